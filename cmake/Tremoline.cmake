@@ -1,0 +1,14 @@
+set(TREMOLINE_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+
+# One static library per top folder, made of every source below it.
+function(tremoline_library name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources)
+    # A folder whose sources have not landed yet still yields a linkable library.
+    set(sources ${PROJECT_BINARY_DIR}/generated/${name}_empty.cpp)
+    file(WRITE ${sources} "")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+  target_compile_options(${name} PRIVATE ${TREMOLINE_WARNINGS})
+endfunction()

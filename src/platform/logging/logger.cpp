@@ -1,0 +1,171 @@
+#include "platform/logging/logger.h"
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/sinks/syslog_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+namespace tremoline::platform {
+namespace {
+
+constexpr std::array<std::string_view, 10> kLevelNames = {
+    "verbose", "debug", "info", "notice", "warning", "error", "severe", "alert", "emergency", "none"};
+
+// spdlog has seven levels; ours fold onto them for formatting only.
+spdlog::level::level_enum toSpdlog(LogLevel level) {
+  switch (level) {
+    case LogLevel::verbose: return spdlog::level::trace;
+    case LogLevel::debug: return spdlog::level::debug;
+    case LogLevel::info:
+    case LogLevel::notice: return spdlog::level::info;
+    case LogLevel::warning: return spdlog::level::warn;
+    case LogLevel::error: return spdlog::level::err;
+    case LogLevel::severe:
+    case LogLevel::alert:
+    case LogLevel::emergency: return spdlog::level::critical;
+    case LogLevel::none: return spdlog::level::off;
+  }
+  return spdlog::level::off;
+}
+
+}  // namespace
+
+int rawValue(LogLevel level) { return static_cast<int>(level); }
+
+std::optional<LogLevel> logLevelFromRawValue(int raw) {
+  if (raw < 0 || raw > 9) return std::nullopt;
+  return static_cast<LogLevel>(raw);
+}
+
+std::string_view logLevelName(LogLevel level) { return kLevelNames[static_cast<size_t>(rawValue(level))]; }
+
+std::optional<LogLevel> logLevelFromName(std::string_view name) {
+  for (size_t i = 0; i < kLevelNames.size(); ++i) {
+    if (kLevelNames[i] == name) return static_cast<LogLevel>(i);
+  }
+  return std::nullopt;
+}
+
+struct Logger::Impl {
+  struct Destination {
+    LogLevel minimum;
+    std::shared_ptr<spdlog::sinks::sink> sink;
+    std::function<void(LogLevel, const std::string&)> callback;
+  };
+  mutable std::mutex mutex;
+  std::vector<Destination> destinations;
+};
+
+Logger::Logger(std::string identifier) : identifier_(std::move(identifier)), impl_(std::make_unique<Impl>()) {}
+Logger::~Logger() { flush(); }
+
+void Logger::addConsoleDestination(LogLevel minimum) {
+  auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+  sink->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
+  std::lock_guard lock(impl_->mutex);
+  impl_->destinations.push_back({minimum, std::move(sink), {}});
+}
+
+void Logger::addFileDestination(const std::string& path, LogLevel minimum) {
+  std::shared_ptr<spdlog::sinks::sink> sink;
+  try {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("Cannot open the log file " + path + ": " + e.what());
+  }
+  sink->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
+  std::lock_guard lock(impl_->mutex);
+  impl_->destinations.push_back({minimum, std::move(sink), {}});
+}
+
+void Logger::addSyslogDestination(LogLevel minimum) {
+  auto sink = std::make_shared<spdlog::sinks::syslog_sink_mt>(identifier_, 0, LOG_USER, true);
+  sink->set_pattern("%v");
+  std::lock_guard lock(impl_->mutex);
+  impl_->destinations.push_back({minimum, std::move(sink), {}});
+}
+
+void Logger::addCallbackDestination(LogLevel minimum, std::function<void(LogLevel, const std::string&)> callback) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->destinations.push_back({minimum, nullptr, std::move(callback)});
+}
+
+void Logger::removeAllDestinations() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->destinations.clear();
+}
+
+bool Logger::hasDestinations() const {
+  std::lock_guard lock(impl_->mutex);
+  return !impl_->destinations.empty();
+}
+
+bool Logger::wouldLog(LogLevel level) const {
+  if (level == LogLevel::none) return false;
+  std::lock_guard lock(impl_->mutex);
+  for (const auto& d : impl_->destinations) {
+    if (d.minimum != LogLevel::none && rawValue(level) >= rawValue(d.minimum)) return true;
+  }
+  return false;
+}
+
+void Logger::log(LogLevel level, const std::function<std::string()>& message, const LogSite& site) {
+  if (!wouldLog(level)) return;
+  std::string text = message ? message() : std::string();
+  std::string line;
+  line.reserve(text.size() + 64);
+  line.append("[").append(logLevelName(level)).append("] ");
+  if (!site.file.empty()) {
+    line.append(std::filesystem::path(site.file).filename().string()).append(":").append(std::to_string(site.line));
+    if (!site.function.empty()) line.append(" ").append(site.function);
+    line.append(" - ");
+  }
+  line.append(text);
+  spdlog::details::log_msg msg(spdlog::source_loc{}, identifier_, toSpdlog(level), line);
+  std::lock_guard lock(impl_->mutex);
+  for (auto& d : impl_->destinations) {
+    if (d.minimum == LogLevel::none || rawValue(level) < rawValue(d.minimum)) continue;
+    if (d.callback) {
+      d.callback(level, line);
+    } else {
+      d.sink->log(msg);
+    }
+  }
+}
+
+void Logger::log(LogLevel level, std::string_view message, const LogSite& site) {
+  log(level, [message] { return std::string(message); }, site);
+}
+
+void Logger::flush() {
+  std::lock_guard lock(impl_->mutex);
+  for (auto& d : impl_->destinations) {
+    if (d.sink) d.sink->flush();
+  }
+}
+
+std::string launchLogFilePath(std::string_view appName) {
+  std::filesystem::path base;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
+    base = state;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::filesystem::path(home) / ".local" / "state";
+  } else {
+    base = std::filesystem::temp_directory_path();
+  }
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+  return (base / "tremoline" / "logs" / (std::string(appName) + "-" + stamp + ".log")).string();
+}
+
+}  // namespace tremoline::platform
