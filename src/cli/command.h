@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tremoline::cli {
+
+/// Exit codes of the command line.
+enum ExitCode : int { kExitSuccess = 0, kExitFailure = 1, kExitUsage = 2 };
+
+/// What a subcommand gets: its own arguments (without the command name) and the streams.
+struct CommandContext {
+  std::vector<std::string> arguments;
+  std::ostream& out;
+  std::ostream& err;
+  bool json = false;
+};
+
+/// A subcommand of `tremoline`. Each command registers itself from its own file.
+struct Command {
+  std::string name;
+  std::string summary;
+  std::string usage;
+  std::function<int(CommandContext&)> run;
+};
+
+/// Registers a command at static-initialisation time; returns true so it can initialise a static.
+bool registerCommand(Command command);
+
+/// Every registered command, sorted by name.
+std::vector<const Command*> registeredCommands();
+const Command* findCommand(std::string_view name);
+
+/// Thrown by commands for bad arguments; main prints the message and the usage and exits 2.
+struct UsageError {
+  std::string message;
+};
+
+}  // namespace tremoline::cli
