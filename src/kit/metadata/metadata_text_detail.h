@@ -1,0 +1,42 @@
+#pragma once
+
+// Locale-independent number texts shared by the metadata sources (printf and streams follow
+// the process locale, which may write a decimal comma).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tremoline::kit::metadata_detail {
+
+/// `value` with `precision` decimals ("%.*f" in the C locale).
+std::string fixed(double value, int precision);
+/// Shortest round-trip text, with ".0" added to whole numbers ("30.0", "2.5", "1e-05").
+std::string shortest(double value);
+/// Shortest round-trip text without the ".0" ("30", "2.5").
+std::string plainNumber(double value);
+/// The whole text as a floating-point number (no blanks, no trailing characters).
+std::optional<double> parseDouble(std::string_view text);
+/// The whole text as a decimal integer with an optional sign.
+std::optional<int64_t> parseInteger(std::string_view text);
+/// Blanks, tabs and line ends removed at both ends.
+std::string_view trim(std::string_view text);
+std::string toLower(std::string_view text);
+/// Splits at `separator`, keeping empty pieces.
+std::vector<std::string> split(std::string_view text, char separator);
+
+}  // namespace tremoline::kit::metadata_detail
+
+#include "kit/metadata/metadata_types.h"
+
+namespace tremoline::kit::metadata_detail {
+
+/// A date written with an ICU pattern in locale en_US_POSIX, in `zone` (or the system's zone).
+std::string formatDate(MetaDate date, const std::string& pattern, const std::optional<MetaTimeZone>& zone);
+/// A whole text read with an ICU pattern in locale en_US_POSIX, in `zone` (or the system's zone).
+std::optional<MetaDate> parseDate(const std::string& text, const std::string& pattern,
+                                  const std::optional<MetaTimeZone>& zone);
+
+}  // namespace tremoline::kit::metadata_detail

@@ -1,0 +1,69 @@
+#include "kit/metadata/metadata_types.h"
+
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <memory>
+
+#include "kit/metadata/metadata_text_detail.h"
+
+namespace tremoline::kit {
+
+namespace {
+constexpr double kReferenceOffset = 978307200.0;  // 2001-01-01 UTC in Unix seconds
+}
+
+double metaDateToUnixSeconds(MetaDate date) { return std::chrono::duration<double>(date.time_since_epoch()).count(); }
+
+MetaDate metaDateFromUnixSeconds(double seconds) {
+  auto micros = static_cast<int64_t>(std::llround(seconds * 1e6));
+  return MetaDate(std::chrono::duration_cast<MetaDate::duration>(std::chrono::microseconds(micros)));
+}
+
+double metaDateToReferenceSeconds(MetaDate date) { return metaDateToUnixSeconds(date) - kReferenceOffset; }
+
+MetaDate metaDateFromReferenceSeconds(double seconds) { return metaDateFromUnixSeconds(seconds + kReferenceOffset); }
+
+namespace metadata_detail {
+namespace {
+
+std::unique_ptr<icu::SimpleDateFormat> makeFormatter(const std::string& pattern,
+                                                     const std::optional<MetaTimeZone>& zone) {
+  UErrorCode status = U_ZERO_ERROR;
+  auto formatter = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
+                                                           icu::Locale("en_US_POSIX"), status);
+  if (U_FAILURE(status)) return nullptr;
+  if (zone) {
+    formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone->identifier)));
+  }
+  formatter->setLenient(false);
+  return formatter;
+}
+
+}  // namespace
+
+std::string formatDate(MetaDate date, const std::string& pattern, const std::optional<MetaTimeZone>& zone) {
+  auto formatter = makeFormatter(pattern, zone);
+  if (!formatter) return {};
+  icu::UnicodeString text;
+  formatter->format(metaDateToUnixSeconds(date) * 1000.0, text);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+std::optional<MetaDate> parseDate(const std::string& text, const std::string& pattern,
+                                  const std::optional<MetaTimeZone>& zone) {
+  auto formatter = makeFormatter(pattern, zone);
+  if (!formatter) return std::nullopt;
+  icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
+  icu::ParsePosition position(0);
+  UDate millis = formatter->parse(input, position);
+  if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+  return metaDateFromUnixSeconds(millis / 1000.0);
+}
+
+}  // namespace metadata_detail
+}  // namespace tremoline::kit

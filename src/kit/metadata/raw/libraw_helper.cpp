@@ -1,0 +1,312 @@
+#include "kit/metadata/raw/libraw_helper.h"
+
+#include <libraw/libraw.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/imaging/cg_image.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+constexpr int kMaxThumbnailBytes = 256 * 1024 * 1024;
+
+// Plain 8-bit RGB as JPEG: each pixel padded to four bytes and drawn as an opaque device-RGB image.
+std::optional<std::vector<uint8_t>> jpegFromRGB(const uint8_t* rgb, size_t width, size_t height) {
+  if (width == 0 || height == 0 || static_cast<uint64_t>(width) * height > core::CGImage::kMaxPixels) {
+    return std::nullopt;
+  }
+  std::vector<uint8_t> padded(width * height * 4, 0);
+  for (size_t i = 0; i < width * height; ++i) {
+    padded[i * 4] = rgb[i * 3];
+    padded[i * 4 + 1] = rgb[i * 3 + 1];
+    padded[i * 4 + 2] = rgb[i * 3 + 2];
+  }
+  try {
+    core::CGImage image(width, height, 8, 32, width * 4, core::CGImageAlphaInfo::noneSkipLast,
+                        core::CGColorSpace::deviceRGB(), std::move(padded));
+    return image.jpegData(0.85);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<float> matrixRows(const float (&matrix)[4][3], int colors) {
+  colors = std::clamp(colors, 0, 4);
+  std::vector<float> values;
+  for (int row = 0; row < colors; ++row) {
+    for (int column = 0; column < 3; ++column) values.push_back(matrix[row][column]);
+  }
+  return values;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> LibRawImage::imageData() const {
+  if (format == 1 || format == 2) return data_;
+  return std::nullopt;
+}
+
+struct LibRawHelper::Impl {
+  LibRaw processor{0};
+  bool opened = false;
+  bool unpacked = false;
+  bool thumbUnpacked = false;
+};
+
+LibRawHelper::LibRawHelper() : impl_(std::make_unique<Impl>()) {}
+
+LibRawHelper::~LibRawHelper() {
+  if (impl_) impl_->processor.recycle();
+}
+
+std::unique_ptr<LibRawHelper> LibRawHelper::open(const std::string& path) {
+  auto helper = std::make_unique<LibRawHelper>();
+  if (!helper->setFile(path)) return nullptr;
+  return helper;
+}
+
+bool LibRawHelper::setFile(const std::string& path) {
+  filePath_ = path;
+  impl_->processor.recycle();
+  impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
+  int status = impl_->processor.open_file(path.c_str());
+  if (status != LIBRAW_SUCCESS) {
+    std::printf("[LibRaw] Cannot decode %s: %s\n", path.c_str(), libraw_strerror(status));
+    return false;
+  }
+  impl_->opened = true;
+  return true;
+}
+
+int LibRawHelper::getVersion() { return LibRaw::versionNumber(); }
+
+bool LibRawHelper::ready(const char* /*operation*/) {
+  if (!impl_) {
+    std::printf("Error Object LibRaw has not been initialized.");
+    return false;
+  }
+  if (filePath_.empty() || !impl_->opened) {
+    std::printf("Error, call setFile(FilePath) before calling this method.");
+    return false;
+  }
+  return true;
+}
+
+int LibRawHelper::dngVersion() {
+  if (!ready("dngVersion")) return -1;
+  return static_cast<int>(impl_->processor.imgdata.idata.dng_version);
+}
+
+std::vector<float> LibRawHelper::cam_xyz() {
+  if (!ready("cam_xyz")) return {};
+  const auto& data = impl_->processor.imgdata;
+  return matrixRows(data.color.cam_xyz, data.idata.colors);
+}
+
+std::vector<float> LibRawHelper::dng_matrix2() {
+  if (!ready("dng_matrix2")) return {};
+  const auto& data = impl_->processor.imgdata;
+  const auto& chosen = data.color.dng_color[1].illuminant == 21 ? data.color.dng_color[1] : data.color.dng_color[0];
+  return matrixRows(chosen.colormatrix, data.idata.colors);
+}
+
+std::vector<float> LibRawHelper::cam_mul() {
+  if (!ready("cam_mul")) return {};
+  const auto& mul = impl_->processor.imgdata.color.cam_mul;
+  return {mul[0], mul[1], mul[2], mul[3]};
+}
+
+std::vector<float> LibRawHelper::cam_mul_XYZ() {
+  if (!ready("cam_mul_XYZ")) return {};
+  const auto& mul = impl_->processor.imgdata.color.cam_mul;
+  if (mul[1] == 0) {
+    std::printf("Error, zero  G component in WB.");
+    return {};
+  }
+  return {mul[0] / mul[1], mul[1] / mul[1], mul[2] / mul[1]};
+}
+
+std::map<int, std::vector<float>> LibRawHelper::wb_coeff() {
+  std::map<int, std::vector<float>> presets;
+  if (!ready("wb_coeff")) return presets;
+  for (int code = 0; code < 32; ++code) {
+    if (auto coeffs = wb_coeffForCameraWB(code)) presets[code] = *coeffs;
+  }
+  return presets;
+}
+
+std::optional<std::vector<float>> LibRawHelper::wb_coeffForCameraWB(int code) {
+  if (!ready("wb_coeffForCameraWB")) return std::nullopt;
+  if (code < 0 || code >= 256) {
+    std::printf("Error, trying to get a WB code outside the valid range.");
+    return std::nullopt;
+  }
+  const auto& entry = impl_->processor.imgdata.color.WB_Coeffs[code];
+  if (entry[0] == 0 || entry[1] == 0) return std::nullopt;
+  auto green = static_cast<float>(entry[1]);
+  // The fourth value is the second green relative to the first (1 when the camera gives none).
+  float green2 = entry[3] != 0 ? static_cast<float>(entry[3]) / green : 1.0F;
+  return std::vector<float>{static_cast<float>(entry[0]) / green, 1.0F, static_cast<float>(entry[2]) / green, green2};
+}
+
+bool LibRawHelper::unpackRaw() {
+  if (impl_->unpacked) return true;
+  int status = impl_->processor.unpack();
+  if (status != LIBRAW_SUCCESS) {
+    std::printf("Cannot unpack raw for %s (error %s)", filePath_.c_str(), libraw_strerror(status));
+    return false;
+  }
+  impl_->unpacked = true;
+  return true;
+}
+
+std::optional<LibRawImage> LibRawHelper::bestPreview(double size) {
+  if (!ready("bestPreview")) return std::nullopt;
+  const auto& data = impl_->processor.imgdata;
+  double thumbLong = std::max<double>(data.thumbnail.twidth, data.thumbnail.theight);
+  double rawLong = std::max<double>(data.sizes.raw_width, data.sizes.raw_height);
+  if (size <= thumbLong) return thumbnail();
+  if (size <= rawLong / 2) {
+    if (auto half = rawImage(true)) return half;
+    return rawImage(false);
+  }
+  if (size <= rawLong) return rawImage(false);
+  return std::nullopt;
+}
+
+std::optional<LibRawImage> LibRawHelper::rawImage(bool halfSize) {
+  if (!ready("rawImage")) return std::nullopt;
+  if (!unpackRaw()) return std::nullopt;
+  LibRaw& processor = impl_->processor;
+  processor.imgdata.params.half_size = halfSize ? 1 : 0;
+  processor.imgdata.params.use_camera_wb = 1;
+  processor.imgdata.params.use_auto_wb = 0;
+  processor.imgdata.params.user_flip = 0;
+  processor.imgdata.params.user_qual = 3;
+  int status = processor.dcraw_process();
+  if (status != LIBRAW_SUCCESS) {
+    std::printf("Cannot process raw for %s (error %s)", filePath_.c_str(), libraw_strerror(status));
+    processor.free_image();
+    return std::nullopt;
+  }
+  int error = 0;
+  libraw_processed_image_t* processed = processor.dcraw_make_mem_image(&error);
+  if (!processed) {
+    std::printf("Cannot process raw for %s (error %s)", filePath_.c_str(), libraw_strerror(error));
+    processor.free_image();
+    return std::nullopt;
+  }
+  std::optional<LibRawImage> result;
+  if (processed->colors == 3 && processed->bits == 8 && processed->type == LIBRAW_IMAGE_BITMAP) {
+    LibRawImage image;
+    image.width = processed->width;
+    image.height = processed->height;
+    image.format = 2;
+    if (auto jpeg = jpegFromRGB(processed->data, processed->width, processed->height)) {
+      image.setImageData(std::move(*jpeg));
+      result = std::move(image);
+    }
+  }
+  LibRaw::dcraw_clear_mem(processed);
+  // Dropping the processed buffer lets the same object render again (full size after half size).
+  processor.free_image();
+  return result;
+}
+
+std::pair<double, double> LibRawHelper::thumbnailSize() {
+  if (!ready("thumbnailSize")) return {0, 0};
+  if (!impl_->thumbUnpacked) {
+    int status = impl_->processor.unpack_thumb();
+    if (status != LIBRAW_SUCCESS) {
+      std::printf("Cannot unpack thumbnail for %s (error %s)", filePath_.c_str(), libraw_strerror(status));
+      return {0, 0};
+    }
+    impl_->thumbUnpacked = true;
+  }
+  const auto& thumb = impl_->processor.imgdata.thumbnail;
+  return {static_cast<double>(thumb.twidth), static_cast<double>(thumb.theight)};
+}
+
+std::optional<LibRawImage> LibRawHelper::thumbnail() {
+  if (!ready("thumbnail")) return std::nullopt;
+  if (!impl_->thumbUnpacked) {
+    int status = impl_->processor.unpack_thumb();
+    if (status != LIBRAW_SUCCESS) {
+      std::printf("Cannot unpack thumbnail for %s (error %s)", filePath_.c_str(), libraw_strerror(status));
+      return std::nullopt;
+    }
+    impl_->thumbUnpacked = true;
+  }
+  const auto& thumb = impl_->processor.imgdata.thumbnail;
+  LibRawImage image;
+  image.width = thumb.twidth;
+  image.height = thumb.theight;
+  bool bytesOk = thumb.thumb != nullptr && thumb.tlength > 0 && thumb.tlength < kMaxThumbnailBytes;
+  switch (static_cast<int>(thumb.tformat)) {
+    case LIBRAW_THUMBNAIL_JPEG:
+      image.format = 1;
+      if (bytesOk) {
+        auto* bytes = reinterpret_cast<const uint8_t*>(thumb.thumb);
+        image.setImageData(std::vector<uint8_t>(bytes, bytes + thumb.tlength));
+      }
+      break;
+    case LIBRAW_THUMBNAIL_BITMAP:
+      image.format = 2;
+      if (bytesOk && thumb.tcolors == 3 &&
+          static_cast<uint64_t>(thumb.twidth) * thumb.theight * 3 <= static_cast<uint64_t>(thumb.tlength)) {
+        if (auto jpeg = jpegFromRGB(reinterpret_cast<const uint8_t*>(thumb.thumb), thumb.twidth, thumb.theight)) {
+          image.setImageData(std::move(*jpeg));
+        }
+      }
+      break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      image.format = static_cast<int>(thumb.tformat);
+      break;
+    default:
+      image.format = 0;
+      break;
+  }
+  return image;
+}
+
+std::optional<PropertyDictionary> LibRawHelper::extractExifInfo() {
+  if (!ready("extractExifInfo")) return std::nullopt;
+  if (!unpackRaw()) return std::nullopt;
+  const auto& data = impl_->processor.imgdata;
+  PropertyDictionary info;
+  info["Width"] = static_cast<int64_t>(data.rawdata.sizes.width);
+  info["Height"] = static_cast<int64_t>(data.rawdata.sizes.height);
+  info["Orientation"] = static_cast<int64_t>(data.rawdata.sizes.flip);
+  info["Make"] = std::string(data.idata.normalized_make);
+  info["Model"] = std::string(data.idata.normalized_model);
+  info["Lens"] = std::string(data.lens.Lens);
+  info["Iso"] = static_cast<double>(static_cast<float>(data.other.iso_speed));
+  info["Aperture"] = static_cast<double>(static_cast<float>(data.other.aperture));
+  info["ShutterSpeed"] = static_cast<double>(static_cast<float>(data.other.shutter));
+  info["CaptureTimestamp"] = static_cast<int64_t>(data.other.timestamp);
+  return info;
+}
+
+std::optional<WbCoeff> WbCoeff::fromRawFile(const std::string& path, int cameraWB) {
+  auto helper = LibRawHelper::open(path);
+  if (!helper) return std::nullopt;
+  WbCoeff coeff;
+  coeff.coeffs = helper->wb_coeffForCameraWB(cameraWB);
+  if (coeff.coeffs && std::any_of(coeff.coeffs->begin(), coeff.coeffs->end(), [](float v) { return v != v; })) {
+    coeff.coeffs.reset();
+  }
+  return coeff;
+}
+
+std::optional<WbCoeff> WbCoeff::fromCoeffs(const std::optional<std::vector<float>>& coeffs) {
+  if (!coeffs || coeffs->size() != 3) return std::nullopt;
+  return WbCoeff{coeffs};
+}
+
+}  // namespace tremoline::kit
