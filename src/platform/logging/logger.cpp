@@ -14,22 +14,29 @@
 namespace tremoline::platform {
 namespace {
 
-constexpr std::array<std::string_view, 10> kLevelNames = {
-    "verbose", "debug", "info", "notice", "warning", "error", "severe", "alert", "emergency", "none"};
+constexpr std::array<std::string_view, 10> kLevelNames = {"verbose", "debug",  "info",  "notice",    "warning",
+                                                          "error",   "severe", "alert", "emergency", "none"};
 
 // spdlog has seven levels; ours fold onto them for formatting only.
 spdlog::level::level_enum toSpdlog(LogLevel level) {
   switch (level) {
-    case LogLevel::verbose: return spdlog::level::trace;
-    case LogLevel::debug: return spdlog::level::debug;
+    case LogLevel::verbose:
+      return spdlog::level::trace;
+    case LogLevel::debug:
+      return spdlog::level::debug;
     case LogLevel::info:
-    case LogLevel::notice: return spdlog::level::info;
-    case LogLevel::warning: return spdlog::level::warn;
-    case LogLevel::error: return spdlog::level::err;
+    case LogLevel::notice:
+      return spdlog::level::info;
+    case LogLevel::warning:
+      return spdlog::level::warn;
+    case LogLevel::error:
+      return spdlog::level::err;
     case LogLevel::severe:
     case LogLevel::alert:
-    case LogLevel::emergency: return spdlog::level::critical;
-    case LogLevel::none: return spdlog::level::off;
+    case LogLevel::emergency:
+      return spdlog::level::critical;
+    case LogLevel::none:
+      return spdlog::level::off;
   }
   return spdlog::level::off;
 }
@@ -141,7 +148,8 @@ void Logger::log(LogLevel level, const std::function<std::string()>& message, co
 }
 
 void Logger::log(LogLevel level, std::string_view message, const LogSite& site) {
-  log(level, [message] { return std::string(message); }, site);
+  log(
+      level, [message] { return std::string(message); }, site);
 }
 
 void Logger::flush() {

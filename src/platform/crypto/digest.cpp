@@ -1,0 +1,231 @@
+#include "platform/crypto/digest.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace tremoline::platform {
+namespace {
+
+const EVP_MD* evpMd(DigestAlgorithm algorithm) {
+  switch (algorithm) {
+    case DigestAlgorithm::md5:
+      return EVP_md5();
+    case DigestAlgorithm::sha1:
+      return EVP_sha1();
+    case DigestAlgorithm::sha256:
+      return EVP_sha256();
+  }
+  return EVP_sha256();
+}
+
+struct CipherContext {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+void checkKey(std::span<const std::uint8_t> key) {
+  if (key.size() != kChaChaPolyKeySize) {
+    throw CryptoError("A ChaCha20-Poly1305 key must be 32 bytes, not " + std::to_string(key.size()));
+  }
+}
+
+int toInt(std::size_t n) {
+  if (n > static_cast<std::size_t>(INT32_MAX)) throw CryptoError("Data too large to seal in one piece");
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+struct Digest::Impl {
+  DigestAlgorithm algorithm;
+  EVP_MD_CTX* ctx = nullptr;
+  explicit Impl(DigestAlgorithm a) : algorithm(a), ctx(EVP_MD_CTX_new()) {
+    if (!ctx || EVP_DigestInit_ex(ctx, evpMd(a), nullptr) != 1) {
+      EVP_MD_CTX_free(ctx);
+      throw CryptoError("Cannot start a digest");
+    }
+  }
+  ~Impl() { EVP_MD_CTX_free(ctx); }
+};
+
+Digest::Digest(DigestAlgorithm algorithm) : impl_(std::make_unique<Impl>(algorithm)) {}
+Digest::~Digest() = default;
+Digest::Digest(Digest&&) noexcept = default;
+Digest& Digest::operator=(Digest&&) noexcept = default;
+
+void Digest::update(const void* data, std::size_t size) {
+  if (size == 0) return;
+  if (EVP_DigestUpdate(impl_->ctx, data, size) != 1) throw CryptoError("Digest update failed");
+}
+
+Bytes Digest::finish() {
+  Bytes out(EVP_MAX_MD_SIZE);
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(impl_->ctx, out.data(), &length) != 1) throw CryptoError("Digest failed");
+  out.resize(length);
+  if (EVP_DigestInit_ex(impl_->ctx, evpMd(impl_->algorithm), nullptr) != 1) throw CryptoError("Digest reset failed");
+  return out;
+}
+
+std::string Digest::finishHex() { return toHex(finish()); }
+
+std::size_t Digest::length(DigestAlgorithm algorithm) {
+  switch (algorithm) {
+    case DigestAlgorithm::md5:
+      return 16;
+    case DigestAlgorithm::sha1:
+      return 20;
+    case DigestAlgorithm::sha256:
+      return 32;
+  }
+  return 0;
+}
+
+Bytes Digest::of(DigestAlgorithm algorithm, std::span<const std::uint8_t> bytes) {
+  Digest d(algorithm);
+  d.update(bytes);
+  return d.finish();
+}
+
+Bytes Digest::of(DigestAlgorithm algorithm, std::string_view text) {
+  Digest d(algorithm);
+  d.update(text);
+  return d.finish();
+}
+
+std::string Digest::hexOf(DigestAlgorithm algorithm, std::span<const std::uint8_t> bytes) {
+  return toHex(of(algorithm, bytes));
+}
+std::string Digest::hexOf(DigestAlgorithm algorithm, std::string_view text) { return toHex(of(algorithm, text)); }
+
+Bytes Digest::ofFile(DigestAlgorithm algorithm, const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw CryptoError("Cannot open " + file.string() + " to compute its digest: " + std::strerror(errno));
+  Digest d(algorithm);
+  std::vector<char> buffer(1 << 16);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    std::streamsize got = in.gcount();
+    if (got > 0) d.update(buffer.data(), static_cast<std::size_t>(got));
+  }
+  if (in.bad()) throw CryptoError("Cannot read " + file.string() + " to compute its digest");
+  return d.finish();
+}
+
+std::string Digest::hexOfFile(DigestAlgorithm algorithm, const std::filesystem::path& file) {
+  return toHex(ofFile(algorithm, file));
+}
+
+std::string toHex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (auto b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 0xF]);
+  }
+  return out;
+}
+
+Bytes fromHex(std::string_view hex) {
+  if (hex.size() % 2 != 0) throw CryptoError("Hexadecimal text of odd length");
+  auto value = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    throw CryptoError(std::string("Not a hexadecimal digit: '") + c + "'");
+  };
+  Bytes out;
+  out.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    out.push_back(static_cast<std::uint8_t>(value(hex[i]) * 16 + value(hex[i + 1])));
+  }
+  return out;
+}
+
+Bytes randomBytes(std::size_t count) {
+  Bytes out(count);
+  if (count > 0 && RAND_bytes(out.data(), toInt(count)) != 1) throw CryptoError("The random generator failed");
+  return out;
+}
+
+Bytes sealChaChaPoly(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext,
+                     std::span<const std::uint8_t> associatedData) {
+  checkKey(key);
+  Bytes nonce = randomBytes(kChaChaPolyNonceSize);
+  CipherContext c;
+  if (!c.ctx || EVP_EncryptInit_ex(c.ctx, EVP_chacha20_poly1305(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(kChaChaPolyNonceSize), nullptr) != 1 ||
+      EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce.data()) != 1) {
+    throw CryptoError("Cannot start ChaCha20-Poly1305 sealing");
+  }
+  int len = 0;
+  if (!associatedData.empty() &&
+      EVP_EncryptUpdate(c.ctx, nullptr, &len, associatedData.data(), toInt(associatedData.size())) != 1) {
+    throw CryptoError("ChaCha20-Poly1305 sealing failed");
+  }
+  Bytes out(kChaChaPolyNonceSize + plaintext.size() + kChaChaPolyTagSize);
+  std::memcpy(out.data(), nonce.data(), kChaChaPolyNonceSize);
+  std::uint8_t* cipher = out.data() + kChaChaPolyNonceSize;
+  int written = 0;
+  if (!plaintext.empty()) {
+    if (EVP_EncryptUpdate(c.ctx, cipher, &len, plaintext.data(), toInt(plaintext.size())) != 1) {
+      throw CryptoError("ChaCha20-Poly1305 sealing failed");
+    }
+    written = len;
+  }
+  if (EVP_EncryptFinal_ex(c.ctx, cipher + written, &len) != 1) throw CryptoError("ChaCha20-Poly1305 sealing failed");
+  written += len;
+  if (static_cast<std::size_t>(written) != plaintext.size()) throw CryptoError("ChaCha20-Poly1305 sealing failed");
+  if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_AEAD_GET_TAG, static_cast<int>(kChaChaPolyTagSize), cipher + written) != 1) {
+    throw CryptoError("ChaCha20-Poly1305 sealing failed");
+  }
+  return out;
+}
+
+Bytes openChaChaPoly(std::span<const std::uint8_t> key, std::span<const std::uint8_t> sealedBox,
+                     std::span<const std::uint8_t> associatedData) {
+  checkKey(key);
+  if (sealedBox.size() < kChaChaPolyNonceSize + kChaChaPolyTagSize) {
+    throw CryptoError("The sealed box is too short (" + std::to_string(sealedBox.size()) + " bytes)");
+  }
+  const std::uint8_t* nonce = sealedBox.data();
+  const std::uint8_t* cipher = nonce + kChaChaPolyNonceSize;
+  std::size_t cipherSize = sealedBox.size() - kChaChaPolyNonceSize - kChaChaPolyTagSize;
+  Bytes tag(cipher + cipherSize, cipher + cipherSize + kChaChaPolyTagSize);
+  CipherContext c;
+  if (!c.ctx || EVP_DecryptInit_ex(c.ctx, EVP_chacha20_poly1305(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(kChaChaPolyNonceSize), nullptr) != 1 ||
+      EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) != 1) {
+    throw CryptoError("Cannot start ChaCha20-Poly1305 opening");
+  }
+  int len = 0;
+  if (!associatedData.empty() &&
+      EVP_DecryptUpdate(c.ctx, nullptr, &len, associatedData.data(), toInt(associatedData.size())) != 1) {
+    throw CryptoError("ChaCha20-Poly1305 opening failed");
+  }
+  Bytes out(cipherSize);
+  int written = 0;
+  if (cipherSize > 0) {
+    if (EVP_DecryptUpdate(c.ctx, out.data(), &len, cipher, toInt(cipherSize)) != 1) {
+      throw CryptoError("ChaCha20-Poly1305 opening failed");
+    }
+    written = len;
+  }
+  if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_AEAD_SET_TAG, static_cast<int>(kChaChaPolyTagSize), tag.data()) != 1) {
+    throw CryptoError("ChaCha20-Poly1305 opening failed");
+  }
+  Bytes tail(16);
+  if (EVP_DecryptFinal_ex(c.ctx, tail.data(), &len) != 1) {
+    OPENSSL_cleanse(out.data(), out.size());
+    throw CryptoError("The sealed box failed authentication: wrong key or damaged data");
+  }
+  (void)written;
+  return out;
+}
+
+}  // namespace tremoline::platform
