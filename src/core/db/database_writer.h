@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "core/db/configuration.h"
+#include "core/db/database.h"
+
+namespace tremoline::core::db {
+
+/// Serialised access to a database: a DatabaseQueue (one connection) or a DatabasePool (one
+/// writer and several readers in WAL mode). Closures get the connection for their duration.
+///
+/// Re-entrant use from inside a closure of the same reader/writer on the same thread never
+/// deadlocks: a read inside a read or write runs inline on the same connection, a write inside a
+/// write runs inline in a savepoint, and a write inside a read throws DatabaseError.
+class DatabaseReader {
+ public:
+  virtual ~DatabaseReader() = default;
+
+  /// Runs `body` with read-only access, in a snapshot (a deferred transaction) of its own.
+  template <class F>
+  auto read(F&& body) -> std::invoke_result_t<F&, Database&> {
+    return capture(std::forward<F>(body), [this](const std::function<void(Database&)>& f) { readAccess(f); });
+  }
+
+  /// Closes every connection; throws DatabaseError when a closure is still running.
+  virtual void close() = 0;
+  /// The database path given when opening (empty in memory).
+  virtual const std::string& path() const = 0;
+  virtual const Configuration& configuration() const = 0;
+
+ protected:
+  virtual void readAccess(const std::function<void(Database&)>& body) = 0;
+
+  template <class F, class Access>
+  static auto capture(F&& body, Access&& access) -> std::invoke_result_t<F&, Database&> {
+    using Result = std::invoke_result_t<F&, Database&>;
+    static_assert(!std::is_reference_v<Result>, "return a value, not a reference into the database");
+    if constexpr (std::is_void_v<Result>) {
+      access([&](Database& database) { body(database); });
+    } else {
+      std::optional<Result> result;
+      access([&](Database& database) { result.emplace(body(database)); });
+      return std::move(*result);
+    }
+  }
+};
+
+class DatabaseWriter : public DatabaseReader {
+ public:
+  /// Runs `body` in a transaction (BEGIN IMMEDIATE): committed when it returns, rolled back when it
+  /// throws.
+  template <class F>
+  auto write(F&& body) -> std::invoke_result_t<F&, Database&> {
+    return capture(std::forward<F>(body), [this](const std::function<void(Database&)>& f) { writeAccess(f, true); });
+  }
+
+  /// Runs `body` on the writer connection without opening a transaction.
+  template <class F>
+  auto writeWithoutTransaction(F&& body) -> std::invoke_result_t<F&, Database&> {
+    return capture(std::forward<F>(body), [this](const std::function<void(Database&)>& f) { writeAccess(f, false); });
+  }
+
+  /// Empties the database (schema and content); the file stays.
+  void erase() {
+    writeWithoutTransaction([](Database& database) { database.erase(); });
+  }
+
+ protected:
+  virtual void writeAccess(const std::function<void(Database&)>& body, bool inTransaction) = 0;
+};
+
+}  // namespace tremoline::core::db

@@ -1,0 +1,45 @@
+#pragma once
+
+// Private to the database layer: the shared state behind a Database and its statements.
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/db/configuration.h"
+#include "core/db/database_error.h"
+
+namespace tremoline::core::db::detail {
+
+struct Connection {
+  sqlite3* handle = nullptr;
+  std::string path;  // as given by the caller; empty for an in-memory database
+  Configuration configuration;
+  int savepointCounter = 0;
+
+  std::mutex cacheMutex;
+  // Prepared statements that are not in use, by SQL text.
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idleStatements;
+  std::size_t preparedCount = 0;  // statements prepared for the cache (for tests and diagnostics)
+
+  ~Connection();
+
+  bool isOpen() const { return handle != nullptr; }
+  void finalizeIdleStatements();
+  // Finalises the cache and closes; statements still checked out keep SQLite's handle alive
+  // (sqlite3_close_v2) until they are destroyed.
+  void close();
+
+  const std::string& fileName() const { return path; }
+  [[noreturn]] void fail(int code, const std::string& sql) const;
+  void check(int code, const std::string& sql) const {
+    if (code != SQLITE_OK) fail(code, sql);
+  }
+  void requireOpen(const std::string& sql) const;
+};
+
+}  // namespace tremoline::core::db::detail

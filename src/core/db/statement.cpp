@@ -1,0 +1,253 @@
+#include "core/db/statement.h"
+
+#include "core/db/database_error.h"
+#include "core/db/detail/connection.h"
+
+namespace tremoline::core::db {
+
+namespace {
+
+// Prepared statements a connection keeps per SQL text; more than this are finalised on return.
+constexpr std::size_t maximumIdlePerSql = 4;
+
+}  // namespace
+
+Statement::Statement(std::shared_ptr<detail::Connection> connection, sqlite3_stmt* handle, bool cached)
+    : connection_(std::move(connection)), handle_(handle), cached_(cached) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : connection_(std::move(other.connection_)),
+      handle_(std::exchange(other.handle_, nullptr)),
+      cached_(other.cached_),
+      needsReset_(other.needsReset_),
+      columns_(std::move(other.columns_)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    release();
+    connection_ = std::move(other.connection_);
+    handle_ = std::exchange(other.handle_, nullptr);
+    cached_ = other.cached_;
+    needsReset_ = other.needsReset_;
+    columns_ = std::move(other.columns_);
+  }
+  return *this;
+}
+
+Statement::~Statement() { release(); }
+
+void Statement::release() noexcept {
+  if (!handle_) return;
+  sqlite3_stmt* handle = std::exchange(handle_, nullptr);
+  if (cached_ && connection_ && connection_->isOpen()) {
+    sqlite3_reset(handle);
+    sqlite3_clear_bindings(handle);
+    std::lock_guard lock(connection_->cacheMutex);
+    auto& idle = connection_->idleStatements[sqlite3_sql(handle)];
+    if (idle.size() < maximumIdlePerSql) {
+      idle.push_back(handle);
+      return;
+    }
+  }
+  sqlite3_finalize(handle);
+}
+
+void Statement::requireUsable() const {
+  if (!handle_) throw DatabaseError(ResultCode::misuse, "statement was moved from");
+  connection_->requireOpen(sqlite3_sql(handle_));
+}
+
+std::string Statement::sql() const { return handle_ ? sqlite3_sql(handle_) : std::string(); }
+
+std::string Statement::expandedSql() const {
+  if (!handle_) return {};
+  char* expanded = sqlite3_expanded_sql(handle_);
+  if (!expanded) return sql();
+  std::string text(expanded);
+  sqlite3_free(expanded);
+  return text;
+}
+
+int Statement::parameterCount() const { return handle_ ? sqlite3_bind_parameter_count(handle_) : 0; }
+
+bool Statement::isReadOnly() const { return handle_ && sqlite3_stmt_readonly(handle_) != 0; }
+
+Statement& Statement::bind(int index, const DatabaseValue& value) {
+  requireUsable();
+  if (needsReset_) reset();
+  if (index < 1 || index > parameterCount()) {
+    throw DatabaseError(
+        ResultCode::range,
+        "no parameter " + std::to_string(index) + " (the statement has " + std::to_string(parameterCount()) + ")",
+        sql(), connection_->fileName());
+  }
+  int code = SQLITE_OK;
+  switch (value.type()) {
+    case DatabaseValue::Type::null:
+      code = sqlite3_bind_null(handle_, index);
+      break;
+    case DatabaseValue::Type::integer:
+      code = sqlite3_bind_int64(handle_, index, *value.integer());
+      break;
+    case DatabaseValue::Type::real:
+      code = sqlite3_bind_double(handle_, index, *value.real());
+      break;
+    case DatabaseValue::Type::text: {
+      const std::string& text = *value.text();
+      code = sqlite3_bind_text64(handle_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    }
+    case DatabaseValue::Type::blob: {
+      const Blob& bytes = *value.blob();
+      // An empty blob is still a blob, not NULL: zeroblob(0) keeps the type.
+      code = bytes.empty() ? sqlite3_bind_zeroblob(handle_, index, 0)
+                           : sqlite3_bind_blob64(handle_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+      break;
+    }
+  }
+  connection_->check(code, sql());
+  return *this;
+}
+
+Statement& Statement::bind(std::string_view name, const DatabaseValue& value) {
+  requireUsable();
+  int index = 0;
+  const std::string key(name);
+  if (!key.empty() && (key.front() == ':' || key.front() == '@' || key.front() == '$')) {
+    index = sqlite3_bind_parameter_index(handle_, key.c_str());
+  } else {
+    for (const char prefix : {':', '@', '$'}) {
+      index = sqlite3_bind_parameter_index(handle_, (std::string(1, prefix) + key).c_str());
+      if (index != 0) break;
+    }
+  }
+  if (index == 0) {
+    throw DatabaseError(ResultCode::range, "no parameter named \"" + key + "\"", sql(), connection_->fileName());
+  }
+  return bind(index, value);
+}
+
+Statement& Statement::bind(const StatementArguments& arguments) {
+  requireUsable();
+  reset();
+  clearBindings();
+  if (static_cast<int>(arguments.size()) != parameterCount()) {
+    throw DatabaseError(ResultCode::range,
+                        "wrong number of arguments: the statement takes " + std::to_string(parameterCount()) + ", " +
+                            std::to_string(arguments.size()) + " given",
+                        sql(), connection_->fileName());
+  }
+  int index = 1;
+  for (const DatabaseValue& value : arguments.values()) bind(index++, value);
+  return *this;
+}
+
+Statement& Statement::bind(const NamedArguments& arguments) {
+  requireUsable();
+  reset();
+  clearBindings();
+  for (const auto& [name, value] : arguments.values()) bind(std::string_view(name), value);
+  return *this;
+}
+
+Statement& Statement::clearBindings() {
+  if (handle_) sqlite3_clear_bindings(handle_);
+  return *this;
+}
+
+bool Statement::step() {
+  requireUsable();
+  const int code = sqlite3_step(handle_);
+  if (code == SQLITE_ROW) return true;
+  needsReset_ = true;
+  if (code == SQLITE_DONE) return false;
+  // With sqlite3_prepare_v2 the step result is already the detailed code; reset so the
+  // statement can be used again.
+  const std::string text = sql();
+  const std::string message = sqlite3_errmsg(sqlite3_db_handle(handle_));
+  const int extended = sqlite3_extended_errcode(sqlite3_db_handle(handle_));
+  sqlite3_reset(handle_);
+  needsReset_ = false;
+  throw DatabaseError(code, message, text, connection_->fileName(), extended);
+}
+
+Row Statement::row() {
+  const int count = sqlite3_column_count(handle_);
+  if (!columns_ || columns_->count() != count) {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const char* name = sqlite3_column_name(handle_, i);
+      names.emplace_back(name ? name : "");
+    }
+    columns_ = std::make_shared<const RowColumns>(std::move(names));
+  }
+  std::vector<DatabaseValue> values;
+  values.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    switch (sqlite3_column_type(handle_, i)) {
+      case SQLITE_INTEGER:
+        values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(handle_, i)));
+        break;
+      case SQLITE_FLOAT:
+        values.emplace_back(sqlite3_column_double(handle_, i));
+        break;
+      case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, i));
+        values.emplace_back(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(handle_, i))));
+        break;
+      }
+      case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(handle_, i));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle_, i));
+        values.emplace_back(bytes ? Blob(bytes, bytes + size) : Blob());
+        break;
+      }
+      default:
+        values.emplace_back();
+        break;
+    }
+  }
+  return Row(columns_, std::move(values));
+}
+
+int Statement::columnCount() const { return handle_ ? sqlite3_column_count(handle_) : 0; }
+
+std::string Statement::columnName(int index) const {
+  const char* name = handle_ ? sqlite3_column_name(handle_, index) : nullptr;
+  return name ? name : "";
+}
+
+void Statement::reset() {
+  if (handle_) sqlite3_reset(handle_);
+  needsReset_ = false;
+}
+
+void Statement::execute() {
+  reset();
+  while (step()) {
+  }
+}
+
+std::vector<Row> Statement::fetchAll() {
+  reset();
+  std::vector<Row> rows;
+  while (step()) rows.push_back(row());
+  return rows;
+}
+
+std::optional<Row> Statement::fetchOne() {
+  reset();
+  std::optional<Row> first;
+  if (step()) first = row();
+  reset();
+  return first;
+}
+
+void Statement::forEach(const std::function<void(const Row&)>& body) {
+  reset();
+  while (step()) body(row());
+  reset();
+}
+
+}  // namespace tremoline::core::db

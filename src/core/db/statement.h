@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/db/database_value.h"
+#include "core/db/row.h"
+
+struct sqlite3_stmt;
+
+namespace tremoline::core::db {
+
+namespace detail {
+struct Connection;
+}
+
+/// A prepared statement. Made by Database::prepare (owned) or Database::cachedStatement (handed
+/// back to the connection's cache, reset and unbound, when this object goes away).
+///
+/// Not thread-safe; use it on the thread that uses its database. It must not outlive the
+/// Database object's close() in use (stepping a statement of a closed database throws).
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  /// The SQL text as prepared.
+  std::string sql() const;
+  /// The SQL text with the bound values filled in.
+  std::string expandedSql() const;
+  int parameterCount() const;
+  /// True when the statement does not write (SELECT, most PRAGMAs).
+  bool isReadOnly() const;
+
+  /// Binds one value; `index` counts from 1 as in SQL.
+  Statement& bind(int index, const DatabaseValue& value);
+  /// Binds one named parameter (":id", "@id", "$id"; "id" matches any of them).
+  Statement& bind(std::string_view name, const DatabaseValue& value);
+  /// Resets and binds every parameter; the count must match the statement's.
+  Statement& bind(const StatementArguments& arguments);
+  /// Resets and binds the named parameters; each name must exist in the statement.
+  Statement& bind(const NamedArguments& arguments);
+  Statement& clearBindings();
+
+  /// Runs to the next row; false when the statement is done.
+  bool step();
+  /// The current row (valid after step() returned true).
+  Row row();
+  int columnCount() const;
+  std::string columnName(int index) const;
+  /// Back to the start; bindings stay.
+  void reset();
+
+  /// These run the statement from its start with the current bindings.
+  void execute();
+  std::vector<Row> fetchAll();
+  std::optional<Row> fetchOne();
+  void forEach(const std::function<void(const Row&)>& body);
+  /// First column of the first row; absent for no row or NULL.
+  template <class T>
+  std::optional<T> fetchValue() {
+    auto first = fetchOne();
+    if (!first || first->columnCount() == 0) return std::nullopt;
+    return first->template get<T>(0);
+  }
+
+ private:
+  friend class Database;
+  Statement(std::shared_ptr<detail::Connection> connection, sqlite3_stmt* handle, bool cached);
+  void release() noexcept;
+  void requireUsable() const;
+
+  std::shared_ptr<detail::Connection> connection_;
+  sqlite3_stmt* handle_ = nullptr;
+  bool cached_ = false;
+  bool needsReset_ = false;
+  std::shared_ptr<const RowColumns> columns_;
+};
+
+}  // namespace tremoline::core::db

@@ -1,0 +1,236 @@
+#include "core/db/database.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "temporary_folder.h"
+
+namespace tremoline::core::db {
+namespace {
+
+using tests::TemporaryFolder;
+
+Database makeSample(const std::string& path) {
+  Database database(path);
+  database.execute(
+      "CREATE TABLE photo (id INTEGER PRIMARY KEY, name TEXT, rating REAL, data BLOB);"
+      "INSERT INTO photo (name, rating) VALUES ('one', 1.5);"
+      "INSERT INTO photo (name, rating) VALUES ('two', NULL);");
+  return database;
+}
+
+TEST(DatabaseOpen, ReadOnlyRefusesWritesAndMissingFiles) {
+  TemporaryFolder folder;
+  const std::string path = folder.file("catalog.db");
+  makeSample(path).close();
+
+  Configuration readOnly;
+  readOnly.openMode = OpenMode::readOnly;
+  Database database(path, readOnly);
+  EXPECT_TRUE(database.isReadOnly());
+  EXPECT_EQ(database.fetchValue<std::int64_t>("SELECT count(*) FROM photo"), 2);
+  try {
+    database.execute("INSERT INTO photo (name) VALUES ('three')");
+    FAIL() << "a read-only database accepted a write";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.code(), ResultCode::readOnly);
+    EXPECT_EQ(error.fileName(), path);
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos);
+  }
+
+  try {
+    Database missing(folder.file("missing.db"), readOnly);
+    FAIL() << "opened a missing file";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.code(), ResultCode::cantOpen);
+    EXPECT_EQ(error.fileName(), folder.file("missing.db"));
+  }
+  Configuration mustExist;
+  mustExist.openMode = OpenMode::readWrite;
+  EXPECT_THROW(Database(folder.file("missing.db"), mustExist), DatabaseError);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("missing.db")));
+}
+
+TEST(DatabaseOpen, ImmutableReadsInPlaceWithOddCharactersInThePath) {
+  TemporaryFolder folder;
+  // '?' and '#' and '%' would start URI parameters or escapes if not escaped.
+  const std::string path = folder.file("odd ?name#100%.db");
+  makeSample(path).close();
+
+  Configuration immutable;
+  immutable.immutable = true;
+  Database database(path, immutable);
+  EXPECT_TRUE(database.isReadOnly());
+  EXPECT_EQ(database.fetchValue<std::string>("SELECT name FROM photo WHERE id = 1"), "one");
+  EXPECT_THROW(database.execute("DELETE FROM photo"), DatabaseError);
+  database.close();
+  EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
+TEST(DatabaseOpen, AFileThatIsNoDatabaseFailsAtOpenNamingTheFile) {
+  TemporaryFolder folder;
+  const std::string path = folder.file("notes.db");
+  std::ofstream(path) << "this is not an SQLite database, but it is long enough to have a header page.....";
+  try {
+    Database database(path);
+    FAIL() << "opened a text file";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.code(), ResultCode::notADatabase);
+    EXPECT_NE(std::string(error.what()).find("notes.db"), std::string::npos);
+  }
+}
+
+TEST(DatabaseOpen, PreparationStepsRunAndAFailingStepFailsTheOpen) {
+  int runs = 0;
+  Configuration configuration;
+  configuration.prepareDatabase.push_back([&](Database& db) {
+    ++runs;
+    db.execute("CREATE TEMP TABLE prepared (x)");
+  });
+  Database database = Database::inMemory(configuration);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(database.hasTable("prepared"));
+
+  configuration.prepareDatabase.push_back([](Database& db) { db.execute("SELECT * FROM no_such_table"); });
+  EXPECT_THROW(Database::inMemory(configuration), DatabaseError);
+}
+
+TEST(DatabaseTrace, ShowsArgumentsOnlyWhenPublic) {
+  for (const bool publicArguments : {false, true}) {
+    std::vector<std::string> traced;
+    Configuration configuration;
+    configuration.publicStatementArguments = publicArguments;
+    configuration.trace = [&](const std::string& sql) { traced.push_back(sql); };
+    Database database = Database::inMemory(configuration);
+    database.execute("CREATE TABLE t (x)");
+    traced.clear();
+    database.execute("INSERT INTO t VALUES (?)", {"secret"});
+    ASSERT_EQ(traced.size(), 1u);
+    EXPECT_EQ(traced[0], publicArguments ? "INSERT INTO t VALUES ('secret')" : "INSERT INTO t VALUES (?)");
+  }
+}
+
+TEST(DatabaseSchema, HasTableAndHasColumnQuoteNamesAndIgnoreCase) {
+  Database database = Database::inMemory();
+  database.execute("CREATE TABLE \"odd \"\"table\" (Id INTEGER, \"weird col\" TEXT)");
+  database.execute("CREATE TABLE plain (x)");
+  EXPECT_TRUE(database.hasTable("odd \"table"));
+  EXPECT_TRUE(database.hasTable("ODD \"TABLE"));
+  EXPECT_TRUE(database.hasTable("PLAIN"));
+  EXPECT_FALSE(database.hasTable("missing"));
+  EXPECT_FALSE(database.hasTable("plain' OR '1'='1"));
+
+  EXPECT_TRUE(database.hasColumn("odd \"table", "ID"));
+  EXPECT_TRUE(database.hasColumn("odd \"table", "weird col"));
+  EXPECT_FALSE(database.hasColumn("odd \"table", "weird"));
+  EXPECT_FALSE(database.hasColumn("missing", "id"));
+  // A name crafted as SQL stays a name.
+  EXPECT_FALSE(database.hasColumn("plain); DROP TABLE plain; --", "x"));
+  EXPECT_TRUE(database.hasTable("plain"));
+
+  const auto columns = database.columns("odd \"table");
+  ASSERT_EQ(columns.size(), 2u);
+  EXPECT_EQ(columns[0].name, "Id");
+  EXPECT_EQ(columns[0].declaredType, "INTEGER");
+  EXPECT_EQ(columns[1].name, "weird col");
+  EXPECT_THROW(database.columns("missing"), DatabaseError);
+}
+
+TEST(DatabaseTransactions, SavepointRollbackLeavesNoRowsAndNestedSavepointsUnwindSeparately) {
+  Database database = Database::inMemory();
+  database.execute("CREATE TABLE t (x INTEGER)");
+  const auto count = [&] { return database.fetchValue<int>("SELECT count(*) FROM t").value_or(-1); };
+
+  EXPECT_THROW(database.inSavepoint([](Database& db) {
+    db.execute("INSERT INTO t VALUES (1)");
+    db.execute("INSERT INTO t VALUES (2)");
+    throw std::runtime_error("task failed");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(count(), 0);
+  EXPECT_FALSE(database.isInsideTransaction());
+
+  database.inTransaction([&](Database& db) {
+    db.execute("INSERT INTO t VALUES (1)");
+    {
+      Savepoint outer(db);
+      db.execute("INSERT INTO t VALUES (2)");
+      {
+        Savepoint inner(db);
+        db.execute("INSERT INTO t VALUES (3)");
+      }  // not released: rolled back
+      outer.release();
+    }
+    {
+      Savepoint failed(db);
+      db.execute("INSERT INTO t VALUES (4)");
+      failed.rollback();
+    }
+  });
+  EXPECT_EQ(database.fetchAll("SELECT x FROM t ORDER BY x").size(), 2u);
+  EXPECT_EQ(database.fetchValue<int>("SELECT sum(x) FROM t"), 3);
+
+  {
+    Transaction transaction(database);
+    database.execute("DELETE FROM t");
+  }  // rolled back
+  EXPECT_EQ(count(), 2);
+  EXPECT_FALSE(database.isInsideTransaction());
+}
+
+TEST(DatabaseBackup, CopyIsConsistentAndIncludesWalContent) {
+  TemporaryFolder folder;
+  const std::string path = folder.file("source.db");
+  Database source(path);
+  source.enableWriteAheadLog();
+  source.execute("CREATE TABLE t (x INTEGER)");
+  source.inTransaction([](Database& db) {
+    for (int i = 0; i < 500; ++i) db.execute("INSERT INTO t VALUES (?)", {i});
+  });
+  // The rows are still in the WAL file: a plain file copy of the main file would miss them.
+  ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+
+  Configuration readOnly;
+  readOnly.openMode = OpenMode::readOnly;
+  Database reader(path, readOnly);
+  const std::string copyPath = folder.file("copy.db");
+  reader.backup(copyPath);
+
+  Database copy(copyPath, readOnly);
+  EXPECT_EQ(copy.fetchValue<int>("SELECT count(*) FROM t"), 500);
+  EXPECT_EQ(copy.fetchValue<std::int64_t>("SELECT sum(x) FROM t"), 499 * 500 / 2);
+  EXPECT_EQ(copy.fetchOne("PRAGMA integrity_check")->get<std::string>(0), "ok");
+}
+
+TEST(DatabaseErase, EmptiesSchemaAndKeepsTheFile) {
+  TemporaryFolder folder;
+  const std::string path = folder.file("erase.db");
+  Database database = makeSample(path);
+  database.erase();
+  EXPECT_FALSE(database.hasTable("photo"));
+  EXPECT_TRUE(std::filesystem::exists(path));
+  database.execute("CREATE TABLE photo (x)");
+  EXPECT_TRUE(database.hasTable("photo"));
+}
+
+TEST(DatabaseLifetime, StatementOutlivingItsDatabaseFailsCleanly) {
+  std::optional<Statement> statement;
+  {
+    Database database = Database::inMemory();
+    statement.emplace(database.cachedStatement("SELECT 1"));
+    database.close();
+    try {
+      statement->step();
+      FAIL() << "stepped a statement of a closed database";
+    } catch (const DatabaseError& error) {
+      EXPECT_EQ(error.code(), ResultCode::misuse);
+    }
+  }
+  statement.reset();  // finalises without touching freed memory
+}
+
+}  // namespace
+}  // namespace tremoline::core::db
