@@ -1,0 +1,199 @@
+#include "core/util/date_formatter.h"
+
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace tremoline::core {
+namespace {
+
+constexpr const char* kLocale = "en_US_POSIX";
+
+bool isKnownZone(const std::string& identifier) {
+  if (identifier.empty()) return false;
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(identifier)));
+  return zone != nullptr && *zone != icu::TimeZone::getUnknown();
+}
+
+std::string fixedOffsetIdentifier(int seconds) {
+  int minutes = std::abs(seconds) / 60;
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "GMT%c%02d:%02d", seconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  return buffer;
+}
+
+// "/usr/share/zoneinfo/Europe/Berlin" and "Europe/Berlin" both name Europe/Berlin.
+std::string zoneFromPath(std::string path) {
+  auto pos = path.find("zoneinfo/");
+  if (pos != std::string::npos) return path.substr(pos + 9);
+  return path;
+}
+
+std::unique_ptr<icu::TimeZone> makeIcuZone(const TimeZone& zone, std::optional<int> fixedOffset) {
+  if (fixedOffset) {
+    return std::make_unique<icu::SimpleTimeZone>(*fixedOffset * 1000, icu::UnicodeString::fromUTF8(zone.identifier()));
+  }
+  return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.identifier())));
+}
+
+double toUDate(Date date) {
+  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(date.time_since_epoch()).count();
+  return static_cast<double>(micros) / 1000.0;
+}
+
+Date fromUDate(double udate) {
+  auto micros = static_cast<std::int64_t>(std::llround(udate * 1000.0));
+  return Date(std::chrono::duration_cast<Date::duration>(std::chrono::microseconds(micros)));
+}
+
+}  // namespace
+
+TimeZone TimeZone::current() {
+  tzset();
+  const char* tz = std::getenv("TZ");
+  std::string candidate;
+  if (tz != nullptr) {
+    candidate = tz;
+    if (!candidate.empty() && candidate.front() == ':') candidate.erase(0, 1);
+    // POSIX: an empty TZ means UTC.
+    if (candidate.empty()) return TimeZone("UTC", std::nullopt);
+    candidate = zoneFromPath(candidate);
+  } else {
+    char buffer[4096];
+    ssize_t n = ::readlink("/etc/localtime", buffer, sizeof buffer - 1);
+    if (n > 0) {
+      candidate = zoneFromPath(std::string(buffer, static_cast<size_t>(n)));
+    } else {
+      std::ifstream in("/etc/timezone");
+      std::getline(in, candidate);
+    }
+  }
+  if (isKnownZone(candidate)) return TimeZone(candidate, std::nullopt);
+  if (candidate.empty()) return TimeZone("UTC", std::nullopt);
+  // A rule such as "CET-1CEST,M3.5.0" has no identifier: keep the offset it gives now.
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return fixedOffset(static_cast<int>(local.tm_gmtoff));
+}
+
+TimeZone TimeZone::gmt() { return TimeZone("GMT", std::nullopt); }
+
+std::optional<TimeZone> TimeZone::named(std::string_view identifier) {
+  std::string id(identifier);
+  if (!isKnownZone(id)) return std::nullopt;
+  return TimeZone(id, std::nullopt);
+}
+
+TimeZone TimeZone::fixedOffset(int secondsFromGMT) {
+  return TimeZone(fixedOffsetIdentifier(secondsFromGMT), secondsFromGMT);
+}
+
+int TimeZone::secondsFromGMT(Date at) const {
+  if (fixedOffset_) return *fixedOffset_;
+  auto zone = makeIcuZone(*this, fixedOffset_);
+  int32_t raw = 0;
+  int32_t dst = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  zone->getOffset(toUDate(at), false, raw, dst, status);
+  if (U_FAILURE(status)) return 0;
+  return (raw + dst) / 1000;
+}
+
+struct DateFormatter::Impl {
+  std::string pattern;
+  TimeZone timeZone;
+  CalendarKind calendar;
+  std::unique_ptr<icu::SimpleDateFormat> prototype;
+  // ICU formatters keep a working calendar, so each use takes a clone of its own from this
+  // pool: no two threads ever touch the same ICU object.
+  std::mutex poolMutex;
+  std::vector<std::unique_ptr<icu::DateFormat>> pool;
+
+  class Lease {
+   public:
+    explicit Lease(Impl& impl) : impl_(impl) {
+      std::lock_guard lock(impl_.poolMutex);
+      if (!impl_.pool.empty()) {
+        format_ = std::move(impl_.pool.back());
+        impl_.pool.pop_back();
+      } else {
+        format_.reset(impl_.prototype->clone());
+        if (!format_) throw std::bad_alloc();
+      }
+    }
+    ~Lease() {
+      std::lock_guard lock(impl_.poolMutex);
+      impl_.pool.push_back(std::move(format_));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    icu::DateFormat& operator*() { return *format_; }
+
+   private:
+    Impl& impl_;
+    std::unique_ptr<icu::DateFormat> format_;
+  };
+
+  Impl(std::string p, TimeZone zone, CalendarKind kind)
+      : pattern(std::move(p)), timeZone(std::move(zone)), calendar(kind) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(kLocale);
+    prototype = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), locale, status);
+    if (U_FAILURE(status)) throw std::invalid_argument("invalid date pattern \"" + pattern + "\"");
+    auto calendarObject = std::make_unique<icu::GregorianCalendar>(
+        makeIcuZone(timeZone, timeZone.fixedOffset_).release(), locale, status);
+    if (U_FAILURE(status)) throw std::runtime_error("cannot make a calendar for \"" + pattern + "\"");
+    if (calendar == CalendarKind::iso8601) {
+      calendarObject->setFirstDayOfWeek(UCAL_MONDAY);
+      calendarObject->setMinimalDaysInFirstWeek(4);
+    }
+    prototype->adoptCalendar(calendarObject.release());
+    prototype->setLenient(false);
+  }
+};
+
+DateFormatter::DateFormatter(std::string pattern, TimeZone timeZone, CalendarKind calendar)
+    : impl_(std::make_unique<Impl>(std::move(pattern), std::move(timeZone), calendar)) {}
+DateFormatter::~DateFormatter() = default;
+DateFormatter::DateFormatter(DateFormatter&&) noexcept = default;
+DateFormatter& DateFormatter::operator=(DateFormatter&&) noexcept = default;
+
+std::string DateFormatter::string(Date date) const {
+  Impl::Lease format(*impl_);
+  icu::UnicodeString text;
+  (*format).format(toUDate(date), text);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+std::optional<Date> DateFormatter::date(std::string_view text) const {
+  if (text.empty()) return std::nullopt;
+  icu::UnicodeString input =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  Impl::Lease format(*impl_);
+  icu::ParsePosition position(0);
+  UDate parsed = (*format).parse(input, position);
+  if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+  return fromUDate(parsed);
+}
+
+const std::string& DateFormatter::pattern() const { return impl_->pattern; }
+const TimeZone& DateFormatter::timeZone() const { return impl_->timeZone; }
+CalendarKind DateFormatter::calendar() const { return impl_->calendar; }
+
+}  // namespace tremoline::core

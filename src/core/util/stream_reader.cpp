@@ -1,0 +1,125 @@
+#include "core/util/stream_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tremoline::core {
+namespace {
+
+bool isValidUTF8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t length = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      length = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > s.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+    if ((length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<StreamReader> StreamReader::open(const std::string& path, std::string_view delimiter,
+                                                 TextEncoding encoding, std::int64_t chunkSize) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<StreamReader>(new StreamReader(fd, std::string(delimiter), encoding, chunkSize));
+}
+
+StreamReader::StreamReader(int fd, std::string delimiter, TextEncoding encoding, std::int64_t chunkSize)
+    : fd_(fd), delimPattern_(std::move(delimiter)), encoding_(encoding), chunkSize_(chunkSize < 1 ? 1 : chunkSize) {
+  buffer_.reserve(static_cast<size_t>(chunkSize_));
+}
+
+StreamReader::~StreamReader() { ::close(fd_); }
+
+std::optional<std::string> StreamReader::decode(std::string_view bytes) const {
+  switch (encoding_) {
+    case TextEncoding::utf8:
+      if (!isValidUTF8(bytes)) return std::nullopt;
+      return std::string(bytes);
+    case TextEncoding::ascii:
+      for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+      return std::string(bytes);
+    case TextEncoding::isoLatin1: {
+      std::string out;
+      out.reserve(bytes.size());
+      for (char ch : bytes) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+          out += static_cast<char>(c);
+        } else {
+          out += static_cast<char>(0xC0 | (c >> 6));
+          out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+      }
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> StreamReader::nextLine() {
+  if (isAtEOF_) return std::nullopt;
+  std::string chunk(static_cast<size_t>(chunkSize_), '\0');
+  for (;;) {
+    // An empty delimiter never matches; the whole file is then one line.
+    size_t match = delimPattern_.empty() ? std::string::npos : buffer_.find(delimPattern_);
+    if (match != std::string::npos) {
+      auto line = decode(std::string_view(buffer_).substr(0, match));
+      buffer_.erase(0, match + delimPattern_.size());
+      return line;
+    }
+    ssize_t n;
+    do {
+      n = ::read(fd_, chunk.data(), chunk.size());
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+      buffer_.append(chunk.data(), static_cast<size_t>(n));
+      continue;
+    }
+    // End of file (a read error ends the file too).
+    isAtEOF_ = true;
+    if (buffer_.empty()) return std::nullopt;
+    auto line = decode(buffer_);
+    buffer_.clear();
+    return line;
+  }
+}
+
+void StreamReader::rewind() {
+  ::lseek(fd_, 0, SEEK_SET);
+  buffer_.clear();
+  isAtEOF_ = false;
+}
+
+}  // namespace tremoline::core
