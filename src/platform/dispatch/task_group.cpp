@@ -19,8 +19,18 @@ void TaskGroup::leave() {
     if (count_ == 0) return;
     if (--count_ != 0) return;
     ready.swap(pending_);
-    zero_.notify_all();
+    ++dispatching_;
   }
+  // Waiters are released only once the callbacks are scheduled (or have run), so a waiter that then
+  // drains the callbacks' executor sees them.
+  struct Release {
+    TaskGroup& g;
+    ~Release() {
+      std::lock_guard lock(g.mutex_);
+      --g.dispatching_;
+      g.zero_.notify_all();
+    }
+  } release{*this};
   for (auto& p : ready) {
     if (p.executor) {
       p.executor->async(std::move(p.callback));
@@ -32,12 +42,12 @@ void TaskGroup::leave() {
 
 void TaskGroup::wait() {
   std::unique_lock lock(mutex_);
-  zero_.wait(lock, [&] { return count_ == 0; });
+  zero_.wait(lock, [&] { return count_ == 0 && dispatching_ == 0; });
 }
 
 bool TaskGroup::waitFor(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return zero_.wait_for(lock, timeout, [&] { return count_ == 0; });
+  return zero_.wait_for(lock, timeout, [&] { return count_ == 0 && dispatching_ == 0; });
 }
 
 void TaskGroup::notify(Executor& executor, std::function<void()> callback) {

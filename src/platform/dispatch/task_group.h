@@ -46,6 +46,7 @@ class TaskGroup {
   mutable std::mutex mutex_;
   std::condition_variable zero_;
   std::size_t count_ = 0;
+  std::size_t dispatching_ = 0;
   std::vector<Pending> pending_;
 };
 

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/dispatch/concurrent_iteration.h"
+#include "platform/dispatch/serial_queue.h"
+#include "platform/dispatch/single_thread_executor.h"
+#include "platform/dispatch/task_group.h"
+#include "platform/dispatch/thread_pool.h"
+
+namespace tremoline::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SerialQueue, RunsAsyncWorkInSubmissionOrderOneAtATime) {
+  SerialQueue queue("test.order");
+  std::vector<int> seen;
+  std::atomic<int> inside{0};
+  bool overlapped = false;
+  for (int i = 0; i < 500; ++i) {
+    queue.async([&, i] {
+      if (inside.fetch_add(1) != 0) overlapped = true;
+      seen.push_back(i);
+      inside.fetch_sub(1);
+    });
+  }
+  queue.drain();
+  ASSERT_EQ(seen.size(), 500u);
+  for (int i = 0; i < 500; ++i) EXPECT_EQ(seen[i], i);
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(queue.label(), "test.order");
+}
+
+TEST(SerialQueue, SyncWaitsForEarlierWorkAndReturnsTheResult) {
+  SerialQueue queue("test.sync");
+  std::vector<int> seen;
+  queue.async([&] {
+    std::this_thread::sleep_for(20ms);
+    seen.push_back(1);
+  });
+  int result = queue.syncResult([&] {
+    seen.push_back(2);
+    return 42;
+  });
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+}
+
+TEST(SerialQueue, ReentrantSyncRunsInlineInsteadOfDeadlocking) {
+  SerialQueue a("test.a");
+  SerialQueue b("test.b");
+  std::vector<std::string> steps;
+  // Directly nested, from a sync caller and from the worker; and a chain a -> b -> a.
+  a.sync([&] {
+    EXPECT_TRUE(a.isCurrent());
+    a.sync([&] { steps.push_back("inner"); });
+  });
+  a.async([&] { a.sync([&] { steps.push_back("worker inner"); }); });
+  a.drain();
+  a.sync([&] { b.sync([&] { a.sync([&] { steps.push_back("chain"); }); }); });
+  EXPECT_EQ(steps, (std::vector<std::string>{"inner", "worker inner", "chain"}));
+  EXPECT_FALSE(a.isCurrent());
+}
+
+TEST(SerialQueue, SyncPassesExceptionsAndAsyncFailuresDoNotStopTheQueue) {
+  SerialQueue queue("test.errors");
+  EXPECT_THROW(queue.sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
+  queue.async([] { throw std::runtime_error("ignored"); });
+  int after = queue.syncResult([] { return 7; });
+  EXPECT_EQ(after, 7);
+}
+
+TEST(SerialQueue, ConcurrentSyncCallersAreExclusive) {
+  SerialQueue queue("test.excl");
+  int counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) queue.sync([&] { ++counter; });
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, 1600);
+}
+
+TEST(ThreadPoolAndTaskGroup, EveryItemRunsOnceUnderLoad) {
+  ThreadPool pool("test.pool", 4);
+  EXPECT_EQ(pool.threadCount(), 4u);
+  TaskGroup group;
+  std::mutex mutex;
+  std::multiset<int> seen;
+  for (int i = 0; i < 2000; ++i) {
+    pool.async(group, [&, i] {
+      std::lock_guard lock(mutex);
+      seen.insert(i);
+    });
+  }
+  ASSERT_TRUE(group.waitFor(10s));
+  ASSERT_EQ(seen.size(), 2000u);
+  for (int i = 0; i < 2000; ++i) EXPECT_EQ(seen.count(i), 1u) << i;
+}
+
+TEST(ThreadPoolAndTaskGroup, NotifyRunsOnceWhenTheCountReachesZero) {
+  ThreadPool pool("test.notify", 2);
+  SerialQueue queue("test.notifyq");
+  TaskGroup group;
+  std::atomic<int> notified{0};
+  std::atomic<int> done{0};
+  group.enter();
+  group.notify(queue, [&] { notified.fetch_add(1); });
+  for (int i = 0; i < 50; ++i) pool.async(group, [&] { done.fetch_add(1); });
+  EXPECT_EQ(notified.load(), 0);
+  group.leave();
+  group.wait();
+  queue.drain();
+  EXPECT_EQ(done.load(), 50);
+  EXPECT_EQ(notified.load(), 1);
+  // A notify on an idle group runs at once.
+  bool immediate = false;
+  group.notify([&] { immediate = true; });
+  EXPECT_TRUE(immediate);
+}
+
+TEST(ThreadPool, AtLeastTwoThreadsEvenWhenOneIsAsked) {
+  ThreadPool pool("test.small", 1);
+  EXPECT_GE(pool.threadCount(), 2u);
+  // One item waits for another queued after it: needs two threads.
+  std::atomic<bool> second{false};
+  TaskGroup group;
+  pool.async(group, [&] {
+    auto until = std::chrono::steady_clock::now() + 5s;
+    while (!second.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  });
+  pool.async(group, [&] { second.store(true); });
+  ASSERT_TRUE(group.waitFor(10s));
+  EXPECT_TRUE(second.load());
+}
+
+TEST(ConcurrencyWidth, IsAtLeastOneAndBoundedByElements) {
+  struct Case {
+    std::size_t elements, limit, expected;
+  };
+  for (auto c : {Case{0, 8, 0}, Case{20, 8, 8}, Case{3, 8, 3}, Case{5, 1, 1}, Case{1, 2, 1}, Case{10, 2, 2}}) {
+    EXPECT_EQ(concurrencyWidth(c.elements, c.limit), c.expected) << c.elements << "/" << c.limit;
+  }
+  EXPECT_GE(concurrencyWidth(10, 0), 1u);
+  EXPECT_GE(processorCount(), 1u);
+}
+
+TEST(ConcurrentForEach, NeverRunsMoreThanTheLimitAndRunsEachOnce) {
+  for (std::size_t limit : {1u, 2u, 8u}) {
+    std::vector<int> items(20);
+    for (int i = 0; i < 20; ++i) items[i] = i;
+    std::atomic<int> running{0};
+    std::atomic<int> peak{0};
+    std::mutex mutex;
+    std::multiset<int> seen;
+    ConcurrentOptions options;
+    options.maxConcurrency = limit;
+    concurrentForEach(
+        items,
+        [&](int v) {
+          int now = running.fetch_add(1) + 1;
+          int p = peak.load();
+          while (now > p && !peak.compare_exchange_weak(p, now)) {
+          }
+          std::this_thread::sleep_for(2ms);
+          {
+            std::lock_guard lock(mutex);
+            seen.insert(v);
+          }
+          running.fetch_sub(1);
+        },
+        options);
+    EXPECT_LE(peak.load(), static_cast<int>(limit));
+    EXPECT_GE(peak.load(), 1);
+    ASSERT_EQ(seen.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(seen.count(i), 1u);
+  }
+}
+
+TEST(ConcurrentForEach, EmptyInputCallsNothingAndSetsWork) {
+  std::vector<int> empty;
+  bool called = false;
+  concurrentForEach(empty, [&](int) { called = true; });
+  EXPECT_FALSE(called);
+  std::set<std::string> names{"a", "b", "c"};
+  std::atomic<int> count{0};
+  concurrentForEach(names, [&](const std::string&) { count.fetch_add(1); });
+  EXPECT_EQ(count.load(), 3);
+}
+
+TEST(ConcurrentForEach, FirstFailureStopsNewWorkAndIsRethrown) {
+  std::vector<int> items(100);
+  for (int i = 0; i < 100; ++i) items[i] = i;
+  std::atomic<int> started{0};
+  std::atomic<bool> stopSeen{false};
+  ConcurrentOptions options;
+  options.maxConcurrency = 2;
+  try {
+    concurrentForEach(
+        items,
+        [&](int v, std::stop_token token) {
+          started.fetch_add(1);
+          if (v == 3) throw std::runtime_error("element 3 failed");
+          auto until = std::chrono::steady_clock::now() + 2s;
+          while (v > 3 && !token.stop_requested() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(1ms);
+          }
+          if (token.stop_requested()) stopSeen.store(true);
+        },
+        options);
+    FAIL() << "expected the failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "element 3 failed");
+  }
+  EXPECT_LT(started.load(), 10);
+}
+
+TEST(ConcurrentForEach, CancelledCallerFailsBeforeMoreWorkStarts) {
+  std::vector<int> items(50, 0);
+  std::atomic<int> ran{0};
+  ConcurrentOptions options;
+  options.maxConcurrency = 1;
+  options.isCancelled = [&] { return ran.load() >= 5; };
+  EXPECT_THROW(concurrentForEach(
+                   items, [&](int) { ran.fetch_add(1); }, options),
+               CancellationError);
+  EXPECT_EQ(ran.load(), 5);
+}
+
+TEST(ConcurrentMap, YieldsEveryResultThenEnds) {
+  auto stream = concurrentMap(std::vector<int>{1, 2, 3, 4, 5}, [](const int& v) { return v * 10; });
+  auto results = stream->collect();
+  std::multiset<int> got(results.begin(), results.end());
+  EXPECT_EQ(got, (std::multiset<int>{10, 20, 30, 40, 50}));
+}
+
+TEST(ConcurrentMap, FailingTransformEndsTheStreamWithoutTheError) {
+  ConcurrentOptions options;
+  options.maxConcurrency = 1;
+  auto stream = concurrentMap(
+      std::vector<int>{1, 2, 3, 4, 5},
+      [](const int& v) {
+        if (v == 3) throw std::runtime_error("no");
+        return v;
+      },
+      options);
+  auto results = stream->collect();
+  EXPECT_EQ(results, (std::vector<int>{1, 2}));
+}
+
+TEST(SingleThreadExecutor, RunsItemsOnItsNamedThreadOneAtATime) {
+  SingleThreadExecutor executor("stx-worker");
+  std::string name;
+  executor.execute([&] { name = currentThreadName(); });
+  EXPECT_EQ(name, "stx-worker");
+
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::set<std::thread::id> threads;
+  std::mutex mutex;
+  std::vector<std::thread> submitters;
+  for (int t = 0; t < 4; ++t) {
+    submitters.emplace_back([&] {
+      for (int i = 0; i < 25; ++i) {
+        bool ran = false;
+        executor.execute([&] {
+          if (inside.fetch_add(1) != 0) overlapped = true;
+          std::lock_guard lock(mutex);
+          threads.insert(std::this_thread::get_id());
+          ran = true;
+          inside.fetch_sub(1);
+        });
+        EXPECT_TRUE(ran);  // returned only after its own item ran
+      }
+    });
+  }
+  for (auto& t : submitters) t.join();
+  EXPECT_FALSE(overlapped.load());
+  EXPECT_EQ(threads.size(), 1u);
+}
+
+TEST(SingleThreadExecutor, NestedExecuteRunsInlineAndErrorsReachTheCaller) {
+  SingleThreadExecutor executor("stx-nested");
+  int steps = 0;
+  executor.execute([&] {
+    ++steps;
+    executor.execute([&] { ++steps; });
+  });
+  EXPECT_EQ(steps, 2);
+  EXPECT_THROW(executor.execute([] { throw std::logic_error("bad"); }), std::logic_error);
+  executor.execute([&] { ++steps; });
+  EXPECT_EQ(steps, 3);
+}
+
+}  // namespace
+}  // namespace tremoline::platform
