@@ -1,0 +1,145 @@
+#include "kit/model/catalog_app.h"
+
+#include <filesystem>
+
+#include "kit/model/model_log.h"
+#include "platform/apps/app_locator.h"
+#include "platform/plist/plist.h"
+
+namespace tremoline::kit {
+
+std::string VersionKeyInPList::plistKey() const {
+  switch (kind) {
+    case Case::CFBundleVersion:
+      return "CFBundleVersion";
+    case Case::CFBundleShortVersionString:
+      return "CFBundleShortVersionString";
+    case Case::Custom:
+      return customKey;
+  }
+  return customKey;
+}
+
+CatalogAppError::CatalogAppError(Case errorCase, const std::string& message) : KitError(message), case_(errorCase) {}
+
+std::optional<std::string> CatalogApp::applicationURL() const {
+  auto path = platform::AppLocator::shared().applicationPath(bundleIdentifier());
+  if (!path) return std::nullopt;
+  return path->string();
+}
+
+bool CatalogApp::isRunning() const { return platform::AppLocator::shared().isRunning(bundleIdentifier()); }
+
+std::optional<std::string> CatalogApp::infoPlistString(const VersionKeyInPList& key) const {
+  auto app = applicationURL();
+  if (!app) return std::nullopt;
+  auto file = std::filesystem::path(*app) / "Contents/Info.plist";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  try {
+    auto value = platform::Plist::read(file);
+    return value.stringValue(key.plistKey());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<SemanticVersion> CatalogApp::installedVersion() const {
+  auto text = infoPlistString(versionKeyInPList());
+  if (!text) return std::nullopt;
+  return parseSemanticVersion(*text);
+}
+
+std::optional<platform::PlistValue> CatalogApp::readAppPreferences(const std::string& key) const {
+  std::optional<platform::PlistValue> preferences;
+  try {
+    preferences = platform::AppLocator::shared().readPreferences(bundleIdentifier());
+  } catch (const std::exception& e) {
+    throw CatalogAppError(CatalogAppError::Case::failedToReadAppPreferences,
+                          "The preferences of " + bundleIdentifier() + " cannot be read: " + e.what());
+  }
+  if (!preferences) {
+    TREMOLINE_MODEL_LOG(platform::LogLevel::error, "Failed to read the preferences");
+    throw CatalogAppError(CatalogAppError::Case::failedToReadAppPreferences,
+                          "No preferences of " + bundleIdentifier() + " are available");
+  }
+  if (const auto* value = preferences->find(key)) return *value;
+  return std::nullopt;
+}
+
+std::string StandardCatalogApp::description() const {
+  return values_.description.empty() ? values_.name : values_.description;
+}
+
+bool StandardCatalogApp::isReferenceVersion(const std::optional<SemanticVersion>& version) const {
+  return version && *version == values_.reference;
+}
+
+bool StandardCatalogApp::isSupportedVersion(const std::optional<SemanticVersion>& version) const {
+  return version && !(*version < values_.threshold);
+}
+
+std::optional<std::set<std::string>> StandardCatalogApp::currentCatalogPaths() const {
+  if (values_.currentCatalogPreferenceKey.empty()) return std::nullopt;
+  std::optional<platform::PlistValue> value;
+  try {
+    value = readAppPreferences(values_.currentCatalogPreferenceKey);
+  } catch (const CatalogAppError&) {
+    return std::nullopt;
+  }
+  if (!value) return std::nullopt;
+  std::set<std::string> paths;
+  if (const auto* text = value->string()) {
+    paths.insert(*text);
+  } else if (const auto* list = value->array()) {
+    for (const auto& item : *list) {
+      if (const auto* text = item.string()) paths.insert(*text);
+    }
+  } else {
+    return std::nullopt;
+  }
+  return paths;
+}
+
+namespace supported_versions {
+
+#define TREMOLINE_VERSION_CONSTANT(name, ...)        \
+  const SemanticVersion& name() {                    \
+    static const SemanticVersion value(__VA_ARGS__); \
+    return value;                                    \
+  }
+
+TREMOLINE_VERSION_CONSTANT(apertureMinimumVersion, 3, 4, 2)
+TREMOLINE_VERSION_CONSTANT(apertureReferenceVersion, 3, 6, 0)
+TREMOLINE_VERSION_CONSTANT(lightroomMinimumVersion, 5, 0, 6)
+TREMOLINE_VERSION_CONSTANT(lightroomReferenceVersion, 9, 3, 0)
+TREMOLINE_VERSION_CONSTANT(luminar4MinimumVersion, 4, 0, 0)
+TREMOLINE_VERSION_CONSTANT(luminar4ReferenceVersion, 4, 3, 3)
+TREMOLINE_VERSION_CONSTANT(luminarAIMinimumVersion, 1, 0, 0)
+TREMOLINE_VERSION_CONSTANT(luminarAISupportThreshold, 1, 0, 0)
+TREMOLINE_VERSION_CONSTANT(luminarAIReferenceVersion, 1, 5, 2)
+TREMOLINE_VERSION_CONSTANT(luminarNeoMinimumVersion, 1, 0, 0)
+TREMOLINE_VERSION_CONSTANT(luminarNeoSupportThreshold, 1, 0, 0)
+TREMOLINE_VERSION_CONSTANT(luminarNeoReferenceVersion, 1, 0, 2)
+TREMOLINE_VERSION_CONSTANT(captureOne20MinimumVersion, 12, 0, 0)
+TREMOLINE_VERSION_CONSTANT(captureOne20ReferenceVersion, 14, 0, 0)
+TREMOLINE_VERSION_CONSTANT(captureOne21MinimumVersion, 12, 0, 0)
+TREMOLINE_VERSION_CONSTANT(captureOne21ReferenceVersion, 14, 4, 0, std::string("135"))
+TREMOLINE_VERSION_CONSTANT(captureOne22MinimumVersion, 12, 0, 0)
+TREMOLINE_VERSION_CONSTANT(captureOne22ReferenceVersion, 15, 3, 2, std::string("11"))
+TREMOLINE_VERSION_CONSTANT(captureOne23MinimumVersion, 12, 0, 0)
+TREMOLINE_VERSION_CONSTANT(captureOne23ReferenceVersion, 16, 0, 0, std::string("157"))
+TREMOLINE_VERSION_CONSTANT(previewMinimumVersion, 0, 0, 0)
+TREMOLINE_VERSION_CONSTANT(previewReferenceVersion, 0, 0, 0)
+TREMOLINE_VERSION_CONSTANT(photosLegacyMinimumVersion, 4, 0, 0)
+TREMOLINE_VERSION_CONSTANT(newApplePhotosMinimumVersion, 5, 0, 0)
+TREMOLINE_VERSION_CONSTANT(iViewMinimumVersion, 3, 1, 0)
+TREMOLINE_VERSION_CONSTANT(iViewReferenceVersion, 3, 1, 3)
+TREMOLINE_VERSION_CONSTANT(mediaProMinimumVersion, 2, 2, 0)
+TREMOLINE_VERSION_CONSTANT(mediaProReferenceVersion, 2, 3, 0)
+
+#undef TREMOLINE_VERSION_CONSTANT
+
+}  // namespace supported_versions
+
+}  // namespace tremoline::kit

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tremoline::kit {
+
+/// Progress of reading a catalog.
+struct CatalogReadingProgress {
+  std::optional<std::string> message;
+  std::optional<double> progress;
+  bool operator==(const CatalogReadingProgress&) const = default;
+};
+
+/// Cloud-storage use of a catalog.
+struct CatalogCloudUsage {
+  bool isActive = false;
+  std::int64_t mastersToDownload = 0;
+  std::int64_t mastersOnDisk = 0;
+  std::int64_t sizeOfMastersToDownload = 0;
+  bool operator==(const CatalogCloudUsage&) const = default;
+};
+
+/// Photo counts of a catalog.
+struct CatalogPhotoCount {
+  std::int64_t rawMasterCount = 0;
+  std::int64_t jpegMasterCount = 0;
+  std::int64_t otherMasterCount = 0;
+  std::int64_t dualFormatMasterCount = 0;
+  std::int64_t versionCount = 0;
+
+  std::int64_t masterCount() const { return rawMasterCount + jpegMasterCount + otherMasterCount; }
+  std::int64_t uniqueMasterCount() const { return masterCount() - dualFormatMasterCount; }
+  /// "masterCount", "versionCount", "rawMasterCount", "jpegMasterCount", "otherMasterCount",
+  /// "dualFormatMasterCount".
+  std::map<std::string, std::int64_t> dictionary() const;
+  bool operator==(const CatalogPhotoCount&) const = default;
+};
+
+/// Video counts of a catalog.
+struct CatalogVideoCount {
+  std::int64_t supportedVideoCount = 0;
+  std::int64_t unsupportedVideoCount = 0;
+  std::int64_t otherVideoCount = 0;
+  std::int64_t versionCount = 0;
+
+  std::int64_t masterVideoCount() const { return supportedVideoCount + unsupportedVideoCount + otherVideoCount; }
+  /// "masterVideoCount", "versionCount", "supportedVideoCount", "unsupportedVideoCount", "otherVideoCount".
+  std::map<std::string, std::int64_t> dictionary() const;
+  bool operator==(const CatalogVideoCount&) const = default;
+};
+
+/// Colour label of a version.
+enum class PhotoColorTag : int {
+  clear = 0,
+  red = 1,
+  orange = 2,
+  yellow = 3,
+  green = 4,
+  blue = 5,
+  purple = 6,
+  grey = 7,
+  pink = 8,
+  cyan = 9,
+  brown = 10,
+};
+const std::vector<PhotoColorTag>& allPhotoColorTags();
+int rawValue(PhotoColorTag tag);
+std::optional<PhotoColorTag> photoColorTagFromRawValue(int raw);
+/// "Clear", "Red" ... "Brown".
+std::string name(PhotoColorTag tag);
+/// Name of the resource colour ("KespRed"); absent for clear.
+std::optional<std::string> colorName(PhotoColorTag tag);
+/// The lower-cased name compared with "clear", "red" ... "brown"; anything else (or absent) is clear.
+PhotoColorTag photoColorTagFromColorName(const std::optional<std::string>& colorName);
+
+/// Pick flag of a version.
+enum class PhotoStatusFlag : int { rejected = -1, none = 0, picked = 1 };
+const std::vector<PhotoStatusFlag>& allPhotoStatusFlags();
+int rawValue(PhotoStatusFlag flag);
+std::optional<PhotoStatusFlag> photoStatusFlagFromRawValue(int raw);
+
+/// The kinds of catalog object.
+enum class CatalogObjectType {
+  library,
+  master,
+  version,
+  videoMaster,
+  videoVersion,
+  importSession,
+  album,
+  face,
+  project,
+  folder,
+  keyword,
+  preset,
+  adjustment,
+  stack,
+  preview,
+};
+/// The localised type name; empty for importSession, project, folder, keyword, preset, adjustment.
+std::string localizedName(CatalogObjectType type);
+
+/// Names one object of a catalog in an issue of a conversion result.
+struct CatalogObjectProxy {
+  enum class Case {
+    library,
+    master,
+    version,
+    videoMaster,
+    videoVersion,
+    preview,
+    importSession,
+    album,
+    face,
+    project,
+    folder,
+    keyword,
+    preset,
+    adjustment,
+    stack,
+    task,
+    taskError,
+    fileOnDisk,
+  };
+  Case kind = Case::library;
+  /// `name` (or `fileName` of videoMaster); the `path` of fileOnDisk.
+  std::string name;
+  /// taskError's description.
+  std::string description;
+  /// taskError's object.
+  std::optional<std::string> object;
+  /// importSession's date.
+  std::optional<std::chrono::system_clock::time_point> date;
+  /// fileOnDisk's reference.
+  std::shared_ptr<const CatalogObjectProxy> reference;
+
+  static CatalogObjectProxy named(Case kind, std::string name);
+  static CatalogObjectProxy importSession(std::chrono::system_clock::time_point date);
+  static CatalogObjectProxy taskError(std::string name, std::string description, std::optional<std::string> object);
+  static CatalogObjectProxy fileOnDisk(CatalogObjectProxy reference, std::string path);
+
+  /// The localised name of the case's type; for task and taskError the payload's name.
+  std::string localizedTypeName() const;
+  /// The payload's text; "Import <ISO date in UTC>Z" for importSession; the reference's for fileOnDisk.
+  std::string displayName() const;
+
+  bool operator==(const CatalogObjectProxy& other) const;
+  std::size_t hash() const;
+};
+
+}  // namespace tremoline::kit
+
+template <>
+struct std::hash<tremoline::kit::CatalogObjectProxy> {
+  std::size_t operator()(const tremoline::kit::CatalogObjectProxy& proxy) const noexcept { return proxy.hash(); }
+};

@@ -1,0 +1,120 @@
+#include "kit/model/generic_entity.h"
+
+#include <mutex>
+
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+// A version-4 UUID in its standard upper-case text form.
+std::string makeUUIDText() {
+  auto bytes = platform::randomBytes(16);
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+  static const char* digits = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string GenericEntity::key() const { return category.value_or("") + ":" + reference; }
+
+bool GenericEntity::operator==(const GenericEntity& other) const {
+  return id_local == other.id_local && uuid == other.uuid && reference == other.reference &&
+         category == other.category && data == other.data;
+}
+
+bool GenericEntity::operator<(const GenericEntity& other) const { return data.value_or("") < other.data.value_or(""); }
+
+std::string GenericEntity::description() const {
+  return "GenericEntity(id_local: " + std::to_string(id_local) + ", uuid: " + uuid + ", reference: " + reference +
+         ", category: " + category.value_or("nil") + ", data: " + data.value_or("nil") + ")";
+}
+
+GenericEntityGenerator::GenericEntityGenerator(std::map<std::string, std::int64_t> seededCounts)
+    : counts_(std::move(seededCounts)) {}
+
+std::string GenericEntityGenerator::lookupKey(const std::optional<std::string>& category,
+                                              const std::string& reference) {
+  return category.value_or(kNullCategory) + ":" + reference;
+}
+
+void GenericEntityGenerator::reset() {
+  std::unique_lock lock(mutex_);
+  counts_.clear();
+  lookup_.clear();
+  entitiesByCategories_.clear();
+  unlabelledCount_ = 0;
+}
+
+std::int64_t GenericEntityGenerator::nextLocalId() {
+  std::unique_lock lock(mutex_);
+  return ++unlabelledCount_;
+}
+
+std::int64_t GenericEntityGenerator::currentLocalId() {
+  std::shared_lock lock(mutex_);
+  return unlabelledCount_;
+}
+
+std::optional<GenericEntity> GenericEntityGenerator::makeEntity(const std::string& reference,
+                                                                const std::optional<std::string>& category,
+                                                                const std::optional<std::string>& data) {
+  std::string c = category.value_or(kNullCategory);
+  GenericEntity entity(0, makeUUIDText(), reference, c, data);
+  std::unique_lock lock(mutex_);
+  entity.id_local = ++counts_[c];
+  lookup_[lookupKey(c, reference)] = entity;
+  entitiesByCategories_[c].push_back(entity);
+  return entity;
+}
+
+std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const std::string& reference,
+                                                                    const std::optional<std::string>& category) const {
+  std::shared_lock lock(mutex_);
+  auto it = lookup_.find(lookupKey(category, reference));
+  if (it == lookup_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const CatalogEntityKey& key,
+                                                                    const std::optional<std::string>& category) const {
+  return existingEntity(key.entityKey(), category);
+}
+
+std::optional<std::vector<GenericEntity>> GenericEntityGenerator::entities(const std::string& category) const {
+  std::shared_lock lock(mutex_);
+  auto it = entitiesByCategories_.find(category);
+  if (it == entitiesByCategories_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool GenericEntityGenerator::remove(const GenericEntity& entity) {
+  std::unique_lock lock(mutex_);
+  lookup_.erase(entity.key());
+  if (!entity.category) return false;
+  auto list = entitiesByCategories_.find(*entity.category);
+  if (list == entitiesByCategories_.end()) return false;
+  for (auto it = list->second.begin(); it != list->second.end(); ++it) {
+    if (it->id_local == entity.id_local && it->category == entity.category && it->reference == entity.reference) {
+      list->second.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::map<std::string, std::int64_t> GenericEntityGenerator::counts() const {
+  std::shared_lock lock(mutex_);
+  return counts_;
+}
+
+}  // namespace tremoline::kit

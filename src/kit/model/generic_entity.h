@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+namespace tremoline::kit {
+
+/// Marker of the identities writers give their rows.
+class CatalogEntity {
+ public:
+  virtual ~CatalogEntity() = default;
+};
+
+/// The identity of one row a writer creates: local id, UUID, the source object it stands for and
+/// its category (usually the destination table).
+struct GenericEntity : CatalogEntity {
+  std::int64_t id_local = 0;
+  /// Upper-case 36-character UUID text, fresh for each entity.
+  std::string uuid;
+  std::string reference;
+  std::optional<std::string> category;
+  std::optional<std::string> data;
+
+  GenericEntity() = default;
+  GenericEntity(std::int64_t idLocal, std::string uuidText, std::string referenceText,
+                std::optional<std::string> categoryText, std::optional<std::string> dataText)
+      : id_local(idLocal),
+        uuid(std::move(uuidText)),
+        reference(std::move(referenceText)),
+        category(std::move(categoryText)),
+        data(std::move(dataText)) {}
+
+  /// "<category or empty>:<reference>".
+  std::string key() const;
+  bool operator==(const GenericEntity& other) const;
+  /// Ordered by `data`, absent counting as the empty text.
+  bool operator<(const GenericEntity& other) const;
+  bool operator<=(const GenericEntity& other) const { return !(other < *this); }
+  bool operator>(const GenericEntity& other) const { return other < *this; }
+  bool operator>=(const GenericEntity& other) const { return !(*this < other); }
+  std::string description() const;
+};
+
+/// Something whose reference text is built from a case and its payload.
+class CatalogEntityKey {
+ public:
+  virtual ~CatalogEntityKey() = default;
+  virtual std::string entityKey() const = 0;
+};
+
+/// Hands out local ids and entities.
+class CatalogEntityGenerator {
+ public:
+  virtual ~CatalogEntityGenerator() = default;
+  /// The running counter plus one, stored; the first call gives 1.
+  virtual std::int64_t nextLocalId() = 0;
+  /// The counter (0 before the first nextLocalId).
+  virtual std::int64_t currentLocalId() = 0;
+  virtual std::optional<GenericEntity> makeEntity(const std::string& reference,
+                                                  const std::optional<std::string>& category,
+                                                  const std::optional<std::string>& data) = 0;
+};
+
+/// The shared generator of the database writers: ids numbered per category, every entity kept by
+/// category and reference. Safe for concurrent use (writes exclusive, reads shared).
+class GenericEntityGenerator : public CatalogEntityGenerator {
+ public:
+  static constexpr const char* kNullCategory = "NULL_CATEGORY";
+
+  GenericEntityGenerator() = default;
+  /// Seeds the per-category counts, e.g. with the largest ids already in a template database.
+  explicit GenericEntityGenerator(std::map<std::string, std::int64_t> seededCounts);
+
+  void reset();
+  std::int64_t nextLocalId() override;
+  std::int64_t currentLocalId() override;
+  /// Always gives an entity; an absent category becomes "NULL_CATEGORY".
+  std::optional<GenericEntity> makeEntity(const std::string& reference, const std::optional<std::string>& category,
+                                          const std::optional<std::string>& data = std::nullopt) override;
+  std::optional<GenericEntity> existingEntity(const std::string& reference,
+                                              const std::optional<std::string>& category) const;
+  std::optional<GenericEntity> existingEntity(const CatalogEntityKey& key,
+                                              const std::optional<std::string>& category) const;
+  std::optional<std::vector<GenericEntity>> entities(const std::string& category) const;
+  /// Takes back an entity (a rolled-back transaction): removes it from the lookup and from its
+  /// category's list; false when the category is absent or the entity is not listed.
+  bool remove(const GenericEntity& entity);
+  /// The last id handed out per category.
+  std::map<std::string, std::int64_t> counts() const;
+
+ private:
+  static std::string lookupKey(const std::optional<std::string>& category, const std::string& reference);
+
+  mutable std::shared_mutex mutex_;
+  std::map<std::string, std::int64_t> counts_;
+  std::map<std::string, GenericEntity> lookup_;
+  std::map<std::string, std::vector<GenericEntity>> entitiesByCategories_;
+  std::int64_t unlabelledCount_ = 0;
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "kit/model/catalog_definitions.h"
+#include "kit/model/generic_entity.h"
+#include "kit/reader/catalog_helper.h"
+
+namespace tremoline::kit {
+
+class CatalogKeywordTreeNode;
+
+enum class CatalogKeywordType : int { none = 0, person = 1, place = 2, event = 3, folder = 4 };
+std::optional<CatalogKeywordType> catalogKeywordTypeFromRawValue(int raw);
+
+/// One keyword of a catalog. Identity is the uuid alone; keywords order by name (nameless first).
+class CatalogKeyword : public virtual CatalogObject {
+ public:
+  /// A keyword with a fresh random uuid and nothing else (the synthetic root of a tree uses id -1).
+  explicit CatalogKeyword(std::int64_t keywordId);
+  CatalogKeyword(std::int64_t keywordId, std::string uuid, std::optional<std::string> keywordName,
+                 std::optional<std::int64_t> parentId, std::optional<std::string> keywordSearchName, bool referenced,
+                 std::optional<CatalogKeywordType> keywordType);
+  CatalogKeyword(const CatalogKeyword&) = default;
+  CatalogKeyword& operator=(const CatalogKeyword&) = default;
+
+  std::int64_t id = 0;
+  std::string _uuid;
+  std::optional<std::string> name;
+  std::optional<std::int64_t> parent;
+  std::optional<std::string> searchName;
+  bool isReferenced = false;
+  std::optional<CatalogKeywordType> type;
+
+  std::string uuid() const override { return _uuid; }
+  /// "Travel(*) [12]" for a referenced keyword, "??? [7]" for a nameless unreferenced one.
+  std::string description() const override;
+
+  bool operator==(const CatalogKeyword& other) const;
+  /// By name in Unicode-normalised text order; a nameless keyword sorts first.
+  bool operator<(const CatalogKeyword& other) const;
+};
+
+struct CatalogKeywordHash {
+  std::size_t operator()(const CatalogKeyword& keyword) const noexcept;
+};
+/// At most one keyword per uuid.
+using CatalogKeywordSet = std::unordered_set<CatalogKeyword, CatalogKeywordHash>;
+
+/// Compares texts after Unicode canonical normalisation (NFC), then by scalar values.
+int compareNormalizedText(const std::string& a, const std::string& b);
+
+/// A reader's registry of keywords, by id and by uuid. No lock: its owner serialises use.
+///
+/// Parent chains are walked with a visited set: a chain that loops, or that names a parent id that
+/// is not registered, ends there instead of running forever.
+class KeywordManager {
+ public:
+  KeywordManager() = default;
+
+  CatalogKeywordSet allKeywords() const;
+  CatalogKeywordSet referencedKeywords() const;
+  /// Referenced keywords with every ancestor they need; cached until the next change.
+  CatalogKeywordSet requiredKeywords();
+  std::size_t keywordCount() const { return keywordsMap_.size(); }
+  /// The first keyword registered under an id wins; the uuid map keeps the later of two keywords
+  /// with the same uuid, unless the later one was refused for its id.
+  void add(const CatalogKeyword& keyword);
+  std::optional<CatalogKeyword> keyword(std::int64_t forId) const;
+  std::optional<CatalogKeyword> keyword(const std::string& forUUID) const;
+  std::vector<CatalogKeyword> keywords(const std::string& named) const;
+  std::optional<CatalogKeyword> parent(const std::optional<CatalogKeyword>& of) const;
+  /// Nearest parent first.
+  std::vector<CatalogKeyword> ancestors(const std::optional<CatalogKeyword>& of) const;
+  /// "prefix|top|...|parent|keyword", "-" for a missing name.
+  std::string path(const CatalogKeyword& of, const std::optional<std::string>& prefix = std::nullopt) const;
+  /// The synthetic root of the tree of the required (or all) keywords.
+  std::shared_ptr<CatalogKeywordTreeNode> keywordTree(bool requiredOnly);
+  /// Every uuid becomes the lower-case SHA-256 hex of the keyword's path.
+  void replaceUUIDsWithPathHashes();
+
+ private:
+  std::map<std::int64_t, CatalogKeyword> keywordsMap_;
+  std::map<std::string, CatalogKeyword> keywordsUUIDMap_;
+  std::optional<std::map<std::int64_t, CatalogKeyword>> requiredKeywordsMap_;
+};
+
+/// Readers that carry keywords.
+class HasKeywords : public virtual CatalogHelper {
+ public:
+  /// The same manager on every call, filled once the reader has loaded.
+  virtual std::shared_ptr<KeywordManager> keywordManager() = 0;
+  /// The registered keywords of the photo; absent when the reader holds no record for it.
+  virtual std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) = 0;
+};
+
+/// A photo definition whose file carries keywords inside it.
+class HasEmbededKeywords : public virtual PhotoDefinition {
+ public:
+  virtual void registerEmbeddedKeywords(HasKeywords& in) = 0;
+};
+
+/// One node of a keyword tree. Nodes own their children; the parent link is weak.
+class CatalogKeywordTreeNode : public std::enable_shared_from_this<CatalogKeywordTreeNode> {
+ public:
+  explicit CatalogKeywordTreeNode(std::optional<CatalogKeyword> keyword = std::nullopt);
+  static std::shared_ptr<CatalogKeywordTreeNode> make(std::optional<CatalogKeyword> keyword = std::nullopt);
+  static std::shared_ptr<CatalogKeywordTreeNode> syntheticRoot();
+
+  const std::optional<CatalogKeyword>& value() const { return value_; }
+  /// Replacing the value keeps the replaced keyword's id as the source id (-1 when there was none).
+  void setValue(std::optional<CatalogKeyword> keyword);
+  std::int64_t sourceId() const { return sourceId_; }
+  bool isSyntheticRoot() const { return isSyntheticRoot_; }
+  std::shared_ptr<CatalogKeywordTreeNode> parent() const { return parent_.lock(); }
+  void setParent(const std::shared_ptr<CatalogKeywordTreeNode>& parent) { parent_ = parent; }
+  const std::vector<std::shared_ptr<CatalogKeywordTreeNode>>& children() const { return children_; }
+  void setChildren(std::vector<std::shared_ptr<CatalogKeywordTreeNode>> children) { children_ = std::move(children); }
+
+  void addChild(const std::shared_ptr<CatalogKeywordTreeNode>& child);
+  void addChildren(const std::vector<std::shared_ptr<CatalogKeywordTreeNode>>& children);
+  /// The children's keywords (children without one are skipped).
+  CatalogKeywordSet childKeywords() const;
+  /// This node, then its descendants in pre-order.
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> flattened();
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> descendants() const;
+  std::shared_ptr<CatalogKeywordTreeNode> node(const std::string& named);
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> nodes(const std::string& named);
+  std::vector<std::string> treeLines() const;
+  std::string treeDescription() const;
+  /// "Europe {France, Italy {Rome}}".
+  std::string description() const;
+  std::string debugDescription() const;
+  /// New ids from the generator in pre-order over siblings sorted by description.
+  std::shared_ptr<CatalogKeywordTreeNode> renumber(std::int64_t parentId, CatalogEntityGenerator& generator);
+
+ private:
+  std::int64_t sourceId_ = -1;
+  bool isSyntheticRoot_ = false;
+  std::optional<CatalogKeyword> value_;
+  std::weak_ptr<CatalogKeywordTreeNode> parent_;
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> children_;
+};
+
+}  // namespace tremoline::kit

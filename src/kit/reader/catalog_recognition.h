@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kit/model/catalog_type.h"
+#include "kit/reader/catalog_kind_registry.h"
+#include "kit/reader/catalog_probe.h"
+
+namespace tremoline::kit {
+
+// The recognition rules of the factory, in one place and free of any reader: which kind lies at a
+// path, and which reader would read it. Extensions compare without case ("Catalog.LRCAT" is a
+// Lightroom catalog).
+
+/// Which reader to build, on which path, and the text of the failure when it cannot be made.
+struct ReaderChoice {
+  ReaderKind reader;
+  CatalogType kind;
+  /// The path handed to the constructor (a session's or package's folder for their database file).
+  std::string path;
+  std::string failureKey;
+  std::string failureDefault;
+};
+
+/// The kind at the probed path; throws CatalogError (cannotLoad "No file at specified path.",
+/// insufficientFilePrivileges, unsupportedVersion, unsupportedCatalogType).
+CatalogType recognizeCatalogKind(const CatalogProbe& probe);
+/// The reader for the probed path; throws CatalogError as `recognizeCatalogKind`, with cannotLoad
+/// for a Photos library whose version cannot be read.
+ReaderChoice recognizeReader(const CatalogProbe& probe);
+
+/// Answer of the Google Photos takeout detector.
+struct TakeoutDetection {
+  bool isTakeout = false;
+  std::optional<std::string> rootPath;
+};
+/// A folder holding "print-subscriptions.json" and "shared_album_comments.json" (root: itself); a
+/// folder not named "Google Photos" holding a "Google Photos" folder and "archive_browser.html"
+/// (root: that subfolder); a non-empty folder named "Google Photos" (no root). Never fails.
+TakeoutDetection detectGooglePhotosTakeout(const std::string& folderPath);
+TakeoutDetection detectGooglePhotosTakeout(const CatalogProbe& probe);
+
+/// The integer "LibrarySchemaVersion" of <library>/database/DataModelVersion.plist; absent when
+/// the file is missing, unreadable, not a dictionary, lacks the key or holds another type.
+std::optional<std::int64_t> photosLibrarySchemaVersion(const std::string& libraryPath);
+
+/// A folder named N holding a file N.cosessiondb.
+bool isCaptureOneSessionFolder(const CatalogProbe& probe);
+
+}  // namespace tremoline::kit
