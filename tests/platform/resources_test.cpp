@@ -1,0 +1,135 @@
+#include "platform/resources/resources.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/resources/string_table.h"
+#include "temp_dir.h"
+
+namespace tremoline::platform {
+namespace {
+
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+TEST(Resources, RootComesFromTheEnvironmentAndAMissingOneIsAnError) {
+  TempDir dir;
+  {
+    ScopedEnv env("TREMOLINE_RESOURCES", dir.path().c_str());
+    EXPECT_EQ(Resources::findRoot(), dir.path());
+  }
+  {
+    ScopedEnv env("TREMOLINE_RESOURCES", (dir / "missing").c_str());
+    try {
+      Resources::findRoot();
+      FAIL() << "expected ResourceError";
+    } catch (const ResourceError& e) {
+      EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(Resources(dir / "nowhere"), ResourceError);
+}
+
+TEST(Resources, SharedResourcesOfTheTestRunHoldTheStringTables) {
+  // ctest points TREMOLINE_RESOURCES at the source tree; without it the source tree is the fallback.
+  const Resources& shared = Resources::shared();
+  EXPECT_TRUE(shared.folder("strings/en").has_value());
+  EXPECT_TRUE(shared.url("core", "json", "strings/en").has_value());
+}
+
+TEST(Resources, LookupByNameExtensionAndSubfolderNeverLeavesTheRoot) {
+  TempDir dir;
+  writeFile(dir / "root/models/tone.json", "{}");
+  writeFile(dir / "root/readme", "x");
+  writeFile(dir / "secret.txt", "outside");
+  Resources resources(dir / "root");
+  struct Case {
+    const char* name;
+    const char* extension;
+    const char* subfolder;
+    bool found;
+  };
+  for (auto c :
+       {Case{"tone", "json", "models", true}, Case{"tone", ".json", "models", true}, Case{"readme", "", "", true},
+        Case{"tone", "json", "", false}, Case{"secret", "txt", "..", false}, Case{"../secret", "txt", "", false},
+        Case{"tone", "json", "/etc", false}, Case{"", "json", "models", false}}) {
+    EXPECT_EQ(resources.url(c.name, c.extension, c.subfolder).has_value(), c.found)
+        << c.name << "." << c.extension << " in " << c.subfolder;
+  }
+  try {
+    resources.require("absent", "json", "models");
+    FAIL() << "expected ResourceError";
+  } catch (const ResourceError& e) {
+    EXPECT_NE(std::string(e.what()).find("models/absent.json"), std::string::npos) << e.what();
+  }
+}
+
+TEST(StringTable, MergesAreaFilesAndFallsBackToTheGivenTextOrTheKey) {
+  TempDir dir;
+  writeFile(dir / "en/core.json", R"({"folder.title": "Folders", "shared": "from core"})");
+  writeFile(dir / "en/lightroom.json", R"({"lr.collections": "Collections", "shared": "from lightroom"})");
+  writeFile(dir / "en/notes.txt", "ignored");
+  StringTable table = StringTable::load(dir / "en");
+  struct Case {
+    const char* key;
+    const char* fallback;
+    const char* expected;
+  };
+  for (auto c : {Case{"folder.title", "", "Folders"}, Case{"folder.title", "Other", "Folders"},
+                 Case{"lr.collections", "", "Collections"}, Case{"shared", "", "from lightroom"},
+                 Case{"missing.key", "Fallback text", "Fallback text"}, Case{"missing.key", "", "missing.key"}}) {
+    EXPECT_EQ(table.lookup(c.key, c.fallback), c.expected) << c.key;
+  }
+  EXPECT_EQ(table.size(), 3u);
+}
+
+TEST(StringTable, BadFilesAreErrorsNamingTheFile) {
+  struct Case {
+    const char* text;
+  };
+  for (auto c : {Case{"{not json"}, Case{"[1, 2]"}, Case{R"({"key": 3})"}}) {
+    TempDir dir;
+    writeFile(dir / "en/broken.json", c.text);
+    try {
+      StringTable::load(dir / "en");
+      FAIL() << "expected ResourceError for " << c.text;
+    } catch (const ResourceError& e) {
+      EXPECT_NE(std::string(e.what()).find("broken.json"), std::string::npos) << e.what();
+    }
+  }
+  TempDir dir;
+  EXPECT_THROW(StringTable::load(dir / "absent"), ResourceError);
+}
+
+TEST(StringTable, SharedTableAnswersWithFallbacks) {
+  EXPECT_EQ(localized("no.such.key.anywhere", "Shown instead"), "Shown instead");
+  EXPECT_EQ(localized("no.such.key.anywhere"), "no.such.key.anywhere");
+}
+
+TEST(FormatText, FillsPlaceholdersAndLeavesHostileTextAlone) {
+  struct Case {
+    const char* pattern;
+    std::vector<FormatArg> args;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"Copied {0} of {1} files", {3, 10}, "Copied 3 of 10 files"},
+      {"{1} before {0}", {"a", "b"}, "b before a"},
+      {"File %@ in %@", {"x.jpg", "/Volumes/Disk"}, "File x.jpg in /Volumes/Disk"},
+      {"%d masters, %ld versions, %lu%%", {4, 5L, 90UL}, "4 masters, 5 versions, 90%"},
+      {"%2$@ then %1$@", {"first", "second"}, "second then first"},
+      {"Name: %@", {"%s%n%@{0}"}, "Name: %s%n%@{0}"},
+      {"{0}", {"{1}"}, "{1}"},
+      {"%n and %x stay", {"unused"}, "%n and %x stay"},
+      {"%@ and %@", {"only"}, "only and %@"},
+      {"{5} is missing", {"a"}, "{5} is missing"},
+      {"trailing %", {}, "trailing %"},
+      {"%.2f s", {1.5}, "1.50 s"},
+      {"%f", {2.25}, "2.250000"},
+      {"{0}", {-0.5}, "-0.5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatText(c.pattern, c.args), c.expected) << c.pattern;
+}
+
+}  // namespace
+}  // namespace tremoline::platform
