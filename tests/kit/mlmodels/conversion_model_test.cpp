@@ -1,0 +1,242 @@
+#include "kit/mlmodels/conversion_model.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "kit/mlmodels/model_library.h"
+
+namespace tremoline::kit {
+namespace {
+
+const ModelMember& member(std::string_view name) {
+  const ModelMember* found = findModelMember(name);
+  if (found == nullptr) throw std::logic_error("no member " + std::string(name));
+  return *found;
+}
+
+// A private models folder, removed afterwards.
+class ModelsFolder {
+ public:
+  ModelsFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tremoline-models-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ModelsFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  void write(std::string_view member, const std::string& text) const {
+    std::ofstream(path_ / (std::string(member) + ".json")) << text;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const std::string kLinearBlacks = R"({
+  "member": "AA_AP_BlacksTuri",
+  "inputs": ["aa.exposure", "aa.brightness", "aa.blacks", "aa.whites", "aa.highlights", "aa.shadows"],
+  "output": "blacks",
+  "kind": "linear",
+  "intercept": 1.5,
+  "coefficients": {"aa.blacks": 2, "aa.exposure": -0.5}
+})";
+
+TEST(ConversionModel, EvaluatesEachKind) {
+  auto linear = ConversionModel::fromJSON(member("AA_AP_BlacksTuri"), kLinearBlacks);
+  EXPECT_EQ(linear->kind(), ConversionModel::Kind::linear);
+  EXPECT_DOUBLE_EQ(linear->predict(std::vector<double>{4, 100, 10, 0, 0, 0}), 1.5 - 2 + 20);
+
+  auto identity = ConversionModel::fromJSON(member("LR_AP_TemperatureTuri"), R"({"member": "LR_AP_TemperatureTuri",
+      "inputs": ["lr.temp", "lr.tint", "lr.exposure"], "output": "temperature", "kind": "identity",
+      "input": "lr.temp"})");
+  EXPECT_DOUBLE_EQ(identity->predict(std::vector<double>{6500, 10, 0.5}), 6500);
+
+  auto polynomial = ConversionModel::fromJSON(member("LR_AP_TintTuri"), R"({"member": "LR_AP_TintTuri",
+      "inputs": ["lr.temp", "lr.tint", "lr.exposure"], "output": "tint", "kind": "polynomial", "intercept": 1,
+      "terms": [{"coefficient": 3, "powers": {"lr.tint": 2}},
+                {"coefficient": -1, "powers": {"lr.temp": 1, "lr.exposure": 3}}]})");
+  EXPECT_DOUBLE_EQ(polynomial->predict(std::vector<double>{2, 4, 3}), 1 + 3 * 16 - 2 * 27);
+
+  auto table = ConversionModel::fromJSON(member("CaptureOneZFromTempAndTintTuri"), R"({
+      "member": "CaptureOneZFromTempAndTintTuri", "inputs": ["Temp_i", "Tint_i"], "output": "Z",
+      "kind": "table", "input": "Temp_i", "points": [[-1, 0.2], [0, 0.8], [1, 1.4]]})");
+  struct Row {
+    double in, out;
+  };
+  for (auto [in, out] :
+       std::vector<Row>{{-5, 0.2}, {-1, 0.2}, {-0.5, 0.5}, {0, 0.8}, {0.25, 0.95}, {1, 1.4}, {9, 1.4}}) {
+    EXPECT_NEAR(table->predict(std::vector<double>{in, 123}), out, 1e-12) << in;
+  }
+}
+
+TEST(ConversionModel, RefusesFilesThatDoNotFitTheMember) {
+  const auto& blacks = member("AA_AP_BlacksTuri");
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"not JSON", "{"},
+      {"not an object", "[1, 2]"},
+      {"another member", R"({"member": "AA_AP_WhitesTuri"})"},
+      {"inputs in another order",
+       R"({"member": "AA_AP_BlacksTuri", "inputs": ["aa.brightness", "aa.exposure", "aa.blacks", "aa.whites",
+           "aa.highlights", "aa.shadows"], "output": "blacks", "kind": "linear", "coefficients": {}})"},
+      {"another output",
+       R"({"member": "AA_AP_BlacksTuri", "inputs": ["aa.exposure", "aa.brightness", "aa.blacks", "aa.whites",
+           "aa.highlights", "aa.shadows"], "output": "whites", "kind": "linear", "coefficients": {}})"},
+      {"unknown kind",
+       R"({"member": "AA_AP_BlacksTuri", "inputs": ["aa.exposure", "aa.brightness", "aa.blacks", "aa.whites",
+           "aa.highlights", "aa.shadows"], "output": "blacks", "kind": "neural"})"},
+      {"coefficient of a foreign feature",
+       R"({"member": "AA_AP_BlacksTuri", "inputs": ["aa.exposure", "aa.brightness", "aa.blacks", "aa.whites",
+           "aa.highlights", "aa.shadows"], "output": "blacks", "kind": "linear", "coefficients": {"lr.blacks": 1}})"},
+      {"table out of order",
+       R"({"member": "AA_AP_BlacksTuri", "inputs": ["aa.exposure", "aa.brightness", "aa.blacks", "aa.whites",
+           "aa.highlights", "aa.shadows"], "output": "blacks", "kind": "table", "input": "aa.blacks",
+           "points": [[1, 0], [0, 1]]})"},
+      {"power too high",
+       R"({"member": "AA_AP_BlacksTuri", "inputs": ["aa.exposure", "aa.brightness", "aa.blacks", "aa.whites",
+           "aa.highlights", "aa.shadows"], "output": "blacks", "kind": "polynomial",
+           "terms": [{"coefficient": 1, "powers": {"aa.blacks": 99}}]})"},
+      {"nested too deeply", std::string(200, '[') + std::string(200, ']')},
+  };
+  for (const auto& [why, text] : bad) {
+    EXPECT_THROW(ConversionModel::fromJSON(blacks, text), ConversionModelError) << why;
+  }
+}
+
+TEST(ConversionModel, InputAndOutputAnswerOnlyTheirOwnNames) {
+  ModelInput input(member("AA_AP_BlacksTuri"), {1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(input.featureNames(), (std::set<std::string>{"aa.exposure", "aa.brightness", "aa.blacks", "aa.whites",
+                                                         "aa.highlights", "aa.shadows"}));
+  EXPECT_EQ(input.featureValue("aa.blacks"), 3);
+  EXPECT_FALSE(input.featureValue("blacks"));
+  EXPECT_FALSE(input.featureValue("AA.BLACKS"));
+  EXPECT_FALSE(input.featureValue(""));
+  EXPECT_THROW(ModelInput(member("AA_AP_BlacksTuri"), {1, 2}), ConversionModelError);
+
+  auto provider = std::make_shared<std::map<std::string, double>>(std::map<std::string, double>{{"other", 2}});
+  ModelOutput missing(member("AA_AP_BlacksTuri"), provider);
+  EXPECT_THROW(missing.value(), ConversionModelError);
+  EXPECT_EQ(missing.featureNames(), (std::set<std::string>{"other"}));
+  (*provider)["blacks"] = 7;  // nothing was cached by the failed read
+  EXPECT_EQ(missing.value(), 7);
+  (*provider)["blacks"] = 8;  // the first successful read is kept
+  EXPECT_EQ(missing.value(), 7);
+}
+
+TEST(ConversionModel, NamedValuesReachTheirInputsWhateverTheCallersOrder) {
+  // A grey-mix wrapper receives red, green, blue, cyan, yellow, magenta, orange, purple; the
+  // member takes red, green, blue, aqua, purple, orange, yellow, magenta.
+  const auto& grey = member("LR_LU_GrayMixRedTuri");
+  auto input = ModelInput::fromNamedValues(grey, {{"lr.bw.red", 1},
+                                                  {"lr.bw.green", 2},
+                                                  {"lr.bw.blue", 3},
+                                                  {"lr.bw.aqua", 4},
+                                                  {"lr.bw.yellow", 5},
+                                                  {"lr.bw.magenta", 6},
+                                                  {"lr.bw.orange", 7},
+                                                  {"lr.bw.purple", 8},
+                                                  {"lr.exposure", 9},
+                                                  {"lr.contrast", 10}});
+  EXPECT_EQ(input.values(), (std::vector<double>{1, 2, 3, 4, 8, 7, 5, 6, 9, 10}));
+  // Dynamic range: blacks is the fifth argument but the third input.
+  auto dynamic = ModelInput::fromNamedValues(
+      member("LR_AP_ShadowsTuri"),
+      {{"lr.exposure", 1}, {"lr.brightness", 2}, {"lr.highlights", 3}, {"lr.shadows", 4}, {"lr.blacks", 5}});
+  EXPECT_EQ(dynamic.values(), (std::vector<double>{1, 2, 5, 3, 4}));
+  EXPECT_THROW(ModelInput::fromNamedValues(member("LR_AP_ShadowsTuri"), {{"lr.exposure", 1}}), ConversionModelError);
+  EXPECT_THROW(ModelInput::fromNamedValues(member("LR_CO_Blacks_Generator"),
+                                           {{"lr.exposure", 1}, {"lr.blacks", 2}, {"lr.whites", 3}}),
+               ConversionModelError);
+}
+
+TEST(ModelLibrary, WithoutModelFilesNothingIsPredictedAndNothingIsUsed) {
+  ModelsFolder folder;
+  auto usage = std::make_shared<ModelUsage>();
+  auto library = std::make_shared<ModelLibrary>(folder.path(), usage);
+  for (const auto& each : allModelMembers()) {
+    EXPECT_EQ(library->load(each.name), nullptr) << each.name;
+  }
+  ModelHolder holder(library, "AA_AP_BlacksTuri");
+  EXPECT_FALSE(holder.isAvailable());
+  EXPECT_FALSE(holder.predict({1, 2, 3, 4, 5, 6}));
+  EXPECT_FALSE(usage->anyModelUsed());
+  // A file written after the first look is not picked up: the holder does not look again.
+  folder.write("AA_AP_BlacksTuri", kLinearBlacks);
+  EXPECT_FALSE(holder.predict({1, 2, 3, 4, 5, 6}));
+}
+
+TEST(ModelLibrary, ALoadedModelPredictsAndIsRecordedAsUsed) {
+  ModelsFolder folder;
+  folder.write("AA_AP_BlacksTuri", kLinearBlacks);
+  folder.write("AA_AP_WhitesTuri", "{ broken");
+  auto usage = std::make_shared<ModelUsage>();
+  auto library = std::make_shared<ModelLibrary>(folder.path(), usage);
+  ModelHolder blacks(library, "AA_AP_BlacksTuri");
+  ModelHolder whites(library, "AA_AP_WhitesTuri");
+  ModelHolder unknown(library, "AA_AP_NoSuchTuri");
+  EXPECT_FALSE(whites.predict({1, 2, 3, 4, 5, 6})) << "a broken file counts as no model";
+  EXPECT_FALSE(unknown.predict({1}));
+  EXPECT_FALSE(usage->anyModelUsed());
+  EXPECT_EQ(blacks.predict({0, 0, 1, 0, 0, 0}), 3.5);
+  EXPECT_TRUE(usage->anyModelUsed());
+  EXPECT_EQ(usage->usedMembers(), (std::set<std::string>{"AA_AP_BlacksTuri"}));
+  EXPECT_THROW(blacks.predict({1, 2}), ConversionModelError);
+}
+
+class CountingLibrary : public ModelLibrary {
+ public:
+  using ModelLibrary::ModelLibrary;
+  std::shared_ptr<const ConversionModel> load(std::string_view member) const override {
+    ++loads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // widen the window for a race
+    return ModelLibrary::load(member);
+  }
+  mutable std::atomic<int> loads{0};
+};
+
+TEST(ModelLibrary, ConcurrentFirstUseLoadsOnce) {
+  ModelsFolder folder;
+  folder.write("AA_AP_BlacksTuri", kLinearBlacks);
+  auto library = std::make_shared<CountingLibrary>(folder.path());
+  ModelHolder holder(library, "AA_AP_BlacksTuri");
+  std::vector<std::thread> threads;
+  std::vector<const ConversionModel*> seen(16, nullptr);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&, i] { seen[i] = holder.model(); });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(library->loads.load(), 1);
+  for (const auto* model : seen) EXPECT_EQ(model, seen.front());
+  EXPECT_NE(seen.front(), nullptr);
+}
+
+TEST(ModelLibrary, ShippedWhitePointModelsFollowThePlanckianLocus) {
+  const char* resources = std::getenv("TREMOLINE_RESOURCES");
+  if (resources == nullptr) GTEST_SKIP() << "TREMOLINE_RESOURCES is not set";
+  auto library = std::make_shared<ModelLibrary>(ModelLibrary::standardFolder());
+  ModelHolder x(library, "CaptureOneXFromTempAndTintTuri");
+  ModelHolder z(library, "CaptureOneZFromTempAndTintTuri");
+  ASSERT_TRUE(x.isAvailable());
+  ASSERT_TRUE(z.isAvailable());
+  // 5000 K on the locus: chromaticity (0.3451, 0.3516).
+  EXPECT_NEAR(*x.predict({0.0, 0.0}), 0.3451 / 0.3516, 2e-3);
+  EXPECT_NEAR(*z.predict({0.0, 0.0}), (1 - 0.3451 - 0.3516) / 0.3516, 2e-3);
+  // Warmer light has less blue: Z grows with the temperature, X falls.
+  EXPECT_LT(*z.predict({-0.5, 0.0}), *z.predict({0.3, 0.0}));
+  EXPECT_GT(*x.predict({-0.5, 0.0}), *x.predict({0.3, 0.0}));
+  // No other member ships a model: their values need training data.
+  for (const auto& each : allModelMembers()) {
+    if (each.name == "CaptureOneXFromTempAndTintTuri" || each.name == "CaptureOneZFromTempAndTintTuri") continue;
+    EXPECT_EQ(library->load(each.name), nullptr) << each.name;
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
