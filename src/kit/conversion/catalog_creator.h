@@ -1,0 +1,263 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "kit/model/catalog_type.h"
+#include "kit/reader/catalog_helper_configuration.h"
+#include "kit/support/kit_error.h"
+#include "platform/observable/subject.h"
+
+namespace tremoline::core::db {
+class Database;
+class DatabaseWriter;
+}  // namespace tremoline::core::db
+
+namespace tremoline::kit {
+
+class ConversionCoordinator;
+class CatalogCreatorResult;
+class ImageAdjustmentStack;
+enum class FolderLayoutType : int;
+enum class AdjustmentConversionQuality : int;
+
+/// How the library structure (albums, projects) is laid out in the destination.
+enum class LibraryStructureExportType : int { SameAsOriginal = 0, SeparateAlbumsAndProjects = 1 };
+/// When a source preview is imported beside a version.
+enum class PreviewImportType : int { Never = 0, WhenApproximateOrLossy = 1, WhenLossy = 2, Always = 3 };
+/// Which preview sizes are acceptable.
+enum class PreviewImportQuality : int { FullSizeOnly = 0, LargeSize = 1, AnySize = 2 };
+/// Where GPS positions are written into copied files.
+enum class ExifBurnOption : int {
+  Never = 0,
+  OnlyInPreviews = 1,
+  OnlyInCopiedMasters = 2,
+  InCopiedMastersAndPreviews = 3
+};
+/// What to do with the source's presets.
+enum class PresetsConversionType : int { Never = 0, ConvertAndTag = 1, ConvertAndApply = 2 };
+
+int rawValue(LibraryStructureExportType value);
+int rawValue(PreviewImportType value);
+int rawValue(PreviewImportQuality value);
+int rawValue(ExifBurnOption value);
+int rawValue(PresetsConversionType value);
+std::optional<LibraryStructureExportType> libraryStructureExportTypeFromRawValue(int raw);
+std::optional<PreviewImportType> previewImportTypeFromRawValue(int raw);
+std::optional<PreviewImportQuality> previewImportQualityFromRawValue(int raw);
+std::optional<ExifBurnOption> exifBurnOptionFromRawValue(int raw);
+std::optional<PresetsConversionType> presetsConversionTypeFromRawValue(int raw);
+
+/// Whether a version converted at this quality gets its source preview imported.
+bool shouldImportPreview(PreviewImportType type, AdjustmentConversionQuality quality);
+/// The localized description of a preview import type.
+std::string localizedDescription(PreviewImportType type);
+
+/// Names one output folder of a writer.
+struct CatalogCreatorOutputFolderType {
+  enum class Kind { custom, photoMasters, videoMasters, previewMasters };
+  Kind kind = Kind::photoMasters;
+  std::string named;  // custom only
+
+  static CatalogCreatorOutputFolderType custom(std::string name) { return {Kind::custom, std::move(name)}; }
+  static CatalogCreatorOutputFolderType photoMasters() { return {Kind::photoMasters, {}}; }
+  static CatalogCreatorOutputFolderType videoMasters() { return {Kind::videoMasters, {}}; }
+  static CatalogCreatorOutputFolderType previewMasters() { return {Kind::previewMasters, {}}; }
+  bool operator==(const CatalogCreatorOutputFolderType&) const = default;
+};
+
+/// Which kinds of objects a running export has finished.
+struct CatalogCreationStateCompletion {
+  uint8_t rawValue = 0;
+  static constexpr uint8_t masters = 1;
+  static constexpr uint8_t versions = 2;
+  static constexpr uint8_t videos = 4;
+  static constexpr uint8_t faces = 8;
+  static constexpr uint8_t albums = 16;
+  bool contains(uint8_t bits) const { return (rawValue & bits) == bits; }
+  bool operator==(const CatalogCreationStateCompletion&) const = default;
+};
+
+/// A progress value published while a creator runs; an absent field leaves that part of the display as it is.
+struct CatalogCreationState {
+  std::optional<std::string> message;
+  std::optional<double> mainProgress;
+  std::optional<double> masterProgress;
+  std::optional<double> versionProgress;
+  std::optional<double> videoProgress;
+  std::optional<double> albumProgress;
+  std::optional<CatalogCreationStateCompletion> completionStatus;
+  bool operator==(const CatalogCreationState&) const = default;
+};
+
+/// Pre-flight checks a destination asks of the conversion screen.
+struct CatalogCreatorConstraints {
+  uint16_t rawValue = 0;
+  static constexpr uint16_t requiresAllVolumesOnline = 1;
+  static constexpr uint16_t requiresAllVolumesOnlineCanProceed = 2;
+  static constexpr uint16_t requiresAllMastersSynced = 4;
+  static constexpr uint16_t shouldHandleICloudAssets = 16;
+  bool contains(uint16_t bits) const { return (rawValue & bits) == bits; }
+  bool operator==(const CatalogCreatorConstraints&) const = default;
+};
+
+/// The constraints of each destination kind.
+class CatalogCreatorConstraintsHelper {
+ public:
+  static CatalogCreatorConstraintsHelper& shared();
+  std::optional<CatalogCreatorConstraints> constraints(const CatalogType& destination) const;
+  /// The same decision on a catalog type's raw value.
+  std::optional<CatalogCreatorConstraints> constraints(int destinationRawValue) const;
+};
+
+/// Errors of the creators.
+class CatalogCreatorError : public KitError {
+ public:
+  enum class Case {
+    invalidParameter,
+    cannotInitialize,
+    cannotCreateDestination,
+    cannotCreateMaster,
+    cannotCreateVirtualCopy,
+    cannotCreateVideo,
+    cannotFindObject,
+    cannotCreateXMP,
+    cannotRunCreationSequence,
+    failedToRunTask,
+    unknownError,
+    cancelled,
+    inconsistentState,
+  };
+
+  CatalogCreatorError(Case which, std::string reason = {}, std::string name = {});
+  static CatalogCreatorError invalidParameter(std::string reason) {
+    return {Case::invalidParameter, std::move(reason)};
+  }
+  static CatalogCreatorError cannotInitialize(std::string reason) {
+    return {Case::cannotInitialize, std::move(reason)};
+  }
+  static CatalogCreatorError cannotCreateDestination(std::string reason) {
+    return {Case::cannotCreateDestination, std::move(reason)};
+  }
+  static CatalogCreatorError cannotRunCreationSequence(std::string reason) {
+    return {Case::cannotRunCreationSequence, std::move(reason)};
+  }
+  static CatalogCreatorError failedToRunTask(std::string name, std::string reason) {
+    return {Case::failedToRunTask, std::move(reason), std::move(name)};
+  }
+  static CatalogCreatorError cancelled() { return {Case::cancelled}; }
+  static CatalogCreatorError inconsistentState() { return {Case::inconsistentState}; }
+
+  Case which() const { return case_; }
+  /// The payload of the cases with a reason (and of `failedToRunTask`).
+  const std::string& reason() const { return reason_; }
+  /// The task name of `failedToRunTask`.
+  const std::string& name() const { return name_; }
+  std::string localizedDescription() const override;
+
+ private:
+  static std::string describe(Case which, const std::string& reason, const std::string& name);
+  Case case_;
+  std::string reason_;
+  std::string name_;
+};
+
+/// A writer's progress range: maps a fraction done within the step onto the whole export.
+class CreatorProgressStep {
+ public:
+  virtual ~CreatorProgressStep() = default;
+  /// start + fraction × (end − start); not clamped.
+  virtual double overallProgress(double fraction) const = 0;
+};
+
+/// A progress step given by its range.
+class RangeProgressStep final : public CreatorProgressStep {
+ public:
+  RangeProgressStep(double start, double end) : start_(start), end_(end) {}
+  double overallProgress(double fraction) const override { return start_ + fraction * (end_ - start_); }
+  double start() const { return start_; }
+  double end() const { return end_; }
+
+ private:
+  double start_;
+  double end_;
+};
+
+/// What every writer's options value offers.
+class CatalogCreatorOptions {
+ public:
+  virtual ~CatalogCreatorOptions() = default;
+  virtual std::unique_ptr<CatalogCreatorOptions> clone() const = 0;
+  virtual CatalogType catalogType() const = 0;
+  virtual std::string outputName() const = 0;
+  virtual std::string outputFolderPath() const = 0;
+  virtual std::optional<std::string> outputUUID() const = 0;
+  virtual void setOutputUUID(std::optional<std::string> uuid) = 0;
+  virtual bool copyReferencedMasterFiles() const = 0;
+  virtual bool embedMediaInLibrary() const { return false; }
+  virtual bool exportSidecarXMP() const = 0;
+  virtual bool ignoreVideos() const = 0;
+  virtual bool adjustDevelopSettingsUsingML() const = 0;
+  virtual bool shouldTransferDevelopSettings() const = 0;
+  virtual FolderLayoutType folderLayout() const = 0;
+  virtual PreviewImportType previewImportType() const = 0;
+  virtual PreviewImportQuality previewImportQuality() const = 0;
+  virtual std::string previewFileNameSuffix() const = 0;
+  virtual bool applyPreviewSuffixToVersionName() const = 0;
+  virtual bool convertsEdits(const CatalogType& source) const = 0;
+  virtual PresetsConversionType presetConversionType() const = 0;
+};
+
+/// Completion handler of an export: called exactly once with the result, when the path says so.
+using CatalogCreatorCompletionHandler = std::function<void(const CatalogCreatorResult&)>;
+
+/// A writer of one destination kind.
+class CatalogCreator {
+ public:
+  virtual ~CatalogCreator() = default;
+  virtual std::unique_ptr<CatalogCreatorOptions> options() const = 0;
+  /// One-time preparation of the output; idempotent once it succeeded.
+  virtual void prepare() = 0;
+  virtual bool isPrepared() const = 0;
+  /// Releases the writer's output resources.
+  virtual void close() = 0;
+  /// Runs the whole conversion; never throws: progress goes to the observer, the outcome to the handler.
+  virtual void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
+                        platform::Observer<CatalogCreationState> observable) = 0;
+  virtual void perform(const std::function<void()>& work) { work(); }
+  virtual AdjustmentConversionQuality conversionQuality(const CatalogType& source,
+                                                        const ImageAdjustmentStack& stack) const = 0;
+  virtual std::optional<std::string> outputCatalogURL() const = 0;
+
+  /// The observable of one export: each subscription logs the expected counts and runs `doExport` once.
+  platform::Observable<CatalogCreationState> exportCatalog(ConversionCoordinator& coordinator,
+                                                           CatalogCreatorCompletionHandler completionHandler);
+};
+
+/// The output databases a database writer opens for a run.
+struct CreatorDatabases {
+  std::shared_ptr<core::db::DatabaseWriter> main;
+  std::shared_ptr<core::db::DatabaseWriter> secondary;
+};
+
+/// A writer of an SQLite catalog.
+class DatabaseCatalogCreator : public CatalogCreator {
+ public:
+  /// Opens the output database(s) for writing; an absent main queue means it could not be opened.
+  virtual CreatorDatabases openDatabases() = 0;
+  virtual void closeDatabases() = 0;
+  virtual const CreatorProgressStep& fileOperationsStep() const = 0;
+  virtual const CreatorProgressStep& databaseOperationsStep() const = 0;
+};
+
+/// A writer without a database (the folder tree).
+class FileBasedCatalogCreator : public CatalogCreator {};
+
+/// Runs "PRAGMA journal_mode=<MODE>" and parses SQLite's answer; any failure gives none.
+std::optional<SQLJournalMode> setJournalMode(SQLJournalMode mode, core::db::Database& db);
+
+}  // namespace tremoline::kit

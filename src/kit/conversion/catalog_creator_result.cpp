@@ -1,0 +1,640 @@
+#include "kit/conversion/catalog_creator_result.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/engine_support.h"
+
+namespace tremoline::kit {
+
+using engine_detail::fillFormat;
+using engine_detail::localized;
+using SubCase = CatalogCreatorIssueSubCategory::Case;
+
+// ---- categories -------------------------------------------------------------------------------
+
+std::string localizedName(CatalogCreatorIssueCategory category) {
+  switch (category) {
+    case CatalogCreatorIssueCategory::catalogStructure:
+      return localized("CatalogCreatorIssueCategory.Structure");
+    case CatalogCreatorIssueCategory::catalogContent:
+      return localized("CatalogCreatorIssueCategory.Content");
+    case CatalogCreatorIssueCategory::catalogEdits:
+      return localized("CatalogCreatorIssueCategory.Edits");
+    case CatalogCreatorIssueCategory::catalogUsage:
+      return localized("CatalogCreatorIssueCategory.Usage");
+    case CatalogCreatorIssueCategory::timing:
+      return localized("CatalogCreatorIssueCategory.Timing");
+    case CatalogCreatorIssueCategory::taskError:
+      return localized("CatalogCreatorIssueCategory.TaskError");
+  }
+  return {};
+}
+
+std::string imageName(CatalogCreatorIssueCategory category) {
+  switch (category) {
+    case CatalogCreatorIssueCategory::catalogStructure:
+      return "Structure";
+    case CatalogCreatorIssueCategory::catalogContent:
+      return "Content";
+    case CatalogCreatorIssueCategory::catalogEdits:
+      return "Edits";
+    case CatalogCreatorIssueCategory::catalogUsage:
+      return "Usage";
+    case CatalogCreatorIssueCategory::timing:
+      return "Timing";
+    case CatalogCreatorIssueCategory::taskError:
+      return "Warning";
+  }
+  return {};
+}
+
+std::string caseName(CatalogObjectType type) {
+  switch (type) {
+    case CatalogObjectType::library:
+      return "library";
+    case CatalogObjectType::master:
+      return "master";
+    case CatalogObjectType::version:
+      return "version";
+    case CatalogObjectType::videoMaster:
+      return "videoMaster";
+    case CatalogObjectType::videoVersion:
+      return "videoVersion";
+    case CatalogObjectType::importSession:
+      return "importSession";
+    case CatalogObjectType::album:
+      return "album";
+    case CatalogObjectType::face:
+      return "face";
+    case CatalogObjectType::project:
+      return "project";
+    case CatalogObjectType::folder:
+      return "folder";
+    case CatalogObjectType::keyword:
+      return "keyword";
+    case CatalogObjectType::preset:
+      return "preset";
+    case CatalogObjectType::adjustment:
+      return "adjustment";
+    case CatalogObjectType::stack:
+      return "stack";
+    case CatalogObjectType::preview:
+      return "preview";
+  }
+  return {};
+}
+
+// ---- subcategories ----------------------------------------------------------------------------
+
+namespace {
+CatalogCreatorIssueSubCategory make(SubCase which, std::string text = {}) {
+  CatalogCreatorIssueSubCategory s;
+  s.which = which;
+  s.text = std::move(text);
+  return s;
+}
+}  // namespace
+
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::missingConceptInDestination(std::string name) {
+  return make(SubCase::missingConceptInDestination, std::move(name));
+}
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::missingFeatureInDestination(std::string name) {
+  return make(SubCase::missingFeatureInDestination, std::move(name));
+}
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::extraStructureInDestination(std::string name) {
+  return make(SubCase::extraStructureInDestination, std::move(name));
+}
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::corruptedDataInSource() {
+  return make(SubCase::corruptedDataInSource);
+}
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::missingDataInSource() {
+  return make(SubCase::missingDataInSource);
+}
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::unsupportedMasterFormat(std::string name) {
+  return make(SubCase::unsupportedMasterFormat, std::move(name));
+}
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::missingDataInDestination(std::string description) {
+  return make(SubCase::missingDataInDestination, std::move(description));
+}
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::missingFile() { return make(SubCase::missingFile); }
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::missingFileInfo() {
+  return make(SubCase::missingFileInfo);
+}
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::mismatchCount(CatalogObjectType type, int64_t expected,
+                                                                             int64_t actual) {
+  auto s = make(SubCase::mismatchCount);
+  s.type = type;
+  s.expected = expected;
+  s.actual = actual;
+  return s;
+}
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::info(std::string description) {
+  return make(SubCase::info, std::move(description));
+}
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::message(std::string content) {
+  return make(SubCase::message, std::move(content));
+}
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::taskFailed() { return make(SubCase::taskFailed); }
+
+bool CatalogCreatorIssueSubCategory::operator==(const CatalogCreatorIssueSubCategory& other) const {
+  if (which != other.which) return false;
+  if (which == SubCase::mismatchCount)
+    return type == other.type && expected == other.expected && actual == other.actual;
+  return text == other.text;
+}
+
+std::string CatalogCreatorIssueSubCategory::description() const {
+  switch (which) {
+    case SubCase::missingConceptInDestination:
+      return "Missing Concept: " + text;
+    case SubCase::missingFeatureInDestination:
+      return "Missing Feature: " + text;
+    case SubCase::extraStructureInDestination:
+      return "Extra Structure: " + text;
+    case SubCase::corruptedDataInSource:
+      return "Corrupted Data in Source";
+    case SubCase::missingDataInSource:
+      return "Missing Data in Source";
+    case SubCase::unsupportedMasterFormat:
+      return "Unsupported master format: " + text;
+    case SubCase::missingDataInDestination:
+      return "Missing Data: " + text;
+    case SubCase::missingFile:
+      return "Missing File";
+    case SubCase::missingFileInfo:
+      return "Missing File Info";
+    case SubCase::mismatchCount:
+      return "Mismatch: " + caseName(type) + " - expected:" + std::to_string(expected) +
+             " - actual:" + std::to_string(actual);
+    case SubCase::info:
+      return "Info: " + text;
+    case SubCase::message:
+      return "Message: " + text;
+    case SubCase::taskFailed:
+      return "Failed Creation Task";
+  }
+  return {};
+}
+
+std::string CatalogCreatorIssueSubCategory::localizedTitle() const {
+  switch (which) {
+    case SubCase::missingConceptInDestination:
+      return localized("CatalogCreatorIssueSubCategory.MissingConcept");
+    case SubCase::missingFeatureInDestination:
+      return localized("CatalogCreatorIssueSubCategory.MissingFeatureInDestination");
+    case SubCase::extraStructureInDestination:
+      return localized("CatalogCreatorIssueSubCategory.ExtraStructureInDestination");
+    case SubCase::corruptedDataInSource:
+      return localized("CatalogCreatorIssueSubCategory.CorruptedDataInSource");
+    case SubCase::missingDataInSource:
+      return localized("CatalogCreatorIssueSubCategory.MissingDataInSource");
+    case SubCase::unsupportedMasterFormat:
+      return localized("CatalogCreatorIssueSubCategory.UnsupportedMasterFormat");
+    case SubCase::missingDataInDestination:
+      return localized("CatalogCreatorIssueSubCategory.MissingDataInDestination");
+    case SubCase::missingFile:
+      return localized("CatalogCreatorIssueSubCategory.MissingFile");
+    case SubCase::missingFileInfo:
+      return localized("CatalogCreatorIssueSubCategory.MissingFileInfo");
+    case SubCase::mismatchCount:
+      return fillFormat(localized("CatalogCreatorIssueSubCategory.MismatchCount"),
+                        {localizedName(type), static_cast<long long>(expected), static_cast<long long>(actual)});
+    case SubCase::info:
+      return localized("CatalogCreatorIssueSubCategory.Info");
+    case SubCase::message:
+      return localized("CatalogCreatorIssueSubCategory.Message");
+    case SubCase::taskFailed:
+      return localized("CatalogCreatorIssueSubCategory.TaskFailed.ShortDescription");
+  }
+  return {};
+}
+
+std::string CatalogCreatorIssueSubCategory::localizedDescription() const {
+  const auto withText = [this](const char* key) { return fillFormat(localized(key), {text}); };
+  switch (which) {
+    case SubCase::missingConceptInDestination:
+      return withText("CatalogCreatorIssueSubCategory.MissingConcept.Description");
+    case SubCase::missingFeatureInDestination:
+      return withText("CatalogCreatorIssueSubCategory.MissingFeatureInDestination.Description");
+    case SubCase::extraStructureInDestination:
+      return withText("CatalogCreatorIssueSubCategory.ExtraStructureInDestination.Description");
+    case SubCase::unsupportedMasterFormat:
+      return withText("CatalogCreatorIssueSubCategory.UnsupportedMasterFormat.Description");
+    case SubCase::missingDataInDestination:
+      return withText("CatalogCreatorIssueSubCategory.MissingDataInDestination.Description");
+    case SubCase::info:
+      return withText("CatalogCreatorIssueSubCategory.Info.Description");
+    case SubCase::message:
+      return text;
+    case SubCase::taskFailed:
+      return localized("CatalogCreatorIssueSubCategory.TaskFailed");
+    case SubCase::corruptedDataInSource:
+    case SubCase::missingDataInSource:
+    case SubCase::missingFile:
+    case SubCase::missingFileInfo:
+    case SubCase::mismatchCount:
+      return {};
+  }
+  return {};
+}
+
+namespace {
+const char* withLabelsKey(SubCase which) {
+  switch (which) {
+    case SubCase::missingConceptInDestination:
+      return "CatalogCreatorIssueSubCategory.MissingConcept.WithLabels";
+    case SubCase::missingFeatureInDestination:
+      return "CatalogCreatorIssueSubCategory.MissingFeatureInDestination.WithLabels";
+    case SubCase::extraStructureInDestination:
+      return "CatalogCreatorIssueSubCategory.ExtraStructureInDestination.WithLabels";
+    case SubCase::unsupportedMasterFormat:
+      return "CatalogCreatorIssueSubCategory.UnsupportedMasterFormat.WithLabels";
+    case SubCase::missingDataInDestination:
+      return "CatalogCreatorIssueSubCategory.MissingDataInDestination.WithLabels";
+    case SubCase::info:
+      return "CatalogCreatorIssueSubCategory.Info.WithLabels";
+    default:
+      return nullptr;
+  }
+}
+}  // namespace
+
+std::string CatalogCreatorIssueSubCategory::localizedList(const std::vector<std::string>& texts, bool sorted) const {
+  if (which == SubCase::message) {
+    std::string joined;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (i > 0) joined += "\n";
+      joined += texts[i];
+    }
+    return joined;
+  }
+  const char* key = withLabelsKey(which);
+  if (key == nullptr) return localizedTitle();
+  const bool sort = which == SubCase::info ? false : sorted;
+  return fillFormat(localized(key), {bulletList(texts, sort)});
+}
+
+std::string bulletList(std::vector<std::string> texts, bool sorted) {
+  if (sorted) std::sort(texts.begin(), texts.end());
+  std::string out;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += "\n";
+    out += "\xE2\x80\xA2 " + texts[i];
+  }
+  return out;
+}
+
+// ---- the result -------------------------------------------------------------------------------
+
+CatalogCreatorResult::CatalogCreatorResult(int64_t masterCount, int64_t versionCount, int64_t videoCount,
+                                           int64_t videoVersionCount, int64_t albumsCount, int64_t facesCount,
+                                           CatalogCreatorMLUsageState stateOfML)
+    : masterCount_{masterCount, 0},
+      versionCount_{versionCount, 0},
+      videoCount_{videoCount, 0},
+      videoVersionCount_{videoVersionCount, 0},
+      facesCount_{facesCount, 0},
+      albumsCount_{albumsCount, 0},
+      creationDate_(Clock::now()),
+      stateOfML_(stateOfML) {}
+
+void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
+                                    const CatalogCreatorIssueSubCategory& subCategory, CatalogObjectProxy object) {
+  auto cat = std::find_if(store_.begin(), store_.end(), [&](const Category& c) { return c.category == category; });
+  if (cat == store_.end()) {
+    store_.push_back(Category{category, {}});
+    cat = store_.end() - 1;
+  }
+  auto entry = std::find_if(cat->entries.begin(), cat->entries.end(),
+                            [&](const Entry& e) { return e.subCategory == subCategory; });
+  if (entry == cat->entries.end()) {
+    cat->entries.push_back(Entry{subCategory, {}});
+    entry = cat->entries.end() - 1;
+  }
+  entry->objects.push_back(std::move(object));
+}
+
+void CatalogCreatorResult::addTaskResult(const TaskResult& result) {
+  if (auto v = result.masterIncrement()) masterCount_.actual += *v;
+  if (auto v = result.versionIncrement()) versionCount_.actual += *v;
+  if (auto v = result.previewIncrement()) previewsCount_ += *v;
+  if (auto v = result.videoMasterIncrement()) videoCount_.actual += *v;
+  if (auto v = result.videoVersionIncrement()) videoVersionCount_.actual += *v;
+  if (auto v = result.faceIncrement()) facesCount_.actual += *v;
+  if (auto v = result.albumIncrement()) albumsCount_.actual += *v;
+  if (auto v = result.keywordIncrement()) keywordCount_ += *v;
+  if (auto v = result.extraAlbumIncrement()) extraAlbumsCount_ += *v;
+  if (auto v = result.stackIncrement()) stackCount_ += *v;
+  if (result.success()) return;
+  const std::string name = result.failedTaskName().value_or(platform::localized("Not available", "Not available"));
+  if (auto reason = result.failureReason()) {
+    addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
+             CatalogObjectProxy::taskError(name, *reason, result.failureObject()));
+  } else {
+    addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
+             CatalogObjectProxy::named(CatalogObjectProxy::Case::task, name));
+  }
+}
+
+CatalogCreatorCount* CatalogCreatorResult::countFor(CatalogObjectType type) {
+  switch (type) {
+    case CatalogObjectType::master:
+      return &masterCount_;
+    case CatalogObjectType::version:
+      return &versionCount_;
+    case CatalogObjectType::videoMaster:
+      return &videoCount_;
+    case CatalogObjectType::videoVersion:
+      return &videoVersionCount_;
+    case CatalogObjectType::album:
+      return &albumsCount_;
+    case CatalogObjectType::face:
+      return &facesCount_;
+    default:
+      return nullptr;
+  }
+}
+
+void CatalogCreatorResult::addMismatchCountIssues(const std::string& libraryName,
+                                                  const std::optional<std::vector<CatalogObjectType>>& excluding) {
+  for (auto type : {CatalogObjectType::master, CatalogObjectType::version, CatalogObjectType::videoMaster,
+                    CatalogObjectType::videoVersion, CatalogObjectType::album, CatalogObjectType::face}) {
+    if (excluding && std::find(excluding->begin(), excluding->end(), type) != excluding->end()) continue;
+    const CatalogCreatorCount count = *countFor(type);
+    if (count.actual == count.expected) continue;
+    addIssue(CatalogCreatorIssueCategory::catalogContent,
+             CatalogCreatorIssueSubCategory::mismatchCount(type, count.expected, count.actual),
+             CatalogObjectProxy::named(CatalogObjectProxy::Case::library, libraryName));
+  }
+}
+
+void CatalogCreatorResult::addTimings(Clock::time_point since, const std::string& libraryName) {
+  const auto end = Clock::now();
+  const auto add = [&](const char* key, Clock::time_point from, Clock::time_point to) {
+    if (auto text = elapsedTimeText(from, to)) {
+      addIssue(CatalogCreatorIssueCategory::timing,
+               CatalogCreatorIssueSubCategory::message(fillFormat(localized(key), {*text})),
+               CatalogObjectProxy::named(CatalogObjectProxy::Case::library, libraryName));
+    }
+  };
+  add("Timing.ParsingTime", since, creationDate_);
+  add("Timing.ConversionTime", creationDate_, end);
+  add("Timing.TotalTime", since, end);
+}
+
+std::optional<std::string> CatalogCreatorResult::elapsedTimeText(Clock::time_point from, Clock::time_point to) {
+  const double seconds = std::chrono::duration<double>(to - from).count();
+  if (!std::isfinite(seconds)) return std::nullopt;
+  // Whole days and longer units are dropped, as a calendar breakdown read for its hour part gives.
+  const auto total = static_cast<long long>(seconds);
+  const long long h = (total / 3600) % 24;
+  const long long m = (total / 60) % 60;
+  const long long s = total % 60;
+  if (h >= 1)
+    return fillFormat(localized("Timing.ElapsedTimeHHMMSS", "%d hours, %d minutes and %d seconds"), {h, m, s});
+  if (m >= 1) return fillFormat(localized("Timing.ElapsedTimeMMSS", "%d minutes and %d seconds"), {m, s});
+  if (s >= 1) return fillFormat(localized("Timing.ElapsedTimeSS", "%d seconds"), {s});
+  return localized("Timing.LessThanASecond");
+}
+
+void CatalogCreatorResult::setActualCount(int64_t count, CatalogObjectType type) {
+  if (auto* c = countFor(type)) c->actual = count;
+}
+
+void CatalogCreatorResult::removeAllIssues() { store_.clear(); }
+
+const CatalogCreatorResult::Category* CatalogCreatorResult::find(CatalogCreatorIssueCategory category) const {
+  for (const auto& c : store_) {
+    if (c.category == category) return &c;
+  }
+  return nullptr;
+}
+
+std::vector<CatalogCreatorIssueCategory> CatalogCreatorResult::issueCategories() const {
+  std::vector<CatalogCreatorIssueCategory> out;
+  for (const auto& c : store_) out.push_back(c.category);
+  return out;
+}
+
+std::pair<size_t, size_t> CatalogCreatorResult::issueCounts(CatalogCreatorIssueCategory category) const {
+  const auto* c = find(category);
+  if (c == nullptr) return {0, 0};
+  size_t objects = 0;
+  for (const auto& e : c->entries) objects += e.objects.size();
+  return {c->entries.size(), objects};
+}
+
+size_t CatalogCreatorResult::issueCount(CatalogCreatorIssueCategory category,
+                                        const CatalogCreatorIssueSubCategory& subCategory) const {
+  const auto* c = find(category);
+  if (c == nullptr) return 0;
+  for (const auto& e : c->entries) {
+    if (e.subCategory == subCategory) return e.objects.size();
+  }
+  return 0;
+}
+
+std::vector<CatalogObjectProxy> CatalogCreatorResult::issueObjects(
+    CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory) const {
+  const auto* c = find(category);
+  if (c == nullptr) return {};
+  for (const auto& e : c->entries) {
+    if (e.subCategory == subCategory) return e.objects;
+  }
+  return {};
+}
+
+std::map<std::string, size_t> CatalogCreatorResult::issueCountsByDescription(
+    CatalogCreatorIssueCategory category) const {
+  std::map<std::string, size_t> out;
+  const auto* c = find(category);
+  if (c == nullptr) return out;
+  for (const auto& e : c->entries) out[e.subCategory.description()] += e.objects.size();
+  return out;
+}
+
+std::vector<std::string> CatalogCreatorResult::issueTexts(CatalogCreatorIssueCategory category, bool sorted) const {
+  std::vector<std::string> out;
+  const auto* c = find(category);
+  if (c == nullptr) return out;
+  std::map<SubCase, std::vector<std::string>> pending;
+  for (const auto& e : c->entries) {
+    const auto& s = e.subCategory;
+    switch (s.which) {
+      case SubCase::missingConceptInDestination:
+      case SubCase::missingFeatureInDestination:
+      case SubCase::extraStructureInDestination:
+      case SubCase::unsupportedMasterFormat:
+      case SubCase::missingDataInDestination:
+      case SubCase::info:
+        pending[s.which].push_back(s.text);
+        break;
+      case SubCase::mismatchCount:
+        out.push_back(s.localizedTitle());
+        break;
+      case SubCase::message:
+        out.push_back(s.text);
+        break;
+      case SubCase::taskFailed:
+        out.push_back(s.localizedDescription());
+        break;
+      case SubCase::corruptedDataInSource:
+      case SubCase::missingDataInSource:
+      case SubCase::missingFile:
+      case SubCase::missingFileInfo:
+        out.push_back(s.localizedTitle());
+        break;
+    }
+  }
+  const std::pair<SubCase, bool> order[] = {
+      {SubCase::missingConceptInDestination, sorted},
+      {SubCase::missingFeatureInDestination, sorted},
+      {SubCase::extraStructureInDestination, sorted},
+      {SubCase::missingDataInDestination, sorted},
+      {SubCase::info, false},
+      {SubCase::unsupportedMasterFormat, false},
+  };
+  for (const auto& [which, sort] : order) {
+    auto it = pending.find(which);
+    if (it == pending.end() || it->second.empty()) continue;
+    out.push_back(fillFormat(localized(withLabelsKey(which)), {bulletList(it->second, sort)}));
+  }
+  return out;
+}
+
+namespace {
+
+// A field of the log must not break its line: tabs and line breaks become blanks.
+std::string logField(std::string text) {
+  for (auto& ch : text) {
+    if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> CatalogCreatorResult::csvData(
+    const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories) const {
+  std::string text = localized("CatalogCreatorResult.CSV.HeaderColumnNames");
+  const auto list = categories ? *categories : issueCategories();
+  for (const auto category : list) {
+    const auto* c = find(category);
+    if (c == nullptr) continue;
+    const std::string categoryName = logField(localizedName(category));
+    for (const auto& e : c->entries) {
+      const std::string entryDescription = e.subCategory.localizedDescription();
+      const std::string title = logField(e.subCategory.localizedTitle());
+      for (const auto& object : e.objects) {
+        std::string details;
+        switch (object.kind) {
+          case CatalogObjectProxy::Case::fileOnDisk:
+            details =
+                fillFormat(localized("CatalogObjectType.FileOnDisk.Missing", "Missing %@ at path: %@"),
+                           {object.reference ? object.reference->localizedTypeName() : std::string(), object.name});
+            break;
+          case CatalogObjectProxy::Case::taskError:
+            details = object.description;
+            break;
+          case CatalogObjectProxy::Case::task:
+            details = fillFormat(
+                localized("CatalogObjectType.Task.UnknownError", "An unkown error was raised when performing '%@'"),
+                {object.name});
+            break;
+          default:
+            details = entryDescription;
+            break;
+        }
+        text += categoryName + "\t" + title + "\t" + logField(object.localizedTypeName()) + "\t" +
+                logField(object.displayName()) + "\t" + logField(details) + "\n";
+      }
+    }
+  }
+  return text;
+}
+
+void CatalogCreatorResult::writeIssueLog(const std::string& folder) const {
+  const auto data = csvData(std::vector<CatalogCreatorIssueCategory>{
+      CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueCategory::catalogStructure,
+      CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueCategory::taskError});
+  if (!data) return;
+  const std::string path = folder + "/conversion.log.csv";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("Cannot write the issue log " + path);
+  out << *data;
+  out.close();
+  if (!out) throw std::runtime_error("Cannot write the issue log " + path);
+}
+
+std::string CatalogCreatorResult::categorySummary(CatalogCreatorIssueCategory category) const {
+  const auto [entries, objects] = issueCounts(category);
+  return localizedName(category) + " [" + std::to_string(objects) + " in " + std::to_string(entries) +
+         " subcategories]";
+}
+
+namespace {
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (static_cast<unsigned char>(ch) < 0x20) {
+          char buffer[12];
+          std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(static_cast<unsigned char>(ch)));
+          out += buffer;
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  return out + "\"";
+}
+}  // namespace
+
+std::string CatalogCreatorResult::description() const {
+  const auto pair = [](const char* label, const CatalogCreatorCount& c) {
+    return std::string(label) + std::to_string(c.actual) + " out of " + std::to_string(c.expected);
+  };
+  std::string out = std::string("[Cancelled]: ") + (isCancelled_ ? "yes" : "no");
+  out += pair("\n[Masters]: ", masterCount_);
+  out += pair("\n[Versions]: ", versionCount_);
+  out += pair("\n[Videos]: ", videoCount_);
+  out += pair("\n[VideoVersions]: ", videoVersionCount_);
+  out += pair("\n[Albums]: ", albumsCount_);
+  out += pair("\n[Faces]: ", facesCount_);
+  out += "\n[Keywords]: " + std::to_string(keywordCount_);
+  out += "\n[Stacks]: " + std::to_string(stackCount_);
+  out += "\n[Issues]: " + std::to_string(store_.size()) + " categorie(s)\n";
+  std::vector<std::pair<std::string, CatalogCreatorIssueCategory>> named;
+  for (const auto& c : store_) named.emplace_back(localizedName(c.category), c.category);
+  std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  out += "[";
+  for (size_t i = 0; i < named.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += quoted(categorySummary(named[i].second));
+  }
+  out += "]";
+  return out;
+}
+
+}  // namespace tremoline::kit

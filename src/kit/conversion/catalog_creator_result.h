@@ -1,0 +1,180 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/model/catalog_labels.h"
+
+namespace tremoline::kit {
+
+class TaskResult;
+
+/// Whether the conversion of adjustments uses the machine-learning models.
+enum class CatalogCreatorMLUsageState : uint8_t { On, Off, disabledByCreator };
+inline bool isOn(CatalogCreatorMLUsageState state) { return state == CatalogCreatorMLUsageState::On; }
+
+/// The families of issues of a conversion.
+enum class CatalogCreatorIssueCategory : uint8_t {
+  catalogStructure,
+  catalogContent,
+  catalogEdits,
+  catalogUsage,
+  timing,
+  taskError,
+};
+std::string localizedName(CatalogCreatorIssueCategory category);
+/// The name of the category's image resource.
+std::string imageName(CatalogCreatorIssueCategory category);
+
+/// One kind of issue, with its payload; equal when case and payload are equal.
+struct CatalogCreatorIssueSubCategory {
+  enum class Case : uint8_t {
+    missingConceptInDestination,
+    missingFeatureInDestination,
+    extraStructureInDestination,
+    corruptedDataInSource,
+    missingDataInSource,
+    unsupportedMasterFormat,
+    missingDataInDestination,
+    missingFile,
+    missingFileInfo,
+    mismatchCount,
+    info,
+    message,
+    taskFailed,
+  };
+
+  Case which = Case::taskFailed;
+  std::string text;                                     // concept, feature, data, format name, description or content
+  CatalogObjectType type = CatalogObjectType::library;  // mismatchCount
+  int64_t expected = 0;                                 // mismatchCount
+  int64_t actual = 0;                                   // mismatchCount
+
+  static CatalogCreatorIssueSubCategory missingConceptInDestination(std::string conceptName);
+  static CatalogCreatorIssueSubCategory missingFeatureInDestination(std::string featureName);
+  static CatalogCreatorIssueSubCategory extraStructureInDestination(std::string dataName);
+  static CatalogCreatorIssueSubCategory corruptedDataInSource();
+  static CatalogCreatorIssueSubCategory missingDataInSource();
+  static CatalogCreatorIssueSubCategory unsupportedMasterFormat(std::string formatName);
+  static CatalogCreatorIssueSubCategory missingDataInDestination(std::string description);
+  static CatalogCreatorIssueSubCategory missingFile();
+  static CatalogCreatorIssueSubCategory missingFileInfo();
+  static CatalogCreatorIssueSubCategory mismatchCount(CatalogObjectType type, int64_t expected, int64_t actual);
+  static CatalogCreatorIssueSubCategory info(std::string description);
+  static CatalogCreatorIssueSubCategory message(std::string content);
+  static CatalogCreatorIssueSubCategory taskFailed();
+
+  bool operator==(const CatalogCreatorIssueSubCategory& other) const;
+
+  /// Fixed English text.
+  std::string description() const;
+  std::string localizedTitle() const;
+  std::string localizedDescription() const;
+  std::string localizedList(const std::vector<std::string>& texts, bool sorted) const;
+};
+
+/// The case name of an object kind ("videoMaster").
+std::string caseName(CatalogObjectType type);
+
+/// Each text as a "• text" line; sorted in plain string order on request.
+std::string bulletList(std::vector<std::string> texts, bool sorted);
+
+/// Expected and actual number of one kind of object.
+struct CatalogCreatorCount {
+  int64_t expected = 0;
+  int64_t actual = 0;
+  bool operator==(const CatalogCreatorCount&) const = default;
+};
+
+/// The outcome of one conversion: counts, issues, timings, and the issue log.
+class CatalogCreatorResult {
+ public:
+  using Clock = std::chrono::system_clock;
+
+  CatalogCreatorResult(int64_t masterCount, int64_t versionCount, int64_t videoCount, int64_t videoVersionCount,
+                       int64_t albumsCount, int64_t facesCount, CatalogCreatorMLUsageState stateOfML);
+
+  void addIssue(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory,
+                CatalogObjectProxy object);
+  /// Adds the present increments and, for a failed result, a taskFailed issue.
+  void addTaskResult(const TaskResult& result);
+  void addMismatchCountIssues(const std::string& libraryName,
+                              const std::optional<std::vector<CatalogObjectType>>& excluding = std::nullopt);
+  void addTimings(Clock::time_point since, const std::string& libraryName);
+  void setActualCount(int64_t count, CatalogObjectType type);
+  void removeAllIssues();
+
+  bool isCancelled() const { return isCancelled_; }
+  void setIsCancelled(bool cancelled) { isCancelled_ = cancelled; }
+  CatalogCreatorMLUsageState stateOfML() const { return stateOfML_; }
+  Clock::time_point creationDate() const { return creationDate_; }
+
+  CatalogCreatorCount masterCount() const { return masterCount_; }
+  CatalogCreatorCount versionCount() const { return versionCount_; }
+  CatalogCreatorCount videoCount() const { return videoCount_; }
+  CatalogCreatorCount videoVersionCount() const { return videoVersionCount_; }
+  CatalogCreatorCount facesCount() const { return facesCount_; }
+  CatalogCreatorCount albumsCount() const { return albumsCount_; }
+  int64_t extraAlbumsCount() const { return extraAlbumsCount_; }
+  int64_t keywordCount() const { return keywordCount_; }
+  int64_t stackCount() const { return stackCount_; }
+  int64_t previewsCount() const { return previewsCount_; }
+
+  /// Categories present, in the order their first issue was added.
+  std::vector<CatalogCreatorIssueCategory> issueCategories() const;
+  size_t issueCategoryCount() const { return store_.size(); }
+  /// (number of subcategory entries, number of objects) of one category.
+  std::pair<size_t, size_t> issueCounts(CatalogCreatorIssueCategory category) const;
+  size_t issueCount(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory) const;
+  std::map<std::string, size_t> issueCountsByDescription(CatalogCreatorIssueCategory category) const;
+  /// The objects recorded under one subcategory, in the order added.
+  std::vector<CatalogObjectProxy> issueObjects(CatalogCreatorIssueCategory category,
+                                               const CatalogCreatorIssueSubCategory& subCategory) const;
+  std::vector<std::string> issueTexts(CatalogCreatorIssueCategory category, bool sorted) const;
+  /// The issue log: a header, then one tab-separated line per recorded object.
+  std::optional<std::string> csvData(
+      const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories = std::nullopt) const;
+  /// Writes the issue log of the categories the conversion screen shows as "conversion.log.csv" in the folder;
+  /// throws std::runtime_error naming the file when it cannot be written.
+  void writeIssueLog(const std::string& folder) const;
+  std::string description() const;
+  std::string categorySummary(CatalogCreatorIssueCategory category) const;
+
+  /// The localized length of an interval, hours, minutes and seconds only; none when it cannot be broken down.
+  static std::optional<std::string> elapsedTimeText(Clock::time_point from, Clock::time_point to);
+
+ private:
+  struct Entry {
+    CatalogCreatorIssueSubCategory subCategory;
+    std::vector<CatalogObjectProxy> objects;
+  };
+  struct Category {
+    CatalogCreatorIssueCategory category;
+    std::vector<Entry> entries;
+  };
+  const Category* find(CatalogCreatorIssueCategory category) const;
+  CatalogCreatorCount* countFor(CatalogObjectType type);
+
+  CatalogCreatorCount masterCount_;
+  CatalogCreatorCount versionCount_;
+  CatalogCreatorCount videoCount_;
+  CatalogCreatorCount videoVersionCount_;
+  CatalogCreatorCount facesCount_;
+  CatalogCreatorCount albumsCount_;
+  int64_t extraAlbumsCount_ = 0;
+  int64_t keywordCount_ = 0;
+  int64_t stackCount_ = 0;
+  Clock::time_point creationDate_;
+  int64_t previewsCount_ = 0;
+  CatalogCreatorMLUsageState stateOfML_;
+  bool isCancelled_ = false;
+  // Insertion order throughout, so the texts and the issue log are deterministic.
+  std::vector<Category> store_;
+};
+
+}  // namespace tremoline::kit

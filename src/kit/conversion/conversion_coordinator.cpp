@@ -1,0 +1,238 @@
+#include "kit/conversion/conversion_coordinator.h"
+
+#include "kit/conversion/engine_support.h"
+
+namespace tremoline::kit {
+
+using engine_detail::localized;
+using engine_detail::logger;
+
+std::string rawValue(ConversionCoordinatorCategory category) {
+  switch (category) {
+    case ConversionCoordinatorCategory::Meta:
+      return "Meta";
+    case ConversionCoordinatorCategory::Genealogy:
+      return "Genealogy";
+    case ConversionCoordinatorCategory::XMP:
+      return "XMP";
+  }
+  return {};
+}
+
+std::string dataKey(ConversionCoordinatorCategory category, const std::string& key) {
+  return rawValue(category) + "-" + key;
+}
+
+ConversionCoordinator::ConversionCoordinator(std::shared_ptr<CatalogHelper> reader,
+                                             std::shared_ptr<CatalogCreator> creator)
+    : reader_(std::move(reader)),
+      creator_(std::move(creator)),
+      PREPARING_DB_MESSAGE(localized("Converter.PreparingDB")),
+      WRITING_DB_MESSAGE(localized("Converter.WritingDB")),
+      POST_TASKS_MESSAGE(localized("Converter.WrappingUpDB")),
+      COPYING_FILES_MESSAGE(localized("Converter.CopyingFiles", "Copying files %d/%d")) {}
+
+ConversionCoordinator::Clock::time_point ConversionCoordinator::startPrepareDate() const {
+  std::lock_guard lock(dateMutex_);
+  return startPrepareDate_.value_or(Clock::now());
+}
+
+std::optional<ConversionCoordinator::Clock::time_point> ConversionCoordinator::startPrepareDateIfAny() const {
+  std::lock_guard lock(dateMutex_);
+  return startPrepareDate_;
+}
+
+double ConversionCoordinator::preparationDuration() const {
+  std::lock_guard lock(dateMutex_);
+  if (!startPrepareDate_ || !finishPrepareDate_) return 0;
+  return std::chrono::duration<double>(*finishPrepareDate_ - *startPrepareDate_).count();
+}
+
+platform::Observable<CatalogCreationState> ConversionCoordinator::exportCatalog(
+    CatalogCreatorCompletionHandler completionHandler) {
+  return creator_->exportCatalog(*this, std::move(completionHandler));
+}
+
+void ConversionCoordinator::cancel(std::function<void()> completion) {
+  logger().log(platform::LogLevel::debug, "cancel was called", TREMOLINE_LOG_SITE);
+  {
+    std::lock_guard lock(cancelMutex_);
+    if (completion) cancelCompletionHandlers_.push_back(std::move(completion));
+  }
+  isCancelled_.store(true);
+}
+
+void ConversionCoordinator::finishCancellation() {
+  std::vector<std::function<void()>> handlers;
+  {
+    std::lock_guard lock(cancelMutex_);
+    handlers.swap(cancelCompletionHandlers_);
+    isCancelled_.store(false);
+  }
+  for (auto& handler : handlers) handler();
+}
+
+void ConversionCoordinator::addTask(std::shared_ptr<CoordinatorTask> task, CoordinatorTaskType type) {
+  if (!task) return;
+  switch (type) {
+    case CoordinatorTaskType::preTask:
+      if (auto concurrent = std::dynamic_pointer_cast<ConcurrentCoordinatorTask>(task)) {
+        concurrentPreTasks_.push_back(std::move(concurrent));
+      } else if (auto file = std::dynamic_pointer_cast<FileBasedCoordinatorTask>(task)) {
+        fileTasks_.push_back(std::move(file));
+      } else {
+        coreTasks_.push_back(std::move(task));
+      }
+      break;
+    case CoordinatorTaskType::coreTask:
+      if (auto file = std::dynamic_pointer_cast<FileBasedCoordinatorTask>(task)) {
+        fileTasks_.push_back(std::move(file));
+      } else {
+        coreTasks_.push_back(std::move(task));
+      }
+      break;
+    case CoordinatorTaskType::postTask:
+      postTasks_.push_back(std::move(task));
+      break;
+    case CoordinatorTaskType::postFileTask:
+      postFileTasks_.push_back(std::move(task));
+      break;
+  }
+}
+
+void ConversionCoordinator::setData(std::any value, const std::string& key) {
+  std::unique_lock lock(dataMutex_);
+  data_[key] = std::move(value);
+}
+
+std::optional<std::any> ConversionCoordinator::data(const std::string& key) const {
+  std::shared_lock lock(dataMutex_);
+  auto it = data_.find(key);
+  if (it == data_.end()) return std::nullopt;
+  return it->second;
+}
+
+void ConversionCoordinator::registerObject(std::any object, const std::optional<std::string>& uuid) {
+  if (!uuid) return;
+  uuids_[*uuid] = std::move(object);
+}
+
+void ConversionCoordinator::registerMaster(MasterDefinitionPtr master, const std::optional<std::string>& uuid) {
+  if (!master) return;
+  const std::string key = uuid.value_or(master->uuid());
+  masterPhotoUuids_[key] = std::move(master);
+}
+
+void ConversionCoordinator::registerVersion(VersionDefinitionPtr version, const std::optional<std::string>& uuid) {
+  if (!version) return;
+  const std::string key = uuid.value_or(version->uuid());
+  versionPhotoUuids_[key] = std::move(version);
+}
+
+void ConversionCoordinator::registerVideoMaster(VideoMasterDefinitionPtr video) {
+  if (!video) return;
+  const std::string key = video->uuid();
+  masterVideoUuids_[key] = std::move(video);
+}
+
+void ConversionCoordinator::registerVideoVersion(VideoVersionDefinitionPtr videoVersion) {
+  if (!videoVersion) return;
+  const std::string key = videoVersion->uuid();
+  versionVideoUuids_[key] = std::move(videoVersion);
+}
+
+void ConversionCoordinator::registerAlbum(std::shared_ptr<AlbumDefinition> album) {
+  if (!album) return;
+  const std::string key = album->uuid();
+  albumUuids_[key] = std::move(album);
+}
+
+void ConversionCoordinator::registerAlbumSet(std::shared_ptr<AlbumSetDefinition> albumSet) {
+  if (!albumSet) return;
+  const std::string key = albumSet->uuid();
+  albumSetsUuids_[key] = std::move(albumSet);
+}
+
+void ConversionCoordinator::registerCorruptedMaster(MasterDefinitionPtr master,
+                                                    const std::optional<std::string>& uuid) {
+  if (!master) return;
+  const std::string key = uuid.value_or(master->uuid());
+  corruptedMasterUuids_[key] = std::move(master);
+}
+
+void ConversionCoordinator::setCollision(std::string path, const std::string& key) {
+  collisions_[key] = std::move(path);
+}
+
+void ConversionCoordinator::addVersionWithMissingPreview(const std::string& versionUuid) {
+  std::unique_lock lock(dataMutex_);
+  versionUUIDsWithMissingPreview_.insert(versionUuid);
+}
+
+void ConversionCoordinator::addVersionWithMigratedPreview(const std::string& versionUuid) {
+  std::unique_lock lock(dataMutex_);
+  versionUUIDsWithMigratedPreview_.insert(versionUuid);
+}
+
+bool ConversionCoordinator::hasMissingPreview(const std::string& versionUuid) const {
+  std::shared_lock lock(dataMutex_);
+  return versionUUIDsWithMissingPreview_.count(versionUuid) > 0;
+}
+
+bool ConversionCoordinator::hasMigratedPreview(const std::string& versionUuid) const {
+  std::shared_lock lock(dataMutex_);
+  return versionUUIDsWithMigratedPreview_.count(versionUuid) > 0;
+}
+
+namespace {
+template <class Map>
+typename Map::mapped_type lookup(const Map& map, const std::string& key) {
+  auto it = map.find(key);
+  return it == map.end() ? typename Map::mapped_type{} : it->second;
+}
+}  // namespace
+
+std::optional<std::any> ConversionCoordinator::object(const std::optional<std::string>& uuid) const {
+  if (!uuid) return std::nullopt;
+  auto it = uuids_.find(*uuid);
+  if (it == uuids_.end()) return std::nullopt;
+  return it->second;
+}
+
+MasterDefinitionPtr ConversionCoordinator::master(const std::string& uuid) const {
+  return lookup(masterPhotoUuids_, uuid);
+}
+VersionDefinitionPtr ConversionCoordinator::version(const std::string& uuid) const {
+  return lookup(versionPhotoUuids_, uuid);
+}
+VideoMasterDefinitionPtr ConversionCoordinator::videoMaster(const std::string& uuid) const {
+  return lookup(masterVideoUuids_, uuid);
+}
+VideoVersionDefinitionPtr ConversionCoordinator::videoVersion(const std::string& uuid) const {
+  return lookup(versionVideoUuids_, uuid);
+}
+std::shared_ptr<AlbumDefinition> ConversionCoordinator::album(const std::string& uuid) const {
+  return lookup(albumUuids_, uuid);
+}
+std::shared_ptr<AlbumSetDefinition> ConversionCoordinator::albumSet(const std::string& uuid) const {
+  return lookup(albumSetsUuids_, uuid);
+}
+MasterDefinitionPtr ConversionCoordinator::corruptedMaster(const std::string& uuid) const {
+  return lookup(corruptedMasterUuids_, uuid);
+}
+std::optional<std::string> ConversionCoordinator::collision(const std::string& key) const {
+  auto it = collisions_.find(key);
+  if (it == collisions_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string ConversionCoordinator::readableCountsDescription() const {
+  return "readable master count: " + std::to_string(masterPhotoUuids_.size()) +
+         "\nreadable version count: " + std::to_string(versionPhotoUuids_.size()) +
+         "\nreadable video count: " + std::to_string(masterVideoUuids_.size()) +
+         "\nreadable video version count: " + std::to_string(versionVideoUuids_.size()) +
+         "\nreadable album count: " + std::to_string(albumUuids_.size()) + "\n------" +
+         "\ncorrupted master count: " + std::to_string(corruptedMasterUuids_.size());
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,230 @@
+#pragma once
+
+#include <any>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/coordinator_task.h"
+#include "kit/model/catalog_definitions.h"
+#include "kit/model/catalog_labels.h"
+#include "kit/reader/catalog_helper.h"
+#include "kit/reader/reader_preparation.h"
+#include "platform/observable/subject.h"
+
+namespace tremoline::kit {
+
+class VersionThumbnail;
+
+/// Names a family of entries of the coordinator's free data: "<category>-<key>".
+enum class ConversionCoordinatorCategory { Meta, Genealogy, XMP };
+std::string rawValue(ConversionCoordinatorCategory category);
+std::string dataKey(ConversionCoordinatorCategory category, const std::string& key);
+
+/// Drives one conversion: holds the source reader and the destination creator, reads the source into its
+/// maps, collects the creator's tasks and runs them, and carries the run's cancellation state.
+class ConversionCoordinator final : public PreparationCoordinator {
+ public:
+  using Clock = std::chrono::system_clock;
+  static constexpr int MAXIMUM_CONCURRENT_TASKS = 5;
+  /// Post and post-file tasks share a write per chunk of this many, each in its own savepoint.
+  static constexpr int TASK_CHUNK_SIZE = 50;
+
+  ConversionCoordinator(std::shared_ptr<CatalogHelper> reader, std::shared_ptr<CatalogCreator> creator);
+  /// Closes the creator; a failure is only logged.
+  ~ConversionCoordinator() override;
+  ConversionCoordinator(const ConversionCoordinator&) = delete;
+  ConversionCoordinator& operator=(const ConversionCoordinator&) = delete;
+
+  CatalogHelper& reader() const { return *reader_; }
+  const std::shared_ptr<CatalogHelper>& readerPointer() const { return reader_; }
+  CatalogCreator& creator() const { return *creator_; }
+
+  // ---- preparation and export ----
+
+  /// Prepares the creator, loads the reader and reads the source into the maps; nothing runs before a subscription.
+  platform::Observable<CatalogReadingProgress> prepare();
+  bool isPrepared() const { return isPrepared_.load(); }
+  /// Marks the coordinator prepared or not (the reader's preparation reports its outcome here).
+  void setPrepared(bool prepared) { isPrepared_.store(prepared); }
+  Clock::time_point startPrepareDate() const;
+  std::optional<Clock::time_point> startPrepareDateIfAny() const;
+  double preparationDuration() const;
+  CatalogType sourceCatalogType() const;
+  std::optional<CatalogInfo> sourceCatalogInfo() const;
+  std::string sourceCatalogName() const;
+  const CatalogHelperConfiguration& readerConfiguration() const;
+  std::unique_ptr<CatalogCreatorOptions> creatorOptions() const { return creator_->options(); }
+  /// The creator's export with this coordinator; nothing runs until it is subscribed.
+  platform::Observable<CatalogCreationState> exportCatalog(CatalogCreatorCompletionHandler completionHandler);
+
+  // ---- cancellation ----
+
+  /// Asks the running step to stop; the completion is called once when the stop is honoured.
+  /// Every completion handed in before the stop is honoured is called, each exactly once.
+  void cancel(std::function<void()> completion);
+  /// Calls the waiting cancellation completions, clears the flag and the handlers.
+  void finishCancellation();
+  bool isCancelled() const override { return isCancelled_.load(); }
+  void setCancelled(bool cancelled) override { isCancelled_.store(cancelled); }
+  /// Calls the waiting cancellation completions once each and forgets them.
+  void callCancelCompletionHandler() override;
+
+  // The reader's preparation fills the four photo and video maps through these.
+  void registerMasterPhoto(const std::string& uuid, MasterDefinitionPtr master) override;
+  void registerVersionPhoto(const std::string& uuid, VersionDefinitionPtr version) override;
+  void registerMasterVideo(const std::string& uuid, VideoMasterDefinitionPtr video) override;
+  void registerVersionVideo(const std::string& uuid, VideoVersionDefinitionPtr videoVersion) override;
+
+  // ---- tasks ----
+
+  void addTask(std::shared_ptr<CoordinatorTask> task, CoordinatorTaskType type);
+  const std::vector<std::shared_ptr<ConcurrentCoordinatorTask>>& concurrentPreTasks() const {
+    return concurrentPreTasks_;
+  }
+  const std::vector<std::shared_ptr<CoordinatorTask>>& coreTasks() const { return coreTasks_; }
+  const std::vector<std::shared_ptr<CoordinatorTask>>& postTasks() const { return postTasks_; }
+  const std::vector<std::shared_ptr<FileBasedCoordinatorTask>>& fileTasks() const { return fileTasks_; }
+  const std::vector<std::shared_ptr<CoordinatorTask>>& postFileTasks() const { return postFileTasks_; }
+
+  /// Runs the task lists of a database writer in five phases. Throws CatalogCreatorError when the destination
+  /// databases cannot be opened, and the error of closing them.
+  void runAllTasks(DatabaseCatalogCreator& creator, CoordinatorTaskContext& context,
+                   const std::function<void(const CatalogCreationState&)>& stateObservable,
+                   CatalogCreatorResult& creatorResult);
+  /// Runs the task lists of a file-based writer; never throws.
+  void runAllTasks(FileBasedCatalogCreator& creator, CoordinatorTaskContext& context,
+                   const std::function<void(const CatalogCreationState&)>& stateObservable,
+                   CatalogCreatorResult& creatorResult);
+
+  const std::string& preparingDBMessage() const { return PREPARING_DB_MESSAGE; }
+  const std::string& writingDBMessage() const { return WRITING_DB_MESSAGE; }
+  const std::string& postTasksMessage() const { return POST_TASKS_MESSAGE; }
+  const std::string& copyingFilesMessage() const { return COPYING_FILES_MESSAGE; }
+
+  // ---- free data ----
+
+  void setData(std::any value, const std::string& key);
+  std::optional<std::any> data(const std::string& key) const;
+
+  // ---- registry ----
+
+  void registerObject(std::any object, const std::optional<std::string>& uuid);
+  void registerMaster(MasterDefinitionPtr master, const std::optional<std::string>& uuid = std::nullopt);
+  void registerVersion(VersionDefinitionPtr version, const std::optional<std::string>& uuid = std::nullopt);
+  void registerVideoMaster(VideoMasterDefinitionPtr video);
+  void registerVideoVersion(VideoVersionDefinitionPtr videoVersion);
+  void registerAlbum(std::shared_ptr<AlbumDefinition> album);
+  void registerAlbumSet(std::shared_ptr<AlbumSetDefinition> albumSet);
+  void registerCorruptedMaster(MasterDefinitionPtr master, const std::optional<std::string>& uuid = std::nullopt);
+  void setCollision(std::string path, const std::string& key);
+
+  void addVersionWithMissingPreview(const std::string& versionUuid);
+  void addVersionWithMigratedPreview(const std::string& versionUuid);
+  bool hasMissingPreview(const std::string& versionUuid) const;
+  bool hasMigratedPreview(const std::string& versionUuid) const;
+
+  std::optional<std::any> object(const std::optional<std::string>& uuid) const;
+  MasterDefinitionPtr master(const std::string& uuid) const;
+  VersionDefinitionPtr version(const std::string& uuid) const;
+  VideoMasterDefinitionPtr videoMaster(const std::string& uuid) const;
+  VideoVersionDefinitionPtr videoVersion(const std::string& uuid) const;
+  std::shared_ptr<AlbumDefinition> album(const std::string& uuid) const;
+  std::shared_ptr<AlbumSetDefinition> albumSet(const std::string& uuid) const;
+  MasterDefinitionPtr corruptedMaster(const std::string& uuid) const;
+  std::optional<std::string> collision(const std::string& key) const;
+
+  const std::map<std::string, MasterDefinitionPtr>& masterPhotoUuids() const { return masterPhotoUuids_; }
+  const std::map<std::string, VersionDefinitionPtr>& versionPhotoUuids() const { return versionPhotoUuids_; }
+  const std::map<std::string, VideoMasterDefinitionPtr>& masterVideoUuids() const { return masterVideoUuids_; }
+  const std::map<std::string, VideoVersionDefinitionPtr>& versionVideoUuids() const { return versionVideoUuids_; }
+  const std::map<std::string, std::shared_ptr<AlbumDefinition>>& albumUuids() const { return albumUuids_; }
+  const std::map<std::string, MasterDefinitionPtr>& corruptedMasterUuids() const { return corruptedMasterUuids_; }
+
+  // ---- reader queries: each answers empty or absent when the reader lacks the capability ----
+
+  std::optional<std::vector<MasterDefinitionPtr>> masters() const;
+  std::optional<MasterRootFolder> masterRootFolder(const std::string& masterPath) const;
+  std::optional<std::vector<VersionDefinitionPtr>> versions() const;
+  std::optional<std::vector<VideoMasterDefinitionPtr>> videos() const;
+  std::optional<std::vector<MasterRootFolder>> videoRootFolders() const;
+  std::optional<MasterRootFolder> videoRootFolder(const std::string& path) const;
+  std::optional<std::vector<VideoVersionDefinitionPtr>> videoVersions() const;
+  std::optional<std::vector<VideoVersionDefinitionPtr>> videoVersions(const VideoMasterDefinition& videoMaster) const;
+  std::optional<std::vector<ImportDefinitionPtr>> importSessions() const;
+  std::optional<std::set<std::string>> albumIds() const;
+  AlbumDefinitionPtr readerAlbum(const std::string& forId) const;
+  /// Always absent: albums are read by identifier.
+  std::optional<std::vector<AlbumDefinitionPtr>> albums() const { return std::nullopt; }
+  std::optional<bool> isRootAlbum(const std::string& id) const;
+  std::optional<std::set<std::string>> projectIds() const;
+  ProjectDefinitionPtr project(const std::string& forId) const;
+  AlbumDefinitionPtr syntheticAlbum(const std::string& projectId) const;
+  std::optional<bool> isRootProject(const std::string& id) const;
+  std::vector<std::string> organizationFolderIds() const;
+  OrganizationFolderPtr organizationFolder(const std::string& forId) const;
+  std::optional<bool> isRootFolder(const std::string& id) const;
+  std::set<std::string> presetIds() const;
+  StackDefinitionPtr stack(const std::string& forId) const;
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& master) const;
+  /// The reader itself when it resolves organisation paths.
+  const OrganizablePathResolver* organizablePathResolver() const;
+
+  /// Seven lines: the readable counts of masters, versions, videos, video versions, albums, then corrupted masters.
+  std::string readableCountsDescription() const;
+
+ private:
+  struct PreparationState;
+
+  std::shared_ptr<CatalogHelper> reader_;
+  std::shared_ptr<CatalogCreator> creator_;
+  std::map<std::string, std::any> uuids_;
+  std::map<std::string, MasterDefinitionPtr> masterPhotoUuids_;
+  std::map<std::string, VersionDefinitionPtr> versionPhotoUuids_;
+  std::map<std::string, VideoMasterDefinitionPtr> masterVideoUuids_;
+  std::map<std::string, VideoVersionDefinitionPtr> versionVideoUuids_;
+  std::map<std::string, std::shared_ptr<AlbumDefinition>> albumUuids_;
+  std::map<std::string, std::shared_ptr<AlbumSetDefinition>> albumSetsUuids_;
+  std::map<std::string, std::string> collisions_;
+  std::map<std::string, MasterDefinitionPtr> corruptedMasterUuids_;
+
+  // Guards the free data and the two preview sets, which tasks touch from several threads.
+  mutable std::shared_mutex dataMutex_;
+  std::set<std::string> versionUUIDsWithMissingPreview_;
+  std::set<std::string> versionUUIDsWithMigratedPreview_;
+  std::map<std::string, std::any> data_;
+
+  std::vector<std::shared_ptr<CoordinatorTask>> coreTasks_;
+  std::vector<std::shared_ptr<FileBasedCoordinatorTask>> fileTasks_;
+  std::vector<std::shared_ptr<CoordinatorTask>> postTasks_;
+  std::vector<std::shared_ptr<CoordinatorTask>> postFileTasks_;
+  std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> concurrentPreTasks_;
+
+  mutable std::mutex dateMutex_;
+  std::optional<Clock::time_point> startPrepareDate_;
+  std::optional<Clock::time_point> finishPrepareDate_;
+
+  std::string PREPARING_DB_MESSAGE;
+  std::string WRITING_DB_MESSAGE;
+  std::string POST_TASKS_MESSAGE;
+  std::string COPYING_FILES_MESSAGE;
+
+  std::mutex cancelMutex_;
+  std::vector<std::function<void()>> cancelCompletionHandlers_;
+  std::atomic<bool> isCancelled_{false};
+  std::atomic<bool> isPrepared_{false};
+  // Lets a subscription made after the coordinator is gone see that it is gone.
+  std::shared_ptr<PreparationState> preparationState_;
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,49 @@
+#include "kit/conversion/conversion_destinations.h"
+
+namespace tremoline::kit {
+
+std::optional<std::vector<CatalogType>> conversionDestinations(const CatalogType& source) {
+  const auto& luminarAI = CatalogType::luminarAI();
+  const auto& fileSystem = CatalogType::fileSystem();
+  const auto& captureOne = CatalogType::captureOne();
+  const auto& luminar4 = CatalogType::luminar4();
+  const auto& lightroom = CatalogType::lightroom();
+  const auto& photos = CatalogType::newApplePhotos();
+  switch (source.rawValue()) {
+    case 1:    // Aperture
+    case 14:   // migrated Aperture
+    case 202:  // iView MediaPro
+    case 203:  // MediaPro
+      return std::vector<CatalogType>{luminarAI, fileSystem, captureOne, luminar4, lightroom, photos};
+    case 2:  // Lightroom
+      return std::vector<CatalogType>{luminarAI, fileSystem, captureOne, luminar4, photos};
+    case 3:  // legacy Photos
+    case 4:  // Photos
+      return std::vector<CatalogType>{luminarAI, fileSystem, captureOne, luminar4, lightroom};
+    case 8:  // Capture One catalog
+    case 9:  // Capture One session
+      return std::vector<CatalogType>{luminarAI, fileSystem, luminar4, lightroom, photos};
+    case 11:  // Luminar 4
+      return std::vector<CatalogType>{luminarAI, fileSystem, captureOne, lightroom, photos};
+    case 12:  // Luminar AI
+      return std::vector<CatalogType>{fileSystem, captureOne, lightroom, photos};
+    case 13:  // Luminar Neo
+      return std::vector<CatalogType>{fileSystem};
+    case 201:  // Google Photos takeout
+      return std::vector<CatalogType>{luminarAI, captureOne, luminar4, lightroom};
+    default:
+      return std::nullopt;
+  }
+}
+
+bool canConvert(const CatalogType& source, const CatalogType& destination) {
+  if (destination.rawValue() == source.rawValue()) return false;
+  const auto destinations = conversionDestinations(source);
+  if (!destinations) return false;
+  for (const auto& kind : *destinations) {
+    if (kind.rawValue() == destination.rawValue()) return true;
+  }
+  return false;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,232 @@
+// The coordinator's preparation (reading the source into its maps) and its queries of the reader.
+
+#include <exception>
+
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/engine_support.h"
+
+namespace tremoline::kit {
+
+using engine_detail::logger;
+
+// Shared with the subscriptions of `prepare()`, so one made after the coordinator is gone sees it.
+struct ConversionCoordinator::PreparationState {
+  std::mutex mutex;
+  ConversionCoordinator* coordinator = nullptr;
+};
+
+ConversionCoordinator::~ConversionCoordinator() {
+  if (preparationState_) {
+    std::lock_guard lock(preparationState_->mutex);
+    preparationState_->coordinator = nullptr;
+  }
+  try {
+    if (creator_) creator_->close();
+  } catch (const std::exception& e) {
+    const std::string text = e.what();
+    const auto* kit = dynamic_cast<const KitError*>(&e);
+    logger().log(
+        platform::LogLevel::severe,
+        "An unexpected error was returned when closing the conversion: " + (kit ? kit->localizedDescription() : text),
+        {"deinit", __FILE__, __LINE__});
+  }
+}
+
+void ConversionCoordinator::callCancelCompletionHandler() {
+  std::vector<std::function<void()>> handlers;
+  {
+    std::lock_guard lock(cancelMutex_);
+    handlers.swap(cancelCompletionHandlers_);
+  }
+  for (auto& handler : handlers) handler();
+}
+
+void ConversionCoordinator::registerMasterPhoto(const std::string& uuid, MasterDefinitionPtr master) {
+  masterPhotoUuids_[uuid] = std::move(master);
+}
+void ConversionCoordinator::registerVersionPhoto(const std::string& uuid, VersionDefinitionPtr version) {
+  versionPhotoUuids_[uuid] = std::move(version);
+}
+void ConversionCoordinator::registerMasterVideo(const std::string& uuid, VideoMasterDefinitionPtr video) {
+  masterVideoUuids_[uuid] = std::move(video);
+}
+void ConversionCoordinator::registerVersionVideo(const std::string& uuid, VideoVersionDefinitionPtr videoVersion) {
+  versionVideoUuids_[uuid] = std::move(videoVersion);
+}
+
+CatalogType ConversionCoordinator::sourceCatalogType() const { return reader_->getCatalogType(); }
+
+std::optional<CatalogInfo> ConversionCoordinator::sourceCatalogInfo() const { return reader_->getInfo(); }
+
+std::string ConversionCoordinator::sourceCatalogName() const {
+  const auto info = reader_->getInfo();
+  return info ? info->type.name() : CatalogType::unknown().name();
+}
+
+const CatalogHelperConfiguration& ConversionCoordinator::readerConfiguration() const {
+  return reader_->configuration();
+}
+
+platform::Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
+  isCancelled_.store(false);
+  isPrepared_.store(false);
+  {
+    std::lock_guard lock(dateMutex_);
+    startPrepareDate_ = Clock::now();
+  }
+  if (!preparationState_) {
+    preparationState_ = std::make_shared<PreparationState>();
+    preparationState_->coordinator = this;
+  }
+  auto state = preparationState_;
+  return platform::Observable<CatalogReadingProgress>([state](platform::Observer<CatalogReadingProgress> observer) {
+    const auto fail = [&observer](const CatalogError& error) {
+      if (observer.onError) observer.onError(std::make_exception_ptr(error));
+    };
+    std::lock_guard lock(state->mutex);
+    auto* self = state->coordinator;
+    if (self == nullptr) {
+      fail(CatalogError::cannotPrepare("Failed to prepare export because of an unexpected error: not prepared"));
+      return platform::AnyCancellable();
+    }
+    self->isPrepared_.store(false);
+    const platform::LogSite site{"prepare()", __FILE__, __LINE__};
+    try {
+      self->creator_->prepare();
+      self->reader_->load(CatalogLoadingHint::migration);
+      const bool ok = self->reader_->rxPrepare(*self, [&observer](const CatalogReadingProgress& progress) {
+        if (observer.onValue) observer.onValue(progress);
+      });
+      self->isPrepared_.store(ok);
+      {
+        std::lock_guard dates(self->dateMutex_);
+        self->finishPrepareDate_ = Clock::now();
+      }
+      if (observer.onCompleted) observer.onCompleted();
+    } catch (const CatalogCreatorError& e) {
+      self->isPrepared_.store(false);
+      if (e.which() == CatalogCreatorError::Case::cannotInitialize ||
+          e.which() == CatalogCreatorError::Case::cannotCreateDestination) {
+        logger().log(platform::LogLevel::error, "Failed to prepare export for reason: " + e.reason(), site);
+        fail(CatalogError::cannotPrepare(e.reason()));
+      } else {
+        const std::string text = "Failed to prepare export because of error " + e.localizedDescription();
+        logger().log(platform::LogLevel::error, text, site);
+        fail(CatalogError::cannotPrepare(text));
+      }
+    } catch (const CatalogError& e) {
+      self->isPrepared_.store(false);
+      if (e.errorCase() == CatalogError::Case::cannotLoad) {
+        logger().log(platform::LogLevel::error, "Failed to prepare export for reason: " + e.payload(), site);
+        fail(e);
+      } else {
+        const std::string text = "Failed to prepare export because of error " + e.localizedDescription();
+        logger().log(platform::LogLevel::error, text, site);
+        fail(CatalogError::cannotPrepare(text));
+      }
+    } catch (const std::exception& e) {
+      self->isPrepared_.store(false);
+      const std::string text = std::string("Failed to prepare export because of error ") + e.what();
+      logger().log(platform::LogLevel::error, text, site);
+      fail(CatalogError::cannotPrepare(text));
+    }
+    return platform::AnyCancellable();
+  });
+}
+
+// ---- reader queries ----
+
+std::optional<std::vector<MasterDefinitionPtr>> ConversionCoordinator::masters() const {
+  if (auto* r = capability<HasMasters>(reader_)) return r->masters(nullptr);
+  return std::nullopt;
+}
+std::optional<MasterRootFolder> ConversionCoordinator::masterRootFolder(const std::string& masterPath) const {
+  if (auto* r = capability<HasMasters>(reader_)) return r->masterRootFolder(masterPath);
+  return std::nullopt;
+}
+std::optional<std::vector<VersionDefinitionPtr>> ConversionCoordinator::versions() const {
+  if (auto* r = capability<HasVersions>(reader_)) return r->versions(nullptr);
+  return std::nullopt;
+}
+std::optional<std::vector<VersionDefinitionPtr>> ConversionCoordinator::versions(const MasterDefinition& master) const {
+  if (auto* r = capability<HasVersions>(reader_)) return r->versions(master);
+  return std::nullopt;
+}
+std::optional<std::vector<VideoMasterDefinitionPtr>> ConversionCoordinator::videos() const {
+  if (auto* r = capability<HasVideos>(reader_)) return r->videos(nullptr);
+  return std::nullopt;
+}
+std::optional<std::vector<MasterRootFolder>> ConversionCoordinator::videoRootFolders() const {
+  if (auto* r = capability<HasVideos>(reader_)) return r->videoRootFolders();
+  return std::nullopt;
+}
+std::optional<MasterRootFolder> ConversionCoordinator::videoRootFolder(const std::string& path) const {
+  if (auto* r = capability<HasVideos>(reader_)) return r->videoRootFolder(path);
+  return std::nullopt;
+}
+std::optional<std::vector<VideoVersionDefinitionPtr>> ConversionCoordinator::videoVersions() const {
+  if (auto* r = capability<HasVideoVersions>(reader_)) return r->videoVersions(nullptr);
+  return std::nullopt;
+}
+std::optional<std::vector<VideoVersionDefinitionPtr>> ConversionCoordinator::videoVersions(
+    const VideoMasterDefinition& videoMaster) const {
+  if (auto* r = capability<HasVideoVersions>(reader_)) return r->videoVersions(videoMaster);
+  return std::nullopt;
+}
+std::optional<std::vector<ImportDefinitionPtr>> ConversionCoordinator::importSessions() const {
+  if (auto* r = capability<HasImportSessions>(reader_)) return r->importSessions();
+  return std::nullopt;
+}
+std::optional<std::set<std::string>> ConversionCoordinator::albumIds() const {
+  if (auto* r = capability<HasAlbums>(reader_)) return r->albumIds();
+  return std::nullopt;
+}
+AlbumDefinitionPtr ConversionCoordinator::readerAlbum(const std::string& forId) const {
+  if (auto* r = capability<HasAlbums>(reader_)) return r->album(forId);
+  return nullptr;
+}
+std::optional<bool> ConversionCoordinator::isRootAlbum(const std::string& id) const {
+  if (auto* r = capability<HasAlbums>(reader_)) return r->isRootAlbum(id);
+  return std::nullopt;
+}
+std::optional<std::set<std::string>> ConversionCoordinator::projectIds() const {
+  if (auto* r = capability<HasProjects>(reader_)) return r->projectIds();
+  return std::nullopt;
+}
+ProjectDefinitionPtr ConversionCoordinator::project(const std::string& forId) const {
+  if (auto* r = capability<HasProjects>(reader_)) return r->project(forId);
+  return nullptr;
+}
+AlbumDefinitionPtr ConversionCoordinator::syntheticAlbum(const std::string& projectId) const {
+  if (auto* r = capability<HasProjects>(reader_)) return r->syntheticAlbum(projectId);
+  return nullptr;
+}
+std::optional<bool> ConversionCoordinator::isRootProject(const std::string& id) const {
+  if (auto* r = capability<HasProjects>(reader_)) return r->isRootProject(id);
+  return std::nullopt;
+}
+std::vector<std::string> ConversionCoordinator::organizationFolderIds() const {
+  if (auto* r = capability<HasOrganizationFolders>(reader_)) return r->folderIds();
+  return {};
+}
+OrganizationFolderPtr ConversionCoordinator::organizationFolder(const std::string& forId) const {
+  if (auto* r = capability<HasOrganizationFolders>(reader_)) return r->folder(forId);
+  return nullptr;
+}
+std::optional<bool> ConversionCoordinator::isRootFolder(const std::string& id) const {
+  if (auto* r = capability<HasOrganizationFolders>(reader_)) return r->isRootFolder(id);
+  return std::nullopt;
+}
+std::set<std::string> ConversionCoordinator::presetIds() const {
+  if (auto* r = capability<HasPresets>(reader_)) return r->presetIds();
+  return {};
+}
+StackDefinitionPtr ConversionCoordinator::stack(const std::string& forId) const {
+  if (auto* r = capability<HasStacks>(reader_)) return r->stack(forId);
+  return nullptr;
+}
+const OrganizablePathResolver* ConversionCoordinator::organizablePathResolver() const {
+  return dynamic_cast<const OrganizablePathResolver*>(reader_.get());
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tremoline::core::db {
+class Database;
+}
+
+namespace tremoline::kit {
+
+class ConversionCoordinator;
+
+/// The phase a task is added to.
+enum class CoordinatorTaskType : int { preTask = 0, coreTask = 1, postTask = 2, postFileTask = 3 };
+
+/// What one task reports: whether it did its work, what it wrote, and why it failed.
+class TaskResult {
+ public:
+  virtual ~TaskResult() = default;
+  virtual bool success() const = 0;
+  virtual std::optional<int64_t> masterIncrement() const = 0;
+  virtual std::optional<int64_t> versionIncrement() const = 0;
+  virtual std::optional<int64_t> previewIncrement() const = 0;
+  virtual std::optional<int64_t> videoMasterIncrement() const = 0;
+  virtual std::optional<int64_t> videoVersionIncrement() const = 0;
+  virtual std::optional<int64_t> albumIncrement() const = 0;
+  virtual std::optional<int64_t> extraAlbumIncrement() const = 0;
+  virtual std::optional<int64_t> stackIncrement() const = 0;
+  virtual std::optional<int64_t> faceIncrement() const = 0;
+  virtual std::optional<int64_t> keywordIncrement() const = 0;
+  virtual std::optional<std::string> failedTaskName() const = 0;
+  virtual std::optional<std::string> failureReason() const = 0;
+  virtual std::optional<std::string> failureObject() const = 0;
+};
+
+/// The standard task result. Every initialiser that does not set the video-version increment sets it to 0.
+class BasicTaskResult final : public TaskResult {
+ public:
+  explicit BasicTaskResult(bool success);
+  static BasicTaskResult withCounts(bool success, int64_t masterIncrement, int64_t versionIncrement,
+                                    int64_t previewIncrement);
+  static BasicTaskResult withVideoCounts(bool success, int64_t videoMasterIncrement, int64_t videoVersionIncrement);
+  static BasicTaskResult withAlbumCounts(bool success, int64_t albumIncrement, int64_t extraAlbumIncrement);
+  static BasicTaskResult withFaces(int64_t faceIncrement);
+  static BasicTaskResult withKeywords(int64_t keywordIncrement);
+  static BasicTaskResult failure(std::string failedTaskName, std::optional<std::string> failureReason,
+                                 std::optional<std::string> failureObject);
+  static BasicTaskResult withStacks(bool success, int64_t stackIncrement, std::optional<std::string> failedTaskName,
+                                    std::optional<std::string> failureReason);
+  static BasicTaskResult withKeywords(bool success, int64_t keywordIncrement, std::optional<std::string> failedTaskName,
+                                      std::optional<std::string> failureReason);
+  static BasicTaskResult failedWithAlbumCounts(int64_t albumIncrement, int64_t extraAlbumIncrement,
+                                               std::optional<std::string> failedTaskName,
+                                               std::optional<std::string> failureReason);
+  /// Success, no increments, video-version increment 0.
+  static const BasicTaskResult& successResult();
+
+  bool success() const override { return success_; }
+  std::optional<int64_t> masterIncrement() const override { return masterIncrement_; }
+  std::optional<int64_t> versionIncrement() const override { return versionIncrement_; }
+  std::optional<int64_t> previewIncrement() const override { return previewIncrement_; }
+  std::optional<int64_t> videoMasterIncrement() const override { return videoMasterIncrement_; }
+  std::optional<int64_t> videoVersionIncrement() const override { return videoVersionIncrement_; }
+  std::optional<int64_t> albumIncrement() const override { return albumIncrement_; }
+  std::optional<int64_t> extraAlbumIncrement() const override { return extraAlbumIncrement_; }
+  std::optional<int64_t> stackIncrement() const override { return stackIncrement_; }
+  std::optional<int64_t> faceIncrement() const override { return faceIncrement_; }
+  std::optional<int64_t> keywordIncrement() const override { return keywordIncrement_; }
+  std::optional<std::string> failedTaskName() const override { return failedTaskName_; }
+  std::optional<std::string> failureReason() const override { return failureReason_; }
+  std::optional<std::string> failureObject() const override { return failureObject_; }
+
+ private:
+  bool success_ = false;
+  std::optional<int64_t> masterIncrement_;
+  std::optional<int64_t> versionIncrement_;
+  std::optional<int64_t> previewIncrement_;
+  std::optional<int64_t> videoMasterIncrement_;
+  std::optional<int64_t> videoVersionIncrement_;
+  std::optional<int64_t> albumIncrement_;
+  std::optional<int64_t> extraAlbumIncrement_;
+  std::optional<int64_t> stackIncrement_;
+  std::optional<int64_t> faceIncrement_;
+  std::optional<int64_t> keywordIncrement_;
+  std::optional<std::string> failedTaskName_;
+  std::optional<std::string> failureReason_;
+  std::optional<std::string> failureObject_;
+};
+
+/// The writer's context, handed unchanged to every task of a run.
+class CoordinatorTaskContext {
+ public:
+  virtual ~CoordinatorTaskContext() = default;
+  virtual std::string description() const = 0;
+};
+
+/// One piece of work of a writer. The description names the task in logs and failure reports.
+class CoordinatorTask {
+ public:
+  virtual ~CoordinatorTask() = default;
+  virtual std::string description() const = 0;
+  virtual std::string debugDescription() const { return description(); }
+  /// Follow-up tasks to run in the writer's secondary database after this task succeeded.
+  virtual std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> secondaryDatabaseTasks(
+      ConversionCoordinator& coordinator) {
+    return std::nullopt;
+  }
+  /// A failure result whose failed task name is this task's description.
+  BasicTaskResult failedResult(std::optional<std::string> reason, std::optional<std::string> object) const;
+};
+
+/// A task that runs on its own, outside the runner's database write.
+class RunnableCoordinatorTask : public virtual CoordinatorTask {
+ public:
+  virtual std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) = 0;
+};
+
+/// A task that writes into the destination database, inside the runner's transaction.
+class SQLiteDatabaseCoordinatorTask : public virtual CoordinatorTask {
+ public:
+  virtual std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                          ConversionCoordinator& coordinator) = 0;
+};
+
+/// A runnable task that may run in parallel with others of its kind (the pre-task phase).
+class ConcurrentCoordinatorTask : public RunnableCoordinatorTask {};
+
+/// A runnable task that works on files (the file phase).
+class FileBasedCoordinatorTask : public RunnableCoordinatorTask {};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,147 @@
+#include "kit/conversion/file_tasks.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/engine_support.h"
+#include "kit/conversion/export_location.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<TaskResult> plainSuccess() {
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+}
+
+std::string lastComponent(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  return fs::path(trimmed).filename().string();
+}
+
+// A file name from a catalog, made safe as one component of a destination path.
+std::string safeFileName(const std::string& name) { return sanitizedPathComponent(name); }
+
+bool existsFollowingLinks(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+bool existsItself(const fs::path& path) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  return !ec && status.type() != fs::file_type::not_found;
+}
+
+void copyItem(const fs::path& from, const fs::path& to) {
+  if (!existsFollowingLinks(from)) {
+    throw FilePathError(FilePathError::Case::doesNotExist, "No item to copy at " + from.string());
+  }
+  if (existsItself(to)) {
+    throw FilePathError(FilePathError::Case::alreadyExists, "An item already exists at " + to.string());
+  }
+  std::error_code ec;
+  if (fs::is_directory(from, ec)) {
+    fs::copy(from, to, fs::copy_options::recursive, ec);
+  } else {
+    fs::copy_file(from, to, fs::copy_options::none, ec);
+  }
+  if (ec) {
+    throw FilePathError(FilePathError::Case::copyFailed,
+                        "Failed to copy " + from.string() + " to " + to.string() + ": " + ec.message());
+  }
+}
+
+}  // namespace
+
+std::string standardizedPath(const std::string& path) {
+  std::string expanded = path;
+  if (!expanded.empty() && expanded[0] == '~' && (expanded.size() == 1 || expanded[1] == '/')) {
+    if (const char* home = std::getenv("HOME")) expanded = std::string(home) + expanded.substr(1);
+  }
+  std::string normal = fs::path(expanded).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+fs::path nextAvailablePath(const fs::path& path) {
+  if (!existsFollowingLinks(path)) return path;
+  const fs::path parent = path.parent_path();
+  const std::string stem = path.stem().string();
+  const std::string extension = path.extension().string();  // with its dot, or empty
+  for (unsigned long long n = 1;; ++n) {
+    fs::path candidate = parent / (stem + std::to_string(n) + extension);
+    if (!existsFollowingLinks(candidate)) return candidate;
+  }
+}
+
+std::unique_ptr<TaskResult> FileManagerCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+  std::error_code ec;
+  fs::create_directories(path_, ec);
+  if (!ec && fs::is_directory(path_, ec)) return plainSuccess();
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
+      "FileManagerCreateFolderTask", "FileSystem error [Failed to create the folder path]", lastComponent(path_)));
+}
+
+std::unique_ptr<TaskResult> FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+  try {
+    copyItem(fromPath_, toPath_);
+    return plainSuccess();
+  } catch (const FilePathError& e) {
+    engine_detail::logger().log(platform::LogLevel::debug,
+                                engine_detail::fillFormat("FileManagerTask error %@ when copying from %@ to %@",
+                                                          {e.localizedDescription(), fromPath_, toPath_}),
+                                {"run(with:coordinator:)", __FILE__, __LINE__});
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
+        "FileManagerCopyItemTask",
+        "FileSystem error [Failed to copy a file] for '" + fromPath_ + "': " + e.localizedDescription(),
+        lastComponent(fromPath_)));
+  }
+}
+
+std::unique_ptr<TaskResult> PathCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+  const fs::path target = path_.empty() ? fs::path(".") : path_;
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (!ec && fs::is_directory(target, ec)) return plainSuccess();
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
+      "PathCreateFolderTask", "FileSystem error [Failed to create the folder path]", lastComponent(path_.string())));
+}
+
+std::string PathCopyItemTask::debugDescription() const {
+  return "PathCopyItemTask from path: " + fromPath_.string() + " to folder: " + toFolder_.string() +
+         (allowCollisions_ ? " WITH collision" : " WITHOUT collision");
+}
+
+std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
+  const std::string name = safeFileName(newName_ ? *newName_ : lastComponent(fromPath_.string()));
+  const fs::path first = toFolder_ / name;
+  const fs::path destination = allowCollisions_ ? first : nextAvailablePath(first);
+  if (destination.filename() != first.filename()) {
+    coordinator.setCollision(destination.string(), standardizedPath(fromPath_.string()));
+  }
+  copyItem(fromPath_, destination);
+  if (!createdObjectType_) return plainSuccess();
+  switch (*createdObjectType_) {
+    case CatalogObjectType::master:
+      return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 1, 0, 0));
+    case CatalogObjectType::version:
+      return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 0, 1, 0));
+    case CatalogObjectType::videoMaster:
+      return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, 1, 0));
+    case CatalogObjectType::videoVersion:
+      return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, 0, 1));
+    case CatalogObjectType::album:
+      return std::make_unique<BasicTaskResult>(BasicTaskResult::withAlbumCounts(true, 1, 0));
+    case CatalogObjectType::face:
+      return std::make_unique<BasicTaskResult>(BasicTaskResult::withFaces(1));
+    default:
+      return plainSuccess();
+  }
+}
+
+}  // namespace tremoline::kit

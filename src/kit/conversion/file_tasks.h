@@ -1,0 +1,93 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "kit/conversion/coordinator_task.h"
+#include "kit/model/catalog_labels.h"
+#include "kit/support/kit_error.h"
+
+namespace tremoline::kit {
+
+/// Failures of the file-path operations the file tasks use; the message names the paths.
+class FilePathError : public KitError {
+ public:
+  enum class Case { doesNotExist, alreadyExists, createFolder, copyFailed };
+  FilePathError(Case which, std::string message) : KitError(std::move(message)), case_(which) {}
+  Case which() const { return case_; }
+
+ private:
+  Case case_;
+};
+
+/// The path itself when nothing exists there, else the first "<stem><n>.<ext>" beside it that is free (n = 1, 2 ...).
+std::filesystem::path nextAvailablePath(const std::filesystem::path& path);
+/// "~" expanded, "." and ".." removed, separators collapsed, no trailing separator.
+std::string standardizedPath(const std::string& path);
+
+/// Creates a folder (with its parents); an existing folder is no error. Never throws.
+class FileManagerCreateFolderTask final : public FileBasedCoordinatorTask {
+ public:
+  explicit FileManagerCreateFolderTask(std::string path) : path_(std::move(path)) {}
+  std::string description() const override { return "FileManagerCreateFolderTask"; }
+  std::string debugDescription() const override { return "FileManagerCreateFolderTask for path: " + path_; }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+/// Copies an item to a full destination path; never picks another name and never throws.
+class FileManagerCopyItemTask final : public FileBasedCoordinatorTask {
+ public:
+  FileManagerCopyItemTask(std::string fromPath, std::string toPath)
+      : fromPath_(std::move(fromPath)), toPath_(std::move(toPath)) {}
+  std::string description() const override { return "FileManagerCopyItemTask"; }
+  std::string debugDescription() const override {
+    return "FileManagerCopyItemTask from path: " + fromPath_ + " to path: " + toPath_;
+  }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+ private:
+  std::string fromPath_;
+  std::string toPath_;
+};
+
+/// Creates a folder through the path utilities; never throws.
+class PathCreateFolderTask final : public FileBasedCoordinatorTask {
+ public:
+  explicit PathCreateFolderTask(std::filesystem::path path) : path_(std::move(path)) {}
+  std::string description() const override { return "PathCreateFolderTask"; }
+  std::string debugDescription() const override { return "PathCreateFolderTask for path: " + path_.string(); }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Copies an item into a folder, choosing a free name unless collisions are allowed, recording a renaming in the
+/// coordinator and counting the copy by what it stands for. Copy errors are thrown to the runner.
+class PathCopyItemTask final : public FileBasedCoordinatorTask {
+ public:
+  PathCopyItemTask(std::filesystem::path fromPath, std::filesystem::path toFolder, bool allowCollisions,
+                   std::optional<CatalogObjectType> createdObjectType, std::optional<std::string> newName)
+      : fromPath_(std::move(fromPath)),
+        toFolder_(std::move(toFolder)),
+        allowCollisions_(allowCollisions),
+        createdObjectType_(createdObjectType),
+        newName_(std::move(newName)) {}
+  std::string description() const override { return "PathCopyItemTask"; }
+  std::string debugDescription() const override;
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+ private:
+  std::filesystem::path fromPath_;
+  std::filesystem::path toFolder_;
+  bool allowCollisions_;
+  std::optional<CatalogObjectType> createdObjectType_;
+  std::optional<std::string> newName_;
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,429 @@
+// The task runner: executes a creator's task lists in five phases (pre-tasks, core, post, file,
+// post-file) with progress, cancellation, and every failure turned into an issue of the result.
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <semaphore>
+
+#include "core/db/database.h"
+#include "core/db/database_writer.h"
+#include "core/util/collection_helpers.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/engine_support.h"
+#include "platform/dispatch/task_group.h"
+#include "platform/dispatch/thread_pool.h"
+
+namespace tremoline::kit {
+
+using engine_detail::fillFormat;
+using engine_detail::localized;
+using engine_detail::logger;
+
+namespace {
+
+constexpr const char* kFunction = "runAllTasks(creator:context:stateObservable:creatorResult:)";
+
+platform::LogSite site(int line) { return {kFunction, __FILE__, line}; }
+
+void logInfo(const std::string& text, int line) { logger().log(platform::LogLevel::info, text, site(line)); }
+void logError(const std::string& text, int line) { logger().log(platform::LogLevel::error, text, site(line)); }
+
+double clamped(double value) {
+  if (!(value >= 0.0)) return 0.0;  // also NaN
+  return std::min(value, 1.0);
+}
+
+double fraction(int64_t done, int64_t total) {
+  return total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
+}
+
+std::string localizedDescriptionOf(const std::exception& e) {
+  if (const auto* kit = dynamic_cast<const KitError*>(&e)) return kit->localizedDescription();
+  return e.what();
+}
+
+std::string descriptionOf(const std::exception& e) { return e.what(); }
+
+// The texts one phase uses when a task fails.
+struct PhaseTexts {
+  const char* creationError;    // "...task '" name "': " reason
+  const char* unexpectedError;  // "...task '" task "': " description
+  bool unexpectedUsesLocalized;
+};
+
+const PhaseTexts kPreTexts{"Catalog creation error in preparation task '",
+                           "Unexpected error when running the preparation task '", false};
+const PhaseTexts kCoreTexts{"Catalog creation error in core task '", "Unexpected error when running a core task '",
+                            true};
+const PhaseTexts kPostTexts{"Catalog creation error in Post-DB task '",
+                            "Unexpected error when running a Post-DB task '", false};
+const PhaseTexts kFileTexts{"Catalog creation error in file task '", "Unexpected error in file task '", true};
+const PhaseTexts kPostFileTexts{"Catalog creation error in File Post-DB task '",
+                                "Unexpected error when running a File Post-DB task '", false};
+
+// Serialises what pre-task workers report into the result.
+class Recorder {
+ public:
+  explicit Recorder(CatalogCreatorResult& result) : result_(result) {}
+
+  void addResult(const TaskResult& r) {
+    std::lock_guard lock(mutex_);
+    result_.addTaskResult(r);
+  }
+  void addIssue(const std::string& name, const std::string& description) {
+    std::lock_guard lock(mutex_);
+    result_.addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
+                     CatalogObjectProxy::taskError(name, description, std::nullopt));
+  }
+  // A failure a task reported itself, without its increments (used where results are not counted).
+  void addReportedFailure(const TaskResult& r) {
+    std::lock_guard lock(mutex_);
+    BasicTaskResult failure =
+        BasicTaskResult::failure(r.failedTaskName().value_or(platform::localized("Not available", "Not available")),
+                                 r.failureReason(), r.failureObject());
+    BasicTaskResult noVideoVersions = failure;
+    result_.addTaskResult(noVideoVersions);
+  }
+  void addPlainIssue(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& sub,
+                     CatalogObjectProxy object) {
+    std::lock_guard lock(mutex_);
+    result_.addIssue(category, sub, std::move(object));
+  }
+
+  // Logs and records a thrown error of one task.
+  void failure(const PhaseTexts& texts, const CoordinatorTask& task, std::exception_ptr error, int line) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const CatalogCreatorError& e) {
+      if (e.which() == CatalogCreatorError::Case::failedToRunTask) {
+        logError(std::string(texts.creationError) + e.name() + "': " + e.reason(), line);
+        addIssue(e.name(), e.reason());
+        return;
+      }
+      other(texts, task, e, line);
+    } catch (const std::exception& e) {
+      other(texts, task, e, line);
+    } catch (...) {
+      logError(std::string(texts.unexpectedError) + task.description() + "': unknown error", line);
+      addIssue(task.description(), "unknown error");
+    }
+  }
+
+ private:
+  void other(const PhaseTexts& texts, const CoordinatorTask& task, const std::exception& e, int line) {
+    const std::string shown = texts.unexpectedUsesLocalized ? localizedDescriptionOf(e) : descriptionOf(e);
+    logError(std::string(texts.unexpectedError) + task.description() + "': " + shown, line);
+    addIssue(task.description(), localizedDescriptionOf(e));
+  }
+
+  CatalogCreatorResult& result_;
+  std::mutex mutex_;
+};
+
+// Runs one task that is runnable or writes into `db`; a task of neither kind gives no result.
+std::unique_ptr<TaskResult> runOne(CoordinatorTask& task, core::db::Database* db, CoordinatorTaskContext& context,
+                                   ConversionCoordinator& coordinator) {
+  if (auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(&task)) return runnable->run(context, coordinator);
+  if (auto* dbTask = dynamic_cast<SQLiteDatabaseCoordinatorTask*>(&task)) {
+    if (db == nullptr) return nullptr;
+    return dbTask->run(*db, context, coordinator);
+  }
+  return nullptr;
+}
+
+// Runs the concurrent pre-tasks, at most MAXIMUM_CONCURRENT_TASKS at a time, and always waits for the ones
+// dispatched, so no worker outlives the run. Returns false when the run was cancelled.
+bool runPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskContext& context, Recorder& recorder,
+                 std::atomic<int64_t>& counter, const std::function<void(int64_t)>& publish) {
+  const auto tasks = coordinator.concurrentPreTasks();
+  platform::ThreadPool pool("com.tremoline.concurrentTasks", ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS);
+  std::counting_semaphore<ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS> semaphore(
+      ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS);
+  platform::TaskGroup group;
+  bool cancelled = false;
+  for (const auto& task : tasks) {
+    if (coordinator.isCancelled()) {
+      cancelled = true;
+      break;
+    }
+    publish(counter.load());
+    semaphore.acquire();
+    pool.async(group, [&, task] {
+      try {
+        auto result = task->run(context, coordinator);
+        if (result && !result->success()) {
+          recorder.addReportedFailure(*result);
+        } else {
+          counter.fetch_add(1);
+        }
+      } catch (...) {
+        recorder.failure(kPreTexts, *task, std::current_exception(), __LINE__);
+      }
+      semaphore.release();
+    });
+  }
+  group.wait();
+  return !cancelled;
+}
+
+}  // namespace
+
+void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, CoordinatorTaskContext& context,
+                                        const std::function<void(const CatalogCreationState&)>& stateObservable,
+                                        CatalogCreatorResult& creatorResult) {
+  CreatorDatabases databases;
+  try {
+    databases = creator.openDatabases();
+  } catch (const std::exception& e) {
+    const std::string text = "Failed to open database because of error " + localizedDescriptionOf(e);
+    logError(text, __LINE__);
+    throw CatalogCreatorError::cannotRunCreationSequence(text);
+  }
+  if (!databases.main) {
+    const std::string text = "Failed to open database because of unknonwn error";
+    logError(text, __LINE__);
+    throw CatalogCreatorError::cannotRunCreationSequence(text);
+  }
+  auto& main = *databases.main;
+  Recorder recorder(creatorResult);
+
+  const int64_t total =
+      static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + postTasks_.size() + postFileTasks_.size());
+  std::atomic<int64_t> counter{0};
+  const auto publish = [&](const std::string& message, double progress) {
+    CatalogCreationState state;
+    state.message = message;
+    state.mainProgress = clamped(progress);
+    if (stateObservable) stateObservable(state);
+  };
+  const auto& databaseStep = creator.databaseOperationsStep();
+  const auto& fileStep = creator.fileOperationsStep();
+
+  // A cancelled run still closes the destination and says what it left behind.
+  const auto finishCancelled = [&] {
+    try {
+      creator.closeDatabases();
+    } catch (const std::exception& e) {
+      logError("Failed to close the databases of a cancelled conversion: " + localizedDescriptionOf(e), __LINE__);
+    }
+    const std::string where = creator.outputCatalogURL().value_or("?");
+    recorder.addPlainIssue(CatalogCreatorIssueCategory::taskError,
+                           CatalogCreatorIssueSubCategory::message(fillFormat(
+                               localized("Converter.CancelledPartialDestination",
+                                         "The conversion was cancelled; an incomplete destination was left at %@"),
+                               {where})),
+                           CatalogObjectProxy::named(CatalogObjectProxy::Case::library, where));
+  };
+
+  // Pre-tasks.
+  logInfo("Coordinator - Running all Concurrent Pre Tasks (" + std::to_string(concurrentPreTasks_.size()) + ")",
+          __LINE__);
+  if (!runPreTasks(*this, context, recorder, counter, [&](int64_t done) {
+        publish(PREPARING_DB_MESSAGE, databaseStep.overallProgress(fraction(done, total)));
+      })) {
+    finishCancelled();
+    return;
+  }
+
+  // Core tasks: each database task in a write transaction of its own.
+  const auto coreList = coreTasks_;
+  logInfo("Coordinator - Running all DB Tasks (" + std::to_string(coreList.size()) + ")", __LINE__);
+  for (const auto& chunk : core::chunked(coreList, TASK_CHUNK_SIZE)) {
+    if (isCancelled()) break;
+    for (const auto& task : chunk) {
+      if (isCancelled()) break;
+      publish(WRITING_DB_MESSAGE, databaseStep.overallProgress(fraction(counter.load(), total)));
+      try {
+        if (auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(task.get())) {
+          if (auto r = runnable->run(context, *this)) creatorResult.addTaskResult(*r);
+        } else if (auto* dbTask = dynamic_cast<SQLiteDatabaseCoordinatorTask*>(task.get())) {
+          // Results are counted only once the task's rows are committed.
+          std::vector<std::unique_ptr<TaskResult>> committed;
+          main.write([&](core::db::Database& db) {
+            auto r = dbTask->run(db, context, *this);
+            if (!r) return;
+            if (r->success()) {
+              auto followUps = dbTask->secondaryDatabaseTasks(*this);
+              if (followUps && databases.secondary) {
+                // A failing follow-up rolls back the secondary write and, through the thrown error, this task.
+                databases.secondary->write([&](core::db::Database& secondary) {
+                  for (const auto& followUp : *followUps) {
+                    if (!followUp) continue;
+                    if (auto fr = runOne(*followUp, &secondary, context, *this)) committed.push_back(std::move(fr));
+                  }
+                });
+              }
+            }
+            committed.insert(committed.begin(), std::move(r));
+          });
+          for (const auto& r : committed) creatorResult.addTaskResult(*r);
+        }
+      } catch (...) {
+        recorder.failure(kCoreTexts, *task, std::current_exception(), __LINE__);
+      }
+      counter.fetch_add(1);
+    }
+  }
+  if (isCancelled()) {
+    finishCancelled();
+    return;
+  }
+
+  // Post and post-file tasks: one write per chunk, a savepoint per task, so a failed task leaves nothing behind.
+  const auto runChunks = [&](const std::vector<std::shared_ptr<CoordinatorTask>>& list, const PhaseTexts& texts,
+                             const std::function<void()>& publishNext, const char* sequenceLog,
+                             const char* sequenceName) {
+    for (const auto& chunk : core::chunked(list, TASK_CHUNK_SIZE)) {
+      if (isCancelled()) return;
+      std::vector<std::unique_ptr<TaskResult>> committed;
+      try {
+        main.write([&](core::db::Database& db) {
+          for (const auto& task : chunk) {
+            if (isCancelled()) break;
+            publishNext();
+            try {
+              auto r = db.inSavepoint([&](core::db::Database& d) { return runOne(*task, &d, context, *this); });
+              if (r) committed.push_back(std::move(r));
+            } catch (...) {
+              recorder.failure(texts, *task, std::current_exception(), __LINE__);
+            }
+            counter.fetch_add(1);
+          }
+        });
+      } catch (const std::exception& e) {
+        logError(std::string(sequenceLog) + localizedDescriptionOf(e), __LINE__);
+        recorder.addIssue(sequenceName, localizedDescriptionOf(e));
+        return;
+      }
+      for (const auto& r : committed) creatorResult.addTaskResult(*r);
+    }
+  };
+
+  const auto postList = postTasks_;
+  logInfo("Coordinator - Running all DB Post Tasks (" + std::to_string(postList.size()) + ")", __LINE__);
+  const int64_t coreCount = static_cast<int64_t>(coreList.size());
+  counter.store(0);
+  runChunks(
+      postList, kPostTexts,
+      [&] { publish(POST_TASKS_MESSAGE, databaseStep.overallProgress(fraction(coreCount + counter.load(), total))); },
+      "Unexpected error in Post-DB Task sequence: ", "Post-DB Task sequence");
+  if (isCancelled()) {
+    finishCancelled();
+    return;
+  }
+
+  // File tasks, one at a time outside any transaction.
+  const auto fileList = fileTasks_;
+  logInfo("Coordinator - Running all File Tasks (" + std::to_string(fileList.size()) + ")", __LINE__);
+  const int64_t fileTotal = static_cast<int64_t>(fileList.size() + postFileTasks_.size());
+  for (size_t i = 0; i < fileList.size(); ++i) {
+    if (isCancelled()) break;
+    const auto& task = fileList[i];
+    publish(
+        fillFormat(COPYING_FILES_MESSAGE, {static_cast<long long>(i + 1), static_cast<long long>(fileTasks_.size())}),
+        fileStep.overallProgress(fraction(static_cast<int64_t>(i), fileTotal)));
+    try {
+      if (auto r = task->run(context, *this)) creatorResult.addTaskResult(*r);
+    } catch (...) {
+      recorder.failure(kFileTexts, *task, std::current_exception(), __LINE__);
+    }
+  }
+  if (isCancelled()) {
+    finishCancelled();
+    return;
+  }
+
+  const auto postFileList = postFileTasks_;
+  logInfo("Coordinator - Running all  Post File Tasks (" + std::to_string(postFileList.size()) + ")", __LINE__);
+  counter.store(static_cast<int64_t>(fileList.size()));
+  runChunks(
+      postFileList, kPostFileTexts,
+      [&] {
+        publish(fillFormat(POST_TASKS_MESSAGE,
+                           {static_cast<long long>(counter.load() + 1), static_cast<long long>(fileTotal)}),
+                fileStep.overallProgress(fraction(counter.load(), fileTotal)));
+      },
+      "Unexpected error in File Post-DB Task sequence: ", "Post-DB FIle Task sequence");
+
+  if (isCancelled()) {
+    finishCancelled();
+    return;
+  }
+  creator.closeDatabases();
+}
+
+void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, CoordinatorTaskContext& context,
+                                        const std::function<void(const CatalogCreationState&)>& stateObservable,
+                                        CatalogCreatorResult& creatorResult) {
+  Recorder recorder(creatorResult);
+  const int64_t total =
+      static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + postTasks_.size() + postFileTasks_.size());
+  std::atomic<int64_t> counter{0};
+  const auto publish = [&](const std::string& message, double progress) {
+    CatalogCreationState state;
+    state.message = message;
+    state.mainProgress = clamped(progress);
+    if (stateObservable) stateObservable(state);
+  };
+  const auto runLogged = [&](CoordinatorTask& task, const char* label) {
+    try {
+      if (auto r = runOne(task, nullptr, context, *this)) creatorResult.addTaskResult(*r);
+    } catch (const std::exception& e) {
+      logError(std::string(label) + task.description(), __LINE__);
+      logError(descriptionOf(e), __LINE__);
+      recorder.addIssue(task.description(), localizedDescriptionOf(e));
+    } catch (...) {
+      logError(std::string(label) + task.description(), __LINE__);
+      recorder.addIssue(task.description(), "unknown error");
+    }
+  };
+
+  const std::string warmingUp = localized("FileExport.WarmingUp");
+  if (!runPreTasks(*this, context, recorder, counter,
+                   [&](int64_t done) { publish(warmingUp, 0.4 + 0.1 * fraction(done, total)); })) {
+    return;
+  }
+  int64_t done = static_cast<int64_t>(concurrentPreTasks_.size());
+
+  const auto coreList = coreTasks_;
+  logInfo("Coordinator - Running all Core Tasks (" + std::to_string(coreList.size()) + ")", __LINE__);
+  const std::string writing = localized("FileExport.Writing");
+  for (size_t i = 0; i < coreList.size(); ++i) {
+    if (isCancelled()) return;
+    publish(writing, 0.4 + 0.1 * fraction(static_cast<int64_t>(i) + done, total));
+    runLogged(*coreList[i], "Error in run for task ");
+  }
+  done += static_cast<int64_t>(coreList.size());
+
+  const auto postList = postTasks_;
+  logInfo("Coordinator - Running all  Post Tasks (" + std::to_string(postList.size()) + ")", __LINE__);
+  const std::string wrappingUp = localized("FileExport.WrappingUp");
+  for (size_t i = 0; i < postList.size(); ++i) {
+    if (isCancelled()) return;
+    publish(wrappingUp, 0.4 + 0.1 * fraction(static_cast<int64_t>(i) + done, total));
+    runLogged(*postList[i], "Error in run for post task ");
+  }
+
+  const auto fileList = fileTasks_;
+  logInfo("Coordinator - Running all File Tasks (" + std::to_string(fileList.size()) + ")", __LINE__);
+  const std::string copying = localized("FileExport.CopyingFiles");
+  for (size_t i = 0; i < fileList.size(); ++i) {
+    if (isCancelled()) return;
+    publish(fillFormat(copying, {static_cast<long long>(i + 1), static_cast<long long>(fileList.size())}),
+            0.5 + 0.5 * fraction(static_cast<int64_t>(i), static_cast<int64_t>(fileList.size())));
+    runLogged(*fileList[i], "Error in run for file task ");
+  }
+
+  const auto postFileList = postFileTasks_;
+  logInfo("Coordinator - Running all  Post File Tasks (" + std::to_string(postFileList.size()) + ")", __LINE__);
+  for (const auto& task : postFileList) {
+    if (isCancelled()) return;
+    // The file phase ended near 1; the wrapping-up tasks stay there rather than fall back.
+    publish(wrappingUp, 1.0);
+    runLogged(*task, "Error in run for postfile task ");
+  }
+}
+
+}  // namespace tremoline::kit
