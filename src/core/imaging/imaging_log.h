@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/logging/logger.h"
+
+namespace tremoline::core {
+
+/// The logger the imaging code writes to: the foundation library's own logger, without destinations
+/// until a host adds some.
+platform::Logger& imagingLogger();
+
+/// Logs one line through the imaging logger.
+void imagingLog(platform::LogLevel level, std::string_view message);
+/// Builds the message only when it would be written.
+void imagingLog(platform::LogLevel level, const std::function<std::string()>& message);
+
+}  // namespace tremoline::core

@@ -1,0 +1,138 @@
+#include "support/image_fixtures.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace tremoline::testing {
+
+std::vector<uint8_t> distinctPixels(size_t width, size_t height) {
+  std::vector<uint8_t> rgba(width * height * 4);
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      uint8_t* p = &rgba[(y * width + x) * 4];
+      p[0] = static_cast<uint8_t>(10 + x * 30);
+      p[1] = static_cast<uint8_t>(10 + y * 30);
+      p[2] = static_cast<uint8_t>(y * width + x);
+      p[3] = 255;
+    }
+  }
+  return rgba;
+}
+
+core::CGImage distinctImage(size_t width, size_t height) {
+  return core::CGImage::fromStraightRGBA(width, height, distinctPixels(width, height), core::CGColorSpace::sRGB(),
+                                         core::CGImageAlphaInfo::last);
+}
+
+core::CGImage sceneImage(size_t width, size_t height, int variant) {
+  std::vector<uint8_t> rgba(width * height * 4);
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+      double r = 255 * u, g = 255 * v, b = 128 + 100 * std::sin(6 * u + 3 * v + variant);
+      // A dark disc and a bright bar give the hashes structure to hold on to.
+      const double dx = u - (variant == 0 ? 0.3 : 0.7), dy = v - 0.4;
+      if (dx * dx + dy * dy < 0.04) r = g = b = 20;
+      if (v > 0.7 && v < 0.8 && u > 0.2) r = g = b = 240;
+      uint8_t* p = &rgba[(y * width + x) * 4];
+      p[0] = static_cast<uint8_t>(std::clamp(r, 0.0, 255.0));
+      p[1] = static_cast<uint8_t>(std::clamp(g, 0.0, 255.0));
+      p[2] = static_cast<uint8_t>(std::clamp(b, 0.0, 255.0));
+      p[3] = 255;
+    }
+  }
+  return core::CGImage::fromStraightRGBA(width, height, rgba, core::CGColorSpace::sRGB(),
+                                         core::CGImageAlphaInfo::noneSkipLast);
+}
+
+core::CGImage solidImage(size_t width, size_t height, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  std::vector<uint8_t> rgba(width * height * 4);
+  for (size_t i = 0; i < width * height; ++i) {
+    rgba[i * 4] = r;
+    rgba[i * 4 + 1] = g;
+    rgba[i * 4 + 2] = b;
+    rgba[i * 4 + 3] = a;
+  }
+  return core::CGImage::fromStraightRGBA(width, height, rgba, core::CGColorSpace::sRGB(), core::CGImageAlphaInfo::last);
+}
+
+namespace {
+
+void put16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v & 0xFF));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
+}
+void entry(std::vector<uint8_t>& out, uint16_t tag, uint16_t type, uint32_t value) {
+  put16(out, tag);
+  put16(out, type);
+  put32(out, 1);
+  if (type == 3) {
+    put16(out, static_cast<uint16_t>(value));
+    put16(out, 0);
+  } else {
+    put32(out, value);
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> withExif(const std::vector<uint8_t>& jpeg, std::optional<uint16_t> orientation,
+                              const std::vector<uint8_t>& thumbnail) {
+  if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) throw std::invalid_argument("not a JPEG");
+  // Little-endian TIFF block: IFD0 with the orientation, IFD1 pointing at the thumbnail.
+  std::vector<uint8_t> tiff = {'I', 'I', 42, 0};
+  put32(tiff, 8);
+  const uint16_t ifd0Count = orientation ? 1 : 0;
+  const uint32_t ifd0Size = 2 + 12 * ifd0Count + 4;
+  const uint32_t ifd1Offset = thumbnail.empty() ? 0 : 8 + ifd0Size;
+  put16(tiff, ifd0Count);
+  if (orientation) entry(tiff, 0x0112, 3, *orientation);
+  put32(tiff, ifd1Offset);
+  if (!thumbnail.empty()) {
+    const uint32_t ifd1Size = 2 + 12 * 3 + 4;
+    const uint32_t thumbOffset = ifd1Offset + ifd1Size;
+    put16(tiff, 3);
+    entry(tiff, 0x0103, 3, 6);
+    entry(tiff, 0x0201, 4, thumbOffset);
+    entry(tiff, 0x0202, 4, static_cast<uint32_t>(thumbnail.size()));
+    put32(tiff, 0);
+    tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
+  }
+  std::vector<uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  const size_t length = app1.size() + 2;
+  if (length > 0xFFFF) throw std::invalid_argument("EXIF block too large");
+  std::vector<uint8_t> out = {
+      0xFF, 0xD8, 0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)};
+  out.insert(out.end(), app1.begin(), app1.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+ImagingTempDir::ImagingTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tremoline-imaging-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ImagingTempDir::~ImagingTempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace tremoline::testing
