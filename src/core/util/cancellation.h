@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace tremoline::core {
 
@@ -37,8 +38,14 @@ class SimpleCancellable final : public Cancellable {
 class CancellableWrapper final : public Cancellable {
  public:
   explicit CancellableWrapper(std::shared_ptr<Cancellable> inner) : inner_(std::move(inner)) {}
-  std::shared_ptr<Cancellable> innerCancellable() const { return std::atomic_load(&inner_); }
-  void setInnerCancellable(std::shared_ptr<Cancellable> inner) { std::atomic_store(&inner_, std::move(inner)); }
+  std::shared_ptr<Cancellable> innerCancellable() const {
+    std::lock_guard lock(mutex_);
+    return inner_;
+  }
+  void setInnerCancellable(std::shared_ptr<Cancellable> inner) {
+    std::lock_guard lock(mutex_);
+    inner_ = std::move(inner);
+  }
   bool isCancelled() const override {
     auto inner = innerCancellable();
     return inner && inner->isCancelled();
@@ -48,6 +55,7 @@ class CancellableWrapper final : public Cancellable {
   }
 
  private:
+  mutable std::mutex mutex_;
   std::shared_ptr<Cancellable> inner_;
 };
 
