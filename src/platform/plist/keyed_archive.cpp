@@ -286,6 +286,11 @@ PlistDict KeyedArchive::decodeTop(std::span<const std::uint8_t> bytes, const Key
   return decodeTop(Plist::parse(bytes, sourceName, options.plistLimits), options, sourceName);
 }
 
+PlistDict KeyedArchive::decodeTop(const PlistData& bytes, const KeyedArchiveOptions& options,
+                                  std::string_view sourceName) {
+  return decodeTop(std::span<const std::uint8_t>(bytes), options, sourceName);
+}
+
 PlistDict KeyedArchive::decodeFile(const std::filesystem::path& file, const KeyedArchiveOptions& options) {
   return decodeTop(Plist::read(file, options.plistLimits), options, file.string());
 }

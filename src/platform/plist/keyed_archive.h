@@ -45,6 +45,8 @@ class KeyedArchive {
                                std::string_view sourceName = "keyed archive");
   static PlistDict decodeTop(std::span<const std::uint8_t> bytes, const KeyedArchiveOptions& options = {},
                              std::string_view sourceName = "keyed archive");
+  static PlistDict decodeTop(const PlistData& bytes, const KeyedArchiveOptions& options = {},
+                             std::string_view sourceName = "keyed archive");
   static PlistDict decodeFile(const std::filesystem::path& file, const KeyedArchiveOptions& options = {});
 
   /// An archive whose "$top" holds each entry of `top` (e.g. "root"). Supported values: strings,

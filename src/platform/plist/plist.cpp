@@ -1,5 +1,6 @@
 #include "platform/plist/plist.h"
 
+#include <locale.h>
 #include <plist/plist.h>
 #include <unistd.h>
 
@@ -19,6 +20,24 @@ struct NodeDeleter {
   }
 };
 using Node = std::unique_ptr<void, NodeDeleter>;
+
+// libplist reads and writes reals with the C library's locale-dependent number functions: run it
+// under the "C" locale on this thread, whatever the process locale is.
+class ScopedCLocale {
+ public:
+  ScopedCLocale() {
+    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    if (c) previous_ = uselocale(c);
+  }
+  ~ScopedCLocale() {
+    if (previous_) uselocale(previous_);
+  }
+  ScopedCLocale(const ScopedCLocale&) = delete;
+  ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(0);
+};
 
 std::string describe(std::string_view sourceName) { return std::string(sourceName); }
 
@@ -204,7 +223,9 @@ struct Converter {
       case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        return PlistDate{static_cast<double>(sec) + static_cast<double>(usec) / 1e6};
+        // libplist hands out the fraction as a positive count for dates before the reference date.
+        double fraction = std::fabs(static_cast<double>(usec)) / 1e6;
+        return PlistDate{sec < 0 ? static_cast<double>(sec) - fraction : static_cast<double>(sec) + fraction};
       }
       case PLIST_DATA: {
         uint64_t length = 0;
@@ -282,6 +303,7 @@ PlistValue Plist::parse(std::span<const std::uint8_t> bytes, std::string_view so
                      std::to_string(limits.maxBytes) + " bytes");
   }
   if (bytes.empty()) throw PlistError("The property list " + describe(sourceName) + " is empty");
+  ScopedCLocale cLocale;
   plist_t raw = nullptr;
   const char* p = reinterpret_cast<const char*>(bytes.data());
   auto size = static_cast<uint32_t>(bytes.size());
@@ -321,6 +343,7 @@ PlistValue Plist::read(const std::filesystem::path& file, const PlistLimits& lim
 
 PlistData Plist::serialize(const PlistValue& value, PlistFormat format) {
   Node node(toNode(value));
+  ScopedCLocale cLocale;
   char* out = nullptr;
   uint32_t length = 0;
   if (format == PlistFormat::binary) {

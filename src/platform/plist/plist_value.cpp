@@ -1,5 +1,7 @@
 #include "platform/plist/plist_value.h"
 
+#include <charconv>
+
 namespace tremoline::platform {
 
 std::optional<std::int64_t> PlistValue::integer() const {
@@ -60,6 +62,42 @@ std::optional<double> PlistValue::realValue(std::string_view key) const {
 std::optional<bool> PlistValue::booleanValue(std::string_view key) const {
   const auto* v = find(key);
   return v ? v->boolean() : std::nullopt;
+}
+
+std::string PlistValue::debugDescription() const {
+  switch (type()) {
+    case Type::dict: {
+      std::string out = "{";
+      for (const auto& [k, v] : *dict()) out += (out.size() > 1 ? ", " : "") + k + ": " + v.debugDescription();
+      return out + "}";
+    }
+    case Type::array: {
+      std::string out = "[";
+      for (const auto& v : *array()) out += (out.size() > 1 ? ", " : "") + v.debugDescription();
+      return out + "]";
+    }
+    case Type::string:
+      return "\"" + *string() + "\"";
+    case Type::integer:
+      return std::to_string(*integer());
+    case Type::real: {
+      char buffer[64];
+      auto r = std::to_chars(buffer, buffer + sizeof buffer, *real());
+      return std::string(buffer, r.ptr);
+    }
+    case Type::boolean:
+      return *boolean() ? "true" : "false";
+    case Type::date: {
+      char buffer[64];
+      auto r = std::to_chars(buffer, buffer + sizeof buffer, date()->secondsSinceReferenceDate);
+      return "date(" + std::string(buffer, r.ptr) + ")";
+    }
+    case Type::data:
+      return "data(" + std::to_string(data()->size()) + " bytes)";
+    case Type::uid:
+      return "uid(" + std::to_string(uid()->value) + ")";
+  }
+  return "?";
 }
 
 std::string_view PlistValue::typeName(Type type) {

@@ -93,6 +93,9 @@ class PlistValue {
 
   bool operator==(const PlistValue& other) const { return value_ == other.value_; }
 
+  /// A compact one-line text of the value for logs and test failures.
+  std::string debugDescription() const;
+
   /// "dict", "array", "string" ...
   static std::string_view typeName(Type type);
 
