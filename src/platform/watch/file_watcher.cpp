@@ -148,6 +148,21 @@ struct Session {
     }
   }
 
+  // Entries made in a new folder before its watch was added would go unreported: report what is
+  // there now as created (a second report of one creation is harmless).
+  void reportExisting(const fs::path& dir, std::vector<FileEvent>& batch) {
+    std::error_code ec;
+    std::size_t seen = 0;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end && seen < 10000;
+         it.increment(ec), ++seen) {
+      std::error_code typeEc;
+      bool isDir = it->is_directory(typeEc);
+      batch.emplace_back(it->path().string(),
+                         FileEventFlag::itemCreated | (isDir ? FileEventFlag::itemIsDir : FileEventFlag::itemIsFile),
+                         nextEventId.fetch_add(1));
+    }
+  }
+
   void readEvents(char* buffer, std::size_t size, std::vector<FileEvent>& batch) {
     ssize_t length = ::read(fd, buffer, size);
     if (length <= 0) return;
@@ -183,6 +198,7 @@ struct Session {
     batch.emplace_back(path.string(), flags, nextEventId.fetch_add(1));
     if (w.recursive && (event.mask & IN_ISDIR) && (event.mask & (IN_CREATE | IN_MOVED_TO))) {
       addTree(path, true, false);
+      reportExisting(path, batch);
     }
   }
 };
