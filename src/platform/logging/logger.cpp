@@ -50,7 +50,11 @@ std::optional<LogLevel> logLevelFromRawValue(int raw) {
   return static_cast<LogLevel>(raw);
 }
 
-std::string_view logLevelName(LogLevel level) { return kLevelNames[static_cast<size_t>(rawValue(level))]; }
+std::string_view logLevelName(LogLevel level) {
+  int raw = rawValue(level);
+  if (raw < 0 || raw > 9) return "unknown";
+  return kLevelNames[static_cast<size_t>(raw)];
+}
 
 std::optional<LogLevel> logLevelFromName(std::string_view name) {
   for (size_t i = 0; i < kLevelNames.size(); ++i) {
@@ -125,7 +129,12 @@ bool Logger::wouldLog(LogLevel level) const {
 
 void Logger::log(LogLevel level, const std::function<std::string()>& message, const LogSite& site) {
   if (!wouldLog(level)) return;
-  std::string text = message ? message() : std::string();
+  std::string text;
+  try {
+    if (message) text = message();
+  } catch (const std::exception& e) {
+    text = std::string("(the log message could not be built: ") + e.what() + ")";
+  }
   std::string line;
   line.reserve(text.size() + 64);
   line.append("[").append(logLevelName(level)).append("] ");
@@ -136,13 +145,25 @@ void Logger::log(LogLevel level, const std::function<std::string()>& message, co
   }
   line.append(text);
   spdlog::details::log_msg msg(spdlog::source_loc{}, identifier_, toSpdlog(level), line);
-  std::lock_guard lock(impl_->mutex);
-  for (auto& d : impl_->destinations) {
-    if (d.minimum == LogLevel::none || rawValue(level) < rawValue(d.minimum)) continue;
-    if (d.callback) {
-      d.callback(level, line);
-    } else {
-      d.sink->log(msg);
+  // Write outside our lock: a callback destination may itself log (or add destinations) without
+  // deadlocking; the spdlog sinks are thread-safe on their own.
+  std::vector<Impl::Destination> targets;
+  {
+    std::lock_guard lock(impl_->mutex);
+    for (const auto& d : impl_->destinations) {
+      if (d.minimum == LogLevel::none || rawValue(level) < rawValue(d.minimum)) continue;
+      targets.push_back(d);
+    }
+  }
+  for (auto& d : targets) {
+    try {
+      if (d.callback) {
+        d.callback(level, line);
+      } else {
+        d.sink->log(msg);
+      }
+    } catch (...) {
+      // A failing destination (full disk, closed syslog) must not take the caller down with it.
     }
   }
 }
@@ -161,7 +182,8 @@ void Logger::flush() {
 
 std::string launchLogFilePath(std::string_view appName) {
   std::filesystem::path base;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
+  // The XDG rules ignore a relative value.
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
     base = state;
   } else if (const char* home = std::getenv("HOME"); home && *home) {
     base = std::filesystem::path(home) / ".local" / "state";
@@ -173,7 +195,15 @@ std::string launchLogFilePath(std::string_view appName) {
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-  return (base / "tremoline" / "logs" / (std::string(appName) + "-" + stamp + ".log")).string();
+  auto folder = base / "tremoline" / "logs";
+  std::string stem = std::string(appName) + "-" + stamp;
+  // Two launches within one second must not share (and interleave) one file.
+  auto path = folder / (stem + ".log");
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n) {
+    path = folder / (stem + "-" + std::to_string(n) + ".log");
+  }
+  return path.string();
 }
 
 }  // namespace tremoline::platform
