@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "temporary_folder.h"
+#include "support/temporary_folder.h"
 
 namespace tremoline::core::db {
 namespace {

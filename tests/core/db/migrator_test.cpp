@@ -2,7 +2,7 @@
 
 #include "core/db/database_migrator.h"
 #include "core/db/database_queue.h"
-#include "temporary_folder.h"
+#include "support/temporary_folder.h"
 
 namespace tremoline::core::db {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/db/database_pool.h"
 #include "core/db/database_queue.h"
-#include "temporary_folder.h"
+#include "support/temporary_folder.h"
 
 namespace tremoline::core::db {
 namespace {

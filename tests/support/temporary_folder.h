@@ -12,7 +12,7 @@ namespace tremoline::tests {
 class TemporaryFolder {
  public:
   TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tremoline-db-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tremoline-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;
   }
