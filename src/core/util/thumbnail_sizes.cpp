@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 namespace tremoline::core {
@@ -36,30 +37,55 @@ constexpr std::array<std::pair<ThumbnailFormat, std::string_view>, 3> kFormats =
     {ThumbnailFormat::HEIC, "HEIC"},
 }};
 
+// The coded container seen through what decoding needs: which keys it has and whether the
+// value under a key is itself a keyed container.
+struct KeyedView {
+  bool isContainer = false;
+  std::function<bool(const std::string&)> hasKey;
+  std::function<bool(const std::string&)> valueIsContainer;
+};
+
 // The one member of the coded object that names a case; other members are not counted.
 template <class Enum, class Cases, class NameOf>
-Enum decodeCase(const nlohmann::json& json, const char* typeName, const Cases& cases, NameOf nameOf) {
-  if (!json.is_object()) {
+Enum decodeCase(const KeyedView& view, const char* typeName, const Cases& cases, NameOf nameOf) {
+  if (!view.isContainer) {
     throw DecodingError(typeName, {}, "Expected to decode a keyed container but found another kind of value.");
   }
   std::optional<Enum> found;
   std::string foundKey;
   int matches = 0;
   for (const auto& item : cases) {
-    auto name = nameOf(item);
-    auto it = json.find(std::string(name));
-    if (it != json.end()) {
+    std::string name(nameOf(item));
+    if (view.hasKey(name)) {
       ++matches;
       found = item.first;
-      foundKey = std::string(name);
+      foundKey = name;
     }
   }
   if (matches != 1) throw DecodingError(typeName, {}, "Invalid number of keys found, expected one.");
-  if (!json.at(foundKey).is_object()) {
+  if (!view.valueIsContainer(foundKey)) {
     throw DecodingError(typeName, {foundKey}, "Expected to decode a keyed container but found another kind of value.");
   }
   return *found;
 }
+
+KeyedView viewOf(const nlohmann::json& json) {
+  return {json.is_object(), [&json](const std::string& key) { return json.contains(key); },
+          [&json](const std::string& key) { return json.at(key).is_object(); }};
+}
+
+KeyedView viewOf(const platform::PlistValue& plist) {
+  return {plist.isDict(), [&plist](const std::string& key) { return plist.find(key) != nullptr; },
+          [&plist](const std::string& key) { return plist.find(key)->isDict(); }};
+}
+
+std::array<std::pair<ThumbnailsSize, std::string_view>, 7> sizeCases() {
+  std::array<std::pair<ThumbnailsSize, std::string_view>, 7> cases;
+  for (size_t i = 0; i < kSizes.size(); ++i) cases[i] = {kSizes[i].size, kSizes[i].name};
+  return cases;
+}
+
+constexpr auto kCaseName = [](const auto& c) { return c.second; };
 
 nlohmann::json parseJSON(std::string_view text, const char* typeName) {
   try {
@@ -131,9 +157,7 @@ void to_json(nlohmann::json& json, ThumbnailsSize size) {
 }
 
 void from_json(const nlohmann::json& json, ThumbnailsSize& size) {
-  std::array<std::pair<ThumbnailsSize, std::string_view>, 7> cases;
-  for (size_t i = 0; i < kSizes.size(); ++i) cases[i] = {kSizes[i].size, kSizes[i].name};
-  size = decodeCase<ThumbnailsSize>(json, "ThumbnailsSize", cases, [](const auto& c) { return c.second; });
+  size = decodeCase<ThumbnailsSize>(viewOf(json), "ThumbnailsSize", sizeCases(), kCaseName);
 }
 
 void to_json(nlohmann::json& json, ThumbnailFormat format) {
@@ -141,7 +165,7 @@ void to_json(nlohmann::json& json, ThumbnailFormat format) {
 }
 
 void from_json(const nlohmann::json& json, ThumbnailFormat& format) {
-  format = decodeCase<ThumbnailFormat>(json, "ThumbnailFormat", kFormats, [](const auto& c) { return c.second; });
+  format = decodeCase<ThumbnailFormat>(viewOf(json), "ThumbnailFormat", kFormats, kCaseName);
 }
 
 std::string encodeJSON(ThumbnailsSize size) { return nlohmann::json(size).dump(); }
@@ -157,6 +181,22 @@ ThumbnailFormat decodeThumbnailFormat(std::string_view json) {
   ThumbnailFormat format{};
   from_json(parseJSON(json, "ThumbnailFormat"), format);
   return format;
+}
+
+platform::PlistValue encodePlist(ThumbnailsSize size) {
+  return platform::PlistDict{{std::string(caseName(size)), platform::PlistValue(platform::PlistDict{})}};
+}
+
+platform::PlistValue encodePlist(ThumbnailFormat format) {
+  return platform::PlistDict{{std::string(caseName(format)), platform::PlistValue(platform::PlistDict{})}};
+}
+
+ThumbnailsSize decodeThumbnailsSizeFromPlist(const platform::PlistValue& plist) {
+  return decodeCase<ThumbnailsSize>(viewOf(plist), "ThumbnailsSize", sizeCases(), kCaseName);
+}
+
+ThumbnailFormat decodeThumbnailFormatFromPlist(const platform::PlistValue& plist) {
+  return decodeCase<ThumbnailFormat>(viewOf(plist), "ThumbnailFormat", kFormats, kCaseName);
 }
 
 }  // namespace tremoline::core

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/plist/plist_value.h"
+
 namespace tremoline::core {
 
 /// Standard thumbnail edge lengths in pixels, smallest first.
@@ -66,5 +68,12 @@ std::string encodeJSON(ThumbnailFormat format);
 /// Decodes JSON text; throws DecodingError (also for text that is not JSON).
 ThumbnailsSize decodeThumbnailsSize(std::string_view json);
 ThumbnailFormat decodeThumbnailFormat(std::string_view json);
+
+/// The same coded form as a property-list value (a dictionary holding one empty dictionary).
+platform::PlistValue encodePlist(ThumbnailsSize size);
+platform::PlistValue encodePlist(ThumbnailFormat format);
+/// Decodes the property-list form; throws DecodingError as the JSON decoding does.
+ThumbnailsSize decodeThumbnailsSizeFromPlist(const platform::PlistValue& plist);
+ThumbnailFormat decodeThumbnailFormatFromPlist(const platform::PlistValue& plist);
 
 }  // namespace tremoline::core

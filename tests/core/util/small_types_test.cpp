@@ -91,6 +91,11 @@ TEST(ThumbnailSizesTest, CodedForm) {
   }
   EXPECT_THROW(decodeThumbnailsSize(R"({"tiny":3})"), DecodingError);
   EXPECT_THROW(decodeThumbnailsSize("not json"), DecodingError);
+  // The property-list form is the same shape.
+  EXPECT_EQ(decodeThumbnailsSizeFromPlist(encodePlist(ThumbnailsSize::huge)), ThumbnailsSize::huge);
+  EXPECT_EQ(decodeThumbnailFormatFromPlist(encodePlist(ThumbnailFormat::JPEG)), ThumbnailFormat::JPEG);
+  EXPECT_THROW(decodeThumbnailsSizeFromPlist(platform::PlistValue(platform::PlistDict{})), DecodingError);
+  EXPECT_THROW(decodeThumbnailsSizeFromPlist(platform::PlistValue("tiny")), DecodingError);
   // Embedded in a larger document.
   nlohmann::json doc = {{"size", ThumbnailsSize::large}};
   EXPECT_EQ(doc.at("size").get<ThumbnailsSize>(), ThumbnailsSize::large);
