@@ -89,6 +89,19 @@ TEST(Subject, CancelAndDestroyingTheTokenStopDelivery) {
   EXPECT_EQ(a.completions, 0);
 }
 
+TEST(Subject, ACallbackMaySendOnTheSameSubject) {
+  Subject<int> subject;
+  std::vector<int> seen;
+  auto t = subject.subscribe([&](const int& v) {
+    seen.push_back(v);
+    if (v < 3) subject.send(v + 1);
+    if (v == 3) subject.sendCompleted();
+  });
+  subject.send(1);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(subject.isFinished());
+}
+
 TEST(Subject, TokenOutlivingTheSubjectIsHarmless) {
   AnyCancellable token;
   {

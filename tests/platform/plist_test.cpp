@@ -128,6 +128,40 @@ TEST(Plist, BinaryReferenceCycleIsRejected) {
   }
 }
 
+TEST(Plist, BinarySharedObjectsCannotExpandWithoutBound) {
+  // Object 0 is "x"; each further object is an array referring twice to the one before: a file of a
+  // few hundred bytes standing for 2^40 values once every reference is copied out.
+  std::string b = "bplist00";
+  std::vector<std::size_t> offsets;
+  offsets.push_back(b.size());
+  b += "\x51x";
+  for (int i = 1; i <= 40; ++i) {
+    offsets.push_back(b.size());
+    b += '\xA2';
+    b += static_cast<char>(i - 1);
+    b += static_cast<char>(i - 1);
+  }
+  std::size_t table = b.size();
+  for (auto o : offsets) b += static_cast<char>(o);
+  std::string trailer(32, '\0');
+  trailer[6] = 1;
+  trailer[7] = 1;
+  trailer[15] = static_cast<char>(offsets.size());
+  trailer[23] = static_cast<char>(offsets.size() - 1);
+  trailer[31] = static_cast<char>(table);
+  b += trailer;
+  ASSERT_LT(table, 256u);
+  EXPECT_THROW(Plist::parse(std::string_view(b), "bomb.plist"), PlistError);
+  // The same shape a few levels deep is an ordinary plist.
+  PlistLimits limits;
+  limits.maxNodes = 1000;
+  std::string small = b;
+  small[small.size() - 32 + 23] = 5;  // top object: level 5, 63 values
+  PlistValue v = Plist::parse(std::string_view(small), "small.plist", limits);
+  ASSERT_TRUE(v.isArray());
+  EXPECT_EQ(v.array()->size(), 2u);
+}
+
 // An archive written the way the system's keyed archiver writes one: a custom root object holding
 // an NSArray of NSStrings under "paths", plus a dictionary, data, a date and a null field.
 PlistValue handMadeArchive() {

@@ -75,7 +75,9 @@ struct SubjectState {
   bool finished = false;
   std::exception_ptr error;
   std::optional<T> current;  // behaviour subjects only
-  std::mutex deliveryMutex;  // keeps values of concurrent senders from interleaving per subscriber
+  // Keeps values of concurrent senders from interleaving per subscriber; recursive so a callback may
+  // send on the same subject.
+  std::recursive_mutex deliveryMutex;
 
   void remove(std::uint64_t id) {
     std::lock_guard lock(mutex);

@@ -4,6 +4,7 @@
 #include <plist/plist.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -67,7 +68,8 @@ void checkXmlDepth(std::string_view text, std::size_t maxDepth, std::string_view
 
 // The binary format has no nesting syntax, only references; walk them without recursion to bound the
 // depth (and catch reference cycles) before libplist's recursive parser runs.
-void checkBinaryStructure(std::span<const std::uint8_t> b, std::size_t maxDepth, std::string_view sourceName) {
+void checkBinaryStructure(std::span<const std::uint8_t> b, std::size_t maxDepth, std::size_t maxNodes,
+                          std::string_view sourceName) {
   auto fail = [&](const std::string& why) {
     throw PlistError("The binary property list " + describe(sourceName) + " is damaged: " + why);
   };
@@ -128,6 +130,9 @@ void checkBinaryStructure(std::span<const std::uint8_t> b, std::size_t maxDepth,
   std::vector<Frame> stack;
   std::vector<std::uint8_t> onPath(objectCount, 0);
   std::vector<std::uint8_t> done(objectCount, 0);
+  // Values the object expands to: libplist copies a shared object at every reference, so a small file
+  // can stand for an enormous tree.
+  std::vector<std::uint64_t> expanded(objectCount, 0);
   std::vector<std::uint64_t> scratch;
   auto push = [&](std::uint64_t index) {
     if (onPath[index]) fail("reference cycle");
@@ -147,6 +152,13 @@ void checkBinaryStructure(std::span<const std::uint8_t> b, std::size_t maxDepth,
       std::uint64_t child = f.refs[f.next++];
       push(child);
     } else {
+      std::uint64_t total = 1;
+      for (auto r : f.refs) total = std::min<std::uint64_t>(total + expanded[r], UINT64_MAX / 2);
+      if (total > maxNodes) {
+        throw PlistError("The property list " + describe(sourceName) + " holds more than " + std::to_string(maxNodes) +
+                         " values");
+      }
+      expanded[f.index] = total;
       onPath[f.index] = 0;
       done[f.index] = 1;
       stack.pop_back();
@@ -308,7 +320,7 @@ PlistValue Plist::parse(std::span<const std::uint8_t> bytes, std::string_view so
   const char* p = reinterpret_cast<const char*>(bytes.data());
   auto size = static_cast<uint32_t>(bytes.size());
   if (detectFormat(bytes) == PlistFormat::binary) {
-    checkBinaryStructure(bytes, limits.maxDepth, sourceName);
+    checkBinaryStructure(bytes, limits.maxDepth, limits.maxNodes, sourceName);
     plist_from_bin(p, size, &raw);
   } else {
     checkXmlDepth(std::string_view(p, bytes.size()), limits.maxDepth, sourceName);
