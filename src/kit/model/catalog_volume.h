@@ -1,8 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace tremoline::platform {
+class VolumeService;
+}
 
 namespace tremoline::kit {
 
@@ -73,6 +78,11 @@ class CatalogVolume {
   bool isOnline_ = false;
   std::string originalFileURL_;
 };
+
+/// The volume service volumes are worked out with; null restores the process-wide one. For tests
+/// (a fake mount table) and for callers that configure their own volume map.
+void setCatalogVolumeService(std::shared_ptr<platform::VolumeService> service);
+platform::VolumeService& catalogVolumeService();
 
 /// A volume name from outside (a recorded path, a disk label) made safe as one path component:
 /// "/" becomes ":" (as macOS shows it), control characters are dropped; "", "." and ".." give none.

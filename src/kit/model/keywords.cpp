@@ -1,0 +1,421 @@
+#include "kit/model/keywords.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "kit/model/model_log.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+std::string makeUUIDText() {
+  auto bytes = platform::randomBytes(16);
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+  static const char* digits = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+std::string normalized(const std::string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status) || nfc == nullptr) return text;
+  icu::UnicodeString source = icu::UnicodeString::fromUTF8(text);
+  icu::UnicodeString result = nfc->normalize(source, status);
+  if (U_FAILURE(status)) return text;
+  std::string out;
+  result.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+int compareNormalizedText(const std::string& a, const std::string& b) {
+  if (a == b) return 0;
+  // UTF-8 byte order is scalar-value order.
+  int c = normalized(a).compare(normalized(b));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::optional<CatalogKeywordType> catalogKeywordTypeFromRawValue(int raw) {
+  if (raw < 0 || raw > 4) return std::nullopt;
+  return static_cast<CatalogKeywordType>(raw);
+}
+
+CatalogKeyword::CatalogKeyword(std::int64_t keywordId) : id(keywordId), _uuid(makeUUIDText()) {}
+
+CatalogKeyword::CatalogKeyword(std::int64_t keywordId, std::string uuid, std::optional<std::string> keywordName,
+                               std::optional<std::int64_t> parentId, std::optional<std::string> keywordSearchName,
+                               bool referenced, std::optional<CatalogKeywordType> keywordType)
+    : id(keywordId),
+      _uuid(std::move(uuid)),
+      name(std::move(keywordName)),
+      parent(parentId),
+      searchName(std::move(keywordSearchName)),
+      isReferenced(referenced),
+      type(keywordType) {}
+
+std::string CatalogKeyword::description() const {
+  return name.value_or("???") + (isReferenced ? "(*) [" : " [") + std::to_string(id) + "]";
+}
+
+bool CatalogKeyword::operator==(const CatalogKeyword& other) const {
+  return compareNormalizedText(_uuid, other._uuid) == 0;
+}
+
+bool CatalogKeyword::operator<(const CatalogKeyword& other) const {
+  if (!name) return other.name.has_value();
+  if (!other.name) return false;
+  return compareNormalizedText(*name, *other.name) < 0;
+}
+
+std::size_t CatalogKeywordHash::operator()(const CatalogKeyword& keyword) const noexcept {
+  return std::hash<std::string>()(normalized(keyword._uuid));
+}
+
+// ---- KeywordManager ----
+
+void KeywordManager::add(const CatalogKeyword& keyword) {
+  if (keywordsMap_.count(keyword.id) > 0) return;
+  keywordsMap_.emplace(keyword.id, keyword);
+  keywordsUUIDMap_.insert_or_assign(keyword._uuid, keyword);
+  requiredKeywordsMap_.reset();
+}
+
+CatalogKeywordSet KeywordManager::allKeywords() const {
+  // Of two keywords sharing a uuid, the set holds the one the uuid map holds.
+  CatalogKeywordSet set;
+  for (const auto& [id, keyword] : keywordsMap_) {
+    auto winner = keywordsUUIDMap_.find(keyword._uuid);
+    if (winner != keywordsUUIDMap_.end() && winner->second.id == id) set.insert(keyword);
+  }
+  return set;
+}
+
+CatalogKeywordSet KeywordManager::referencedKeywords() const {
+  CatalogKeywordSet set;
+  for (const auto& keyword : allKeywords()) {
+    if (keyword.isReferenced) set.insert(keyword);
+  }
+  return set;
+}
+
+CatalogKeywordSet KeywordManager::requiredKeywords() {
+  if (!requiredKeywordsMap_) {
+    std::map<std::int64_t, CatalogKeyword> required;
+    for (const auto& keyword : referencedKeywords()) {
+      required.insert_or_assign(keyword.id, keyword);
+      for (const auto& ancestor : ancestors(keyword)) required.insert_or_assign(ancestor.id, ancestor);
+    }
+    requiredKeywordsMap_ = std::move(required);
+  }
+  CatalogKeywordSet set;
+  for (const auto& [id, keyword] : *requiredKeywordsMap_) set.insert(keyword);
+  return set;
+}
+
+std::optional<CatalogKeyword> KeywordManager::keyword(std::int64_t forId) const {
+  auto it = keywordsMap_.find(forId);
+  if (it == keywordsMap_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<CatalogKeyword> KeywordManager::keyword(const std::string& forUUID) const {
+  auto it = keywordsUUIDMap_.find(forUUID);
+  if (it == keywordsUUIDMap_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<CatalogKeyword> KeywordManager::keywords(const std::string& named) const {
+  std::vector<CatalogKeyword> out;
+  for (const auto& [id, keyword] : keywordsMap_) {
+    if (keyword.name && *keyword.name == named) out.push_back(keyword);
+  }
+  return out;
+}
+
+std::optional<CatalogKeyword> KeywordManager::parent(const std::optional<CatalogKeyword>& of) const {
+  if (!of || !of->parent) return std::nullopt;
+  return keyword(*of->parent);
+}
+
+std::vector<CatalogKeyword> KeywordManager::ancestors(const std::optional<CatalogKeyword>& of) const {
+  std::vector<CatalogKeyword> chain;
+  if (!of) return chain;
+  // A damaged catalog may name a parent that is not registered or loop back; the walk stops there.
+  std::set<std::int64_t> visited{of->id};
+  auto parentId = of->parent;
+  while (parentId && visited.insert(*parentId).second) {
+    auto found = keywordsMap_.find(*parentId);
+    if (found == keywordsMap_.end()) break;
+    chain.push_back(found->second);
+    parentId = found->second.parent;
+  }
+  return chain;
+}
+
+std::string KeywordManager::path(const CatalogKeyword& of, const std::optional<std::string>& prefix) const {
+  std::vector<std::string> parts{of.name.value_or("-")};
+  for (const auto& ancestor : ancestors(of)) parts.push_back(ancestor.name.value_or("-"));
+  if (prefix) parts.push_back(*prefix);
+  std::string out;
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    if (!out.empty() || it != parts.rbegin()) out += "|";
+    out += *it;
+  }
+  return out;
+}
+
+void KeywordManager::replaceUUIDsWithPathHashes() {
+  std::map<std::int64_t, CatalogKeyword> byId;
+  std::map<std::string, CatalogKeyword> byUUID;
+  for (const auto& [id, keyword] : keywordsMap_) {
+    CatalogKeyword renamed = keyword;
+    renamed._uuid = platform::Digest::hexOf(platform::DigestAlgorithm::sha256, path(keyword));
+    byId.emplace(id, renamed);
+    byUUID.insert_or_assign(renamed._uuid, renamed);
+  }
+  keywordsMap_ = std::move(byId);
+  keywordsUUIDMap_ = std::move(byUUID);
+  requiredKeywordsMap_.reset();
+}
+
+std::shared_ptr<CatalogKeywordTreeNode> KeywordManager::keywordTree(bool requiredOnly) {
+  auto root = CatalogKeywordTreeNode::syntheticRoot();
+  auto set = requiredOnly ? requiredKeywords() : allKeywords();
+  std::vector<CatalogKeyword> keywords(set.begin(), set.end());
+  // A stable visiting order makes the tree the same on every run.
+  std::sort(keywords.begin(), keywords.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+
+  std::map<std::int64_t, std::shared_ptr<CatalogKeywordTreeNode>> index;
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> topLevel;
+  for (const auto& keyword : keywords) {
+    auto& slot = index[keyword.id];
+    if (slot) {
+      slot->setValue(keyword);
+    } else {
+      slot = CatalogKeywordTreeNode::make(keyword);
+    }
+  }
+  // A keyword that lost its uuid to another registration stands for the same keyword: its
+  // children hang below the winner.
+  for (const auto& [id, registered] : keywordsMap_) {
+    if (index.count(id) > 0) continue;
+    auto winner = keywordsUUIDMap_.find(registered._uuid);
+    if (winner != keywordsUUIDMap_.end() && index.count(winner->second.id) > 0) index[id] = index[winner->second.id];
+  }
+  for (const auto& keyword : keywords) {
+    auto node = index[keyword.id];
+    if (!keyword.parent || *keyword.parent == keyword.id) {
+      topLevel.push_back(node);
+      continue;
+    }
+    auto& parentSlot = index[*keyword.parent];
+    if (!parentSlot) parentSlot = CatalogKeywordTreeNode::make(std::nullopt);
+    if (parentSlot == node) {
+      topLevel.push_back(node);
+      continue;
+    }
+    parentSlot->addChild(node);
+  }
+  root->addChildren(topLevel);
+
+  // Keywords below a parent that is missing from the set, or caught in a parent loop, would not be
+  // reachable from the root; they are attached at the top level instead of being dropped.
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> keywordNodes;
+  for (const auto& keyword : keywords) keywordNodes.push_back(index[keyword.id]);
+  while (true) {
+    std::set<const CatalogKeywordTreeNode*> reachable;
+    for (const auto& node : root->flattened()) reachable.insert(node.get());
+    std::shared_ptr<CatalogKeywordTreeNode> stray;
+    for (const auto& node : keywordNodes) {
+      if (reachable.count(node.get()) == 0) {
+        stray = node;
+        break;
+      }
+    }
+    if (!stray) break;
+    // Walk up to the placeholder at the top of the stray chain, or to the node that closes a loop.
+    std::set<const CatalogKeywordTreeNode*> seen;
+    auto current = stray;
+    while (true) {
+      seen.insert(current.get());
+      auto up = current->parent();
+      if (!up || seen.count(up.get()) > 0) break;
+      current = up;
+    }
+    if (!current->value()) {
+      TREMOLINE_MODEL_LOG(platform::LogLevel::warning,
+                          "Keywords below a missing parent keyword are placed at the top level");
+      auto children = current->children();
+      current->setChildren({});
+      for (const auto& child : children) root->addChild(child);
+    } else {
+      TREMOLINE_MODEL_LOG(platform::LogLevel::warning, "Keyword " + current->value()->description() +
+                                                           " is its own ancestor; placed at the top level");
+      if (auto up = current->parent()) {
+        auto siblings = up->children();
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), current), siblings.end());
+        up->setChildren(siblings);
+      }
+      root->addChild(current);
+    }
+  }
+  return root;
+}
+
+// ---- CatalogKeywordTreeNode ----
+
+CatalogKeywordTreeNode::CatalogKeywordTreeNode(std::optional<CatalogKeyword> keyword)
+    : sourceId_(keyword ? keyword->id : -1), value_(std::move(keyword)) {}
+
+std::shared_ptr<CatalogKeywordTreeNode> CatalogKeywordTreeNode::make(std::optional<CatalogKeyword> keyword) {
+  return std::make_shared<CatalogKeywordTreeNode>(std::move(keyword));
+}
+
+std::shared_ptr<CatalogKeywordTreeNode> CatalogKeywordTreeNode::syntheticRoot() {
+  auto root = make(CatalogKeyword(-1));
+  root->isSyntheticRoot_ = true;
+  root->sourceId_ = -1;
+  return root;
+}
+
+void CatalogKeywordTreeNode::setValue(std::optional<CatalogKeyword> keyword) {
+  sourceId_ = value_ ? value_->id : -1;
+  value_ = std::move(keyword);
+}
+
+void CatalogKeywordTreeNode::addChild(const std::shared_ptr<CatalogKeywordTreeNode>& child) {
+  children_.push_back(child);
+  child->parent_ = weak_from_this();
+}
+
+void CatalogKeywordTreeNode::addChildren(const std::vector<std::shared_ptr<CatalogKeywordTreeNode>>& children) {
+  for (const auto& child : children) addChild(child);
+}
+
+CatalogKeywordSet CatalogKeywordTreeNode::childKeywords() const {
+  CatalogKeywordSet set;
+  for (const auto& child : children_) {
+    if (child->value_) set.insert(*child->value_);
+  }
+  return set;
+}
+
+std::vector<std::shared_ptr<CatalogKeywordTreeNode>> CatalogKeywordTreeNode::flattened() {
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> out{shared_from_this()};
+  auto rest = descendants();
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+std::vector<std::shared_ptr<CatalogKeywordTreeNode>> CatalogKeywordTreeNode::descendants() const {
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> out;
+  for (const auto& child : children_) {
+    out.push_back(child);
+    auto below = child->descendants();
+    out.insert(out.end(), below.begin(), below.end());
+  }
+  return out;
+}
+
+std::shared_ptr<CatalogKeywordTreeNode> CatalogKeywordTreeNode::node(const std::string& named) {
+  if (value_ && value_->name && *value_->name == named) return shared_from_this();
+  for (const auto& child : children_) {
+    if (auto found = child->node(named)) return found;
+  }
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<CatalogKeywordTreeNode>> CatalogKeywordTreeNode::nodes(const std::string& named) {
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> out;
+  if (value_ && value_->name && *value_->name == named) out.push_back(shared_from_this());
+  for (const auto& child : children_) {
+    if (auto found = child->node(named)) out.push_back(found);
+  }
+  return out;
+}
+
+namespace {
+
+std::vector<std::shared_ptr<CatalogKeywordTreeNode>> sortedByDescription(
+    std::vector<std::shared_ptr<CatalogKeywordTreeNode>> nodes) {
+  std::vector<std::pair<std::string, std::shared_ptr<CatalogKeywordTreeNode>>> keyed;
+  for (auto& node : nodes) keyed.emplace_back(node->description(), node);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return compareNormalizedText(a.first, b.first) < 0; });
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> out;
+  for (auto& [text, node] : keyed) out.push_back(node);
+  return out;
+}
+
+}  // namespace
+
+std::string CatalogKeywordTreeNode::description() const {
+  std::string text = value_ ? value_->name.value_or("???") : "NULL";
+  if (!children_.empty()) {
+    text += " {";
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+      if (i > 0) text += ", ";
+      text += children_[i]->description();
+    }
+    text += "}";
+  }
+  return text;
+}
+
+std::string CatalogKeywordTreeNode::debugDescription() const {
+  if (isSyntheticRoot_) return "ROOT [" + std::to_string(value_ ? value_->id : -1) + "]";
+  if (!value_) return "NULL";
+  return value_->name.value_or("");
+}
+
+std::vector<std::string> CatalogKeywordTreeNode::treeLines() const {
+  std::vector<std::string> lines;
+  if (isSyntheticRoot_) {
+    lines.push_back("ROOT [" + std::to_string(value_ ? value_->id : -1) + "]");
+  } else {
+    lines.push_back(value_ ? value_->description() : "NULL");
+  }
+  for (const auto& child : sortedByDescription(children_)) {
+    for (const auto& line : child->treeLines()) lines.push_back("    " + line);
+  }
+  return lines;
+}
+
+std::string CatalogKeywordTreeNode::treeDescription() const {
+  std::string out;
+  for (const auto& line : treeLines()) {
+    if (!out.empty()) out += "\n";
+    out += line;
+  }
+  return out;
+}
+
+std::shared_ptr<CatalogKeywordTreeNode> CatalogKeywordTreeNode::renumber(std::int64_t parentId,
+                                                                         CatalogEntityGenerator& generator) {
+  std::int64_t newId = generator.nextLocalId();
+  if (value_) {
+    CatalogKeyword renumbered(newId, value_->_uuid, value_->name, parentId, value_->searchName, value_->isReferenced,
+                              std::nullopt);
+    setValue(renumbered);
+  } else {
+    setValue(CatalogKeyword(newId));
+  }
+  for (const auto& child : sortedByDescription(children_)) child->renumber(newId, generator);
+  return shared_from_this();
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,204 @@
+#include "kit/reader/catalog_recognition.h"
+
+#include <filesystem>
+
+#include "kit/model/catalog_errors.h"
+#include "kit/model/model_log.h"
+#include "platform/plist/plist.h"
+#include "platform/resources/string_table.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+CatalogError noCatalogAtPath() {
+  return CatalogError::cannotLoad(
+      platform::localized("CatalogHelperFactory.NoCatalogAtPath", "No file at specified path."));
+}
+
+void checkAccess(const CatalogProbe& probe) {
+  if (!probe.exists()) throw noCatalogAtPath();
+  if (!probe.isReadable()) throw CatalogError(CatalogError::Case::insufficientFilePrivileges);
+}
+
+bool isApertureExtension(const std::string& ext) { return ext == "aplibrary" || ext == "migratedaplibrary"; }
+
+CatalogError photosVersionTooOld(const CatalogProbe& probe, std::int64_t version) {
+  TREMOLINE_MODEL_LOG(platform::LogLevel::error,
+                      "Failed to detect the Apple Photos version for catalog at path " + probe.path());
+  return CatalogError::unsupportedVersion(std::to_string(version));
+}
+
+std::string trimmed(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+struct FileKind {
+  const char* extension;
+  ReaderKind reader;
+  const CatalogType& (*kind)();
+  const char* failureKey;
+  const char* failureDefault;
+};
+
+const FileKind kFileKinds[] = {
+    {"lrcat", ReaderKind::lightroom, &CatalogType::lightroom, "CatalogHelperFactory.LightroomError",
+     "Unable to create the Lightroom helper because of an error."},
+    {"luminar", ReaderKind::luminar4, &CatalogType::luminar4, "CatalogHelperFactory.Luminar4Error",
+     "Unable to create the Luminar4 helper because of an error"},
+    {"luminarai", ReaderKind::luminarAI, &CatalogType::luminarAI, "CatalogHelperFactory.LuminarAIError",
+     "Unable to create the Luminar AI helper because of an error"},
+    {"luminarneo", ReaderKind::luminarNeo, &CatalogType::luminarNeo, "CatalogHelperFactory.LuminarNeoError",
+     "Unable to create the Luminar Neo helper because of an error"},
+    {"ivc", ReaderKind::iView, &CatalogType::iViewMedia, "CatalogHelperFactory.IViewError",
+     "Unable to create the iViewMedia helper because of an error"},
+    {"mpcatalog", ReaderKind::mediaPro, &CatalogType::mediaPro, "CatalogHelperFactory.MediaProError",
+     "Unable to create the PhaseOne MediaPro helper because of an error"},
+};
+
+constexpr const char* kCaptureOneErrorKey = "CatalogHelperFactory.CaptureOneError";
+constexpr const char* kCaptureOneErrorDefault = "Unable to create the CaptureOne helper because of an error";
+constexpr const char* kFileSystemErrorKey = "CatalogHelperFactory.FileSystemError";
+constexpr const char* kFileSystemErrorDefault = "Unable to create the file system helper because of an error";
+
+}  // namespace
+
+std::optional<std::int64_t> photosLibrarySchemaVersion(const std::string& libraryPath) {
+  fs::path file = fs::path(libraryPath) / "database" / "DataModelVersion.plist";
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  try {
+    auto value = platform::Plist::read(file);
+    const auto* entry = value.find("LibrarySchemaVersion");
+    if (entry == nullptr || !entry->isInteger()) return std::nullopt;
+    return entry->integer();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool isCaptureOneSessionFolder(const CatalogProbe& probe) {
+  if (!probe.isDirectory()) return false;
+  std::error_code ec;
+  return fs::is_regular_file(fs::path(probe.path()) / (probe.fileName() + ".cosessiondb"), ec);
+}
+
+TakeoutDetection detectGooglePhotosTakeout(const CatalogProbe& probe) {
+  TakeoutDetection detection;
+  if (!probe.isDirectory()) return detection;
+  if (probe.hasChild("print-subscriptions.json") && probe.hasChild("shared_album_comments.json")) {
+    detection.isTakeout = true;
+    detection.rootPath = trimmed(probe.path());
+    return detection;
+  }
+  std::error_code ec;
+  if (probe.fileName() != "Google Photos" && probe.hasChild("archive_browser.html", true) &&
+      fs::is_directory(fs::path(probe.path()) / "Google Photos", ec)) {
+    detection.isTakeout = true;
+    detection.rootPath = (fs::path(trimmed(probe.path())) / "Google Photos").string();
+    return detection;
+  }
+  if (probe.fileName() == "Google Photos" && !probe.children().empty()) detection.isTakeout = true;
+  return detection;
+}
+
+TakeoutDetection detectGooglePhotosTakeout(const std::string& folderPath) {
+  return detectGooglePhotosTakeout(CatalogProbe(folderPath));
+}
+
+CatalogType recognizeCatalogKind(const CatalogProbe& probe) {
+  checkAccess(probe);
+  const std::string& ext = probe.lowerExtension();
+  if (isApertureExtension(ext)) return CatalogType::aperture();
+  if (ext == "cocatalog") return CatalogType::captureOne();
+  if (ext == "cosessiondb") return CatalogType::captureOneSession();
+  if (probe.isPackage()) {
+    if (ext != "photoslibrary") throw CatalogError(CatalogError::Case::unsupportedCatalogType);
+    auto version = photosLibrarySchemaVersion(probe.path());
+    if (!version) {
+      throw CatalogError::unsupportedVersion(
+          platform::localized("CatalogHelperFactory.ApplePhotosError.UndeterminedVersion", "Undetermined"));
+    }
+    if (*version >= 5000) return CatalogType::newApplePhotos();
+    if (*version >= 4000) return CatalogType::photosLegacy();
+    throw photosVersionTooOld(probe, *version);
+  }
+  if (probe.isDirectory()) {
+    if (isCaptureOneSessionFolder(probe)) return CatalogType::captureOneSession();
+    if (detectGooglePhotosTakeout(probe).isTakeout) return CatalogType::googlePhotos();
+    return CatalogType::fileSystem();
+  }
+  for (const auto& kind : kFileKinds) {
+    if (ext == kind.extension) return kind.kind();
+  }
+  if (ext == "cocatalogdb") return CatalogType::captureOne();
+  throw CatalogError(CatalogError::Case::unsupportedCatalogType);
+}
+
+ReaderChoice recognizeReader(const CatalogProbe& probe) {
+  checkAccess(probe);
+  const std::string& ext = probe.lowerExtension();
+  const std::string path = trimmed(probe.path());
+  if (probe.isPackage()) {
+    if (isApertureExtension(ext)) {
+      return {ReaderKind::aperture, CatalogType::aperture(), path, "CatalogHelperFactory.ApertureError",
+              "Unable to create the Aperture helper because of an error."};
+    }
+    if (ext == "photoslibrary") {
+      auto version = photosLibrarySchemaVersion(path);
+      if (!version) {
+        throw CatalogError::cannotLoad(
+            platform::localized("CatalogHelperFactory.ApplePhotosError.CannotDetermineVersion",
+                                "Unable to create the Apple Photos helper because the version cannot be inferred."));
+      }
+      // A library of the current format is read by the current reader only: handing it to the
+      // older-format reader would misread its schema.
+      if (*version >= 5000) {
+        return {ReaderKind::newApplePhotos, CatalogType::newApplePhotos(), path,
+                "CatalogHelperFactory.ApplePhotosError.CannotDetermineVersion",
+                "Unable to create the Apple Photos helper because the version cannot be inferred."};
+      }
+      if (*version >= 4000) {
+        return {ReaderKind::applePhotos, CatalogType::photosLegacy(), path,
+                "CatalogHelperFactory.ApplePhotosError.CannotDetermineVersion",
+                "Unable to create the Apple Photos helper because the version cannot be inferred."};
+      }
+      throw photosVersionTooOld(probe, *version);
+    }
+    if (ext == "cocatalog") {
+      return {ReaderKind::captureOneCatalog, CatalogType::captureOne(), path, kCaptureOneErrorKey,
+              kCaptureOneErrorDefault};
+    }
+    throw CatalogError(CatalogError::Case::unsupportedCatalogType);
+  }
+  if (probe.isDirectory()) {
+    if (isCaptureOneSessionFolder(probe)) {
+      return {ReaderKind::captureOneSession, CatalogType::captureOneSession(), path, kCaptureOneErrorKey,
+              kCaptureOneErrorDefault};
+    }
+    auto takeout = detectGooglePhotosTakeout(probe);
+    if (takeout.isTakeout) {
+      return {ReaderKind::googlePhotos, CatalogType::googlePhotos(), takeout.rootPath.value_or(path),
+              kFileSystemErrorKey, kFileSystemErrorDefault};
+    }
+    return {ReaderKind::finder, CatalogType::fileSystem(), path, kFileSystemErrorKey, kFileSystemErrorDefault};
+  }
+  if (ext == "cocatalogdb") {
+    return {ReaderKind::captureOneCatalog, CatalogType::captureOne(), probe.parentPath(), kCaptureOneErrorKey,
+            kCaptureOneErrorDefault};
+  }
+  if (ext == "cosessiondb") {
+    return {ReaderKind::captureOneSession, CatalogType::captureOneSession(), probe.parentPath(),
+            "CatalogHelperFactory.CaptureOneSessionError",
+            "Unable to create the CaptureOne Session helper because of an error."};
+  }
+  for (const auto& kind : kFileKinds) {
+    if (ext == kind.extension) return {kind.reader, kind.kind(), path, kind.failureKey, kind.failureDefault};
+  }
+  throw CatalogError(CatalogError::Case::unsupportedCatalogType);
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,133 @@
+#include "kit/reader/catalog_sidecar.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "kit/model/coding_error.h"
+#include "kit/model/model_log.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+constexpr double kReferenceDateUnixSeconds = 978307200.0;
+
+double referenceSeconds(std::chrono::system_clock::time_point date) {
+  return std::chrono::duration<double>(date.time_since_epoch()).count() - kReferenceDateUnixSeconds;
+}
+
+std::chrono::system_clock::time_point fromReferenceSeconds(double seconds) {
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::duration<double>(seconds + kReferenceDateUnixSeconds)));
+}
+
+std::string uuidText(const platform::Bytes& source) {
+  auto bytes = source;
+  bytes.resize(16);
+  static const char* digits = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+std::string randomUUIDText() {
+  auto bytes = platform::randomBytes(16);
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+  return uuidText(bytes);
+}
+
+void logFailure(const std::string& catalogPath, const std::string& error) {
+  TREMOLINE_MODEL_LOG(platform::LogLevel::severe, "Failed to get the sidecar UUID for catalog at path " + catalogPath +
+                                                      " because of error " + error);
+}
+
+// Temporary file in the same folder, then rename, so a reader never sees half a sidecar.
+bool writeAtomically(const std::filesystem::path& target, const std::string& contents, std::string& error) {
+  std::string pattern = (target.parent_path() / (".catalog-sidecar-XXXXXX")).string();
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    error = "cannot create a file in " + target.parent_path().string();
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < contents.size()) {
+    auto n = ::write(fd, contents.data() + written, contents.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  bool ok = written == contents.size() && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ::fchmodat(AT_FDCWD, pattern.c_str(), 0644, 0);
+  if (ok && std::rename(pattern.c_str(), target.c_str()) == 0) return true;
+  error = "cannot write " + target.string();
+  ::unlink(pattern.c_str());
+  return false;
+}
+
+}  // namespace
+
+std::string CatalogSidecar::encodeJSON() const {
+  nlohmann::ordered_json value;
+  value["uuid"] = uuid;
+  value["creationDate"] = referenceSeconds(creationDate);
+  value["author"] = author;
+  return value.dump();
+}
+
+CatalogSidecar CatalogSidecar::decodeJSON(std::string_view json) {
+  nlohmann::json value;
+  try {
+    value = nlohmann::json::parse(json);
+  } catch (const nlohmann::json::exception& e) {
+    throw DecodingError(std::string("catalog sidecar: not JSON: ") + e.what());
+  }
+  if (!value.is_object()) throw DecodingError("catalog sidecar: expected an object");
+  for (const char* key : {"uuid", "creationDate", "author"}) {
+    if (!value.contains(key)) throw DecodingError(std::string("catalog sidecar: missing key \"") + key + "\"");
+  }
+  if (!value["uuid"].is_string()) throw DecodingError("catalog sidecar: \"uuid\" is not a string");
+  if (!value["creationDate"].is_number()) throw DecodingError("catalog sidecar: \"creationDate\" is not a number");
+  if (!value["author"].is_string()) throw DecodingError("catalog sidecar: \"author\" is not a string");
+  return {value["uuid"].get<std::string>(), fromReferenceSeconds(value["creationDate"].get<double>()),
+          value["author"].get<std::string>()};
+}
+
+std::optional<std::string> sidecarUUID(const std::string& sidecarPath, const std::string& catalogPath) {
+  std::error_code ec;
+  if (std::filesystem::exists(sidecarPath, ec)) {
+    std::ifstream in(sidecarPath, std::ios::binary);
+    if (!in) {
+      logFailure(catalogPath, "cannot read " + sidecarPath);
+      return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+      return CatalogSidecar::decodeJSON(text.str()).uuid;
+    } catch (const DecodingError& e) {
+      logFailure(catalogPath, e.what());
+      return std::nullopt;
+    }
+  }
+  CatalogSidecar sidecar{randomUUIDText(), std::chrono::system_clock::now(), CatalogSidecar::kAuthor};
+  std::string error;
+  if (writeAtomically(sidecarPath, sidecar.encodeJSON(), error)) return sidecar.uuid;
+  logFailure(catalogPath, error);
+  // Read-only media: an identifier from the catalog's path keeps the catalog recognisable.
+  return uuidText(platform::Digest::of(platform::DigestAlgorithm::md5, "catalog.uuid:" + catalogPath));
+}
+
+}  // namespace tremoline::kit

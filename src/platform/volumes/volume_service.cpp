@@ -1,0 +1,259 @@
+#include "platform/volumes/volume_service.h"
+
+#include <blkid/blkid.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace tremoline::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::set<std::string, std::less<>>& virtualFileSystems() {
+  static const std::set<std::string, std::less<>> names = {
+      "proc",    "sysfs",       "cgroup",   "cgroup2", "devpts",   "mqueue",     "debugfs",
+      "tracefs", "securityfs",  "pstore",   "bpf",     "configfs", "fusectl",    "hugetlbfs",
+      "autofs",  "binfmt_misc", "devtmpfs", "nsfs",    "efivarfs", "rpc_pipefs", "selinuxfs"};
+  return names;
+}
+
+DeviceIdentity blkidIdentity(const std::string& device) {
+  DeviceIdentity identity;
+  if (device.empty() || device.front() != '/') return identity;
+  blkid_cache cache = nullptr;
+  if (blkid_get_cache(&cache, nullptr) != 0) return identity;
+  if (char* label = blkid_get_tag_value(cache, "LABEL", device.c_str())) {
+    identity.label = label;
+    free(label);
+  }
+  if (char* uuid = blkid_get_tag_value(cache, "UUID", device.c_str())) {
+    identity.uuid = uuid;
+    free(uuid);
+  }
+  blkid_put_cache(cache);
+  return identity;
+}
+
+std::optional<std::string> readFirstLine(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The disk behind a partition carries the "removable" flag.
+std::optional<bool> removableFlag(const std::string& sysfsRoot, const std::string& device) {
+  if (device.rfind("/dev/", 0) != 0) return std::nullopt;
+  std::string name = fs::path(device).filename().string();
+  fs::path entry = fs::path(sysfsRoot) / "class/block" / name;
+  std::error_code ec;
+  if (!fs::exists(entry, ec)) return std::nullopt;
+  if (auto flag = readFirstLine(entry / "removable")) return *flag == "1";
+  auto resolved = fs::canonical(entry, ec);
+  if (!ec) {
+    if (auto flag = readFirstLine(resolved.parent_path() / "removable")) return *flag == "1";
+  }
+  return std::nullopt;
+}
+
+bool hasOption(const std::string& options, std::string_view option) {
+  std::stringstream list(options);
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    if (item == option) return true;
+  }
+  return false;
+}
+
+bool isPrefixPath(const std::string& prefix, const std::string& path) {
+  if (prefix == "/") return !path.empty() && path.front() == '/';
+  if (path.compare(0, prefix.size(), prefix) != 0) return false;
+  return path.size() == prefix.size() || path[prefix.size()] == '/';
+}
+
+std::string trimSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool unsafeName(std::string_view name) {
+  return name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+         name.find('\0') != std::string_view::npos;
+}
+
+}  // namespace
+
+VolumeService::VolumeService(VolumeServiceSources sources) : sources_(std::move(sources)) {
+  if (!sources_.identify) sources_.identify = blkidIdentity;
+}
+
+VolumeService& VolumeService::shared() {
+  static VolumeService service;
+  return service;
+}
+
+std::string VolumeService::unescapeMountField(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      auto digits = field.substr(i + 1, 3);
+      if (digits.size() == 3 &&
+          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+        out += static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+std::vector<MountedVolume> VolumeService::parseMountInfo(std::string_view text) {
+  std::vector<MountedVolume> volumes;
+  std::istringstream lines{std::string(text)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> parts;
+    std::string part;
+    while (fields >> part) parts.push_back(part);
+    auto separator = std::find(parts.begin(), parts.end(), "-");
+    if (parts.size() < 7 || separator == parts.end() || std::distance(separator, parts.end()) < 3) continue;
+    MountedVolume volume;
+    volume.mountPoint = unescapeMountField(parts[4]);
+    std::string options = parts[5];
+    volume.fsType = *(separator + 1);
+    volume.device = unescapeMountField(*(separator + 2));
+    volume.isReadOnly = hasOption(options, "ro");
+    volume.isBrowsable = virtualFileSystems().count(volume.fsType) == 0;
+    volumes.push_back(std::move(volume));
+  }
+  return volumes;
+}
+
+std::vector<MountedVolume> VolumeService::mountedVolumes() const {
+  std::ifstream in(sources_.mountInfoPath);
+  if (!in) return {};
+  std::stringstream text;
+  text << in.rdbuf();
+  auto volumes = parseMountInfo(text.str());
+  for (auto& volume : volumes) {
+    if (!volume.isBrowsable) continue;
+    auto identity = sources_.identify(volume.device);
+    volume.label = identity.label;
+    volume.uuid = identity.uuid;
+    volume.isRemovable = removableFlag(sources_.sysfsRoot, volume.device);
+  }
+  return volumes;
+}
+
+std::optional<MountedVolume> VolumeService::volumeContaining(const std::string& path) const {
+  std::error_code ec;
+  if (path.empty() || !fs::exists(path, ec)) return std::nullopt;
+  std::string resolved = fs::weakly_canonical(path, ec).string();
+  if (ec) resolved = path;
+  std::optional<MountedVolume> best;
+  // Later mounts hide earlier ones on the same point, so the last longest match wins.
+  for (auto& volume : mountedVolumes()) {
+    if (!isPrefixPath(volume.mountPoint, resolved)) continue;
+    if (!best || volume.mountPoint.size() >= best->mountPoint.size()) best = volume;
+  }
+  return best;
+}
+
+std::optional<MountedVolume> VolumeService::volumeAt(const std::string& mountPoint) const {
+  std::optional<MountedVolume> found;
+  std::string wanted = trimSlashes(mountPoint);
+  for (auto& volume : mountedVolumes()) {
+    if (volume.mountPoint == wanted) found = volume;
+  }
+  return found;
+}
+
+void VolumeService::setVolumeMap(std::map<std::string, std::string> volumeMap) {
+  std::lock_guard lock(mutex_);
+  volumeMap_ = std::move(volumeMap);
+}
+
+void VolumeService::addVolumeMapping(const std::string& volumeName, const std::string& localPath) {
+  std::lock_guard lock(mutex_);
+  volumeMap_[volumeName] = trimSlashes(localPath);
+}
+
+void VolumeService::addPathMapping(const std::string& fromPrefix, const std::string& toPrefix) {
+  std::lock_guard lock(mutex_);
+  pathMap_.emplace_back(trimSlashes(fromPrefix), trimSlashes(toPrefix));
+}
+
+bool VolumeService::addVolumeMappingText(std::string_view text) {
+  auto eq = text.find('=');
+  if (eq == std::string_view::npos || eq == 0 || eq + 1 >= text.size()) return false;
+  addVolumeMapping(std::string(text.substr(0, eq)), std::string(text.substr(eq + 1)));
+  return true;
+}
+
+bool VolumeService::addPathMappingText(std::string_view text) {
+  auto eq = text.find('=');
+  if (eq == std::string_view::npos || eq == 0 || eq + 1 >= text.size()) return false;
+  addPathMapping(std::string(text.substr(0, eq)), std::string(text.substr(eq + 1)));
+  return true;
+}
+
+std::optional<std::string> VolumeService::localMountPoint(const std::string& volumeName) const {
+  {
+    std::lock_guard lock(mutex_);
+    auto mapped = volumeMap_.find(volumeName);
+    if (mapped != volumeMap_.end()) return mapped->second;
+  }
+  if (unsafeName(volumeName)) return std::nullopt;
+  for (const auto& volume : mountedVolumes()) {
+    if (volume.isBrowsable && volume.label && *volume.label == volumeName) return volume.mountPoint;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> VolumeService::resolveInside(const std::string& base, const std::string& relative) {
+  fs::path rel = fs::path(relative).lexically_normal();
+  if (rel.is_absolute()) rel = rel.relative_path();
+  if (rel.empty() || rel == ".") return trimSlashes(base);
+  auto first = *rel.begin();
+  if (first == "..") return std::nullopt;
+  return (fs::path(trimSlashes(base)) / rel).string();
+}
+
+std::optional<std::string> VolumeService::resolvePath(const std::string& recordedPath) const {
+  if (recordedPath.empty() || recordedPath.front() != '/') return std::nullopt;
+  std::string path = trimSlashes(recordedPath);
+  {
+    std::lock_guard lock(mutex_);
+    const std::pair<std::string, std::string>* best = nullptr;
+    for (const auto& mapping : pathMap_) {
+      if (isPrefixPath(mapping.first, path) && (!best || mapping.first.size() > best->first.size())) best = &mapping;
+    }
+    if (best) {
+      std::string rest = path.substr(best->first.size());
+      return resolveInside(best->second, rest);
+    }
+  }
+  static const std::string volumes = "/Volumes/";
+  if (path.rfind(volumes, 0) == 0) {
+    std::string remainder = path.substr(volumes.size());
+    auto slash = remainder.find('/');
+    std::string name = remainder.substr(0, slash);
+    std::string rest = slash == std::string::npos ? std::string() : remainder.substr(slash + 1);
+    if (auto mount = localMountPoint(name)) return resolveInside(*mount, rest);
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    return std::nullopt;
+  }
+  return path;
+}
+
+}  // namespace tremoline::platform
