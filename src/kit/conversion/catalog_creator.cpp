@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/engine_support.h"
 
 namespace tremoline::kit {
@@ -35,6 +36,20 @@ std::optional<PreviewImportQuality> previewImportQualityFromRawValue(int raw) {
 std::optional<ExifBurnOption> exifBurnOptionFromRawValue(int raw) { return inRange<ExifBurnOption>(raw, 3); }
 std::optional<PresetsConversionType> presetsConversionTypeFromRawValue(int raw) {
   return inRange<PresetsConversionType>(raw, 2);
+}
+
+bool shouldImportPreview(PreviewImportType type, AdjustmentConversionQuality quality) {
+  switch (type) {
+    case PreviewImportType::Never:
+      return false;
+    case PreviewImportType::WhenApproximateOrLossy:
+      return quality == AdjustmentConversionQuality::withLosses || quality == AdjustmentConversionQuality::approximate;
+    case PreviewImportType::WhenLossy:
+      return quality == AdjustmentConversionQuality::withLosses;
+    case PreviewImportType::Always:
+      return true;
+  }
+  return false;
 }
 
 std::string localizedDescription(PreviewImportType type) {

@@ -23,7 +23,7 @@ class ConversionCoordinator;
 class CatalogCreatorResult;
 class ImageAdjustmentStack;
 enum class FolderLayoutType : int;
-enum class AdjustmentConversionQuality : int;
+enum class AdjustmentConversionQuality : std::int64_t;
 
 /// How the library structure (albums, projects) is laid out in the destination.
 enum class LibraryStructureExportType : int { SameAsOriginal = 0, SeparateAlbumsAndProjects = 1 };

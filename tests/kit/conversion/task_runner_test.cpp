@@ -1,0 +1,428 @@
+// The task runner driven through the test creator: phases, routing, transactions, follow-ups,
+// cancellation, progress and failures as issues.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "core/db/database.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/file_tasks.h"
+#include "support/kit/engine/engine_fake_reader.h"
+#include "support/kit/engine/engine_fixtures.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExportRecord;
+using testing::FakeReader;
+using testing::makeFakeCatalog;
+using testing::TempFolder;
+using testing::TestCreator;
+
+// The order in which tasks ran, shared by every task of one test.
+struct RunLog {
+  std::mutex mutex;
+  std::vector<std::string> names;
+  void add(const std::string& name) {
+    std::lock_guard lock(mutex);
+    names.push_back(name);
+  }
+};
+
+// Inserts one row; optionally throws after writing it, so the runner must undo that row.
+class InsertTask : public SQLiteDatabaseCoordinatorTask {
+ public:
+  InsertTask(RunLog& log, std::string name, bool throwsAfterWrite = false, bool failedToRun = false)
+      : log_(log), name_(std::move(name)), throws_(throwsAfterWrite), failedToRun_(failedToRun) {}
+  std::string description() const override { return "InsertTask " + name_; }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
+    log_.add(name_);
+    db.execute("INSERT INTO items (name) VALUES (?)", {name_});
+    if (failedToRun_) throw CatalogCreatorError::failedToRunTask("Writer " + name_, "no space for " + name_);
+    if (throws_) throw std::runtime_error("broken " + name_);
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 1, 0, 0));
+  }
+  std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> secondaryDatabaseTasks(ConversionCoordinator&) override {
+    if (followUps_.empty()) return std::nullopt;
+    return followUps_;
+  }
+  std::vector<std::shared_ptr<CoordinatorTask>> followUps_;
+
+ private:
+  RunLog& log_;
+  std::string name_;
+  bool throws_;
+  bool failedToRun_;
+};
+
+// Inserts into the secondary database's table.
+class SecondaryInsertTask : public SQLiteDatabaseCoordinatorTask {
+ public:
+  SecondaryInsertTask(std::string name, bool throws) : name_(std::move(name)), throws_(throws) {}
+  std::string description() const override { return "SecondaryInsertTask " + name_; }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
+    db.execute("INSERT INTO secondaryItems (name) VALUES (?)", {name_});
+    if (throws_) throw std::runtime_error("follow-up " + name_ + " failed");
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withKeywords(1));
+  }
+
+ private:
+  std::string name_;
+  bool throws_;
+};
+
+// A task that only records that it ran, of the run form given by its base.
+template <class Base>
+class NamedTask : public Base {
+ public:
+  NamedTask(RunLog& log, std::string name, std::function<void(ConversionCoordinator&)> action = {})
+      : log_(log), name_(std::move(name)), action_(std::move(action)) {}
+  std::string description() const override { return "NamedTask " + name_; }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) override {
+    log_.add(name_);
+    if (action_) action_(coordinator);
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+  }
+
+ private:
+  RunLog& log_;
+  std::string name_;
+  std::function<void(ConversionCoordinator&)> action_;
+};
+using CoreRunnable = NamedTask<RunnableCoordinatorTask>;
+using PreTask = NamedTask<ConcurrentCoordinatorTask>;
+using FileTask = NamedTask<FileBasedCoordinatorTask>;
+
+// Neither runnable nor a database task: skipped, but counted for progress.
+class InertTask : public CoordinatorTask {
+ public:
+  std::string description() const override { return "InertTask"; }
+};
+
+// Everything one test needs: a folder, a fake reader, the test creator and its coordinator.
+struct Harness {
+  TempFolder folder;
+  std::shared_ptr<FakeReader> reader = std::make_shared<FakeReader>(makeFakeCatalog(2));
+  std::shared_ptr<TestCreator> creator = std::make_shared<TestCreator>(testing::testCreatorOptions(folder));
+  std::unique_ptr<ConversionCoordinator> coordinator;
+  RunLog log;
+
+  Harness() {
+    creator->setEntityGenerator(std::make_shared<YOUREntityGenerator>());
+    creator->prepare();
+    coordinator = std::make_unique<ConversionCoordinator>(reader, creator);
+  }
+  void tasks(std::function<void(ConversionCoordinator&)> add) {
+    creator->setTaskAdder([add](ConversionCoordinator& c, YOURTaskContext&) { add(c); });
+  }
+  fs::path database() const { return *creator->databaseURL(); }
+  std::vector<std::string> rows(const std::string& table = "items") const {
+    return testing::tableNames(database(), table);
+  }
+};
+
+std::vector<std::string> issueNames(const CatalogCreatorResult& result) {
+  std::vector<std::string> names;
+  for (const auto& object :
+       result.issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed())) {
+    names.push_back(object.name);
+  }
+  return names;
+}
+
+TEST(TaskRunner, AddTaskRoutesByTypeAndRunForm) {
+  RunLog log;
+  struct Case {
+    std::shared_ptr<CoordinatorTask> task;
+    CoordinatorTaskType type;
+    const char* list;
+  };
+  const std::vector<Case> cases = {
+      {std::make_shared<PreTask>(log, "a"), CoordinatorTaskType::preTask, "pre"},
+      {std::make_shared<FileTask>(log, "b"), CoordinatorTaskType::preTask, "file"},
+      {std::make_shared<CoreRunnable>(log, "c"), CoordinatorTaskType::preTask, "core"},
+      {std::make_shared<FileTask>(log, "d"), CoordinatorTaskType::coreTask, "file"},
+      {std::make_shared<InsertTask>(log, "e"), CoordinatorTaskType::coreTask, "core"},
+      {std::make_shared<PreTask>(log, "f"), CoordinatorTaskType::postTask, "post"},
+      {std::make_shared<FileTask>(log, "g"), CoordinatorTaskType::postFileTask, "postFile"},
+  };
+  for (const auto& c : cases) {
+    ConversionCoordinator coordinator(std::make_shared<FakeReader>(makeFakeCatalog(0)), nullptr);
+    coordinator.addTask(c.task, c.type);
+    const std::string list = !coordinator.concurrentPreTasks().empty() ? "pre"
+                             : !coordinator.fileTasks().empty()        ? "file"
+                             : !coordinator.coreTasks().empty()        ? "core"
+                             : !coordinator.postTasks().empty()        ? "post"
+                                                                       : "postFile";
+    EXPECT_EQ(list, c.list) << c.task->description();
+  }
+}
+
+TEST(TaskRunner, RunsTheFivePhasesInOrder) {
+  Harness h;
+  h.tasks([&](ConversionCoordinator& c) {
+    c.addTask(std::make_shared<InsertTask>(h.log, "core1"), CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<FileTask>(h.log, "file1"), CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<InsertTask>(h.log, "post1"), CoordinatorTaskType::postTask);
+    c.addTask(std::make_shared<InsertTask>(h.log, "postFile1"), CoordinatorTaskType::postFileTask);
+    c.addTask(std::make_shared<PreTask>(h.log, "pre1"), CoordinatorTaskType::preTask);
+    c.addTask(std::make_shared<CoreRunnable>(h.log, "core2"), CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<InertTask>(), CoordinatorTaskType::postTask);
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  EXPECT_TRUE(record.completed);
+  EXPECT_FALSE(record.error);
+  EXPECT_EQ(record.completionCalls, 1);
+  EXPECT_EQ(h.log.names, (std::vector<std::string>{"pre1", "core1", "core2", "post1", "file1", "postFile1"}));
+  EXPECT_EQ(h.rows(), (std::vector<std::string>{"core1", "post1", "postFile1"}));
+  EXPECT_EQ(record.result->masterCount().actual, 3);
+  EXPECT_EQ(h.creator->closeCount(), 1);
+}
+
+TEST(TaskRunner, FailingCoreTaskIsRolledBackAloneAndBecomesAnIssue) {
+  Harness h;
+  h.tasks([&](ConversionCoordinator& c) {
+    c.addTask(std::make_shared<InsertTask>(h.log, "a"), CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<InsertTask>(h.log, "b", true), CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<InsertTask>(h.log, "c"), CoordinatorTaskType::coreTask);
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  ASSERT_TRUE(record.result);
+  EXPECT_EQ(h.rows(), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(record.result->masterCount().actual, 2) << "a rolled-back task counts nothing";
+  EXPECT_EQ(issueNames(*record.result), (std::vector<std::string>{"InsertTask b"}));
+  const auto objects =
+      record.result->issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed());
+  EXPECT_EQ(objects[0].description, "broken b");
+}
+
+TEST(TaskRunner, FailingPostAndPostFileTasksLeaveNoRows) {
+  for (const auto type : {CoordinatorTaskType::postTask, CoordinatorTaskType::postFileTask}) {
+    Harness h;
+    h.tasks([&](ConversionCoordinator& c) {
+      c.addTask(std::make_shared<InsertTask>(h.log, "a"), type);
+      c.addTask(std::make_shared<InsertTask>(h.log, "b", true), type);
+      c.addTask(std::make_shared<InsertTask>(h.log, "c", false, true), type);
+      c.addTask(std::make_shared<InsertTask>(h.log, "d"), type);
+    });
+    const ExportRecord record = testing::runExport(*h.coordinator);
+    ASSERT_TRUE(record.result);
+    EXPECT_EQ(h.rows(), (std::vector<std::string>{"a", "d"})) << "the chunk commits the tasks that succeeded";
+    EXPECT_EQ(h.log.names, (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(issueNames(*record.result), (std::vector<std::string>{"InsertTask b", "Writer c"}));
+    const auto objects = record.result->issueObjects(CatalogCreatorIssueCategory::taskError,
+                                                     CatalogCreatorIssueSubCategory::taskFailed());
+    EXPECT_EQ(objects[1].description, "no space for c") << "failedToRunTask gives its own name and reason";
+    EXPECT_EQ(record.result->masterCount().actual, 2);
+  }
+}
+
+TEST(TaskRunner, FollowUpsRunInTheSecondDatabaseAndFailTogether) {
+  Harness h;
+  const fs::path secondary = h.folder / "migration.sqlite";
+  testing::makeTemplateCatalog(secondary);
+  h.creator->setSecondaryDatabase(secondary);
+  h.tasks([&](ConversionCoordinator& c) {
+    auto good = std::make_shared<InsertTask>(h.log, "good");
+    good->followUps_ = {std::make_shared<SecondaryInsertTask>("g1", false),
+                        std::make_shared<SecondaryInsertTask>("g2", false)};
+    auto bad = std::make_shared<InsertTask>(h.log, "bad");
+    bad->followUps_ = {std::make_shared<SecondaryInsertTask>("b1", false),
+                       std::make_shared<SecondaryInsertTask>("b2", true)};
+    c.addTask(good, CoordinatorTaskType::coreTask);
+    c.addTask(bad, CoordinatorTaskType::coreTask);
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  ASSERT_TRUE(record.result);
+  EXPECT_EQ(h.rows(), (std::vector<std::string>{"good"}));
+  EXPECT_EQ(testing::tableNames(secondary, "secondaryItems"), (std::vector<std::string>{"g1", "g2"}))
+      << "a failing follow-up leaves nothing of its task in either database";
+  EXPECT_EQ(record.result->masterCount().actual, 1);
+  EXPECT_EQ(record.result->keywordCount(), 2);
+  EXPECT_EQ(issueNames(*record.result), (std::vector<std::string>{"InsertTask bad"}));
+}
+
+TEST(TaskRunner, CancellationAtTask59Of120StopsBeforeTheNextTask) {
+  Harness h;
+  int cancelCompletions = 0;
+  h.tasks([&](ConversionCoordinator& c) {
+    for (int i = 1; i <= 120; ++i) {
+      if (i == 59) {
+        c.addTask(std::make_shared<CoreRunnable>(
+                      h.log, "59", [&](ConversionCoordinator& co) { co.cancel([&] { ++cancelCompletions; }); }),
+                  CoordinatorTaskType::coreTask);
+      } else {
+        c.addTask(std::make_shared<InsertTask>(h.log, std::to_string(i)), CoordinatorTaskType::coreTask);
+      }
+    }
+    c.addTask(std::make_shared<InsertTask>(h.log, "post"), CoordinatorTaskType::postTask);
+    c.addTask(std::make_shared<FileTask>(h.log, "file"), CoordinatorTaskType::coreTask);
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  ASSERT_EQ(h.log.names.size(), 59u);
+  EXPECT_EQ(h.log.names.back(), "59");
+  EXPECT_EQ(h.rows().size(), 58u);
+  EXPECT_EQ(cancelCompletions, 1);
+  EXPECT_EQ(record.completionCalls, 1);
+  ASSERT_TRUE(record.result);
+  EXPECT_TRUE(record.result->isCancelled());
+  ASSERT_TRUE(record.error);
+  try {
+    std::rethrow_exception(record.error);
+  } catch (const CatalogCreatorError& e) {
+    EXPECT_EQ(e.which(), CatalogCreatorError::Case::cancelled);
+  }
+  EXPECT_FALSE(h.coordinator->isCancelled()) << "an honoured cancellation clears the flag";
+  EXPECT_EQ(h.creator->closeCount(), 1) << "a cancelled run still closes the destination";
+  const auto messages = record.result->issueObjects(
+      CatalogCreatorIssueCategory::taskError,
+      CatalogCreatorIssueSubCategory::message("The conversion was cancelled; an incomplete destination was left at " +
+                                              h.database().string()));
+  EXPECT_EQ(messages.size(), 1u) << "the cancelled run says what it left on disk";
+}
+
+TEST(TaskRunner, FileProgressFollowsTheFileStepAndStaysClamped) {
+  Harness h;
+  h.tasks([&](ConversionCoordinator& c) {
+    for (int i = 1; i <= 3; ++i)
+      c.addTask(std::make_shared<FileTask>(h.log, "f" + std::to_string(i)), CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<InsertTask>(h.log, "pf1"), CoordinatorTaskType::postFileTask);
+    c.addTask(std::make_shared<InsertTask>(h.log, "pf2"), CoordinatorTaskType::postFileTask);
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  std::vector<double> fileProgress;
+  std::vector<std::string> fileMessages;
+  bool inFiles = false;
+  for (const auto& s : record.states) {
+    if (s.message && s.message->rfind("Copying files", 0) == 0) inFiles = true;
+    if (inFiles && s.mainProgress && s.message && *s.message != "<<<Replace>>>.ExportCompleted") {
+      fileProgress.push_back(*s.mainProgress);
+      fileMessages.push_back(*s.message);
+    }
+  }
+  // The skeleton's file step spans 0.5 to 1.0; fractions 0, 0.2, 0.4, then 0.6 and 0.8.
+  const std::vector<double> expected = {0.5, 0.6, 0.7, 0.8, 0.9};
+  ASSERT_EQ(fileProgress.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(fileProgress[i], expected[i], 1e-9) << i;
+  EXPECT_EQ(fileMessages[0], "Copying files 1/3");
+  EXPECT_EQ(fileMessages[2], "Copying files 3/3");
+  double last = 0;
+  for (const auto& s : record.states) {
+    if (!s.mainProgress || s.masterProgress) continue;
+    EXPECT_GE(*s.mainProgress, 0.0);
+    EXPECT_LE(*s.mainProgress, 1.0);
+    if (s.message && s.message->find("Converting") == std::string::npos) {
+      EXPECT_GE(*s.mainProgress + 1e-12, last) << *s.message;
+      last = *s.mainProgress;
+    }
+  }
+}
+
+TEST(TaskRunner, PreTasksRunAtMostFiveAtATimeAndFailuresBecomeIssues) {
+  Harness h;
+  std::atomic<int> running{0};
+  std::atomic<int> peak{0};
+  h.tasks([&](ConversionCoordinator& c) {
+    for (int i = 0; i < 12; ++i) {
+      c.addTask(std::make_shared<PreTask>(h.log, "p" + std::to_string(i),
+                                          [&, i](ConversionCoordinator&) {
+                                            const int now = ++running;
+                                            int seen = peak.load();
+                                            while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+                                            }
+                                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                            --running;
+                                            if (i == 3) throw std::runtime_error("pre-task 3 failed");
+                                          }),
+                CoordinatorTaskType::preTask);
+    }
+    c.addTask(std::make_shared<InsertTask>(h.log, "core"), CoordinatorTaskType::coreTask);
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  EXPECT_LE(peak.load(), 5);
+  EXPECT_GE(peak.load(), 2);
+  EXPECT_EQ(h.log.names.size(), 13u);
+  EXPECT_EQ(h.log.names.back(), "core") << "the core phase starts after every pre-task ended";
+  ASSERT_TRUE(record.result);
+  EXPECT_EQ(issueNames(*record.result), (std::vector<std::string>{"NamedTask p3"}));
+  // The first core state counts the eleven pre-tasks that succeeded out of thirteen tasks.
+  for (const auto& s : record.states) {
+    if (s.message == h.coordinator->writingDBMessage()) {
+      EXPECT_NEAR(*s.mainProgress, 0.4 + 0.1 * 11.0 / 13.0, 1e-9);
+      break;
+    }
+  }
+}
+
+TEST(TaskRunner, DestinationThatCannotBeOpenedIsAnError) {
+  Harness h;
+  h.creator->setOpenFailure("disk gone");
+  h.tasks([&](ConversionCoordinator& c) {
+    c.addTask(std::make_shared<InsertTask>(h.log, "a"), CoordinatorTaskType::coreTask);
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  EXPECT_TRUE(h.log.names.empty());
+  EXPECT_EQ(record.completionCalls, 1);
+  EXPECT_FALSE(record.completed);
+  ASSERT_TRUE(record.error);
+  try {
+    std::rethrow_exception(record.error);
+  } catch (const CatalogCreatorError& e) {
+    EXPECT_EQ(e.which(), CatalogCreatorError::Case::cannotRunCreationSequence);
+    EXPECT_NE(e.reason().find("disk gone"), std::string::npos) << e.reason();
+  }
+}
+
+TEST(TaskRunner, FileTasksCopyWithCollisionsAndFailuresBecomeIssues) {
+  Harness h;
+  const fs::path source = h.folder / "src";
+  const fs::path target = h.folder / "dest" / "copies";
+  testing::writeFile(source / "IMG_0001.JPG", "new");
+  testing::writeFile(target / "IMG_0001.JPG", "old");
+  testing::writeFile(target / "IMG_00011.JPG", "old1");
+  h.tasks([&](ConversionCoordinator& c) {
+    c.addTask(std::make_shared<PathCopyItemTask>(source / "IMG_0001.JPG", target, false, CatalogObjectType::master,
+                                                 std::nullopt),
+              CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<PathCopyItemTask>(source / "missing.JPG", target, true, CatalogObjectType::master,
+                                                 std::nullopt),
+              CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<FileManagerCopyItemTask>((source / "IMG_0001.JPG").string(),
+                                                        (target / "IMG_0001.JPG").string()),
+              CoordinatorTaskType::coreTask);
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  ASSERT_TRUE(record.result);
+  EXPECT_EQ(testing::readFile(target / "IMG_00012.JPG"), "new");
+  EXPECT_EQ(testing::readFile(target / "IMG_0001.JPG"), "old") << "an existing file is never overwritten";
+  EXPECT_EQ(h.coordinator->collision(standardizedPath((source / "IMG_0001.JPG").string())),
+            (target / "IMG_00012.JPG").string());
+  EXPECT_EQ(record.result->masterCount().actual, 1);
+  EXPECT_EQ(issueNames(*record.result), (std::vector<std::string>{"PathCopyItemTask", "FileManagerCopyItemTask"}));
+}
+
+TEST(TaskRunner, UnwritableDestinationFailsPreparationCleanly) {
+  TempFolder folder;
+  testing::writeFile(folder / "blocker", "a file where the output folder should be");
+  auto options = testing::testCreatorOptions(folder);
+  CatalogCreator_TemplateOptions blocked("Out", (folder / "blocker" / "inside").string());
+  blocked.databaseTemplateUrl = options.databaseTemplateUrl;
+  TestCreator creator(blocked);
+  try {
+    creator.prepare();
+    FAIL() << "preparation into an unwritable place must fail";
+  } catch (const CatalogCreatorError& e) {
+    EXPECT_EQ(e.which(), CatalogCreatorError::Case::cannotInitialize);
+    EXPECT_NE(e.localizedDescription().find("blocker"), std::string::npos) << e.localizedDescription();
+  }
+  EXPECT_FALSE(creator.isPrepared());
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,200 @@
+#pragma once
+
+// A reader made from tables of definitions, for the tests of the conversion engine and of the
+// writers: masters, versions and albums in memory, with the counts its catalog summary announces.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/model/catalog_definitions.h"
+#include "kit/reader/catalog_helper.h"
+
+namespace tremoline::kit::testing {
+
+/// One master row of a fake catalog.
+struct FakeMasterRow {
+  std::string uuid;
+  std::string fileName;
+  std::optional<std::string> masterPath;
+  std::optional<Date> captureDate;
+  std::optional<std::string> projectName;
+  std::optional<std::string> previewPath;
+};
+
+/// One version row of a fake catalog.
+struct FakeVersionRow {
+  std::string uuid;
+  std::string masterUuid;
+  std::optional<std::string> name;
+};
+
+/// One album row of a fake catalog.
+struct FakeAlbumRow {
+  std::string uuid;
+  std::string name;
+  std::optional<std::string> parentUuid;
+  std::vector<std::string> versionUuids;
+};
+
+class FakeMaster final : public MasterDefinition {
+ public:
+  explicit FakeMaster(FakeMasterRow row) : row_(std::move(row)) {}
+  std::string uuid() const override { return row_.uuid; }
+  std::optional<std::string> fileName() const override { return row_.fileName; }
+  std::optional<Date> captureDate() const override { return row_.captureDate; }
+  std::optional<std::string> importUuid() const override { return std::nullopt; }
+  std::optional<std::string> projectName() const override { return row_.projectName; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return nullptr; }
+  std::string digest() const override { return row_.uuid; }
+  std::optional<std::string> masterPath() const override { return row_.masterPath; }
+  std::optional<std::string> copyright() const override { return std::nullopt; }
+  std::optional<std::string> caption() const override { return std::nullopt; }
+  bool fileIsReference() const override { return true; }
+  std::optional<std::string> originalFileName() const override { return row_.fileName; }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return row_.previewPath; }
+  std::optional<CGFloat> fileWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> fileHeight() const override { return std::nullopt; }
+  std::optional<EXIF::EXIFOrientation> orientation() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
+  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
+  std::optional<std::uint64_t> fileSize() const override { return std::nullopt; }
+  bool isTrulyRaw() const override { return false; }
+  ImageType fileFormat() const override { return static_cast<ImageType>(0); }
+  std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
+  std::shared_ptr<const CCT> cct() const override { return nullptr; }
+
+ private:
+  FakeMasterRow row_;
+};
+
+class FakeVersion final : public VersionDefinition {
+ public:
+  explicit FakeVersion(FakeVersionRow row) : row_(std::move(row)) {}
+  std::string uuid() const override { return row_.uuid; }
+  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return nullptr; }
+  std::string digest() const override { return row_.uuid; }
+  std::optional<std::string> masterPath() const override { return std::nullopt; }
+  std::string masterUuid() const override { return row_.masterUuid; }
+  std::optional<std::string> caption() const override { return std::nullopt; }
+  std::optional<std::string> copyright() const override { return std::nullopt; }
+  std::optional<std::string> versionName() const override { return row_.name; }
+  std::int64_t versionNumber() const override { return 0; }
+  bool isMasterVersion() const override { return true; }
+  std::optional<Date> captureDate() const override { return std::nullopt; }
+  std::optional<CGFloat> masterFileWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> masterFileHeight() const override { return std::nullopt; }
+  std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return std::nullopt; }
+  std::optional<CGFloat> masterPixelWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> masterPixelHeight() const override { return std::nullopt; }
+  std::optional<CGFloat> masterAspectRatio() const override { return std::nullopt; }
+  bool hasRawMaster() const override { return false; }
+  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
+  std::optional<int> rotation() const override { return std::nullopt; }
+  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<std::string> fullSizePreviewPath() const override { return std::nullopt; }
+  std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
+  std::optional<Date> lastEditedDate() const override { return std::nullopt; }
+
+ private:
+  FakeVersionRow row_;
+};
+
+class FakeAlbum final : public AlbumDefinition {
+ public:
+  explicit FakeAlbum(FakeAlbumRow row) : row_(std::move(row)) {}
+  std::string uuid() const override { return row_.uuid; }
+  std::optional<std::string> parentUuid() const override { return row_.parentUuid; }
+  std::string name() const override { return row_.name; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+  std::set<std::string> versionsUuids() const override {
+    return std::set<std::string>(row_.versionUuids.begin(), row_.versionUuids.end());
+  }
+
+ private:
+  FakeAlbumRow row_;
+};
+
+/// The catalog of a fake reader.
+struct FakeCatalog {
+  std::string name = "Fake";
+  CatalogType type = CatalogType::lightroom();
+  std::vector<FakeMasterRow> masters;
+  std::vector<FakeVersionRow> versions;
+  std::vector<FakeAlbumRow> albums;
+  /// Whether the summary carries photo and video counts.
+  bool hasCounts = true;
+  std::int64_t faceCount = 0;
+};
+
+/// A reader with no capability beyond the base protocol.
+class FakeBareReader : public virtual CatalogHelper {
+ public:
+  explicit FakeBareReader(FakeCatalog catalog);
+  bool load(CatalogLoadingHint hint) override;
+  std::optional<CatalogInfo> getInfo() override;
+  std::shared_ptr<CatalogSignature> signature() override;
+  CatalogType getCatalogType() const override { return catalog_.type; }
+  std::string getCatalogName() const override { return catalog_.name; }
+  std::string getCatalogURL() const override { return "/fake/" + catalog_.name; }
+  const CatalogHelperConfiguration& configuration() const override { return configuration_; }
+
+  int loadCount() const { return loadCount_; }
+  std::optional<CatalogLoadingHint> lastHint() const { return lastHint_; }
+
+ protected:
+  FakeCatalog catalog_;
+  CatalogHelperConfiguration configuration_;
+  int loadCount_ = 0;
+  std::optional<CatalogLoadingHint> lastHint_;
+};
+
+/// A reader with masters, versions and albums from its tables.
+class FakeReader final : public FakeBareReader, public virtual HasVersions, public virtual HasAlbums {
+ public:
+  explicit FakeReader(FakeCatalog catalog);
+
+  std::vector<std::string> masterFolders() override { return {}; }
+  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
+  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
+  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
+  std::set<std::string> masterIds() override;
+  std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
+  using HasMasters::masters;
+  FilesSize masterFilesSize() override { return {}; }
+  MasterDefinitionPtr master(const std::string& forId) override;
+
+  std::set<std::string> versionIds() override;
+  std::vector<VersionDefinitionPtr> versions(CancellationToken cancellation) override;
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& forMaster) override;
+  using HasVersions::versions;
+  VersionDefinitionPtr version(const std::string& forId) override;
+  bool hasVersion(const std::string& forId) override { return version(forId) != nullptr; }
+
+  std::set<std::string> albumIds() override;
+  std::vector<AlbumDefinitionPtr> albums() override { return albums_; }
+  AlbumDefinitionPtr album(const std::string& forId) override;
+  std::optional<bool> isRootAlbum(const std::string& forId) override;
+
+ private:
+  std::vector<MasterDefinitionPtr> masters_;
+  std::vector<VersionDefinitionPtr> versions_;
+  std::vector<AlbumDefinitionPtr> albums_;
+};
+
+/// Masters IMG_<n>.JPG with one version each, uuids "M<n>" and "V<n>".
+FakeCatalog makeFakeCatalog(int masterCount, int albumCount = 0);
+
+}  // namespace tremoline::kit::testing
