@@ -1,0 +1,180 @@
+#include "kit/support/file_utilities.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+std::string loweredExtension(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  return extension;
+}
+
+std::string setText(const std::set<std::string>& values) {
+  std::string text = "[";
+  for (const auto& value : values) {
+    if (text.size() > 1) text += ", ";
+    text += "\"" + value + "\"";
+  }
+  return text + "]";
+}
+
+std::chrono::system_clock::time_point timePoint(std::int64_t seconds, std::uint32_t nanoseconds) {
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds)));
+}
+
+std::filesystem::file_type fileType(std::uint32_t mode) {
+  using std::filesystem::file_type;
+  switch (mode & S_IFMT) {
+    case S_IFREG:
+      return file_type::regular;
+    case S_IFDIR:
+      return file_type::directory;
+    case S_IFLNK:
+      return file_type::symlink;
+    case S_IFBLK:
+      return file_type::block;
+    case S_IFCHR:
+      return file_type::character;
+    case S_IFIFO:
+      return file_type::fifo;
+    case S_IFSOCK:
+      return file_type::socket;
+    default:
+      return file_type::unknown;
+  }
+}
+
+std::vector<std::uint8_t> digestOf(platform::DigestAlgorithm algorithm, const std::filesystem::path& path) {
+  try {
+    return platform::Digest::ofFile(algorithm, path);
+  } catch (const platform::CryptoError& error) {
+    throw KitFileError(std::string("cannot compute the digest of \"") + path.string() + "\": " + error.what(), path);
+  }
+}
+
+}  // namespace
+
+std::uint64_t allocatedSizeOfDirectory(const std::filesystem::path& folder, const std::set<std::string>& extensions) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::none, error);
+  if (error) {
+    throw KitFileError("cannot list the folder \"" + folder.string() + "\": " + error.message(), folder);
+  }
+  std::uint64_t total = 0;
+  for (const fs::recursive_directory_iterator end; it != end;) {
+    const fs::path item = it->path();
+    const std::string extension = loweredExtension(item);
+    if (extensions.count(extension) > 0) {
+      struct stat info {};
+      if (::lstat(item.c_str(), &info) != 0) {
+        throw KitFileError("cannot read the size of \"" + item.string() + "\": " + std::strerror(errno), item);
+      }
+      // A folder (a package) or a link counts nothing itself; the files inside a package count by
+      // their own extensions.
+      if (S_ISREG(info.st_mode)) total += static_cast<std::uint64_t>(info.st_blocks) * 512u;
+    } else if (!extension.empty()) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::warning,
+                        extension + " HAS BEEN IGNORED IN " + item.string() + " for types " + setText(extensions));
+    }
+    it.increment(error);
+    if (error) {
+      throw KitFileError("cannot list the folder \"" + folder.string() + "\": " + error.message(), folder);
+    }
+  }
+  return total;
+}
+
+FileAttributes getFileAttributes(const std::filesystem::path& path) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+    const std::string reason = std::strerror(errno);
+    const platform::LogSite site{"getFileAttributes()", __FILE__, __LINE__};
+    KespCatalogKitModule::log(
+        platform::LogLevel::error, [&] { return "Could not get file attributes at " + path.string(); }, site);
+    KespCatalogKitModule::log(
+        platform::LogLevel::error, [&] { return reason; }, site);
+    return {};
+  }
+  FileAttributes attributes;
+  attributes.type = fileType(info.stx_mode);
+  attributes.size = info.stx_size;
+  attributes.fileNumber = static_cast<std::int64_t>(info.stx_ino);
+  attributes.systemNumber = (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
+  if (info.stx_mask & STATX_BTIME) attributes.creationDate = timePoint(info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
+  attributes.modificationDate = timePoint(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec);
+  attributes.posixPermissions = info.stx_mode & 07777u;
+  attributes.ownerAccountID = info.stx_uid;
+  attributes.groupOwnerAccountID = info.stx_gid;
+  attributes.referenceCount = info.stx_nlink;
+  return attributes;
+}
+
+std::optional<std::int64_t> availableFileContentIdentifier(const FileResourceValues& values) {
+  return values.fileContentIdentifier;
+}
+
+std::optional<std::int64_t> fileIdentifier(const std::filesystem::path& path,
+                                           const std::optional<FileResourceValues>& values) {
+  if (values) {
+    if (const auto identifier = availableFileContentIdentifier(*values)) return identifier;
+  }
+  return getFileAttributes(path).fileNumber.value_or(0);
+}
+
+bool isSideCar(const std::filesystem::path& path) {
+  const std::string extension = loweredExtension(path);
+  if (extension.empty()) return false;
+  for (const auto feature : KespCatalogKitModule::finderFeatures()) {
+    switch (feature) {
+      case KespCatalogKitModule::Features::Finder::XMP:
+        if (extension == "xmp") return true;
+        break;
+      case KespCatalogKitModule::Features::Finder::DXO:
+        if (extension == "dop") return true;
+        break;
+      case KespCatalogKitModule::Features::Finder::ON1:
+        if (extension == "on1") return true;
+        break;
+    }
+  }
+  return false;
+}
+
+std::vector<std::uint8_t> sha256Digest(const std::filesystem::path& path) {
+  return digestOf(platform::DigestAlgorithm::sha256, path);
+}
+
+std::vector<std::uint8_t> md5Digest(const std::filesystem::path& path) {
+  return digestOf(platform::DigestAlgorithm::md5, path);
+}
+
+std::string contentDigest(const std::filesystem::path& path) {
+  std::string text;
+  for (const auto& byte : hexByteStrings(sha256Digest(path))) text += byte;
+  return text;
+}
+
+std::vector<std::string> hexByteStrings(std::span<const std::uint8_t> bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::vector<std::string> texts;
+  texts.reserve(bytes.size());
+  for (const std::uint8_t byte : bytes) texts.push_back({digits[byte >> 4], digits[byte & 0x0f]});
+  return texts;
+}
+
+}  // namespace tremoline::kit

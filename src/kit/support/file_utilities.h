@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kit/support/kit_error.h"
+
+namespace tremoline::kit {
+
+/// A file operation of the kit's utilities failed; the message names the file.
+class KitFileError : public KitError {
+ public:
+  KitFileError(const std::string& message, std::filesystem::path path) : KitError(message), path_(std::move(path)) {}
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Bytes allocated on disk for the regular files below `folder` (all depths, hidden items
+/// included, links not followed) whose lower-cased extension is in `extensions` (given without
+/// dot, lower case). Items with another non-empty extension are logged as ignored; folders count
+/// nothing themselves. Throws KitFileError when the folder cannot be walked or an item cannot be
+/// examined.
+std::uint64_t allocatedSizeOfDirectory(const std::filesystem::path& folder, const std::set<std::string>& extensions);
+
+/// What the file system tells of one item (a link itself, not its target). Fields the item does
+/// not have, or that could not be read, are absent.
+struct FileAttributes {
+  std::optional<std::filesystem::file_type> type;
+  std::optional<std::uint64_t> size;
+  /// The file-system file number (inode).
+  std::optional<std::int64_t> fileNumber;
+  /// The device of the file system holding the item.
+  std::optional<std::uint64_t> systemNumber;
+  std::optional<std::chrono::system_clock::time_point> creationDate;
+  std::optional<std::chrono::system_clock::time_point> modificationDate;
+  std::optional<std::uint32_t> posixPermissions;
+  std::optional<std::uint32_t> ownerAccountID;
+  std::optional<std::uint32_t> groupOwnerAccountID;
+  std::optional<std::uint64_t> referenceCount;
+
+  bool empty() const { return !type.has_value(); }
+};
+
+/// Attributes of the item at `path`. Never fails: an unreadable item is logged (two error lines)
+/// and gives empty attributes.
+FileAttributes getFileAttributes(const std::filesystem::path& path);
+
+/// Resource values read beforehand for a file.
+struct FileResourceValues {
+  /// A stable identifier of the file's content, where the file system offers one (none on Linux).
+  std::optional<std::int64_t> fileContentIdentifier;
+};
+
+/// The content identifier of the values, when present.
+std::optional<std::int64_t> availableFileContentIdentifier(const FileResourceValues& values);
+
+/// A stable identifier of a file: the content identifier of `values` when it has one, else the
+/// file number (0 when the attributes cannot be read).
+std::optional<std::int64_t> fileIdentifier(const std::filesystem::path& path,
+                                           const std::optional<FileResourceValues>& values = std::nullopt);
+
+/// Whether the file's lower-cased extension is that of a sidecar kind the folder-tree reader has
+/// enabled ("xmp", "dop", "on1" for the Finder features XMP, DXO, ON1).
+bool isSideCar(const std::filesystem::path& path);
+
+/// Lower-case hexadecimal SHA-256 of the file's content (64 characters), streamed in chunks.
+/// Throws KitFileError when the file cannot be opened or read.
+std::string contentDigest(const std::filesystem::path& path);
+std::vector<std::uint8_t> sha256Digest(const std::filesystem::path& path);
+std::vector<std::uint8_t> md5Digest(const std::filesystem::path& path);
+
+/// One two-character lower-case hexadecimal text per byte.
+std::vector<std::string> hexByteStrings(std::span<const std::uint8_t> bytes);
+
+}  // namespace tremoline::kit
