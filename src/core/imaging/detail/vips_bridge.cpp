@@ -57,21 +57,23 @@ bool step(Ref& ref, Op&& op) {
   return true;
 }
 
-std::string typeForLoader(const std::string& loader) {
-  static const std::pair<const char*, const char*> table[] = {{"jpegload", "public.jpeg"},
-                                                              {"pngload", "public.png"},
-                                                              {"tiffload", "public.tiff"},
-                                                              {"heifload", "public.heic"},
-                                                              {"webpload", "org.webmproject.webp"},
-                                                              {"gifload", "com.compuserve.gif"},
-                                                              {"pdfload", "com.adobe.pdf"},
-                                                              {"svgload", "public.svg-image"},
-                                                              {"jxlload", "public.jxl"},
-                                                              {"jp2kload", "public.jpeg-2000"},
-                                                              {"ppmload", "public.pbm"},
-                                                              {"radload", "public.radiance"}};
-  for (const auto& [prefix, type] : table) {
-    if (loader.rfind(prefix, 0) == 0) return type;
+std::string typeForLoader(std::string loader) {
+  // The loader may be named by nickname ("jpegload_buffer") or class ("VipsForeignLoadJpegBuffer").
+  std::transform(loader.begin(), loader.end(), loader.begin(), [](unsigned char c) { return std::tolower(c); });
+  static const std::pair<const char*, const char*> table[] = {{"jpeg", "public.jpeg"},
+                                                              {"png", "public.png"},
+                                                              {"tiff", "public.tiff"},
+                                                              {"heif", "public.heic"},
+                                                              {"webp", "org.webmproject.webp"},
+                                                              {"gif", "com.compuserve.gif"},
+                                                              {"pdf", "com.adobe.pdf"},
+                                                              {"svg", "public.svg-image"},
+                                                              {"jxl", "public.jxl"},
+                                                              {"jp2k", "public.jpeg-2000"},
+                                                              {"ppm", "public.pbm"},
+                                                              {"rad", "public.radiance"}};
+  for (const auto& [part, type] : table) {
+    if (loader.find(part) != std::string::npos) return type;
   }
   return {};
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tremoline::core {
+
+/// The components of a path as the platform path rules split it: "/" first for an absolute path,
+/// no empty components, no component for a trailing slash.
+std::vector<std::string> pathComponents(std::string_view path);
+/// Components joined again ("/" first makes the path absolute).
+std::string pathWithComponents(const std::vector<std::string>& components);
+
+/// The path relative to a base folder ("../" where they part); unchanged when the base is absent, "/"
+/// or unrelated.
+std::string relativePath(std::string_view path, std::optional<std::string_view> base, bool leadingSlash);
+std::string removingTrailingSlashes(std::string_view path);
+std::string removingLeadingSlashes(std::string_view path);
+std::string withTrailingSlash(std::string_view path);
+std::string withLeadingSlash(std::string_view path);
+/// "." and ".." resolved, duplicate and trailing slashes removed (lexically; the disk is not read).
+std::string standardizedPath(std::string_view path);
+/// The path without "/Volumes/<name>"; unchanged when it has no volume part.
+std::string removingVolumePrefix(std::string_view path);
+/// Each ancestor from the outermost inwards, ending with the whole path; absent when `absolute` is set
+/// and the path is relative.
+std::optional<std::vector<std::string>> ancestorPaths(std::string_view path, bool absolute);
+/// "name<suffix>.ext" (the dot is written even without an extension).
+std::string insertingSuffixBeforeExtension(std::string_view name, std::string_view suffix);
+/// Removal at character boundaries: a prefix that ends inside a character (a base letter whose accent
+/// follows) is not removed.
+std::string removingPrefix(std::string_view text, std::string_view prefix);
+std::string removingSuffix(std::string_view text, std::string_view suffix);
+std::string trimmingTrailingWhitespace(std::string_view text);
+/// Every backslash followed by a slash becomes a slash.
+std::string unescapingSlashes(std::string_view text);
+/// True when the text holds a character outside ASCII letters, digits, white space, "(" and the range
+/// ")" to "/" (that is ) * + , - . /).
+bool containsSpecialCharacters(std::string_view text);
+/// The file extension after the last dot of the last component (empty when none).
+std::string pathExtension(std::string_view path);
+std::string deletingPathExtension(std::string_view path);
+std::string lastPathComponent(std::string_view path);
+std::string appendingPathComponent(std::string_view path, std::string_view component);
+
+}  // namespace tremoline::core
