@@ -128,6 +128,19 @@ TEST(ThreadPoolAndTaskGroup, NotifyRunsOnceWhenTheCountReachesZero) {
   EXPECT_TRUE(immediate);
 }
 
+TEST(ThreadPoolAndTaskGroup, AnInlineNotifyCallbackMayWaitOnItsGroup) {
+  TaskGroup group;
+  bool ran = false;
+  group.enter();
+  group.notify([&] {
+    group.wait();  // the count is zero again: returns at once
+    ran = true;
+  });
+  std::thread leaver([&] { group.leave(); });
+  leaver.join();
+  EXPECT_TRUE(ran);
+}
+
 TEST(ThreadPool, AtLeastTwoThreadsEvenWhenOneIsAsked) {
   ThreadPool pool("test.small", 1);
   EXPECT_GE(pool.threadCount(), 2u);

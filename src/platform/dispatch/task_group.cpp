@@ -21,23 +21,27 @@ void TaskGroup::leave() {
     ready.swap(pending_);
     ++dispatching_;
   }
-  // Waiters are released only once the callbacks are scheduled (or have run), so a waiter that then
-  // drains the callbacks' executor sees them.
-  struct Release {
-    TaskGroup& g;
-    ~Release() {
-      std::lock_guard lock(g.mutex_);
-      --g.dispatching_;
-      g.zero_.notify_all();
-    }
-  } release{*this};
-  for (auto& p : ready) {
-    if (p.executor) {
-      p.executor->async(std::move(p.callback));
-    } else {
-      p.callback();
+  // Callbacks for executors are queued before waiters are released, so a waiter that then drains
+  // the executor sees them. Inline callbacks run after the release: one may wait on this group.
+  std::vector<std::function<void()>> inlineCallbacks;
+  {
+    struct Release {
+      TaskGroup& g;
+      ~Release() {
+        std::lock_guard lock(g.mutex_);
+        --g.dispatching_;
+        g.zero_.notify_all();
+      }
+    } release{*this};
+    for (auto& p : ready) {
+      if (p.executor) {
+        p.executor->async(std::move(p.callback));
+      } else {
+        inlineCallbacks.push_back(std::move(p.callback));
+      }
     }
   }
+  for (auto& callback : inlineCallbacks) callback();
 }
 
 void TaskGroup::wait() {
