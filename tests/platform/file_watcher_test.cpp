@@ -213,6 +213,11 @@ TEST(FileWatcher, MissingFolderIsSkippedAndStopFromTheCallbackIsSafe) {
   EXPECT_TRUE(log.waitFor(about(dir / "x")));
   for (int i = 0; i < 100 && watcher.isRunning(); ++i) std::this_thread::sleep_for(5ms);
   EXPECT_FALSE(watcher.isRunning());
+
+  FileWatcher nothing({(dir / "absent/a").string(), (dir / "absent/b").string()}, log.callback());
+  EXPECT_FALSE(nothing.start());
+  EXPECT_FALSE(nothing.isRunning());
+  EXPECT_FALSE(nothing.lastError().empty());
 }
 
 }  // namespace

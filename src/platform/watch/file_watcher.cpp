@@ -251,6 +251,11 @@ bool FileWatcher::start() {
       session->addFile(path);
     }
   }
+  if (session->watches.empty()) {
+    impl_->lastError = "None of the paths to watch can be watched";
+    TREMOLINE_PLATFORM_LOG(LogLevel::warning, impl_->lastError);
+    return false;
+  }
   impl_->session = session;
   impl_->thread = std::thread([session] {
     pthread_setname_np(pthread_self(), "file-watcher");

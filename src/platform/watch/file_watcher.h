@@ -34,8 +34,8 @@ class FileWatcher {
   FileWatcher& operator=(const FileWatcher&) = delete;
 
   /// Begins watching (again, after `stop`); does nothing when running. Returns false when inotify
-  /// refuses (the reason is logged and kept in `lastError`). A missing path is watched for
-  /// appearing where its folder exists, and is skipped otherwise.
+  /// refuses or no path can be watched (the reason is logged and kept in `lastError`). A missing path
+  /// is watched for appearing where its folder exists, and is skipped otherwise.
   bool start();
   /// Ends watching and waits for a callback in progress; does nothing when stopped. Must not be
   /// called from the callback (that stops asynchronously instead).
