@@ -50,6 +50,9 @@ class PlistValue {
   PlistValue(long v) : value_(static_cast<std::int64_t>(v)) {}
   PlistValue(long long v) : value_(static_cast<std::int64_t>(v)) {}
   PlistValue(unsigned v) : value_(static_cast<std::int64_t>(v)) {}
+  /// Values above the signed 64-bit range wrap (property-list integers are signed here).
+  PlistValue(unsigned long v) : value_(static_cast<std::int64_t>(v)) {}
+  PlistValue(unsigned long long v) : value_(static_cast<std::int64_t>(v)) {}
   PlistValue(double v) : value_(v) {}
   PlistValue(PlistDate v) : value_(v) {}
   PlistValue(PlistData v) : value_(std::move(v)) {}
