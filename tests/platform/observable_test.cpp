@@ -147,6 +147,23 @@ TEST(CombineAsyncStream, GivesValuesThenTheEnd) {
   EXPECT_EQ(stream.next(), std::nullopt);
 }
 
+TEST(CombineAsyncStream, RangeForPullsEveryValue) {
+  CombineAsyncStream<int> stream(Observable<int>::just({4, 5, 6}));
+  std::vector<int> seen;
+  for (int v : stream) seen.push_back(v);
+  EXPECT_EQ(seen, (std::vector<int>{4, 5, 6}));
+  AsyncStream<std::string> strings;
+  strings.yield("a");
+  strings.finish(std::make_exception_ptr(std::runtime_error("after a")));
+  std::vector<std::string> got;
+  EXPECT_THROW(
+      {
+        for (const auto& s : strings) got.push_back(s);
+      },
+      std::runtime_error);
+  EXPECT_EQ(got, (std::vector<std::string>{"a"}));
+}
+
 TEST(CombineAsyncStream, GivesValuesThenTheFailure) {
   Subject<int> subject;
   CombineAsyncStream<int> stream(subject);

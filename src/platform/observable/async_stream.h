@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +23,33 @@ class CancellationError : public std::runtime_error {
  public:
   CancellationError() : std::runtime_error("The operation was cancelled") {}
 };
+
+namespace detail {
+
+// Input iterator over anything with a blocking `next()`; the end is reached when `next()` gives absent.
+template <class Source, class T>
+class PullIterator {
+ public:
+  using value_type = T;
+  using difference_type = std::ptrdiff_t;
+  PullIterator() = default;
+  explicit PullIterator(Source* source) : source_(source) { advance(); }
+  const T& operator*() const { return *current_; }
+  const T* operator->() const { return &*current_; }
+  PullIterator& operator++() {
+    advance();
+    return *this;
+  }
+  void operator++(int) { advance(); }
+  bool operator==(std::default_sentinel_t) const { return !current_; }
+
+ private:
+  void advance() { current_ = source_->next(); }
+  Source* source_ = nullptr;
+  std::optional<T> current_;
+};
+
+}  // namespace detail
 
 /// A stream that producers push into and one consumer pulls from with a blocking `next()`.
 /// Unbounded buffering: values wait until pulled. Thread-safe on both ends.
@@ -84,6 +113,10 @@ class AsyncStream {
     return finished_;
   }
 
+  /// `for (auto& v : stream)` pulls until the end; a failure is rethrown from the loop.
+  detail::PullIterator<AsyncStream, T> begin() { return detail::PullIterator<AsyncStream, T>(this); }
+  std::default_sentinel_t end() { return {}; }
+
  private:
   std::optional<T> takeLocked() {
     if (!buffer_.empty()) {
@@ -131,6 +164,10 @@ class CombineAsyncStream {
   std::optional<T> nextFor(std::chrono::milliseconds timeout, bool& timedOut) {
     return stream_->nextFor(timeout, timedOut);
   }
+
+  /// `for (auto& v : stream)` pulls until the end; shares the position with `next()`.
+  detail::PullIterator<CombineAsyncStream, T> begin() { return detail::PullIterator<CombineAsyncStream, T>(this); }
+  std::default_sentinel_t end() { return {}; }
 
   /// Ends the subscription; a waiting or later `next()` drains what is buffered, then gives absent.
   void cancel() {
