@@ -1,8 +1,7 @@
 #include "kit/mlmodels/model_library.h"
 
-#include <cstdlib>
-
 #include "kit/mlmodels/mlmodels_log.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
 
@@ -25,13 +24,12 @@ ModelLibrary::ModelLibrary(std::filesystem::path folder, std::shared_ptr<ModelUs
     : folder_(std::move(folder)), usage_(std::move(usage)) {}
 
 std::filesystem::path ModelLibrary::standardFolder() {
-  if (const char* root = std::getenv("TREMOLINE_RESOURCES"); root != nullptr && *root != '\0') {
-    return std::filesystem::path(root) / "models";
+  try {
+    return KespCatalogKitModule::bundle() / KespCatalogKitModule::mlModelsSubdirectory;
+  } catch (const KitResourceBundleError&) {
+    // Without resources there are no models: every member takes its no-model path.
+    return {};
   }
-  std::error_code error;
-  auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) return executable.parent_path().parent_path() / "share" / "tremoline" / "models";
-  return "models";
 }
 
 std::shared_ptr<const ConversionModel> ModelLibrary::load(std::string_view member) const {
@@ -40,7 +38,7 @@ std::shared_ptr<const ConversionModel> ModelLibrary::load(std::string_view membe
   // Member names are fixed identifiers, so the path cannot leave the folder.
   auto path = folder_ / (std::string(member) + ".json");
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+  if (folder_.empty() || !std::filesystem::is_regular_file(path, error)) return nullptr;
   try {
     return ConversionModel::fromFile(*descriptor, path);
   } catch (const ConversionModelError& failure) {

@@ -34,7 +34,8 @@ class ModelLibrary {
   explicit ModelLibrary(std::filesystem::path folder, std::shared_ptr<ModelUsage> usage = nullptr);
   virtual ~ModelLibrary() = default;
 
-  /// The folder "models" of the program's resources.
+  /// The folder "models" of the kit's resources; empty (no models) when the resources cannot be
+  /// found.
   static std::filesystem::path standardFolder();
 
   const std::filesystem::path& folder() const { return folder_; }
