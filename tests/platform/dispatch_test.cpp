@@ -271,10 +271,14 @@ TEST(ConcurrentMap, FailingTransformEndsTheStreamWithoutTheError) {
 }
 
 TEST(SingleThreadExecutor, RunsItemsOnItsNamedThreadOneAtATime) {
-  SingleThreadExecutor executor("stx-worker");
+  SingleThreadExecutor executor("com.tremoline.Core.SingleThread");
   std::string name;
   executor.execute([&] { name = currentThreadName(); });
-  EXPECT_EQ(name, "stx-worker");
+  EXPECT_EQ(name, "com.tremoline.Core.SingleThread");
+  SerialQueue queue("com.tremoline.Sync.LightroomCatalogHelper");
+  queue.async([&] { name = currentThreadName(); });
+  queue.drain();
+  EXPECT_EQ(name, "com.tremoline.Sync.LightroomCatalogHelper");
 
   std::atomic<int> inside{0};
   std::atomic<bool> overlapped{false};

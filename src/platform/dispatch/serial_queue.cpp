@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/single_thread_executor.h"
 #include "platform/logging/platform_log.h"
 
 namespace tremoline::platform {
@@ -24,10 +25,7 @@ struct RunningScope {
   ~RunningScope() { runningQueues.pop_back(); }
 };
 
-void nameThread(const std::string& label) {
-  std::string name = label.substr(0, 15);
-  pthread_setname_np(pthread_self(), name.c_str());
-}
+void nameThread(const std::string& label) { setCurrentThreadName(label); }
 
 }  // namespace
 

@@ -22,7 +22,7 @@ struct SingleThreadExecutor::Impl {
   std::thread thread;
 
   void loop() {
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    setCurrentThreadName(name);
     std::unique_lock lock(mutex);
     for (;;) {
       cv.wait(lock, [&] { return stopping || next != nullptr; });
@@ -80,7 +80,17 @@ void SingleThreadExecutor::execute(const std::function<void()>& work) {
   if (auto e = std::exchange(impl_->error, nullptr)) std::rethrow_exception(e);
 }
 
+namespace {
+thread_local std::string fullThreadName;
+}
+
+void setCurrentThreadName(const std::string& name) {
+  fullThreadName = name;
+  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
 std::string currentThreadName() {
+  if (!fullThreadName.empty()) return fullThreadName;
   char buffer[64] = {};
   if (pthread_getname_np(pthread_self(), buffer, sizeof buffer) != 0) return {};
   return buffer;

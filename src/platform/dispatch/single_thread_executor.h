@@ -28,7 +28,11 @@ class SingleThreadExecutor {
   std::unique_ptr<Impl> impl_;
 };
 
-/// The name of the calling thread as the system knows it ("" when unknown).
+/// The name of the calling thread: the full name given by our queues and executors, else the name
+/// the system knows (which Linux cuts to 15 characters), else "".
 std::string currentThreadName();
+
+/// Names the calling thread (the system keeps the first 15 characters; `currentThreadName` all).
+void setCurrentThreadName(const std::string& name);
 
 }  // namespace tremoline::platform

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dispatch/concurrent_iteration.h"
+#include "platform/dispatch/single_thread_executor.h"
 #include "platform/dispatch/task_group.h"
 #include "platform/logging/platform_log.h"
 
@@ -29,8 +30,7 @@ struct ThreadPool::Impl {
   std::vector<std::thread> workers;
 
   void run() {
-    std::string name = label.substr(0, 15);
-    pthread_setname_np(pthread_self(), name.c_str());
+    setCurrentThreadName(label);
     currentPool = this;
     std::unique_lock lock(mutex);
     for (;;) {
