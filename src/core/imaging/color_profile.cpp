@@ -1,7 +1,5 @@
 #include "core/imaging/color_profile.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 
 #include "core/imaging/detail/color_management.h"
 #include "core/imaging/imaging_log.h"
+#include "core/module/kesp_core_module.h"
 
 namespace tremoline::core {
 
@@ -33,10 +32,8 @@ std::string errorText(CoreColorSyncError::Code code, const std::string& name) {
   return {};
 }
 
-std::optional<fs::path> resourceFile(std::string_view name) {
-  auto root = coreResourceFolder();
-  if (!root) return std::nullopt;
-  fs::path file = fs::path(*root) / "ICCProfiles" / (std::string(name) + ".icc");
+std::optional<fs::path> resourceFile(std::string_view name, const fs::path& bundle) {
+  fs::path file = bundle / "ICCProfiles" / (std::string(name) + ".icc");
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
   return file;
@@ -86,25 +83,19 @@ const char* fileNameFor(CoreColorProfile::Kind kind) {
 CoreColorSyncError::CoreColorSyncError(Code code, std::string name)
     : std::runtime_error(errorText(code, name)), code_(code), name_(std::move(name)) {}
 
-std::optional<std::string> coreResourceFolder() {
-  std::error_code ec;
-  if (const char* env = std::getenv("TREMOLINE_RESOURCES"); env != nullptr && *env != '\0') {
-    if (fs::is_directory(env, ec)) return std::string(env);
+std::optional<ColorSyncProfile> profileInModule(std::string_view name) {
+  try {
+    return profileInModule(name, coreResourceBundle());
+  } catch (const CoreResourceBundleError& e) {
+    // A missing resource folder is an installation fault: reported, never fatal.
+    imagingLog(LogLevel::error, std::string("Colour profiles: ") + e.what());
+    return profileInModule(name, std::nullopt);
   }
-  char exe[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (length > 0) {
-    exe[length] = '\0';
-    const fs::path share = fs::path(exe).parent_path().parent_path() / "share" / "tremoline";
-    if (fs::is_directory(share, ec)) return share.string();
-  }
-  // A missing resource folder is an installation fault: reported, never fatal.
-  imagingLog(LogLevel::error, "The resource folder of the foundation library cannot be found");
-  return std::nullopt;
 }
 
-std::optional<ColorSyncProfile> profileInModule(std::string_view name) {
-  if (auto file = resourceFile(name)) {
+std::optional<ColorSyncProfile> profileInModule(std::string_view name, const std::optional<fs::path>& bundle) {
+  if (!bundle) imagingLog(LogLevel::error, "The resource folder of the foundation library is missing");
+  if (auto file = bundle ? resourceFile(name, *bundle) : std::nullopt) {
     auto bytes = readFile(*file);
     if (!bytes) {
       imagingLog(LogLevel::severe, "Unknown error occurred when creating profile " + std::string(name) + ".");

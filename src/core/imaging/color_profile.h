@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -63,9 +64,10 @@ class CoreColorSyncError : public std::runtime_error {
 /// else one of the standard profiles "ProPhoto", "WideGamut", "CIERGB", "MelissaRGB" made from their
 /// published definitions. Absent, silently, for any other name.
 std::optional<ColorSyncProfile> profileInModule(std::string_view name);
-
-/// The folder the library's resources are read from; nullopt (logged as an error) when none can be found.
-std::optional<std::string> coreResourceFolder();
+/// The same lookup in a given resource folder; a missing folder (nullopt) is logged as an error and only the
+/// standard profiles remain.
+std::optional<ColorSyncProfile> profileInModule(std::string_view name,
+                                                const std::optional<std::filesystem::path>& bundle);
 
 /// Colour-profile conversions of images.
 class ImageColorProfiles {

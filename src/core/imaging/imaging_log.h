@@ -8,8 +8,7 @@
 
 namespace tremoline::core {
 
-/// The logger the imaging code writes to: the foundation library's own logger, without destinations
-/// until a host adds some.
+/// The logger the imaging code writes to: the foundation library's logger (the host's while it lives).
 platform::Logger& imagingLogger();
 
 /// Logs one line through the imaging logger.

@@ -172,42 +172,31 @@ TEST(ColorProfiles, MatchToWorkingSpaceWithGammaOneIsUnchanged) {
   EXPECT_LT(darker.straightRGBA()[4 * 100], plain.straightRGBA()[4 * 100] + 1);
 }
 
-// The lookup of profile files in the resources, with a folder made for the test.
-class ProfileResources : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("TREMOLINE_RESOURCES");
-    saved_ = old ? std::optional<std::string>(old) : std::nullopt;
-  }
-  void TearDown() override {
-    if (saved_) {
-      setenv("TREMOLINE_RESOURCES", saved_->c_str(), 1);
-    } else {
-      unsetenv("TREMOLINE_RESOURCES");
-    }
-  }
-  std::optional<std::string> saved_;
-};
-
-TEST_F(ProfileResources, AnInvalidProfileFileIsLoggedAndRefused) {
+TEST(ColorProfiles, AnInvalidProfileFileIsLoggedAndRefused) {
   testing::ImagingTempDir dir;
   testing::writeBytes(dir.path() / "ICCProfiles" / "Broken.icc", {1, 2, 3, 4});
-  setenv("TREMOLINE_RESOURCES", dir.path().c_str(), 1);
+  testing::writeBytes(dir.path() / "ICCProfiles" / "Mine.icc", profileInModule("WideGamut", std::nullopt)->data);
   std::vector<std::string> lines;
   imagingLogger().addCallbackDestination(platform::LogLevel::verbose,
                                          [&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
-  EXPECT_FALSE(profileInModule("Broken").has_value());
-  EXPECT_FALSE(profileInModule("Absent").has_value());
+  EXPECT_FALSE(profileInModule("Broken", dir.path()).has_value());
+  EXPECT_FALSE(profileInModule("Absent", dir.path()).has_value());
+  EXPECT_TRUE(profileInModule("Mine", dir.path()).has_value());
   imagingLogger().removeAllDestinations();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("Error creating profile Broken: "), std::string::npos);
 }
 
-TEST_F(ProfileResources, AMissingResourceFolderIsAnErrorNotAnAbort) {
-  setenv("TREMOLINE_RESOURCES", "/nonexistent/tremoline-resources", 1);
+TEST(ColorProfiles, AMissingResourceFolderIsAnErrorNotAnAbort) {
+  std::vector<std::string> lines;
+  imagingLogger().addCallbackDestination(platform::LogLevel::verbose,
+                                         [&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
   // The standard profiles are still made; other names are simply absent.
-  EXPECT_TRUE(profileInModule("ProPhoto").has_value());
-  EXPECT_FALSE(profileInModule("Custom").has_value());
+  EXPECT_TRUE(profileInModule("ProPhoto", std::nullopt).has_value());
+  EXPECT_FALSE(profileInModule("Custom", std::nullopt).has_value());
+  imagingLogger().removeAllDestinations();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("resource folder"), std::string::npos);
 }
 
 TEST(ColorProfiles, HexStringOfColoursInAdobeRGB) {
