@@ -383,10 +383,8 @@ bool EXIF::hasDistinctOriginalDate() const { return _originalDate && _originalDa
 bool EXIF::hasLocation() const { return (gps._latitude && gps._longitude) || gps.altitude; }
 
 void EXIF::fillMissing(const PropertyDictionary* exifProperties, const PropertyDictionary* tiffProperties) {
-  auto integerOf = [](const PropertyDictionary* dictionary, const char* key) -> std::optional<int64_t> {
-    const PropertyValue* value = findProperty(dictionary, key);
-    if (!value) return std::nullopt;
-    return value->integer(true);
+  auto integerOf = [](const PropertyDictionary* dictionary, const char* key) {
+    return findInteger(dictionary, key, true);
   };
   if (!image.orientation) {
     if (auto code = integerOf(tiffProperties, "Orientation")) image.orientation = fromRawValue<EXIFOrientation>(*code);

@@ -1,53 +1,51 @@
 #include "kit/metadata/image_property_dictionary.h"
 
-#include <cmath>
-
 #include "kit/metadata/metadata_text_detail.h"
 
 namespace tremoline::kit {
 
-std::optional<int64_t> PropertyValue::integer(bool acceptText) const {
-  if (auto* i = std::get_if<int64_t>(&value)) return *i;
-  if (auto* d = std::get_if<double>(&value)) {
-    if (std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9.2e18) return static_cast<int64_t>(*d);
-    return std::nullopt;
-  }
-  if (auto* b = std::get_if<bool>(&value)) return *b ? 1 : 0;
-  if (acceptText) {
-    if (auto* s = std::get_if<std::string>(&value)) return metadata_detail::parseInteger(*s);
-  }
-  return std::nullopt;
-}
-
-std::optional<double> PropertyValue::number(bool acceptText) const {
-  if (auto* i = std::get_if<int64_t>(&value)) return static_cast<double>(*i);
-  if (auto* d = std::get_if<double>(&value)) return *d;
-  if (acceptText) {
-    if (auto* s = std::get_if<std::string>(&value)) return metadata_detail::parseDouble(*s);
-  }
-  return std::nullopt;
-}
-
-const PropertyValue* findProperty(const PropertyDictionary* dictionary, const std::string& key) {
+const PropertyValue* findProperty(const PropertyDictionary* dictionary, std::string_view key) {
   if (!dictionary) return nullptr;
-  auto it = dictionary->find(key);
+  auto it = dictionary->find(std::string(key));
   return it == dictionary->end() ? nullptr : &it->second;
 }
 
-const PropertyDictionary* findDictionary(const PropertyDictionary* dictionary, const std::string& key) {
+const PropertyDictionary* findDictionary(const PropertyDictionary* dictionary, std::string_view key) {
   const PropertyValue* value = findProperty(dictionary, key);
-  return value ? value->dictionary() : nullptr;
+  return value ? value->dictionaryValue() : nullptr;
 }
 
-std::optional<std::vector<std::string>> findTextList(const PropertyDictionary* dictionary, const std::string& key) {
+std::optional<std::string> findText(const PropertyDictionary* dictionary, std::string_view key) {
+  const PropertyValue* value = findProperty(dictionary, key);
+  if (!value || !value->stringValue()) return std::nullopt;
+  return *value->stringValue();
+}
+
+std::optional<int64_t> findInteger(const PropertyDictionary* dictionary, std::string_view key, bool acceptText) {
   const PropertyValue* value = findProperty(dictionary, key);
   if (!value) return std::nullopt;
-  if (const std::string* text = value->text()) return std::vector<std::string>{*text};
-  const PropertyArray* array = value->array();
+  if (auto integer = value->integerValue()) return integer;
+  if (acceptText && value->stringValue()) return metadata_detail::parseInteger(*value->stringValue());
+  return std::nullopt;
+}
+
+std::optional<double> findNumber(const PropertyDictionary* dictionary, std::string_view key, bool acceptText) {
+  const PropertyValue* value = findProperty(dictionary, key);
+  if (!value) return std::nullopt;
+  if (auto number = value->doubleValue()) return number;
+  if (acceptText && value->stringValue()) return metadata_detail::parseDouble(*value->stringValue());
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> findTextList(const PropertyDictionary* dictionary, std::string_view key) {
+  const PropertyValue* value = findProperty(dictionary, key);
+  if (!value) return std::nullopt;
+  if (const std::string* text = value->stringValue()) return std::vector<std::string>{*text};
+  const PropertyArray* array = value->arrayValue();
   if (!array) return std::nullopt;
   std::vector<std::string> texts;
   for (const auto& element : *array) {
-    if (const std::string* text = element.text()) texts.push_back(*text);
+    if (const std::string* text = element.stringValue()) texts.push_back(*text);
   }
   return texts;
 }

@@ -170,15 +170,16 @@ TEST(ExifRecord, CameraMakeAndColorSpace) {
 
 TEST(ExifRecord, FillMissingFromPropertyDictionaries) {
   EXIF exif;
-  PropertyDictionary tiff{{"Orientation", 9}};
-  PropertyDictionary exifProps{{"SceneType", "1"}, {"SceneCaptureType", 2}, {"FileSource", 3}};
+  PropertyDictionary tiff{{"Orientation", PropertyValue(9)}};
+  PropertyDictionary exifProps{
+      {"SceneType", PropertyValue("1")}, {"SceneCaptureType", PropertyValue(2)}, {"FileSource", PropertyValue(3)}};
   exif.photo.fileSource = EXIF::EXIFFileSource::FilmScanner;
   exif.fillMissing(&exifProps, &tiff);
   EXPECT_FALSE(exif.image.orientation);
   EXPECT_EQ(exif.photo.sceneType, EXIF::EXIFSceneType::DirectlyPhotographed);
   EXPECT_EQ(exif.photo.sceneCaptureType, EXIF::EXIFSceneCaptureType::Portrait);
   EXPECT_EQ(exif.photo.fileSource, EXIF::EXIFFileSource::FilmScanner);
-  tiff["Orientation"] = 6;
+  tiff["Orientation"] = PropertyValue(6);
   exif.fillMissing(nullptr, &tiff);
   EXPECT_EQ(exif.image.orientation, EXIF::EXIFOrientation::RightTop);
 }

@@ -286,9 +286,9 @@ std::optional<PropertyDictionary> LibRawHelper::extractExifInfo() {
   info["Make"] = std::string(data.idata.normalized_make);
   info["Model"] = std::string(data.idata.normalized_model);
   info["Lens"] = std::string(data.lens.Lens);
-  info["Iso"] = static_cast<double>(static_cast<float>(data.other.iso_speed));
-  info["Aperture"] = static_cast<double>(static_cast<float>(data.other.aperture));
-  info["ShutterSpeed"] = static_cast<double>(static_cast<float>(data.other.shutter));
+  info["Iso"] = PropertyValue(static_cast<double>(static_cast<float>(data.other.iso_speed)));
+  info["Aperture"] = PropertyValue(static_cast<double>(static_cast<float>(data.other.aperture)));
+  info["ShutterSpeed"] = PropertyValue(static_cast<double>(static_cast<float>(data.other.shutter)));
   info["CaptureTimestamp"] = static_cast<int64_t>(data.other.timestamp);
   return info;
 }

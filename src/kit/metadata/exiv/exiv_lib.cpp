@@ -1,0 +1,379 @@
+#include "kit/metadata/exiv/exiv_lib.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exiv2/exiv2.hpp>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "kit/metadata/image_property_keys.h"
+#include "kit/metadata/metadata_text_detail.h"
+
+namespace tremoline::kit {
+
+namespace md = metadata_detail;
+using namespace imageio;  // NOLINT(google-build-using-namespace): key table in a source file
+
+namespace {
+
+void ensureExiv2() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::XmpParser::initialize();
+  });
+}
+
+bool fileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isNumeric(Exiv2::TypeId type) {
+  switch (type) {
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::unsignedRational:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::signedRational:
+    case Exiv2::tiffFloat:
+    case Exiv2::tiffDouble:
+    case Exiv2::unsignedLongLong:
+    case Exiv2::signedLongLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isText(Exiv2::TypeId type) { return type == Exiv2::asciiString || type == Exiv2::string; }
+
+const Exiv2::Exifdatum* findExif(const Exiv2::ExifData& data, const char* key) {
+  auto it = data.findKey(Exiv2::ExifKey(key));
+  return it == data.end() ? nullptr : &*it;
+}
+
+double numberOf(const Exiv2::ExifData& data, const char* key) {
+  const auto* datum = findExif(data, key);
+  if (!datum || datum->count() == 0 || !isNumeric(datum->typeId())) return 0;
+  return static_cast<double>(datum->toFloat(0));
+}
+
+std::optional<std::string> textOf(const Exiv2::ExifData& data, const char* key) {
+  const auto* datum = findExif(data, key);
+  if (!datum || !isText(datum->typeId())) return std::nullopt;
+  std::string text = datum->toString();
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+// A value of an EXIF or IPTC entry as the image reader gives it: numbers (rationals as reals),
+// texts, and lists for several components.
+std::optional<PropertyValue> propertyValue(const Exiv2::Metadatum& datum, bool forceList = false) {
+  Exiv2::TypeId type = datum.typeId();
+  long count = datum.count();
+  if (count <= 0) return std::nullopt;
+  auto component = [&](long i) -> PropertyValue {
+    switch (type) {
+      case Exiv2::unsignedRational:
+      case Exiv2::signedRational:
+      case Exiv2::tiffFloat:
+      case Exiv2::tiffDouble: {
+        Exiv2::Rational r = datum.toRational(i);
+        if ((type == Exiv2::unsignedRational || type == Exiv2::signedRational) && r.second == 0) {
+          return PropertyValue(0.0);
+        }
+        return PropertyValue(static_cast<double>(datum.toFloat(i)));
+      }
+      default:
+        return PropertyValue(static_cast<int64_t>(datum.toLong(i)));
+    }
+  };
+  if (type == Exiv2::asciiString || type == Exiv2::string || type == Exiv2::comment || type == Exiv2::date ||
+      type == Exiv2::time || type == Exiv2::xmpText) {
+    std::string text = datum.toString();
+    if (type == Exiv2::comment) {
+      if (const auto* comment = dynamic_cast<const Exiv2::CommentValue*>(&datum.value())) text = comment->comment();
+    }
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    if (forceList) return PropertyValue(PropertyArray{PropertyValue(text)});
+    return PropertyValue(text);
+  }
+  if (type == Exiv2::undefined && count > 8) return std::nullopt;
+  if (count == 1 && !forceList) return component(0);
+  if (count > 64) return std::nullopt;
+  PropertyArray array;
+  for (long i = 0; i < count; ++i) array.push_back(component(i));
+  return PropertyValue(std::move(array));
+}
+
+double angleOf(const Exiv2::Exifdatum& datum) {
+  double sum = 0;
+  for (long i = 0; i < datum.count() && i < 3; ++i) {
+    Exiv2::Rational r = datum.toRational(i);
+    if (r.second == 0) continue;
+    sum += static_cast<double>(r.first) / r.second / std::pow(60.0, static_cast<double>(i));
+  }
+  return sum;
+}
+
+const std::map<std::string, std::string_view>& exifNames() {
+  static const std::map<std::string, std::string_view> names = {
+      {"FocalLengthIn35mmFilm", kCGImagePropertyExifFocalLenIn35mmFilm},
+      {"SubjectDistanceRange", kCGImagePropertyExifSubjectDistRange},
+  };
+  return names;
+}
+
+struct IPTCName {
+  std::string_view key;
+  bool list;
+};
+
+const std::map<std::string, IPTCName>& iptcNames() {
+  static const std::map<std::string, IPTCName> names = {
+      {"Byline", {kCGImagePropertyIPTCByline, true}},
+      {"BylineTitle", {kCGImagePropertyIPTCBylineTitle, true}},
+      {"ObjectName", {kCGImagePropertyIPTCObjectName, false}},
+      {"Caption", {kCGImagePropertyIPTCCaptionAbstract, false}},
+      {"Copyright", {kCGImagePropertyIPTCCopyrightNotice, false}},
+      {"Keywords", {kCGImagePropertyIPTCKeywords, true}},
+      {"City", {kCGImagePropertyIPTCCity, false}},
+      {"ProvinceState", {kCGImagePropertyIPTCProvinceState, false}},
+      {"CountryName", {kCGImagePropertyIPTCCountryPrimaryLocationName, false}},
+      {"CountryCode", {kCGImagePropertyIPTCCountryPrimaryLocationCode, false}},
+      {"SubLocation", {kCGImagePropertyIPTCSubLocation, false}},
+      {"Headline", {kCGImagePropertyIPTCHeadline, false}},
+      {"Credit", {kCGImagePropertyIPTCCredit, false}},
+      {"Source", {kCGImagePropertyIPTCSource, false}},
+      {"SpecialInstructions", {kCGImagePropertyIPTCSpecialInstructions, false}},
+      {"TransmissionReference", {kCGImagePropertyIPTCOriginalTransmissionReference, false}},
+      {"Writer", {kCGImagePropertyIPTCWriterEditor, true}},
+      {"Category", {kCGImagePropertyIPTCCategory, false}},
+      {"SuppCategory", {kCGImagePropertyIPTCSupplementalCategory, true}},
+      {"Subject", {kCGImagePropertyIPTCSubjectReference, true}},
+      {"DateCreated", {kCGImagePropertyIPTCDateCreated, false}},
+      {"TimeCreated", {kCGImagePropertyIPTCTimeCreated, false}},
+  };
+  return names;
+}
+
+std::string withoutChar(std::string text, char c) {
+  text.erase(std::remove(text.begin(), text.end(), c), text.end());
+  return text;
+}
+
+void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc) {
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end()) return std::nullopt;
+    if (it->typeId() == Exiv2::langAlt) {
+      if (const auto* alt = dynamic_cast<const Exiv2::LangAltValue*>(&it->value())) {
+        auto found = alt->value_.find("x-default");
+        if (found != alt->value_.end()) return found->second;
+        if (!alt->value_.empty()) return alt->value_.begin()->second;
+      }
+    }
+    return it->toString();
+  };
+  auto list = [&](const char* key) -> std::optional<PropertyArray> {
+    auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end()) return std::nullopt;
+    PropertyArray array;
+    for (long i = 0; i < it->count(); ++i) array.push_back(PropertyValue(it->toString(i)));
+    return array;
+  };
+  auto put = [&](std::string_view key, const std::optional<std::string>& value) {
+    if (value && iptc.find(std::string(key)) == iptc.end()) iptc[std::string(key)] = PropertyValue(*value);
+  };
+  auto putList = [&](std::string_view key, const std::optional<PropertyArray>& value) {
+    if (value && iptc.find(std::string(key)) == iptc.end()) iptc[std::string(key)] = PropertyValue(*value);
+  };
+  put(kCGImagePropertyIPTCObjectName, text("Xmp.dc.title"));
+  put(kCGImagePropertyIPTCCaptionAbstract, text("Xmp.dc.description"));
+  put(kCGImagePropertyIPTCCopyrightNotice, text("Xmp.dc.rights"));
+  put(kCGImagePropertyIPTCRightsUsageTerms, text("Xmp.xmpRights.UsageTerms"));
+  putList(kCGImagePropertyIPTCByline, list("Xmp.dc.creator"));
+  putList(kCGImagePropertyIPTCKeywords, list("Xmp.dc.subject"));
+  put(kCGImagePropertyIPTCHeadline, text("Xmp.photoshop.Headline"));
+  put(kCGImagePropertyIPTCCity, text("Xmp.photoshop.City"));
+  put(kCGImagePropertyIPTCProvinceState, text("Xmp.photoshop.State"));
+  put(kCGImagePropertyIPTCCountryPrimaryLocationName, text("Xmp.photoshop.Country"));
+  auto rating = xmp.findKey(Exiv2::XmpKey("Xmp.xmp.Rating"));
+  if (rating != xmp.end()) {
+    if (auto value = md::parseInteger(rating->toString())) iptc[std::string(kCGImagePropertyIPTCStarRating)] = *value;
+  }
+}
+
+}  // namespace
+
+std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& path) {
+  ensureExiv2();
+  if (!fileExists(path)) return std::nullopt;
+  try {
+    auto image = Exiv2::ImageFactory::open(path);
+    if (image.get() == nullptr) return std::nullopt;
+    image->readMetadata();
+    PropertyDictionary top, exif, tiff, gps, iptc, aux;
+    if (image->pixelWidth() > 0) top[std::string(kCGImagePropertyPixelWidth)] = int64_t{image->pixelWidth()};
+    if (image->pixelHeight() > 0) top[std::string(kCGImagePropertyPixelHeight)] = int64_t{image->pixelHeight()};
+    const Exiv2::ExifData& exifData = image->exifData();
+    for (const auto& datum : exifData) {
+      const std::string group = datum.groupName();
+      const std::string tag = datum.tagName();
+      if (tag == "MakerNote") continue;
+      if (group == "Image") {
+        if (auto value = propertyValue(datum)) tiff[tag] = *value;
+      } else if (group == "Photo") {
+        auto renamed = exifNames().find(tag);
+        std::string key = renamed == exifNames().end() ? tag : std::string(renamed->second);
+        if (auto value = propertyValue(datum, tag == "ISOSpeedRatings")) exif[key] = *value;
+      } else if (group == "GPSInfo") {
+        if (tag == "GPSLatitude" && datum.typeId() == Exiv2::unsignedRational) {
+          gps[std::string(kCGImagePropertyGPSLatitude)] = angleOf(datum);
+        } else if (tag == "GPSLongitude" && datum.typeId() == Exiv2::unsignedRational) {
+          gps[std::string(kCGImagePropertyGPSLongitude)] = angleOf(datum);
+        } else if (tag.rfind("GPS", 0) == 0) {
+          if (auto value = propertyValue(datum)) gps[tag.substr(3)] = *value;
+        }
+      }
+    }
+    if (auto it = tiff.find("Orientation"); it != tiff.end())
+      top[std::string(kCGImagePropertyOrientation)] = it->second;
+    for (const auto& datum : image->iptcData()) {
+      auto name = iptcNames().find(datum.tagName());
+      if (name == iptcNames().end()) continue;
+      std::string key(name->second.key);
+      std::string text = datum.toString();
+      if (datum.tagName() == "DateCreated") text = withoutChar(text, '-');
+      if (datum.tagName() == "TimeCreated") text = withoutChar(text, ':');
+      if (name->second.list) {
+        PropertyArray array;
+        if (auto it = iptc.find(key); it != iptc.end() && it->second.arrayValue()) array = *it->second.arrayValue();
+        array.push_back(PropertyValue(text));
+        iptc[key] = PropertyValue(std::move(array));
+      } else if (iptc.find(key) == iptc.end()) {
+        iptc[key] = PropertyValue(text);
+      }
+    }
+    fillFromXmp(image->xmpData(), iptc);
+    if (!exif.empty()) top[std::string(kCGImagePropertyExifDictionary)] = PropertyValue(std::move(exif));
+    if (!tiff.empty()) top[std::string(kCGImagePropertyTIFFDictionary)] = PropertyValue(std::move(tiff));
+    if (!gps.empty()) top[std::string(kCGImagePropertyGPSDictionary)] = PropertyValue(std::move(gps));
+    if (!iptc.empty()) top[std::string(kCGImagePropertyIPTCDictionary)] = PropertyValue(std::move(iptc));
+    if (!aux.empty()) top[std::string(kCGImagePropertyExifAuxDictionary)] = PropertyValue(std::move(aux));
+    return top;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> ExivLib::embeddedXMPValue(const std::string& path, const std::string& key) {
+  ensureExiv2();
+  if (!fileExists(path)) return std::nullopt;
+  try {
+    auto image = Exiv2::ImageFactory::open(path);
+    if (image.get() == nullptr) return std::nullopt;
+    image->readMetadata();
+    const auto& xmp = image->xmpData();
+    auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end()) return std::nullopt;
+    return it->toString();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<ExivMetaData> ExivLib::readMetaDataFrom(const std::string& path) const {
+  ensureExiv2();
+  if (!fileExists(path)) return std::nullopt;
+  try {
+    auto image = Exiv2::ImageFactory::open(path);
+    if (image.get() == nullptr) return std::nullopt;
+    image->readMetadata();
+    const Exiv2::ExifData& data = image->exifData();
+    if (data.empty()) {
+      std::cerr << "No Exif data found in the file " << path << "\n";
+      return std::nullopt;
+    }
+    ExivMetaData metadata;
+    ExivGearMetaData gear;
+    gear.cameraMake = textOf(data, "Exif.Image.Make");
+    gear.cameraModel = textOf(data, "Exif.Image.Model");
+    gear.lensMake = textOf(data, "Exif.Photo.LensMake");
+    gear.lensModel = textOf(data, "Exif.Photo.LensModel");
+    gear.lensInfo = textOf(data, "Exif.Image.LensInfo");
+    metadata.gearMetadata = gear;
+
+    ExivGPSMetaData gps;
+    const auto* latitude = findExif(data, "Exif.GPSInfo.GPSLatitude");
+    const auto* longitude = findExif(data, "Exif.GPSInfo.GPSLongitude");
+    if (latitude && longitude && latitude->typeId() == Exiv2::unsignedRational &&
+        longitude->typeId() == Exiv2::unsignedRational) {
+      gps.latitude = angleOf(*latitude);
+      gps.longitude = angleOf(*longitude);
+      if (textOf(data, "Exif.GPSInfo.GPSLatitudeRef") == std::optional<std::string>("S")) gps.latitude = -gps.latitude;
+      if (textOf(data, "Exif.GPSInfo.GPSLongitudeRef") == std::optional<std::string>("W")) {
+        gps.longitude = -gps.longitude;
+      }
+      if (const auto* altitude = findExif(data, "Exif.GPSInfo.GPSAltitude");
+          altitude && altitude->typeId() == Exiv2::unsignedRational) {
+        gps.altitude = angleOf(*altitude);
+        gps.hasAltitude = true;
+        const auto* ref = findExif(data, "Exif.GPSInfo.GPSAltitudeRef");
+        if (ref && ref->typeId() == Exiv2::unsignedByte && ref->toLong(0) == 1) gps.altitude = -gps.altitude;
+      }
+    }
+    metadata.gpsMetadata = gps;
+
+    ExivImageProperties properties;
+    properties.width = numberOf(data, "Exif.Photo.PixelXDimension");
+    properties.height = numberOf(data, "Exif.Photo.PixelYDimension");
+    if (const auto* orientation = findExif(data, "Exif.Image.Orientation"); orientation && orientation->count() > 0) {
+      properties.orientation = orientation->toLong(0);
+    }
+    if (double f = numberOf(data, "Exif.Photo.FNumber"); f > 0) properties.aperture = std::round(f * 10) / 10;
+    if (double t = numberOf(data, "Exif.Photo.ExposureTime"); t > 0) properties.exposureTime = t;
+    if (double iso = numberOf(data, "Exif.Photo.ISOSpeedRatings"); iso > 0) properties.iso = iso;
+    if (auto text = textOf(data, "Exif.Image.DateTime")) {
+      properties.captureDate = md::parseDate(*text, "yyyy:MM:dd HH:mm:ss", MetaTimeZone{"UTC"});
+    }
+    if (properties.width == 0) properties.width = image->pixelWidth();
+    if (properties.height == 0) properties.height = image->pixelHeight();
+    metadata.fileMetadata = properties;
+    return metadata;
+  } catch (const std::exception& error) {
+    std::cerr << "Exiv2 cannot read " << path << ": " << error.what() << "\n";
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<float>> ExivLib::readAsShotFrom(const std::string& path) const {
+  ensureExiv2();
+  try {
+    auto image = Exiv2::ImageFactory::open(path);
+    if (image.get() == nullptr) return std::nullopt;
+    image->readMetadata();
+    const Exiv2::ExifData& data = image->exifData();
+    if (data.empty()) return std::nullopt;
+    const auto* neutral = findExif(data, "Exif.Image.AsShotNeutral");
+    if (!neutral || neutral->typeId() != Exiv2::unsignedRational) return std::vector<float>{};
+    std::vector<float> multipliers;
+    for (long i = 0; i < neutral->count(); ++i) {
+      float x = neutral->toFloat(i);
+      if (x == 0) return std::nullopt;
+      multipliers.push_back(1.0F / x);
+    }
+    return multipliers;
+  } catch (const std::exception& error) {
+    std::cerr << "Exiv2 cannot read " << path << ": " << error.what() << "\n";
+    return std::nullopt;
+  }
+}
+
+}  // namespace tremoline::kit

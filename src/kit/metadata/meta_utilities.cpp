@@ -1,0 +1,251 @@
+#include "kit/metadata/meta_utilities.h"
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <system_error>
+
+#include "kit/metadata/exiftool/exiftool_lib.h"
+#include "kit/metadata/file_types.h"
+#include "kit/metadata/metadata_text_detail.h"
+
+namespace tremoline::kit {
+
+namespace md = metadata_detail;
+
+namespace {
+
+// Inflated blobs larger than this are refused whatever their prefix says.
+constexpr uint64_t kMaxInflatedBytes = 512ULL * 1024 * 1024;
+
+}  // namespace
+
+std::shared_ptr<MetaContainer> MetaUtilities::metaContainer(const std::string& imagePath) {
+  auto container = MetaContainer::withImagePath(imagePath);
+  container->_load();
+  return container;
+}
+
+std::optional<std::vector<std::string>> MetaUtilities::stringArray(const core::PropertyValue* value,
+                                                                   const std::optional<std::string>& separator,
+                                                                   bool trimming) {
+  if (!value) return std::nullopt;
+  if (const auto* array = value->arrayValue()) {
+    std::vector<std::string> texts;
+    for (const auto& element : *array) {
+      if (!element.stringValue()) return std::nullopt;
+      texts.push_back(*element.stringValue());
+    }
+    return texts;
+  }
+  const std::string* text = value->stringValue();
+  if (!text) return std::nullopt;
+  if (!separator) return std::vector<std::string>{*text};
+  std::vector<std::string> pieces;
+  if (separator->size() != 1) {
+    if (!text->empty()) pieces.push_back(trimming ? std::string(md::trim(*text)) : *text);
+    return pieces;
+  }
+  for (const auto& piece : md::split(*text, (*separator)[0])) {
+    if (piece.empty()) continue;
+    pieces.push_back(trimming ? std::string(md::trim(piece)) : piece);
+  }
+  return pieces;
+}
+
+std::optional<std::vector<uint8_t>> MetaUtilities::compressedTextBlob(const std::string& text) {
+  if (text.size() > 0x7FFFFFFFULL) return std::nullopt;
+  uLongf bound = compressBound(static_cast<uLong>(text.size()));
+  std::vector<uint8_t> blob(4 + bound);
+  auto n = static_cast<uint32_t>(text.size());
+  blob[0] = static_cast<uint8_t>(n >> 24);
+  blob[1] = static_cast<uint8_t>(n >> 16);
+  blob[2] = static_cast<uint8_t>(n >> 8);
+  blob[3] = static_cast<uint8_t>(n);
+  uLongf size = bound;
+  if (compress2(blob.data() + 4, &size, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
+                5) != Z_OK) {  // level 5 writes the 0x78 0x5E header the catalogs carry
+    return std::nullopt;
+  }
+  blob.resize(4 + size);
+  return blob;
+}
+
+std::vector<uint8_t> MetaUtilities::uncompressedBlob(const std::vector<uint8_t>& blob) {
+  static const std::string xmpStart = "<x:xmpmeta";
+  if (blob.size() <= 10 || std::equal(xmpStart.begin(), xmpStart.end(), blob.begin())) return blob;
+  // Only a zlib header (deflate, window ≤ 32K, check bits) marks a compressed blob; anything
+  // else is stored text and comes back as it is.
+  uint8_t cmf = blob[4], flg = blob[5];
+  bool zlibHeader = (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0;
+  if (!zlibHeader) return blob;
+  uint64_t declared = (uint64_t{blob[0]} << 24) | (uint64_t{blob[1]} << 16) | (uint64_t{blob[2]} << 8) | blob[3];
+  if (declared > kMaxInflatedBytes) throw CompressedBlobError("compressed blob declares too many bytes");
+  std::vector<uint8_t> out(static_cast<size_t>(declared) + 1);
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) throw CompressedBlobError("cannot inflate compressed blob");
+  stream.next_in = const_cast<Bytef*>(blob.data() + 4);
+  stream.avail_in = static_cast<uInt>(blob.size() - 4);
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  int status = inflate(&stream, Z_FINISH);
+  size_t produced = out.size() - stream.avail_out;
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) {
+    throw CompressedBlobError(produced > declared ? "compressed blob inflates past its declared length"
+                                                  : "compressed blob is not a valid zlib stream");
+  }
+  if (produced != declared) throw CompressedBlobError("compressed blob does not match its declared length");
+  out.resize(produced);
+  return out;
+}
+
+std::optional<MetaDate> MetaUtilities::exifDate(const std::string& text) {
+  return md::parseDate(text, "yyyy:MM:dd HH:mm:ss", std::nullopt);
+}
+
+std::optional<MetaDate> MetaUtilities::compactISODate(const std::string& text) {
+  return md::parseDate(text, "yyyyMMdd'T'HHmmssZ", std::nullopt);
+}
+
+std::vector<uint8_t> MetaUtilities::data(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::system_error(errno, std::generic_category(), "cannot read " + path);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool MetaUtilities::isJSON(const std::string& fileExtension) { return md::toLower(fileExtension) == "json"; }
+
+std::optional<std::string> MetaUtilities::directoryURL(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return path;
+}
+
+void writeGPS(const EXIF::ExifGPS& gps, const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    throw MetadataError(MetadataError::Code::noSuchFileError, "no file to write GPS data into at " + path);
+  }
+  if (!gps._latitude || !gps._longitude) return;
+  double latitude = *gps.signedLatitude();
+  double longitude = *gps.signedLongitude();
+  ExifToolLib bridge;
+  bool written = gps.altitude ? bridge.writeGPSData(latitude, longitude, *gps.altitude, path)
+                              : bridge.writeGPSData(latitude, longitude, path);
+  if (!written) {
+    throw MetadataError(MetadataError::Code::failedToWriteGPSData, "exiftool could not write GPS data into " + path);
+  }
+}
+
+EXIF::EXIFOrientation flipped(EXIF::EXIFOrientation orientation, FlipType flip) {
+  using O = EXIF::EXIFOrientation;
+  auto swap = [&](std::initializer_list<std::pair<O, O>> pairs) {
+    for (auto [a, b] : pairs) {
+      if (orientation == a) return b;
+      if (orientation == b) return a;
+    }
+    return orientation;
+  };
+  switch (flip) {
+    case FlipType::noFlip:
+      return orientation;
+    case FlipType::FlipHorizontal:
+      return swap({{O::TopLeft, O::TopRight},
+                   {O::BottomRight, O::BottomLeft},
+                   {O::LeftTop, O::RightTop},
+                   {O::RightBottom, O::LeftBottom}});
+    case FlipType::FlipVertical:
+      return swap({{O::TopLeft, O::BottomLeft},
+                   {O::TopRight, O::BottomRight},
+                   {O::LeftTop, O::LeftBottom},
+                   {O::RightTop, O::RightBottom}});
+    case FlipType::FlipBoth:
+      return swap({{O::TopLeft, O::BottomRight},
+                   {O::TopRight, O::BottomLeft},
+                   {O::LeftTop, O::RightBottom},
+                   {O::RightTop, O::LeftBottom}});
+  }
+  return orientation;
+}
+
+std::optional<std::string> creatorText(const IPTC::Contact& contact) {
+  if (!contact.creator) return std::nullopt;
+  std::string text;
+  for (size_t i = 0; i < contact.creator->size(); ++i) {
+    if (i > 0) text += ", ";
+    text += (*contact.creator)[i];
+  }
+  return text;
+}
+
+// ---- The container of a definition ----
+
+std::shared_ptr<MetaContainer> MetaUtilities::makeMetaContainer(const PhotoDefinition& definition, bool includeName,
+                                                                const KeywordList& keywords, const FaceList& faces) {
+  std::shared_ptr<const PhotoMetadata> metadata = definition.metadata();
+  if (!metadata) return nullptr;
+  const auto* source = dynamic_cast<const MetaSourceDefinition*>(&definition);
+  MetaSourceDefinitionKind kind = source ? source->metaSourceKind() : MetaSourceDefinitionKind::other;
+  std::optional<std::string> askedPath = includeName ? definition.masterPath() : std::nullopt;
+  std::shared_ptr<MetaContainer> container;
+
+  if (auto aperture = std::dynamic_pointer_cast<const AperturePhotoMetadata>(metadata)) {
+    if (kind == MetaSourceDefinitionKind::apertureMaster || kind == MetaSourceDefinitionKind::apertureVersion) {
+      container = MetaContainer::withAperture(aperture, askedPath, source->masterIOProperties(), keywords, faces);
+    } else {
+      container = MetaContainer::withAperture(aperture, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    }
+  } else if (auto legacy = std::dynamic_pointer_cast<const ApplePhotosMetadata>(metadata)) {
+    container = MetaContainer::withApplePhotos(legacy, std::nullopt, std::nullopt);
+  } else if (auto photos = std::dynamic_pointer_cast<const NewApplePhotosMetadata>(metadata)) {
+    container = MetaContainer::withNewApplePhotos(photos, keywords, faces);
+  } else if (auto lightroom = std::dynamic_pointer_cast<const LightroomPhotoMetadata>(metadata)) {
+    if (kind == MetaSourceDefinitionKind::lightroomMaster) {
+      std::optional<std::string> xmpPath;
+      if (askedPath) {
+        std::string extension = pathExtension(*askedPath);
+        std::string stem =
+            extension.empty() ? *askedPath : askedPath->substr(0, askedPath->size() - extension.size() - 1);
+        xmpPath = stem + ".xmp";
+      }
+      container = MetaContainer::withLightroom(lightroom, askedPath, xmpPath, keywords, faces);
+    } else {
+      container = MetaContainer::withLightroom(lightroom, std::nullopt, std::nullopt, keywords, faces);
+    }
+  } else if (auto luminar = std::dynamic_pointer_cast<const LuminarPhotoMetadata>(metadata)) {
+    if (kind == MetaSourceDefinitionKind::luminarMaster) {
+      container =
+          MetaContainer::withLuminar(luminar, askedPath, source->masterIOProperties(), std::nullopt, std::nullopt);
+    } else if (kind == MetaSourceDefinitionKind::luminarVersion) {
+      std::optional<core::ImageProperties> properties;
+      if (auto orientation = source->versionOrientation()) {
+        properties = core::ImageProperties::withOrientation(rawValue(*orientation));
+      }
+      container = MetaContainer::withLuminar(luminar, askedPath, properties, std::nullopt, std::nullopt);
+    } else {
+      return nullptr;
+    }
+  } else if (auto captureOne = std::dynamic_pointer_cast<const CaptureOnePhotoMetadata>(metadata)) {
+    if (kind == MetaSourceDefinitionKind::captureOneMaster) {
+      container = MetaContainer::withCaptureOne(captureOne, askedPath, source->masterIOProperties(), keywords, faces);
+    } else if (kind == MetaSourceDefinitionKind::captureOneVersion) {
+      container = MetaContainer::withCaptureOne(captureOne, std::nullopt, std::nullopt, keywords, faces);
+    } else {
+      return nullptr;
+    }
+  } else if (auto iview = std::dynamic_pointer_cast<const IVPhotoMetadata>(metadata)) {
+    container = MetaContainer::withIView(iview, definition.masterPath(), std::nullopt, std::nullopt, std::nullopt);
+  } else if (std::dynamic_pointer_cast<const FinderPhotoMetadata>(metadata)) {
+    auto path = definition.masterPath();
+    if (!path) return nullptr;
+    container = MetaContainer::withImagePath(*path);
+  } else {
+    return nullptr;
+  }
+  container->_load();
+  return container;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/imaging/property_value.h"
+#include "kit/adjustments/geometry_adjustments.h"
+#include "kit/metadata/exif.h"
+#include "kit/metadata/iptc.h"
+#include "kit/metadata/meta_container.h"
+
+namespace tremoline::kit {
+
+/// A length-prefixed zlib blob that does not inflate, or inflates past its declared length.
+class CompressedBlobError : public KitError {
+ public:
+  using KitError::KitError;
+};
+
+/// Static metadata helpers shared by readers, writers and tasks.
+struct MetaUtilities {
+  /// The loaded container for a definition of any kind, chosen by the kind of its metadata and of
+  /// the definition itself; null when the kind has no container form.
+  static std::shared_ptr<MetaContainer> makeMetaContainer(const PhotoDefinition& definition, bool includeName,
+                                                          const KeywordList& keywords, const FaceList& faces);
+  /// A loaded container for an image or video file.
+  static std::shared_ptr<MetaContainer> metaContainer(const std::string& imagePath);
+
+  /// A list of texts passes unchanged; a text is split at a one-character separator (empty pieces
+  /// dropped, each piece trimmed when asked); anything else gives nullopt.
+  static std::optional<std::vector<std::string>> stringArray(const core::PropertyValue* value,
+                                                             const std::optional<std::string>& separator,
+                                                             bool trimming);
+  /// Four-byte big-endian length of the UTF-8 text, then its zlib stream.
+  static std::optional<std::vector<uint8_t>> compressedTextBlob(const std::string& text);
+  /// The inflated content of a length-prefixed zlib blob; short data, plain XMP and data that is
+  /// not a zlib stream come back unchanged. Throws CompressedBlobError for a corrupt stream or one
+  /// that inflates past its length prefix.
+  static std::vector<uint8_t> uncompressedBlob(const std::vector<uint8_t>& blob);
+
+  /// "yyyy:MM:dd HH:mm:ss" in the current time zone.
+  static std::optional<MetaDate> exifDate(const std::string& text);
+  /// "yyyyMMdd'T'HHmmssZ".
+  static std::optional<MetaDate> compactISODate(const std::string& text);
+
+  /// The file's bytes (throws std::system_error naming the file when it cannot be read).
+  static std::vector<uint8_t> data(const std::string& path);
+  static bool isJSON(const std::string& fileExtension);
+  /// The path when it names an existing directory.
+  static std::optional<std::string> directoryURL(const std::string& path);
+};
+
+/// Writes the position into the image file through exiftool. Throws MetadataError
+/// (noSuchFileError, failedToWriteGPSData); without latitude or longitude nothing is written.
+void writeGPS(const EXIF::ExifGPS& gps, const std::string& path);
+
+/// The orientation after a flip.
+EXIF::EXIFOrientation flipped(EXIF::EXIFOrientation orientation, FlipType flip);
+/// The creators joined with ", ".
+std::optional<std::string> creatorText(const IPTC::Contact& contact);
+
+}  // namespace tremoline::kit

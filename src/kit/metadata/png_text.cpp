@@ -1,0 +1,73 @@
+#include "kit/metadata/png_text.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+namespace tremoline::kit {
+
+namespace {
+
+struct File {
+  FILE* handle;
+  ~File() {
+    if (handle) std::fclose(handle);
+  }
+};
+
+// libpng reports errors by longjmp; the message is kept for the caller's diagnostic.
+void onError(png_structp png, png_const_charp message) {
+  auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+  if (text) *text = message ? message : "unknown error";
+  png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+std::optional<std::map<std::string, std::string>> PngImage::readTextChunks(const std::string& path) {
+  File file{std::fopen(path.c_str(), "rb")};
+  if (!file.handle) {
+    std::printf("Error: Failed to open PNG file\n");
+    return std::nullopt;
+  }
+  std::string error;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
+  if (!png) {
+    std::printf("Error: Failed to create PNG reader\n");
+    return std::nullopt;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    std::printf("Error: Failed to create PNG info struct\n");
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return std::nullopt;
+  }
+  // Values live outside the setjmp frame so nothing with a destructor is skipped by the jump.
+  static thread_local std::map<std::string, std::string> chunks;
+  chunks.clear();
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::printf("Error: Cannot read PNG file %s: %s\n", path.c_str(), error.c_str());
+    return std::nullopt;
+  }
+  png_set_user_limits(png, 1 << 20, 1 << 20);
+  png_set_chunk_malloc_max(png, 64 * 1024 * 1024);
+  png_init_io(png, file.handle);
+  png_read_info(png, info);
+  png_textp text = nullptr;
+  int count = 0;
+  png_get_text(png, info, &text, &count);
+  for (int i = 0; i < count; ++i) {
+    if (!text[i].key) continue;
+    chunks[text[i].key] =
+        text[i].text ? std::string(text[i].text, text[i].text_length ? text[i].text_length : text[i].itxt_length)
+                     : std::string();
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return chunks;
+}
+
+}  // namespace tremoline::kit

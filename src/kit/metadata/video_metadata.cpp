@@ -1,0 +1,68 @@
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+
+#include "kit/metadata/meta_container.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+struct FormatContext {
+  AVFormatContext* context = nullptr;
+  ~FormatContext() {
+    if (context) avformat_close_input(&context);
+  }
+};
+
+std::optional<std::string> metadataText(AVDictionary* dictionary, const char* key) {
+  AVDictionaryEntry* entry = av_dict_get(dictionary, key, nullptr, 0);
+  if (!entry || !entry->value) return std::nullopt;
+  return std::string(entry->value);
+}
+
+}  // namespace
+
+void MetaContainer::_loadFromVideoFile() {
+  if (!imagePath_) return;
+  source = MetaContainerSource::videoFile;
+  FormatContext format;
+  if (avformat_open_input(&format.context, imagePath_->c_str(), nullptr, nullptr) != 0) {
+    exif = EXIF();
+    return;
+  }
+  avformat_find_stream_info(format.context, nullptr);
+  if (!rights) rights = metadataText(format.context->metadata, "copyright");
+  if (!title) title = metadataText(format.context->metadata, "title");
+  EXIF record;
+  if (format.context->duration != AV_NOPTS_VALUE && format.context->duration > 0) {
+    record.video.duration = static_cast<double>(format.context->duration) / AV_TIME_BASE;
+  }
+  int index = av_find_best_stream(format.context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index >= 0) {
+    AVStream* stream = format.context->streams[index];
+    double width = stream->codecpar->width;
+    double height = stream->codecpar->height;
+    // The display matrix turns the coded size into the shown size: a quarter turn swaps them.
+    size_t sideDataSize = 0;
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &sideDataSize);
+    if (matrix && sideDataSize >= 9 * sizeof(int32_t)) {
+      double rotation = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+      if (std::isfinite(rotation)) {
+        long quarter = std::lround(std::fabs(rotation) / 90.0) % 2;
+        if (quarter == 1) std::swap(width, height);
+      }
+    }
+    record.video.pixelWidth = std::fabs(width);
+    record.video.pixelHeight = std::fabs(height);
+    if (stream->codecpar->bit_rate > 0) record.video.dataRate = static_cast<double>(stream->codecpar->bit_rate);
+    AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) record.video.fps = av_q2d(rate);
+  }
+  exif = std::move(record);
+}
+
+}  // namespace tremoline::kit

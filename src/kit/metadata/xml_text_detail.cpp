@@ -1,0 +1,186 @@
+#include "kit/metadata/xml_text_detail.h"
+
+namespace tremoline::kit::metadata_detail {
+
+std::string xmlEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+void write(const XmlElement& element, int level, std::string& out) {
+  out.append(static_cast<size_t>(level), '\t');
+  out += "<" + element.name;
+  for (const auto& [name, value] : element.attributes) out += " " + name + "=\"" + xmlEscape(value) + "\"";
+  if (!element.children.empty()) {
+    out += ">\n";
+    for (const auto& child : element.children) {
+      write(child, level + 1, out);
+      out += "\n";
+    }
+    out.append(static_cast<size_t>(level), '\t');
+    out += "</" + element.name + ">";
+  } else if (element.text) {
+    out += ">" + xmlEscape(*element.text) + "</" + element.name + ">";
+  } else {
+    out += " />";
+  }
+}
+
+}  // namespace
+
+std::string serialize(const XmlElement& element, int level) {
+  std::string out;
+  write(element, level, out);
+  return out;
+}
+
+std::string compactText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\n' && c != '\t') out += c;
+  }
+  return out;
+}
+
+}  // namespace tremoline::kit::metadata_detail
+
+#include <pugixml.hpp>
+
+#include "kit/metadata/metadata_text_detail.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+constexpr int kMaxElementDepth = 256;
+
+bool convert(const pugi::xml_node& node, XMLElement& out, int depth) {
+  if (depth > kMaxElementDepth) return false;
+  out.name = node.name();
+  for (auto attribute : node.attributes()) out.attributes[attribute.name()] = attribute.value();
+  bool anyText = false;
+  std::string text;
+  for (auto child : node.children()) {
+    if (child.type() == pugi::node_element) {
+      XMLElement element;
+      if (!convert(child, element, depth + 1)) return false;
+      out.children.push_back(std::move(element));
+    } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+      anyText = true;
+      text += child.value();
+    }
+  }
+  if (anyText) out.text = out.children.empty() ? std::string(metadata_detail::trim(text)) : text;
+  return true;
+}
+
+}  // namespace
+
+const XMLElement* XMLElement::child(const std::string& childName) const {
+  for (const auto& element : children) {
+    if (element.name == childName) return &element;
+  }
+  return nullptr;
+}
+
+std::optional<XMLElement> XMLElement::parse(const std::string& xml) {
+  pugi::xml_document document;
+  if (!document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata)) return std::nullopt;
+  if (!document.document_element()) return std::nullopt;
+  XMLElement root;
+  if (!convert(document.document_element(), root, 0)) return std::nullopt;
+  return root;
+}
+
+std::string XMLElement::xmlText() const {
+  std::string out = "<" + name;
+  for (const auto& [key, value] : attributes) out += " " + key + "=\"" + metadata_detail::xmlEscape(value) + "\"";
+  if (!children.empty()) {
+    out += ">\n";
+    for (const auto& element : children) out += element.xmlText() + "\n";
+    out += "</" + name + ">";
+  } else if (text) {
+    out += ">" + metadata_detail::xmlEscape(*text) + "</" + name + ">";
+  } else {
+    out += " />";
+  }
+  return out;
+}
+
+namespace {
+
+std::vector<const XMLElement*> listItems(const XMLElement& element, const std::string& childName) {
+  std::vector<const XMLElement*> items;
+  const XMLElement* property = element.child(childName);
+  if (!property) return items;
+  // The items sit in the property's container (rdf:Seq, rdf:Bag) or directly below it.
+  std::vector<const XMLElement*> parents{property};
+  for (const auto& container : property->children) parents.push_back(&container);
+  for (const XMLElement* parent : parents) {
+    for (const auto& item : parent->children) {
+      if (item.name == "rdf:li") items.push_back(&item);
+    }
+  }
+  return items;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::vector<int64_t>>> integerLists(const XMLElement& element, const std::string& child) {
+  auto items = listItems(element, child);
+  if (items.empty()) return std::nullopt;
+  std::vector<std::vector<int64_t>> lists;
+  for (const XMLElement* item : items) {
+    if (!item->text) continue;
+    std::vector<int64_t> numbers;
+    for (const auto& piece : metadata_detail::split(*item->text, ',')) {
+      size_t first = piece.find_first_not_of(" \t");
+      size_t last = piece.find_last_not_of(" \t");
+      if (first == std::string::npos) continue;
+      if (auto number = metadata_detail::parseInteger(piece.substr(first, last - first + 1)))
+        numbers.push_back(*number);
+    }
+    lists.push_back(std::move(numbers));
+  }
+  return lists;
+}
+
+std::optional<std::vector<std::string>> texts(const XMLElement& element, const std::string& child) {
+  auto items = listItems(element, child);
+  if (items.empty()) return std::nullopt;
+  std::vector<std::string> out;
+  for (const XMLElement* item : items) {
+    if (item->text) out.push_back(*item->text);
+  }
+  return out;
+}
+
+}  // namespace tremoline::kit

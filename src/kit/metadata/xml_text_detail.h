@@ -1,0 +1,21 @@
+#pragma once
+
+// The XML text form shared by the packet builder, the sidecar files and the XML helpers: one
+// element per line indented by tabs, attributes in name order, empty elements as " />".
+
+#include <string>
+
+#include "kit/metadata/xml_element.h"
+
+namespace tremoline::kit::metadata_detail {
+
+using XmlElement = XMLElement;
+
+/// &, <, >, ', " and line feed as references.
+std::string xmlEscape(const std::string& text);
+/// The element and its children, the element indented by `level` tabs; no final line feed.
+std::string serialize(const XmlElement& element, int level = 0);
+/// The text without line feeds and tabs.
+std::string compactText(const std::string& text);
+
+}  // namespace tremoline::kit::metadata_detail

@@ -1,0 +1,360 @@
+#include "kit/metadata/xmp_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <pugixml.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "kit/metadata/metadata_text_detail.h"
+#include "kit/metadata/xml_text_detail.h"
+#include "kit/metadata/xmp_namespaces.h"
+
+namespace tremoline::kit {
+
+namespace md = metadata_detail;
+
+namespace {
+
+constexpr size_t kMaxXmpBytes = 64 * 1024 * 1024;
+constexpr int kMaxDepth = 256;
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return text;
+}
+
+// Character data of a leaf element, trimmed; absent when it has none.
+std::optional<std::string> elementText(const pugi::xml_node& node) {
+  if (!node) return std::nullopt;
+  bool any = false;
+  std::string text;
+  for (auto child : node.children()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+      any = true;
+      text += child.value();
+    } else if (child.type() == pugi::node_element) {
+      // An element with children keeps the character data before its first child, untrimmed.
+      return any ? std::optional<std::string>(text) : std::nullopt;
+    }
+  }
+  if (!any) return std::nullopt;
+  return std::string(md::trim(text));
+}
+
+void setElementText(pugi::xml_node node, const std::string& text) {
+  for (pugi::xml_node child = node.first_child(); child;) {
+    pugi::xml_node next = child.next_sibling();
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) node.remove_child(child);
+    child = next;
+  }
+  node.prepend_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+int depthOf(const pugi::xml_node& node, int depth) {
+  if (depth > kMaxDepth) return depth;
+  int deepest = depth;
+  for (auto child : node.children()) {
+    if (child.type() == pugi::node_element) deepest = std::max(deepest, depthOf(child, depth + 1));
+    if (deepest > kMaxDepth) break;
+  }
+  return deepest;
+}
+
+md::XmlElement toElement(const pugi::xml_node& node) {
+  md::XmlElement element;
+  element.name = node.name();
+  for (auto attribute : node.attributes()) element.attributes[attribute.name()] = attribute.value();
+  for (auto child : node.children()) {
+    if (child.type() == pugi::node_element) element.children.push_back(toElement(child));
+  }
+  if (element.children.empty()) element.text = elementText(node);
+  return element;
+}
+
+XMPFileVersion versionOf(const std::string& toolkit) {
+  if (toolkit.find("XMP Core 7.0") != std::string::npos) return XMPFileVersion::adobeV7_0;
+  if (toolkit.find("XMP Core 6.0") != std::string::npos) return XMPFileVersion::coreV6_0;
+  if (toolkit.find("XMP Core 5.6") != std::string::npos) return XMPFileVersion::coreV5_6;
+  if (toolkit.find("XMP Core 5.5") != std::string::npos) return XMPFileVersion::coreV5_5;
+  return XMPFileVersion::unknow;
+}
+
+std::string templateText() {
+  std::string text = "<x:xmpmeta xmlns:x=\"";
+  text += xmp_namespace::x;
+  text +=
+      "\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000, 0000/00/00-00:00:00        \">\n"
+      " <rdf:RDF xmlns:rdf=\"";
+  text += xmp_namespace::rdf;
+  text += "\">\n  <rdf:Description rdf:about=\"\"";
+  const std::pair<const char*, std::string_view> declarations[] = {
+      {"xmp", xmp_namespace::xmp},
+      {"xmpMM", xmp_namespace::xmpMM},
+      {"stEvt", xmp_namespace::stEvt},
+      {"tiff", xmp_namespace::tiff},
+      {"exif", xmp_namespace::exif},
+      {"aux", xmp_namespace::aux},
+      {"photoshop", xmp_namespace::photoshop},
+      {"dc", xmp_namespace::dc},
+      {"crd", xmp_namespace::crd},
+      {"crs", xmp_namespace::crs},
+      {"onone", xmp_namespace::onone},
+      {"lr", xmp_namespace::lr},
+  };
+  for (const auto& [prefix, uri] : declarations) {
+    text += "\n    xmlns:";
+    text += prefix;
+    text += "=\"";
+    text += uri;
+    text += "\"";
+  }
+  text += ">\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
+  return text;
+}
+
+}  // namespace
+
+std::string label(XMPFileVersion version) {
+  switch (version) {
+    case XMPFileVersion::unknow:
+      return "unknown";
+    case XMPFileVersion::adobeV7_0:
+      return "v7";
+    case XMPFileVersion::coreV5_5:
+      return "v5.5";
+    case XMPFileVersion::coreV5_6:
+      return "v5.6";
+    case XMPFileVersion::coreV6_0:
+      return "v6.0";
+  }
+  return "unknown";
+}
+
+struct XMPFile::Impl {
+  pugi::xml_document document;
+
+  pugi::xml_node description() const { return document.document_element().child("rdf:RDF").child("rdf:Description"); }
+};
+
+XMPFile::XMPFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+XMPFile::~XMPFile() = default;
+
+std::unique_ptr<XMPFile> XMPFile::fromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::string data;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    data.append(buffer, static_cast<size_t>(in.gcount()));
+    if (data.size() > kMaxXmpBytes) return nullptr;
+  }
+  if (data.empty()) return nullptr;
+  return fromData(data);
+}
+
+std::unique_ptr<XMPFile> XMPFile::fromData(const std::vector<uint8_t>& data) {
+  return fromData(std::string(data.begin(), data.end()));
+}
+
+std::unique_ptr<XMPFile> XMPFile::fromData(const std::string& data) {
+  if (data.empty() || data.size() > kMaxXmpBytes) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  auto result = impl->document.load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+  if (!result) return nullptr;
+  pugi::xml_node root = impl->document.document_element();
+  if (!root || depthOf(root, 0) > kMaxDepth) return nullptr;
+  pugi::xml_attribute toolkit = root.attribute("x:xmptk");
+  if (!toolkit) return nullptr;
+  std::unique_ptr<XMPFile> file(new XMPFile(std::move(impl)));
+  file->version_ = versionOf(toolkit.value());
+  for (auto attribute : file->impl_->description().attributes()) {
+    if (std::string_view(attribute.value()) == xmp_namespace::lr) {
+      std::string name = attribute.name();
+      auto colon = name.find(':');
+      if (colon != std::string::npos) file->namespaceLR_ = name.substr(colon + 1);
+      break;
+    }
+  }
+  return file;
+}
+
+std::unique_ptr<XMPFile> XMPFile::sidecarForImage(const std::string& imagePath) {
+  auto file = fromData(templateText());
+  if (!file) return nullptr;
+  file->version_ = XMPFileVersion::adobeV7_0;
+  file->namespaceLR_ = "lr";
+  auto slash = imagePath.find_last_of('/');
+  std::string name = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
+  auto dot = name.find_last_of('.');
+  std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
+  file->setValue(extension, "photoshop:SidecarForExtension");
+  return file;
+}
+
+std::optional<std::string> XMPFile::value(const std::string& rawKey) const {
+  std::string key = replaceAll(rawKey, "#lr", namespaceLR_);
+  pugi::xml_node description = impl_->description();
+  if (!description) return std::nullopt;
+  if (pugi::xml_attribute attribute = description.attribute(key.c_str())) return std::string(attribute.value());
+  return elementText(description.child(key.c_str()));
+}
+
+std::optional<std::string> XMPFile::value(const std::vector<std::string>& rawPath) const {
+  if (rawPath.size() == 1) return value(rawPath[0]);
+  pugi::xml_node node = impl_->description();
+  for (size_t i = 0; i < rawPath.size(); ++i) {
+    std::string component = replaceAll(rawPath[i], "#lr", namespaceLR_);
+    bool isAttribute = !component.empty() && component[0] == '@';
+    if (i + 1 == rawPath.size() && isAttribute) {
+      size_t first = component.find_first_not_of('@');
+      size_t last = component.find_last_not_of('@');
+      std::string name = first == std::string::npos ? std::string() : component.substr(first, last - first + 1);
+      if (!node) return std::nullopt;
+      if (pugi::xml_attribute attribute = node.attribute(name.c_str())) return std::string(attribute.value());
+      return elementText(node.child(name.c_str()));
+    }
+    if (isAttribute) continue;
+    node = node.child(component.c_str());
+  }
+  return elementText(node);
+}
+
+std::vector<std::string> XMPFile::values(const std::vector<std::string>& rawPath) const {
+  if (rawPath.size() == 1) return {};
+  pugi::xml_node node = impl_->description();
+  for (size_t i = 0; i + 1 < rawPath.size(); ++i) {
+    node = node.child(replaceAll(rawPath[i], "#lr", namespaceLR_).c_str());
+  }
+  std::vector<std::string> texts;
+  for (auto child : node.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (auto text = elementText(child)) texts.push_back(*text);
+  }
+  return texts;
+}
+
+std::optional<std::string> XMPFile::firstItem(const std::string& key, const std::string& container) const {
+  pugi::xml_node property = impl_->description().child(replaceAll(key, "#lr", namespaceLR_).c_str());
+  if (!property) return std::nullopt;
+  return elementText(property.child(container.c_str()).child("rdf:li"));
+}
+
+std::optional<std::string> XMPFile::attributeValue(const std::string& key, const std::string& attribute) const {
+  pugi::xml_node property = impl_->description().child(replaceAll(key, "#lr", namespaceLR_).c_str());
+  if (!property) return std::nullopt;
+  pugi::xml_attribute found = property.attribute(attribute.c_str());
+  if (!found) return std::nullopt;
+  return std::string(found.value());
+}
+
+void XMPFile::setValue(const std::string& text, const std::string& rawKey) {
+  std::string key = replaceAll(rawKey, "#lr", namespaceLR_);
+  pugi::xml_node description = impl_->description();
+  if (!description) return;
+  if (pugi::xml_attribute attribute = description.attribute(key.c_str())) {
+    attribute.set_value(text.c_str());
+    return;
+  }
+  pugi::xml_node child = description.child(key.c_str());
+  if (child && elementText(child)) {
+    setElementText(child, text);
+    return;
+  }
+  if (version_ == XMPFileVersion::adobeV7_0 || version_ == XMPFileVersion::coreV5_6) {
+    description.append_attribute(key.c_str()).set_value(text.c_str());
+    return;
+  }
+  if (!child) child = description.append_child(key.c_str());
+  setElementText(child, text);
+}
+
+void XMPFile::setValue(const std::string& text, const std::vector<std::string>& rawPath) {
+  if (rawPath.size() == 1) {
+    setValue(text, rawPath[0]);
+    return;
+  }
+  pugi::xml_node node = impl_->description();
+  if (!node) return;
+  for (const auto& raw : rawPath) {
+    std::string component = replaceAll(raw, "#lr", namespaceLR_);
+    pugi::xml_node next = node.child(component.c_str());
+    if (!next) next = node.append_child(component.c_str());
+    node = next;
+  }
+  setElementText(node, text);
+}
+
+void XMPFile::setValues(const std::vector<std::string>& texts, const std::vector<std::string>& rawPath) {
+  if (rawPath.size() <= 1) return;
+  pugi::xml_node node = impl_->description();
+  if (!node) return;
+  for (size_t i = 0; i + 1 < rawPath.size(); ++i) {
+    std::string component = replaceAll(rawPath[i], "#lr", namespaceLR_);
+    pugi::xml_node next = node.child(component.c_str());
+    if (!next) next = node.append_child(component.c_str());
+    node = next;
+  }
+  while (pugi::xml_node last = node.last_child()) node.remove_child(last);
+  std::string itemName = replaceAll(rawPath.back(), "#lr", namespaceLR_);
+  for (const auto& text : texts) setElementText(node.append_child(itemName.c_str()), text);
+}
+
+void XMPFile::addMissingNamespaces() {
+  pugi::xml_node description = impl_->description();
+  if (!description) return;
+  const std::pair<const char*, std::string_view> declarations[] = {
+      {"xmlns:dc", xmp_namespace::dc},
+      {"xmlns:xmp", xmp_namespace::xmp},
+      {"xmlns:photoshop", xmp_namespace::photoshop},
+      {"xmlns:xmpRights", xmp_namespace::xmpRights},
+      {"xmlns:lr", xmp_namespace::lr},
+  };
+  for (const auto& [name, uri] : declarations) {
+    if (!description.attribute(name)) description.append_attribute(name).set_value(std::string(uri).c_str());
+  }
+}
+
+std::string XMPFile::text(bool compact) {
+  addMissingNamespaces();
+  std::string out = md::serialize(toElement(impl_->document.document_element()));
+  return compact ? md::compactText(out) : out;
+}
+
+void XMPFile::write(const std::string& path, bool compact) {
+  std::string out = text(compact);
+  // Through a temporary file beside the target, renamed over it, so a failed write leaves the old file.
+  std::string temporary = path + ".tmp-XXXXXX";
+  std::vector<char> name(temporary.begin(), temporary.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write XMP file " + path);
+  size_t written = 0;
+  while (written < out.size()) {
+    ssize_t n = ::write(fd, out.data() + written, out.size() - written);
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      ::unlink(name.data());
+      throw std::system_error(error, std::generic_category(), "cannot write XMP file " + path);
+    }
+    written += static_cast<size_t>(n);
+  }
+  ::fchmod(fd, 0644);
+  if (::close(fd) != 0 || std::rename(name.data(), path.c_str()) != 0) {
+    int error = errno;
+    ::unlink(name.data());
+    throw std::system_error(error, std::generic_category(), "cannot write XMP file " + path);
+  }
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tremoline::kit {
+
+/// XMP toolkit generation of a sidecar; decides where a new single value is written.
+enum class XMPFileVersion { unknow, adobeV7_0, coreV5_5, coreV5_6, coreV6_0 };
+/// "unknown", "v7", "v5.5", "v5.6", "v6.0".
+std::string label(XMPFileVersion version);
+
+/// An XMP sidecar document: lookups by key and path below its first rdf:Description, setters and
+/// the written file form. Names are matched literally; "#lr" in keys and paths stands for the
+/// prefix under which the document declares the Lightroom namespace.
+class XMPFile {
+ public:
+  ~XMPFile();
+  XMPFile(const XMPFile&) = delete;
+  XMPFile& operator=(const XMPFile&) = delete;
+
+  /// Null when the file cannot be read or is no XMP document.
+  static std::unique_ptr<XMPFile> fromFile(const std::string& path);
+  /// Null when the bytes are no XML or the root has no "x:xmptk".
+  static std::unique_ptr<XMPFile> fromData(const std::string& data);
+  static std::unique_ptr<XMPFile> fromData(const std::vector<uint8_t>& data);
+  /// A new sidecar from the built-in template for the image at `imagePath`.
+  static std::unique_ptr<XMPFile> sidecarForImage(const std::string& imagePath);
+
+  XMPFileVersion xmpVersion() const { return version_; }
+  const std::string& currentNamespaceLR() const { return namespaceLR_; }
+
+  std::optional<std::string> value(const std::string& key) const;
+  std::optional<std::string> value(const std::vector<std::string>& path) const;
+  std::vector<std::string> values(const std::vector<std::string>& path) const;
+  std::optional<std::string> firstItem(const std::string& key, const std::string& container) const;
+  std::optional<std::string> attributeValue(const std::string& key, const std::string& attribute) const;
+
+  void setValue(const std::string& value, const std::string& key);
+  void setValue(const std::string& value, const std::vector<std::string>& path);
+  void setValues(const std::vector<std::string>& values, const std::vector<std::string>& path);
+  void addMissingNamespaces();
+
+  /// The file form (after adding the missing namespaces).
+  std::string text(bool compact);
+  /// Writes the file atomically; throws std::system_error naming the path on failure.
+  void write(const std::string& path, bool compact);
+
+ private:
+  struct Impl;
+  explicit XMPFile(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+  XMPFileVersion version_ = XMPFileVersion::unknow;
+  std::string namespaceLR_ = "lr";
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,233 @@
+#include "kit/metadata/xmp_metadata.h"
+
+#include <cmath>
+
+#include "kit/metadata/metadata_text_detail.h"
+
+namespace tremoline::kit {
+
+namespace md = metadata_detail;
+
+namespace {
+
+std::optional<int64_t> integerOf(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return md::parseInteger(*text);
+}
+
+std::optional<double> decimalOf(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  // Only plain decimal numbers: no exponent-free words like "inf" or "nan".
+  for (char c : *text) {
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
+  }
+  return md::parseDouble(*text);
+}
+
+std::optional<bool> booleanOf(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string lower = md::toLower(*text);
+  if (lower == "true") return true;
+  if (lower == "false") return false;
+  return std::nullopt;
+}
+
+std::optional<MetaDate> dateOf(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return md::parseDate(text->substr(0, 19), "yyyy-MM-dd'T'HH:mm:ss", std::nullopt);
+}
+
+std::vector<std::string> listOf(const std::string& text) {
+  std::vector<std::string> pieces;
+  for (const auto& piece : md::split(text, ',')) {
+    size_t first = piece.find_first_not_of(" \t");
+    size_t last = piece.find_last_not_of(" \t");
+    pieces.push_back(first == std::string::npos ? std::string() : piece.substr(first, last - first + 1));
+  }
+  return pieces;
+}
+
+// A coded field: an integer in the table sets the case, another integer clears it, no integer
+// leaves it as it was.
+template <typename E>
+void readCode(const XMPFile& xmp, const char* key, std::optional<E>& field) {
+  if (auto code = integerOf(xmp.value(std::string(key)))) field = fromRawValue<E>(*code);
+}
+
+}  // namespace
+
+EXIF exifFromXMP(const XMPFile& xmp) {
+  auto value = [&](const char* key) { return xmp.value(std::string(key)); };
+  EXIF exif;
+  exif.version = value("exif:ExifVersion");
+
+  if (auto code = integerOf(value("tiff:Orientation"))) {
+    exif.image.orientation = fromRawValue<EXIF::EXIFOrientation>(*code);
+  } else {
+    exif.image.orientation = EXIF::EXIFOrientation::TopLeft;
+  }
+  exif.image.pixelWidth = integerOf(value("tiff:ImageWidth"));
+  exif.image.pixelHeight = integerOf(value("tiff:ImageLength"));
+  if (!exif.image.pixelWidth) exif.image.pixelWidth = integerOf(value("exif:PixelXDimension"));
+  if (!exif.image.pixelHeight) exif.image.pixelHeight = integerOf(value("exif:PixelYDimension"));
+
+  if (auto original = dateOf(value("exif:DateTimeOriginal"))) {
+    exif._originalDate = original;
+    exif._captureDate = original;
+  }
+  if (auto modified = dateOf(value("xmp:ModifyDate"))) exif._captureDate = modified;
+  if (auto digitized = dateOf(value("exif:DateTimeDigitized"))) exif._digitizedDate = digitized;
+  if (auto created = dateOf(value("xmp:CreateDate"))) exif._digitizedDate = created;
+
+  exif.exposure.contrast = decimalOf(value("exif:Contrast"));
+  exif.exposure.saturation = decimalOf(value("exif:Saturation"));
+  exif.exposure.sharpness = decimalOf(value("exif:Sharpness"));
+  readCode(xmp, "exif:WhiteBalance", exif.exposure.whiteBalance);
+  readCode(xmp, "exif:ExposureMode", exif.exposure.exposureMode);
+  readCode(xmp, "exif:ExposureProgram", exif.exposure.exposureProgram);
+  readCode(xmp, "exif:LightSource", exif.exposure.lightSource);
+  readCode(xmp, "exif:MeteringMode", exif.exposure.meteringMode);
+  {
+    auto text = value("exif:ExposureTime");
+    if (auto plain = decimalOf(text)) {
+      exif.exposure.exposureTime = plain;
+    } else if (auto rational = EXIF::rationalValue(text)) {
+      exif.exposure.exposureTime = rational;
+    }
+  }
+  exif.exposure.brightness = EXIF::rationalValue(value("exif:BrightnessValue"));
+  exif.exposure.exposureBiasValue = EXIF::rationalValue(value("exif:ExposureBiasValue"));
+  exif.exposure.aperture = EXIF::rationalValue(value("exif:FNumber"));
+  if (!exif.exposure.aperture) {
+    if (auto apex = EXIF::rationalValue(value("exif:ApertureValue"))) exif.exposure.aperture = std::pow(2.0, *apex / 2);
+  }
+  exif.exposure.maxApertureValue = EXIF::rationalValue(value("exif:MaxApertureValue"));
+
+  readCode(xmp, "exif:FileSource", exif.photo.fileSource);
+  readCode(xmp, "exif:ColorSpace", exif.photo.colorSpace);
+  exif.photo.focalLengthIn35mmFilm = integerOf(value("exif:FocalLengthIn35mmFilm"));
+  {
+    auto text = value("exif:FocalLength");
+    if (auto rational = EXIF::rationalValue(text)) {
+      if (*rational > 1 && *rational < 100000) exif.photo.focalLength = rational;
+    } else {
+      exif.photo.focalLength = decimalOf(text);
+    }
+  }
+  exif.photo.lens = value("aux:Lens");
+  exif.photo.make = value("tiff:Make");
+  if (auto lensInfo = value("aux:LensInfo")) exif.photo.setLensInfoText(lensInfo);
+  exif.photo.model = value("tiff:Model");
+  readCode(xmp, "exif:SceneType", exif.photo.sceneType);
+  readCode(xmp, "exif:SceneCaptureType", exif.photo.sceneCaptureType);
+  exif.photo.serialNumber = value("aux:SerialNumber");
+  exif.photo.software = value("xmp:CreatorTool");
+  readCode(xmp, "exif:SubjectDistanceRange", exif.photo.subjectDistanceRange);
+  readCode(xmp, "exif:SensingMethod", exif.photo.sensingMethod);
+  exif.photo.userComment = xmp.firstItem("exif:UserComment", "rdf:Alt");
+
+  exif.flash.exifFired = booleanOf(xmp.attributeValue("exif:Flash", "exif:Fired")).value_or(false);
+  // In the XMP EXIF schema Function is true when the camera has no flash function (EXIF bit 5).
+  exif.flash.exifFunction = !booleanOf(xmp.attributeValue("exif:Flash", "exif:Function")).value_or(false);
+  exif.flash.exifRedEyeMode = booleanOf(xmp.attributeValue("exif:Flash", "exif:RedEyeMode")).value_or(false);
+  exif.flash.exifMode = integerOf(xmp.attributeValue("exif:Flash", "exif:Mode")).value_or(0) & 3;
+  exif.flash.exifReturn = integerOf(xmp.attributeValue("exif:Flash", "exif:Return")).value_or(0) & 3;
+
+  exif.exposure.ISO = integerOf(xmp.firstItem("exif:ISOSpeedRatings", "rdf:Seq"));
+  exif.gps.altitude = EXIF::rationalValue(value("exif:GPSAltitude"));
+  if (auto direction = EXIF::rationalValue(value("exif:GPSImgDirection"))) {
+    if (auto normalized = EXIF::normalizedDirection(*direction)) {
+      exif.gps._imgDirection = normalized->second;
+      exif.gps._imgDirectionRef = EXIF::ExifImgDirectionRef::T;
+    }
+  }
+
+  auto latitudeText = value("exif:GPSLatitude");
+  auto longitudeText = value("exif:GPSLongitude");
+  auto latitude = latitudeText ? EXIF::coordinate(*latitudeText) : std::nullopt;
+  auto longitude = longitudeText ? EXIF::coordinate(*longitudeText) : std::nullopt;
+  if (latitude && longitude) {
+    exif.gps.setLatitude(latitude->first, latitude->second);
+    exif.gps.setLongitude(longitude->first, longitude->second);
+  } else if (latitudeText && longitudeText) {
+    // Plain signed decimals; a text that is no number leaves its coordinate absent.
+    if (auto lat = decimalOf(latitudeText)) exif.gps.setLatitude(*lat);
+    if (auto lon = decimalOf(longitudeText)) exif.gps.setLongitude(*lon);
+  }
+  return exif;
+}
+
+IPTC iptcFromXMP(const XMPFile& xmp) {
+  auto value = [&](const char* key) { return xmp.value(std::string(key)); };
+  auto pathValue = [&](std::vector<std::string> path) { return xmp.value(path); };
+  auto pathValues = [&](std::vector<std::string> path) { return std::optional(xmp.values(path)); };
+  IPTC iptc;
+  iptc.contact.creator = pathValues({"dc:creator", "rdf:Seq", "rdf:li"});
+  iptc.status.title = pathValue({"dc:title", "rdf:Alt", "rdf:li"});
+  iptc.copyright.copyright = pathValue({"dc:rights", "rdf:Alt", "rdf:li"});
+  iptc.content.description = pathValue({"dc:description", "rdf:Alt", "rdf:li"});
+  iptc.copyright.usageTerms = pathValue({"xmpRights:UsageTerms", "rdf:Alt", "rdf:li"});
+  iptc.copyright.copyrightInfoUrl = value("xmpRights:WebStatement");
+  iptc.content.otherCategories = pathValues({"photoshop:SupplementalCategories", "rdf:Bag", "rdf:li"});
+  iptc.content.keywords = pathValues({"dc:subject", "rdf:Bag", "rdf:li"});
+  iptc.content.subjectCode = pathValues({"Iptc4xmpCore:SubjectCode", "rdf:Bag", "rdf:li"});
+  iptc.image.iptcScene = pathValues({"Iptc4xmpCore:Scene", "rdf:Bag", "rdf:li"});
+  iptc.content.category = value("photoshop:Category");
+  iptc.content.headline = value("photoshop:Headline");
+  iptc.status.jobIdentifier = value("photoshop:TransmissionReference");
+  iptc.status.instructions = value("photoshop:Instructions");
+  if (auto credit = value("photoshop:Credit")) iptc.status.creditLine = std::vector<std::string>{*credit};
+  iptc.status.source = value("photoshop:Source");
+  if (auto writers = value("photoshop:CaptionWriter")) iptc.content.descriptionWriter = listOf(*writers);
+  iptc.contact.jobTitle = value("photoshop:AuthorsPosition");
+  iptc.image.city = value("photoshop:City");
+  iptc.image.stateProvince = value("photoshop:State");
+  iptc.image.country = value("photoshop:Country");
+  if (auto genre = value("Iptc4xmpCore:IntellectualGenre")) iptc.image.intellectualGenre = listOf(*genre);
+  iptc.image.location = value("Iptc4xmpCore:Location");
+  iptc.image.countryIsoCode = value("Iptc4xmpCore:CountryCode");
+  const std::string contact = "Iptc4xmpCore:CreatorContactInfo";
+  iptc.contact.address = pathValue({contact, "@Iptc4xmpCore:CiAdrExtadr"});
+  iptc.contact.city = pathValue({contact, "@Iptc4xmpCore:CiAdrCity"});
+  iptc.contact.stateProvince = pathValue({contact, "@Iptc4xmpCore:CiAdrRegion"});
+  iptc.contact.postalCode = pathValue({contact, "@Iptc4xmpCore:CiAdrPcode"});
+  iptc.contact.country = pathValue({contact, "@Iptc4xmpCore:CiAdrCtry"});
+  iptc.contact.phone = pathValue({contact, "@Iptc4xmpCore:CiTelWork"});
+  iptc.contact.email = pathValue({contact, "@Iptc4xmpCore:CiEmailWork"});
+  iptc.contact.website = pathValue({contact, "@Iptc4xmpCore:CiUrlWork"});
+  if (auto created = value("photoshop:DateCreated")) iptc.image.dateCreated = parseMetadataDate(*created);
+  iptc.extended.peopleShown = pathValues({"Iptc4xmpExt:PersonInImage", "rdf:Bag", "rdf:li"});
+  iptc.extended.event = pathValue({"Iptc4xmpExt:Event", "rdf:Alt", "rdf:li"});
+  return iptc;
+}
+
+std::optional<MetaDate> parseMetadataDate(const std::string& text) {
+  for (const char* pattern : {"yyyy-MM-dd'T'HH:mm:ss", "yyyy-MM-dd'T'HH:mm:ss.SSSS", "yyyy-MM-dd'T'HH:mm:ssZZZZZ",
+                              "yyyy-MM-dd'T'HH:mm:ss.SSSSZZZZZ"}) {
+    if (auto date = md::parseDate(text, pattern, std::nullopt)) return date;
+  }
+  return std::nullopt;
+}
+
+std::string isoLocalText(MetaDate date) { return md::formatDate(date, "yyyy-MM-dd'T'HH:mm:ss", std::nullopt); }
+
+bool hasSpecialCharacters(const std::string& text) {
+  for (unsigned char c : text) {
+    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                   c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '(' || (c >= ')' && c <= '/');
+    if (!allowed) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> joinedOrNil(const std::optional<std::vector<std::string>>& items) {
+  if (!items) return std::nullopt;
+  std::string text;
+  for (size_t i = 0; i < items->size(); ++i) {
+    if (i > 0) text += ", ";
+    text += (*items)[i];
+  }
+  return text;
+}
+
+}  // namespace tremoline::kit
