@@ -1,0 +1,520 @@
+#include "kit/reader/sqlite_database_catalog_helper.h"
+
+#include <stdlib.h>
+#include <sys/statvfs.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <system_error>
+
+#include "core/db/database.h"
+#include "core/db/database_pool.h"
+#include "core/db/database_queue.h"
+#include "kit/conversion/engine_support.h"
+#include "kit/reader/catalog_signature.h"
+#include "platform/notifications/notification_center.h"
+#include "platform/progress/progress.h"
+#include "platform/watch/file_watcher.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+using engine_detail::localized;
+using engine_detail::logger;
+using platform::LogLevel;
+
+namespace {
+
+std::string newUUID() {
+  static thread_local std::mt19937_64 engine{std::random_device{}()};
+  std::uniform_int_distribution<int> nibble(0, 15);
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (int i = 0; i < 32; ++i) {
+    if (i == 8 || i == 12 || i == 16 || i == 20) out.push_back('-');
+    int v = nibble(engine);
+    if (i == 12) v = 4;
+    if (i == 16) v = (v & 0x3) | 0x8;
+    out.push_back(hex[v]);
+  }
+  return out;
+}
+
+// A catalog kind's name as the prefix of a folder name.
+std::string folderPrefix(const std::string& name) {
+  std::string out;
+  for (const char ch : name) {
+    const auto u = static_cast<unsigned char>(ch);
+    out.push_back((std::isalnum(u) || ch == '-' || ch == '_') ? ch : '_');
+  }
+  return out.empty() ? std::string("Catalog") : out;
+}
+
+std::string describe(const std::exception& e) {
+  if (const auto* kit = dynamic_cast<const KitError*>(&e)) return kit->localizedDescription();
+  return e.what();
+}
+
+std::string progressLine(const std::string& verb, const CatalogHelperConfigurationOption& option) {
+  const std::string rule(41, '-');
+  return "\n" + rule + "\nCatalog Access Modification\n - " + verb + ": " + option.description() + "\n" + rule;
+}
+
+}  // namespace
+
+void SQLiteProgressNotificationToken::invalidate() {
+  auto helper = helper_.lock();
+  if (!helper) return;
+  if (auto* sqlite = dynamic_cast<SQLiteDatabaseCatalogHelper*>(helper.get())) sqlite->removeProgressBlocks(uuid_);
+}
+
+SQLiteDatabaseCatalogHelper::SQLiteDatabaseCatalogHelper(std::string url, CatalogHelperConfiguration configuration)
+    : catalogUrl_(std::move(url)),
+      organizableHelper_(std::make_unique<OrganizableHelper>()),
+      configuration_(std::move(configuration)) {}
+
+SQLiteDatabaseCatalogHelper::~SQLiteDatabaseCatalogHelper() {
+  try {
+    unLoad();
+  } catch (...) {
+    // Teardown never fails; unLoad logs what went wrong.
+  }
+}
+
+bool SQLiteDatabaseCatalogHelper::hasExpectedShape() const {
+  const auto main = mainDatabaseUrl();
+  if (!main) return false;
+  std::error_code ec;
+  const auto status = fs::status(catalogUrl_, ec);
+  if (ec || !fs::exists(status)) return false;
+  return catalogIsAPackage() == fs::is_directory(status);
+}
+
+bool SQLiteDatabaseCatalogHelper::load(CatalogLoadingHint hint) {
+  if (dbQueue_) return true;
+  performPreLoad(hint);
+  const bool loaded = performLoad(hint);
+  if (organizableHelper_) {
+    const auto store = [this](const std::shared_ptr<Organizable>& item) {
+      if (!item) return;
+      organizableHelper_->registerOrganizables({item});
+      if (!item->parentUuid()) organizableHelper_->setRoot(item);
+    };
+    if (auto* folders = dynamic_cast<HasOrganizationFolders*>(this)) {
+      for (const auto& id : folders->folderIds()) store(folders->folder(id));
+    }
+    if (auto* albums = dynamic_cast<HasAlbums*>(this)) {
+      for (const auto& album : albums->albums()) store(album);
+    }
+    if (auto* projects = dynamic_cast<HasProjects*>(this)) {
+      for (const auto& project : projects->projects()) store(project);
+    }
+  }
+  return loaded;
+}
+
+void SQLiteDatabaseCatalogHelper::performPreLoad(CatalogLoadingHint) {
+  lockKey_ = "Tremoline Reader";
+  logger().log(LogLevel::debug, "Lock key = " + lockKey_, TREMOLINE_LOG_SITE);
+}
+
+bool SQLiteDatabaseCatalogHelper::performLoad(CatalogLoadingHint hint) {
+  if (dbQueue_) return true;
+  const auto main = mainDatabaseUrl();
+  if (!main) throw CatalogError::cannotLoad(localized("SQLiteDatabaseCatalogHelper.NoDatabaseSpecified"));
+
+  std::vector<std::string> watched{*main};
+  if (const auto wal = walDatabaseUrl()) watched.push_back(*wal);
+  if (watcher_) {
+    watcher_->setWatchingPaths(watched);
+    std::string list;
+    for (const auto& p : watched) list += (list.empty() ? "" : ", ") + p;
+    logger().log(LogLevel::debug, "watching files: " + list, TREMOLINE_LOG_SITE);
+    std::weak_ptr<CatalogHelper> weak = weak_from_this();
+    watcher_->watch([weak](const std::vector<platform::FileEvent>& events) {
+      if (auto strong = weak.lock()) {
+        if (auto* self = dynamic_cast<SQLiteDatabaseCatalogHelper*>(strong.get())) self->handleFileEvents(events);
+      }
+    });
+    if (monitorForChange_) {
+      watcher_->start();
+    } else {
+      watcher_->stop();
+    }
+  } else {
+    logger().log(LogLevel::debug, "watching files: none", TREMOLINE_LOG_SITE);
+  }
+
+  try {
+    reload(hint);
+  } catch (...) {
+    // Leave nothing half-made behind, so the load can be tried again.
+    dbQueue_.reset();
+    databaseUrl_.reset();
+    removeWorkingCopy();
+    if (lockHeld_) {
+      try {
+        releaseLock(lockKey_);
+      } catch (...) {
+      }
+      lockHeld_ = false;
+    }
+    throw;
+  }
+  return true;
+}
+
+std::optional<std::uint64_t> SQLiteDatabaseCatalogHelper::availableCapacity(const std::string& folder) const {
+  struct statvfs info {};
+  if (statvfs(folder.c_str(), &info) != 0) {
+    throw std::system_error(errno, std::generic_category(), "statvfs " + folder);
+  }
+  return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+}
+
+std::string SQLiteDatabaseCatalogHelper::temporaryRoot() const { return fs::temp_directory_path().string(); }
+
+bool SQLiteDatabaseCatalogHelper::canOpenImmutable() const {
+  std::error_code ec;
+  const auto main = mainDatabaseUrl();
+  if (!main) return false;
+  if (fs::exists(*main + "-wal", ec) || fs::exists(*main + "-journal", ec)) return false;
+  if (const auto wal = walDatabaseUrl(); wal && fs::exists(*wal, ec)) return false;
+  return !isCurrentlyOpenInApp();
+}
+
+void SQLiteDatabaseCatalogHelper::reload(CatalogLoadingHint hint) {
+  const auto main = mainDatabaseUrl();
+  if (!main) throw CatalogError(CatalogError::Case::cannotBuildLocation);
+  const bool copy = shouldCopyDatabase(hint);
+  core::db::Configuration configuration;
+  if (logger().wouldLog(LogLevel::verbose)) {
+    configuration.trace = [](const std::string& sql) { std::printf("%s\n", sql.c_str()); };
+  }
+  configuration.label = getCatalogType().name() + " - " + fs::path(catalogUrl_).filename().string();
+
+  if (copy) {
+    const std::string root = temporaryRoot();
+    std::optional<std::uint64_t> capacity;
+    try {
+      capacity = availableCapacity(root);
+    } catch (const std::exception&) {
+      throw CatalogError::cannotLoad(localized("SQLiteDatabaseCatalogHelper.CannotDetermineIfCopyCanBeMade"));
+    }
+    std::error_code ec;
+    std::optional<std::uint64_t> size;
+    if (auto s = fs::file_size(*main, ec); !ec) size = s;
+    if (const auto wal = walDatabaseUrl()) {
+      if (auto w = fs::file_size(*wal, ec); !ec && size) *size += w;
+    }
+    if (capacity && size) {
+      if (*capacity < 2 * *size) {
+        logger().log(LogLevel::debug,
+                     "NOT ENOUGH space to copy database of size " + std::to_string(*size) +
+                         " on disk with free space " + std::to_string(*capacity),
+                     TREMOLINE_LOG_SITE);
+        throw CatalogError::cannotLoad(localized("SQLiteDatabaseCatalogHelper.NotEnoughSpaceOnDisk"));
+      }
+      logger().log(LogLevel::debug,
+                   "database of size " + std::to_string(*size) + " will be copied on disk with free space " +
+                       std::to_string(*capacity),
+                   TREMOLINE_LOG_SITE);
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    std::string pattern = (fs::path(root) / (folderPrefix(getCatalogType().name()) + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw CatalogError::cannotLoad("Cannot make a private folder for the working copy in " + root);
+    }
+    workingFolder_ = pattern;
+    const std::string destination = (fs::path(pattern) / (newUUID() + ".db")).string();
+    databaseUrl_ = destination;
+    // The online backup gives a consistent copy that already holds what the log had.
+    {
+      core::db::Configuration source;
+      source.openMode = core::db::OpenMode::readOnly;
+      std::optional<core::db::Database> original;
+      try {
+        original.emplace(*main, source);
+      } catch (const core::db::DatabaseError&) {
+        source.immutable = true;
+        original.emplace(*main, source);
+      }
+      original->backup(destination);
+      original->close();
+    }
+    pathsOfTemporaryFiles_.insert(destination);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    logger().log(LogLevel::info,
+                 "database " + fs::path(*main).filename().string() + " used from a copy at location " + destination +
+                     " in " + std::to_string(seconds) +
+                     "s. Temporary file count: " + std::to_string(pathsOfTemporaryFiles_.size()) + ".",
+                 TREMOLINE_LOG_SITE);
+    isOpeningACopy_ = true;
+    configuration.openMode = core::db::OpenMode::readWrite;
+  } else {
+    databaseUrl_ = *main;
+    logger().log(LogLevel::info,
+                 "database used from original location " + *main +
+                     ". Temporary file count: " + std::to_string(pathsOfTemporaryFiles_.size()) + ".",
+                 TREMOLINE_LOG_SITE);
+    acquireLock(lockKey_, hint);
+    lockHeld_ = true;
+    isOpeningACopy_ = false;
+    // The source is only ever read; without a log and without another writer nothing can change it.
+    configuration.openMode = core::db::OpenMode::readOnly;
+    configuration.immutable = canOpenImmutable();
+  }
+
+  try {
+    dbQueue_ = std::make_shared<core::db::DatabasePool>(*databaseUrl_, configuration);
+  } catch (const std::exception& poolError) {
+    logger().log(LogLevel::info,
+                 "Retry to open the database " + *databaseUrl_ +
+                     " as a single connection because of error: " + describe(poolError) + ".",
+                 TREMOLINE_LOG_SITE);
+    try {
+      dbQueue_ = std::make_shared<core::db::DatabaseQueue>(*databaseUrl_, configuration);
+    } catch (const std::exception& queueError) {
+      throw CatalogError::cannotLoad(*databaseUrl_ + ": " + describe(queueError));
+    }
+  }
+}
+
+void SQLiteDatabaseCatalogHelper::removeWorkingCopy() {
+  for (const auto& path : pathsOfTemporaryFiles_) {
+    std::error_code ec;
+    for (const auto& file : {path, path + "-wal", path + "-shm"}) {
+      if (!fs::exists(file, ec)) continue;
+      if (fs::remove(file, ec)) {
+        logger().log(LogLevel::info, "Removed temporary file " + fs::path(file).filename().string() + ".",
+                     TREMOLINE_LOG_SITE);
+      } else {
+        logger().log(LogLevel::error, "Could not delete file at path " + file + " because of an error: " + ec.message(),
+                     TREMOLINE_LOG_SITE);
+      }
+    }
+  }
+  pathsOfTemporaryFiles_.clear();
+  if (workingFolder_) {
+    std::error_code ec;
+    fs::remove_all(*workingFolder_, ec);
+    if (ec) {
+      logger().log(LogLevel::error,
+                   "Could not delete folder at path " + *workingFolder_ + " because of an error: " + ec.message(),
+                   TREMOLINE_LOG_SITE);
+    }
+    workingFolder_.reset();
+  }
+}
+
+void SQLiteDatabaseCatalogHelper::unLoad() {
+  logger().log(LogLevel::info, "Freeing database at location " + databaseUrl_.value_or("?") + ".", TREMOLINE_LOG_SITE);
+  target_.reset();
+  if (dbQueue_) {
+    try {
+      dbQueue_->close();
+    } catch (const std::exception& e) {
+      logger().log(LogLevel::error,
+                   "Closing the database instance failed because of error: " + describe(e) + ". Ignoring.",
+                   TREMOLINE_LOG_SITE);
+    }
+  }
+  dbQueue_.reset();
+  removeWorkingCopy();
+  if (lockHeld_) {
+    try {
+      releaseLock(lockKey_);
+    } catch (const std::exception& e) {
+      logger().log(LogLevel::error,
+                   "Could not release the lock of database " + databaseUrl_.value_or("?") +
+                       " because of an error: " + describe(e),
+                   TREMOLINE_LOG_SITE);
+    }
+    lockHeld_ = false;
+  }
+  {
+    std::lock_guard lock(progressMutex_);
+    masterProgressBlocks_.clear();
+    versionProgressBlocks_.clear();
+    videoProgressBlocks_.clear();
+  }
+  organizableHelper_ = std::make_unique<OrganizableHelper>();
+  databaseUrl_.reset();
+  isOpeningACopy_ = false;
+}
+
+std::set<std::string> SQLiteDatabaseCatalogHelper::allStrings(const std::string& query, const std::string& column,
+                                                              const std::vector<std::string>& arguments) const {
+  std::set<std::string> values;
+  if (!dbQueue_) return values;
+  try {
+    core::db::StatementArguments bound;
+    for (const auto& a : arguments) bound.append(core::db::DatabaseValue(a));
+    dbQueue_->read([&](core::db::Database& db) {
+      db.forEachRow(query, bound, [&](const core::db::Row& row) {
+        if (auto text = row.get<std::string>(column)) values.insert(*text);
+      });
+    });
+  } catch (const std::exception& e) {
+    logger().log(LogLevel::error, "Unexpected DB error while executing " + query + ": " + describe(e),
+                 TREMOLINE_LOG_SITE);
+  }
+  return values;
+}
+
+std::optional<std::int64_t> SQLiteDatabaseCatalogHelper::fetchInt(core::db::Database& db, const std::string& sql) {
+  return db.fetchValue<std::int64_t>(sql);
+}
+
+// ---- monitoring ----
+
+void SQLiteDatabaseCatalogHelper::setMonitorForChange(bool monitor) {
+  monitorForChange_ = monitor;
+  auto& center = platform::NotificationCenter::defaultCenter();
+  if (monitor) {
+    if (!watcher_) watcher_ = std::make_unique<platform::FSWatcher>();
+    watcher_->start();
+    center.post(catalog_file_notifications::kDidStartMonitoring, {}, static_cast<const CatalogHelper*>(this));
+  } else {
+    if (watcher_) watcher_->stop();
+    center.post(catalog_file_notifications::kDidStopMonitoring, {}, static_cast<const CatalogHelper*>(this));
+  }
+}
+
+void SQLiteDatabaseCatalogHelper::handleFileEvents(const std::vector<platform::FileEvent>& events) {
+  using namespace platform::FileEventFlag;
+  for (const auto& event : events) {
+    const std::string path = event.eventPath.value_or("-");
+    logger().log(LogLevel::info,
+                 "eventPath: " + path + ", eventFlag: " + std::to_string(event.eventFlag) +
+                     ", eventId: " + std::to_string(event.eventId),
+                 TREMOLINE_LOG_SITE);
+    // A write of a file: the file and modified bits, nothing beyond the inode-metadata bit (which
+    // inotify reports in a separate event).
+    const bool isWrite =
+        event.has(itemIsFile) && event.has(itemModified) && (event.eventFlag & ~kFileModifiedFlags) == 0;
+    if (!isWrite) continue;
+    logger().log(LogLevel::info, "file modified at: " + path, TREMOLINE_LOG_SITE);
+    platform::UserInfo info;
+    info[catalog_file_notifications::kPathKey] = event.eventPath;
+    try {
+      info[catalog_file_notifications::kOldSignatureKey] = signature();
+    } catch (const std::exception& e) {
+      logger().log(LogLevel::error, "Cannot compute the signature of a changed catalog: " + describe(e),
+                   TREMOLINE_LOG_SITE);
+    }
+    platform::NotificationCenter::defaultCenter().post(catalog_file_notifications::kWillChange, std::move(info),
+                                                       static_cast<const CatalogHelper*>(this));
+  }
+}
+
+// ---- progress ----
+
+std::map<std::string, SQLiteDatabaseCatalogHelper::ProgressBlock>& SQLiteDatabaseCatalogHelper::blocksFor(
+    ProgressScope scope) {
+  switch (scope) {
+    case ProgressScope::masterScanning:
+      return masterProgressBlocks_;
+    case ProgressScope::versionScanning:
+      return versionProgressBlocks_;
+    default:
+      return videoProgressBlocks_;
+  }
+}
+
+std::shared_ptr<platform::Progress> SQLiteDatabaseCatalogHelper::progressFor(ProgressScope scope) const {
+  switch (scope) {
+    case ProgressScope::masterScanning:
+      return masterProgress_;
+    case ProgressScope::versionScanning:
+      return versionProgress_;
+    default:
+      return videoProgress_;
+  }
+}
+
+std::shared_ptr<ProgressNotificationToken> SQLiteDatabaseCatalogHelper::addProgressBlock(ProgressScope scope,
+                                                                                         ProgressBlock block) {
+  const std::string uuid = newUUID();
+  {
+    std::lock_guard lock(progressMutex_);
+    blocksFor(scope)[uuid] = std::move(block);
+  }
+  return std::make_shared<SQLiteProgressNotificationToken>(weak_from_this(), uuid);
+}
+
+void SQLiteDatabaseCatalogHelper::removeProgressBlocks(const std::string& uuid) {
+  std::lock_guard lock(progressMutex_);
+  masterProgressBlocks_.erase(uuid);
+  versionProgressBlocks_.erase(uuid);
+  videoProgressBlocks_.erase(uuid);
+}
+
+void SQLiteDatabaseCatalogHelper::setProgress(ProgressScope scope, std::shared_ptr<platform::Progress> progress) {
+  std::lock_guard lock(progressMutex_);
+  switch (scope) {
+    case ProgressScope::masterScanning:
+      masterProgress_ = std::move(progress);
+      break;
+    case ProgressScope::versionScanning:
+      versionProgress_ = std::move(progress);
+      break;
+    default:
+      videoProgress_ = std::move(progress);
+      break;
+  }
+}
+
+void SQLiteDatabaseCatalogHelper::publishProgress(ProgressScope scope) {
+  std::shared_ptr<platform::Progress> progress;
+  std::vector<ProgressBlock> blocks;
+  {
+    std::lock_guard lock(progressMutex_);
+    progress = progressFor(scope);
+    if (!progress) return;
+    for (const auto& [uuid, block] : blocksFor(scope)) blocks.push_back(block);
+  }
+  // Called outside the lock, so a block may invalidate its own token.
+  for (const auto& block : blocks) {
+    if (block) block(progress);
+  }
+}
+
+size_t SQLiteDatabaseCatalogHelper::progressBlockCount() const {
+  std::lock_guard lock(progressMutex_);
+  return masterProgressBlocks_.size() + versionProgressBlocks_.size() + videoProgressBlocks_.size();
+}
+
+// ---- configuration ----
+
+void SQLiteDatabaseCatalogHelper::addConfigurationOption(const CatalogHelperConfigurationOption& option) {
+  logger().log(LogLevel::info, progressLine("adding", option), TREMOLINE_LOG_SITE);
+  configuration_.add(option, true);
+}
+
+void SQLiteDatabaseCatalogHelper::removeConfigurationOption(const CatalogHelperConfigurationOption& option) {
+  while (configuration_.contains(option)) {
+    logger().log(LogLevel::info, progressLine("removing", option), TREMOLINE_LOG_SITE);
+    configuration_.remove(option);
+  }
+}
+
+// ---- organisation paths ----
+
+std::optional<std::vector<std::shared_ptr<Organizable>>> SQLiteDatabaseCatalogHelper::path(const std::string& uuid,
+                                                                                           bool includingSelf) const {
+  if (!organizableHelper_) return std::nullopt;
+  return organizableHelper_->path(uuid, includingSelf);
+}
+
+std::shared_ptr<Organizable> SQLiteDatabaseCatalogHelper::root() const {
+  return organizableHelper_ ? organizableHelper_->root() : nullptr;
+}
+
+bool SQLiteDatabaseCatalogHelper::hasChildren(const Organizable& item) const {
+  return organizableHelper_ && organizableHelper_->hasChildren(item);
+}
+
+}  // namespace tremoline::kit
