@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "kit/adjustments/color_mix.h"
 #include "kit/metadata/exif.h"
 
 namespace tremoline::kit {
@@ -45,6 +48,39 @@ TEST(ExifLightSourceTable, EveryCodeMapsToItsCaseAndNothingElseDoes) {
     EXPECT_FALSE(fromRawValue<LightSource>(code).has_value()) << code;
   }
   EXPECT_THROW(decodeExifCode<LightSource>(16), std::invalid_argument);
+}
+
+TEST(ColorMixEnumerations, TypesByRawValueWithTheirTexts) {
+  const std::vector<std::tuple<std::int64_t, ColorMixType, std::string_view>> table = {
+      {0, ColorMixType::RGBMix, "RGB"},
+      {1, ColorMixType::FullColorMix, "ROYGABPM"},
+      {2, ColorMixType::CaptureOneBWColorSensitivityMix, "COBWCSM"},
+  };
+  for (const auto& [raw, type, text] : table) {
+    EXPECT_EQ(colorMixTypeFromRawValue(raw), type);
+    EXPECT_EQ(rawValue(type), raw);
+    EXPECT_EQ(description(type), text);
+  }
+  for (std::int64_t raw : {-1, 3, 100}) EXPECT_FALSE(colorMixTypeFromRawValue(raw).has_value()) << raw;
+}
+
+TEST(ColorMixEnumerations, ColorsInCaseOrderWithExactRawValues) {
+  const std::vector<std::pair<ColorMixColor, std::string_view>> table = {
+      {ColorMixColor::red, "red"},       {ColorMixColor::orange, "orange"},   {ColorMixColor::yellow, "yellow"},
+      {ColorMixColor::green, "green"},   {ColorMixColor::cyan, "cyan"},       {ColorMixColor::blue, "blue"},
+      {ColorMixColor::purple, "purple"}, {ColorMixColor::magenta, "magenta"},
+  };
+  const auto& all = allColorMixColors();
+  ASSERT_EQ(all.size(), 8u);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(all[i], table[i].first);
+    EXPECT_EQ(rawValue(table[i].first), table[i].second);
+    EXPECT_EQ(colorMixColorFromRawValue(rawValue(all[i])), all[i]);
+  }
+  EXPECT_EQ(all[4], ColorMixColor::cyan);
+  for (const char* text : {"Cyan", "aqua", " red", "", "RED"}) {
+    EXPECT_FALSE(colorMixColorFromRawValue(text).has_value()) << text;
+  }
 }
 
 }  // namespace
