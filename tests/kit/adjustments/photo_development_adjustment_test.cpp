@@ -171,6 +171,17 @@ TEST(PhotoDevelopmentAdjustment, WhiteBalanceSettersFollowTheirModel) {
   EXPECT_FALSE(plain.hasTemperatureTintOffset());
 }
 
+TEST(PhotoDevelopmentAdjustment, TemperatureOffsetOfAWhitePoint) {
+  PDA::WB wb;
+  wb.setXyzRAW(std::array<float, 3>{0.95047f, 1.0f, 1.08883f});  // D65, about 6504 K
+  auto offset = wb.temperatureOffset();
+  ASSERT_TRUE(offset);
+  EXPECT_NEAR(*offset, 15.04, 0.2);
+  wb.setXyzRAW(std::nullopt);
+  EXPECT_FALSE(wb.temperatureOffset());
+  EXPECT_EQ(description(WBModel::TemperatureAndTint).empty(), false);
+}
+
 TEST(PhotoDevelopmentAdjustment, WhiteBalanceCustomisation) {
   struct Case {
     const char* what;

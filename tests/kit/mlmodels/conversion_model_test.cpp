@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "kit/mlmodels/capture_one_white_point.h"
 #include "kit/mlmodels/model_library.h"
 
 namespace tremoline::kit {
@@ -236,6 +237,54 @@ TEST(ModelLibrary, ShippedWhitePointModelsFollowThePlanckianLocus) {
     if (each.name == "CaptureOneXFromTempAndTintTuri" || each.name == "CaptureOneZFromTempAndTintTuri") continue;
     EXPECT_EQ(library->load(each.name), nullptr) << each.name;
   }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+class NamedCountingLibrary : public ModelLibrary {
+ public:
+  using ModelLibrary::ModelLibrary;
+  std::shared_ptr<const ConversionModel> load(std::string_view member) const override {
+    loaded.emplace_back(member);
+    return ModelLibrary::load(member);
+  }
+  mutable std::vector<std::string> loaded;
+};
+
+TEST(CaptureOneWhitePoint, InputsAndOrder) {
+  struct Case {
+    double temperature, tint, tempI, tintI;
+  };
+  for (const auto& c : std::vector<Case>{{5000, 0, 0, 0}, {6500, 10, 0.3, 0.2}, {2500, -25, -0.5, -0.5}}) {
+    auto [tempI, tintI] = CaptureOneWhitePointModels::modelInputs(c.temperature, c.tint);
+    EXPECT_DOUBLE_EQ(tempI, c.tempI);
+    EXPECT_DOUBLE_EQ(tintI, c.tintI);
+  }
+  // Without the X model the Z model is never asked.
+  ModelsFolder folder;
+  folder.write("CaptureOneZFromTempAndTintTuri", R"({"member": "CaptureOneZFromTempAndTintTuri",
+      "inputs": ["Temp_i", "Tint_i"], "output": "Z", "kind": "identity", "input": "Tint_i"})");
+  auto library = std::make_shared<NamedCountingLibrary>(folder.path());
+  CaptureOneWhitePointModels models(library);
+  EXPECT_FALSE(models.whitePoint(6500, 10));
+  EXPECT_EQ(library->loaded, (std::vector<std::string>{"CaptureOneXFromTempAndTintTuri"}));
+  EXPECT_FALSE(models.whitePoint(6500, 10));
+  EXPECT_EQ(library->loaded.size(), 1u) << "a missing model is not looked for again";
+
+  folder.write("CaptureOneXFromTempAndTintTuri", R"({"member": "CaptureOneXFromTempAndTintTuri",
+      "inputs": ["Temp_i", "Tint_i"], "output": "X", "kind": "identity", "input": "Temp_i"})");
+  CaptureOneWhitePointModels both(std::make_shared<ModelLibrary>(folder.path()));
+  ModelUsage usage;
+  auto point = both.whitePoint(6500, 10, &usage);
+  ASSERT_TRUE(point);
+  EXPECT_DOUBLE_EQ(point->X, 0.3) << "the first argument is Temp_i";
+  EXPECT_DOUBLE_EQ(point->Z, 0.2);
+  EXPECT_EQ(point->Y, 1);
+  EXPECT_TRUE(usage.anyModelUsed());
 }
 
 }  // namespace
