@@ -380,6 +380,51 @@ std::optional<std::vector<uint8_t>> resampleRGBA(const std::vector<uint8_t>& rgb
   return pixels;
 }
 
+std::optional<std::vector<uint8_t>> resampleChannels(const std::vector<uint8_t>& pixels, int width, int height,
+                                                     int bands, int newWidth, int newHeight) {
+  ensureVips();
+  if (width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0 || bands <= 0) return std::nullopt;
+  if (pixels.size() != static_cast<size_t>(width) * height * bands) return std::nullopt;
+  VipsImage* memory =
+      vips_image_new_from_memory_copy(pixels.data(), pixels.size(), width, height, bands, VIPS_FORMAT_UCHAR);
+  if (memory == nullptr) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  Ref ref(memory);
+  const double hscale = static_cast<double>(newWidth) / width, vscale = static_cast<double>(newHeight) / height;
+  if (!step(ref,
+            [](VipsImage* in, VipsImage** out) {
+              return vips_copy(in, out, "interpretation", VIPS_INTERPRETATION_MULTIBAND, nullptr);
+            }) ||
+      !step(ref,
+            [&](VipsImage* in, VipsImage** out) {
+              return vips_resize(in, out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
+            }) ||
+      !step(ref, [](VipsImage* in, VipsImage** out) { return vips_cast(in, out, VIPS_FORMAT_UCHAR, nullptr); })) {
+    return std::nullopt;
+  }
+  if (vips_image_get_width(ref.image) != newWidth || vips_image_get_height(ref.image) != newHeight) {
+    if (!step(ref, [&](VipsImage* in, VipsImage** out) {
+          return vips_gravity(in, out, VIPS_COMPASS_DIRECTION_CENTRE, newWidth, newHeight, "extend", VIPS_EXTEND_COPY,
+                              nullptr);
+        })) {
+      return std::nullopt;
+    }
+  }
+  size_t length = 0;
+  void* out = vips_image_write_to_memory(ref.image, &length);
+  if (out == nullptr) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  const auto* p = static_cast<const uint8_t*>(out);
+  std::vector<uint8_t> result(p, p + length);
+  g_free(out);
+  if (result.size() != static_cast<size_t>(newWidth) * newHeight * bands) return std::nullopt;
+  return result;
+}
+
 std::string placeholderFontFile() {
   for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
                            "/usr/share/fonts/dejavu/DejaVuSans.ttf"}) {

@@ -45,6 +45,10 @@ std::optional<std::vector<uint8_t>> encode(const CGImage& image, std::string_vie
 std::optional<std::vector<uint8_t>> resampleRGBA(const std::vector<uint8_t>& rgba, int width, int height, int newWidth,
                                                  int newHeight);
 
+/// Resamples interleaved 8-bit channels, each on its own (no alpha weighting), to exactly the new size.
+std::optional<std::vector<uint8_t>> resampleChannels(const std::vector<uint8_t>& pixels, int width, int height,
+                                                     int bands, int newWidth, int newHeight);
+
 /// A rendered line of text: an 8-bit coverage mask, top row first.
 struct TextMask {
   int width = 0;
