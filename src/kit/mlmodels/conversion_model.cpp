@@ -85,6 +85,8 @@ ModelOutput::ModelOutput(const ModelMember& member, std::shared_ptr<const std::m
 
 double ModelOutput::value() const {
   if (cached_) return *cached_;
+  // The generator members keep no value of their own: every read asks the provider.
+  const bool keeps = !std::string_view(member_->name).ends_with("_Generator");
   std::optional<double> found;
   if (member_->output) {
     found = featureValue(*member_->output);
@@ -95,7 +97,7 @@ double ModelOutput::value() const {
     throw ConversionModelError(ConversionModelError::Case::missingOutput,
                                "The prediction of " + std::string(member_->name) + " holds no output value");
   }
-  cached_ = found;
+  if (keeps) cached_ = found;
   return *found;
 }
 

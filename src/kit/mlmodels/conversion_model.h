@@ -52,7 +52,8 @@ class ModelOutput {
  public:
   ModelOutput(const ModelMember& member, std::shared_ptr<const std::map<std::string, double>> provider);
 
-  /// The predicted value, read from the provider once and then kept. Throws ConversionModelError
+  /// The predicted value, read from the provider once and then kept (generator members read it
+  /// anew each time). Throws ConversionModelError
   /// when the provider holds no value under the output name (nothing is kept then).
   double value() const;
   /// The provider's names, passed through.

@@ -289,3 +289,20 @@ TEST(CaptureOneWhitePoint, InputsAndOrder) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(ConversionModel, GeneratorOutputsReadTheirProviderEachTime) {
+  auto provider = std::make_shared<std::map<std::string, double>>(std::map<std::string, double>{{"blacks", 1}});
+  ModelOutput generator(member("LR_CO_Blacks_Generator"), provider);
+  ModelOutput turi(member("LR_CO_BlacksTuri"), provider);
+  EXPECT_EQ(generator.value(), 1);
+  EXPECT_EQ(turi.value(), 1);
+  (*provider)["blacks"] = 2;
+  EXPECT_EQ(generator.value(), 2);
+  EXPECT_EQ(turi.value(), 1);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
