@@ -1,0 +1,145 @@
+// The coordinator: preparation through the reader, cancellation, registry and reader queries.
+
+#include "kit/conversion/conversion_coordinator.h"
+
+#include <gtest/gtest.h>
+
+#include "support/kit/engine/engine_fake_reader.h"
+#include "support/kit/engine/engine_fixtures.h"
+
+namespace tremoline::kit {
+namespace {
+
+using testing::FakeBareReader;
+using testing::FakeReader;
+using testing::makeFakeCatalog;
+using testing::TempFolder;
+using testing::TestCreator;
+
+struct Prepared {
+  std::vector<CatalogReadingProgress> progress;
+  std::exception_ptr error;
+  bool completed = false;
+};
+
+Prepared runPrepare(ConversionCoordinator& coordinator) {
+  Prepared out;
+  auto observable = coordinator.prepare();
+  auto subscription = observable.subscribe([&](const CatalogReadingProgress& p) { out.progress.push_back(p); },
+                                           [&](std::exception_ptr e) { out.error = e; }, [&] { out.completed = true; });
+  return out;
+}
+
+TEST(ConversionCoordinator, PrepareReadsTheSourceIntoTheMaps) {
+  TempFolder folder;
+  auto catalog = makeFakeCatalog(3, 2);
+  catalog.versions.push_back({"V9", "M1", "second"});
+  auto reader = std::make_shared<FakeReader>(catalog);
+  auto creator = std::make_shared<TestCreator>(testing::testCreatorOptions(folder));
+  ConversionCoordinator coordinator(reader, creator);
+  EXPECT_EQ(coordinator.preparationDuration(), 0);
+  const auto result = runPrepare(coordinator);
+  EXPECT_TRUE(result.completed);
+  EXPECT_FALSE(result.error);
+  EXPECT_TRUE(coordinator.isPrepared());
+  EXPECT_TRUE(creator->isPrepared());
+  EXPECT_EQ(reader->lastHint(), CatalogLoadingHint::migration);
+  ASSERT_GE(result.progress.size(), 3u);
+  EXPECT_EQ(result.progress[0].progress, 0.0);
+  EXPECT_EQ(result.progress[1].progress, 0.05);
+  EXPECT_EQ(result.progress[2].progress, 0.4);
+  EXPECT_EQ(coordinator.master("M2")->uuid(), "M2");
+  EXPECT_EQ(coordinator.version("V9")->masterUuid(), "M1");
+  EXPECT_EQ(coordinator.readableCountsDescription(),
+            "readable master count: 3\nreadable version count: 4\nreadable video count: 0\n"
+            "readable video version count: 0\nreadable album count: 0\n------\ncorrupted master count: 0");
+  EXPECT_GE(coordinator.preparationDuration(), 0);
+  EXPECT_EQ(coordinator.sourceCatalogName(), CatalogType::lightroom().name());
+}
+
+TEST(ConversionCoordinator, PreparationErrorsBecomeCatalogErrors) {
+  TempFolder folder;
+  // A template that does not exist makes the creator's preparation fail with cannotInitialize.
+  auto options = testing::testCreatorOptions(folder);
+  options.databaseTemplateUrl = (folder / "absent.sqlite").string();
+  auto creator = std::make_shared<TestCreator>(options);
+  ConversionCoordinator coordinator(std::make_shared<FakeReader>(makeFakeCatalog(1)), creator);
+  const auto result = runPrepare(coordinator);
+  EXPECT_FALSE(result.completed);
+  EXPECT_FALSE(coordinator.isPrepared());
+  ASSERT_TRUE(result.error);
+  try {
+    std::rethrow_exception(result.error);
+  } catch (const CatalogError& e) {
+    EXPECT_EQ(e.errorCase(), CatalogError::Case::cannotPrepare);
+  }
+
+  auto orphan = std::make_unique<ConversionCoordinator>(std::make_shared<FakeReader>(makeFakeCatalog(1)), nullptr);
+  auto late = orphan->prepare();
+  orphan.reset();
+  std::exception_ptr error;
+  auto subscription = late.subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
+  ASSERT_TRUE(error);
+  try {
+    std::rethrow_exception(error);
+  } catch (const CatalogError& e) {
+    EXPECT_EQ(e.payload(), "Failed to prepare export because of an unexpected error: not prepared");
+  }
+}
+
+TEST(ConversionCoordinator, CancellationDuringPrepareIsHonouredThenCleared) {
+  TempFolder folder;
+  auto creator = std::make_shared<TestCreator>(testing::testCreatorOptions(folder));
+  ConversionCoordinator coordinator(std::make_shared<FakeReader>(makeFakeCatalog(2)), creator);
+  int first = 0;
+  int second = 0;
+  auto observable = coordinator.prepare();
+  coordinator.cancel([&] { ++first; });
+  coordinator.cancel([&] { ++second; });
+  Prepared out;
+  auto subscription = observable.subscribe([&](const CatalogReadingProgress& p) { out.progress.push_back(p); },
+                                           [&](std::exception_ptr e) { out.error = e; }, [&] { out.completed = true; });
+  EXPECT_FALSE(coordinator.isPrepared());
+  EXPECT_EQ(first, 1) << "every waiting completion is called";
+  EXPECT_EQ(second, 1);
+  EXPECT_FALSE(coordinator.isCancelled());
+  EXPECT_TRUE(coordinator.masterPhotoUuids().empty());
+
+  const auto again = runPrepare(coordinator);
+  EXPECT_TRUE(again.completed);
+  EXPECT_TRUE(coordinator.isPrepared());
+  EXPECT_EQ(first, 1);
+}
+
+TEST(ConversionCoordinator, RegistryAndReaderQueries) {
+  auto reader = std::make_shared<FakeReader>(makeFakeCatalog(2, 1));
+  ConversionCoordinator coordinator(reader, nullptr);
+  coordinator.registerObject(42, std::nullopt);
+  EXPECT_FALSE(coordinator.object(std::string("x")).has_value());
+  coordinator.registerObject(42, std::string("x"));
+  EXPECT_EQ(std::any_cast<int>(*coordinator.object(std::string("x"))), 42);
+  EXPECT_FALSE(coordinator.object(std::nullopt).has_value());
+  coordinator.registerMaster(reader->master("M1"));
+  coordinator.registerMaster(reader->master("M2"), std::string("M1"));
+  EXPECT_EQ(coordinator.master("M1")->uuid(), "M2") << "a later registration replaces an earlier one";
+  coordinator.addVersionWithMissingPreview("V1");
+  EXPECT_TRUE(coordinator.hasMissingPreview("V1"));
+  EXPECT_FALSE(coordinator.hasMigratedPreview("V1"));
+  coordinator.setData(std::string("value"), dataKey(ConversionCoordinatorCategory::Genealogy, "k"));
+  EXPECT_EQ(std::any_cast<std::string>(*coordinator.data("Genealogy-k")), "value");
+
+  EXPECT_EQ(coordinator.masters()->size(), 2u);
+  EXPECT_EQ(coordinator.albumIds()->size(), 1u);
+  EXPECT_FALSE(coordinator.albums().has_value());
+  EXPECT_FALSE(coordinator.videos().has_value()) << "the fake reader has no videos";
+  EXPECT_TRUE(coordinator.organizationFolderIds().empty());
+
+  ConversionCoordinator bare(std::make_shared<FakeBareReader>(makeFakeCatalog(2)), nullptr);
+  EXPECT_FALSE(bare.masters().has_value());
+  EXPECT_FALSE(bare.versions().has_value());
+  EXPECT_FALSE(bare.albumIds().has_value());
+  EXPECT_EQ(bare.readerAlbum("A1"), nullptr);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
