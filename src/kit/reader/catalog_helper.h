@@ -29,7 +29,7 @@ class Progress;
 namespace tremoline::kit {
 
 class CatalogSignature;
-class PresetDefinition;
+struct PresetDefinition;
 class PreparationCoordinator;
 
 /// The capability `T` of a reader, or null when the reader does not adopt it.
