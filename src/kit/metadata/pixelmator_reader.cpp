@@ -232,7 +232,7 @@ void MetaContainer::_loadFromPixelmatorFile() {
       if (auto xmp = XMPFile::fromData(*xmpText)) {
         exif = exifFromXMP(*xmp);
         iptc = iptcFromXMP(*xmp);
-        iptc->content.keywords = xmp->values({"dc:subject", "rdf:Seq", "rdf:li"});
+        iptc->content.keywords = xmp->valuesAtPath({"dc:subject", "rdf:Seq", "rdf:li"});
         if (size) {
           exif->image.pixelHeight = static_cast<int64_t>(size->second);
           exif->image.pixelWidth = static_cast<int64_t>(size->first);

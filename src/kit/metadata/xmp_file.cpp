@@ -209,7 +209,7 @@ std::optional<std::string> XMPFile::value(const std::string& rawKey) const {
   return elementText(description.child(key.c_str()));
 }
 
-std::optional<std::string> XMPFile::value(const std::vector<std::string>& rawPath) const {
+std::optional<std::string> XMPFile::valueAtPath(const std::vector<std::string>& rawPath) const {
   if (rawPath.size() == 1) return value(rawPath[0]);
   pugi::xml_node node = impl_->description();
   for (size_t i = 0; i < rawPath.size(); ++i) {
@@ -229,7 +229,7 @@ std::optional<std::string> XMPFile::value(const std::vector<std::string>& rawPat
   return elementText(node);
 }
 
-std::vector<std::string> XMPFile::values(const std::vector<std::string>& rawPath) const {
+std::vector<std::string> XMPFile::valuesAtPath(const std::vector<std::string>& rawPath) const {
   if (rawPath.size() == 1) return {};
   pugi::xml_node node = impl_->description();
   for (size_t i = 0; i + 1 < rawPath.size(); ++i) {
@@ -278,7 +278,7 @@ void XMPFile::setValue(const std::string& text, const std::string& rawKey) {
   setElementText(child, text);
 }
 
-void XMPFile::setValue(const std::string& text, const std::vector<std::string>& rawPath) {
+void XMPFile::setValueAtPath(const std::string& text, const std::vector<std::string>& rawPath) {
   if (rawPath.size() == 1) {
     setValue(text, rawPath[0]);
     return;
@@ -294,7 +294,7 @@ void XMPFile::setValue(const std::string& text, const std::vector<std::string>& 
   setElementText(node, text);
 }
 
-void XMPFile::setValues(const std::vector<std::string>& texts, const std::vector<std::string>& rawPath) {
+void XMPFile::setValuesAtPath(const std::vector<std::string>& texts, const std::vector<std::string>& rawPath) {
   if (rawPath.size() <= 1) return;
   pugi::xml_node node = impl_->description();
   if (!node) return;

@@ -33,14 +33,14 @@ class XMPFile {
   const std::string& currentNamespaceLR() const { return namespaceLR_; }
 
   std::optional<std::string> value(const std::string& key) const;
-  std::optional<std::string> value(const std::vector<std::string>& path) const;
-  std::vector<std::string> values(const std::vector<std::string>& path) const;
+  std::optional<std::string> valueAtPath(const std::vector<std::string>& path) const;
+  std::vector<std::string> valuesAtPath(const std::vector<std::string>& path) const;
   std::optional<std::string> firstItem(const std::string& key, const std::string& container) const;
   std::optional<std::string> attributeValue(const std::string& key, const std::string& attribute) const;
 
   void setValue(const std::string& value, const std::string& key);
-  void setValue(const std::string& value, const std::vector<std::string>& path);
-  void setValues(const std::vector<std::string>& values, const std::vector<std::string>& path);
+  void setValueAtPath(const std::string& value, const std::vector<std::string>& path);
+  void setValuesAtPath(const std::vector<std::string>& values, const std::vector<std::string>& path);
   void addMissingNamespaces();
 
   /// The file form (after adding the missing namespaces).

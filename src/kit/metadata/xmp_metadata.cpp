@@ -159,8 +159,8 @@ EXIF exifFromXMP(const XMPFile& xmp) {
 
 IPTC iptcFromXMP(const XMPFile& xmp) {
   auto value = [&](const char* key) { return xmp.value(std::string(key)); };
-  auto pathValue = [&](std::vector<std::string> path) { return xmp.value(path); };
-  auto pathValues = [&](std::vector<std::string> path) { return std::optional(xmp.values(path)); };
+  auto pathValue = [&](std::vector<std::string> path) { return xmp.valueAtPath(path); };
+  auto pathValues = [&](std::vector<std::string> path) { return std::optional(xmp.valuesAtPath(path)); };
   IPTC iptc;
   iptc.contact.creator = pathValues({"dc:creator", "rdf:Seq", "rdf:li"});
   iptc.status.title = pathValue({"dc:title", "rdf:Alt", "rdf:li"});

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/xmp_file.h"
+#include "kit/metadata/xmp_metadata.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+namespace {
+
+std::string sidecar(const std::string& toolkit, const std::string& description, const std::string& body = "") {
+  return "<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"" + toolkit +
+         "\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" " +
+         description + ">" + body + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "metadata-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+TEST(XMPFileTest, OpeningNeedsToolkitAttribute) {
+  EXPECT_FALSE(XMPFile::fromData(std::string("<x:xmpmeta><rdf:RDF/></x:xmpmeta>")));
+  EXPECT_FALSE(XMPFile::fromData(std::string("not xml")));
+  EXPECT_FALSE(XMPFile::fromData(std::string()));
+  EXPECT_FALSE(XMPFile::fromFile("/nonexistent/file.xmp"));
+  auto file = XMPFile::fromData(sidecar("Adobe XMP Core 5.5-c014", "xmp:Rating=\"3\""));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->xmpVersion(), XMPFileVersion::coreV5_5);
+  EXPECT_EQ(file->value("xmp:Rating"), "3");
+  // Deep nesting is refused rather than recursed into.
+  std::string deep;
+  for (int i = 0; i < 400; ++i) deep += "<a>";
+  for (int i = 0; i < 400; ++i) deep += "</a>";
+  EXPECT_FALSE(XMPFile::fromData(sidecar("XMP Core 6.0", "", deep)));
+}
+
+TEST(XMPFileTest, WhereNewValuesLand) {
+  auto attributeStyle = XMPFile::fromData(sidecar("Adobe XMP Core 5.6-c140", ""));
+  attributeStyle->setValue("4", "xmp:Rating");
+  std::string text = attributeStyle->text(true);
+  EXPECT_NE(text.find("xmp:Rating=\"4\""), std::string::npos);
+
+  auto elementStyle = XMPFile::fromData(sidecar("Adobe XMP Core 5.5", "", "<xmp:Label>Red</xmp:Label>"));
+  elementStyle->setValue("4", "xmp:Rating");
+  elementStyle->setValue("Blue", "xmp:Label");
+  text = elementStyle->text(false);
+  EXPECT_NE(text.find("<xmp:Label>Blue</xmp:Label>\n\t\t\t<xmp:Rating>4</xmp:Rating>"), std::string::npos) << text;
+  EXPECT_EQ(label(elementStyle->xmpVersion()), "v5.5");
+}
+
+TEST(XMPFileTest, LightroomPrefixAndLists) {
+  auto file = XMPFile::fromData(sidecar("XMP Core 6.0", "xmlns:lrx=\"http://ns.adobe.com/lightroom/1.0/\"",
+                                        "<lrx:hierarchicalSubject><rdf:Bag><rdf:li>A|B</rdf:li><rdf:li>C</rdf:li>"
+                                        "</rdf:Bag></lrx:hierarchicalSubject>"
+                                        "<dc:subject><rdf:Bag><rdf:li>one</rdf:li><rdf:li>two</rdf:li></rdf:Bag>"
+                                        "</dc:subject>"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->currentNamespaceLR(), "lrx");
+  EXPECT_EQ(file->valuesAtPath({"#lr:hierarchicalSubject", "rdf:Bag", "rdf:li"}),
+            (std::vector<std::string>{"A|B", "C"}));
+  EXPECT_TRUE(file->valuesAtPath({"dc:subject"}).empty());
+  file->setValuesAtPath({"x", "y", "z"}, {"dc:subject", "rdf:Bag", "rdf:li"});
+  EXPECT_EQ(file->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"}), (std::vector<std::string>{"x", "y", "z"}));
+  file->setValuesAtPath({}, {"dc:subject", "rdf:Bag", "rdf:li"});
+  EXPECT_TRUE(file->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"}).empty());
+  file->setValuesAtPath({"new"}, {"photoshop:SupplementalCategories", "rdf:Bag", "rdf:li"});
+  EXPECT_EQ(file->valuesAtPath({"photoshop:SupplementalCategories", "rdf:Bag", "rdf:li"}),
+            (std::vector<std::string>{"new"}));
+  std::string text = file->text(false);
+  EXPECT_NE(text.find("xmlns:lr=\"http://ns.adobe.com/lightroom/1.0/\""), std::string::npos);
+  EXPECT_NE(text.find("<rdf:Bag />"), std::string::npos);
+  EXPECT_EQ(text.rfind("<x:xmpmeta", 0), 0U);
+  EXPECT_NE(text.back(), '\n');
+}
+
+TEST(XMPFileTest, SidecarTemplateAndRoundTrip) {
+  TempFolder folder;
+  auto created = XMPFile::sidecarForImage("/photos/IMG_1.CR3");
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->value("photoshop:SidecarForExtension"), "CR3");
+  EXPECT_EQ(XMPFile::sidecarForImage("/photos/noext")->value("photoshop:SidecarForExtension"), "");
+  created->setValueAtPath("Café « crème » & <thé>\nline", {"dc:title", "rdf:Alt", "rdf:li"});
+  created->setValue("5", "xmp:Rating");
+  std::string path = folder.file("IMG_1.xmp");
+  created->write(path, false);
+
+  auto read = XMPFile::fromFile(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->valueAtPath({"dc:title", "rdf:Alt", "rdf:li"}), "Café « crème » & <thé>\nline");
+  EXPECT_EQ(read->value("xmp:Rating"), "5");
+  read->setValue("2", "xmp:Rating");
+  read->write(path, false);
+  auto again = XMPFile::fromFile(path);
+  EXPECT_EQ(again->value("xmp:Rating"), "2");
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("&amp; &lt;thé&gt;&#10;line"), std::string::npos);
+  EXPECT_THROW(read->write(folder.file("missing/dir/x.xmp"), false), std::system_error);
+}
+
+TEST(XMPFileTest, PathValueWithAttribute) {
+  auto file = XMPFile::fromData(
+      sidecar("XMP Core 6.0", "",
+              "<Iptc4xmpCore:CreatorContactInfo Iptc4xmpCore:CiAdrCity=\"Lyon\"><Iptc4xmpCore:CiEmailWork>a@b.c"
+              "</Iptc4xmpCore:CiEmailWork></Iptc4xmpCore:CreatorContactInfo>"));
+  EXPECT_EQ(file->valueAtPath({"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiAdrCity"}), "Lyon");
+  EXPECT_EQ(file->valueAtPath({"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiEmailWork"}), "a@b.c");
+  EXPECT_FALSE(file->valueAtPath({"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiTelWork"}));
+}
+
+// ---- Reading map ----
+
+TEST(XMPReadingMap, ExifValueRules) {
+  auto file = XMPFile::fromData(sidecar("XMP Core 6.0",
+                                        "exif:FNumber=\"2.8\" exif:ApertureValue=\"3/1\" exif:ExposureTime=\"1/250\" "
+                                        "exif:FocalLength=\"1/1\" exif:MeteringMode=\"255\" tiff:Orientation=\"9\" "
+                                        "exif:DateTimeOriginal=\"2021-03-14T10:15:00.25+01:00\" "
+                                        "exif:GPSLatitude=\"48,51.4S\" exif:GPSLongitude=\"2,21.1E\" "
+                                        "exif:SensingMethod=\"6\"",
+                                        "<exif:Flash/>"));
+  EXIF exif = exifFromXMP(*file);
+  EXPECT_DOUBLE_EQ(*exif.exposure.aperture, std::pow(2.0, 1.5));
+  EXPECT_DOUBLE_EQ(*exif.exposure.exposureTime, 0.004);
+  EXPECT_FALSE(exif.photo.focalLength);
+  EXPECT_EQ(exif.exposure.meteringMode, EXIF::EXIFMeteringMode::Other);
+  EXPECT_FALSE(exif.image.orientation);
+  EXPECT_FALSE(exif.photo.sensingMethod);
+  EXPECT_EQ(exif.captureDate(), exif.originalDate());
+  EXPECT_TRUE(exif._originalDate);
+  EXPECT_NEAR(*exif.gps.signedLatitude(), -48.857, 1e-3);
+  EXPECT_NEAR(*exif.gps.signedLongitude(), 2.352, 1e-3);
+  EXPECT_FALSE(exif.flash.exifFired);
+  EXPECT_TRUE(exif.flash.exifFunction);  // no Function attribute: the camera has a flash function
+
+  auto plain = XMPFile::fromData(sidecar("XMP Core 6.0",
+                                         "exif:FNumber=\"28/10\" exif:ExposureTime=\"2.0\" exif:FocalLength=\"50.0\" "
+                                         "exif:GPSLatitude=\"48.857\" exif:GPSLongitude=\"-2.352\" "
+                                         "exif:MeteringMode=\"7\""));
+  EXIF second = exifFromXMP(*plain);
+  EXPECT_DOUBLE_EQ(*second.exposure.aperture, 2.8);
+  EXPECT_EQ(second.exposure.exposureTime, 2.0);
+  EXPECT_EQ(second.photo.focalLength, 50.0);
+  EXPECT_EQ(second.image.orientation, EXIF::EXIFOrientation::TopLeft);
+  EXPECT_FALSE(second.exposure.meteringMode);
+  EXPECT_EQ(second.gps._latitudeRef, EXIF::ExifLatitudeRef::N);
+  EXPECT_EQ(second.gps._longitudeRef, EXIF::ExifLongitudeRef::W);
+
+  auto halfBad = XMPFile::fromData(sidecar("XMP Core 6.0", "exif:GPSLatitude=\"48,51.4N\" exif:GPSLongitude=\"abc\""));
+  EXPECT_FALSE(exifFromXMP(*halfBad).gps._latitude);
+}
+
+TEST(XMPReadingMap, IptcLists) {
+  auto empty = XMPFile::fromData(sidecar("XMP Core 6.0", ""));
+  IPTC iptc = iptcFromXMP(*empty);
+  ASSERT_TRUE(iptc.content.keywords);
+  EXPECT_TRUE(iptc.content.keywords->empty());
+  EXPECT_TRUE(iptc.contact.creator && iptc.contact.creator->empty());
+  EXPECT_FALSE(iptc.status.title);
+  auto writers = XMPFile::fromData(sidecar("XMP Core 6.0", "photoshop:CaptionWriter=\"Ann ,Bob,,\""));
+  EXPECT_EQ(iptcFromXMP(*writers).content.descriptionWriter, (std::vector<std::string>{"Ann", "Bob", "", ""}));
+}
+
+// ---- Packet ----
+
+MetaContainer fullContainer() {
+  MetaContainer container;
+  container.title = "Tïtle";
+  container.rating = 4;
+  EXIF exif(metaDateFromUnixSeconds(1'600'000'000), std::nullopt, std::nullopt);
+  exif.version = "2.3";
+  exif.photo.make = "Canon";
+  exif.photo.model = "EOS R5";
+  exif.photo.lens = "RF24-70mm F2.8";
+  exif.photo.minFocalLength = 24;
+  exif.photo.maxFocalLength = 70;
+  exif.photo.minFocalAperture = 2.8;
+  exif.photo.maxFocalAperture = 2.8;
+  exif.photo.focalLength = 50;
+  exif.photo.colorSpace = EXIF::EXIFColorSpace::sRGB;
+  exif.image = {EXIF::EXIFOrientation::RightTop, 6000, 4000};
+  exif.exposure.exposureTime = 0.004;
+  exif.exposure.aperture = 2.8;
+  exif.exposure.ISO = 200;
+  exif.exposure.meteringMode = EXIF::EXIFMeteringMode::MultiSegment;
+  exif.flash = EXIF::ExifFlash(16);
+  exif.gps = EXIF::ExifGPS(-33.8688, 151.2093, 12.5, 90.0);
+  container.exif = exif;
+  IPTC iptc;
+  iptc.contact.creator = std::vector<std::string>{"Ann", "Bob"};
+  iptc.contact.city = "Sydney";
+  iptc.copyright.copyright = "© 2020 Zoë Müller: all rights";
+  iptc.content.description = "A caption\nwith two lines";
+  iptc.content.otherCategories = std::vector<std::string>{};
+  iptc.extended.peopleShown = std::vector<std::string>{"Ann"};
+  container.iptc = iptc;
+  return container;
+}
+
+TEST(XMPPacket, EmptyContainer) {
+  MetaContainer empty;
+  std::string packet = empty.buildXMPString(false);
+  std::string expected =
+      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+      "<x:xmpmeta x:xmptk=\"Adobe XMP Core 5.6-c140 79.160451, 2017/05/06-01:08:21\" xmlns:x=\"adobe:ns:meta/\">\n"
+      "\t<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "\t\t<rdf:Description rdf:about=\"\" xmlns:Iptc4xmpCore=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\" "
+      "xmlns:aux=\"http://ns.adobe.com/exif/1.0/aux/\" xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+      "xmlns:exifEX=\"http://cipa.jp/exif/1.0/\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+      "xmlns:stEvt=\"http://ns.adobe.com/xap/1.0/sType/ResourceEvent#\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" "
+      "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" "
+      "xmlns:xmpRights=\"http://ns.adobe.com/xap/1.0/rights/\" xmp:CreatorTool=\"" +
+      KespCatalogKitModule::shortVersion() +
+      "\"></rdf:Description>\n"
+      "\t</rdf:RDF>\n"
+      "</x:xmpmeta>";
+  EXPECT_EQ(packet, expected);
+  EXPECT_EQ(empty.buildXMPString(true).find('\t'), std::string::npos);
+}
+
+TEST(XMPPacket, FullContainerTextAndRoundTrip) {
+  MetaContainer container = fullContainer();
+  std::string packet = container.buildXMPString(false);
+  for (const char* piece : {
+           "exif:ExposureTime=\"1/250\"",
+           "exif:ShutterSpeedValue=\"779683/97879\"",
+           "exif:FNumber=\"14/5\"",
+           "exif:GPSAltitude=\"25/2\"",
+           "exif:GPSLatitude=\"33,52.128000S\"",
+           "exif:GPSLatitudeRef=\"S\"",
+           "exif:FocalLength=\"50.0\"",
+           "exif:ExifVersion=\"0230\"",
+           "tiff:Orientation=\"6\"",
+           "aux:LensInfo=\"24/1 70/1 14/5 14/5\"",
+           "xmp:Rating=\"4\"",
+           "xmpRights:Marked=\"True\"",
+           "xmlns:Iptc4xmpExt=",
+           "\t\t\t<dc:rights>\n\t\t\t\t<rdf:Alt>\n\t\t\t\t\t<rdf:li xml:lang=\"x-default\">© 2020 Zoë Müller: all "
+           "rights</rdf:li>",
+           "A caption&#10;with two lines",
+           "<photoshop:SupplementalCategories>\n\t\t\t\t<rdf:Bag />",
+           "<exif:Flash exif:Fired=\"False\" exif:Function=\"False\" exif:Mode=\"2\" exif:RedEyeMode=\"False\" "
+           "exif:Return=\"0\" />",
+       }) {
+    EXPECT_NE(packet.find(piece), std::string::npos) << piece << "\n" << packet;
+  }
+  std::string compact = container.buildXMPString(true);
+  EXPECT_EQ(compact.find('\n'), std::string::npos);
+  EXPECT_NE(compact.find("A caption&#10;with two lines"), std::string::npos);
+
+  // The reading map gives the same values back.
+  auto parsed = XMPFile::fromData(packet.substr(packet.find('\n') + 1));
+  ASSERT_TRUE(parsed);
+  EXIF exif = exifFromXMP(*parsed);
+  IPTC iptc = iptcFromXMP(*parsed);
+  const EXIF& original = *container.exif;
+  EXPECT_EQ(exif.photo.make, original.photo.make);
+  EXPECT_EQ(exif.photo.lens, original.photo.lens);
+  EXPECT_EQ(exif.image, original.image);
+  EXPECT_EQ(exif.flash, original.flash);
+  EXPECT_DOUBLE_EQ(*exif.exposure.exposureTime, 0.004);
+  EXPECT_DOUBLE_EQ(*exif.exposure.aperture, 2.8);
+  EXPECT_EQ(exif.exposure.ISO, 200);
+  EXPECT_EQ(exif.exposure.meteringMode, original.exposure.meteringMode);
+  EXPECT_NEAR(*exif.gps.signedLatitude(), -33.8688, 1e-6);
+  EXPECT_EQ(exif.gps.altitude, 12.5);
+  EXPECT_EQ(exif.captureDate(), original.captureDate());
+  EXPECT_EQ(exif.photo.lensInfo(), original.photo.lensInfo());
+  EXPECT_EQ(iptc.copyright.copyright, container.iptc->copyright.copyright);
+  EXPECT_EQ(iptc.contact.creator, container.iptc->contact.creator);
+  EXPECT_EQ(iptc.status.title, container.title);
+  EXPECT_EQ(iptc.content.description, container.iptc->content.description);
+  EXPECT_EQ(iptc.extended.peopleShown, container.iptc->extended.peopleShown);
+  EXPECT_EQ(iptc.contact.city, "Sydney");
+}
+
+TEST(XMPPacket, ZeroExposureAndApertureAreNotCorrupt) {
+  MetaContainer container;
+  EXIF exif;
+  exif.exposure.exposureTime = 0;
+  exif.exposure.aperture = 0;
+  container.exif = exif;
+  std::string packet = container.buildXMPString(true);
+  EXPECT_EQ(packet.find("0/0"), std::string::npos);
+  EXPECT_NE(packet.find("exif:FNumber=\"0/1\""), std::string::npos);
+  EXPECT_EQ(packet.find("exif:ApertureValue"), std::string::npos);
+  EXPECT_EQ(packet.find("exif:ExposureTime"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
