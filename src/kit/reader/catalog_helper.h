@@ -53,7 +53,11 @@ using CancellationToken = const core::HasCancellation*;
 /// The base protocol of every reader. Readers are shared objects (std::shared_ptr).
 class CatalogHelper : public std::enable_shared_from_this<CatalogHelper> {
  public:
+  CatalogHelper() = default;
   virtual ~CatalogHelper() = default;
+  // Readers are reference objects with identity: never copied or moved.
+  CatalogHelper(const CatalogHelper&) = delete;
+  CatalogHelper& operator=(const CatalogHelper&) = delete;
 
   /// Loads the catalog; true once loaded (at once when already loaded). Throws on failure.
   virtual bool load(CatalogLoadingHint hint) = 0;
