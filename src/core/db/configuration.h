@@ -21,7 +21,8 @@ struct Configuration {
   OpenMode openMode = OpenMode::readWriteCreate;
   /// Opens with the URI parameter immutable=1: SQLite takes no locks and never looks for a WAL or
   /// journal, so a catalog on read-only media can be read in place. Implies read-only. Only safe
-  /// when nothing else changes the file meanwhile.
+  /// when nothing else changes the file meanwhile; the content of an existing -wal file is not
+  /// seen, so a database with a write-ahead log must be opened without it (or copied first).
   bool immutable = false;
   /// How long a connection waits for another connection's lock before failing with SQLITE_BUSY.
   std::chrono::milliseconds busyTimeout{5000};
