@@ -191,6 +191,18 @@ std::string ColorMix::description() const {
   return text;
 }
 
+bool ColorMix::operator==(const ColorMix& other) const {
+  return source_ == other.source_ && type_ == other.type_ && redValue == other.redValue &&
+         orangeValue == other.orangeValue && yellowValue == other.yellowValue && greenValue == other.greenValue &&
+         blueValue == other.blueValue && purpleValue == other.purpleValue && magentaValue == other.magentaValue &&
+         cyanValue == other.cyanValue && isActive == other.isActive;
+}
+
+bool ColorMix::sameMix(const std::shared_ptr<ColorMix>& a, const std::shared_ptr<ColorMix>& b) {
+  if (a == b) return true;
+  return a && b && *a == *b;
+}
+
 std::string ApplePhotosColorMix::description() const {
   return "Source:" + source.name() + " Color:" + shortest(inputBlackAndWhite) + " Tone:" + shortest(offsetTone) +
          " Strength:" + shortest(offsetStrength) + " Gamma:" + shortest(offetNeutralGamma) +

@@ -71,6 +71,11 @@ class ColorMix {
   /// "Source:<name> Type:<type>" then the channels the type uses (" R=0.3 G=0.59 B=0.11").
   std::string description() const;
 
+  /// Same source, type, channel values and activity.
+  bool operator==(const ColorMix& other) const;
+  /// Both absent, or both present with equal values.
+  static bool sameMix(const std::shared_ptr<ColorMix>& a, const std::shared_ptr<ColorMix>& b);
+
  private:
   CatalogType source_;
   ColorMixType type_;

@@ -199,8 +199,8 @@ struct PhotoDevelopmentAdjustment final : ConvertibleAdjustment, AdjustmentGroup
     bool hasValues() const override { return bwColorMix != nullptr || applePhotoColorMix.has_value(); }
     std::string description() const;
     bool operator==(const BWChannelMixer& o) const {
-      return isEnabled == o.isEnabled && bwColorMix == o.bwColorMix && altColorMix == o.altColorMix &&
-             applePhotoColorMix == o.applePhotoColorMix;
+      return isEnabled == o.isEnabled && ColorMix::sameMix(bwColorMix, o.bwColorMix) &&
+             ColorMix::sameMix(altColorMix, o.altColorMix) && applePhotoColorMix == o.applePhotoColorMix;
     }
   };
 
@@ -212,9 +212,10 @@ struct PhotoDevelopmentAdjustment final : ConvertibleAdjustment, AdjustmentGroup
     bool hasValues() const override;
     std::string description() const;
     bool operator==(const HSLChannelMixer& o) const {
-      return isEnabled == o.isEnabled && hueReference == o.hueReference && hueColorMix == o.hueColorMix &&
-             saturationColorMix == o.saturationColorMix && lightnessColorMix == o.lightnessColorMix &&
-             smoothness == o.smoothness;
+      return isEnabled == o.isEnabled && ColorMix::sameMix(hueReference, o.hueReference) &&
+             ColorMix::sameMix(hueColorMix, o.hueColorMix) &&
+             ColorMix::sameMix(saturationColorMix, o.saturationColorMix) &&
+             ColorMix::sameMix(lightnessColorMix, o.lightnessColorMix) && smoothness == o.smoothness;
     }
   };
 

@@ -93,6 +93,13 @@ TEST(DevelopSettingsXMP, PresetFixtureDecodesIntoTheAdjustment) {
   EXPECT_EQ(a.colorGrading->highlights, (HSLCorrection{0, 0, 0})) << "45.0 is no integer: the zone is incomplete";
   EXPECT_EQ(a.colorGrading->global, (HSLCorrection{0, 0, 0}));
   EXPECT_TRUE(a.hasValues());
+
+  // Equality goes by value, mixes and curve points included, not by shared object.
+  auto again = developAdjustmentFromXMP(kFixture, "Warm Film.xmp");
+  EXPECT_NE(again.hslChannelMixer.hueColorMix, a.hslChannelMixer.hueColorMix);
+  EXPECT_TRUE(again == a);
+  again.hslChannelMixer.hueColorMix->setValue(1, ColorMixColor::purple);
+  EXPECT_FALSE(again == a);
 }
 
 TEST(DevelopSettingsXMP, WhatIsNotReadStaysAbsent) {
