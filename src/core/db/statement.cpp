@@ -173,7 +173,7 @@ bool Statement::step() {
 
 Row Statement::row() {
   const int count = sqlite3_column_count(handle_);
-  if (!columns_ || columns_->count() != count) {
+  if (!columns_) {
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -221,6 +221,8 @@ std::string Statement::columnName(int index) const {
 void Statement::reset() {
   if (handle_) sqlite3_reset(handle_);
   needsReset_ = false;
+  // Column names are read again on the next run: SQLite re-prepares after a schema change.
+  columns_.reset();
 }
 
 void Statement::execute() {

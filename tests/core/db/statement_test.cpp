@@ -142,6 +142,15 @@ TEST_F(StatementTest, CacheReusesStatementsAndNestedUseGetsItsOwn) {
   EXPECT_EQ(database.cachedStatement("SELECT ?1 IS NULL").fetchValue<bool>(), true);
 }
 
+TEST_F(StatementTest, CachedStatementSeesRenamedColumns) {
+  database.execute("INSERT INTO v (id, value) VALUES (1, 'x')");
+  EXPECT_TRUE(database.fetchOne("SELECT * FROM v")->hasColumn("value"));
+  database.execute("ALTER TABLE v RENAME COLUMN value TO content");
+  const Row row = *database.fetchOne("SELECT * FROM v");
+  EXPECT_EQ(row.get<std::string>("content"), "x");
+  EXPECT_FALSE(row.hasColumn("value"));
+}
+
 TEST_F(StatementTest, StepErrorsCarryCodeSqlAndLeaveTheStatementUsable) {
   database.execute("CREATE TABLE u (x INTEGER UNIQUE)");
   database.execute("INSERT INTO u VALUES (1)");
