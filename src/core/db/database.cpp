@@ -404,11 +404,11 @@ bool Database::isInsideTransaction() const {
   return sqlite3_get_autocommit(c.handle) == 0;
 }
 
-void Database::beginTransaction(TransactionKind kind) { execute(beginSql(kind)); }
+void Database::beginTransaction(TransactionKind kind) { cachedStatement(beginSql(kind)).execute(); }
 
-void Database::commit() { execute("COMMIT TRANSACTION"); }
+void Database::commit() { cachedStatement("COMMIT TRANSACTION").execute(); }
 
-void Database::rollback() { execute("ROLLBACK TRANSACTION"); }
+void Database::rollback() { cachedStatement("ROLLBACK TRANSACTION").execute(); }
 
 std::string Database::makeSavepointName() {
   return "tremoline_savepoint_" + std::to_string(++connection().savepointCounter);

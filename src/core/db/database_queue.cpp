@@ -13,20 +13,20 @@ DatabaseError writeInsideRead(const std::string& path) {
 // Runs a read: a snapshot that refuses writes even on a writable connection.
 void runRead(Database& database, const std::function<void(Database&)>& body) {
   const bool restoreQueryOnly = !database.isReadOnly();
-  if (restoreQueryOnly) database.execute("PRAGMA query_only = 1");
+  if (restoreQueryOnly) database.cachedStatement("PRAGMA query_only = 1").execute();
   try {
     database.inTransaction([&](Database& db) { body(db); });
   } catch (...) {
     if (restoreQueryOnly) {
       try {
-        database.execute("PRAGMA query_only = 0");
+        database.cachedStatement("PRAGMA query_only = 0").execute();
       } catch (const DatabaseError&) {
         // The body's error is the one to report.
       }
     }
     throw;
   }
-  if (restoreQueryOnly) database.execute("PRAGMA query_only = 0");
+  if (restoreQueryOnly) database.cachedStatement("PRAGMA query_only = 0").execute();
 }
 
 void runWrite(Database& database, const std::function<void(Database&)>& body, bool inTransaction) {
