@@ -160,6 +160,9 @@ class CGImage {
   CGImage rotated(CGFloat degrees, CGPoint around) const;
   CGImage rotatedByRadians(CGFloat radians, CGPoint around) const;
   std::optional<CGImage> resizeWithPadding(CGSize to, const CGColor& paddingColor) const;
+  /// The part of the image inside the rectangle (pixels, y up from the bottom edge); the image itself when
+  /// the rectangle misses it.
+  CGImage cropped(const CGRect& to) const;
 
   // Masks, placeholders and overlays.
   std::optional<CGImage> masking(const CGRect& fractionRect, const CGColor& maskColor) const;

@@ -188,4 +188,22 @@ std::optional<CGImage> CGImage::resizeWithPadding(CGSize to, const CGColor& padd
   return canvas->makeImage();
 }
 
+CGImage CGImage::cropped(const CGRect& to) const {
+  const CGRect bounds{0, 0, static_cast<CGFloat>(width_), static_cast<CGFloat>(height_)};
+  const CGRect r = to.standardized().intersection(bounds);
+  if (r.isNull() || r.isEmpty()) return *this;
+  const auto x0 = static_cast<size_t>(std::floor(r.minX())), x1 = static_cast<size_t>(std::ceil(r.maxX()));
+  const auto yTop = static_cast<size_t>(std::floor(static_cast<double>(height_) - r.maxY()));
+  const auto yBottom = static_cast<size_t>(std::ceil(static_cast<double>(height_) - r.minY()));
+  const size_t w = std::min(x1, width_) - x0, h = std::min(yBottom, height_) - yTop;
+  if (w == 0 || h == 0) return *this;
+  const size_t bpp = bitsPerPixel_ / 8;
+  std::vector<uint8_t> out(w * h * bpp);
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* row = bytes_->data() + (yTop + y) * bytesPerRow_ + x0 * bpp;
+    std::copy(row, row + w * bpp, out.data() + y * w * bpp);
+  }
+  return CGImage(w, h, 8, bitsPerPixel_, w * bpp, alphaInfo_, space_, std::move(out));
+}
+
 }  // namespace tremoline::core

@@ -50,6 +50,9 @@ class ImageHashing {
   std::optional<int64_t> pHash(const std::string& path) const { return hash(path, kDCTHash); }
   /// The hash of the image's PNG encoding; absent when it cannot be encoded.
   std::optional<int64_t> hash(const CGImage& image, HashProviderId provider) const;
+  std::optional<int64_t> hashOrNil(const CGImage& image, HashProviderId provider) const {
+    return hash(image, provider);
+  }
   /// All three library hashes of the unchanged image's PNG encoding.
   std::optional<DravonHashes> hashes(const CGImage& image) const;
   /// The kinds of the set, on the image reduced to 32 x 32; the DCT hash is the system's own where it works.

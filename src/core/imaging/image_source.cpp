@@ -461,4 +461,12 @@ size_t ImageSource::cachedImageCount() const {
   return state_->cache.size();
 }
 
+Rotation90 rotation90FromSource(const ImageSource& source) { return rotation90FromOrientation(orientationOf(source)); }
+
+std::optional<int64_t> orientationOf(const ImageSource& source) {
+  auto properties = source.properties(0);
+  if (!properties) return std::nullopt;
+  return properties->orientation();
+}
+
 }  // namespace tremoline::core

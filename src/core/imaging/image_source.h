@@ -111,6 +111,11 @@ class ImageSource {
   std::shared_ptr<State> state_;
 };
 
+/// The quarter turn of image 0's orientation (mirroring dropped); none without properties.
+Rotation90 rotation90FromSource(const ImageSource& source);
+/// The orientation of image 0; absent without properties.
+std::optional<int64_t> orientationOf(const ImageSource& source);
+
 /// The local path a "file:" URL or plain path names; nullopt for other schemes.
 std::optional<std::string> localPathFromURL(std::string_view url);
 

@@ -296,6 +296,12 @@ std::optional<PropertyValue::Dictionary> ImageUtilities::exifDictionary(const st
   return exif->rawValue;
 }
 
+std::optional<CGSize> textSize(std::string_view text, std::string_view fontName, CGFloat pointSize) {
+  auto mask = imaging_detail::renderText(text, pointSize, fontName);
+  if (!mask) return std::nullopt;
+  return CGSize{mask->typographicWidth, mask->ascent + mask->descent + mask->leading};
+}
+
 std::optional<CGImage> createImageFromText(std::string_view text, std::string_view fontName, CGFloat fontSize,
                                            std::optional<CGFloat> shadowRadius, const CGColor& backgroundColor,
                                            std::optional<CGColor> textColor, std::optional<CGColor> shadowColor,

@@ -64,6 +64,9 @@ class ImageUtilities {
   static std::optional<PropertyValue::Dictionary> exifDictionary(const std::string& atPath);
 };
 
+/// The size one line of text takes in the placeholder font at the point size.
+std::optional<CGSize> textSize(std::string_view text, std::string_view fontName, CGFloat pointSize);
+
 /// An image of one line of text on a background, with an optional shadow and padding.
 std::optional<CGImage> createImageFromText(std::string_view text, std::string_view fontName, CGFloat fontSize,
                                            std::optional<CGFloat> shadowRadius, const CGColor& backgroundColor,

@@ -1,6 +1,7 @@
 #include "core/util/geometry_helpers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -355,6 +356,19 @@ std::string description(Rotation90 r) {
 
 bool swapsSides(Rotation90 r) { return r == Rotation90::rotation90 || r == Rotation90::rotation270; }
 int rawValue(Rotation90 r) { return static_cast<int>(r); }
+
+std::string rotation90JSON(Rotation90 r) { return std::to_string(rawValue(r)); }
+
+std::optional<Rotation90> rotation90FromJSON(std::string_view json) {
+  skipWhitespace(json);
+  int value = 0;
+  auto result = std::from_chars(json.data(), json.data() + json.size(), value);
+  if (result.ec != std::errc() || result.ptr == json.data()) return std::nullopt;
+  std::string_view rest(result.ptr, static_cast<size_t>(json.data() + json.size() - result.ptr));
+  skipWhitespace(rest);
+  if (!rest.empty()) return std::nullopt;
+  return rotation90FromRawValue(value);
+}
 
 std::optional<RotationDirection> rotationDirectionFromRawValue(std::string_view raw) {
   if (raw == "CCW") return RotationDirection::CCW;

@@ -134,6 +134,10 @@ double radians(Rotation90 rotation);
 std::string description(Rotation90 rotation);
 bool swapsSides(Rotation90 rotation);
 int rawValue(Rotation90 rotation);
+/// Coded as the bare number of degrees.
+std::string rotation90JSON(Rotation90 rotation);
+/// Only 0, 90, 180 and 270 decode.
+std::optional<Rotation90> rotation90FromJSON(std::string_view json);
 
 /// Rotation direction, coded as its text.
 enum class RotationDirection { CCW, CW };

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/imaging/cg_image.h"
+#include "core/imaging/image_source.h"
 #include "core/util/file_system_helpers.h"
 #include "core/util/geometry_helpers.h"
 #include "core/util/jpeg_stream_helpers.h"
@@ -301,6 +302,35 @@ TEST(FileSystemHelpers, ApplicationFolders) {
   EXPECT_FALSE(realHomeDirectory().empty());
   EXPECT_TRUE(availableCapacityForImportantUsage(dir.path().string()).has_value());
   EXPECT_EQ(typeIdentifier("a.JPG"), "public.jpeg");
+}
+
+}  // namespace
+}  // namespace tremoline::core
+
+namespace tremoline::core {
+namespace {
+
+TEST(GeometryHelpers, Rotation90CodingAndSources) {
+  EXPECT_EQ(rotation90JSON(Rotation90::rotation180), "180");
+  EXPECT_EQ(rotation90FromJSON("270"), Rotation90::rotation270);
+  EXPECT_FALSE(rotation90FromJSON("45").has_value());
+  EXPECT_FALSE(rotation90FromJSON("\"90\"").has_value());
+  auto source = ImageSource::fromData(testing::withExif(*testing::sceneImage(20, 10).jpegData(0.8), 8));
+  ASSERT_TRUE(source.has_value());
+  EXPECT_EQ(orientationOf(*source), 8);
+  EXPECT_EQ(rotation90FromSource(*source), Rotation90::rotation270);
+}
+
+TEST(GeometryHelpers, CroppingKeepsTheOverlap) {
+  const CGImage image = testing::distinctImage(4, 2);
+  const CGImage right = image.cropped({2, 0, 10, 10});
+  EXPECT_EQ(right.width(), 2u);
+  EXPECT_EQ(right.height(), 2u);
+  EXPECT_EQ(right.straightRGBA()[0], image.straightRGBA()[2 * 4]);
+  const CGImage top = image.cropped({0, 1, 4, 1});  // y up from the bottom: the top row
+  EXPECT_EQ(top.height(), 1u);
+  EXPECT_EQ(top.straightRGBA()[1], image.straightRGBA()[1]);
+  EXPECT_TRUE(image.cropped({10, 10, 5, 5}).isSameImage(image));
 }
 
 }  // namespace

@@ -18,6 +18,14 @@ void ensureVips() {
     if (vips_init("tremoline") != 0) vips_error_clear();
     // Decoded pixels are copied out at once; the operation cache would only hold memory.
     vips_cache_set_max(0);
+    // Loaders for formats no catalog holds, and those that reach outside the given bytes, stay off for
+    // outside data. PDF stays on: previews and masters can be PDF documents.
+    for (const char* name :
+         {"VipsForeignLoadMagick", "VipsForeignLoadMat", "VipsForeignLoadFits", "VipsForeignLoadAnalyze",
+          "VipsForeignLoadCsv", "VipsForeignLoadMatrix", "VipsForeignLoadVips", "VipsForeignLoadOpenslide",
+          "VipsForeignLoadSvg", "VipsForeignLoadOpenexr", "VipsForeignLoadRad"}) {
+      vips_operation_block_set(name, TRUE);
+    }
   });
 }
 
