@@ -30,7 +30,9 @@ TEST_P(FormatTable, EncodesAndDecodesThroughTheImageSource) {
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->width(), 48u);
   EXPECT_EQ(decoded->height(), 32u);
-  if (c.lossless) EXPECT_EQ(decoded->straightRGBA(), image.straightRGBA());
+  if (c.lossless) {
+    EXPECT_EQ(decoded->straightRGBA(), image.straightRGBA());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FormatTable,
