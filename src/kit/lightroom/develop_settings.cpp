@@ -1,0 +1,694 @@
+#include "kit/lightroom/develop_settings.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "kit/lightroom/lightroom_records.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/resources/string_table.h"
+
+namespace tremoline::kit {
+
+using Json = nlohmann::json;
+
+namespace {
+
+// Texts larger than this are not develop settings (a real one holds a few kilobytes); refusing them
+// keeps the rewrites and the decoder bounded.
+constexpr std::size_t kMaximumTextSize = 16 * 1024 * 1024;
+constexpr int kMaximumJsonDepth = 64;
+
+std::string toUtf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+struct Rewrite {
+  const char* pattern;
+  const char* replacement;
+};
+
+constexpr std::array<Rewrite, 15> kRewrites{{
+    {"Group = \\{([^\\}]+)\\},\\R", ""},
+    {"SortName = \\{([^\\}]+)\\},\\R", ""},
+    {"([^\\s]+) (=)", "\"$1\" :"},
+    {"(\"\\w*\") : \\{ ([\\s\\d\\R\\.,d\"]*?) \\}", "$1 : [ $2 ]"},
+    {"(\"Dabs\") : (\\{)(\\X*?)(\\})", "$1 : [ $3 ]"},
+    {"(\"Masks\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
+    {"(\"RedEyeInfo\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
+    {"(\"CorrectionMasks\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
+    {"(\"PaintBasedCorrections\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
+    {"(\"GradientBasedCorrections\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
+    {"(\"CircularGradientBasedCorrections\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
+    {"(\"MaskGroupBasedCorrections\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
+    {"(\"AreaModels\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
+    {"(\"RetouchAreas\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
+    {"(\"RetouchInfo\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
+}};
+
+// The fifteen patterns, compiled once for the process; a RegexPattern is immutable and may be
+// shared by threads, each call making its own matchers.
+struct CompiledRewrites {
+  std::vector<std::unique_ptr<icu::RegexPattern>> patterns;
+  std::vector<icu::UnicodeString> replacements;
+  std::optional<std::string> error;
+};
+
+const CompiledRewrites& compiledRewrites() {
+  static const CompiledRewrites compiled = [] {
+    CompiledRewrites result;
+    for (const auto& rewrite : kRewrites) {
+      UErrorCode status = U_ZERO_ERROR;
+      UParseError parseError{};
+      std::unique_ptr<icu::RegexPattern> pattern(
+          icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(rewrite.pattern), 0, parseError, status));
+      if (U_FAILURE(status) || !pattern) {
+        result.error = std::string(u_errorName(status));
+        result.patterns.clear();
+        return result;
+      }
+      result.patterns.push_back(std::move(pattern));
+      result.replacements.push_back(icu::UnicodeString::fromUTF8(rewrite.replacement));
+    }
+    return result;
+  }();
+  return compiled;
+}
+
+// ---- JSON decoding -------------------------------------------------------------------------
+
+enum class FailureKind { missingKey, corrupted, typeMismatch };
+
+struct DecodeFailure {
+  FailureKind kind;
+  std::string message;
+};
+
+[[noreturn]] void fail(FailureKind kind, std::string message) { throw DecodeFailure{kind, std::move(message)}; }
+
+std::string kindName(const Json& value) { return value.type_name(); }
+
+const Json* lookup(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::int64_t asInteger(const Json& value, const std::string& path) {
+  if (value.is_number_integer()) {
+    if (value.is_number_unsigned() &&
+        value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      fail(FailureKind::corrupted, "The number at " + path + " does not fit a whole number.");
+    }
+    return value.get<std::int64_t>();
+  }
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    // A fraction or a number beyond the 64-bit range does not fit a whole-number field.
+    if (!std::isfinite(number) || std::trunc(number) != number || number < -9.2233720368547758e18 ||
+        number >= 9.2233720368547758e18) {
+      fail(FailureKind::corrupted, "The number at " + path + " does not fit a whole number.");
+    }
+    return static_cast<std::int64_t>(number);
+  }
+  fail(FailureKind::typeMismatch, "Expected a number at " + path + " but found " + kindName(value) + ".");
+}
+
+double asReal(const Json& value, const std::string& path) {
+  if (!value.is_number()) {
+    fail(FailureKind::typeMismatch, "Expected a number at " + path + " but found " + kindName(value) + ".");
+  }
+  return value.get<double>();
+}
+
+bool asBool(const Json& value, const std::string& path) {
+  if (!value.is_boolean()) {
+    fail(FailureKind::typeMismatch, "Expected a truth value at " + path + " but found " + kindName(value) + ".");
+  }
+  return value.get<bool>();
+}
+
+std::string asText(const Json& value, const std::string& path) {
+  if (!value.is_string()) {
+    fail(FailureKind::typeMismatch, "Expected a text at " + path + " but found " + kindName(value) + ".");
+  }
+  return value.get<std::string>();
+}
+
+const Json& asArray(const Json& value, const std::string& path) {
+  if (!value.is_array()) {
+    fail(FailureKind::typeMismatch, "Expected a list at " + path + " but found " + kindName(value) + ".");
+  }
+  return value;
+}
+
+const Json& asObject(const Json& value, const std::string& path) {
+  if (!value.is_object()) {
+    fail(FailureKind::typeMismatch, "Expected an object at " + path + " but found " + kindName(value) + ".");
+  }
+  return value;
+}
+
+template <class F>
+auto optionalField(const Json& object, const char* key, const std::string& path, F&& read)
+    -> std::optional<decltype(read(object, std::string()))> {
+  const Json* value = lookup(object, key);
+  if (!value) return std::nullopt;
+  return read(*value, path + key);
+}
+
+const Json& requiredField(const Json& object, const char* key, const std::string& path) {
+  const auto it = object.find(key);
+  if (it == object.end()) fail(FailureKind::missingKey, "No value associated with key \"" + path + key + "\"");
+  if (it->is_null()) fail(FailureKind::typeMismatch, "Expected a value for key \"" + path + key + "\" but found null.");
+  return *it;
+}
+
+std::vector<std::int64_t> integerList(const Json& value, const std::string& path) {
+  std::vector<std::int64_t> result;
+  const auto& array = asArray(value, path);
+  for (std::size_t i = 0; i < array.size(); ++i)
+    result.push_back(asInteger(array[i], path + "[" + std::to_string(i) + "]"));
+  return result;
+}
+
+template <class Entry, class F>
+std::vector<Entry> entryList(const Json& value, const std::string& path, F&& readEntry) {
+  std::vector<Entry> result;
+  const auto& array = asArray(value, path);
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    const std::string entryPath = path + "[" + std::to_string(i) + "].";
+    result.push_back(readEntry(asObject(array[i], entryPath), entryPath));
+  }
+  return result;
+}
+
+template <class Correction>
+Correction readCorrection(const Json& object, const std::string& path) {
+  Correction c;
+  c.CorrectionActive = asBool(requiredField(object, "CorrectionActive", path), path + "CorrectionActive");
+  c.What = optionalField(object, "What", path, asText);
+  return c;
+}
+
+LRPresetParameters readPresetParameters(const Json& object, const std::string& path) {
+  LRPresetParameters p;
+  p.ToneCurveName = optionalField(object, "ToneCurveName", path, asText);
+  p.ToneCurveName2012 = optionalField(object, "ToneCurveName2012", path, asText);
+  p.ToneCurvePV2012 = optionalField(object, "ToneCurvePV2012", path, integerList);
+  p.ToneCurvePV2012Blue = optionalField(object, "ToneCurvePV2012Blue", path, integerList);
+  p.ToneCurvePV2012Green = optionalField(object, "ToneCurvePV2012Green", path, integerList);
+  p.ToneCurvePV2012Red = optionalField(object, "ToneCurvePV2012Red", path, integerList);
+  p.Version = optionalField(object, "Version", path, asText);
+  p.Vibrance = optionalField(object, "Vibrance", path, asInteger);
+  return p;
+}
+
+LRPreset readPreset(const Json& value, const std::string& path) {
+  const auto& object = asObject(value, path);
+  const std::string inner = path + ".";
+  LRPreset preset;
+  preset.Amount = optionalField(object, "Amount", inner, asReal);
+  preset.Cluster = optionalField(object, "Cluster", inner, asText);
+  preset.Name = optionalField(object, "Name", inner, asText);
+  preset.Parameters = optionalField(object, "Parameters", inner, [](const Json& v, const std::string& p) {
+    return readPresetParameters(asObject(v, p), p + ".");
+  });
+  preset.UUID = optionalField(object, "UUID", inner, asText);
+  return preset;
+}
+
+kit::WhiteBalance readWhiteBalance(const Json& value, const std::string& path) {
+  const auto text = asText(value, path);
+  const auto balance = whiteBalanceFromRawValue(text);
+  if (!balance) fail(FailureKind::corrupted, "Cannot initialize WhiteBalance from invalid String value " + text);
+  return *balance;
+}
+
+AdobeDevelopSettings decodeSettings(const Json& root) {
+  const auto& object = asObject(root, "");
+  AdobeDevelopSettings s;
+  const std::string path;
+#define TREMOLINE_LR_READ_BOOL(name) s.name = optionalField(object, #name, path, asBool);
+#define TREMOLINE_LR_READ_INT(name) s.name = optionalField(object, #name, path, asInteger);
+#define TREMOLINE_LR_READ_REAL(name) s.name = optionalField(object, #name, path, asReal);
+#define TREMOLINE_LR_READ_TEXT(name) s.name = optionalField(object, #name, path, asText);
+#define TREMOLINE_LR_READ_INT_LIST(name) s.name = optionalField(object, #name, path, integerList);
+  TREMOLINE_LR_BOOL_FIELDS(TREMOLINE_LR_READ_BOOL)
+  TREMOLINE_LR_INT_FIELDS(TREMOLINE_LR_READ_INT)
+  TREMOLINE_LR_REAL_FIELDS(TREMOLINE_LR_READ_REAL)
+  TREMOLINE_LR_TEXT_FIELDS(TREMOLINE_LR_READ_TEXT)
+  TREMOLINE_LR_INT_LIST_FIELDS(TREMOLINE_LR_READ_INT_LIST)
+#undef TREMOLINE_LR_READ_BOOL
+#undef TREMOLINE_LR_READ_INT
+#undef TREMOLINE_LR_READ_REAL
+#undef TREMOLINE_LR_READ_TEXT
+#undef TREMOLINE_LR_READ_INT_LIST
+  using S = AdobeDevelopSettings;
+  s.CircularGradientBasedCorrections =
+      optionalField(object, "CircularGradientBasedCorrections", path, [](const Json& v, const std::string& p) {
+        return entryList<S::CircularGradientBasedCorrection>(v, p, readCorrection<S::CircularGradientBasedCorrection>);
+      });
+  s.GradientBasedCorrections =
+      optionalField(object, "GradientBasedCorrections", path, [](const Json& v, const std::string& p) {
+        return entryList<S::GradientBasedCorrection>(v, p, readCorrection<S::GradientBasedCorrection>);
+      });
+  s.PaintBasedCorrections =
+      optionalField(object, "PaintBasedCorrections", path, [](const Json& v, const std::string& p) {
+        return entryList<S::PaintBasedCorrection>(v, p, readCorrection<S::PaintBasedCorrection>);
+      });
+  s.RedEyeInfo = optionalField(object, "RedEyeInfo", path, [](const Json& v, const std::string& p) {
+    return entryList<S::RedEyeCorrection>(v, p, [](const Json& o, const std::string& q) {
+      return S::RedEyeCorrection{asReal(requiredField(o, "pupilSize", q), q + "pupilSize")};
+    });
+  });
+  s.RetouchAreas = optionalField(object, "RetouchAreas", path, [](const Json& v, const std::string& p) {
+    return entryList<S::RetouchArea>(v, p, [](const Json& o, const std::string& q) {
+      return S::RetouchArea{optionalField(o, "SpotType", q, asText)};
+    });
+  });
+  s.RetouchInfo = optionalField(object, "RetouchInfo", path, [](const Json& v, const std::string& p) {
+    return entryList<S::RetouchInfoSpot>(v, p, [](const Json& o, const std::string& q) {
+      return S::RetouchInfoSpot{optionalField(o, "spotType", q, asText)};
+    });
+  });
+  s.Preset = optionalField(object, "Preset", path, readPreset);
+  s.WhiteBalance = optionalField(object, "WhiteBalance", path, readWhiteBalance);
+  s.LensProfileEnable = asInteger(requiredField(object, "LensProfileEnable", path), "LensProfileEnable");
+  s.LensProfileSetup = asText(requiredField(object, "LensProfileSetup", path), "LensProfileSetup");
+  s.ProcessVersion = asText(requiredField(object, "ProcessVersion", path), "ProcessVersion");
+  return s;
+}
+
+std::string formatCurveNumber(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
+  return buffer;
+}
+
+std::string formatMixerValue(double value) {
+  // No decimals, so the locale's decimal mark never shows.
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.0f", std::clamp(value, -100.0, 100.0));
+  std::string text = buffer;
+  if (text == "-0") text = "0";
+  return text;
+}
+
+}  // namespace
+
+// ---- LightroomError --------------------------------------------------------------------------
+
+LightroomError::LightroomError(Case errorCase, std::string detail)
+    : KitError("LightroomError." + std::string(caseName(errorCase)) + (detail.empty() ? "" : ": " + detail)),
+      case_(errorCase),
+      detail_(std::move(detail)) {}
+
+std::string_view LightroomError::caseName(Case errorCase) {
+  switch (errorCase) {
+    case Case::malformedAdjustmentsInDB:
+      return "malformedAdjustmentsInDB";
+    case Case::unableToConvertAdjustmentToJSON:
+      return "unableToConvertAdjustmentToJSON";
+    case Case::unsupportedAdjustmentsSetting:
+      return "unsupportedAdjustmentsSetting";
+    case Case::cannotWriteAdobeVariable:
+      return "cannotWriteAdobeVariable";
+    case Case::noAdjustmentsInDB:
+      return "noAdjustmentsInDB";
+  }
+  return {};
+}
+
+std::string LightroomError::localizedDescription() const {
+  const std::string key = "LightroomError." + std::string(caseName(case_));
+  const std::string pattern = localizedString(key);
+  if (pattern == key) return what();
+  return platform::formatText(pattern, {detail_});
+}
+
+// ---- Text reader ---------------------------------------------------------------------------
+
+std::string developTextToJSON(const std::optional<std::string>& text) {
+  using C = LightroomError::Case;
+  if (!text) throw LightroomError(C::noAdjustmentsInDB);
+  if (text->rfind("s = { ", 0) != 0) {
+    throw LightroomError(C::malformedAdjustmentsInDB, "The adjustment text did not start with s = {");
+  }
+  if (text->size() > kMaximumTextSize) {
+    throw LightroomError(C::malformedAdjustmentsInDB,
+                         "The adjustment text is larger than " + std::to_string(kMaximumTextSize) + " bytes");
+  }
+  const auto& compiled = compiledRewrites();
+  if (compiled.error) {
+    throw LightroomError(C::malformedAdjustmentsInDB,
+                         "Failed to detect patterns in adjustment string because of error: " + *compiled.error);
+  }
+  icu::UnicodeString working = icu::UnicodeString::fromUTF8(text->substr(text->find('=') + 1));
+  for (std::size_t i = 0; i < compiled.patterns.size(); ++i) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled.patterns[i]->matcher(working, status));
+    if (U_FAILURE(status) || !matcher) {
+      throw LightroomError(
+          C::malformedAdjustmentsInDB,
+          "Failed to detect patterns in adjustment string because of error: " + std::string(u_errorName(status)));
+    }
+    icu::UnicodeString replaced = matcher->replaceAll(compiled.replacements[i], status);
+    if (U_FAILURE(status)) {
+      throw LightroomError(
+          C::malformedAdjustmentsInDB,
+          "Failed to detect patterns in adjustment string because of error: " + std::string(u_errorName(status)));
+    }
+    matcher.reset();
+    working = std::move(replaced);
+  }
+  return toUtf8(working);
+}
+
+AdobeDevelopSettings AdobeDevelopSettings::fromJSON(std::string_view json,
+                                                    const std::optional<std::string>& versionUuid) {
+  using C = LightroomError::Case;
+  try {
+    Json root;
+    try {
+      // Nesting deeper than any real develop text is refused before it can exhaust the stack.
+      root = Json::parse(json, [](int depth, Json::parse_event_t, Json&) {
+        if (depth > kMaximumJsonDepth) throw std::length_error("the JSON nests too deeply");
+        return true;
+      });
+    } catch (const Json::exception& error) {
+      fail(FailureKind::corrupted, error.what());
+    } catch (const std::length_error& error) {
+      fail(FailureKind::corrupted, error.what());
+    }
+    return decodeSettings(root);
+  } catch (const DecodeFailure& failure) {
+    switch (failure.kind) {
+      case FailureKind::missingKey:
+        throw LightroomError(
+            C::unableToConvertAdjustmentToJSON,
+            "Unable to convert to JSON because of expected XMP key that was absent : " + failure.message +
+                ". This probably means that the settings object should have that attribute as "
+                "optional or that the attribute is missing.");
+      case FailureKind::corrupted:
+        throw LightroomError(C::unableToConvertAdjustmentToJSON,
+                             "Unable to convert to JSON because of corrupted data : " + failure.message);
+      case FailureKind::typeMismatch:
+        break;
+    }
+    TREMOLINE_KIT_LOG(platform::LogLevel::severe, "Some Adjustements could not be read for version " +
+                                                      versionUuid.value_or("-") +
+                                                      " from LR because of a decoding error: " + failure.message);
+    throw LightroomError(C::unableToConvertAdjustmentToJSON,
+                         "Unable to convert to JSON because of error : " + failure.message);
+  }
+}
+
+AdobeDevelopSettings asSettings(const Adobe_imageDevelopSettings& record,
+                                const std::optional<std::string>& versionUuid) {
+  return AdobeDevelopSettings::fromJSON(developTextToJSON(record.text), versionUuid);
+}
+
+bool AdobeDevelopSettings::cropIsFullFrameOrSynthetic() const {
+  // Lightroom measures the edges from the left and from the top: an uncropped image has top 0 and
+  // bottom 1.
+  const double left = CropLeft.value_or(0);
+  const double top = CropTop.value_or(0);
+  const double right = CropRight.value_or(1);
+  const double bottom = CropBottom.value_or(1);
+  if (CropAngle && *CropAngle != 0) {
+    const double t = _SYNTHETIC_CROP_TOLERANCE;
+    return t > std::abs(1 - right - left) && t > std::abs(1 - bottom - top);
+  }
+  return left == 0 && top == 0 && right == 1 && bottom == 1;
+}
+
+// ---- Curves --------------------------------------------------------------------------------
+
+std::optional<DGControlPointList> extractCurve(const std::optional<std::string>& text, std::string_view name) {
+  if (!text) return std::nullopt;
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<icu::RegexPattern>, std::less<>> patterns;
+  const icu::RegexPattern* pattern = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    auto it = patterns.find(name);
+    if (it == patterns.end()) {
+      // The name is quoted so that it is matched literally.
+      const std::string source = "^[.\\s\\S]*\\Q" + std::string(name) + "\\E = (\\{)([\\s\\d\\R,]*)(\\})";
+      UErrorCode status = U_ZERO_ERROR;
+      UParseError parseError{};
+      std::unique_ptr<icu::RegexPattern> compiled(
+          icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(source), 0, parseError, status));
+      if (U_FAILURE(status) || !compiled) {
+        TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to decode LR Curve from text"));
+        return std::nullopt;
+      }
+      it = patterns.emplace(std::string(name), std::move(compiled)).first;
+    }
+    pattern = it->second.get();
+  }
+  if (text->size() > kMaximumTextSize) return std::nullopt;
+  const icu::UnicodeString input = icu::UnicodeString::fromUTF8(*text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
+  if (U_FAILURE(status) || !matcher || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+  const std::string list = toUtf8(matcher->group(2, status));
+  if (U_FAILURE(status)) return std::nullopt;
+  std::vector<std::int64_t> numbers;
+  try {
+    const Json wrapped = Json::parse("{ \"array\": [ " + list + " ] }");
+    for (const auto& value : wrapped.at("array")) numbers.push_back(asInteger(value, "array"));
+  } catch (...) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to decode LR Curve from text"));
+    return std::nullopt;
+  }
+  if (numbers.size() % 2 != 0) return std::nullopt;
+  DGControlPointList points;
+  for (std::size_t k = 0; k + 1 < numbers.size(); k += 2) {
+    points.push_back(std::make_shared<DGControlPoint>(static_cast<double>(numbers[k]) / 255.0,
+                                                      static_cast<double>(numbers[k + 1]) / 255.0));
+  }
+  return points;
+}
+
+std::string lightroomCurveText(std::string_view name, const DGControlPointList& points) {
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto& point = points[i];
+    if (!point) continue;
+    if (i > 0 && points[i - 1] && point->x() == points[i - 1]->x()) continue;
+    if (!(point->x() <= 1.005)) continue;  // also drops NaN
+    // Points outside the representable range cannot be written as whole numbers.
+    const double x = std::min(std::trunc(point->x() * 255), 255.0);
+    const double y = std::trunc(point->y() * 255);
+    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(y) > 9.0e18 || std::abs(x) > 9.0e18) continue;
+    items.push_back(formatCurveNumber(x));
+    items.push_back(formatCurveNumber(y));
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) joined += ",\n";
+    joined += items[i];
+  }
+  return std::string(name) + " = { " + joined + " }";
+}
+
+std::optional<DGControlPointList> rgbToneCurve(const Adobe_imageDevelopSettings& record) {
+  return extractCurve(record.text, "ToneCurvePV2012");
+}
+std::optional<DGControlPointList> redToneCurve(const Adobe_imageDevelopSettings& record) {
+  return extractCurve(record.text, "ToneCurvePV2012Red");
+}
+std::optional<DGControlPointList> greenToneCurve(const Adobe_imageDevelopSettings& record) {
+  return extractCurve(record.text, "ToneCurvePV2012Green");
+}
+std::optional<DGControlPointList> blueToneCurve(const Adobe_imageDevelopSettings& record) {
+  return extractCurve(record.text, "ToneCurvePV2012Blue");
+}
+
+// ---- Small helpers -------------------------------------------------------------------------
+
+std::vector<std::string> lightroomGrayMixerLines(const ColorMix& mix) {
+  return {
+      "GrayMixerAqua =  " + formatMixerValue(mix.cyanValue),
+      "GrayMixerBlue =  " + formatMixerValue(mix.blueValue),
+      "GrayMixerGreen =  " + formatMixerValue(mix.greenValue),
+      "GrayMixerMagenta =  " + formatMixerValue(mix.magentaValue),
+      "GrayMixerOrange =  " + formatMixerValue(mix.orangeValue),
+      "GrayMixerPurple =  " + formatMixerValue(mix.purpleValue),
+      "GrayMixerRed =  " + formatMixerValue(mix.redValue),
+      "GrayMixerYellow =  " + formatMixerValue(mix.yellowValue),
+  };
+}
+
+std::string lightroomColorLabel(PhotoColorTag tag) {
+  switch (tag) {
+    case PhotoColorTag::red:
+      return "Red";
+    case PhotoColorTag::yellow:
+      return "Yellow";
+    case PhotoColorTag::green:
+      return "Green";
+    case PhotoColorTag::blue:
+      return "Blue";
+    case PhotoColorTag::purple:
+      return "Purple";
+    default:
+      return "";
+  }
+}
+
+int lightroomPick(PhotoStatusFlag flag) { return rawValue(flag); }
+
+DGControlPointList removingRepeatedX(const DGControlPointList& points) {
+  if (points.empty()) return {};
+  DGControlPointList result{points.front()};
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double x = points[i]->x();
+    const double previous = points[i - 1]->x();
+    if (std::isnan(x) || std::isnan(previous) || x != previous) result.push_back(points[i]);
+  }
+  return result;
+}
+
+// ---- Mapping into the neutral model --------------------------------------------------------
+
+void applyLightroomSettings(PhotoDevelopmentAdjustment& adjustment, const AdobeDevelopSettings& s, bool isRaw) {
+  const CatalogType& lightroom = CatalogType::lightroom();
+  const auto real = [](const std::optional<std::int64_t>& value) -> std::optional<double> {
+    if (!value) return std::nullopt;
+    return static_cast<double>(*value);
+  };
+  const auto realOr = [](const std::optional<std::int64_t>& value, double fallback) {
+    return value ? static_cast<double>(*value) : fallback;
+  };
+  const auto enabled = [](const std::optional<bool>& flag) { return flag.value_or(true); };
+
+  adjustment.presetName = s.Preset ? s.Preset->Name : std::nullopt;
+
+  // White balance.
+  auto& wb = adjustment.color.wb;
+  wb = PhotoDevelopmentAdjustment::WB{};
+  wb.isEnabled = true;
+  wb.setWBModel(WBModel::TemperatureAndTint);
+  if (s.IncrementalTemperature && s.IncrementalTint) {
+    wb.setTemperatureOffset(static_cast<double>(*s.IncrementalTemperature));
+    wb.setTintOffset(static_cast<double>(*s.IncrementalTint));
+    wb.setWBModel(WBModel::RGBTemperatureAndTint);
+  } else if (s.Temperature && s.Tint) {
+    wb.setTemperature(static_cast<double>(*s.Temperature));
+    wb.setTint(std::clamp(static_cast<double>(*s.Tint) * 100.0 / 150.0, -100.0, 100.0));
+    wb.setWBModel(WBModel::TemperatureAndTint);
+  }
+  wb.whiteBalance = s.WhiteBalance.value_or(WhiteBalance::asShot);
+
+  adjustment.color.isEnabled = true;
+  adjustment.color.saturation = realOr(s.Saturation, 0);
+  adjustment.color.vibrance = realOr(s.Vibrance, 0);
+
+  auto& light = adjustment.light;
+  light.isEnabled = true;
+  light.exposure = s.Exposure2012;
+  light.contrast = real(s.Contrast2012);
+  light.highlights = real(s.Highlights2012);
+  light.shadows = real(s.Shadows2012);
+  light.whites = real(s.Whites2012);
+  light.blacks = real(s.Blacks2012);
+  light.brightness = 0.0;
+  light.midcontrast = std::nullopt;
+
+  adjustment.effects.isEnabled = true;
+  adjustment.effects.clarity = realOr(s.Clarity2012, 0);
+  adjustment.effects.dehaze = realOr(s.Dehaze, 0);
+  adjustment.effects.texture = realOr(s.Texture, 0);
+
+  if (s.PostCropVignetteAmount) {
+    CreativeVignetting vignetting;
+    vignetting.isEnabled = enabled(s.EnableEffects);
+    vignetting.amount = static_cast<double>(*s.PostCropVignetteAmount);
+    vignetting.midpoint = realOr(s.PostCropVignetteMidpoint, 50);
+    vignetting.feather = realOr(s.PostCropVignetteFeather, 50);
+    vignetting.roundness = realOr(s.PostCropVignetteRoundness, 0);
+    vignetting.highlights = real(s.PostCropVignetteHighlightContrast);
+    const auto style = s.PostCropVignetteStyle.value_or(1);
+    vignetting.type = style == 2   ? VignettingType::ColorPriority
+                      : style == 3 ? VignettingType::PaintOverlay
+                                   : VignettingType::HighlightPriority;
+    adjustment.vignetting = vignetting;
+  }
+
+  if (s.VignetteAmount) {
+    Devignetting devignetting;
+    devignetting.isEnabled = enabled(s.EnableLensCorrections);
+    devignetting.amount = static_cast<double>(*s.VignetteAmount);
+    devignetting.midpoint = realOr(s.VignetteMidpoint, 50);
+    adjustment.devignetting = devignetting;
+  }
+
+  adjustment.structure.definition = std::nullopt;
+
+  auto& details = adjustment.details;
+  details.isEnabled = enabled(s.EnableDetail);
+  details.sharpening = s.Sharpness ? std::clamp(static_cast<double>(*s.Sharpness) * 100.0 / 150.0, 0.0, 100.0) : 0.0;
+  details.sharpeningRadius = s.SharpenRadius ? std::clamp(*s.SharpenRadius * 10.0, 0.0, 30.0) : 0.0;
+  details.sharpeningDetail = realOr(s.SharpenDetail, 0);
+  details.isDefaultSharpeningForApp =
+      s.Sharpness && ((*s.Sharpness == 40 && s.SharpenRadius && *s.SharpenRadius == 1.0 && s.SharpenDetail &&
+                       *s.SharpenDetail == 25) ||
+                      (!isRaw && *s.Sharpness == 0));
+
+  if (s.ConvertToGrayscale.value_or(false)) {
+    adjustment.bwChannelMixer.isEnabled = true;
+    adjustment.bwChannelMixer.bwColorMix =
+        ColorMix::full(lightroom, realOr(s.GrayMixerRed, 0), realOr(s.GrayMixerOrange, 0), realOr(s.GrayMixerYellow, 0),
+                       realOr(s.GrayMixerGreen, 0), realOr(s.GrayMixerAqua, 0), realOr(s.GrayMixerBlue, 0),
+                       realOr(s.GrayMixerPurple, 0), realOr(s.GrayMixerMagenta, 0));
+  }
+
+  if (enabled(s.EnableColorAdjustments)) {
+    const auto c = [&](const std::optional<std::int64_t>& value) {
+      return std::clamp(realOr(value, 0), -100.0, 100.0);
+    };
+    auto& hsl = adjustment.hslChannelMixer;
+    hsl.isEnabled = true;
+    hsl.hueColorMix = ColorMix::full(lightroom, c(s.HueAdjustmentRed), c(s.HueAdjustmentOrange),
+                                     c(s.HueAdjustmentYellow), c(s.HueAdjustmentGreen), c(s.HueAdjustmentAqua),
+                                     c(s.HueAdjustmentBlue), c(s.HueAdjustmentPurple), c(s.HueAdjustmentMagenta));
+    hsl.saturationColorMix = ColorMix::full(lightroom, c(s.SaturationAdjustmentRed), c(s.SaturationAdjustmentOrange),
+                                            c(s.SaturationAdjustmentYellow), c(s.SaturationAdjustmentGreen),
+                                            c(s.SaturationAdjustmentAqua), c(s.SaturationAdjustmentBlue),
+                                            c(s.SaturationAdjustmentPurple), c(s.SaturationAdjustmentMagenta));
+    hsl.lightnessColorMix =
+        ColorMix::full(lightroom, c(s.LuminanceAdjustmentRed), c(s.LuminanceAdjustmentOrange),
+                       c(s.LuminanceAdjustmentYellow), c(s.LuminanceAdjustmentGreen), c(s.LuminanceAdjustmentAqua),
+                       c(s.LuminanceAdjustmentBlue), c(s.LuminanceAdjustmentPurple), c(s.LuminanceAdjustmentMagenta));
+  }
+
+  if (enabled(s.EnableSplitToning)) {
+    PhotoDevelopmentAdjustment::ColorGrading grading;
+    const auto i = [](const std::optional<std::int64_t>& value) { return value.value_or(0); };
+    grading.highlights = {i(s.SplitToningHighlightHue), i(s.SplitToningHighlightSaturation),
+                          i(s.ColorGradeHighlightLum)};
+    grading.midTones = {i(s.ColorGradeMidtoneHue), i(s.ColorGradeMidtoneSat), i(s.ColorGradeMidtoneLum)};
+    grading.shadows = {i(s.SplitToningShadowHue), i(s.SplitToningShadowSaturation), i(s.ColorGradeShadowLum)};
+    grading.global = {i(s.ColorGradeGlobalHue), i(s.ColorGradeGlobalSat), i(s.ColorGradeGlobalLum)};
+    grading.isEnabled = grading.highlights.saturation > 0 || grading.midTones.saturation > 0 ||
+                        grading.shadows.saturation > 0 || grading.global.saturation > 0;
+    adjustment.colorGrading = grading;
+  }
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,1602 @@
+#include "kit/lightroom/lightroom_catalog_helper.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+
+#include "core/db/database.h"
+#include "core/db/database_error.h"
+#include "core/db/database_queue.h"
+#include "core/db/row.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_dates.h"
+#include "kit/lightroom/lightroom_image_adjustment_stack.h"
+#include "kit/lightroom/lightroom_queries.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/reader/catalog_signature.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/crypto/digest.h"
+#include "platform/volumes/volume_service.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+namespace q = lightroom_detail;
+using core::db::Database;
+using core::db::DatabaseValue;
+using core::db::Row;
+using platform::LogLevel;
+
+namespace {
+
+std::string randomUUID() {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  const auto bytes = platform::Digest::of(
+      platform::DigestAlgorithm::sha256,
+      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + std::to_string(::random()) +
+          std::to_string(reinterpret_cast<std::uintptr_t>(&mutex)) + std::to_string(::getpid()));
+  static const char* hex = "0123456789ABCDEF";
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    std::uint8_t b = bytes[static_cast<std::size_t>(i)];
+    if (i == 6) b = static_cast<std::uint8_t>((b & 0x0F) | 0x40);
+    if (i == 8) b = static_cast<std::uint8_t>((b & 0x3F) | 0x80);
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += hex[b >> 4];
+    text += hex[b & 0x0F];
+  }
+  return text;
+}
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool icuValidUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    std::uint32_t code = length == 1 ? c : c & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next >> 6) != 0x2) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if ((length == 2 && code < 0x80) || (length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
+        code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::string replaceExtension(const std::string& path, const std::string& extension) {
+  fs::path p(path);
+  p.replace_extension(extension);
+  return p.string();
+}
+
+// Required columns of the reader's own queries: NULL or a missing column is a decoding error of
+// that row (reported for the object), never a crash or a made-up value.
+template <class T>
+T requireColumn(const Row& row, const char* column, const char* table) {
+  if (!row.hasColumn(column)) throw LightroomRecordError(table, column, "the column is missing");
+  std::optional<T> value;
+  try {
+    value = row.get<T>(std::string_view(column));
+  } catch (const std::exception& error) {
+    throw LightroomRecordError(table, column, error.what());
+  }
+  if (!value) throw LightroomRecordError(table, column, "the value is NULL");
+  return std::move(*value);
+}
+
+template <class T>
+std::optional<T> optionalColumn(const Row& row, const char* column) {
+  if (!row.hasColumn(column)) return std::nullopt;
+  try {
+    return row.get<T>(std::string_view(column));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+DatabaseValue valueOf(const Row& row, const char* column) {
+  if (!row.hasColumn(column)) return {};
+  return row.value(std::string_view(column));
+}
+
+// An integer or real column as a number; text and blobs give none.
+std::optional<double> numberColumn(const Row& row, const char* column) {
+  const auto value = valueOf(row, column);
+  if (const auto* i = value.integer()) return static_cast<double>(*i);
+  if (const auto* r = value.real()) return *r;
+  return std::nullopt;
+}
+
+std::optional<Date> localDate(const DatabaseValue& value) {
+  const auto date = q::sqliteDate(value);
+  if (!date) return std::nullopt;
+  return q::asLocalWallClock(*date);
+}
+
+std::string md5Hex(const std::string& text) {
+  return platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view(text));
+}
+
+// A stable integer of a change-tag text (the first 60 bits of its MD5), the same in every run.
+std::int64_t stableHash(const std::string& text) {
+  const auto hex = md5Hex(text);
+  return static_cast<std::int64_t>(std::stoull(hex.substr(0, 15), nullptr, 16));
+}
+
+bool hasPathPrefix(const std::string& path, const std::string& prefix) {
+  if (prefix.empty() || path.compare(0, prefix.size(), prefix) != 0) return false;
+  // A volume named Photos must not claim the files of Photos 2.
+  return path.size() == prefix.size() || prefix.back() == '/' || path[prefix.size()] == '/';
+}
+
+template <class Value>
+std::vector<std::shared_ptr<Value>> values(const std::map<std::string, std::shared_ptr<Value>>& map) {
+  std::vector<std::shared_ptr<Value>> result;
+  result.reserve(map.size());
+  for (const auto& [key, value] : map) result.push_back(value);
+  return result;
+}
+
+}  // namespace
+
+// ---- Construction and opening --------------------------------------------------------------
+
+std::shared_ptr<LightroomCatalogHelper> LightroomCatalogHelper::make(const std::string& path,
+                                                                     const CatalogHelperConfiguration& configuration) {
+  std::error_code error;
+  if (path.empty() || !fs::is_regular_file(path, error)) return nullptr;
+  return std::shared_ptr<LightroomCatalogHelper>(new LightroomCatalogHelper(path, configuration));
+}
+
+LightroomCatalogHelper::LightroomCatalogHelper(std::string path, CatalogHelperConfiguration configuration)
+    : catalogUrl_(std::move(path)), configuration_(std::move(configuration)), catalogUUID_(randomUUID()) {}
+
+LightroomCatalogHelper::~LightroomCatalogHelper() { unLoad(); }
+
+void LightroomCatalogHelper::unLoad() {
+  if (dbQueue_) {
+    try {
+      dbQueue_->close();
+    } catch (const std::exception&) {
+      // Closing a read-only connection cannot lose anything.
+    }
+    dbQueue_.reset();
+  }
+  if (workingCopyFolder_) {
+    std::error_code ignored;
+    fs::remove_all(*workingCopyFolder_, ignored);
+    workingCopyFolder_.reset();
+  }
+}
+
+std::string LightroomCatalogHelper::walDatabaseUrl() const { return replaceExtension(catalogUrl_, ".lrcat-wal"); }
+std::string LightroomCatalogHelper::lockFileUrl() const { return replaceExtension(catalogUrl_, ".lrcat.lock"); }
+std::string LightroomCatalogHelper::catalogFileName() const { return fs::path(catalogUrl_).stem().string(); }
+
+std::string LightroomCatalogHelper::previewsFolderPath() const {
+  return (fs::path(catalogUrl_).parent_path() / (catalogFileName() + " Previews.lrdata")).string();
+}
+std::string LightroomCatalogHelper::smartPreviewsFolderPath() const {
+  return (fs::path(catalogUrl_).parent_path() / (catalogFileName() + " Smart Previews.lrdata")).string();
+}
+
+bool LightroomCatalogHelper::isCurrentlyOpenInApp() const {
+  std::error_code error;
+  return fs::exists(lockFileUrl(), error);
+}
+
+bool LightroomCatalogHelper::shouldCopyDatabase(CatalogLoadingHint hint) const {
+  if (hint == CatalogLoadingHint::forceCopy) return true;
+  if (isCurrentlyOpenInApp()) return true;
+  // Committed pages still in the log are invisible to an immutable reading of the main file.
+  std::error_code error;
+  const auto wal = walDatabaseUrl();
+  return fs::exists(wal, error) && fs::file_size(wal, error) > 0;
+}
+
+void LightroomCatalogHelper::openDatabase(CatalogLoadingHint hint) {
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readOnly;
+  configuration.foreignKeysEnabled = false;
+  configuration.label = catalogFileName();
+  const auto failure = [&](const std::string& reason) {
+    unLoad();
+    return CatalogError::cannotLoad("Cannot open the Lightroom catalog '" + catalogUrl_ + "': " + reason);
+  };
+  if (!shouldCopyDatabase(hint)) {
+    configuration.immutable = true;
+    try {
+      dbQueue_ = std::make_unique<core::db::DatabaseQueue>(catalogUrl_, configuration);
+      // Opening is lazy in SQLite: a file that is no database fails here.
+      dbQueue_->read([](Database& db) { db.fetchOne("SELECT count(*) FROM sqlite_master"); });
+    } catch (const std::exception& error) {
+      throw failure(error.what());
+    }
+    return;
+  }
+  std::string pattern = (fs::temp_directory_path() / "tremoline-lightroom-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw failure("cannot create a private working folder");
+  workingCopyFolder_ = pattern;
+  const std::string copy = (fs::path(pattern) / fs::path(catalogUrl_).filename()).string();
+  try {
+    // The online backup reads one consistent snapshot, the write-ahead log included.
+    Database source(catalogUrl_, configuration);
+    source.backup(copy);
+  } catch (const std::exception& backupError) {
+    // A read-only folder without a shared-memory file: copy the files and let SQLite replay the
+    // log in the private folder.
+    std::error_code error;
+    fs::remove(copy, error);
+    fs::copy_file(catalogUrl_, copy, fs::copy_options::overwrite_existing, error);
+    if (!error && fs::exists(walDatabaseUrl())) {
+      fs::copy_file(walDatabaseUrl(), replaceExtension(copy, ".lrcat-wal"), fs::copy_options::overwrite_existing,
+                    error);
+    }
+    if (error) throw failure(std::string(backupError.what()) + "; " + error.message());
+  }
+  try {
+    dbQueue_ = std::make_unique<core::db::DatabaseQueue>(copy, configuration);
+    dbQueue_->read([](Database& db) { db.fetchOne("SELECT count(*) FROM sqlite_master"); });
+  } catch (const std::exception& error) {
+    throw failure(error.what());
+  }
+}
+
+template <class F>
+bool LightroomCatalogHelper::read(F&& body) {
+  if (!dbQueue_) return false;
+  dbQueue_->read([&](Database& db) { body(db); });
+  return true;
+}
+
+std::optional<DatabaseValue> LightroomCatalogHelper::variableValue(Database& db, std::string_view name) {
+  auto row = db.fetchOne(q::kVariableQuery, {name});
+  if (!row || !row->hasColumn("value")) return std::nullopt;
+  return row->value(std::string_view("value"));
+}
+
+std::optional<std::string> LightroomCatalogHelper::variableText(std::string_view name) {
+  std::optional<std::string> result;
+  try {
+    read([&](Database& db) {
+      const auto value = variableValue(db, name);
+      if (!value) return;
+      if (const auto* text = value->text()) result = *text;
+      if (const auto* blob = value->blob()) {
+        const std::string text(blob->begin(), blob->end());
+        // Only well-formed UTF-8 is taken as text.
+        const auto valid = icuValidUtf8(text);
+        if (valid) result = text;
+      }
+    });
+  } catch (const std::exception&) {
+  }
+  return result;
+}
+
+void LightroomCatalogHelper::addIssue(LightroomReadingIssue::Kind kind, CatalogObjectType type, std::string id,
+                                      std::string message) {
+  TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : " + message);
+  issues_.push_back({kind, type, std::move(id), std::move(message)});
+}
+
+void LightroomCatalogHelper::addReadingIssues(CatalogCreatorResult& result) const {
+  for (const auto& issue : issues_) {
+    const auto proxyKind = issue.objectType == CatalogObjectType::version ? CatalogObjectProxy::Case::version
+                                                                          : CatalogObjectProxy::Case::master;
+    const auto category = issue.kind == LightroomReadingIssue::Kind::undecodableDevelopSettings
+                              ? CatalogCreatorIssueCategory::catalogEdits
+                              : CatalogCreatorIssueCategory::catalogContent;
+    const auto sub = issue.kind == LightroomReadingIssue::Kind::missingFile
+                         ? CatalogCreatorIssueSubCategory::missingFile()
+                         : CatalogCreatorIssueSubCategory::corruptedDataInSource();
+    result.addIssue(category, sub, CatalogObjectProxy::named(proxyKind, issue.objectId));
+  }
+}
+
+// ---- Load ----------------------------------------------------------------------------------
+
+bool LightroomCatalogHelper::load(CatalogLoadingHint hint) {
+  if (dbQueue_) return true;
+  openDatabase(hint);
+  try {
+    read([&](Database& db) { loadStructure(db); });
+  } catch (const CatalogError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw CatalogError::cannotLoad("Cannot read the Lightroom catalog '" + catalogUrl_ + "': " + error.what());
+  }
+  buildImportMaps();
+  if (hint != CatalogLoadingHint::failable) loadPreviews();
+  return true;
+}
+
+void LightroomCatalogHelper::loadStructure(Database& db) {
+  if (const auto value = variableValue(db, q::kStoreProviderIdVariable)) {
+    if (const auto* text = value->text()) {
+      catalogUUID_ = *text;
+    } else if (const auto* blob = value->blob()) {
+      const std::string text(blob->begin(), blob->end());
+      if (icuValidUtf8(text)) catalogUUID_ = text;
+    }
+  }
+  try {
+    metadataHelper_.load(db);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Cannot read the folders of the Lightroom catalog '" + catalogFileName() + "' : " + error.what());
+  }
+  for (const auto& root : metadataHelper_.allRootFolders()) {
+    // Recorded Mac paths resolve through the volume service; an unresolved volume is offline.
+    const auto volume = CatalogVolume::fromURL(root.absolutePath, true);
+    if (!volume || fileVolumes_.count(volume->volumeUUID())) continue;
+    fileVolumes_[volume->volumeUUID()] =
+        std::make_shared<LightroomFileVolume>(volume->volumeUUID(), volume->name(), volume->isOnline());
+  }
+  try {
+    std::map<std::string, std::shared_ptr<LightroomOrganizationFolder>> folders;
+    db.forEachRow(q::kOrganizationFoldersQuery, {}, [&](const Row& row) {
+      const auto id = requireColumn<std::int64_t>(row, "id_local", "AgLibraryCollection");
+      const auto parent = optionalColumn<std::int64_t>(row, "parent");
+      auto folder = std::make_shared<LightroomOrganizationFolder>(
+          std::to_string(id), optionalColumn<std::string>(row, "name").value_or(""),
+          parent ? std::optional<std::string>(std::to_string(*parent)) : std::nullopt);
+      folders[folder->_uuid] = folder;
+    });
+    organizationFolders_ = std::move(folders);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the Organizational Folders of the Lightroom catalog '" +
+                                            catalogFileName() + "' : " + error.what());
+  }
+  try {
+    readKeywords(db);
+  } catch (const std::exception&) {
+    // A keyword tree that cannot be read leaves the catalog without keywords.
+  }
+  try {
+    hasFaceTables_ = db.hasTable("AgLibraryFace") && db.hasTable("AgLibraryKeywordFace");
+    // Older catalogs have no face tables: they simply have no faces.
+    if (hasFaceTables_) readDetectedFaces(db);
+    readChangeTags(db);
+  } catch (const std::exception& error) {
+    const std::string message =
+        "Unable to retrieve the faces of the Lightroom catalog '" + catalogFileName() + "' : " + error.what();
+    TREMOLINE_KIT_LOG(LogLevel::severe, message);
+    throw CatalogError(CatalogError::Case::cannotAccessDetectedFaces, message);
+  }
+}
+
+void LightroomCatalogHelper::readKeywords(Database& db) {
+  const auto root = db.fetchOne(q::kKeywordRootQuery);
+  if (!root) {
+    if (db.fetchOne(q::kKeywordTreeQuery)) {
+      TREMOLINE_KIT_LOG(
+          LogLevel::error,
+          std::string("A corrupted Keywords database was encountered. No root and yet records were found."));
+    }
+    return;
+  }
+  const auto rootId = optionalColumn<std::int64_t>(*root, "id_local");
+  db.forEachRow(q::kKeywordTreeQuery, {}, [&](const Row& row) {
+    const auto name = optionalColumn<std::string>(row, "name");
+    const auto uuid = optionalColumn<std::string>(row, "id_global");
+    const auto id = optionalColumn<std::int64_t>(row, "id_local");
+    if (!name || !uuid || !id) return;
+    auto parent = optionalColumn<std::int64_t>(row, "parent");
+    if (parent && rootId && *parent == *rootId) parent.reset();
+    const auto type = optionalColumn<std::string>(row, "keywordType");
+    const std::optional<CatalogKeywordType> keywordType =
+        type && *type == "person" ? std::optional(CatalogKeywordType::person) : std::nullopt;
+    if (kwm_->keyword(*id)) return;
+    kwm_->add(CatalogKeyword(*id, *uuid, name, parent, optionalColumn<std::string>(row, "lc_name"), !row.isNull("tag"),
+                             keywordType));
+  });
+}
+
+void LightroomCatalogHelper::readDetectedFaces(Database& db) {
+  db.forEachRow(q::kDetectedFacesQuery, {}, [&](const Row& row) {
+    const auto tlx = numberColumn(row, "tl_x"), tly = numberColumn(row, "tl_y"), trx = numberColumn(row, "tr_x"),
+               try_ = numberColumn(row, "tr_y"), blx = numberColumn(row, "bl_x"), bly = numberColumn(row, "bl_y"),
+               brx = numberColumn(row, "br_x"), bry = numberColumn(row, "br_y");
+    if (!tlx || !tly || !trx || !try_ || !blx || !bly || !brx || !bry) return;
+    const auto faceUuid = optionalColumn<std::string>(row, "faceUuid");
+    const auto uuid = optionalColumn<std::string>(row, "uuid");
+    if (!faceUuid || !uuid) return;
+    auto face = makeDetectedFace(*uuid, *faceUuid, *tlx, *trx, *bly, *try_, *bry,
+                                 optionalColumn<std::string>(row, "imageOrientation"));
+    if (face) facesForVersions_[*uuid].push_back(std::move(*face));
+  });
+}
+
+void LightroomCatalogHelper::readChangeTags(Database& db) {
+  std::map<std::int64_t, std::string> joined;
+  db.forEachRow(q::kMasterChangeTag, {}, [&](const Row& row) {
+    const auto uuid = optionalColumn<std::string>(row, "id_global");
+    const auto master = optionalColumn<std::int64_t>(row, "masterImage");
+    if (uuid && master) joined[*master] += *uuid;
+  });
+  masterVersionChangeTag_.clear();
+  for (const auto& [id, text] : joined) masterVersionChangeTag_[id] = md5Hex(text);
+}
+
+void LightroomCatalogHelper::loadPreviews() {
+  const auto path = (fs::path(previewsFolderPath()) / "previews.db").string();
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return;
+  try {
+    core::db::Configuration configuration;
+    configuration.openMode = core::db::OpenMode::readOnly;
+    configuration.immutable = true;
+    configuration.foreignKeysEnabled = false;
+    Database previews(path, configuration);
+    std::map<std::string, std::int64_t> entries;
+    previews.forEachRow("SELECT * FROM ImageCacheEntry", {}, [&](const Row& row) {
+      entries[requireColumn<std::string>(row, "uuid", "ImageCacheEntry") + "-" +
+              requireColumn<std::string>(row, "digest", "ImageCacheEntry")] =
+          requireColumn<std::int64_t>(row, "imageId", "ImageCacheEntry");
+    });
+    std::map<std::int64_t, PyramidPreviewData> data;
+    previews.forEachRow("SELECT * FROM Pyramid", {}, [&](const Row& row) {
+      PyramidPreviewData preview{requireColumn<std::string>(row, "uuid", "Pyramid"),
+                                 requireColumn<std::string>(row, "colorProfile", "Pyramid"),
+                                 requireColumn<std::string>(row, "digest", "Pyramid")};
+      const auto entry = entries.find(preview.uuid + "-" + preview.digest);
+      data[entry == entries.end() ? -1 : entry->second] = std::move(preview);
+    });
+    pyramidPreviewData_ = std::move(data);
+  } catch (const std::exception& loadError) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "An error was thrown when loading the previews: " + std::string(loadError.what()));
+  }
+}
+
+// ---- Summary and signature -----------------------------------------------------------------
+
+std::optional<std::string> LightroomCatalogHelper::databaseVersion() {
+  return variableText(q::kDatabaseVersionVariable);
+}
+
+std::optional<CatalogInfo> LightroomCatalogHelper::getInfo() {
+  if (info_) return info_;
+  if (!dbQueue_) return std::nullopt;
+  CatalogInfo info(CatalogType::lightroom(), catalogUrl_);
+  info.volume = CatalogVolume::fromURL(catalogUrl_, false);
+  info.hasActiveCloudSynchronization = hasActiveCloudSynchronization();
+  if (const auto version = databaseVersion()) {
+    info.databaseVersion = version;
+    info.appVersion = lightroomDatabaseVersion(*version);
+  }
+  info.catalogUUID = catalogUUID_;
+  info.photoCount = CatalogPhotoCount{};
+  info.videoCount = CatalogVideoCount{};
+  const auto attempt = [&](auto&& body) {
+    try {
+      read(body);
+    } catch (const std::exception&) {
+      // A failed count leaves its fields as they are.
+    }
+  };
+  attempt([&](Database& db) {
+    const auto total = db.fetchValue<std::int64_t>(q::kInfoTotalQuery);
+    const auto videos = db.fetchValue<std::int64_t>(q::kInfoVideoQuery);
+    if (total && videos) {
+      info.photoCount->versionCount = *total - *videos;
+      info.videoCount->versionCount = *videos;
+    }
+  });
+  attempt([&](Database& db) {
+    db.forEachRow(q::kInfoFormatsQuery, {}, [&](const Row& row) {
+      const auto format = optionalColumn<std::string>(row, "fileFormat");
+      const auto n = optionalColumn<std::int64_t>(row, "numrows");
+      if (!format || !n) return;
+      const auto has = [&](const char* pattern) { return format->find(pattern) != std::string::npos; };
+      if (has("RAW") || has("DNG")) {
+        info.photoCount->rawMasterCount += *n;
+      } else if (has("JPG")) {
+        info.photoCount->jpegMasterCount = *n;
+      } else if (has("PNG") || has("TIFF") || has("PSD") || has("PSB") || has("HEIC") || has("BMP") || has("GIF")) {
+        info.photoCount->otherMasterCount += *n;
+      } else if (has("VIDEO")) {
+        info.videoCount->supportedVideoCount += *n;
+      } else {
+        TREMOLINE_KIT_LOG(LogLevel::debug,
+                          "Some unknow fileFormat=" + *format + " combination reached in Adobe Lightroom");
+      }
+    });
+  });
+  attempt([&](Database& db) { info.albumCount = db.fetchValue<std::int64_t>(q::kInfoAlbumCountQuery).value_or(0); });
+  attempt([&](Database& db) {
+    if (const auto row = db.fetchOne(q::kInfoDateRangeQuery)) {
+      if (const auto d = localDate(valueOf(*row, "mindate"))) info.startDate = d;
+      if (const auto d = localDate(valueOf(*row, "maxdate"))) info.endDate = d;
+    }
+  });
+  attempt([&](Database& db) {
+    if (const auto row = db.fetchOne(q::kInfoLastImportQuery)) {
+      if (const auto d = localDate(valueOf(*row, "lastimport"))) info.lastImportDate = d;
+    }
+  });
+  attempt([&](Database& db) {
+    if (const auto row = db.fetchOne(q::kInfoLastTouchQuery)) {
+      if (const auto seconds = numberColumn(*row, "lasttouch")) info.lastEditDate = q::fromReferenceSeconds(*seconds);
+    }
+  });
+  attempt([&](Database& db) {
+    info.faceCount = db.fetchValue<std::int64_t>(q::kFacesCountQuery).value_or(0);
+    if (hasFaceTables_) info.faceDetectionCount = db.fetchValue<std::int64_t>(q::kFacesDetectionCountQuery).value_or(0);
+  });
+  if (info.hasActiveCloudSynchronization) {
+    info.cloudUsage = CatalogCloudUsage{true, 0, 0, 0};
+    try {
+      read([&](Database& db) {
+        if (const auto n = db.fetchValue<std::int64_t>(q::kMastersInCloudQuery))
+          info.cloudUsage->mastersToDownload = *n;
+      });
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::severe, "Cannot count the cloud masters of the Lightroom catalog '" +
+                                              catalogFileName() + "' : " + error.what());
+    }
+  }
+  info_ = info;
+  return info_;
+}
+
+bool LightroomCatalogHelper::hasActiveCloudSynchronization() {
+  bool active = false;
+  try {
+    read([&](Database& db) {
+      const auto value = variableValue(db, q::kAutoSyncVariable);
+      if (!value) return;
+      if (const auto* i = value->integer()) active = *i != 0;
+      if (const auto* r = value->real()) active = *r != 0;
+    });
+  } catch (const std::exception&) {
+  }
+  return active;
+}
+
+std::string LightroomCatalogHelper::hashOfQuery(std::string_view sql, int fields, std::int64_t fallback) {
+  std::vector<std::string> texts;
+  try {
+    const bool ran = read([&](Database& db) {
+      db.forEachRow(sql, {}, [&](const Row& row) {
+        for (int i = 0; i < fields && i < row.columnCount(); ++i) {
+          const auto& value = row.value(i);
+          if (const auto* real = value.real()) {
+            texts.push_back(std::to_string(static_cast<std::int64_t>(*real)));
+          } else {
+            texts.push_back(value.toText().value_or(""));
+          }
+        }
+      });
+    });
+    if (!ran) throw std::runtime_error("closed");
+  } catch (const std::exception&) {
+    return platform::Digest::hexOf(platform::DigestAlgorithm::sha1, std::to_string(fallback));
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < texts.size(); ++i) joined += (i ? "/" : "") + texts[i];
+  return platform::Digest::hexOf(platform::DigestAlgorithm::sha1, joined);
+}
+
+std::shared_ptr<CatalogSignature> LightroomCatalogHelper::signature() {
+  if (signature_) return signature_;
+  const auto info = getInfo();
+  if (!info) return nullptr;
+  const auto photos = info->photoCount.value_or(CatalogPhotoCount{});
+  const auto videos = info->videoCount.value_or(CatalogVideoCount{});
+  signature_ = std::make_shared<CatalogSignature>(false, "Adobe Lightroom CC Classic", info->databaseVersion,
+                                                  photos.masterCount(), photos.versionCount, videos.masterVideoCount(),
+                                                  videos.versionCount, info->albumCount, info->lastImportDate,
+                                                  info->startDate, info->endDate);
+  // The texts of each row are taken in a fixed column order; the queries select them so.
+  {
+    std::vector<std::string> texts;
+    bool ok = false;
+    try {
+      ok = read([&](Database& db) {
+        db.forEachRow(q::kImportHashQuery, {}, [&](const Row& row) {
+          texts.push_back(valueOf(row, "importDate").toText().value_or(""));
+          texts.push_back(valueOf(row, "id_local").toText().value_or(""));
+        });
+      });
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i) joined += (i ? "/" : "") + texts[i];
+    signature_->setImportHash(
+        platform::Digest::hexOf(platform::DigestAlgorithm::sha1, ok ? joined : signature_->lastImportDateAsIso8601()));
+  }
+  const auto ordered = [&](std::string_view sql, std::vector<const char*> columns, std::int64_t fallback) {
+    std::vector<std::string> texts;
+    try {
+      const bool ran = read([&](Database& db) {
+        db.forEachRow(sql, {}, [&](const Row& row) {
+          for (const char* column : columns) {
+            const auto value = valueOf(row, column);
+            if (const auto* real = value.real()) {
+              texts.push_back(std::to_string(static_cast<std::int64_t>(*real)));
+            } else {
+              texts.push_back(value.isNull() ? "0" : value.toText().value_or(""));
+            }
+          }
+        });
+      });
+      if (!ran) throw std::runtime_error("closed");
+    } catch (const std::exception&) {
+      return platform::Digest::hexOf(platform::DigestAlgorithm::sha1, std::to_string(fallback));
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i) joined += (i ? "/" : "") + texts[i];
+    return platform::Digest::hexOf(platform::DigestAlgorithm::sha1, joined);
+  };
+  signature_->setAlbumMetaHash(ordered(q::kAlbumMetaHashQuery, {"name"}, signature_->albumCount()));
+  signature_->setAlbumContentHash(
+      ordered(q::kAlbumContentHashQuery, {"name", "collection", "changeCounter"}, signature_->albumCount()));
+  signature_->setAdjustmentHash(ordered(q::kAdjustmentHashQuery, {"id_global", "fileHeight", "fileWidth", "touchTime"},
+                                        signature_->masterCount()));
+  signature_->setMasterHash(
+      ordered(q::kMasterHashQuery, {"id_global", "originalFileName", "modTime"}, signature_->masterCount()));
+  signature_->setVersionHash(ordered(q::kVersionHashQuery, {"touchTime"}, signature_->versionCount()));
+  return signature_;
+}
+
+// ---- Import sessions -----------------------------------------------------------------------
+
+std::vector<std::shared_ptr<LightroomImportDefinition>> LightroomCatalogHelper::buildImportMaps() {
+  std::vector<std::shared_ptr<LightroomImportDefinition>> result;
+  importDateMap_.emplace();
+  importMap_.emplace();
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kImportImportQuery, {}, [&](const Row& row) {
+        auto session = std::make_shared<LightroomImportDefinition>();
+        session->id_local = requireColumn<std::int64_t>(row, "id_local", "AgLibraryImport");
+        session->_uuid = std::to_string(session->id_local);
+        session->_importDate = q::sqliteDate(valueOf(row, "importDate"));
+        session->name = optionalColumn<std::string>(row, "name");
+        result.push_back(session);
+        if (session->_importDate) (*importDateMap_)[*session->_importDate] = session;
+        (*importMap_)[session->_uuid] = session;
+      });
+    });
+  } catch (const std::exception&) {
+    // What was read before the failure stays.
+  }
+  return result;
+}
+
+std::set<std::string> LightroomCatalogHelper::importSessionsIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kImportAllSessionsIdsQuery, {}, [&](const Row& row) {
+        if (const auto id = optionalColumn<std::int64_t>(row, "id_local")) ids.insert(std::to_string(*id));
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return ids;
+}
+
+ImportDefinitionPtr LightroomCatalogHelper::importSession(const std::string& forId) {
+  if (!importMap_) buildImportMaps();
+  const auto it = importMap_->find(forId);
+  return it == importMap_->end() ? nullptr : it->second;
+}
+
+ImportDefinitionPtr LightroomCatalogHelper::importSessionForMasterId(const std::string& masterId) {
+  if (!importMap_) buildImportMaps();
+  if (!masterMap_) return nullptr;
+  const auto master = masterMap_->find(masterId);
+  if (master == masterMap_->end() || !master->second->_importUuid) return nullptr;
+  const auto it = importMap_->find(*master->second->_importUuid);
+  return it == importMap_->end() ? nullptr : it->second;
+}
+
+std::vector<ImportDefinitionPtr> LightroomCatalogHelper::importSessions() {
+  const auto sessions = buildImportMaps();
+  return {sessions.begin(), sessions.end()};
+}
+
+std::vector<ImportDefinitionPtr> LightroomCatalogHelper::importSessions(Date forDate, bool sameDay) {
+  if (!importDateMap_) buildImportMaps();
+  std::vector<ImportDefinitionPtr> result;
+  if (!sameDay) {
+    const auto it = importDateMap_->find(forDate);
+    if (it != importDateMap_->end()) result.push_back(it->second);
+    return result;
+  }
+  const auto day = [](Date date) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::tuple(local.tm_year, local.tm_yday);
+  };
+  for (const auto& [date, session] : *importDateMap_) {
+    if (day(date) == day(forDate)) result.push_back(session);
+  }
+  return result;
+}
+
+std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(const ImportDefinition& inImportSession) {
+  if (!masterMap_) masters(nullptr);
+  std::vector<MasterDefinitionPtr> result;
+  if (!importMasterMap_ || !masterMap_) return result;
+  const auto ids = importMasterMap_->find(inImportSession.uuid());
+  if (ids == importMasterMap_->end()) return result;
+  for (const auto& id : ids->second) {
+    const auto master = masterMap_->find(id);
+    if (master != masterMap_->end()) result.push_back(master->second);
+  }
+  return result;
+}
+
+std::vector<MasterDefinitionPtr> LightroomCatalogHelper::mastersWithoutImportSession() {
+  std::vector<MasterDefinitionPtr> result;
+  for (const auto& master : masters(nullptr)) {
+    if (!master->importUuid()) result.push_back(master);
+  }
+  return result;
+}
+
+// ---- Masters -------------------------------------------------------------------------------
+
+std::vector<std::string> LightroomCatalogHelper::masterFolders() { return metadataHelper_.allFolderFullPaths(); }
+
+std::optional<std::vector<std::string>> LightroomCatalogHelper::masterFolders(const std::string& inFolder) {
+  std::string prefix = inFolder;
+  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+  std::vector<std::string> result;
+  for (const auto& path : metadataHelper_.allFolderFullPaths()) {
+    if (path.compare(0, prefix.size(), prefix) == 0) result.push_back(path);
+  }
+  return result;
+}
+
+std::vector<MasterRootFolder> LightroomCatalogHelper::masterRootFolders() {
+  std::vector<MasterRootFolder> result;
+  for (const auto& root : metadataHelper_.allRootFolders()) result.push_back({root.absolutePath});
+  return result;
+}
+
+std::optional<MasterRootFolder> LightroomCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
+  for (const auto& root : metadataHelper_.allRootFolders()) {
+    if (hasPathPrefix(forMasterPath, root.absolutePath)) return MasterRootFolder{root.absolutePath};
+  }
+  return std::nullopt;
+}
+
+std::set<std::string> LightroomCatalogHelper::masterIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kMastersAllMasterIdsQuery, {}, [&](const Row& row) {
+        if (const auto id = optionalColumn<std::string>(row, "id_global")) ids.insert(*id);
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return ids;
+}
+
+std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(CancellationToken cancellation) {
+  return readMasters(cancellation, std::nullopt);
+}
+
+std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(
+    CancellationToken cancellation, const std::optional<std::set<std::string>>& restrictedTo) {
+  if (masterMap_ && restrictedTo) {
+    std::vector<MasterDefinitionPtr> result;
+    for (const auto& [id, master] : *masterMap_) {
+      if (restrictedTo->count(id)) result.push_back(master);
+    }
+    return result;
+  }
+  if (!masterMap_ && restrictedTo && !restrictedTo->empty()) return readMasters(cancellation, restrictedTo);
+  return readMasters(cancellation, std::nullopt);
+}
+
+MasterDefinitionPtr LightroomCatalogHelper::master(const std::string& forId) {
+  if (!masterMap_) masters(nullptr);
+  if (!masterMap_) return nullptr;
+  const auto it = masterMap_->find(forId);
+  return it == masterMap_->end() ? nullptr : it->second;
+}
+
+std::int64_t LightroomCatalogHelper::offlineMasterCount() {
+  if (!masterMap_) masters(nullptr);
+  return offlineMasters_;
+}
+
+std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
+    CancellationToken cancellation, const std::optional<std::set<std::string>>& filter) {
+  if (masterMap_ && !filter) {
+    std::vector<MasterDefinitionPtr> cached;
+    const auto all = values(*masterMap_);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (target_) target_->trigger(all[i], static_cast<double>(i) / static_cast<double>(all.size()));
+      cached.push_back(all[i]);
+    }
+    return cached;
+  }
+  std::map<std::string, std::shared_ptr<LightroomMasterDefinition>> result;
+  importMasterMap_.emplace();
+  const bool skipMetadata = configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  buildImportMaps();
+  if (!dbQueue_) {
+    if (!filter) masterMap_.emplace();
+    return {};
+  }
+  bool keepGoing = true;
+  bool failed = false;
+  std::int64_t offline = 0;
+  try {
+    read([&](Database& db) {
+      const double total = static_cast<double>(
+          std::max<std::int64_t>(1, db.fetchValue<std::int64_t>(q::kMastersSimpleCountQuery).value_or(1)));
+      std::int64_t built = 0;
+      db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
+        if (!keepGoing) return;
+        if (cancellation && cancellation->isCancelled()) keepGoing = false;
+        if (filter) {
+          const auto id = optionalColumn<std::string>(row, "id_global");
+          if (!id || !filter->count(*id)) return;
+        }
+        std::shared_ptr<LightroomMasterDefinition> master;
+        bool isOffline = false;
+        try {
+          master = buildMaster(db, row, skipMetadata, isOffline);
+        } catch (const LightroomRecordError& error) {
+          const auto id = optionalColumn<std::string>(row, "id_global")
+                              .value_or("id_local=" + valueOf(row, "id_local").description());
+          addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id,
+                   "The master " + id + " cannot be read: " + error.what());
+          return;
+        }
+        if (!master) {
+          if (target_) target_->trigger(CatalogError::CatalogReadError::missingFilePath);
+          return;
+        }
+        if (isOffline) ++offline;
+        result[master->_uuid] = master;
+        if (master->_importUuid) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
+        ++built;
+        if (target_) target_->trigger(master, static_cast<double>(built) / total);
+      });
+    });
+  } catch (const std::exception& error) {
+    failed = true;
+    TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the LR masters: " + std::string(error.what()));
+  }
+  if (!keepGoing) {
+    masterMap_.reset();
+    importMasterMap_.reset();
+    return {};
+  }
+  // A reading cut short by an error is returned but never cached as the catalog's masters.
+  if (!filter && !failed) {
+    masterMap_ = result;
+    offlineMasters_ = offline;
+  }
+  std::vector<MasterDefinitionPtr> list;
+  for (const auto& [id, master] : result) list.push_back(master);
+  return list;
+}
+
+std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(Database& db, const Row& row,
+                                                                               bool skipMetadata, bool& isOffline) {
+  (void)skipMetadata;
+  auto m = std::make_shared<LightroomMasterDefinition>();
+  m->id_local = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+  m->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
+  const auto rootFile = requireColumn<std::int64_t>(row, "rootFile", "Adobe_images");
+  const auto rating = optionalColumn<std::int64_t>(row, "rating");
+  m->originalVersionUuid = m->_uuid;
+  m->name = optionalColumn<std::string>(row, "copyName");
+  m->_fileFormat = imageTypeFromLightroomFileFormat(optionalColumn<std::string>(row, "fileFormat"));
+  m->_isTrulyRaw = m->_fileFormat == ImageType::RAW;
+  m->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchTime"));
+  const auto tag = masterVersionChangeTag_.find(m->id_local);
+  if (tag != masterVersionChangeTag_.end()) m->_changeTag = stableHash(tag->second);
+  if (const auto import = optionalColumn<std::int64_t>(row, "import")) {
+    if (const auto session = importSession(std::to_string(*import))) m->_importUuid = session->uuid();
+  }
+  const auto original = localDate(valueOf(row, "originalCaptureTime"));
+  m->_captureDate = original ? original : localDate(valueOf(row, "captureTime"));
+
+  const auto file = AgLibraryFile::fetch(db, rootFile);
+  if (!file) return nullptr;
+  const auto folder = metadataHelper_._lrFolders.find(file->folder);
+  if (folder == metadataHelper_._lrFolders.end()) return nullptr;
+  const auto root = metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
+  if (root == metadataHelper_._lrRootFolder.end()) return nullptr;
+  const std::string fileName =
+      file->fileExtension.empty() ? file->baseName : file->baseName + "." + file->fileExtension;
+  if (root->second.relativePathFromCatalog) {
+    const fs::path enclosing = fs::path(*root->second.relativePathFromCatalog) / folder->second.pathFromRoot;
+    m->imageEnclosingFolderPath = enclosing.string();
+    m->imagePath = (enclosing / fileName).string();
+  }
+  const std::string recorded = (fs::path(root->second.absolutePath) / folder->second.pathFromRoot / fileName).string();
+  // Mac paths are mapped onto this machine; a path whose volume is not here stays as recorded.
+  const auto local = catalogVolumeService().resolvePath(recorded);
+  m->path = local.value_or(recorded);
+  m->_masterPath = m->path;
+  isOffline = !local.has_value();
+  m->fileUuid = file->id_global;
+  if (!file->id_global.empty()) {
+    m->_previewPath = (fs::path(smartPreviewsFolderPath()) / file->id_global.substr(0, 1) /
+                       file->id_global.substr(0, 4) / (file->id_global + ".dng"))
+                          .string();
+  }
+  if (!m->name) m->name = file->baseName;
+  if (local) {
+    std::error_code error;
+    if (fs::is_regular_file(*local, error)) {
+      const auto size = fs::file_size(*local, error);
+      if (!error) m->_fileSize = size;
+    }
+  }
+  m->_fileWidth = numberColumn(row, "fileWidth");
+  m->_fileHeight = numberColumn(row, "fileHeight");
+  const auto orientationText = optionalColumn<std::string>(row, "orientation");
+  m->lrOrientation = lrImageOrientationFromRawValue(orientationText.value_or("AB"));
+  if (!m->lrOrientation || !m->_fileWidth || !m->_fileHeight) {
+    TREMOLINE_KIT_LOG(LogLevel::error, std::string("Unexpected missing orientation/fw/fh in Lightroom."));
+    m->_pixelWidth = m->_fileWidth;
+    m->_pixelHeight = m->_fileHeight;
+  } else if (swapsDimensions(*m->lrOrientation)) {
+    m->_pixelWidth = m->_fileHeight;
+    m->_pixelHeight = m->_fileWidth;
+  } else {
+    m->_pixelWidth = m->_fileWidth;
+    m->_pixelHeight = m->_fileHeight;
+  }
+  const auto iptc = AgLibraryIPTC::fetch(db, m->id_local);
+  auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, m->id_local);
+  auto harvestedExif = AgHarvestedExifMetadata::fetch(db, m->id_local);
+  const auto additional = Adobe_AdditionalMetadata::fetch(db, m->id_local);
+  m->_metadata = std::make_shared<LightroomPhotoMetadata>(
+      iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
+      std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
+      m->_captureDate, std::nullopt, rating.value_or(0));
+  return m;
+}
+
+FilesSize LightroomCatalogHelper::masterFilesSize() {
+  std::uint64_t mebibytes = 0;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kMasterSizeQuery, {}, [&](const Row& row) {
+        const auto bitdepth = optionalColumn<std::int64_t>(row, "bitdepth");
+        const auto format = optionalColumn<std::string>(row, "fileFormat");
+        const auto mpixValue = valueOf(row, "mpix");
+        if (!bitdepth || !format || mpixValue.isNull()) return;
+        const double mpix = mpixValue.integer() ? static_cast<double>(*mpixValue.integer())
+                            : mpixValue.real()  ? *mpixValue.real()
+                                                : 0.0;
+        const double b = static_cast<double>(*bitdepth);
+        const auto has = [&](const char* p) { return format->find(p) != std::string::npos; };
+        double figure = 0;
+        if (has("RAW"))
+          figure = b * (mpix * 1.5) * 0.0625;
+        else if (has("DNG"))
+          figure = b * (mpix * 2) * 0.0625;
+        else if (has("JPG"))
+          figure = b * (mpix * 0.35) * 0.125;
+        else if (has("PNG"))
+          figure = mpix * 0.5;
+        else if (has("TIFF"))
+          figure = b * (mpix * 1.25) / 10;
+        else if (has("HEIC"))
+          figure = b * (mpix * 0.35) * 0.125;
+        else if (has("BMP"))
+          figure = (mpix * b) * 0.125;
+        else if (has("GIF"))
+          figure = b * (mpix * 0.35) * 0.125;
+        // Nonsense figures (negative, not finite, beyond any disk) add nothing.
+        if (std::isfinite(figure) && figure > 0 && figure < 1e12) mebibytes += static_cast<std::uint64_t>(figure);
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return FilesSize{mebibytes * 1048576ULL, 0, true};
+}
+
+std::map<std::int64_t, std::string> LightroomCatalogHelper::masterLocalGlobalMap(Database& db) {
+  if (masterLocalGlobalMap_) return *masterLocalGlobalMap_;
+  std::map<std::int64_t, std::string> map;
+  try {
+    db.forEachRow(q::kMastersAllMasterLocalGlobalQuery, {}, [&](const Row& row) {
+      const auto id = optionalColumn<std::int64_t>(row, "id_local");
+      if (!id) return;
+      if (const auto uuid = optionalColumn<std::string>(row, "id_global")) {
+        map[*id] = *uuid;
+      } else {
+        map.erase(*id);
+      }
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Cannot compute the masterLocalGlobalMap in LR because of error " + std::string(error.what()));
+    // An incomplete map serves this reading only and is not kept.
+    return map;
+  }
+  masterLocalGlobalMap_ = std::move(map);
+  return *masterLocalGlobalMap_;
+}
+
+// ---- Timeline ------------------------------------------------------------------------------
+
+std::vector<core::CountOnDate> LightroomCatalogHelper::getPhotoDates() {
+  std::vector<core::CountOnDate> result;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kTimelineQuery, {}, [&](const Row& row) {
+        const auto julian = numberColumn(row, "julian");
+        const auto count = optionalColumn<std::int64_t>(row, "count");
+        if (!julian || !count) return;
+        if (const auto date = q::dateFromJulianDay(*julian)) result.emplace_back(*date, *count);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Error while building the timeline for the Lightroom catalog '" +
+                                            catalogFileName() + "': " + error.what());
+  }
+  return result;
+}
+
+// ---- Versions ------------------------------------------------------------------------------
+
+std::set<std::string> LightroomCatalogHelper::versionIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kVersionsAllVersionIdsQuery, {}, [&](const Row& row) {
+        if (const auto id = optionalColumn<std::string>(row, "id_global")) ids.insert(*id);
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return ids;
+}
+
+std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>
+LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
+                                            const LightroomMasterDefinition* restrictTo) {
+  using Map = std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>;
+  if (!restrictTo && versionsForMasterMap_) return *versionsForMasterMap_;
+  if (restrictTo && versionsForMasterMap_ && versionsForMasterMap_->count(restrictTo->_uuid)) {
+    return Map{{restrictTo->_uuid, versionsForMasterMap_->at(restrictTo->_uuid)}};
+  }
+  if (restrictTo && incrementalVersionsForMasterMap_ && incrementalVersionsForMasterMap_->count(restrictTo->_uuid)) {
+    return Map{{restrictTo->_uuid, incrementalVersionsForMasterMap_->at(restrictTo->_uuid)}};
+  }
+  if (restrictTo && !incrementalVersionsForMasterMap_) {
+    incrementalVersionsForMasterMap_.emplace();
+    incrementalVersionMap_.emplace();
+  }
+  const bool skipMetadata = configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  const std::set<std::string> accepted = restrictTo ? std::set<std::string>{restrictTo->_uuid} : masterIds();
+  Map result;
+  bool complete = true;
+  bool failed = false;
+  if (dbQueue_) {
+    try {
+      read([&](Database& db) {
+        const auto localGlobal = masterLocalGlobalMap(db);
+        const auto handle = [&](const Row& row) {
+          if (!complete) return;
+          if (cancellation && cancellation->isCancelled()) complete = false;
+          try {
+            const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+            const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
+            const auto found = localGlobal.find(masterImage.value_or(idLocal));
+            if (found == localGlobal.end()) {
+              TREMOLINE_KIT_LOG(LogLevel::severe, std::string("Encountered a `nil` masterId when building the "
+                                                              "master->version map for LR. Skipping this master."));
+              addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                       optionalColumn<std::string>(row, "id_global").value_or("id_local=" + std::to_string(idLocal)),
+                       "The version has no master in the catalog.");
+              return;
+            }
+            if (!accepted.count(found->second)) return;
+            const LightroomMasterDefinition* master = restrictTo;
+            if (!restrictTo && masterMap_) {
+              const auto m = masterMap_->find(found->second);
+              if (m != masterMap_->end()) master = m->second.get();
+            }
+            auto version = buildVersion(db, row, found->second, master, skipMetadata);
+            result[found->second].push_back(version);
+          } catch (const LightroomRecordError& error) {
+            const auto id = optionalColumn<std::string>(row, "id_global")
+                                .value_or("id_local=" + valueOf(row, "id_local").description());
+            addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
+                     "The version " + id + " cannot be read: " + error.what());
+          }
+        };
+        if (restrictTo) {
+          db.forEachRow(q::kVersionsForMasterQuery, {restrictTo->id_local, restrictTo->id_local}, handle);
+        } else {
+          db.forEachRow(q::kVersionsQuery, {}, handle);
+        }
+      });
+    } catch (const std::exception& error) {
+      failed = true;
+      TREMOLINE_KIT_LOG(LogLevel::severe,
+                        "Unexpected error while building the versions map: " + std::string(error.what()));
+    }
+  }
+  // Only a whole, uncancelled reading becomes the cache.
+  if (complete && !failed) {
+    if (!restrictTo) {
+      versionsForMasterMap_ = result;
+    } else {
+      for (const auto& [masterUuid, list] : result) {
+        (*incrementalVersionsForMasterMap_)[masterUuid] = list;
+        for (const auto& version : list) (*incrementalVersionMap_)[version->_uuid] = version;
+      }
+    }
+  } else if (!complete) {
+    versionsForMasterMap_.reset();
+  }
+  return result;
+}
+
+std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion(
+    Database& db, const Row& row, const std::string& masterUuid, const LightroomMasterDefinition* master,
+    bool skipMetadata) {
+  const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+  const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
+  auto v = std::make_shared<LightroomVersionDefinition>(requireColumn<std::string>(row, "id_global", "Adobe_images"),
+                                                        masterUuid);
+  v->modelId = idLocal;
+  v->_isMasterVersion = !optionalColumn<std::int64_t>(row, "masterImage").has_value();
+  const auto fileFormat = optionalColumn<std::string>(row, "fileFormat");
+  const bool isRawFile = optionalColumn<bool>(row, "isRawFile").value_or(false);
+  v->_hasRawMaster = (fileFormat && *fileFormat == "RAW") || isRawFile;
+  v->_versionName = optionalColumn<std::string>(row, "copyName");
+  v->_versionNumber = -1;
+  v->hasAdjustments = true;
+  v->hasEnabledAdjustments = true;
+  v->_captureDate = localDate(valueOf(row, "captureTime"));
+  if (master) {
+    v->_masterPath = master->_masterPath;
+    v->_masterPixelWidth = master->_pixelWidth;
+    v->_masterPixelHeight = master->_pixelHeight;
+    if (master->lrOrientation) v->_masterOrientation = exifOrientation(*master->lrOrientation);
+  }
+  const auto fw = numberColumn(row, "fileWidth");
+  const auto fh = numberColumn(row, "fileHeight");
+  if (fw && fh) {
+    v->_masterFileWidth = fw;
+    v->_masterFileHeight = fh;
+  }
+  v->lrOrientation = lrImageOrientationFromRawValue(optionalColumn<std::string>(row, "orientation").value_or("AB"));
+  const auto develop = Adobe_imageDevelopSettings::fetch(db, idLocal);
+  const bool swap = v->lrOrientation && swapsDimensions(*v->lrOrientation);
+  if (develop && develop->croppedWidth && develop->croppedHeight) {
+    if (!v->lrOrientation) {
+      v->_pixelWidth = v->_masterPixelWidth;
+      v->_pixelHeight = v->_masterPixelHeight;
+    } else {
+      v->_pixelWidth = swap ? develop->croppedHeight : develop->croppedWidth;
+      v->_pixelHeight = swap ? develop->croppedWidth : develop->croppedHeight;
+    }
+  } else if (!v->lrOrientation || !v->_masterFileWidth || !v->_masterFileHeight) {
+    v->_pixelWidth = v->_masterPixelWidth;
+    v->_pixelHeight = v->_masterPixelHeight;
+  } else {
+    v->_pixelWidth = swap ? v->_masterFileHeight : v->_masterFileWidth;
+    v->_pixelHeight = swap ? v->_masterFileWidth : v->_masterFileHeight;
+  }
+  const auto preview = pyramidPreviewData_.find(idLocal);
+  if (preview != pyramidPreviewData_.end()) {
+    v->pyramidUuid = preview->second.uuid;
+    v->_digest = preview->second.digest;
+    v->_pyramidPreviewPath =
+        (fs::path(previewsFolderPath()) / pyramidPreviewRelativePath(preview->second.uuid, preview->second.digest))
+            .string();
+  } else if (master && master->fileUuid && develop && develop->digest) {
+    v->_digest = develop->digest;
+    v->pyramidUuid = master->fileUuid;
+    v->_pyramidPreviewPath =
+        (fs::path(previewsFolderPath()) / pyramidPreviewRelativePath(*master->fileUuid, *develop->digest)).string();
+  }
+  v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchtime"));
+  if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));
+  v->_lastMetadataSyncDate = q::referenceDateFromReal(valueOf(row, "lastSynchronizedTimestamp"));
+  v->_changeTag = optionalColumn<std::int64_t>(row, "touchCount");
+
+  const auto stack = v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata);
+  if (stack && stack->decodingError) {
+    addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, v->_uuid,
+             "The develop settings of version " + v->_uuid +
+                 " cannot be read; it is carried over unedited: " + *stack->decodingError);
+  }
+
+  const auto iptc = AgLibraryIPTC::fetch(db, idLocal);
+  auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, idLocal);
+  auto harvestedExif = AgHarvestedExifMetadata::fetch(db, idLocal);
+  const auto additional = Adobe_AdditionalMetadata::fetch(db, idLocal);
+  v->_metadata = std::make_shared<LightroomPhotoMetadata>(
+      iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
+      std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
+      master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
+
+  const auto pick = optionalColumn<std::int64_t>(row, "pick").value_or(0);
+  v->_flagStatus = pick == -1 ? PhotoStatusFlag::rejected : pick == 1 ? PhotoStatusFlag::picked : PhotoStatusFlag::none;
+  v->_colorTag = photoColorTagFromColorName(optionalColumn<std::string>(row, "colorLabels"));
+
+  std::vector<std::int64_t> tags;
+  for (const auto& link : AgLibraryKeywordImage::fetchAll(db, idLocal)) tags.push_back(link.tag);
+  kwvMap_[v->_uuid] = std::move(tags);
+  return v;
+}
+
+std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationToken cancellation) {
+  if (versionMap_) {
+    std::vector<VersionDefinitionPtr> cached;
+    for (const auto& [id, version] : *versionMap_) cached.push_back(version);
+    return cached;
+  }
+  if (!masterMap_) masters(cancellation);
+  if (cancellation && cancellation->isCancelled()) return {};
+  const auto map = versionsToMasterMap(cancellation, nullptr);
+  if (cancellation && cancellation->isCancelled()) return {};
+  std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> byId;
+  const auto ids = masterIds();
+  for (const auto& [masterUuid, list] : map) {
+    if (!ids.count(masterUuid)) {
+      TREMOLINE_KIT_LOG(LogLevel::error, "Rejecting version for masterId " + masterUuid + " in catalog " +
+                                             catalogFileName() + " as it does not appear to be valid");
+      continue;
+    }
+    for (const auto& version : list) byId[version->_uuid] = version;
+  }
+  std::vector<VersionDefinitionPtr> result;
+  for (const auto& [id, version] : byId) result.push_back(version);
+  // A reading that did not complete is not remembered.
+  if (versionsForMasterMap_) versionMap_ = std::move(byId);
+  return result;
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::versions(const MasterDefinition& forMaster) {
+  if (incrementalVersionsForMasterMap_) {
+    const auto it = incrementalVersionsForMasterMap_->find(forMaster.uuid());
+    if (it != incrementalVersionsForMasterMap_->end())
+      return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
+  }
+  if (!masterMap_) masters(nullptr);
+  const auto map = versionsToMasterMap(nullptr, nullptr);
+  const auto it = map.find(forMaster.uuid());
+  if (it == map.end()) return std::nullopt;
+  return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
+}
+
+VersionDefinitionPtr LightroomCatalogHelper::version(const std::string& forId) {
+  if (incrementalVersionMap_) {
+    const auto it = incrementalVersionMap_->find(forId);
+    if (it != incrementalVersionMap_->end()) return it->second;
+  }
+  if (!versionMap_) versions(nullptr);
+  if (!versionMap_) return nullptr;
+  const auto it = versionMap_->find(forId);
+  return it == versionMap_->end() ? nullptr : it->second;
+}
+
+bool LightroomCatalogHelper::hasVersion(const std::string& forId) {
+  return versionsForMasterMap_ && versionMap_ && versionMap_->count(forId);
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::incrementalVersions(
+    const MasterDefinition& forMaster) {
+  const auto* master = dynamic_cast<const LightroomMasterDefinition*>(&forMaster);
+  if (!master) return std::nullopt;
+  const auto map = versionsToMasterMap(nullptr, master);
+  const auto it = map.find(master->_uuid);
+  if (it == map.end()) return std::nullopt;
+  return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
+}
+
+std::optional<std::int64_t> LightroomCatalogHelper::incrementalMasterCount() {
+  return masterMap_ ? static_cast<std::int64_t>(masterMap_->size()) : 0;
+}
+
+// ---- Albums and folders --------------------------------------------------------------------
+
+std::shared_ptr<LightroomAlbumDefinition> LightroomCatalogHelper::buildAlbum(Database& db, const Row& row) {
+  const auto id = requireColumn<std::int64_t>(row, "id_local", "AgLibraryCollection");
+  auto album = std::make_shared<LightroomAlbumDefinition>(std::to_string(id),
+                                                          optionalColumn<std::string>(row, "name").value_or(""));
+  if (const auto parent = valueOf(row, "parent"); !parent.isNull()) {
+    if (const auto p = parent.toInteger()) album->_parentUuid = std::to_string(*p);
+  }
+  db.forEachRow(q::kCollectionsContentQuery, {id}, [&](const Row& content) {
+    if (const auto uuid = optionalColumn<std::string>(content, "id_global")) album->addVersionUuid(*uuid);
+  });
+  return album;
+}
+
+std::set<std::string> LightroomCatalogHelper::albumIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kCollectionsAllIdsQuery, {}, [&](const Row& row) {
+        if (const auto id = optionalColumn<std::int64_t>(row, "id_local")) ids.insert(std::to_string(*id));
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return ids;
+}
+
+std::vector<AlbumDefinitionPtr> LightroomCatalogHelper::albums() {
+  std::vector<AlbumDefinitionPtr> result;
+  try {
+    read([&](Database& db) {
+      const auto rows = db.fetchAll(q::kCollectionsCollectionQuery);
+      for (const auto& row : rows) result.push_back(buildAlbum(db, row));
+    });
+  } catch (const std::exception&) {
+  }
+  return result;
+}
+
+AlbumDefinitionPtr LightroomCatalogHelper::album(const std::string& forId) {
+  AlbumDefinitionPtr result;
+  try {
+    read([&](Database& db) {
+      const auto row = db.fetchOne(q::kCollectionsSingleCollectionQuery, {forId});
+      if (row) result = buildAlbum(db, *row);
+    });
+  } catch (const std::exception&) {
+  }
+  return result;
+}
+
+std::optional<bool> LightroomCatalogHelper::isRootAlbum(const std::string& forId) {
+  const auto found = album(forId);
+  if (!found) return std::nullopt;
+  return !found->parentUuid().has_value();
+}
+
+std::vector<std::string> LightroomCatalogHelper::folderIds() {
+  std::vector<std::string> ids;
+  for (const auto& [id, folder] : organizationFolders_) ids.push_back(id);
+  return ids;
+}
+
+OrganizationFolderPtr LightroomCatalogHelper::folder(const std::string& forId) {
+  const auto it = organizationFolders_.find(forId);
+  return it == organizationFolders_.end() ? nullptr : it->second;
+}
+
+std::optional<bool> LightroomCatalogHelper::isRootFolder(const std::string& forId) {
+  const auto it = organizationFolders_.find(forId);
+  if (it == organizationFolders_.end()) return std::nullopt;
+  return !it->second->_parentUuid.has_value();
+}
+
+std::map<std::string, std::pair<std::string, std::string>> LightroomCatalogHelper::smartCollections() {
+  std::map<std::string, std::pair<std::string, std::string>> result;
+  try {
+    read([&](Database& db) {
+      if (!db.hasTable("AgLibraryCollectionContent")) return;
+      db.forEachRow(
+          "SELECT c.id_local, c.name, cc.content FROM AgLibraryCollection c LEFT JOIN AgLibraryCollectionContent cc "
+          "ON cc.collection = c.id_local AND cc.owningModule = 'ag.library.smart_collection' WHERE c.creationId = ? "
+          "AND c.systemOnly = 0",
+          {rawValue(LRCollectionType::SmartCollection)}, [&](const Row& row) {
+            const auto id = optionalColumn<std::int64_t>(row, "id_local");
+            if (!id) return;
+            result[std::to_string(*id)] = {optionalColumn<std::string>(row, "name").value_or(""),
+                                           optionalColumn<std::string>(row, "content").value_or("")};
+          });
+    });
+  } catch (const std::exception&) {
+  }
+  return result;
+}
+
+// ---- Volumes -------------------------------------------------------------------------------
+
+std::vector<FileVolumePtr> LightroomCatalogHelper::fileVolumes() {
+  std::vector<FileVolumePtr> result;
+  for (const auto& [uuid, volume] : fileVolumes_) result.push_back(volume);
+  return result;
+}
+
+std::int64_t LightroomCatalogHelper::masterCount(const FileVolume& on) {
+  const std::string path = on.url();
+  const std::string startupName = CatalogVolume::startupVolume().name();
+  const bool startup = path.rfind("/Volumes/", 0) != 0 || path == (fs::path("/Volumes") / startupName).string();
+  std::int64_t sum = 0;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kRootFolderCountQuery, {}, [&](const Row& row) {
+        const auto absolutePath = optionalColumn<std::string>(row, "absolutePath");
+        const auto count = optionalColumn<std::int64_t>(row, "count");
+        if (!absolutePath || !count) return;
+        if (startup ? absolutePath->rfind("/Volumes/", 0) != 0 : hasPathPrefix(*absolutePath, path)) sum += *count;
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return sum;
+}
+
+// ---- Keywords ------------------------------------------------------------------------------
+
+std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
+  if (!forPhoto) return std::nullopt;
+  const auto it = kwvMap_.find(forPhoto->uuid());
+  if (it == kwvMap_.end()) return std::nullopt;
+  std::vector<CatalogKeyword> result;
+  for (const auto id : it->second) {
+    if (auto keyword = kwm_->keyword(id)) result.push_back(*keyword);
+  }
+  return result;
+}
+
+// ---- Stacks --------------------------------------------------------------------------------
+
+void LightroomCatalogHelper::buildStacksIfNeeded() {
+  if (stacks_) return;
+  stacks_.emplace();
+  if (!dbQueue_) return;
+  const auto buildKind = [&](Database& db, bool collection) {
+    const auto rows = db.fetchAll(collection ? q::kCollectionStacksQuery : q::kFolderStacksQuery);
+    for (const auto& row : rows) {
+      const char* table = collection ? "AgLibraryCollectionStack" : "AgLibraryFolderStack";
+      auto stack = std::make_shared<LightroomStackDefinition>();
+      const auto id = requireColumn<std::int64_t>(row, "id_local", table);
+      stack->_uuid = requireColumn<std::string>(row, "id_global", table);
+      stack->_isExpanded = !optionalColumn<bool>(row, "collapsed").value_or(false);
+      stack->text = optionalColumn<std::string>(row, "text").value_or("");
+      stack->type = collection ? LightroomStackDefinition::LightroomStackType::CollectionStack
+                               : LightroomStackDefinition::LightroomStackType::FolderStack;
+      if (collection) {
+        stack->_scope = std::make_shared<LightroomStackScope>(requireColumn<std::int64_t>(row, "collection", table));
+      }
+      db.forEachRow(collection ? q::kCollectionStackMembersQuery : q::kFolderStackMembersQuery, {id},
+                    [&](const Row& member) {
+                      // A member whose image is gone has no uuid; it is left out.
+                      if (const auto uuid = optionalColumn<std::string>(member, "id_global")) {
+                        stack->_versionUuids.push_back(*uuid);
+                      }
+                    });
+      (*stacks_)[stack->_uuid] = stack;
+    }
+  };
+  try {
+    read([&](Database& db) { buildKind(db, false); });
+    read([&](Database& db) { buildKind(db, true); });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unexpected error while building stacks: " + std::string(error.what()));
+  }
+}
+
+std::set<std::string> LightroomCatalogHelper::stackIds() {
+  buildStacksIfNeeded();
+  std::set<std::string> ids;
+  for (const auto& [id, stack] : *stacks_) ids.insert(id);
+  return ids;
+}
+
+StackDefinitionPtr LightroomCatalogHelper::stack(const std::string& forId) {
+  buildStacksIfNeeded();
+  const auto it = stacks_->find(forId);
+  return it == stacks_->end() ? nullptr : it->second;
+}
+
+std::vector<StackDefinitionPtr> LightroomCatalogHelper::stacks() {
+  buildStacksIfNeeded();
+  std::vector<StackDefinitionPtr> result;
+  for (const auto& [id, stack] : *stacks_) result.push_back(stack);
+  return result;
+}
+
+// ---- Faces ---------------------------------------------------------------------------------
+
+void LightroomCatalogHelper::buildFacesIfNeeded() {
+  if (photoFaces_) return;
+  photoFaces_.emplace();
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kPeopleQuery, {}, [&](const Row& row) {
+        const auto uuid = optionalColumn<std::string>(row, "id_global");
+        const auto name = optionalColumn<std::string>(row, "name");
+        if (!uuid || !name) return;
+        (*photoFaces_)[*uuid] = LightroomFaceDefinition{
+            *uuid, *name, *name, std::nullopt, requireColumn<std::int64_t>(row, "id_local", "AgLibraryKeyword")};
+      });
+    });
+  } catch (const std::exception& error) {
+    const std::string message =
+        "Unable to retrieve the faces of the Lightroom catalog '" + catalogFileName() + "' : " + error.what();
+    TREMOLINE_KIT_LOG(LogLevel::severe, message);
+    throw CatalogError(CatalogError::Case::cannotAccessFaces, message);
+  }
+}
+
+std::vector<LightroomFaceDefinition> LightroomCatalogHelper::faces() {
+  buildFacesIfNeeded();
+  std::vector<LightroomFaceDefinition> result;
+  for (const auto& [uuid, face] : *photoFaces_) result.push_back(face);
+  return result;
+}
+
+std::optional<LightroomFaceDefinition> LightroomCatalogHelper::face(const std::string& withUuid) {
+  buildFacesIfNeeded();
+  const auto it = photoFaces_->find(withUuid);
+  if (it == photoFaces_->end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<LightroomDetectedFace> LightroomCatalogHelper::detectedFaces(const LightroomFaceDefinition& forFace) {
+  std::vector<LightroomDetectedFace> result;
+  if (!hasFaceTables_) return result;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kFacesOfPersonQuery, {forFace.keywordTag}, [&](const Row& row) {
+        const auto tlx = numberColumn(row, "tl_x"), tly = numberColumn(row, "tl_y"), trx = numberColumn(row, "tr_x"),
+                   try_ = numberColumn(row, "tr_y"), blx = numberColumn(row, "bl_x"), bly = numberColumn(row, "bl_y"),
+                   brx = numberColumn(row, "br_x"), bry = numberColumn(row, "br_y");
+        const auto version = optionalColumn<std::string>(row, "versionUuid");
+        if (!tlx || !tly || !trx || !try_ || !blx || !bly || !brx || !bry || !version) return;
+        if (auto face = makeDetectedFace(*version, forFace.uuid, *tlx, *trx, *bly, *try_, *bry,
+                                         optionalColumn<std::string>(row, "imageOrientation"))) {
+          result.push_back(std::move(*face));
+        }
+      });
+    });
+  } catch (const std::exception& error) {
+    const std::string message =
+        "Unable to retrieve the faces of the Lightroom catalog '" + catalogFileName() + "' : " + error.what();
+    TREMOLINE_KIT_LOG(LogLevel::severe, message);
+    throw CatalogError(CatalogError::Case::cannotAccessDetectedFaces, message);
+  }
+  return result;
+}
+
+std::vector<LightroomDetectedFace> LightroomCatalogHelper::detectedFaces(const VersionDefinition& inVersion) {
+  const auto it = facesForVersions_.find(inVersion.uuid());
+  return it == facesForVersions_.end() ? std::vector<LightroomDetectedFace>{} : it->second;
+}
+
+std::vector<std::string> LightroomCatalogHelper::detectedFaceUuids(const LightroomVersionDefinition& inVersion) {
+  std::vector<std::string> result;
+  if (!hasFaceTables_) return result;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kFaceNamesOfVersionQuery, {inVersion.modelId}, [&](const Row& row) {
+        if (const auto uuid = optionalColumn<std::string>(row, "uuid")) result.push_back(*uuid);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the face names of the Lightroom catalog '" +
+                                            catalogFileName() + "' : " + error.what());
+    throw CatalogError(
+        CatalogError::Case::cannotAccessDetectedFaces,
+        "Unable to retrieve the faces of the Lightroom catalog '" + catalogFileName() + "' : " + error.what());
+  }
+  return result;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,241 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/lightroom/lightroom_definitions.h"
+#include "kit/model/keywords.h"
+#include "kit/reader/catalog_helper.h"
+
+namespace tremoline::core::db {
+class Database;
+class DatabaseQueue;
+}  // namespace tremoline::core::db
+
+namespace tremoline::kit {
+
+class CatalogCreatorResult;
+
+/// A loss met while reading: one master or version that could not be read whole.
+struct LightroomReadingIssue {
+  enum class Kind { corruptedRow, undecodableDevelopSettings, missingFile };
+  Kind kind = Kind::corruptedRow;
+  CatalogObjectType objectType = CatalogObjectType::master;
+  /// The uuid of the object, or "id_local=<n>" when even that could not be read.
+  std::string objectId;
+  std::string message;
+};
+
+/// The reader of a Lightroom Classic catalog (one SQLite file with the extension "lrcat").
+///
+/// The catalog is only ever read: in place with SQLite's immutable mode when nothing else uses it,
+/// otherwise (a lock file or a write-ahead log beside it, or the forceCopy hint) from a consistent
+/// copy made with SQLite's online backup into a private folder that unLoad() removes.
+class LightroomCatalogHelper final : public CatalogHelperWithCombine,
+                                     public HasClosingWork,
+                                     public HasImportSessions,
+                                     public HasTimeline,
+                                     public HasIncrementalVersions,
+                                     public HasAlbums,
+                                     public HasOrganizationFolders,
+                                     public HasVolumes,
+                                     public HasKeywords,
+                                     public HasStacks,
+                                     public HasStableCatalogUUID,
+                                     public HasCloudSynchronization {
+ public:
+  /// Null unless `path` names an existing regular file.
+  static std::shared_ptr<LightroomCatalogHelper> make(const std::string& path,
+                                                      const CatalogHelperConfiguration& configuration);
+  ~LightroomCatalogHelper() override;
+  LightroomCatalogHelper(const LightroomCatalogHelper&) = delete;
+  LightroomCatalogHelper& operator=(const LightroomCatalogHelper&) = delete;
+  LightroomCatalogHelper(LightroomCatalogHelper&&) = delete;
+  LightroomCatalogHelper& operator=(LightroomCatalogHelper&&) = delete;
+
+  // CatalogHelper.
+  /// Opens the database and reads the catalog's structure. Throws CatalogError cannotLoad when the
+  /// database cannot be opened, cannotAccessDetectedFaces when faces or change tags cannot be read.
+  bool load(CatalogLoadingHint hint) override;
+  std::optional<CatalogInfo> getInfo() override;
+  std::shared_ptr<CatalogSignature> signature() override;
+  CatalogType getCatalogType() const override { return CatalogType::lightroom(); }
+  std::string getCatalogName() const override { return catalogFileName(); }
+  std::string getCatalogURL() const override { return catalogUrl_; }
+  const CatalogHelperConfiguration& configuration() const override { return configuration_; }
+  void unLoad() override;
+
+  // Database placement.
+  std::optional<std::string> mainDatabaseUrl() const { return catalogUrl_; }
+  /// The catalog path with its extension replaced by "lrcat-wal".
+  std::string walDatabaseUrl() const;
+  /// The catalog path with its extension replaced by "lrcat.lock".
+  std::string lockFileUrl() const;
+  bool catalogIsAPackage() const { return false; }
+  /// The catalog file name without its extension.
+  std::string catalogFileName() const;
+  /// True for forceCopy, or when a lock file or a non-empty write-ahead log lies beside the catalog.
+  bool shouldCopyDatabase(CatalogLoadingHint hint) const;
+  /// A lock file beside the catalog: Lightroom Classic keeps one while the catalog is open.
+  bool isCurrentlyOpenInApp() const;
+  /// Whether the last load read a working copy rather than the catalog itself.
+  bool isReadingWorkingCopy() const { return workingCopyFolder_.has_value(); }
+  /// The folder "<name> Previews.lrdata" beside the catalog.
+  std::string previewsFolderPath() const;
+  std::string smartPreviewsFolderPath() const;
+
+  // Combine.
+  void attachMasterTrigger(std::shared_ptr<MasterTrigger> trigger) override { target_ = std::move(trigger); }
+  void detachMasterTrigger() override { target_.reset(); }
+
+  // Masters.
+  std::vector<std::string> masterFolders() override;
+  std::optional<std::vector<std::string>> masterFolders(const std::string& inFolder) override;
+  std::vector<MasterRootFolder> masterRootFolders() override;
+  std::optional<MasterRootFolder> masterRootFolder(const std::string& forMasterPath) override;
+  std::set<std::string> masterIds() override;
+  std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
+  std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation,
+                                           const std::optional<std::set<std::string>>& restrictedTo) override;
+  FilesSize masterFilesSize() override;
+  MasterDefinitionPtr master(const std::string& forId) override;
+  /// Masters whose recorded path lies on a volume that is not available here.
+  std::int64_t offlineMasterCount();
+
+  // Import sessions.
+  std::set<std::string> importSessionsIds() override;
+  ImportDefinitionPtr importSession(const std::string& forId) override;
+  ImportDefinitionPtr importSessionForMasterId(const std::string& masterId) override;
+  std::vector<ImportDefinitionPtr> importSessions() override;
+  std::vector<ImportDefinitionPtr> importSessions(Date forDate, bool sameDay) override;
+  std::vector<MasterDefinitionPtr> masters(const ImportDefinition& inImportSession) override;
+  std::vector<MasterDefinitionPtr> mastersWithoutImportSession() override;
+
+  // Timeline.
+  std::vector<core::CountOnDate> getPhotoDates() override;
+
+  // Versions.
+  std::set<std::string> versionIds() override;
+  std::vector<VersionDefinitionPtr> versions(CancellationToken cancellation) override;
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& forMaster) override;
+  VersionDefinitionPtr version(const std::string& forId) override;
+  bool hasVersion(const std::string& forId) override;
+  std::optional<std::vector<VersionDefinitionPtr>> incrementalVersions(const MasterDefinition& forMaster) override;
+  std::optional<std::int64_t> incrementalMasterCount() override;
+
+  // Albums and folders.
+  std::set<std::string> albumIds() override;
+  std::vector<AlbumDefinitionPtr> albums() override;
+  AlbumDefinitionPtr album(const std::string& forId) override;
+  std::optional<bool> isRootAlbum(const std::string& forId) override;
+  std::vector<std::string> folderIds() override;
+  OrganizationFolderPtr folder(const std::string& forId) override;
+  std::optional<bool> isRootFolder(const std::string& forId) override;
+  /// Smart collections: name and the stored search text, by the decimal text of `id_local`.
+  std::map<std::string, std::pair<std::string, std::string>> smartCollections();
+
+  // Volumes.
+  std::vector<FileVolumePtr> fileVolumes() override;
+  std::int64_t masterCount(const FileVolume& on) override;
+  std::string catalogUUID() const override { return catalogUUID_; }
+  bool hasActiveCloudSynchronization() override;
+
+  // Keywords.
+  std::shared_ptr<KeywordManager> keywordManager() override { return kwm_; }
+  std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
+
+  // Stacks.
+  std::set<std::string> stackIds() override;
+  StackDefinitionPtr stack(const std::string& forId) override;
+  std::vector<StackDefinitionPtr> stacks() override;
+
+  // Faces. A catalog without face tables has no people and no regions.
+  /// Throws CatalogError cannotAccessFaces when the keywords cannot be read (first call only).
+  std::vector<LightroomFaceDefinition> faces();
+  std::optional<LightroomFaceDefinition> face(const std::string& withUuid);
+  /// Throws CatalogError cannotAccessDetectedFaces.
+  std::vector<LightroomDetectedFace> detectedFaces(const LightroomFaceDefinition& forFace);
+  /// The confirmed regions of a version, from the load.
+  std::vector<LightroomDetectedFace> detectedFaces(const VersionDefinition& inVersion);
+  /// Person uuids confirmed in a Lightroom version; throws CatalogError cannotAccessDetectedFaces.
+  std::vector<std::string> detectedFaceUuids(const LightroomVersionDefinition& inVersion);
+
+  // Losses.
+  /// What could not be read, one entry per master or version.
+  std::vector<LightroomReadingIssue> readingIssues() const { return issues_; }
+  /// Adds the reading issues to a conversion result.
+  void addReadingIssues(CatalogCreatorResult& result) const;
+
+  /// The database version text ("Adobe_DBVersion") of a loaded catalog.
+  std::optional<std::string> databaseVersion();
+
+ private:
+  LightroomCatalogHelper(std::string path, CatalogHelperConfiguration configuration);
+
+  template <class F>
+  bool read(F&& body);
+  std::optional<core::db::DatabaseValue> variableValue(core::db::Database& db, std::string_view name);
+  std::optional<std::string> variableText(std::string_view name);
+  void openDatabase(CatalogLoadingHint hint);
+  void loadStructure(core::db::Database& db);
+  void readKeywords(core::db::Database& db);
+  void readDetectedFaces(core::db::Database& db);
+  void readChangeTags(core::db::Database& db);
+  void loadPreviews();
+  std::vector<std::shared_ptr<LightroomImportDefinition>> buildImportMaps();
+  std::vector<MasterDefinitionPtr> readMasters(CancellationToken cancellation,
+                                               const std::optional<std::set<std::string>>& filter);
+  std::shared_ptr<LightroomMasterDefinition> buildMaster(core::db::Database& db, const core::db::Row& row,
+                                                         bool skipMetadata, bool& isOffline);
+  std::map<std::int64_t, std::string> masterLocalGlobalMap(core::db::Database& db);
+  std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> versionsToMasterMap(
+      CancellationToken cancellation, const LightroomMasterDefinition* restrictTo);
+  std::shared_ptr<LightroomVersionDefinition> buildVersion(core::db::Database& db, const core::db::Row& row,
+                                                           const std::string& masterUuid,
+                                                           const LightroomMasterDefinition* master, bool skipMetadata);
+  std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row);
+  void buildStacksIfNeeded();
+  void buildFacesIfNeeded();
+  std::string hashOfQuery(std::string_view sql, int fields, std::int64_t fallback);
+  void addIssue(LightroomReadingIssue::Kind kind, CatalogObjectType type, std::string id, std::string message);
+
+  std::string catalogUrl_;
+  CatalogHelperConfiguration configuration_;
+  std::unique_ptr<core::db::DatabaseQueue> dbQueue_;
+  std::optional<std::string> workingCopyFolder_;
+  std::shared_ptr<MasterTrigger> target_;
+
+  std::string catalogUUID_;
+  std::optional<CatalogInfo> info_;
+  std::shared_ptr<CatalogSignature> signature_;
+  std::optional<std::map<Date, std::shared_ptr<LightroomImportDefinition>>> importDateMap_;
+  std::optional<std::map<std::string, std::shared_ptr<LightroomImportDefinition>>> importMap_;
+  std::optional<std::map<std::string, std::vector<std::string>>> importMasterMap_;
+  std::optional<std::map<std::string, std::shared_ptr<LightroomMasterDefinition>>> masterMap_;
+  std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> versionMap_;
+  std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>> versionsForMasterMap_;
+  std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>>
+      incrementalVersionsForMasterMap_;
+  std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> incrementalVersionMap_;
+  LightroomCatalogMetadataValuesHelper metadataHelper_;
+  std::optional<std::map<std::string, std::shared_ptr<LightroomStackDefinition>>> stacks_;
+  std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
+  std::map<std::string, std::vector<std::int64_t>> kwvMap_;
+  std::map<std::string, std::shared_ptr<LightroomFileVolume>> fileVolumes_;
+  std::optional<std::map<std::string, LightroomFaceDefinition>> photoFaces_;
+  std::optional<std::map<std::int64_t, std::string>> masterLocalGlobalMap_;
+  std::map<std::int64_t, std::string> masterVersionChangeTag_;
+  std::map<std::string, std::shared_ptr<LightroomOrganizationFolder>> organizationFolders_;
+  std::map<std::string, std::vector<LightroomDetectedFace>> facesForVersions_;
+  std::map<std::int64_t, PyramidPreviewData> pyramidPreviewData_;
+  std::int64_t offlineMasters_ = 0;
+  bool hasFaceTables_ = false;
+  std::vector<LightroomReadingIssue> issues_;
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,55 @@
+#pragma once
+
+// Lightroom Classic's own codes and their neutral counterparts.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/adjustments/geometry_adjustments.h"
+#include "kit/adjustments/secondary_adjustments.h"
+#include "kit/metadata/exif.h"
+#include "kit/metadata/file_types.h"
+#include "kit/model/semantic_version.h"
+
+namespace tremoline::kit {
+
+/// Lightroom's orientation code of an image: the two-letter text of `Adobe_images.orientation`.
+enum class LRImageOrientation { AB, BC, CD, DA, BA, AD, DC, CB };
+
+/// The stored text ("AB").
+std::string_view rawValue(LRImageOrientation orientation);
+/// Exactly one of the eight texts (case-sensitive, whole text); anything else gives none.
+std::optional<LRImageOrientation> lrImageOrientationFromRawValue(std::string_view raw);
+/// Clockwise degrees: 0, 90, 180 or 270.
+int degrees(LRImageOrientation orientation);
+EXIF::EXIFOrientation exifOrientation(LRImageOrientation orientation);
+/// The codes that turn the image by a quarter or three quarters (width and height swap).
+bool swapsDimensions(LRImageOrientation orientation);
+/// The code after a flip.
+LRImageOrientation applyingFlip(LRImageOrientation orientation, FlipType flip);
+/// 90 gives BC, 180 CD, 270 DA, every other value AB; an absent rotation none.
+std::optional<LRImageOrientation> lrImageOrientationFromRotation(std::optional<int> rotation);
+
+/// The kind of an `AgLibraryCollection` row, by its creation identifier.
+enum class LRCollectionType { Collection, CollectionSet, SmartCollection };
+std::string_view rawValue(LRCollectionType type);
+std::optional<LRCollectionType> lrCollectionTypeFromRawValue(std::string_view raw);
+
+/// The file-format text Lightroom stores for an image type; "unset" for the types it has none for.
+std::string lightroomFileFormat(ImageType type);
+/// The image type of a stored file-format text: the exact format names DNG, RAW, JPG, HEIC, TIFF,
+/// PNG, BMP, GIF, PSD and PSB; an absent or any other text gives Unknown.
+ImageType imageTypeFromLightroomFileFormat(const std::optional<std::string>& fileFormat);
+
+/// The number Lightroom writes as "PostCropVignetteStyle".
+int lightroomVignetteStyle(VignettingType type);
+
+/// The application version of an "Adobe_DBVersion" text: major from the first two characters,
+/// minor from the third and fourth, patch from the last three; no version without a major number.
+std::optional<SemanticVersion> lightroomDatabaseVersion(std::string_view text);
+
+/// "A/ABCD/ABCDEF01-d.lrprev" for the uuid ABCDEF01 and the digest d.
+std::string pyramidPreviewRelativePath(const std::string& uuid, const std::string& digest);
+
+}  // namespace tremoline::kit

@@ -1,0 +1,235 @@
+#include "kit/lightroom/lightroom_definitions.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/db/database.h"
+#include "core/db/row.h"
+#include "kit/lightroom/lightroom_dates.h"
+#include "kit/lightroom/lightroom_image_adjustment_stack.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+std::string md5Hex(const std::string& text) {
+  return platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view(text));
+}
+
+core::CGRect turned(const core::CGRect& r, int rotation) {
+  const double minX = r.minX(), minY = r.minY(), maxX = r.maxX(), maxY = r.maxY();
+  const double w = r.width(), h = r.height();
+  switch (rotation) {
+    case 90:
+      return {1 - maxY, minX, h, w};
+    case 180:
+      return {1 - maxX, 1 - maxY, w, h};
+    case 270:
+      return {minY, 1 - maxX, h, w};
+    default:
+      return r;
+  }
+}
+
+}  // namespace
+
+std::string optionalDescription(const std::optional<std::string>& text) {
+  return text ? "Optional(\"" + *text + "\")" : "nil";
+}
+
+// ---- Values helper -------------------------------------------------------------------------
+
+void LightroomCatalogMetadataValuesHelper::load(core::db::Database& db) {
+  std::map<std::int64_t, AgLibraryRootFolder> roots;
+  db.forEachRow("    SELECT * FROM AgLibraryRootFolder", {}, [&](const core::db::Row& row) {
+    auto record = AgLibraryRootFolder::decode(row);
+    roots[record.id_local] = std::move(record);
+  });
+  std::map<std::int64_t, AgLibraryFolder> folders;
+  db.forEachRow("    SELECT * FROM AgLibraryFolder", {}, [&](const core::db::Row& row) {
+    auto record = AgLibraryFolder::decode(row);
+    folders[record.id_local] = std::move(record);
+  });
+  _lrRootFolder = std::move(roots);
+  _lrFolders = std::move(folders);
+  internedValues.clear();
+  for (const auto& table : internedValueTables()) internedValues[table] = createIndex(db, table);
+}
+
+std::vector<AgLibraryRootFolder> LightroomCatalogMetadataValuesHelper::allRootFolders() const {
+  std::vector<AgLibraryRootFolder> result;
+  for (const auto& [id, root] : _lrRootFolder) result.push_back(root);
+  return result;
+}
+
+std::vector<std::string> LightroomCatalogMetadataValuesHelper::allFolderFullPaths() const {
+  std::vector<std::string> result;
+  for (const auto& [id, folder] : _lrFolders) {
+    const auto root = _lrRootFolder.find(folder.rootFolder);
+    if (root == _lrRootFolder.end()) continue;
+    result.push_back(root->second.absolutePath + folder.pathFromRoot);
+  }
+  return result;
+}
+
+std::optional<std::string> LightroomCatalogMetadataValuesHelper::internedValue(
+    const std::string& table, const std::optional<std::int64_t>& ref) const {
+  if (!ref) return std::nullopt;
+  const auto index = internedValues.find(table);
+  if (index == internedValues.end()) return std::nullopt;
+  const auto entry = index->second.find(*ref);
+  if (entry == index->second.end()) return std::nullopt;
+  return entry->second.value;
+}
+
+// ---- Photo metadata ------------------------------------------------------------------------
+
+LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
+                                               std::optional<AgHarvestedExifMetadata> exifData,
+                                               std::optional<AgHarvestedIptcMetadata> iptcData,
+                                               std::optional<core::db::Blob> xmp,
+                                               const LightroomCatalogMetadataValuesHelper& helper,
+                                               std::optional<Date> captureDate, std::optional<Date> originalDate,
+                                               std::optional<std::int64_t> rating)
+    : caption_(std::move(caption)),
+      copyright_(std::move(copyright)),
+      exifData_(std::move(exifData)),
+      iptcData_(std::move(iptcData)),
+      xmp_(std::move(xmp)),
+      captureDate_(captureDate),
+      originalDate_(originalDate),
+      rating_(rating) {
+  // Interned texts are resolved now, so the metadata does not keep the helper alive.
+  const auto put = [&](const char* key, const std::optional<std::string>& value) {
+    if (value) internedTexts_[key] = *value;
+  };
+  if (iptcData_) {
+    creator_ = helper.internedValue("AgInternedIptcCreator", iptcData_->creatorRef);
+    put("city", helper.internedValue("AgInternedIptcCity", iptcData_->cityRef));
+    put("country", helper.internedValue("AgInternedIptcCountry", iptcData_->countryRef));
+    put("isoCountryCode", helper.internedValue("AgInternedIptcIsoCountryCode", iptcData_->isoCountryCodeRef));
+    put("jobIdentifier", helper.internedValue("AgInternedIptcJobIdentifier", iptcData_->jobIdentifierRef));
+    put("location", helper.internedValue("AgInternedIptcLocation", iptcData_->locationRef));
+    put("state", helper.internedValue("AgInternedIptcState", iptcData_->stateRef));
+  }
+  if (exifData_) {
+    put("cameraModel", helper.internedValue("AgInternedExifCameraModel", exifData_->cameraModelRef));
+    put("cameraSN", helper.internedValue("AgInternedExifCameraSN", exifData_->cameraSNRef));
+    put("lens", helper.internedValue("AgInternedExifLens", exifData_->lensRef));
+  }
+}
+
+std::optional<int> LightroomPhotoMetadata::starRating() const {
+  if (!rating_) return std::nullopt;
+  return static_cast<int>(std::clamp<std::int64_t>(*rating_, -1, 5));
+}
+
+// ---- Master --------------------------------------------------------------------------------
+
+std::string LightroomMasterDefinition::description() const {
+  return "Lightroom Classic Master " + name.value_or("Unnamed");
+}
+std::string LightroomMasterDefinition::debugDescription() const {
+  return "Lightroom Classic " + name.value_or("Unnamed");
+}
+std::string LightroomMasterDefinition::digest() const { return md5Hex("LRMasterDigest" + _uuid); }
+std::optional<std::string> LightroomMasterDefinition::copyright() const {
+  return _metadata ? _metadata->copyright() : std::nullopt;
+}
+std::optional<std::string> LightroomMasterDefinition::caption() const {
+  return _metadata ? _metadata->caption() : std::nullopt;
+}
+std::optional<EXIF::EXIFOrientation> LightroomMasterDefinition::orientation() const {
+  return exifOrientation(lrOrientation.value_or(LRImageOrientation::AB));
+}
+
+// ---- Version -------------------------------------------------------------------------------
+
+LightroomVersionDefinition::LightroomVersionDefinition(std::string uuid, std::string masterUuid)
+    : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
+
+std::string LightroomVersionDefinition::description() const {
+  return "Lightroom Version-" + std::to_string(_versionNumber) + " " + _versionName.value_or("");
+}
+std::string LightroomVersionDefinition::digest() const {
+  return _digest ? *_digest : md5Hex("LightroomVersionDigest" + _uuid);
+}
+std::optional<std::string> LightroomVersionDefinition::caption() const {
+  return _metadata ? _metadata->caption() : std::nullopt;
+}
+std::optional<std::string> LightroomVersionDefinition::copyright() const {
+  return _metadata ? _metadata->copyright() : std::nullopt;
+}
+std::optional<int> LightroomVersionDefinition::rotation() const {
+  if (!lrOrientation) return std::nullopt;
+  return degrees(*lrOrientation);
+}
+std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustments() const { return _adjustments; }
+
+// ---- Structure -----------------------------------------------------------------------------
+
+std::string LightroomImportDefinition::description() const {
+  std::optional<std::string> date;
+  if (_importDate) date = lightroom_detail::isoMilliseconds(*_importDate) + "Z";
+  return "Adobe LR Import Session " + std::to_string(id_local) + ": uuid=" + _uuid +
+         " date=" + optionalDescription(date) + " name=" + optionalDescription(name);
+}
+
+LightroomAlbumDefinition::LightroomAlbumDefinition(std::string uuid, std::string name,
+                                                   std::optional<PhotoColorTag> colorTag)
+    : _uuid(std::move(uuid)), _name(std::move(name)), colorTag(colorTag) {}
+
+std::string LightroomAlbumDefinition::description() const {
+  return "Lightroom Collection '" + _name + "' : uuid=" + _uuid + ", parentUuid=" + _parentUuid.value_or("unspecified");
+}
+
+std::string LightroomOrganizationFolder::description() const {
+  return "Lightroom CollectionSet '" + _name + "' : uuid=" + _uuid;
+}
+
+std::optional<LightroomStackDefinition::LightroomStackType> LightroomStackDefinition::stackTypeFromRawValue(int raw) {
+  if (raw == 0) return LightroomStackType::FolderStack;
+  if (raw == 1) return LightroomStackType::CollectionStack;
+  return std::nullopt;
+}
+
+std::string LightroomStackDefinition::description() const {
+  return std::string(type == LightroomStackType::FolderStack ? "Folder" : "Collection") +
+         "-LightroomStack (uuid = " + _uuid + ") of size " + std::to_string(_versionUuids.size());
+}
+
+std::string LightroomFileVolume::url() const { return (std::filesystem::path("/Volumes") / name).string(); }
+
+std::string LightroomFaceDefinition::description() const {
+  return "Lightroom Face: uuid=" + uuid + " name=" + name + " full name=" + fullName.value_or("Unset") +
+         " email=" + email.value_or("Unset");
+}
+
+core::CGRect LightroomDetectedFace::unrotatedRect() const {
+  // Turning back by r is turning on by 360 - r.
+  switch (rotation) {
+    case 90:
+      return turned(rect, 270);
+    case 180:
+      return turned(rect, 180);
+    case 270:
+      return turned(rect, 90);
+    default:
+      return rect;
+  }
+}
+
+std::optional<LightroomDetectedFace> makeDetectedFace(std::string versionId, std::string faceUuid, double tl_x,
+                                                      double tr_x, double bl_y, double tr_y, double br_y,
+                                                      const std::optional<std::string>& imageOrientation) {
+  const auto code = lrImageOrientationFromRawValue(imageOrientation.value_or("AB"));
+  if (!code) return std::nullopt;
+  const int rotation = degrees(*code);
+  const core::CGRect rect(tl_x, 1 - bl_y, tr_x - tl_x, br_y - tr_y);
+  return LightroomDetectedFace{std::move(versionId), std::move(faceUuid), turned(rect, rotation), rotation,
+                               std::nullopt};
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,367 @@
+#pragma once
+
+// The values in which a Lightroom Classic catalog's objects leave the reader. Every definition
+// compares and hashes by its uuid alone.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/db/database_value.h"
+#include "core/util/geometry_helpers.h"
+#include "kit/lightroom/lightroom_codes.h"
+#include "kit/lightroom/lightroom_records.h"
+#include "kit/metadata/file_types.h"
+#include "kit/model/catalog_definitions.h"
+#include "kit/reader/catalog_helper.h"
+
+namespace tremoline::core::db {
+class Database;
+}
+
+namespace tremoline::kit {
+
+class LightroomImageAdjustmentStack;
+
+/// The cached value tables of one catalog: root folders, folders and the interned EXIF and IPTC
+/// values. Filled once by load(); a table that cannot be read leaves its map empty.
+class LightroomCatalogMetadataValuesHelper {
+ public:
+  /// Throws when the root folders or folders cannot be read (a catalog without them is unusable);
+  /// the interned values never make it fail.
+  void load(core::db::Database& db);
+
+  std::map<std::int64_t, AgLibraryFolder> _lrFolders;
+  std::map<std::int64_t, AgLibraryRootFolder> _lrRootFolder;
+  std::map<std::string, std::map<std::int64_t, BaseIPTC>> internedValues;
+
+  /// Root folders in `id_local` order.
+  std::vector<AgLibraryRootFolder> allRootFolders() const;
+  /// Root folder path joined with each folder's path from the root, in folder order.
+  std::vector<std::string> allFolderFullPaths() const;
+  /// The interned text of a reference column, or none.
+  std::optional<std::string> internedValue(const std::string& table, const std::optional<std::int64_t>& ref) const;
+};
+
+/// The metadata of a Lightroom image.
+class LightroomPhotoMetadata final : public PhotoMetadata {
+ public:
+  LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
+                         std::optional<AgHarvestedExifMetadata> exifData,
+                         std::optional<AgHarvestedIptcMetadata> iptcData, std::optional<core::db::Blob> xmp,
+                         const LightroomCatalogMetadataValuesHelper& helper, std::optional<Date> captureDate,
+                         std::optional<Date> originalDate, std::optional<std::int64_t> rating);
+
+  std::optional<std::string> title() const override { return std::nullopt; }
+  std::optional<std::string> caption() const override { return caption_; }
+  std::optional<std::string> copyright() const override { return copyright_; }
+  std::optional<std::string> creator() const override { return creator_; }
+  std::optional<std::string> usageTerms() const override { return std::nullopt; }
+  std::optional<int> starRating() const override;
+  std::optional<bool> favorite() const override { return std::nullopt; }
+
+  const std::optional<AgHarvestedExifMetadata>& exifData() const { return exifData_; }
+  const std::optional<AgHarvestedIptcMetadata>& iptcData() const { return iptcData_; }
+  const std::optional<core::db::Blob>& xmp() const { return xmp_; }
+  const std::optional<Date>& captureDate() const { return captureDate_; }
+  /// Camera model, lens and the IPTC location texts resolved from the interned tables.
+  const std::map<std::string, std::string>& internedTexts() const { return internedTexts_; }
+
+ private:
+  std::optional<std::string> caption_;
+  std::optional<std::string> copyright_;
+  std::optional<std::string> creator_;
+  std::optional<AgHarvestedExifMetadata> exifData_;
+  std::optional<AgHarvestedIptcMetadata> iptcData_;
+  std::optional<core::db::Blob> xmp_;
+  std::optional<Date> captureDate_;
+  std::optional<Date> originalDate_;
+  std::optional<std::int64_t> rating_;
+  std::map<std::string, std::string> internedTexts_;
+};
+
+/// One image file of the catalog.
+class LightroomMasterDefinition final : public MasterWithAlternate, public Editable {
+ public:
+  bool _isTrulyRaw = true;
+  std::int64_t id_local = 0;
+  std::string _uuid = "Unset";
+  std::optional<std::string> _alternateMasterUuid;
+  std::optional<std::string> originalVersionUuid;
+  std::optional<std::string> path;
+  std::optional<std::string> _importUuid;
+  std::optional<Date> _captureDate;
+  std::optional<std::string> fileUuid;
+  std::shared_ptr<const PhotoMetadata> _metadata;
+  std::optional<std::string> name;
+  std::optional<std::string> _masterPath;
+  std::optional<std::string> _thumbnailPath, _miniThumbnailPath, _previewPath;
+  std::optional<bool> fileIsPreview;
+  std::optional<std::string> imageEnclosingFolderPath;
+  std::optional<std::string> imagePath;
+  std::optional<CGFloat> _pixelWidth, _pixelHeight, _fileWidth, _fileHeight;
+  std::optional<LRImageOrientation> lrOrientation;
+  std::optional<std::uint64_t> _fileSize;
+  ImageType _fileFormat = ImageType::Unknown;
+  std::optional<Date> _lastEditedDate;
+  std::optional<std::int64_t> _changeTag;
+
+  std::string uuid() const override { return _uuid; }
+  /// "Lightroom Classic Master <name>" ("Unnamed" without a name).
+  std::string description() const override;
+  std::string debugDescription() const override;
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
+  /// MD5 of "LRMasterDigest" followed by the uuid.
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return _masterPath; }
+  std::optional<std::string> fileName() const override { return name; }
+  std::optional<Date> captureDate() const override { return _captureDate; }
+  std::optional<std::string> importUuid() const override { return _importUuid; }
+  std::optional<std::string> projectName() const override { return std::nullopt; }
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> caption() const override;
+  bool fileIsReference() const override { return true; }
+  std::optional<std::string> originalFileName() const override { return name; }
+  std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
+  std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
+  std::optional<std::string> previewPath() const override { return _previewPath; }
+  std::optional<CGFloat> fileWidth() const override { return _fileWidth; }
+  std::optional<CGFloat> fileHeight() const override { return _fileHeight; }
+  /// The EXIF orientation of the code; an absent code counts as AB (TopLeft).
+  std::optional<EXIF::EXIFOrientation> orientation() const override;
+  std::optional<CGFloat> pixelWidth() const override { return _pixelWidth; }
+  std::optional<CGFloat> pixelHeight() const override { return _pixelHeight; }
+  std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(_pixelWidth, _pixelHeight); }
+  std::optional<std::uint64_t> fileSize() const override { return _fileSize; }
+  bool isTrulyRaw() const override { return _isTrulyRaw; }
+  ImageType fileFormat() const override { return _fileFormat; }
+  std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
+  std::shared_ptr<const CCT> cct() const override { return nullptr; }
+  std::optional<std::string> alternateMasterUuid() const override { return _alternateMasterUuid; }
+  std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
+  std::optional<Date> lastMetadataSyncDate() const override { return std::nullopt; }
+  std::optional<std::int64_t> changeTag() const override { return _changeTag; }
+};
+
+/// One still-image version: a master's own version or a virtual copy.
+class LightroomVersionDefinition final : public VersionDefinition, public Editable {
+ public:
+  LightroomVersionDefinition(std::string uuid, std::string masterUuid);
+
+  std::int64_t modelId = 0;
+  std::string _masterUuid;
+  std::string _uuid;
+  std::optional<Date> _captureDate;
+  std::optional<std::string> _versionName;
+  std::int64_t _versionNumber = -1;
+  std::optional<std::string> versionPath;
+  bool _isMasterVersion = false;
+  std::optional<std::string> _digest;
+  bool hasAdjustments = false;
+  bool hasEnabledAdjustments = false;
+  std::shared_ptr<const PhotoMetadata> _metadata;
+  std::optional<CGFloat> _pixelWidth, _pixelHeight;
+  std::optional<LRImageOrientation> lrOrientation;
+  std::optional<CGFloat> _masterFileWidth, _masterFileHeight, _masterPixelWidth, _masterPixelHeight;
+  std::optional<EXIF::EXIFOrientation> _masterOrientation;
+  bool _hasRawMaster = false;
+  std::optional<std::string> imageEnclosingFolderPath;
+  std::optional<std::string> _masterPath;
+  std::optional<std::string> _thumbnailPath, _miniThumbnailPath, _previewPath, _fullSizePreviewPath,
+      _pyramidPreviewPath;
+  std::optional<std::string> pyramidUuid;
+  PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
+  PhotoColorTag _colorTag = PhotoColorTag::clear;
+  std::optional<Date> _lastEditedDate;
+  std::optional<Date> _lastMetadataSyncDate;
+  std::optional<std::int64_t> _changeTag;
+  std::shared_ptr<LightroomImageAdjustmentStack> _adjustments;
+
+  /// Builds, stores and returns the stack from the develop-settings record; none without one. A
+  /// text that cannot be decoded leaves a partial stack carrying the reason (never throws).
+  std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsFromData(
+      const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk);
+
+  std::string uuid() const override { return _uuid; }
+  /// "Lightroom Version-<number> <name>".
+  std::string description() const override;
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
+  /// `_digest`, else the MD5 of "LightroomVersionDigest" followed by the uuid.
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return _masterPath; }
+  PhotoStatusFlag flagStatus() const override { return _flagStatus; }
+  PhotoColorTag colorTag() const override { return _colorTag; }
+  std::string masterUuid() const override { return _masterUuid; }
+  std::optional<std::string> caption() const override;
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> versionName() const override { return _versionName; }
+  std::int64_t versionNumber() const override { return _versionNumber; }
+  bool isMasterVersion() const override { return _isMasterVersion; }
+  std::optional<Date> captureDate() const override { return _captureDate; }
+  std::optional<CGFloat> masterFileWidth() const override { return _masterFileWidth; }
+  std::optional<CGFloat> masterFileHeight() const override { return _masterFileHeight; }
+  std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return _masterOrientation; }
+  std::optional<CGFloat> masterPixelWidth() const override { return _masterPixelWidth; }
+  std::optional<CGFloat> masterPixelHeight() const override { return _masterPixelHeight; }
+  std::optional<CGFloat> masterAspectRatio() const override {
+    return kit::aspectRatio(_masterPixelWidth, _masterPixelHeight);
+  }
+  bool hasRawMaster() const override { return _hasRawMaster; }
+  std::optional<CGFloat> pixelWidth() const override { return _pixelWidth; }
+  std::optional<CGFloat> pixelHeight() const override { return _pixelHeight; }
+  std::optional<int> rotation() const override;
+  std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(_pixelWidth, _pixelHeight); }
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override;
+  std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
+  std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
+  std::optional<std::string> previewPath() const override { return _previewPath; }
+  std::optional<std::string> fullSizePreviewPath() const override { return _fullSizePreviewPath; }
+  std::optional<std::string> pyramidPreviewPath() const override { return _pyramidPreviewPath; }
+  std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
+  std::optional<Date> lastMetadataSyncDate() const override { return _lastMetadataSyncDate; }
+  std::optional<std::int64_t> changeTag() const override { return _changeTag; }
+};
+
+/// One import session; its uuid is the decimal text of its `id_local`.
+class LightroomImportDefinition final : public ImportDefinition {
+ public:
+  std::string _uuid;
+  std::int64_t id_local = 0;
+  std::optional<Date> _importDate;
+  std::optional<std::string> name;
+  std::string uuid() const override { return _uuid; }
+  std::optional<Date> importDate() const override { return _importDate; }
+  /// "Adobe LR Import Session <id>: uuid=<uuid> date=<optional> name=<optional>".
+  std::string description() const override;
+};
+
+/// One collection; its uuid is the decimal text of its `id_local`.
+class LightroomAlbumDefinition final : public AlbumDefinition {
+ public:
+  LightroomAlbumDefinition(std::string uuid, std::string name, std::optional<PhotoColorTag> colorTag = std::nullopt);
+  std::string _uuid;
+  std::string _name;
+  std::optional<PhotoColorTag> colorTag;
+  std::set<std::string> _versionsUuids;
+  std::optional<std::string> _parentUuid;
+  void addVersionUuid(const std::string& uuid) { _versionsUuids.insert(uuid); }
+  std::string uuid() const override { return _uuid; }
+  std::string description() const override;
+  std::optional<std::string> parentUuid() const override { return _parentUuid; }
+  std::string name() const override { return _name; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+  std::set<std::string> versionsUuids() const override { return _versionsUuids; }
+};
+
+/// One collection set, handed out as an organisation folder.
+class LightroomOrganizationFolder final : public OrganizationFolder {
+ public:
+  LightroomOrganizationFolder(std::string uuid, std::string name, std::optional<std::string> parentUuid)
+      : _uuid(std::move(uuid)), _name(std::move(name)), _parentUuid(std::move(parentUuid)) {}
+  std::string _uuid;
+  std::string _name;
+  std::optional<std::string> _parentUuid;
+  std::string uuid() const override { return _uuid; }
+  /// "Lightroom CollectionSet '<name>' : uuid=<uuid>".
+  std::string description() const override;
+  std::optional<std::string> parentUuid() const override { return _parentUuid; }
+  std::string name() const override { return _name; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+};
+
+/// The collection a collection stack belongs to.
+class LightroomStackScope final : public StackScope {
+ public:
+  explicit LightroomStackScope(std::int64_t collection) : collection(collection) {}
+  std::int64_t collection;
+};
+
+/// One stack, in a folder or in a collection.
+class LightroomStackDefinition final : public StackDefinition {
+ public:
+  enum class LightroomStackType : int { FolderStack = 0, CollectionStack = 1 };
+  static std::optional<LightroomStackType> stackTypeFromRawValue(int raw);
+
+  std::string _uuid;
+  std::vector<std::string> _versionUuids;
+  bool _isExpanded = true;
+  std::string text;
+  LightroomStackType type = LightroomStackType::FolderStack;
+  std::shared_ptr<const LightroomStackScope> _scope;
+
+  std::string uuid() const override { return _uuid; }
+  /// "Folder-LightroomStack (uuid = 42) of size 3".
+  std::string description() const override;
+  std::vector<std::string> versionUuids() const override { return _versionUuids; }
+  bool isExpanded() const override { return _isExpanded; }
+  std::shared_ptr<const StackScope> scope() const override { return _scope; }
+};
+
+/// A volume the catalog's root folders lie on.
+class LightroomFileVolume final : public FileVolume {
+ public:
+  LightroomFileVolume(std::string uuid, std::string name, bool isOnline)
+      : _uuid(std::move(uuid)), name(std::move(name)), _isOnline(isOnline) {}
+  std::string _uuid;
+  std::string name;
+  bool _isOnline = false;
+  std::string uuid() const override { return _uuid; }
+  bool isOnline() const override { return _isOnline; }
+  /// "/Volumes/<name>".
+  std::string url() const override;
+  std::string description() const override { return "Lightroom File Volume '" + name + "'"; }
+  std::string debugDescription() const override { return description() + " with url:" + url(); }
+};
+
+/// A person: a keyword of type person.
+struct LightroomFaceDefinition {
+  std::string uuid;
+  std::string name;
+  std::optional<std::string> fullName;
+  std::optional<std::string> email;
+  std::int64_t keywordTag = 0;
+  std::string description() const;
+  bool operator==(const LightroomFaceDefinition& other) const { return uuid == other.uuid; }
+};
+
+/// One confirmed face region of one person in one version, in unit coordinates (y up), turned by
+/// the rotation of the image's orientation.
+struct LightroomDetectedFace {
+  std::string versionId;
+  std::string faceUuid;
+  core::CGRect rect;
+  int rotation = 0;
+  std::optional<double> confidence;
+  /// "<versionId>|<faceUuid>".
+  std::string uuid() const { return versionId + "|" + faceUuid; }
+  /// The rectangle with the rotation undone.
+  core::CGRect unrotatedRect() const;
+};
+
+/// A face region from its four corners and the image orientation code; none when the code is
+/// unknown. The rectangle is turned counter-clockwise by the code's rotation.
+std::optional<LightroomDetectedFace> makeDetectedFace(std::string versionId, std::string faceUuid, double tl_x,
+                                                      double tr_x, double bl_y, double tr_y, double br_y,
+                                                      const std::optional<std::string>& imageOrientation);
+
+/// Rows of the previews database.
+struct PyramidImageCacheEntry {
+  std::int64_t imageId = 0;
+  std::string uuid;
+  std::string digest;
+  std::optional<std::string> orientation;
+};
+struct PyramidPreviewData {
+  std::string uuid;
+  std::string colorProfile;
+  std::string digest;
+};
+
+/// Optional text as the descriptions write it: nil, or Optional("text").
+std::string optionalDescription(const std::optional<std::string>& text);
+
+}  // namespace tremoline::kit

@@ -1,0 +1,164 @@
+#pragma once
+
+// The SQL texts the Lightroom Classic reader runs, exactly as they are sent. Every value is a bound
+// parameter; no statement is assembled from pieces.
+
+#include <string_view>
+
+namespace tremoline::kit::lightroom_detail {
+
+inline constexpr std::string_view kVariableQuery =
+    "SELECT type,value\nFROM Adobe_variablesTable avt\nWHERE avt.name = ?\nLIMIT 1";
+inline constexpr std::string_view kImportAllSessionsIdsQuery = "SELECT id_local\nFROM AgLibraryImport";
+inline constexpr std::string_view kImportImportQuery =
+    "SELECT ig.name, ig.id_local, ig.importDate\nFROM AgLibraryImport ig";
+inline constexpr std::string_view kMastersSimpleCountQuery =
+    "SELECT count(*) as numrows\nFROM Adobe_images ma\nWHERE ma.masterImage IS NULL\nAND ma.fileformat <> 'VIDEO'";
+inline constexpr std::string_view kMastersAllMasterIdsQuery =
+    "SELECT ma.id_global\nFROM Adobe_images ma\nWHERE ma.masterImage IS NULL\nAND ma.fileformat <> 'VIDEO'";
+inline constexpr std::string_view kMastersAllMasterLocalGlobalQuery =
+    "SELECT ma.id_local, ma.id_global\nFROM Adobe_images ma\nWHERE ma.masterImage IS NULL";
+inline constexpr std::string_view kMastersPhotoQuery =
+    "    SELECT ma.id_local,ma.id_global,ma.copyName, ma.fileFormat, ma.captureTime, ma.originalCaptureTime, "
+    "amd.isRawFile, ma.fileWidth, ma.fileHeight, ma.orientation,ma.rootFile, ma.rating, im.import, ma.touchTime\n"
+    "    FROM Adobe_images ma\n"
+    "    LEFT OUTER JOIN Adobe_AdditionalMetadata amd ON amd.image = ma.id_local\n"
+    "    LEFT OUTER JOIN AGLibraryImportImage im ON im.image = ma.id_local\n"
+    "    WHERE ma.masterImage IS NULL\n"
+    "    AND ma.fileformat <> 'VIDEO'\n"
+    "    GROUP BY ma.id_global";
+inline constexpr std::string_view kMasterChangeTag =
+    "    SELECT ma.id_global, ma.masterImage\n    FROM Adobe_images ma\n    WHERE ma.masterImage IS NOT NULL\n"
+    "    AND ma.fileformat <> 'VIDEO'\n    ORDER BY id_global ASC";
+inline constexpr std::string_view kVersionsAllVersionIdsQuery =
+    "SELECT ma.id_global\nFROM Adobe_images ma\nWHERE ma.fileformat <> 'VIDEO'";
+inline constexpr std::string_view kVersionsAllVirtualCopiesIdsQuery =
+    "SELECT ma.id_global\nFROM Adobe_images ma\nWHERE ma.masterImage NOT NULL\nAND ma.fileformat <> 'VIDEO'";
+inline constexpr std::string_view kVersionsSimpleCountQuery =
+    "SELECT count(*) as numrows\nFROM Adobe_images ma\nWHERE ma.fileformat <> 'VIDEO'";
+inline constexpr std::string_view kVersionsSimpleCountQueryForTargetMaster =
+    "SELECT count(*) as numrows\nFROM Adobe_images ma\nWHERE ma.id_local = ? OR ma.masterImage = ?";
+inline constexpr std::string_view kCollectionStacksQuery =
+    "SELECT ig.id_local,ig.id_global, ig.text, ig.collapsed, ig.collection\nFROM AgLibraryCollectionStack ig";
+inline constexpr std::string_view kFolderStacksQuery =
+    "SELECT ig.id_local,ig.id_global, ig.text, ig.collapsed\nFROM AgLibraryFolderStack ig";
+inline constexpr std::string_view kCollectionsAllIdsQuery =
+    "SELECT id_local\nFROM AgLibraryCollection\nWHERE creationId='com.adobe.ag.library.collection' AND systemOnly = 0";
+inline constexpr std::string_view kCollectionsCollectionQuery =
+    "SELECT id_local, name, parent\nFROM AgLibraryCollection\nWHERE creationId='com.adobe.ag.library.collection' AND "
+    "systemOnly = 0";
+inline constexpr std::string_view kCollectionsSingleCollectionQuery =
+    "SELECT id_local, name, parent\nFROM AgLibraryCollection\nWHERE id_local = ? AND "
+    "creationId='com.adobe.ag.library.collection' AND systemOnly = 0";
+inline constexpr std::string_view kCollectionsContentQuery =
+    "SELECT im.image,im.collection,ai.id_global\nFROM AgLibraryCollectionImage im\nLEFT outer join Adobe_images "
+    "ai\nWHERE im.collection = ?\nAND ai.id_local = im.image";
+inline constexpr std::string_view kFacesCountQuery =
+    "SELECT count(*)\nFROM AGLibraryKeyword\nWHERE keywordType='person'";
+inline constexpr std::string_view kFacesDetectionCountQuery =
+    "SELECT count(*)\nFROM AGLibraryKeywordFace\nWHERE userPick = 1";
+inline constexpr std::string_view kMastersInCloudQuery = "select count(*) from AgLibraryImageOzAssetIds";
+
+// Load.
+inline constexpr std::string_view kOrganizationFoldersQuery =
+    "SELECT id_local, name, parent\nFROM AgLibraryCollection\nWHERE creationId='com.adobe.ag.library.group' AND "
+    "systemOnly = 0";
+inline constexpr std::string_view kKeywordRootQuery =
+    "SELECT distinct kw.id_local, kw.id_global, kw.name, kw.lc_name\nFROM AgLibraryKeyword kw\nWHERE kw.parent ISNULL";
+inline constexpr std::string_view kKeywordTreeQuery =
+    "SELECT distinct kw.id_local, kw.id_global, kw.name, kw.lc_name, kw.parent, kw.keywordType, kwi.tag\nFROM "
+    "AgLibraryKeyword kw\nLEFT JOIN AgLibraryKeywordImage kwi\nON (kw.id_local = kwi.tag)";
+inline constexpr std::string_view kDetectedFacesQuery =
+    "SELECT f.*, k.id_global as faceUuid, im.id_global AS uuid\nFROM AgLibraryKeywordFace kf\nLEFT JOIN AgLibraryFace "
+    "f\nON kf.face = f.id_local\nLEFT JOIN Adobe_images im\nON f.image = im.id_local\nLEFT JOIN  AgLibraryKeyword "
+    "k\nON k.id_local = kf.tag\nWHERE kf.userPick = 1 AND k.id_global IS NOT NULL";
+
+// Summary.
+inline constexpr std::string_view kInfoTotalQuery = "SELECT count(*) AS numrows\nFROM Adobe_images ai";
+inline constexpr std::string_view kInfoVideoQuery =
+    "SELECT count(*) AS numrows\nFROM Adobe_images ai\nWHERE fileFormat = 'VIDEO'";
+inline constexpr std::string_view kInfoFormatsQuery =
+    "SELECT fileFormat, count(*) AS numrows\nFROM Adobe_images ai\nWHERE ai.masterImage ISNULL\nGROUP BY fileFormat";
+inline constexpr std::string_view kInfoAlbumCountQuery =
+    "SELECT count(*) as numalbums\nFROM AgLibraryCollection al\nWHERE al.creationId = "
+    "'com.adobe.ag.library.collection' and al.systemOnly = 0";
+inline constexpr std::string_view kInfoDateRangeQuery =
+    "SELECT MIN(captureTime) as mindate, MAX(captureTime) as maxdate\nFROM Adobe_images ai\nwhere captureTime <> ''";
+inline constexpr std::string_view kInfoLastImportQuery = "select MAX(importDate) as lastimport\nFROM AgLibraryImport";
+inline constexpr std::string_view kInfoLastTouchQuery = "select MAX(touchTime) as lasttouch\nFROM Adobe_Images";
+
+// Signature.
+inline constexpr std::string_view kImportHashQuery =
+    "SELECT imp.id_local, imp.importDate\nFROM AgLibraryImport imp\nORDER BY imp.id_local";
+inline constexpr std::string_view kAlbumMetaHashQuery =
+    "SELECT al.id_local,  al.name\nFROM AgLibraryCollection al\nWHERE al.creationId = "
+    "'com.adobe.ag.library.collection' AND al.systemOnly = 0\nORDER by al.id_local";
+inline constexpr std::string_view kAlbumContentHashQuery =
+    "SELECT cc.collection, MAX(cc.changeCounter) as changeCounter, al.name\nFROM "
+    "AgLibraryCollectionImageChangeCounter cc, AgLibraryCollection al\nWHERE al.creationId = "
+    "'com.adobe.ag.library.collection'\nAND al.id_local = cc.collection AND al.systemOnly = 0\nGROUP by cc.collection";
+inline constexpr std::string_view kAdjustmentHashQuery =
+    "SELECT id_global, fileHeight, fileWidth, touchTime\nFROM Adobe_Images\nORDER by touchTime desc\nLIMIT 20";
+inline constexpr std::string_view kMasterHashQuery =
+    "SELECT id_global, COALESCE(modTime,0) as modTime,originalFileName\nFROM AGLibraryFile\nORDER by id_local "
+    "desc\nLIMIT 20";
+inline constexpr std::string_view kVersionHashQuery =
+    " select coalesce(id_global,0) as id_global, coalesce(MAX(touchTime), 0) as touchTime\nFROM Adobe_images";
+
+// Masters.
+inline constexpr std::string_view kFileByIdQuery = "SELECT * from AgLibraryFile WHERE id_local = ?";
+inline constexpr std::string_view kRootFoldersQuery = "    SELECT * FROM AgLibraryRootFolder";
+inline constexpr std::string_view kFoldersQuery = "    SELECT * FROM AgLibraryFolder";
+inline constexpr std::string_view kMasterSizeQuery =
+    "SELECT bitdepth, fileFormat,SUM (fileWidth * fileHeight / 1000000) as mpix\nFROM Adobe_images group by "
+    "bitDepth, fileFormat";
+
+// Versions.
+inline constexpr std::string_view kVersionsQuery =
+    "SELECT ma.id_local, ma.id_global, ma.masterImage, ma.copyName, ma.fileFormat, ma.captureTime, amd.isRawFile, "
+    "amd.lastSynchronizedTimestamp, ma.fileWidth, ma.fileHeight, ma.orientation, ma.rootFile, ma.rating, ma.pick, "
+    "ma.colorLabels, ma.touchtime, ma.touchCount, ma.copyCreationTime\nFROM Adobe_images ma\nLEFT OUTER JOIN "
+    "Adobe_AdditionalMetadata amd ON amd.image = ma.id_local\nWHERE ma.fileformat <> 'VIDEO'";
+inline constexpr std::string_view kVersionsForMasterQuery =
+    "SELECT ma.id_local, ma.id_global, ma.masterImage, ma.copyName, ma.fileFormat, ma.captureTime, amd.isRawFile, "
+    "amd.lastSynchronizedTimestamp, ma.fileWidth, ma.fileHeight, ma.orientation, ma.rootFile, ma.rating, ma.pick, "
+    "ma.colorLabels, ma.touchtime, ma.touchCount, ma.copyCreationTime\nFROM Adobe_images ma\nLEFT OUTER JOIN "
+    "Adobe_AdditionalMetadata amd ON amd.image = ma.id_local\nWHERE ma.id_local = ? OR ma.masterImage = ?";
+
+// Timeline, volumes, stacks, faces.
+inline constexpr std::string_view kTimelineQuery =
+    "select JULIANDAY(captureTime) as julian, count (id_local) as count from Adobe_images where captureTime IS NOT "
+    "NULL\nGROUP BY julian";
+inline constexpr std::string_view kRootFolderCountQuery =
+    "SELECT rf.id_local,rf.absolutePath, count(fi.id_local) as count  from agLibraryFile fi\nLEFT OUTER JOIN "
+    "AgLibraryFolder fo on fi.folder = fo.id_local\nLEFT OUTER JOIN AgLibraryRootFolder rf on fo.rootFolder = "
+    "rf.id_local\nGROUP BY fo.rootFolder";
+inline constexpr std::string_view kFolderStackMembersQuery =
+    "    SELECT st.id_local,st.collapsed, st.image, st.position, im.id_global\n    FROM AgLibraryFolderStackImage "
+    "st\n    LEFT OUTER JOIN Adobe_images im ON st.image = im.id_local\n    WHERE st.stack = ?\n    ORDER BY position";
+inline constexpr std::string_view kCollectionStackMembersQuery =
+    "    SELECT st.id_local,st.collapsed,st.collection, st.image, st.position, im.id_global\n    FROM "
+    "AgLibraryCollectionStackImage st\n    LEFT OUTER JOIN Adobe_images im ON st.image = im.id_local\n    WHERE "
+    "st.stack = ?\n    ORDER BY position";
+inline constexpr std::string_view kPeopleQuery =
+    "SELECT id_local, id_global, name\nFROM AgLibraryKeyword\nWHERE keywordType = 'person'";
+inline constexpr std::string_view kFacesOfPersonQuery =
+    "SELECT f.*,im.id_global as versionUuid\nFROM AgLibraryKeywordFace kf\nLEFT JOIN AgLibraryFace f\nON kf.face = "
+    "f.id_local\nLEFT JOIN Adobe_images im\nON f.image = im.id_local\nWHERE kf.tag = ? AND kf.userPick = 1";
+inline constexpr std::string_view kFaceNamesOfVersionQuery =
+    "select distinct kw.lc_name,  kw.id_global as uuid from AGLibraryKeyword kw\n    LEFT JOIN AgLibraryKeywordFace "
+    "kf\n    ON kw.id_local = kf.tag\n    LEFT JOIN AgLibraryFace f\n    ON f.id_local = kf.face\n    WHERE "
+    "kw.keywordType = 'person' AND kf.userPick = 1 AND f.image = ?";
+
+// Catalog variables.
+inline constexpr std::string_view kStoreProviderIdVariable = "Adobe_storeProviderID";
+inline constexpr std::string_view kDatabaseVersionVariable = "Adobe_DBVersion";
+inline constexpr std::string_view kAutoSyncVariable = "ozAutoSyncEnabled";
+
+/// The bundle identifier of the application that keeps the lock file.
+inline constexpr std::string_view kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
+/// Label of the reader's incremental-sync queue.
+inline constexpr std::string_view kIncSyncQueueLabel = "com.kesp.Tremoline.Sync.LightroomCatalogHelper";
+inline constexpr std::string_view kProgressQueueLabel = "Lightroom.Progress";
+
+}  // namespace tremoline::kit::lightroom_detail

@@ -1,0 +1,311 @@
+#include "kit/lightroom/develop_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/lightroom/lightroom_records.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+using tests::LightroomFixture;
+
+AdobeDevelopSettings decode(const std::string& body) {
+  Adobe_imageDevelopSettings record;
+  record.text = LightroomFixture::developText(body);
+  return asSettings(record, std::string("V-1"));
+}
+
+TEST(DevelopTextReader, RewritesKeysAndListsIntoJSON) {
+  const std::string text =
+      "s = { AutoLateralCA = 0,\nRedEyeInfo = {  },\nToneCurvePV2012 = { 0,\n0,\n255,\n255 },\nWhiteBalance = \"As "
+      "Shot\",\nWhites2012 = 0 }";
+  EXPECT_EQ(developTextToJSON(text),
+            " { \"AutoLateralCA\" : 0,\n\"RedEyeInfo\" : [  ],\n\"ToneCurvePV2012\" : [ 0,\n0,\n255,\n255 ],\n"
+            "\"WhiteBalance\" : \"As Shot\",\n\"Whites2012\" : 0 }");
+}
+
+TEST(DevelopTextReader, DropsGroupEntriesAndConvertsListsOfTables) {
+  const auto json = developTextToJSON(
+      "s = { Group = { x = 1 },\nPaintBasedCorrections = { { CorrectionActive = true,\nWhat = \"Correction\" }, "
+      "{ CorrectionActive = false } },\nProcessVersion = \"11.0\" }");
+  EXPECT_EQ(json.find("Group"), std::string::npos);
+  EXPECT_NE(json.find("\"PaintBasedCorrections\" : [ { "), std::string::npos);
+}
+
+struct DecodingErrorCase {
+  const char* name;
+  std::optional<std::string> text;
+  LightroomError::Case expected;
+  const char* detailStart;
+};
+
+class DevelopTextErrors : public ::testing::TestWithParam<DecodingErrorCase> {};
+
+TEST_P(DevelopTextErrors, ReportTheKindOfFailure) {
+  const auto& c = GetParam();
+  Adobe_imageDevelopSettings record;
+  record.text = c.text;
+  try {
+    asSettings(record, std::string("V-1"));
+    FAIL() << "decoded " << c.name;
+  } catch (const LightroomError& error) {
+    EXPECT_EQ(error.errorCase(), c.expected) << c.name;
+    EXPECT_EQ(error.detail().rfind(c.detailStart, 0), 0u) << c.name << ": " << error.detail();
+  }
+}
+
+const std::string kRequired = "LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\nProcessVersion = \"11.0\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DevelopTextErrors,
+    ::testing::Values(
+        DecodingErrorCase{"absent text", std::nullopt, LightroomError::Case::noAdjustmentsInDB, ""},
+        DecodingErrorCase{"missing blank", std::string("s ={ ") + kRequired + " }",
+                          LightroomError::Case::malformedAdjustmentsInDB,
+                          "The adjustment text did not start with s = {"},
+        DecodingErrorCase{"missing required key", std::string("s = { AutoLateralCA = 0,\nWhites2012 = 0 }"),
+                          LightroomError::Case::unableToConvertAdjustmentToJSON,
+                          "Unable to convert to JSON because of expected XMP key that was absent : "},
+        DecodingErrorCase{"negative number in a list",
+                          "s = { " + kRequired + ",\nToneCurvePV2012 = { 0,\n-1,\n255,\n255 } }",
+                          LightroomError::Case::unableToConvertAdjustmentToJSON,
+                          "Unable to convert to JSON because of corrupted data : "},
+        DecodingErrorCase{"blank and equals sign inside a string",
+                          "s = { " + kRequired + ",\nCameraProfile = \"a = b\" }",
+                          LightroomError::Case::unableToConvertAdjustmentToJSON,
+                          "Unable to convert to JSON because of corrupted data : "},
+        DecodingErrorCase{"unknown white balance", "s = { " + kRequired + ",\nWhiteBalance = \"as shot\" }",
+                          LightroomError::Case::unableToConvertAdjustmentToJSON,
+                          "Unable to convert to JSON because of corrupted data : "},
+        DecodingErrorCase{"fraction for a whole number", "s = { " + kRequired + ",\nSharpness = 40.5 }",
+                          LightroomError::Case::unableToConvertAdjustmentToJSON,
+                          "Unable to convert to JSON because of corrupted data : "},
+        DecodingErrorCase{"empty table with one blank", "s = { " + kRequired + ",\nRedEyeInfo = { } }",
+                          LightroomError::Case::unableToConvertAdjustmentToJSON,
+                          "Unable to convert to JSON because of error : "},
+        DecodingErrorCase{"text for a number", "s = { " + kRequired + ",\nExposure2012 = \"high\" }",
+                          LightroomError::Case::unableToConvertAdjustmentToJSON,
+                          "Unable to convert to JSON because of error : "},
+        DecodingErrorCase{"paint correction without CorrectionActive",
+                          "s = { " + kRequired + ",\nPaintBasedCorrections = { { What = \"Correction\" } } }",
+                          LightroomError::Case::unableToConvertAdjustmentToJSON,
+                          "Unable to convert to JSON because of expected XMP key that was absent : "}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (auto& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+TEST(DevelopSettingsModel, FixedFieldsIgnoreTheText) {
+  const auto s = decode("UprightVersion = 151388160,\nUprightCenterNormX = 0.1,\nExposure2012 = 0.35");
+  EXPECT_EQ(s.UprightVersion, 0);
+  EXPECT_EQ(s.UprightCenterNormX, 0.5);
+  EXPECT_DOUBLE_EQ(s._SYNTHETIC_CROP_TOLERANCE, 0.00001);
+  EXPECT_EQ(s.Exposure2012, 0.35);
+  EXPECT_EQ(s.LensProfileSetup, "LensDefaults");
+  EXPECT_FALSE(s.Sharpness.has_value());
+}
+
+TEST(DevelopSettingsModel, ListsOfCorrectionsAndSpots) {
+  const auto s = decode(
+      "RedEyeInfo = {  },\nRetouchInfo = { { SpotType = \"heal\" } },\nRetouchAreas = { { spotType = \"clone\" } "
+      "},\nWhiteBalance = \"As Shot\"");
+  ASSERT_TRUE(s.RedEyeInfo.has_value());
+  EXPECT_TRUE(s.RedEyeInfo->empty());
+  ASSERT_EQ(s.RetouchInfo->size(), 1u);
+  EXPECT_FALSE(s.RetouchInfo->front().spotType.has_value());
+  ASSERT_EQ(s.RetouchAreas->size(), 1u);
+  EXPECT_FALSE(s.RetouchAreas->front().SpotType.has_value());
+  EXPECT_EQ(s.WhiteBalance, WhiteBalance::asShot);
+}
+
+TEST(DevelopSettingsModel, DeeplyNestedTextIsRefused) {
+  std::string nested;
+  for (int i = 0; i < 200; ++i) nested += "A = { ";
+  nested += "B = 1";
+  for (int i = 0; i < 200; ++i) nested += " }";
+  Adobe_imageDevelopSettings record;
+  record.text = "s = { " + kRequired + ",\n" + nested + " }";
+  EXPECT_THROW(asSettings(record, std::nullopt), LightroomError);
+}
+
+TEST(DevelopSettingsModel, CropTest) {
+  struct Case {
+    std::string body;
+    bool fullFrameOrSynthetic;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"CropLeft = 0,\nCropTop = 0,\nCropRight = 1,\nCropBottom = 1", true},
+      {"CropAngle = 0,\nCropLeft = 0,\nCropTop = 0,\nCropRight = 1,\nCropBottom = 1", true},
+      {"CropAngle = 5,\nCropLeft = 0.1,\nCropTop = 0.1,\nCropRight = 0.9,\nCropBottom = 0.9", true},
+      {"CropAngle = 5,\nCropLeft = 0.1,\nCropTop = 0.1,\nCropRight = 0.8,\nCropBottom = 0.9", false},
+      {"CropLeft = 0.1,\nCropTop = 0,\nCropRight = 1,\nCropBottom = 1", false},
+      {"CropBottom = 0.8", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.body).cropIsFullFrameOrSynthetic(), c.fullFrameOrSynthetic) << c.body;
+}
+
+// ---- Curves ----
+
+TEST(LightroomCurves, ExtractAndWriteRoundTrip) {
+  const std::string text = LightroomFixture::developText(
+      "ToneCurvePV2012 = { 0,\n0,\n64,\n80,\n255,\n255 },\nToneCurvePV2012Red = { 0,\n0,\n255,\n255 }");
+  const auto curve = extractCurve(text, "ToneCurvePV2012");
+  ASSERT_TRUE(curve.has_value());
+  ASSERT_EQ(curve->size(), 3u);
+  EXPECT_DOUBLE_EQ((*curve)[1]->x(), 64.0 / 255.0);
+  EXPECT_DOUBLE_EQ((*curve)[1]->y(), 80.0 / 255.0);
+  EXPECT_EQ(lightroomCurveText("ToneCurvePV2012", *curve), "ToneCurvePV2012 = { 0,\n0,\n64,\n80,\n255,\n255 }");
+  const auto red = extractCurve(text, "ToneCurvePV2012Red");
+  ASSERT_TRUE(red.has_value());
+  EXPECT_EQ(red->size(), 2u);
+  EXPECT_FALSE(extractCurve(text, "ToneCurvePV2012Blue").has_value());
+}
+
+TEST(LightroomCurves, EdgeCasesOfExtraction) {
+  EXPECT_FALSE(extractCurve(std::nullopt, "ToneCurvePV2012").has_value());
+  EXPECT_FALSE(extractCurve("ToneCurvePV2012 = { 0,\n0,\n255 }", "ToneCurvePV2012").has_value());
+  const auto empty = extractCurve("ToneCurvePV2012 = {  }", "ToneCurvePV2012");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  // Only the red curve: the name must be followed by a blank and "=".
+  EXPECT_FALSE(extractCurve("ToneCurvePV2012Red = { 0,\n0,\n255,\n255 }", "ToneCurvePV2012").has_value());
+  // The later top-level entry wins over a nested one.
+  const auto later =
+      extractCurve("Look = { ToneCurvePV2012 = { 0,\n10,\n255,\n255 } },\nToneCurvePV2012 = { 0,\n20,\n255,\n255 }",
+                   "ToneCurvePV2012");
+  ASSERT_TRUE(later.has_value());
+  EXPECT_DOUBLE_EQ((*later)[0]->y(), 20.0 / 255.0);
+}
+
+TEST(LightroomCurves, WriterSkipsRepeatedAndOutOfRangePoints) {
+  const auto p = [](double x, double y) { return std::make_shared<DGControlPoint>(x, y); };
+  EXPECT_EQ(lightroomCurveText("ToneCurvePV2012", {p(0, 0), p(0.5, 0.5), p(0.5, 0.6), p(1, 1)}),
+            "ToneCurvePV2012 = { 0,\n0,\n127,\n127,\n255,\n255 }");
+  EXPECT_EQ(lightroomCurveText("ToneCurvePV2012", {}), "ToneCurvePV2012 = {  }");
+  EXPECT_EQ(lightroomCurveText("C", {p(1.004, 0.5)}), "C = { 255,\n127 }");
+  EXPECT_EQ(lightroomCurveText("C", {p(1.006, 0.5)}), "C = {  }");
+  EXPECT_EQ(lightroomCurveText("C", {p(1, 1.2)}), "C = { 255,\n306 }");
+  EXPECT_EQ(lightroomCurveText("C", {p(0.999, 0.999)}), "C = { 254,\n254 }");
+}
+
+TEST(LightroomHelpers, MixerLinesLabelsPicksAndRepeatedX) {
+  auto mix = ColorMix::full(CatalogType::lightroom(), 130, 0, 0, 0, -12.6, 0, 0, 0);
+  const auto lines = lightroomGrayMixerLines(*mix);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "GrayMixerAqua =  -13");
+  EXPECT_EQ(lines[6], "GrayMixerRed =  100");
+  EXPECT_EQ(lightroomColorLabel(PhotoColorTag::orange), "");
+  EXPECT_EQ(lightroomColorLabel(PhotoColorTag::purple), "Purple");
+  EXPECT_EQ(lightroomPick(PhotoStatusFlag::rejected), -1);
+  const auto p = [](double x, double y) { return std::make_shared<DGControlPoint>(x, y); };
+  const auto reduced = removingRepeatedX({p(0, 0), p(0, 0.1), p(0.5, 0.5), p(0.5, 0.6), p(1, 1)});
+  ASSERT_EQ(reduced.size(), 3u);
+  EXPECT_DOUBLE_EQ(reduced[1]->y(), 0.5);
+  EXPECT_EQ(removingRepeatedX({p(0.3, 0), p(0.3, 1), p(0.3, 2)}).size(), 1u);
+}
+
+// ---- Mapping into the neutral model ----
+
+PhotoDevelopmentAdjustment mapped(const std::string& body, bool isRaw = true) {
+  PhotoDevelopmentAdjustment adjustment(CatalogType::lightroom());
+  applyLightroomSettings(adjustment, decode(body), isRaw);
+  return adjustment;
+}
+
+TEST(LightroomMapping, WhiteBalance) {
+  auto a = mapped("Temperature = 5500,\nTint = 150");
+  EXPECT_EQ(a.color.wb.temperature(), 5500);
+  EXPECT_EQ(a.color.wb.tint(), 100);
+  EXPECT_EQ(a.color.wb.wbModel(), WBModel::TemperatureAndTint);
+  EXPECT_EQ(mapped("Temperature = 5500,\nTint = -300").color.wb.tint(), -100);
+  a = mapped("IncrementalTemperature = 20,\nIncrementalTint = -10,\nTemperature = 5000,\nTint = 3");
+  EXPECT_EQ(a.color.wb.wbModel(), WBModel::RGBTemperatureAndTint);
+  EXPECT_EQ(a.color.wb.temperature(), 20);
+  EXPECT_EQ(a.color.wb.tint(), -10);
+  a = mapped("Temperature = 5500,\nWhiteBalance = \"Daylight\"");
+  EXPECT_FALSE(a.color.wb.temperature().has_value());
+  EXPECT_FALSE(a.color.wb.tint().has_value());
+  EXPECT_EQ(a.color.wb.whiteBalance, WhiteBalance::daylight);
+}
+
+TEST(LightroomMapping, Sharpening) {
+  struct Case {
+    std::string body;
+    bool isRaw;
+    double sharpening, radius;
+    bool isDefault;
+  };
+  const std::vector<Case> cases = {
+      {"Sharpness = 150", true, 100, 0, false},
+      {"Sharpness = 40,\nSharpenRadius = 3.5", true, 40 * 100.0 / 150.0, 30, false},
+      {"Sharpness = 40,\nSharpenRadius = -1", true, 40 * 100.0 / 150.0, 0, false},
+      {"Sharpness = 40,\nSharpenRadius = 1.0,\nSharpenDetail = 25", true, 40 * 100.0 / 150.0, 10, true},
+      {"Sharpness = 40,\nSharpenRadius = 1.0", true, 40 * 100.0 / 150.0, 10, false},
+      {"Sharpness = 0", false, 0, 0, true},
+      {"Sharpness = 0", true, 0, 0, false},
+      {"", true, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    const auto a = mapped(c.body, c.isRaw);
+    EXPECT_DOUBLE_EQ(*a.details.sharpening, c.sharpening) << c.body;
+    EXPECT_DOUBLE_EQ(*a.details.sharpeningRadius, c.radius) << c.body;
+    EXPECT_EQ(a.details.isDefaultSharpeningForApp, c.isDefault) << c.body << " raw=" << c.isRaw;
+  }
+}
+
+TEST(LightroomMapping, VignettesAndBlackAndWhite) {
+  auto a = mapped("PostCropVignetteAmount = -20");
+  ASSERT_TRUE(a.vignetting.has_value());
+  EXPECT_TRUE(a.vignetting->isEnabled);
+  EXPECT_EQ(a.vignetting->amount, -20);
+  EXPECT_EQ(a.vignetting->midpoint, 50);
+  EXPECT_EQ(a.vignetting->feather, 50);
+  EXPECT_EQ(a.vignetting->roundness, 0);
+  EXPECT_FALSE(a.vignetting->highlights.has_value());
+  EXPECT_EQ(a.vignetting->type, VignettingType::HighlightPriority);
+  EXPECT_EQ(mapped("PostCropVignetteAmount = 10,\nPostCropVignetteStyle = 2").vignetting->type,
+            VignettingType::ColorPriority);
+  a = mapped("VignetteAmount = 30,\nEnableLensCorrections = false");
+  ASSERT_TRUE(a.devignetting.has_value());
+  EXPECT_FALSE(a.devignetting->isEnabled);
+  EXPECT_EQ(a.devignetting->midpoint, 50);
+  EXPECT_FALSE(mapped("GrayMixerRed = 20").bwChannelMixer.bwColorMix);
+  a = mapped("ConvertToGrayscale = true,\nGrayMixerAqua = 20");
+  ASSERT_TRUE(a.bwChannelMixer.bwColorMix);
+  EXPECT_EQ(a.bwChannelMixer.bwColorMix->cyanValue, 20);
+}
+
+TEST(LightroomMapping, ColourMixesAndGrading) {
+  auto a = mapped("HueAdjustmentRed = 180");
+  ASSERT_TRUE(a.hslChannelMixer.hueColorMix);
+  EXPECT_EQ(a.hslChannelMixer.hueColorMix->redValue, 100);
+  EXPECT_FALSE(mapped("EnableColorAdjustments = false,\nHueAdjustmentRed = 20").hslChannelMixer.hueColorMix);
+  a = mapped("SplitToningHighlightHue = 40");
+  ASSERT_TRUE(a.colorGrading.has_value());
+  EXPECT_FALSE(a.colorGrading->isEnabled);
+  EXPECT_TRUE(mapped("ColorGradeGlobalSat = 5").colorGrading->isEnabled);
+  EXPECT_FALSE(mapped("EnableSplitToning = false").colorGrading.has_value());
+}
+
+TEST(LightroomMapping, EmptySettings) {
+  const auto a = mapped("");
+  EXPECT_TRUE(a.light.isEnabled);
+  EXPECT_EQ(a.light.brightness, 0);
+  EXPECT_FALSE(a.light.exposure.has_value());
+  EXPECT_EQ(a.color.saturation, 0);
+  EXPECT_EQ(a.color.wb.whiteBalance, WhiteBalance::asShot);
+  EXPECT_EQ(a.effects.clarity, 0);
+  EXPECT_TRUE(a.details.isEnabled);
+  EXPECT_FALSE(a.hslChannelMixer.hueColorMix->isActive);
+  ASSERT_TRUE(a.colorGrading.has_value());
+  EXPECT_FALSE(a.colorGrading->isEnabled);
+  EXPECT_FALSE(a.vignetting.has_value());
+}
+
+}  // namespace
+}  // namespace tremoline::kit
