@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "kit/model/model_log.h"
+#include "kit/support/parse_version.h"
 #include "platform/apps/app_locator.h"
 #include "platform/plist/plist.h"
 
@@ -47,7 +48,7 @@ std::optional<std::string> CatalogApp::infoPlistString(const VersionKeyInPList& 
 std::optional<SemanticVersion> CatalogApp::installedVersion() const {
   auto text = infoPlistString(versionKeyInPList());
   if (!text) return std::nullopt;
-  return parseSemanticVersion(*text);
+  return parseVersion(*text);
 }
 
 std::optional<platform::PlistValue> CatalogApp::readAppPreferences(const std::string& key) const {

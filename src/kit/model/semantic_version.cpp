@@ -65,34 +65,6 @@ int prereleaseRank(const std::optional<std::string>& prerelease) {
   return isNumeric(splitIdentifiers(*prerelease).front()) ? 1 : -1;
 }
 
-bool isURLPathCharacter(unsigned char c) {
-  if (std::isalnum(c)) return true;
-  switch (c) {
-    case '-':
-    case '.':
-    case '_':
-    case '~':
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '@':
-    case '/':
-    case '%':
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 SemanticVersion::SemanticVersion(int majorValue, std::optional<int> minorValue, std::optional<int> patchValue,
@@ -126,34 +98,6 @@ std::strong_ordering SemanticVersion::operator<=>(const SemanticVersion& other) 
   if (leftRank != rightRank) return leftRank <=> rightRank;
   if (!prerelease) return std::strong_ordering::equal;
   return compareIdentifiers(*prerelease, *other.prerelease);
-}
-
-std::optional<SemanticVersion> parseSemanticVersion(const std::string& text) {
-  std::string_view rest = text;
-  auto readInt = [&rest]() -> std::optional<int> {
-    int value = 0;
-    auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-    if (ec != std::errc() || ptr == rest.data()) return std::nullopt;
-    rest.remove_prefix(static_cast<std::size_t>(ptr - rest.data()));
-    return value;
-  };
-  if (rest.empty() || !std::isdigit(static_cast<unsigned char>(rest.front()))) return std::nullopt;
-  auto major = readInt();
-  if (!major) return std::nullopt;
-  int numbers[2] = {0, 0};
-  for (int& number : numbers) {
-    if (!rest.empty() && rest.front() == '.' && rest.size() > 1 && std::isdigit(static_cast<unsigned char>(rest[1]))) {
-      rest.remove_prefix(1);
-      number = readInt().value_or(0);
-    }
-  }
-  if (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
-  if (!rest.empty() && rest.front() == '-') rest.remove_prefix(1);
-  std::size_t length = 0;
-  while (length < rest.size() && isURLPathCharacter(static_cast<unsigned char>(rest[length]))) ++length;
-  std::optional<std::string> prerelease;
-  if (length > 0) prerelease = std::string(rest.substr(0, length));
-  return SemanticVersion(*major, numbers[0], numbers[1], std::move(prerelease));
 }
 
 }  // namespace tremoline::kit

@@ -10,10 +10,9 @@ namespace tremoline::kit {
 /// pre-release and build parts. Absent minor and patch count as 0; the build part takes no part in
 /// equality or order.
 ///
-/// Application version texts such as 16.0.0.157 arrive with their fourth number in the pre-release
-/// part. A pre-release whose first identifier is numeric is therefore taken as a revision of the
-/// release and ranks above it (16.0.0.157 > 16.0.0), while a textual pre-release (2.0.0-beta) ranks
-/// below its release as usual.
+/// Application version texts such as 16.0.0.157 arrive (through parseVersion) with their fourth number in the
+/// pre-release part. A pre-release whose first identifier is numeric is therefore taken as a revision of the release
+/// and ranks above it (16.0.0.157 > 16.0.0), while a textual pre-release (2.0.0-beta) ranks below its release as usual.
 struct SemanticVersion {
   int major = 0;
   std::optional<int> minor;
@@ -33,11 +32,5 @@ struct SemanticVersion {
   bool operator==(const SemanticVersion& other) const;
   std::strong_ordering operator<=>(const SemanticVersion& other) const;
 };
-
-/// Reads a version from an application's version text: the leading integer is the major version,
-/// the next two "."-separated integers minor and patch (0 when unreadable, always present), and after
-/// an optional "." and an optional "-" the following run of URL-path characters is the pre-release
-/// part. Absent when the text does not start with an integer.
-std::optional<SemanticVersion> parseSemanticVersion(const std::string& text);
 
 }  // namespace tremoline::kit

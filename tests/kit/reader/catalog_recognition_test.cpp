@@ -1,0 +1,272 @@
+#include "kit/reader/catalog_recognition.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "kit/model/catalog_errors.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/model/catalog_fixtures.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::makeFixtureCatalogs;
+
+struct KindCase {
+  const char* path;
+  std::optional<CatalogTypeID> kind;  // absent: CatalogError expected
+  CatalogError::Case error = CatalogError::Case::unsupportedCatalogType;
+};
+
+class RecognitionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { makeFixtureCatalogs(folder_.path()); }
+  std::string at(const std::string& name) const { return (folder_.path() / name).string(); }
+  tests::TemporaryFolder folder_;
+};
+
+std::optional<CatalogError::Case> errorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const CatalogError& error) {
+    return error.errorCase();
+  }
+  return std::nullopt;
+}
+
+TEST_F(RecognitionTest, KindOfEveryFixture) {
+  const KindCase cases[] = {
+      {"Shoot.lrcat", CatalogTypeID::Lightroom},
+      {"Upper.LRCAT", CatalogTypeID::Lightroom},  // extensions compare without case
+      {"Corrupt.lrcat", CatalogTypeID::Lightroom},
+      {"Truncated.lrcat", CatalogTypeID::Lightroom},
+      {"Portfolio.cocatalog", CatalogTypeID::CaptureOne},
+      {"Portfolio.cocatalog/Portfolio.cocatalogdb", CatalogTypeID::CaptureOne},
+      {"Wedding", CatalogTypeID::CaptureOneSession},
+      {"Wedding/Wedding.cosessiondb", CatalogTypeID::CaptureOneSession},
+      {"Library.photoslibrary", CatalogTypeID::NewApplePhotos},
+      {"Legacy.photoslibrary", CatalogTypeID::PhotosLegacy},
+      {"Old.aplibrary", CatalogTypeID::Aperture},
+      {"Catalog.luminar", CatalogTypeID::Luminar4},
+      {"Catalog.luminarai", CatalogTypeID::LuminarAI},
+      {"Catalog.luminarneo", CatalogTypeID::LuminarNeo},
+      {"Media.ivc", CatalogTypeID::iViewMedia},
+      {"Media.mpcatalog", CatalogTypeID::MediaPro},
+      {"Takeout", CatalogTypeID::GooglePhotos},
+      {"Pictures", CatalogTypeID::FileSystem},
+      {"notes.db", std::nullopt},
+      {"readme", std::nullopt},
+      {"missing.lrcat", std::nullopt, CatalogError::Case::cannotLoad},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.kind) {
+      EXPECT_EQ(CatalogHelperFactory::getCatalogType(at(c.path)).rawValue(), rawValue(*c.kind));
+    } else {
+      EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(at(c.path)); }), c.error);
+    }
+  }
+}
+
+TEST_F(RecognitionTest, MissingPathSaysSo) {
+  try {
+    CatalogHelperFactory::getCatalogType(at("nothing-here"));
+    FAIL() << "no error";
+  } catch (const CatalogError& error) {
+    EXPECT_EQ(error.payload(), "No file at specified path.");
+  }
+}
+
+TEST_F(RecognitionTest, UnreadablePathIsRefusedBeforeItsExtension) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  auto path = at("Shoot.lrcat");
+  ::chmod(path.c_str(), 0);
+  EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(path); }),
+            CatalogError::Case::insufficientFilePrivileges);
+}
+
+struct PhotosCase {
+  std::optional<std::int64_t> version;
+  bool asText;
+  std::optional<CatalogTypeID> kind;
+  std::optional<CatalogError::Case> kindError;
+  std::string kindPayload;
+  std::optional<ReaderKind> reader;
+  std::optional<CatalogError::Case> readerError;
+};
+
+TEST_F(RecognitionTest, PhotosLibraryBySchemaVersion) {
+  const PhotosCase cases[] = {
+      {5000, false, CatalogTypeID::NewApplePhotos, {}, "", ReaderKind::newApplePhotos, {}},
+      {4999, false, CatalogTypeID::PhotosLegacy, {}, "", ReaderKind::applePhotos, {}},
+      {4000, false, CatalogTypeID::PhotosLegacy, {}, "", ReaderKind::applePhotos, {}},
+      {3999, false, {}, CatalogError::Case::unsupportedVersion, "3999", {}, CatalogError::Case::unsupportedVersion},
+      {std::nullopt,
+       false,
+       {},
+       CatalogError::Case::unsupportedVersion,
+       "Undetermined",
+       {},
+       CatalogError::Case::cannotLoad},
+      // A number written as text does not count.
+      {5001, true, {}, CatalogError::Case::unsupportedVersion, "Undetermined", {}, CatalogError::Case::cannotLoad},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    auto library = folder_.path() / ("Case" + std::to_string(index++) + ".photoslibrary");
+    testing::makePhotosLibrary(library, c.version, c.asText);
+    SCOPED_TRACE(library.string());
+    CatalogProbe probe(library.string());
+    if (c.kind) {
+      EXPECT_EQ(recognizeCatalogKind(probe).rawValue(), rawValue(*c.kind));
+    } else {
+      try {
+        recognizeCatalogKind(probe);
+        ADD_FAILURE() << "no error";
+      } catch (const CatalogError& error) {
+        EXPECT_EQ(error.errorCase(), *c.kindError);
+        EXPECT_EQ(error.payload(), c.kindPayload);
+      }
+    }
+    if (c.reader) {
+      EXPECT_EQ(recognizeReader(probe).reader, *c.reader);
+    } else {
+      EXPECT_EQ(errorOf([&] { recognizeReader(probe); }), c.readerError);
+    }
+  }
+}
+
+TEST_F(RecognitionTest, ReaderChoiceAndItsPath) {
+  struct Case {
+    const char* path;
+    ReaderKind reader;
+    const char* readerPath;
+  } cases[] = {
+      {"Shoot.lrcat", ReaderKind::lightroom, "Shoot.lrcat"},
+      {"Portfolio.cocatalog", ReaderKind::captureOneCatalog, "Portfolio.cocatalog"},
+      // The database file stands for the package that holds it, the session file for its folder.
+      {"Portfolio.cocatalog/Portfolio.cocatalogdb", ReaderKind::captureOneCatalog, "Portfolio.cocatalog"},
+      {"Wedding", ReaderKind::captureOneSession, "Wedding"},
+      {"Wedding/Wedding.cosessiondb", ReaderKind::captureOneSession, "Wedding"},
+      {"Old.aplibrary", ReaderKind::aperture, "Old.aplibrary"},
+      {"Catalog.luminar", ReaderKind::luminar4, "Catalog.luminar"},
+      {"Catalog.luminarai", ReaderKind::luminarAI, "Catalog.luminarai"},
+      {"Catalog.luminarneo", ReaderKind::luminarNeo, "Catalog.luminarneo"},
+      {"Media.ivc", ReaderKind::iView, "Media.ivc"},
+      {"Media.mpcatalog", ReaderKind::mediaPro, "Media.mpcatalog"},
+      {"Takeout", ReaderKind::googlePhotos, "Takeout"},
+      {"Pictures", ReaderKind::finder, "Pictures"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto choice = recognizeReader(CatalogProbe(at(c.path)));
+    EXPECT_EQ(choice.reader, c.reader);
+    EXPECT_EQ(choice.path, at(c.readerPath));
+  }
+  EXPECT_EQ(errorOf([&] { recognizeReader(CatalogProbe(at("notes.db"))); }),
+            CatalogError::Case::unsupportedCatalogType);
+}
+
+TEST_F(RecognitionTest, ProbeSeesTheSQLiteHeader) {
+  EXPECT_TRUE(CatalogProbe(at("Shoot.lrcat")).hasSQLiteHeader());
+  EXPECT_TRUE(CatalogProbe(at("notes.db")).hasSQLiteHeader());
+  EXPECT_FALSE(CatalogProbe(at("Corrupt.lrcat")).hasSQLiteHeader());
+  EXPECT_FALSE(CatalogProbe(at("Truncated.lrcat")).hasSQLiteHeader());
+  EXPECT_FALSE(CatalogProbe(at("Pictures")).hasSQLiteHeader());
+  CatalogProbe pictures(at("Pictures"));
+  EXPECT_TRUE(pictures.hasChild("IMG_0001.JPG", true));
+  EXPECT_EQ(CatalogProbe(at("Upper.LRCAT")).lowerExtension(), "lrcat");
+}
+
+TEST(TakeoutDetection, MarkerLayouts) {
+  tests::TemporaryFolder folder;
+  auto direct = testing::makeGoogleTakeout(folder.path(), "Direct");
+  auto detection = detectGooglePhotosTakeout(direct.string());
+  EXPECT_TRUE(detection.isTakeout);
+  EXPECT_EQ(detection.rootPath, direct.string());
+
+  auto archive = folder.path() / "Archive";
+  testing::makeFile(archive / "archive_browser.html", "<html/>");
+  testing::makeFile(archive / "Google Photos" / "a.jpg", "x");
+  detection = detectGooglePhotosTakeout(archive.string());
+  EXPECT_TRUE(detection.isTakeout);
+  EXPECT_EQ(detection.rootPath, (archive / "Google Photos").string());
+
+  detection = detectGooglePhotosTakeout((archive / "Google Photos").string());
+  EXPECT_TRUE(detection.isTakeout);
+  EXPECT_FALSE(detection.rootPath);
+
+  fs::create_directories(folder.path() / "Empty" / "Google Photos");
+  EXPECT_FALSE(detectGooglePhotosTakeout((folder.path() / "Empty" / "Google Photos").string()).isTakeout);
+  EXPECT_FALSE(detectGooglePhotosTakeout((folder.path() / "missing").string()).isTakeout);
+}
+
+// A registry the test fills, in place of the readers of later kinds.
+class FactoryTest : public RecognitionTest {
+ protected:
+  CatalogKindRegistry registry_;
+};
+
+class DummyReader final : public CatalogHelper {
+ public:
+  explicit DummyReader(std::string path) : path_(std::move(path)) {}
+  bool load(CatalogLoadingHint) override { return true; }
+  std::optional<CatalogInfo> getInfo() override { return std::nullopt; }
+  std::shared_ptr<CatalogSignature> signature() override { return nullptr; }
+  CatalogType getCatalogType() const override { return CatalogType::lightroom(); }
+  std::string getCatalogName() const override { return "Dummy"; }
+  std::string getCatalogURL() const override { return path_; }
+  const CatalogHelperConfiguration& configuration() const override { return configuration_; }
+
+ private:
+  std::string path_;
+  CatalogHelperConfiguration configuration_;
+};
+
+TEST_F(FactoryTest, BuildsTheRegisteredReaderOnTheChosenPath) {
+  std::string seen;
+  registry_.registerReader(ReaderKind::captureOneCatalog, [&seen](const std::string& path, const auto&) {
+    seen = path;
+    return std::make_shared<DummyReader>(path);
+  });
+  auto reader = CatalogHelperFactory::getCatalogHelper(at("Portfolio.cocatalog/Portfolio.cocatalogdb"), {}, registry_);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(seen, at("Portfolio.cocatalog"));
+}
+
+TEST_F(FactoryTest, FailedConstructorGivesTheReadersText) {
+  registry_.registerReader(ReaderKind::lightroom, [](const std::string&, const auto&) { return nullptr; });
+  try {
+    CatalogHelperFactory::getCatalogHelper(at("Shoot.lrcat"), {}, registry_);
+    FAIL() << "no error";
+  } catch (const CatalogError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotLoad);
+    EXPECT_EQ(error.payload(), "Unable to create the Lightroom helper because of an error.");
+  }
+}
+
+TEST_F(FactoryTest, CurrentFormatPhotosLibraryIsNotHandedToTheLegacyReader) {
+  bool legacyAsked = false;
+  registry_.registerReader(ReaderKind::newApplePhotos, [](const std::string&, const auto&) { return nullptr; });
+  registry_.registerReader(ReaderKind::applePhotos, [&legacyAsked](const std::string& path, const auto&) {
+    legacyAsked = true;
+    return std::make_shared<DummyReader>(path);
+  });
+  EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(at("Library.photoslibrary"), {}, registry_); }),
+            CatalogError::Case::cannotLoad);
+  EXPECT_FALSE(legacyAsked);
+}
+
+TEST_F(FactoryTest, KindWithoutReaderInThisBuildIsNotImplemented) {
+  EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(at("Media.ivc"), {}, registry_); }),
+            CatalogError::Case::notImplemented);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
