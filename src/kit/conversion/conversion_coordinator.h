@@ -19,6 +19,7 @@
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_labels.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/face_capabilities.h"
 #include "kit/reader/reader_preparation.h"
 #include "platform/observable/subject.h"
 
@@ -177,6 +178,20 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::set<std::string> presetIds() const;
   StackDefinitionPtr stack(const std::string& forId) const;
   std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& master) const;
+  // Faces: absent when the reader has no faces or fails.
+  bool readerHasFaces() const;
+  bool readerHasPreviews() const;
+  std::optional<std::vector<DetectedFacePtr>> detectedFaces() const;
+  DetectedFacePtr detectedFace(const std::string& withUuid) const;
+  std::optional<std::vector<DetectedFacePtr>> detectedFaces(const std::string& forId) const;
+  /// Whether the version (or, for readers with faces on masters, its master) has faces; never fails.
+  bool hasFaces(const VersionDefinition& version) const;
+  /// The faces of a version; throws CatalogError cannotAccessDetectedFaces for a reader without faces.
+  std::vector<DetectedFacePtr> detectedFaces(const VersionDefinition& ofVersion) const;
+  std::optional<std::vector<std::string>> detectedFaceUuids(const VersionDefinition& ofVersion) const;
+  /// The version's faces that the reader also knows by their identifier.
+  std::optional<std::vector<DetectedFacePtr>> detectedFaceObjects(const VersionDefinition& ofVersion) const;
+
   /// The reader itself when it resolves organisation paths.
   const OrganizablePathResolver* organizablePathResolver() const;
 

@@ -4,6 +4,7 @@
 
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/engine_support.h"
+#include "kit/model/version_preview.h"
 
 namespace tremoline::kit {
 
@@ -225,6 +226,77 @@ StackDefinitionPtr ConversionCoordinator::stack(const std::string& forId) const 
   if (auto* r = capability<HasStacks>(reader_)) return r->stack(forId);
   return nullptr;
 }
+bool ConversionCoordinator::readerHasFaces() const { return capability<HasFaces>(reader_) != nullptr; }
+bool ConversionCoordinator::readerHasPreviews() const { return capability<HasPreviews>(reader_) != nullptr; }
+
+std::optional<std::vector<DetectedFacePtr>> ConversionCoordinator::detectedFaces() const {
+  auto* r = capability<HasFaces>(reader_);
+  if (!r) return std::nullopt;
+  try {
+    return r->detectedFaces();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+DetectedFacePtr ConversionCoordinator::detectedFace(const std::string& withUuid) const {
+  auto* r = capability<HasFaces>(reader_);
+  if (!r) return nullptr;
+  try {
+    return r->detectedFace(withUuid);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+std::optional<std::vector<DetectedFacePtr>> ConversionCoordinator::detectedFaces(const std::string& forId) const {
+  auto* r = capability<HasFaces>(reader_);
+  if (!r) return std::nullopt;
+  try {
+    return r->detectedFaces(forId);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool ConversionCoordinator::hasFaces(const VersionDefinition& version) const {
+  if (auto* r = capability<HasFacesInVersions>(reader_)) return r->hasDetectedFaces(version);
+  if (auto* r = capability<HasFacesInMasters>(reader_)) return r->hasDetectedFaces(version.masterUuid());
+  return false;
+}
+
+std::vector<DetectedFacePtr> ConversionCoordinator::detectedFaces(const VersionDefinition& ofVersion) const {
+  if (auto* r = capability<HasFacesInVersions>(reader_)) return r->detectedFaces(ofVersion);
+  if (auto* r = capability<HasFacesInMasters>(reader_)) return r->detectedFaces(ofVersion.masterUuid(), true);
+  throw CatalogError(CatalogError::Case::cannotAccessDetectedFaces, "This catalog does not support faces");
+}
+
+std::optional<std::vector<std::string>> ConversionCoordinator::detectedFaceUuids(
+    const VersionDefinition& ofVersion) const {
+  try {
+    if (auto* r = capability<HasFacesInVersions>(reader_)) return r->detectedFaceUuids(ofVersion);
+    if (auto* r = capability<HasFacesInMasters>(reader_)) return r->detectedFaceUuids(ofVersion.masterUuid());
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<DetectedFacePtr>> ConversionCoordinator::detectedFaceObjects(
+    const VersionDefinition& ofVersion) const {
+  std::vector<DetectedFacePtr> faces;
+  try {
+    faces = detectedFaces(ofVersion);
+  } catch (...) {
+    return std::nullopt;
+  }
+  std::vector<DetectedFacePtr> kept;
+  for (const auto& face : faces) {
+    if (!face) continue;
+    if (auto known = detectedFace(face->faceUuid())) kept.push_back(known);
+  }
+  return kept;
+}
+
 const OrganizablePathResolver* ConversionCoordinator::organizablePathResolver() const {
   return dynamic_cast<const OrganizablePathResolver*>(reader_.get());
 }

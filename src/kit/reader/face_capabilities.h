@@ -1,0 +1,75 @@
+#pragma once
+
+// The face capabilities of readers: faces found on masters or on versions, and the helpers every
+// reader with faces gets from them.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/util/geometry_helpers.h"
+#include "kit/reader/catalog_helper.h"
+
+namespace tremoline::kit {
+
+/// One detected face: its identifier, its rectangle in normalised coordinates (0 to 1 on both axes),
+/// a confidence and a rotation in degrees.
+class DetectedFace {
+ public:
+  virtual ~DetectedFace() = default;
+  virtual std::string faceUuid() const = 0;
+  virtual core::CGRect rect() const = 0;
+  virtual std::optional<double> confidence() const = 0;
+  virtual int rotation() const = 0;
+
+  /// The rectangle turned by the face's rotation (90, 180, 270; any other value leaves it unchanged).
+  core::CGRect orientedRect() const;
+};
+
+using DetectedFacePtr = std::shared_ptr<DetectedFace>;
+
+/// The rectangle of a face turned by a rotation in degrees.
+core::CGRect orientedRect(const core::CGRect& rect, int rotation);
+
+/// A reader that knows detected faces.
+class HasFaces : public virtual CatalogHelper {
+ public:
+  /// Every detected face of the catalog.
+  virtual std::vector<DetectedFacePtr> detectedFaces() = 0;
+  /// The face with the identifier, null when there is none.
+  virtual DetectedFacePtr detectedFace(const std::string& withUuid) = 0;
+  /// The faces detected for a person or face group identifier.
+  virtual std::vector<DetectedFacePtr> detectedFaces(const std::string& forId) = 0;
+};
+
+/// Faces found on versions.
+class HasFacesInVersions : public virtual HasFaces, public virtual HasVersions {
+ public:
+  virtual std::vector<DetectedFacePtr> detectedFaces(const VersionDefinition& inVersion) = 0;
+  virtual std::vector<std::string> detectedFaceUuids(const VersionDefinition& inVersion) = 0;
+  using HasFaces::detectedFaces;
+
+  /// True when the version has at least one face; false when it has none or the reader fails.
+  bool hasDetectedFaces(const VersionDefinition& inVersion);
+};
+
+/// Faces found on masters.
+class HasFacesInMasters : public virtual HasFaces, public virtual HasMasters {
+ public:
+  virtual std::vector<DetectedFacePtr> detectedFaces(const MasterDefinition& inMaster) = 0;
+  virtual std::vector<std::string> detectedFaceUuids(const MasterDefinition& inMaster) = 0;
+  using HasFaces::detectedFaces;
+
+  /// The faces of the master with the identifier; throws CatalogError cannotAccessMaster naming an
+  /// identifier the reader does not know.
+  std::vector<DetectedFacePtr> detectedFaces(const std::string& inMasterWithId, bool /*byMasterId*/);
+  std::vector<std::string> detectedFaceUuids(const std::string& inMasterWithId);
+  /// True when the master has at least one face; false when none, unknown, or the reader fails.
+  bool hasDetectedFaces(const std::string& inMasterWithId);
+
+ private:
+  MasterDefinitionPtr requireMaster(const std::string& id);
+};
+
+}  // namespace tremoline::kit
