@@ -323,7 +323,7 @@ int ExifTool::sendCommand(const std::optional<std::string>& text) {
   if (pid_ == -1 || childEnded()) return -1;
   if (flushPending() < 0) return -2;
   if (!text) return pending_.empty() ? 0 : commandNumber_;
-  int number = commandNumber_ >= 99999 ? 1 : commandNumber_ + 1;
+  int number = nextCommandNumber(commandNumber_);
   char digits[6];
   fiveDigits(number, digits);
   std::string block = *text + "\n-echo4\n{ready" + digits + "}\n-execute" + digits + "\n";

@@ -92,6 +92,8 @@ class ExifTool {
   pid_t pid() const { return pid_; }
   int commandNumber() const { return commandNumber_; }
 
+  /// The number after `current`: 1 follows 99999.
+  static int nextCommandNumber(int current) { return current >= 99999 ? 1 : current + 1; }
   /// Parses the answer text of a tag read (the form asked for by requestInfo).
   static std::unique_ptr<TagInfo> parseAnswer(const std::string& answer);
   /// The argument line of a file: nullopt when it holds CR or LF; "./" before a leading "-".
