@@ -124,7 +124,7 @@ class CGImage {
   static CGImage fromGray(size_t width, size_t height, std::vector<uint8_t> gray,
                           ColorSpaceRef space = CGColorSpace::deviceGray());
   /// Pixel counts above this are refused everywhere a canvas is made.
-  static constexpr uint64_t kMaxPixels = uint64_t{1} << 30;
+  static constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
   static constexpr double kMaxDimension = 1 << 20;
 
   size_t width() const { return width_; }

@@ -50,7 +50,7 @@ std::optional<Canvas> Canvas::make(double width, double height, ColorSpaceRef sp
   if (!std::isfinite(width) || !std::isfinite(height)) return std::nullopt;
   const double w = std::trunc(width), h = std::trunc(height);
   if (w < 1 || h < 1 || w > CGImage::kMaxDimension || h > CGImage::kMaxDimension) return std::nullopt;
-  if (w * h > static_cast<double>(CGImage::kMaxPixels)) return std::nullopt;
+  if (w * h > kMaxCanvasPixels) return std::nullopt;
   if (!space || space->model() != CGColorSpace::Model::rgb) space = CGColorSpace::deviceRGB();
   return Canvas(static_cast<size_t>(w), static_cast<size_t>(h), std::move(space));
 }

@@ -25,6 +25,8 @@ struct Affine {
 /// graphics library; rows are stored top first.
 class Canvas {
  public:
+  /// Canvases hold float pixels, so they are smaller than the largest decoded image.
+  static constexpr double kMaxCanvasPixels = 1 << 27;
   /// Nullopt when a dimension is not a usable pixel count.
   static std::optional<Canvas> make(double width, double height, ColorSpaceRef space);
 

@@ -31,7 +31,7 @@ struct EncodedImageInfo {
 
 /// Largest encoded input the decoders accept, and the largest pixel count they decode.
 inline constexpr size_t kMaxEncodedBytes = size_t{2} << 30;
-inline constexpr uint64_t kMaxDecodedPixels = uint64_t{1} << 30;
+inline constexpr uint64_t kMaxDecodedPixels = uint64_t{1} << 28;
 
 std::optional<EncodedImageInfo> probe(const uint8_t* data, size_t size);
 /// Decodes one page into 8-bit pixels (grey or RGBA) in the image's own colour space.
