@@ -260,3 +260,27 @@ TEST(ImageUtilities, TextImagesGrowWithPadding) {
 
 }  // namespace
 }  // namespace tremoline::core
+
+namespace tremoline::core {
+namespace {
+
+class FileOrientationTable : public ::testing::TestWithParam<uint16_t> {};
+
+TEST_P(FileOrientationTable, ThumbnailsComeOutUpright) {
+  const uint16_t orientation = GetParam();
+  const auto bytes = testing::withExif(*testing::sceneImage(80, 40).jpegData(0.9), orientation);
+  auto source = ImageSource::fromData(bytes);
+  ASSERT_TRUE(source.has_value());
+  EXPECT_EQ(source->properties(0)->orientation(), orientation);
+  const bool swapped = orientation >= 5;
+  const CGImage upright = ImageUtilities::thumbnail(*source, true, 40);
+  EXPECT_EQ(upright.width(), swapped ? 20u : 40u);
+  EXPECT_EQ(upright.height(), swapped ? 40u : 20u);
+  const CGImage stored = ImageUtilities::thumbnail(*source, false, 40);
+  EXPECT_EQ(stored.width(), 40u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEight, FileOrientationTable, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8));
+
+}  // namespace
+}  // namespace tremoline::core
