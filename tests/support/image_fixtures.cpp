@@ -86,25 +86,40 @@ void entry(std::vector<uint8_t>& out, uint16_t tag, uint16_t type, uint32_t valu
 
 std::vector<uint8_t> withExif(const std::vector<uint8_t>& jpeg, std::optional<uint16_t> orientation,
                               const std::vector<uint8_t>& thumbnail) {
+  return withExifFields(jpeg, ExifFields{orientation, std::nullopt, std::nullopt, thumbnail});
+}
+
+std::vector<uint8_t> withExifFields(const std::vector<uint8_t>& jpeg, const ExifFields& f) {
   if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) throw std::invalid_argument("not a JPEG");
-  // Little-endian TIFF block: IFD0 with the orientation, IFD1 pointing at the thumbnail.
+  // Little-endian TIFF block: IFD0 (orientation, pointer to the EXIF IFD), the EXIF IFD, IFD1 with the thumbnail.
+  const bool camera = f.lightSource || f.whiteBalance;
+  const uint16_t n0 = static_cast<uint16_t>((f.orientation ? 1 : 0) + (camera ? 1 : 0));
+  const uint16_t nE = static_cast<uint16_t>((f.lightSource ? 1 : 0) + (f.whiteBalance ? 1 : 0));
+  const uint32_t size0 = 2 + 12u * n0 + 4;
+  const uint32_t exifOffset = 8 + size0;
+  const uint32_t sizeE = camera ? 2 + 12u * nE + 4 : 0;
+  const uint32_t ifd1Offset = f.thumbnail.empty() ? 0 : exifOffset + sizeE;
   std::vector<uint8_t> tiff = {'I', 'I', 42, 0};
   put32(tiff, 8);
-  const uint16_t ifd0Count = orientation ? 1 : 0;
-  const uint32_t ifd0Size = 2 + 12 * ifd0Count + 4;
-  const uint32_t ifd1Offset = thumbnail.empty() ? 0 : 8 + ifd0Size;
-  put16(tiff, ifd0Count);
-  if (orientation) entry(tiff, 0x0112, 3, *orientation);
+  put16(tiff, n0);
+  if (f.orientation) entry(tiff, 0x0112, 3, *f.orientation);
+  if (camera) entry(tiff, 0x8769, 4, exifOffset);
   put32(tiff, ifd1Offset);
-  if (!thumbnail.empty()) {
+  if (camera) {
+    put16(tiff, nE);
+    if (f.lightSource) entry(tiff, 0x9208, 3, *f.lightSource);
+    if (f.whiteBalance) entry(tiff, 0xA403, 3, *f.whiteBalance);
+    put32(tiff, 0);
+  }
+  if (!f.thumbnail.empty()) {
     const uint32_t ifd1Size = 2 + 12 * 3 + 4;
     const uint32_t thumbOffset = ifd1Offset + ifd1Size;
     put16(tiff, 3);
     entry(tiff, 0x0103, 3, 6);
     entry(tiff, 0x0201, 4, thumbOffset);
-    entry(tiff, 0x0202, 4, static_cast<uint32_t>(thumbnail.size()));
+    entry(tiff, 0x0202, 4, static_cast<uint32_t>(f.thumbnail.size()));
     put32(tiff, 0);
-    tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
+    tiff.insert(tiff.end(), f.thumbnail.begin(), f.thumbnail.end());
   }
   std::vector<uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
   app1.insert(app1.end(), tiff.begin(), tiff.end());

@@ -25,6 +25,16 @@ core::CGImage solidImage(size_t width, size_t height, uint8_t r, uint8_t g, uint
 std::vector<uint8_t> withExif(const std::vector<uint8_t>& jpeg, std::optional<uint16_t> orientation,
                               const std::vector<uint8_t>& thumbnail = {});
 
+/// Camera fields of the EXIF block written by withExifFields.
+struct ExifFields {
+  std::optional<uint16_t> orientation;
+  std::optional<uint16_t> lightSource;
+  std::optional<uint16_t> whiteBalance;
+  std::vector<uint8_t> thumbnail;
+};
+/// A JPEG with an EXIF block holding the fields (camera fields in the EXIF sub-IFD).
+std::vector<uint8_t> withExifFields(const std::vector<uint8_t>& jpeg, const ExifFields& fields);
+
 /// Writes bytes to a file, creating its folder.
 void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 

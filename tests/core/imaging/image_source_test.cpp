@@ -284,3 +284,29 @@ INSTANTIATE_TEST_SUITE_P(AllEight, FileOrientationTable, ::testing::Values(1, 2,
 
 }  // namespace
 }  // namespace tremoline::core
+
+namespace tremoline::core {
+namespace {
+
+TEST(ImageSource, CameraFieldsOfTheExifBlock) {
+  testing::ImagingTempDir dir;
+  testing::ExifFields fields;
+  fields.orientation = 3;
+  fields.lightSource = 4;
+  fields.whiteBalance = 1;
+  testing::writeBytes(dir.path() / "camera.jpg",
+                      testing::withExifFields(*testing::sceneImage(30, 20).jpegData(0.9), fields));
+  auto source = ImageSource::fromURL(dir.file("camera.jpg"));
+  ASSERT_TRUE(source.has_value());
+  auto exif = source->properties(0)->exif();
+  ASSERT_TRUE(exif.has_value());
+  EXPECT_EQ(exif->lightSource(), 4);
+  EXPECT_EQ(exif->whiteBalance(), 1);
+  auto dictionary = ImageUtilities::exifDictionary(dir.file("camera.jpg"));
+  ASSERT_TRUE(dictionary.has_value());
+  EXPECT_EQ(dictionary->at("WhiteBalance"), PropertyValue(int64_t{1}));
+  EXPECT_EQ(source->properties(0)->orientation(), 3);
+}
+
+}  // namespace
+}  // namespace tremoline::core
