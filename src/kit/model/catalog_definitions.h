@@ -16,13 +16,11 @@
 
 #include "core/util/geometry_helpers.h"
 #include "kit/metadata/exif.h"
+#include "kit/metadata/file_types.h"
 #include "kit/model/catalog_labels.h"
 
 namespace tremoline::kit {
 
-/// File kinds of still images and videos, defined with the metadata model.
-enum class ImageType;
-enum class VideoType;
 /// Correlated colour temperature measured from a raw file, defined with the metadata model.
 class CCT;
 /// The neutral adjustment model of a version's edits.

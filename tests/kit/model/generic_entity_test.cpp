@@ -1,0 +1,87 @@
+#include "kit/model/generic_entity.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace tremoline::kit {
+namespace {
+
+TEST(GenericEntityGenerator, NumbersPerCategory) {
+  GenericEntityGenerator generator;
+  EXPECT_EQ(generator.makeEntity("a", std::string("ZIMAGE"))->id_local, 1);
+  EXPECT_EQ(generator.makeEntity("b", std::string("ZIMAGE"))->id_local, 2);
+  EXPECT_EQ(generator.makeEntity("c", std::string("ZVARIANT"))->id_local, 1);
+  EXPECT_EQ(generator.currentLocalId(), 0);
+  EXPECT_EQ(generator.nextLocalId(), 1);
+
+  auto loose = generator.makeEntity("x", std::nullopt);
+  EXPECT_EQ(loose->category, "NULL_CATEGORY");
+  EXPECT_EQ(generator.existingEntity("x", std::nullopt), loose);
+  EXPECT_EQ(generator.existingEntity("x", std::string("NULL_CATEGORY")), loose);
+
+  auto first = generator.makeEntity("dup", std::string("T"));
+  auto second = generator.makeEntity("dup", std::string("T"));
+  EXPECT_EQ(generator.entities("T")->size(), 2u);
+  EXPECT_EQ(generator.existingEntity("dup", std::string("T")), second);
+  EXPECT_NE(first->uuid, second->uuid);
+
+  EXPECT_TRUE(generator.remove(*second));
+  EXPECT_FALSE(generator.existingEntity("dup", std::string("T")));
+  EXPECT_EQ(generator.entities("T")->size(), 1u);
+  GenericEntity withoutCategory(5, "U", "r", std::nullopt, std::nullopt);
+  EXPECT_FALSE(generator.remove(withoutCategory));
+
+  generator.reset();
+  EXPECT_EQ(generator.nextLocalId(), 1);
+  EXPECT_FALSE(generator.entities("ZIMAGE"));
+}
+
+TEST(GenericEntityGenerator, SeededCountsContinue) {
+  GenericEntityGenerator generator({{"ZIMAGE", 41}});
+  EXPECT_EQ(generator.makeEntity("a", std::string("ZIMAGE"))->id_local, 42);
+}
+
+TEST(GenericEntityGenerator, UniqueIdsFromManyThreads) {
+  GenericEntityGenerator generator;
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&generator, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        generator.makeEntity("r" + std::to_string(t) + "-" + std::to_string(i), std::string(i % 2 ? "A" : "B"));
+        generator.nextLocalId();
+        generator.existingEntity("r0-0", std::string("B"));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const char* category : {"A", "B"}) {
+    auto entities = generator.entities(category);
+    ASSERT_TRUE(entities);
+    std::set<std::int64_t> ids;
+    for (const auto& entity : *entities) ids.insert(entity.id_local);
+    EXPECT_EQ(ids.size(), entities->size());
+    EXPECT_EQ(entities->size(), static_cast<std::size_t>(kThreads * kPerThread / 2));
+    EXPECT_EQ(*ids.rbegin(), static_cast<std::int64_t>(entities->size()));
+  }
+  EXPECT_EQ(generator.currentLocalId(), kThreads * kPerThread);
+}
+
+TEST(GenericEntity, KeyEqualityAndOrder) {
+  GenericEntity a(1, "U", "ref", std::nullopt, std::nullopt);
+  EXPECT_EQ(a.key(), ":ref");
+  GenericEntity b(1, "U", "ref", std::string("T"), std::string("x"));
+  EXPECT_EQ(b.key(), "T:ref");
+  EXPECT_TRUE(a < b);
+  GenericEntity c(2, "V", "other", std::nullopt, std::nullopt);
+  EXPECT_FALSE(a < c);
+  EXPECT_FALSE(c < a);
+  EXPECT_NE(a, c);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
