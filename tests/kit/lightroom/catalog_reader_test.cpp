@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+
+#include "core/util/cancellation.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/lightroom/lightroom_image_adjustment_stack.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_signature.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::LightroomFixture;
+using tests::LightroomImageSpec;
+
+constexpr const char* kCollection = "com.adobe.ag.library.collection";
+constexpr const char* kGroup = "com.adobe.ag.library.group";
+constexpr const char* kSmart = "com.adobe.ag.library.smart_collection";
+
+// One catalog with a bit of everything the reader reads.
+class LightroomCatalogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    photos = folder.path() / "Photos";
+    fs::create_directories(photos / "2019");
+    std::ofstream(photos / "2019" / "IMG_1.jpg") << "twelve bytes";
+    catalogPath = folder.file("Main.lrcat");
+    LightroomFixture f(catalogPath);
+    f.setVariable("Adobe_storeProviderID", std::string("CATALOG-UUID-1"));
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
+    const auto year = f.addFolder(root, "2019/");
+    const auto offlineRoot = f.addRootFolder("/Volumes/Offline Disk/Pictures/", "Pictures");
+    const auto offlineFolder = f.addFolder(offlineRoot, "");
+
+    LightroomImageSpec jpg;
+    jpg.pick = -1;
+    jpg.colorLabels = "Red";
+    jpg.touchTime = 86400.0;
+    jpg.rating = 3;
+    m1 = f.addMaster("M1", year, "IMG_1", jpg);
+    LightroomImageSpec raw;
+    raw.fileFormat = "RAW";
+    raw.orientation = std::string("BC");
+    raw.captureTime = std::string("2019-06-22T14:05:31");
+    m2 = f.addMaster("M2", year, "IMG_2", raw);
+    LightroomImageSpec dng;
+    dng.fileFormat = "DNG";
+    dng.captureTime = std::string("2020-03-01T10:00:00");
+    m3 = f.addMaster("M3", offlineFolder, "IMG_3", dng);
+    f.addAdditionalMetadata(m3, true);
+
+    LightroomImageSpec copyA;
+    copyA.uuid = "V1A";
+    copyA.masterImage = m1;
+    copyA.copyName = "Black and white";
+    copyA.pick = 0;
+    copyA.rootFile =
+        f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {m1}).value();
+    v1a = f.addImage(copyA);
+    LightroomImageSpec copyB = copyA;
+    copyB.uuid = "V1B";
+    copyB.copyName = "Cropped";
+    copyB.pick = 1;
+    copyB.colorLabels = "teal";
+    copyB.touchTime = 0;
+    copyB.copyCreationTime = 86400.0;
+    v1b = f.addImage(copyB);
+    // A copy of a copy has no master of its own.
+    LightroomImageSpec orphan = copyA;
+    orphan.uuid = "ORPHAN";
+    orphan.masterImage = v1a;
+    f.addImage(orphan);
+    // A master whose file reference is not a number: a bad row, reported, reading goes on.
+    LightroomImageSpec bad;
+    bad.uuid = "BAD";
+    const auto badId = f.addImage(bad);
+    f.db().execute("UPDATE Adobe_images SET rootFile = 'not a number' WHERE id_local = ?", {badId});
+
+    f.addDevelopSettings(m1, std::string("this is no develop text"));
+    f.addDevelopSettings(m2, LightroomFixture::developText("Temperature = 5500,\nTint = 150,\nExposure2012 = 0.5"));
+    f.addDevelopSettings(v1a, LightroomFixture::developText(
+                                  "ConvertToGrayscale = true,\nToneCurvePV2012 = { 0,\n0,\n128,\n140,\n255,\n255 }"));
+    f.addDevelopSettings(v1b,
+                         LightroomFixture::developText(
+                             "CropAngle = 5,\nCropLeft = 0.1,\nCropTop = 0.1,\nCropRight = 0.8,\nCropBottom = 0.9"),
+                         4000, 3000);
+
+    const auto places = f.addKeyword("KW-PLACES", "Places", std::nullopt);
+    const auto paris = f.addKeyword("KW-PARIS", "Paris", places);
+    alice = f.addKeyword("KW-ALICE", "Alice", std::nullopt, std::string("person"));
+    f.addKeyword("KW-BOB", "Bob", std::nullopt, std::string("Person"));
+    f.tagImage(m1, paris);
+    f.tagImage(m1, alice);
+
+    const auto faceAB = f.addFace(m1, 0.25, 0.375, 0.5, 0.375, 0.25, 0.5, 0.5, 0.5, "AB");
+    const auto faceBC = f.addFace(m2, 0.25, 0.375, 0.5, 0.375, 0.25, 0.5, 0.5, 0.5, "BC");
+    const auto unconfirmed = f.addFace(m2, 0.1, 0.1, 0.2, 0.1, 0.1, 0.2, 0.2, 0.2, "AB");
+    const auto badCode = f.addFace(m2, 0.1, 0.1, 0.2, 0.1, 0.1, 0.2, 0.2, 0.2, "ab");
+    f.linkFace(faceAB, alice, 1);
+    f.linkFace(faceBC, alice, 1);
+    f.linkFace(unconfirmed, alice, 0);
+    f.linkFace(badCode, alice, 1);
+
+    trips = f.addCollection("Trips", kGroup);
+    const auto parisAlbum = f.addCollection("Paris", kCollection, trips, 0);
+    f.addCollectionImage(parisAlbum, m1);
+    f.addCollectionImage(parisAlbum, v1a);
+    f.addCollectionImage(parisAlbum, v1a);
+    f.addCollection("Best", kCollection);
+    const auto smart = f.addCollection("Five stars", kSmart);
+    f.addSmartCollectionContent(smart, "s = { { criteria = \"rating\", operation = \">=\", value = 5 } }");
+    f.addCollection("Quick Collection", kCollection, std::nullopt, 1);
+
+    const auto stack = f.addFolderStack("STACK-1", true, "stack");
+    f.addFolderStackImage(stack, m2, "2.0");
+    f.addFolderStackImage(stack, m1, "1.0");
+    const auto collectionStack = f.addCollectionStack("STACK-2", parisAlbum, false);
+    f.addCollectionStackImage(collectionStack, parisAlbum, v1a, "1.0");
+
+    const auto import = f.addImport(std::string("Trip"), "2019-07-01T10:00:00");
+    f.addImportImage(m1, import);
+    f.addImportImage(m2, import);
+    f.close();
+  }
+
+  std::shared_ptr<LightroomCatalogHelper> loaded(CatalogLoadingHint hint = CatalogLoadingHint::standard) {
+    CatalogHelperConfiguration configuration{
+        CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+    auto reader = LightroomCatalogHelper::make(catalogPath, configuration);
+    EXPECT_TRUE(reader);
+    reader->load(hint);
+    return reader;
+  }
+
+  static std::shared_ptr<LightroomVersionDefinition> asLightroom(const VersionDefinitionPtr& version) {
+    return std::dynamic_pointer_cast<LightroomVersionDefinition>(version);
+  }
+
+  tests::TemporaryFolder folder;
+  fs::path photos;
+  std::string catalogPath;
+  std::int64_t m1 = 0, m2 = 0, m3 = 0, v1a = 0, v1b = 0, alice = 0, trips = 0;
+};
+
+TEST_F(LightroomCatalogTest, FactoryMakesTheReaderOnlyForAFile) {
+  const auto reader = CatalogHelperFactory::getCatalogHelper(catalogPath, {});
+  ASSERT_TRUE(std::dynamic_pointer_cast<LightroomCatalogHelper>(reader));
+  EXPECT_FALSE(LightroomCatalogHelper::make(folder.path().string(), {}));
+  EXPECT_FALSE(LightroomCatalogHelper::make(folder.file("missing.lrcat"), {}));
+}
+
+TEST_F(LightroomCatalogTest, SummaryCountsAndIdentity) {
+  const auto reader = loaded();
+  EXPECT_EQ(reader->catalogUUID(), "CATALOG-UUID-1");
+  const auto info = reader->getInfo();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->databaseVersion, "1100000");
+  ASSERT_TRUE(info->appVersion);
+  EXPECT_EQ(info->appVersion->major, 11);
+  EXPECT_EQ(info->photoCount->rawMasterCount, 2);   // RAW and DNG
+  EXPECT_EQ(info->photoCount->jpegMasterCount, 2);  // M1 and the bad row
+  EXPECT_EQ(info->photoCount->versionCount, 7);
+  EXPECT_EQ(info->albumCount, 2);  // Paris and Best; sets, smart and system collections do not count
+  EXPECT_EQ(info->faceCount, 1);
+  EXPECT_EQ(info->faceDetectionCount, 3);
+  const auto signature = reader->signature();
+  ASSERT_TRUE(signature);
+  EXPECT_EQ(signature->masterCount(), 4);
+  EXPECT_EQ(signature->albumMetaHash()->size(), 40u);
+  EXPECT_EQ(reader->signature(), signature);
+}
+
+TEST_F(LightroomCatalogTest, MastersWithSizesOrientationAndBadRows) {
+  const auto reader = loaded();
+  const auto masters = reader->masters(nullptr);
+  ASSERT_EQ(masters.size(), 3u);
+  const auto m1Def = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("M1"));
+  ASSERT_TRUE(m1Def);
+  EXPECT_EQ(m1Def->masterPath(), (photos / "2019" / "IMG_1.jpg").string());
+  EXPECT_EQ(m1Def->imagePath, "Photos/2019/IMG_1.jpg");
+  EXPECT_EQ(m1Def->fileSize(), 12u);
+  EXPECT_EQ(m1Def->fileFormat(), ImageType::JPG);
+  EXPECT_EQ(m1Def->importUuid(), "1");
+  EXPECT_TRUE(m1Def->changeTag().has_value());
+  EXPECT_EQ(m1Def->metadata()->starRating(), 3);
+  const auto m2Def = reader->master("M2");
+  EXPECT_EQ(m2Def->pixelWidth(), 4000);
+  EXPECT_EQ(m2Def->pixelHeight(), 6000);
+  EXPECT_TRUE(m2Def->isTrulyRaw());
+  EXPECT_FALSE(std::dynamic_pointer_cast<LightroomMasterDefinition>(m2Def)->changeTag().has_value());
+  const auto m3Def = reader->master("M3");
+  EXPECT_FALSE(m3Def->isTrulyRaw());  // DNG, whatever isRawFile says
+  EXPECT_FALSE(m3Def->fileSize().has_value());
+  EXPECT_EQ(reader->offlineMasterCount(), 1);
+  const auto issues = reader->readingIssues();
+  ASSERT_TRUE(std::any_of(issues.begin(), issues.end(), [](const auto& issue) {
+    return issue.objectId == "BAD" && issue.kind == LightroomReadingIssue::Kind::corruptedRow;
+  }));
+  // Stable change tags: the same catalog gives the same tag in every reader.
+  EXPECT_EQ(loaded()->master("M1")->uuid(), "M1");
+  EXPECT_EQ(std::dynamic_pointer_cast<LightroomMasterDefinition>(loaded()->master("M1"))->changeTag(),
+            m1Def->changeTag());
+}
+
+TEST_F(LightroomCatalogTest, MasterWithTwoVirtualCopies) {
+  const auto reader = loaded();
+  const auto versions = reader->versions(*reader->master("M1"));
+  ASSERT_TRUE(versions);
+  ASSERT_EQ(versions->size(), 3u);
+  const auto own = asLightroom((*versions)[0]);
+  const auto copyA = asLightroom((*versions)[1]);
+  const auto copyB = asLightroom((*versions)[2]);
+  EXPECT_TRUE(own->isMasterVersion());
+  EXPECT_FALSE(own->versionName().has_value());
+  EXPECT_FALSE(copyA->isMasterVersion());
+  EXPECT_EQ(copyA->versionName(), "Black and white");
+  EXPECT_EQ(copyB->versionNumber(), -1);
+  // Picks and labels.
+  EXPECT_EQ(own->flagStatus(), PhotoStatusFlag::rejected);
+  EXPECT_EQ(copyA->flagStatus(), PhotoStatusFlag::none);
+  EXPECT_EQ(copyB->flagStatus(), PhotoStatusFlag::picked);
+  EXPECT_EQ(own->colorTag(), PhotoColorTag::red);
+  EXPECT_EQ(copyB->colorTag(), PhotoColorTag::clear);
+  // Edit dates in seconds since 2001.
+  const auto secondsSince1970 = [](const std::optional<Date>& date) {
+    return std::chrono::duration_cast<std::chrono::seconds>(date->time_since_epoch()).count();
+  };
+  EXPECT_EQ(secondsSince1970(own->lastEditedDate()), 978307200 + 86400);
+  EXPECT_EQ(secondsSince1970(copyB->lastEditedDate()), 978307200 + 86400);
+  // The bad master row still has its version row; only the orphan copy is left out.
+  EXPECT_EQ(reader->versions(nullptr).size(), 6u);
+}
+
+TEST_F(LightroomCatalogTest, DevelopSettingsCropStraightenAndUndecodableTexts) {
+  const auto reader = loaded();
+  reader->versions(nullptr);
+  const auto copyB = asLightroom(reader->version("V1B"));
+  ASSERT_TRUE(copyB && copyB->adjustments());
+  EXPECT_EQ(copyB->pixelWidth(), 4000);
+  const auto stack = copyB->adjustments();
+  ASSERT_TRUE(stack->straightenAdjustment());
+  EXPECT_DOUBLE_EQ(stack->straightenAdjustment()->rotation, -5);
+  ASSERT_TRUE(stack->cropAdjustment());
+  EXPECT_TRUE(stack->cropAdjustment()->isEnabled);
+  EXPECT_EQ(stack->cropAdjustment()->originalSize, (core::CGSize{6000, 4000}));
+  EXPECT_EQ(stack->origin(), DataOrigin::originalOK);
+
+  const auto bw = asLightroom(reader->version("V1A"))->adjustments();
+  ASSERT_TRUE(bw->developAdjustment()->bwChannelMixer.bwColorMix);
+  ASSERT_TRUE(bw->developAdjustment()->curves.rgbCurve);
+  EXPECT_EQ(bw->developAdjustment()->curves.rgbCurve->size(), 3u);
+
+  const auto raw = asLightroom(reader->version("M2"));
+  EXPECT_EQ(raw->pixelWidth(), 4000);
+  EXPECT_EQ(raw->pixelHeight(), 6000);
+  EXPECT_TRUE(raw->hasRawMaster());
+  EXPECT_EQ(raw->rotation(), 90);
+  EXPECT_EQ(raw->adjustments()->developAdjustment()->color.wb.tint(), 100);
+
+  // The undecodable text leaves M1 unedited and becomes an issue of the conversion.
+  const auto unedited = asLightroom(reader->version("M1"))->adjustments();
+  EXPECT_EQ(unedited->origin(), DataOrigin::originalPartial);
+  EXPECT_FALSE(unedited->developAdjustment()->hasValues());
+  CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+  reader->addReadingIssues(result);
+  EXPECT_EQ(result.issueCount(CatalogCreatorIssueCategory::catalogEdits,
+                              CatalogCreatorIssueSubCategory::corruptedDataInSource()),
+            1u);
+  // The copy of a copy has no master: reported, not read.
+  const auto issues = reader->readingIssues();
+  EXPECT_TRUE(std::any_of(issues.begin(), issues.end(), [](const auto& i) { return i.objectId == "ORPHAN"; }));
+  EXPECT_FALSE(reader->version("ORPHAN"));
+}
+
+TEST_F(LightroomCatalogTest, KeywordTreeAndPhotoKeywords) {
+  const auto reader = loaded();
+  const auto manager = reader->keywordManager();
+  const auto paris = manager->keyword(std::string("KW-PARIS"));
+  const auto places = manager->keyword(std::string("KW-PLACES"));
+  ASSERT_TRUE(paris && places);
+  EXPECT_EQ(paris->parent, places->id);
+  EXPECT_FALSE(places->parent.has_value());
+  EXPECT_FALSE(places->isReferenced);
+  EXPECT_TRUE(paris->isReferenced);
+  EXPECT_EQ(manager->keyword(std::string("KW-ALICE"))->type, CatalogKeywordType::person);
+  EXPECT_FALSE(manager->keyword(std::string("KW-BOB"))->type.has_value());
+  const auto m1Version = reader->version("M1");
+  EXPECT_FALSE(reader->keywords(nullptr).has_value());
+  const auto keywords = reader->keywords(m1Version.get());
+  ASSERT_TRUE(keywords);
+  EXPECT_EQ(keywords->size(), 2u);
+  EXPECT_TRUE(reader->keywords(reader->version("V1A").get())->empty());
+}
+
+TEST_F(LightroomCatalogTest, FacesForEachOrientation) {
+  const auto reader = loaded();
+  const auto people = reader->faces();
+  ASSERT_EQ(people.size(), 1u);
+  EXPECT_EQ(people[0].name, "Alice");
+  const auto onM1 = reader->detectedFaces(*reader->version("M1"));
+  ASSERT_EQ(onM1.size(), 1u);
+  EXPECT_EQ(onM1[0].rotation, 0);
+  EXPECT_EQ(onM1[0].rect, (core::CGRect{0.25, 0.5, 0.25, 0.125}));
+  const auto onM2 = reader->detectedFaces(*reader->version("M2"));
+  ASSERT_EQ(onM2.size(), 1u);  // the unconfirmed link and the unknown code are dropped
+  EXPECT_EQ(onM2[0].rotation, 90);
+  EXPECT_EQ(onM2[0].rect, (core::CGRect{0.375, 0.25, 0.125, 0.25}));
+  EXPECT_EQ(onM2[0].unrotatedRect(), (core::CGRect{0.25, 0.5, 0.25, 0.125}));
+  EXPECT_EQ(reader->detectedFaces(people[0]).size(), 2u);
+  EXPECT_EQ(reader->detectedFaceUuids(*asLightroom(reader->version("M2"))), std::vector<std::string>{"KW-ALICE"});
+
+  for (const auto& [code, expected] : std::vector<std::pair<std::string, core::CGRect>>{
+           {"CD", {0.5, 0.375, 0.25, 0.125}}, {"DA", {0.5, 0.5, 0.125, 0.25}}}) {
+    const auto face = makeDetectedFace("v", "f", 0.25, 0.5, 0.5, 0.375, 0.5, code);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->rect, expected) << code;
+  }
+  EXPECT_EQ(makeDetectedFace("v", "f", 0.25, 0.5, 0.5, 0.375, 0.5, std::nullopt)->rotation, 0);
+}
+
+TEST_F(LightroomCatalogTest, AlbumsSmartCollectionsAndFolders) {
+  const auto reader = loaded();
+  EXPECT_EQ(reader->albumIds().size(), 2u);
+  const auto albums = reader->albums();
+  ASSERT_EQ(albums.size(), 2u);
+  const auto paris = std::dynamic_pointer_cast<LightroomAlbumDefinition>(
+      *std::find_if(albums.begin(), albums.end(), [](const auto& a) { return a->name() == "Paris"; }));
+  EXPECT_EQ(paris->versionsUuids(), (std::set<std::string>{"M1", "V1A"}));
+  EXPECT_EQ(paris->parentUuid(), std::to_string(trips));
+  EXPECT_EQ(reader->isRootAlbum(paris->uuid()), false);
+  EXPECT_FALSE(reader->isRootAlbum("999").has_value());
+  EXPECT_FALSE(reader->album("not a number"));
+  EXPECT_FALSE(reader->album(std::to_string(trips)));
+  ASSERT_EQ(reader->folderIds(), std::vector<std::string>{std::to_string(trips)});
+  EXPECT_EQ(reader->folder(std::to_string(trips))->description(),
+            "Lightroom CollectionSet 'Trips' : uuid=" + std::to_string(trips));
+  EXPECT_EQ(reader->isRootFolder(std::to_string(trips)), true);
+  const auto smart = reader->smartCollections();
+  ASSERT_EQ(smart.size(), 1u);
+  EXPECT_EQ(smart.begin()->second.first, "Five stars");
+  EXPECT_NE(smart.begin()->second.second.find("rating"), std::string::npos);
+}
+
+TEST_F(LightroomCatalogTest, StacksInPositionOrder) {
+  const auto reader = loaded();
+  const auto folderStack = std::dynamic_pointer_cast<LightroomStackDefinition>(reader->stack("STACK-1"));
+  ASSERT_TRUE(folderStack);
+  EXPECT_EQ(folderStack->versionUuids(), (std::vector<std::string>{"M1", "M2"}));
+  EXPECT_FALSE(folderStack->isExpanded());
+  EXPECT_FALSE(folderStack->scope());
+  const auto collectionStack = std::dynamic_pointer_cast<LightroomStackDefinition>(reader->stack("STACK-2"));
+  ASSERT_TRUE(collectionStack);
+  EXPECT_TRUE(collectionStack->isExpanded());
+  EXPECT_EQ(collectionStack->description(), "Collection-LightroomStack (uuid = STACK-2) of size 1");
+  EXPECT_EQ(reader->stackIds(), (std::set<std::string>{"STACK-1", "STACK-2"}));
+}
+
+TEST_F(LightroomCatalogTest, ImportSessionsAndTimeline) {
+  const auto reader = loaded();
+  ASSERT_EQ(reader->importSessionsIds(), std::set<std::string>{"1"});
+  EXPECT_TRUE(reader->importSession("1"));
+  EXPECT_FALSE(reader->importSessionForMasterId("M1"));  // before the masters were read
+  EXPECT_EQ(reader->masters(*reader->importSession("1")).size(), 2u);
+  EXPECT_EQ(reader->importSessionForMasterId("M1")->uuid(), "1");
+  EXPECT_EQ(reader->mastersWithoutImportSession().size(), 1u);
+  const auto dates = reader->getPhotoDates();
+  // Five images share 2019-06-22T14:05:31 (M1, M2, the copies and the orphan) besides BAD; M3 has its own.
+  const auto total = std::accumulate(dates.begin(), dates.end(), std::int64_t{0},
+                                     [](std::int64_t sum, const auto& d) { return sum + d.count; });
+  EXPECT_EQ(total, 7);
+  const auto march = std::find_if(dates.begin(), dates.end(), [](const auto& d) { return d.count == 1; });
+  ASSERT_NE(march, dates.end());
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(march->date.time_since_epoch()).count(), 1583056800);
+}
+
+TEST_F(LightroomCatalogTest, VolumeCountsArePrefixSafe) {
+  {
+    LightroomFixture f(catalogPath + ".volumes.lrcat");
+    const auto a = f.addFolder(f.addRootFolder("/Volumes/Photos/a/", "a"), "");
+    const auto b = f.addFolder(f.addRootFolder("/Volumes/Photos 2/b/", "b"), "");
+    f.addFile(a, "one", "jpg");
+    f.addFile(b, "two", "jpg");
+    f.addFile(b, "three", "jpg");
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(catalogPath + ".volumes.lrcat", {});
+  reader->load(CatalogLoadingHint::standard);
+  EXPECT_EQ(reader->masterCount(LightroomFileVolume("p", "Photos", false)), 1);
+  EXPECT_EQ(reader->masterCount(LightroomFileVolume("p2", "Photos 2", false)), 2);
+  EXPECT_EQ(reader->fileVolumes().size(), 2u);
+}
+
+TEST_F(LightroomCatalogTest, CancelledReadingsAreNotCached) {
+  const auto reader = loaded();
+  core::SimpleCancellable cancelled;
+  cancelled.cancel();
+  EXPECT_TRUE(reader->masters(&cancelled).empty());
+  EXPECT_TRUE(reader->versions(&cancelled).empty());
+  EXPECT_FALSE(reader->hasVersion("M1"));
+  EXPECT_EQ(reader->masters(nullptr).size(), 3u);
+  EXPECT_EQ(reader->versions(nullptr).size(), 6u);
+  EXPECT_TRUE(reader->hasVersion("M1"));
+}
+
+TEST_F(LightroomCatalogTest, InUseCatalogIsReadFromAWorkingCopy) {
+  std::ofstream(fs::path(catalogPath).replace_extension(".lrcat.lock")) << "";
+  const auto reader = loaded();
+  EXPECT_TRUE(reader->isCurrentlyOpenInApp());
+  EXPECT_TRUE(reader->isReadingWorkingCopy());
+  EXPECT_EQ(reader->masters(nullptr).size(), 3u);
+  reader->unLoad();
+  EXPECT_FALSE(reader->isReadingWorkingCopy());
+  EXPECT_TRUE(fs::exists(catalogPath));
+}
+
+TEST(LightroomCatalogWithoutFaces, LoadsWithoutFaceTables) {
+  tests::TemporaryFolder folder;
+  {
+    LightroomFixture f(folder.file("Old.lrcat"), false);
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(folder.file("Old.lrcat"), {});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::migration));
+  EXPECT_TRUE(reader->faces().empty());
+  EXPECT_EQ(reader->getInfo()->faceDetectionCount, 0);
+}
+
+TEST(LightroomCatalogFile, NotADatabaseIsAClearError) {
+  tests::TemporaryFolder folder;
+  std::ofstream(folder.file("Broken.lrcat")) << "no database here, only text";
+  auto reader = LightroomCatalogHelper::make(folder.file("Broken.lrcat"), {});
+  try {
+    reader->load(CatalogLoadingHint::standard);
+    FAIL();
+  } catch (const CatalogError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotLoad);
+    EXPECT_NE(std::string(error.what()).find("Broken.lrcat"), std::string::npos);
+  }
+}
+
+TEST(LightroomReferenceCatalogs, OpenWithZeroPhotos) {
+  const fs::path folder = fs::path(TREMOLINE_REFERENCE_DIR) / "lightroom";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no reference catalogs at " << folder;
+  const std::vector<std::pair<std::string, std::string>> catalogs = {{"empty-catalog-db0700003.lrcat", "0700003"},
+                                                                     {"empty-catalog-db1100000.lrcat", "1100000"}};
+  for (const auto& [name, version] : catalogs) {
+    auto reader = LightroomCatalogHelper::make((folder / name).string(), {});
+    ASSERT_TRUE(reader) << name;
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard)) << name;
+    EXPECT_TRUE(reader->masters(nullptr).empty()) << name;
+    EXPECT_TRUE(reader->versions(nullptr).empty()) << name;
+    const auto info = reader->getInfo();
+    ASSERT_TRUE(info) << name;
+    EXPECT_EQ(info->databaseVersion, version) << name;
+    EXPECT_EQ(info->photoCount->masterCount(), 0) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit

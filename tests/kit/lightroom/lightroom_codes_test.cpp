@@ -1,0 +1,85 @@
+#include "kit/lightroom/lightroom_codes.h"
+
+#include <gtest/gtest.h>
+
+#include "core/db/database.h"
+#include "kit/lightroom/lightroom_records.h"
+
+namespace tremoline::kit {
+namespace {
+
+TEST(LightroomCodes, OrientationCodes) {
+  EXPECT_EQ(lrImageOrientationFromRawValue("AB"), LRImageOrientation::AB);
+  for (const char* text : {"ab", " AB", "", "XY"}) EXPECT_FALSE(lrImageOrientationFromRawValue(text)) << text;
+  EXPECT_EQ(degrees(LRImageOrientation::AD), 270);
+  EXPECT_EQ(degrees(LRImageOrientation::CB), 90);
+  EXPECT_EQ(exifOrientation(LRImageOrientation::BC), EXIF::EXIFOrientation::RightTop);
+  for (int i = 0; i < 8; ++i) {
+    const auto code = static_cast<LRImageOrientation>(i);
+    EXPECT_EQ(applyingFlip(applyingFlip(code, FlipType::FlipHorizontal), FlipType::FlipHorizontal), code);
+    EXPECT_EQ(applyingFlip(applyingFlip(code, FlipType::FlipVertical), FlipType::FlipHorizontal),
+              applyingFlip(code, FlipType::FlipBoth));
+  }
+  EXPECT_EQ(lrImageOrientationFromRotation(90), LRImageOrientation::BC);
+  EXPECT_EQ(lrImageOrientationFromRotation(-90), LRImageOrientation::AB);
+  EXPECT_FALSE(lrImageOrientationFromRotation(std::nullopt));
+}
+
+TEST(LightroomCodes, FormatsCollectionsAndVersions) {
+  EXPECT_EQ(imageTypeFromLightroomFileFormat(std::string("HEIC")), ImageType::HEIC);
+  EXPECT_EQ(imageTypeFromLightroomFileFormat(std::string("VIDEO")), ImageType::Unknown);
+  // Catalog text is compared, never taken as a pattern.
+  EXPECT_EQ(imageTypeFromLightroomFileFormat(std::string(".*")), ImageType::Unknown);
+  EXPECT_EQ(imageTypeFromLightroomFileFormat(std::nullopt), ImageType::Unknown);
+  EXPECT_EQ(lightroomFileFormat(ImageType::PDF), "unset");
+  EXPECT_EQ(lightroomVignetteStyle(VignettingType::PaintOverlay), 3);
+  EXPECT_EQ(lrCollectionTypeFromRawValue("com.adobe.ag.library.group"), LRCollectionType::CollectionSet);
+  EXPECT_FALSE(lrCollectionTypeFromRawValue("com.adobe.ag.library.other"));
+
+  EXPECT_EQ(lightroomDatabaseVersion("1100000"), SemanticVersion(11, 0, 0));
+  EXPECT_EQ(lightroomDatabaseVersion("120001"), SemanticVersion(12, 0, 1));
+  EXPECT_EQ(lightroomDatabaseVersion("13"), SemanticVersion(13, 13, 13));
+  EXPECT_FALSE(lightroomDatabaseVersion(""));
+  EXPECT_FALSE(lightroomDatabaseVersion("AB00025"));
+  const auto partial = lightroomDatabaseVersion("13xx025");
+  ASSERT_TRUE(partial);
+  EXPECT_FALSE(partial->minor.has_value());
+  EXPECT_EQ(partial->patch, 25);
+  EXPECT_FALSE(lightroomDatabaseVersion("-1"));
+
+  EXPECT_EQ(pyramidPreviewRelativePath("0A1B2C3D", "ff"), "0/0A1B/0A1B2C3D-ff.lrprev");
+  EXPECT_EQ(pyramidPreviewRelativePath("X", "d"), "X/X/X-d.lrprev");
+}
+
+TEST(LightroomRecords, RequiredColumnsAndPositions) {
+  auto db = core::db::Database::inMemory();
+  db.execute(
+      "CREATE TABLE t (a, b, c, d, e); INSERT INTO t VALUES (7, 'U', '/p/', 'n', NULL);"
+      "CREATE TABLE s (id_local, image, croppedHeight, croppedWidth, digest, fileHeight, fileWidth, grayscale, "
+      "hasDevelopAdjustments, text); INSERT INTO s (id_local, image, grayscale) VALUES (1, 2, 2);"
+      "CREATE TABLE f (id_local, id_global, baseName, fileExtension, originalFilename, folder);"
+      "INSERT INTO f VALUES (1, 'G', 'b', 'jpg', 'b.jpg', 3);");
+  const auto root = AgLibraryRootFolder::decode(*db.fetchOne("SELECT * FROM t"));
+  EXPECT_EQ(root.id_local, 7);
+  EXPECT_EQ(root.absolutePath, "/p/");
+  EXPECT_FALSE(root.relativePathFromCatalog);
+  EXPECT_THROW(AgLibraryRootFolder::decode(*db.fetchOne("SELECT a, b, c, d FROM t")), LightroomRecordError);
+  const auto develop = Adobe_imageDevelopSettings::decode(*db.fetchOne("SELECT * FROM s"));
+  EXPECT_EQ(develop.grayscale, true);
+  EXPECT_FALSE(develop.text);
+  // The extension comes from the column "extension" only.
+  EXPECT_THROW(AgLibraryFile::decode(*db.fetchOne("SELECT * FROM f")), LightroomRecordError);
+  try {
+    AgLibraryFolder::decode(
+        *db.fetchOne("SELECT 1 AS id_local, 'G' AS id_global, NULL AS pathFromRoot, 2 AS rootFolder"));
+    FAIL();
+  } catch (const LightroomRecordError& error) {
+    EXPECT_EQ(error.table(), "AgLibraryFolder");
+    EXPECT_EQ(error.column(), "pathFromRoot");
+  }
+  // A missing interned table gives an empty index, the others still work.
+  EXPECT_TRUE(createIndex(db, "AgInternedIptcJobIdentifier").empty());
+}
+
+}  // namespace
+}  // namespace tremoline::kit
