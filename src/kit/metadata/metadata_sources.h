@@ -14,6 +14,7 @@
 
 #include "core/imaging/image_properties.h"
 #include "kit/metadata/exif.h"
+#include "kit/metadata/file_types.h"
 #include "kit/metadata/iptc.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/keywords.h"

@@ -59,7 +59,8 @@ void MetaContainer::_loadFromVideoFile() {
     record.video.pixelWidth = std::fabs(width);
     record.video.pixelHeight = std::fabs(height);
     if (stream->codecpar->bit_rate > 0) record.video.dataRate = static_cast<double>(stream->codecpar->bit_rate);
-    AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    // The nominal rate of the track; the average one drifts on short clips.
+    AVRational rate = stream->r_frame_rate.num > 0 ? stream->r_frame_rate : stream->avg_frame_rate;
     if (rate.num > 0 && rate.den > 0) record.video.fps = av_q2d(rate);
   }
   exif = std::move(record);

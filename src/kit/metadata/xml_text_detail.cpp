@@ -159,8 +159,12 @@ std::optional<std::vector<std::vector<int64_t>>> integerLists(const XMLElement& 
   if (items.empty()) return std::nullopt;
   std::vector<std::vector<int64_t>> lists;
   for (const XMLElement* item : items) {
-    if (!item->text) continue;
+    // An item without a value is an empty list of points.
     std::vector<int64_t> numbers;
+    if (!item->text) {
+      lists.push_back(std::move(numbers));
+      continue;
+    }
     for (const auto& piece : metadata_detail::split(*item->text, ',')) {
       size_t first = piece.find_first_not_of(" \t");
       size_t last = piece.find_last_not_of(" \t");

@@ -88,6 +88,9 @@ std::optional<PropertyValue> propertyValue(const Exiv2::Metadatum& datum, bool f
         if ((type == Exiv2::unsignedRational || type == Exiv2::signedRational) && r.second == 0) {
           return PropertyValue(0.0);
         }
+        if (type == Exiv2::unsignedRational || type == Exiv2::signedRational) {
+          return PropertyValue(static_cast<double>(r.first) / static_cast<double>(r.second));
+        }
         return PropertyValue(static_cast<double>(datum.toFloat(i)));
       }
       default:

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/metadata/exiv/exiv_lib.h"
+#include "kit/metadata/image_property_keys.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/metadata_records.h"
+#include "kit/metadata/pixelmator_reader.h"
+#include "kit/metadata/png_text.h"
+#include "kit/metadata/raw/libraw_helper.h"
+#include "kit/metadata/xml_element.h"
+#include "kit/metadata/xmp_file.h"
+#include "support/kit/metadata/metadata_fixtures.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace io = imageio;
+
+bool haveExiftool() { return test::runProgram({"exiftool", "-ver"}).first == 0; }
+
+TEST(ContainerFromFiles, TaggedJPEGAndTIFF) {
+  if (!haveExiftool()) GTEST_SKIP() << "exiftool is not installed";
+  test::MetadataTempFolder folder;
+  for (const char* name : {"tagged.jpg", "tagged.tif"}) {
+    std::string path = folder.file(name);
+    test::writeTestImage(path, 120, 80);
+    test::tagWithExiftool(
+        path, {"-IPTC:ObjectName=Sunset", "-IPTC:By-line=Ann", "-IPTC:By-line=Bob", "-IPTC:Keywords=beach",
+               "-IPTC:Keywords=sun", "-IPTC:City=Nice", "-EXIF:Make=FUJIFILM", "-EXIF:Model=X-T4",
+               "-EXIF:Orientation#=6", "-EXIF:FNumber=4", "-EXIF:ExposureTime=1/125", "-EXIF:ISO=800",
+               "-EXIF:ExifImageWidth=4000", "-EXIF:DateTimeOriginal=2021:03:14 10:15:00", "-EXIF:Artist=Ann Artist",
+               "-XMP:Label=Purple", "-XMP:Rating=3"});
+    auto container = MetaUtilities::metaContainer(path);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(container->source, MetaContainerSource::NonRawFile);
+    EXPECT_EQ(container->title, "Sunset");
+    EXPECT_EQ(container->creator, "Ann Artist");
+    EXPECT_EQ(container->rating, 3);
+    EXPECT_EQ(container->colorTag, PhotoColorTag::purple);
+    ASSERT_TRUE(container->iptc && container->exif);
+    EXPECT_EQ(container->iptc->contact.creator, (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(container->iptc->content.keywords, (std::vector<std::string>{"beach", "sun"}));
+    EXPECT_EQ(container->iptc->image.city, "Nice");
+    const EXIF& exif = *container->exif;
+    EXPECT_EQ(exif.photo.cameraMake(), EXIF::CameraMake::Fuji);
+    EXPECT_EQ(exif.photo.model, "X-T4");
+    EXPECT_EQ(exif.image.orientation, EXIF::EXIFOrientation::RightTop);
+    EXPECT_EQ(exif.exposure.aperture, 4.0);
+    EXPECT_DOUBLE_EQ(*exif.exposure.exposureTime, 1.0 / 125);
+    EXPECT_EQ(exif.exposure.ISO, 800);
+    // The EXIF width says 4000 but the image is 120 wide: the image wins for a non-raw file.
+    EXPECT_EQ(exif.image.pixelWidth, 120);
+    EXPECT_EQ(exif.image.pixelHeight, 80);
+    EXPECT_EQ(exif.image.displayedWidth(), 80);
+    EXPECT_TRUE(exif._originalDate);
+    EXPECT_EQ(exif.captureDate(), exif._originalDate);
+  }
+}
+
+TEST(ContainerFromFiles, PNGLabelIsNotRead) {
+  if (!haveExiftool()) GTEST_SKIP() << "exiftool is not installed";
+  test::MetadataTempFolder folder;
+  std::string path = folder.file("label.png");
+  test::writeTestImage(path, 20, 10);
+  test::tagWithExiftool(path, {"-XMP:Label=Red"});
+  auto container = MetaUtilities::metaContainer(path);
+  EXPECT_FALSE(container->colorTag);
+  ASSERT_TRUE(container->exif);
+  EXPECT_EQ(container->exif->image.pixelWidth, 20);
+}
+
+TEST(ContainerFromFiles, SidecarReadChangedAndWritten) {
+  test::MetadataTempFolder folder;
+  std::string image = folder.file("IMG_2.CR3");
+  std::string sidecar = folder.file("IMG_2.xmp");
+  auto created = XMPFile::sidecarForImage(image);
+  created->setValueAtPath("Ünïcode title", {"dc:title", "rdf:Alt", "rdf:li"});
+  created->setValuesAtPath({"a", "b"}, {"dc:subject", "rdf:Bag", "rdf:li"});
+  created->setValue("28/10", "exif:FNumber");
+  created->write(sidecar, false);
+
+  class Iv : public IVPhotoMetadata {
+   public:
+    std::optional<std::string> title() const override { return "iView title"; }
+    std::optional<std::string> caption() const override { return std::nullopt; }
+    std::optional<std::string> copyright() const override { return std::nullopt; }
+    std::optional<std::string> creator() const override { return std::nullopt; }
+    std::optional<std::string> usageTerms() const override { return std::nullopt; }
+    std::optional<int> starRating() const override { return 2; }
+    std::optional<bool> favorite() const override { return std::nullopt; }
+    std::optional<EXIF> ivExif() const override { return std::nullopt; }
+    std::optional<IPTC> ivIptc() const override { return std::nullopt; }
+  };
+  auto container = MetaContainer::withIView(std::make_shared<Iv>(), image, sidecar, {}, {});
+  container->_load();
+  EXPECT_EQ(container->source, MetaContainerSource::XMP);
+  EXPECT_FALSE(container->title);
+  EXPECT_FALSE(container->rating);
+  EXPECT_EQ(container->iptc->status.title, "Ünïcode title");
+  EXPECT_EQ(container->iptc->content.keywords, (std::vector<std::string>{"a", "b"}));
+  EXPECT_DOUBLE_EQ(*container->exif->exposure.aperture, 2.8);
+
+  auto missing = MetaContainer::withIView(std::make_shared<Iv>(), image, folder.file("none.xmp"), {}, {});
+  EXPECT_EQ(missing->source, MetaContainerSource::iViewMediaParsedEntity);
+  std::ofstream(folder.file("junk.xmp")) << "not xml";
+  auto junk = MetaContainer::withIView(std::make_shared<Iv>(), image, folder.file("junk.xmp"), {}, {});
+  junk->_load();
+  EXPECT_EQ(junk->source, MetaContainerSource::XMP);
+  EXPECT_FALSE(junk->exif);
+  EXPECT_FALSE(junk->iptc);
+}
+
+TEST(ContainerFromFiles, UnreadableFilesLeaveFieldsAbsent) {
+  test::MetadataTempFolder folder;
+  std::ofstream(folder.file("broken.jpg")) << "definitely not a jpeg";
+  auto broken = MetaUtilities::metaContainer(folder.file("broken.jpg"));
+  EXPECT_FALSE(broken->exif);
+  EXPECT_FALSE(broken->iptc);
+  std::ofstream(folder.file("broken.cr2")) << "not a raw file either";
+  EXPECT_FALSE(MetaUtilities::metaContainer(folder.file("broken.cr2"))->exif);
+  EXPECT_FALSE(MetaUtilities::metaContainer(folder.file("missing.jpg"))->exif);
+  EXPECT_FALSE(LibRawHelper::open(folder.file("broken.cr2")));
+  std::ofstream(folder.file("doc.afphoto")) << "affinity";
+  auto affinity = MetaUtilities::metaContainer(folder.file("doc.afphoto"));
+  ASSERT_TRUE(affinity->exif);
+  EXPECT_TRUE(affinity->exif->captureDate());
+}
+
+TEST(ContainerFromFiles, RotatedVideoGivesDisplayedSize) {
+  test::MetadataTempFolder folder;
+  std::string path = folder.file("portrait.mp4");
+  if (!test::writeRotatedMP4(path, 64, 32, 90)) GTEST_SKIP() << "no MPEG-4 encoder";
+  auto container = MetaUtilities::metaContainer(path);
+  EXPECT_EQ(container->source, MetaContainerSource::videoFile);
+  ASSERT_TRUE(container->exif);
+  EXPECT_EQ(container->exif->video.pixelWidth, 32);
+  EXPECT_EQ(container->exif->video.pixelHeight, 64);
+  EXPECT_NEAR(*container->exif->video.fps, 25, 0.01);
+  EXPECT_GT(*container->exif->video.duration, 0);
+  std::string flat = folder.file("landscape.mp4");
+  ASSERT_TRUE(test::writeRotatedMP4(flat, 64, 32, 0));
+  EXPECT_EQ(MetaUtilities::metaContainer(flat)->exif->video.pixelWidth, 64);
+}
+
+TEST(PixelmatorDocuments, ZipDocumentGivesXmpAndSize) {
+  test::MetadataTempFolder folder;
+  std::string xmp =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 6.0\"><rdf:RDF><rdf:Description>"
+      "<dc:description><rdf:Alt><rdf:li>Déjà vu</rdf:li></rdf:Alt></dc:description>"
+      "<dc:subject><rdf:Seq><rdf:li>one</rdf:li><rdf:li>two</rdf:li></rdf:Seq></dc:subject>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  std::string path = folder.file("picture.pxd");
+  test::writePixelmatorDocument(path, xmp, 4032, 3024);
+  auto reader = KespPixelmatorReader::open(path);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->getXmp(), xmp);
+  EXPECT_EQ(reader->getSize(), std::make_pair(4032.0, 3024.0));
+  std::string copy = reader->databasePath();
+  EXPECT_TRUE(std::filesystem::exists(copy));
+  reader.reset();
+  EXPECT_FALSE(std::filesystem::exists(copy));
+
+  auto container = MetaUtilities::metaContainer(path);
+  EXPECT_EQ(container->description, "Déjà vu");
+  EXPECT_EQ(container->iptc->content.keywords, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(container->exif->image.pixelWidth, 4032);
+
+  std::ofstream(folder.file("notzip.pxd")) << "plain";
+  EXPECT_FALSE(KespPixelmatorReader::open(folder.file("notzip.pxd")));
+  std::filesystem::create_directory(folder.file("package.pxd"));
+  EXPECT_FALSE(KespPixelmatorReader::open(folder.file("package.pxd")));
+}
+
+TEST(PNGTextChunks, ChunksBeforeTheImageData) {
+  test::MetadataTempFolder folder;
+  std::string path = folder.file("text.png");
+  test::writePNGWithText(path, {{"Title", "A"}, {"Comment", "B"}, {"Title", "C"}}, {{"After", "late"}});
+  auto chunks = PngImage::readTextChunks(path);
+  ASSERT_TRUE(chunks);
+  EXPECT_EQ(chunks->size(), 2U);
+  EXPECT_EQ(chunks->at("Title"), "C");
+  EXPECT_EQ(chunks->count("After"), 0U);
+  std::string plain = folder.file("plain.png");
+  test::writePNGWithText(plain, {}, {});
+  EXPECT_TRUE(PngImage::readTextChunks(plain)->empty());
+  EXPECT_FALSE(PngImage::readTextChunks(folder.file("missing.png")));
+  // A damaged file is reported, never ends the process.
+  std::ofstream(folder.file("bad.png")) << "\x89PNG\r\n\x1a\n garbage that is not a chunk";
+  EXPECT_FALSE(PngImage::readTextChunks(folder.file("bad.png")));
+}
+
+TEST(PropertyRecords, IPTCAndEXIFFromDictionaries) {
+  PropertyDictionary iptc{
+      {std::string(io::kCGImagePropertyIPTCByline), PropertyValue("Ann, Bob")},
+      {std::string(io::kCGImagePropertyIPTCKeywords), PropertyValue(PropertyArray{PropertyValue("k")})},
+      {std::string(io::kCGImagePropertyIPTCDateCreated), PropertyValue("20210314")},
+      {std::string(io::kCGImagePropertyIPTCTimeCreated), PropertyValue("101500+0100")},
+  };
+  IPTC record = iptcFromImageProperties(&iptc, nullptr);
+  EXPECT_EQ(record.contact.creator, (std::vector<std::string>{"Ann", "Bob"}));
+  EXPECT_EQ(record.content.keywords, (std::vector<std::string>{"k"}));
+  EXPECT_EQ(metaDateToUnixSeconds(*record.image.dateCreated), 1615713300.0);  // 09:15 UTC
+  PropertyDictionary tiff{{std::string(io::kCGImagePropertyTIFFArtist), PropertyValue("Zoë")},
+                          {std::string(io::kCGImagePropertyTIFFDateTime), PropertyValue("garbage")}};
+  IPTC fromTiff = iptcFromImageProperties(nullptr, &tiff);
+  EXPECT_EQ(fromTiff.contact.creator, (std::vector<std::string>{"Zoë"}));
+  EXPECT_FALSE(fromTiff.image.dateCreated);
+
+  PropertyDictionary exif{
+      {std::string(io::kCGImagePropertyExifShutterSpeedValue), PropertyValue(8.0)},
+      {std::string(io::kCGImagePropertyExifApertureValue), PropertyValue(4.0)},
+      {std::string(io::kCGImagePropertyExifColorSpace), PropertyValue(3)},
+      {std::string(io::kCGImagePropertyExifFlash), PropertyValue(25)},
+      {std::string(io::kCGImagePropertyExifISOSpeedRatings),
+       PropertyValue(PropertyArray{PropertyValue(100), PropertyValue(200)})},
+      {std::string(io::kCGImagePropertyExifLensSpecification),
+       PropertyValue(PropertyArray{PropertyValue(24.0), PropertyValue(70.0), PropertyValue(2.8)})},
+      {std::string(io::kCGImagePropertyExifDateTimeOriginal), PropertyValue("not a date")},
+  };
+  PropertyDictionary tiff2{{std::string(io::kCGImagePropertyTIFFDateTime), PropertyValue("2021:03:14 10:15:00")},
+                           {std::string(io::kCGImagePropertyTIFFOrientation), PropertyValue(9)}};
+  PropertyDictionary gps{{std::string(io::kCGImagePropertyGPSLatitude), PropertyValue(33.5)},
+                         {std::string(io::kCGImagePropertyGPSLatitudeRef), PropertyValue("S")},
+                         {std::string(io::kCGImagePropertyGPSImgDirection), PropertyValue(-90.5)}};
+  EXIF e = exifFromImageProperties(&exif, &tiff2, nullptr, &gps);
+  EXPECT_DOUBLE_EQ(*e.exposure.exposureTime, 1.0 / 256);
+  EXPECT_DOUBLE_EQ(*e.exposure.aperture, 4.0);
+  EXPECT_FALSE(e.photo.colorSpace);
+  EXPECT_FALSE(e.image.orientation);
+  EXPECT_TRUE(e.flash.exifFired);
+  EXPECT_EQ(e.flash.exifMode, 3);
+  EXPECT_FALSE(e.exposure.ISO);
+  EXPECT_EQ(e.photo.maxFocalLength, 70.0);
+  EXPECT_FALSE(e.photo.minFocalAperture);
+  EXPECT_DOUBLE_EQ(*e.gps._imgDirection, 269.5);
+  EXPECT_EQ(e.gps.signedLatitude(), -33.5);
+  // An original date that does not read keeps the valid capture date.
+  EXPECT_TRUE(e._captureDate);
+  EXPECT_FALSE(e._originalDate);
+}
+
+TEST(MetaUtilitiesTest, TextListsBlobsAndFlips) {
+  PropertyValue text("a, b,,c");
+  EXPECT_EQ(MetaUtilities::stringArray(&text, std::string(","), true), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(MetaUtilities::stringArray(&text, std::string(", "), true), (std::vector<std::string>{"a, b,,c"}));
+  PropertyValue list(PropertyArray{PropertyValue("x,y")});
+  EXPECT_EQ(MetaUtilities::stringArray(&list, std::string(","), true), (std::vector<std::string>{"x,y"}));
+  PropertyValue number(5);
+  EXPECT_FALSE(MetaUtilities::stringArray(&number, std::string(","), true));
+
+  std::string text300(300, 'x');
+  auto blob = MetaUtilities::compressedTextBlob(text300);
+  ASSERT_TRUE(blob);
+  EXPECT_EQ(std::vector<uint8_t>(blob->begin(), blob->begin() + 6), (std::vector<uint8_t>{0, 0, 1, 44, 0x78, 0x5E}));
+  EXPECT_EQ(MetaUtilities::uncompressedBlob(*blob), std::vector<uint8_t>(text300.begin(), text300.end()));
+  std::string xmp = "<x:xmpmeta and more";
+  std::vector<uint8_t> xmpBytes(xmp.begin(), xmp.end());
+  EXPECT_EQ(MetaUtilities::uncompressedBlob(xmpBytes), xmpBytes);
+  std::vector<uint8_t> garbage{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  EXPECT_EQ(MetaUtilities::uncompressedBlob(garbage), garbage);
+  // A prefix smaller than the content, and a damaged stream, are errors.
+  auto lying = *blob;
+  lying[2] = 0;
+  lying[3] = 10;
+  EXPECT_THROW(MetaUtilities::uncompressedBlob(lying), CompressedBlobError);
+  auto damaged = *blob;
+  damaged.resize(damaged.size() - 6);
+  damaged.push_back(0xFF);
+  EXPECT_THROW(MetaUtilities::uncompressedBlob(damaged), CompressedBlobError);
+
+  using O = EXIF::EXIFOrientation;
+  EXPECT_EQ(flipped(O::RightTop, FlipType::FlipHorizontal), O::LeftTop);
+  for (auto flip : {FlipType::FlipHorizontal, FlipType::FlipVertical, FlipType::FlipBoth}) {
+    for (O o : allCases<O>()) EXPECT_EQ(flipped(flipped(o, flip), flip), o);
+  }
+  EXPECT_EQ(flipped(O::TopLeft, FlipType::FlipBoth), O::BottomRight);
+  test::MetadataTempFolder folder;
+  EXPECT_EQ(MetaUtilities::directoryURL(folder.path()), folder.path());
+  EXPECT_FALSE(MetaUtilities::directoryURL(folder.file("missing")));
+}
+
+TEST(XMLHelpers, ListsAndText) {
+  auto element = XMLElement::parse(
+      "<root><crs:Curve><rdf:Seq><rdf:li>0, 0</rdf:li><rdf:li>255, x, 255</rdf:li><rdf:li></rdf:li></rdf:Seq>"
+      "</crs:Curve></root>");
+  ASSERT_TRUE(element);
+  auto lists = integerLists(*element, "crs:Curve");
+  ASSERT_TRUE(lists);
+  EXPECT_EQ(*lists, (std::vector<std::vector<int64_t>>{{0, 0}, {255, 255}, {}}));
+  EXPECT_FALSE(integerLists(*element, "crs:Missing"));
+  XMLElement a{"a", std::nullopt, {{"z", "1"}, {"b", "<"}}, {}};
+  EXPECT_EQ(a.xmlText(), "<a b=\"&lt;\" z=\"1\" />");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
