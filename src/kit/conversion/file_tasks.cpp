@@ -58,7 +58,7 @@ void copyItem(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-std::string standardizedPath(const std::string& path) {
+std::string standardizedFilePath(const std::string& path) {
   std::string expanded = path;
   if (!expanded.empty() && expanded[0] == '~' && (expanded.size() == 1 || expanded[1] == '/')) {
     if (const char* home = std::getenv("HOME")) expanded = std::string(home) + expanded.substr(1);
@@ -122,7 +122,7 @@ std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext&, Conve
   const fs::path first = toFolder_ / name;
   const fs::path destination = allowCollisions_ ? first : nextAvailablePath(first);
   if (destination.filename() != first.filename()) {
-    coordinator.setCollision(destination.string(), standardizedPath(fromPath_.string()));
+    coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
   }
   copyItem(fromPath_, destination);
   if (!createdObjectType_) return plainSuccess();

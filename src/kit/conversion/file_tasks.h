@@ -24,7 +24,7 @@ class FilePathError : public KitError {
 /// The path itself when nothing exists there, else the first "<stem><n>.<ext>" beside it that is free (n = 1, 2 ...).
 std::filesystem::path nextAvailablePath(const std::filesystem::path& path);
 /// "~" expanded, "." and ".." removed, separators collapsed, no trailing separator.
-std::string standardizedPath(const std::string& path);
+std::string standardizedFilePath(const std::string& path);
 
 /// Creates a folder (with its parents); an existing folder is no error. Never throws.
 class FileManagerCreateFolderTask final : public FileBasedCoordinatorTask {

@@ -401,7 +401,7 @@ TEST(TaskRunner, FileTasksCopyWithCollisionsAndFailuresBecomeIssues) {
   ASSERT_TRUE(record.result);
   EXPECT_EQ(testing::readFile(target / "IMG_00012.JPG"), "new");
   EXPECT_EQ(testing::readFile(target / "IMG_0001.JPG"), "old") << "an existing file is never overwritten";
-  EXPECT_EQ(h.coordinator->collision(standardizedPath((source / "IMG_0001.JPG").string())),
+  EXPECT_EQ(h.coordinator->collision(standardizedFilePath((source / "IMG_0001.JPG").string())),
             (target / "IMG_00012.JPG").string());
   EXPECT_EQ(record.result->masterCount().actual, 1);
   EXPECT_EQ(issueNames(*record.result), (std::vector<std::string>{"PathCopyItemTask", "FileManagerCopyItemTask"}));
