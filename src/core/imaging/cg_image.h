@@ -108,6 +108,8 @@ const std::vector<ResizeMethod>& allResizeMethods();
 
 /// Formats of written thumbnails.
 enum class ImageWriteFormat { jpeg, png, heic };
+/// The thumbnail formats of the foundation library (core/util/thumbnail_sizes.h).
+enum class ThumbnailFormat;
 
 /// A decoded image: immutable 8-bit pixels with their layout and colour space. Copies share the pixels;
 /// an operation that "returns the receiver" returns a copy that `isSameImage` the receiver.
@@ -199,6 +201,8 @@ class CGImage {
   bool writeTIFF(const std::string& path, bool createDirectory, bool convertToARGB, double quality) const;
   bool writeHEIC(const std::string& path, bool createDirectory, bool convertToARGB, double quality) const;
   bool write(const std::string& path, ImageWriteFormat format, double quality) const;
+  /// JPEG and HEIC with the quality, PNG without; the folder is not created.
+  bool write(const std::string& path, ThumbnailFormat format, double quality) const;
   static void writeURLOnDiskIfNeeded(const std::string& path);
   /// "↔︎:W ↕︎:H".
   std::string sizeDescription() const;

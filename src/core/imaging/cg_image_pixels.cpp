@@ -7,6 +7,7 @@
 #include "core/imaging/color_profile.h"
 #include "core/imaging/detail/vips_bridge.h"
 #include "core/imaging/imaging_log.h"
+#include "core/util/thumbnail_sizes.h"
 
 namespace tremoline::core {
 
@@ -174,6 +175,18 @@ bool CGImage::write(const std::string& path, ImageWriteFormat format, double qua
       return write(path, uti::png, false, std::nullopt, true);
     case ImageWriteFormat::heic:
       return write(path, uti::heic, false, quality, true);
+  }
+  return false;
+}
+
+bool CGImage::write(const std::string& path, ThumbnailFormat format, double quality) const {
+  switch (format) {
+    case ThumbnailFormat::JPEG:
+      return write(path, ImageWriteFormat::jpeg, quality);
+    case ThumbnailFormat::PNG:
+      return write(path, ImageWriteFormat::png, quality);
+    case ThumbnailFormat::HEIC:
+      return write(path, ImageWriteFormat::heic, quality);
   }
   return false;
 }

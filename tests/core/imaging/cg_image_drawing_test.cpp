@@ -5,6 +5,7 @@
 
 #include "core/imaging/cg_image.h"
 #include "core/imaging/image_source.h"
+#include "core/util/thumbnail_sizes.h"
 #include "support/image_fixtures.h"
 
 namespace tremoline::core {
@@ -147,6 +148,8 @@ TEST(CGImageEncoding, EncodesAndWritesFiles) {
   EXPECT_TRUE(image.writeJPEG(nested, true, true, 0.8));
   EXPECT_TRUE(std::filesystem::exists(nested));
   EXPECT_TRUE(image.write(dir.file("b.png"), ImageWriteFormat::png, 0.1));
+  EXPECT_TRUE(image.write(dir.file("c.jpg"), ThumbnailFormat::JPEG, 0.8));
+  EXPECT_FALSE(image.write(dir.file("missing/d.jpg"), ThumbnailFormat::JPEG, 0.8));
   EXPECT_EQ(ImageSource::fromURL(dir.file("b.png"))->typeIdentifier(), "public.png");
   EXPECT_EQ(image.sizeDescription(), "\u2194\uFE0E:60 \u2195\uFE0E:40");
 }
