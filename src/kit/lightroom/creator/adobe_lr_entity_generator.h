@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+
+#include "kit/model/generic_entity.h"
+
+namespace tremoline::kit {
+
+/// Hands out the identities of the rows of a new Lightroom Classic catalog: one id_local counter
+/// for the whole catalog (seeded with the catalog's "Adobe_entityIDCounter") and a fresh UUID per
+/// entity. Entities are kept under "<category or empty>:<reference>". Safe for concurrent use:
+/// making entities and drawing ids is exclusive, lookups are shared.
+class AdobeLREntityGenerator final : public CatalogEntityGenerator {
+ public:
+  /// `count` is the last id_local in use; the first id handed out is count + 1.
+  explicit AdobeLREntityGenerator(std::int64_t count);
+
+  std::int64_t nextLocalId() override;
+  std::int64_t currentLocalId() override;
+  /// Always gives an entity; `data` is ignored (entities of this writer carry none).
+  std::optional<GenericEntity> makeEntity(const std::string& reference, const std::optional<std::string>& category,
+                                          const std::optional<std::string>& data) override;
+  /// A new entity stored under its key (replacing one stored under the same key).
+  GenericEntity makeEntity(const std::string& reference, const std::optional<std::string>& category);
+  GenericEntity makeEntity(const std::string& reference) { return makeEntity(reference, std::nullopt); }
+  /// The entity stored under the key, or none.
+  std::optional<GenericEntity> entity(const std::string& reference, const std::optional<std::string>& category) const;
+
+  /// "<category or empty>:<reference>".
+  static std::string lookupKey(const std::string& reference, const std::optional<std::string>& category);
+
+ private:
+  std::int64_t increment();
+
+  mutable std::shared_mutex mutex_;
+  std::int64_t count_;
+  std::map<std::string, GenericEntity> lookup_;
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,371 @@
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "core/db/database_queue.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/creator/lightroom_catalog_template.h"
+#include "kit/lightroom/creator/lightroom_conversion_quality.h"
+#include "kit/lightroom/creator/lightroom_writer_support.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+namespace fs = std::filesystem;
+namespace {
+
+void logLine(platform::LogLevel level, std::string message, const char* operation) {
+  KespCatalogKitModule::log(level, [&] { return std::string(operation) + ": " + message; });
+}
+
+std::string errorText(const std::exception& error) {
+  if (const auto* kit = dynamic_cast<const KitError*>(&error)) return kit->localizedDescription();
+  return error.what();
+}
+
+// mkdir that fails when anything exists at the path, so a folder we did not make is never claimed.
+void makeFreshFolder(const fs::path& path) {
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  if (error) throw std::system_error(error, "Cannot create the folder " + path.parent_path().string());
+  if (::mkdir(path.c_str(), 0755) != 0)
+    throw std::system_error(errno, std::generic_category(), "Cannot create the folder " + path.string());
+}
+
+bool pathExists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+}  // namespace
+
+const CreatorProgressStep& progressStep(LRCreatorProgressStep step) {
+  static const RangeProgressStep mastersAndVersions(0.0, 0.4);
+  static const RangeProgressStep videos(0.4, 0.5);
+  static const RangeProgressStep albums(0.5, 0.6);
+  static const RangeProgressStep databaseOperations(0.6, 0.9);
+  static const RangeProgressStep fileOperations(0.9, 1.0);
+  switch (step) {
+    case LRCreatorProgressStep::mastersAndVersions:
+      return mastersAndVersions;
+    case LRCreatorProgressStep::videos:
+      return videos;
+    case LRCreatorProgressStep::albums:
+      return albums;
+    case LRCreatorProgressStep::databaseOperations:
+      return databaseOperations;
+    case LRCreatorProgressStep::fileOperations:
+      return fileOperations;
+  }
+  return mastersAndVersions;
+}
+
+std::shared_ptr<LightroomCatalogCreator> LightroomCatalogCreator::make(const CatalogCreatorOptions* options) {
+  const auto* lightroom = dynamic_cast<const LightroomCatalogCreatorOptions*>(options);
+  if (!lightroom) return nullptr;
+  return std::shared_ptr<LightroomCatalogCreator>(new LightroomCatalogCreator(*lightroom));
+}
+
+LightroomCatalogCreator::LightroomCatalogCreator(LightroomCatalogCreatorOptions options)
+    : TREMOLINE_IMPORT_FOLDER(lightroomText("LR.Collection.TremolineImport")),
+      TREMOLINE_COLLECTION_SET(lightroomText("LR.CollectionSet.Tremoline")),
+      ALBUM_COLLECTION_SET(lightroomText("LR.CollectionSet.Albums")),
+      PROJECTS_COLLECTION_SET(lightroomText("LR.CollectionSet.Projects")),
+      ALL_ALBUMS_COLLECTION_SET(lightroomText("LR.CollectionSet.AllAlbums")),
+      ALL_PROJECTS_COLLECTION_SET(lightroomText("LR.CollectionSet.AllProjects")),
+      TREMOLINE_IMPORT_COLLECTION(lightroomText("LR.Collection.TremolineImport")),
+      EXACT_CONVERSION_COLLECTION(lightroomText("LR.Collection.ExactConversion")),
+      APPROX_CONVERSION_COLLECTION(lightroomText("LR.Collection.ApproxConversion")),
+      LOSSY_CONVERSION_COLLECTION(lightroomText("LR.Collection.LossyConversion")),
+      COMPLEX_STACKS_COLLECTION(lightroomText("LR.Collection.ComplexStacks")),
+      VIDEOS_COLLECTION(lightroomText("LR.Collection.Videos")),
+      MIGRATED_PREVIEWS_COLLECTION(lightroomText("LR.Collection.MigratedPreviews")),
+      START_MESSAGE(lightroomText("LR.StartingExport")),
+      END_MESSAGE(lightroomText("LR.ExportCompleted")),
+      PREPARE_MASTERS_AND_VERSIONS_MESSAGE(lightroomText("LR.PreparingMastersAndVersions")),
+      CONVERT_MASTERS_AND_VERSIONS_MESSAGE(lightroomText("LR.ConvertingMastersAndVersions")),
+      PROCESSING_STACKS_MESSAGE(lightroomText("LR.ProcessingStacks")),
+      PREPARING_VIDEOS_MESSAGE(lightroomText("LR.PreparingVideos")),
+      CONVERTING_VIDEOS_MESSAGE(lightroomText("LR.ConvertingVideos")),
+      CONVERTING_COLLECTIONS_MESSAGE(lightroomText("LR.ConvertingAllCollections")),
+      CONVERTING_PROJECTS_MESSAGE(lightroomText("LR.ConvertingAllProjects")),
+      EXCLUDED_IMAGE_TYPES{ImageType::PDF},
+      _options(std::move(options)) {}
+
+LightroomCatalogCreator::~LightroomCatalogCreator() {
+  // The output database closes first, before anything it might still refer to.
+  _databaseQueueWrite.reset();
+}
+
+std::unique_ptr<CatalogCreatorOptions> LightroomCatalogCreator::options() const { return _options.clone(); }
+
+void LightroomCatalogCreator::close() { _databaseQueueWrite.reset(); }
+
+void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>& made) {
+  static constexpr const char* kOperation = "_prepareTemplatesAndPaths()";
+  const auto& o = _options;
+  const auto missing = [](const char* what) {
+    return CatalogCreatorError::cannotInitialize(
+        lightroomText("CatalogCreator.Error.MissingDBTemplateFile", {platform::FormatArg(what)}));
+  };
+  const auto notFound = [](const char* what) {
+    return CatalogCreatorError::cannotInitialize(
+        lightroomText("CatalogCreator.Error.DBTemplateFileNotFound", {platform::FormatArg(what)}));
+  };
+
+  // 1-3: the templates. Ours is SQL text turned into a catalog in place; a given file is copied.
+  std::optional<LightroomTemplateFiles> templateFiles;
+  if (o.databaseTemplateUrl) {
+    if (!pathExists(*o.databaseTemplateUrl)) {
+      logLine(platform::LogLevel::severe,
+              "Missing the template catalog file that should be localized here:'" + *o.databaseTemplateUrl +
+                  "' for Adobe Lightroom",
+              kOperation);
+      throw notFound("Lightroom DB template");
+    }
+  } else {
+    const auto folder = LightroomCatalogTemplate::folder(o._targetLibraryVersion);
+    if (!folder) {
+      logLine(platform::LogLevel::severe, "Missing the template catalog file 'EmptyCatalogBase' for Adobe Lightroom",
+              kOperation);
+      throw missing("Lightroom DB template");
+    }
+    templateFiles = LightroomCatalogTemplate::files(*folder);
+    for (const auto& file : {templateFiles->schema, templateFiles->rows}) {
+      if (!pathExists(file)) {
+        logLine(platform::LogLevel::severe,
+                "Missing the template catalog file that should be localized here:'" + file.string() +
+                    "' for Adobe Lightroom",
+                kOperation);
+        throw notFound("Lightroom DB template");
+      }
+    }
+  }
+  if (o.previewsTemplateUrl && !pathExists(*o.previewsTemplateUrl)) throw notFound("Lightroom DB Previews");
+
+  // 4: the catalog folder; an existing folder is used as it is.
+  const fs::path pathURL = fs::path(o._outputFolderPath) / o._outputName;
+  {
+    std::error_code error;
+    if (!fs::is_directory(pathURL, error)) {
+      const bool existed = pathExists(pathURL);
+      try {
+        if (existed) throw std::system_error(std::make_error_code(std::errc::not_a_directory), pathURL.string());
+        // Remember the topmost folder we create, to remove exactly that on failure.
+        fs::path top = pathURL;
+        while (top.has_parent_path() && top.parent_path() != top && !pathExists(top.parent_path()))
+          top = top.parent_path();
+        fs::create_directories(pathURL);
+        made.push_back(top.string());
+      } catch (const std::exception& e) {
+        logLine(platform::LogLevel::error, "Unexpected error: " + errorText(e) + ". The directory should not exist",
+                kOperation);
+        throw CatalogCreatorError::cannotInitialize(
+            lightroomText("CatalogCreator.Error.InconsistentDestinationPath", {platform::FormatArg(errorText(e))}));
+      }
+    }
+  }
+
+  // 5: output names.
+  const bool newestBundle = o._targetLibraryVersion == LRLibraryVersion::v12;
+  const fs::path databaseURL = pathURL / (o._outputName + "." + kCatalogExtension);
+  const fs::path previewsURL = newestBundle ? pathURL / (o._outputName + "." + kPreviewsBundleExtension)
+                                            : pathURL / (o._outputName + " Previews." + kPreviewsExtension);
+
+  // 6: the catalog and the previews bundle; an existing target is an error, never overwritten.
+  try {
+    if (templateFiles) {
+      LightroomCatalogTemplate::build(*templateFiles, databaseURL);
+    } else {
+      fs::copy_file(*o.databaseTemplateUrl, databaseURL, fs::copy_options::none);
+    }
+    made.push_back(databaseURL.string());
+    if (o.previewsTemplateUrl) {
+      if (pathExists(previewsURL))
+        throw std::system_error(std::make_error_code(std::errc::file_exists), previewsURL.string());
+      if (fs::is_directory(*o.previewsTemplateUrl)) {
+        makeFreshFolder(previewsURL);
+        made.push_back(previewsURL.string());
+        fs::copy(*o.previewsTemplateUrl, previewsURL, fs::copy_options::recursive);
+      } else {
+        fs::copy_file(*o.previewsTemplateUrl, previewsURL, fs::copy_options::none);
+        made.push_back(previewsURL.string());
+      }
+    } else {
+      // The empty previews bundle is an empty folder; Lightroom fills it on first use.
+      makeFreshFolder(previewsURL);
+      made.push_back(previewsURL.string());
+    }
+  } catch (const std::exception& e) {
+    logLine(platform::LogLevel::error, "Copying the template databases failed because of error: " + errorText(e),
+            kOperation);
+    throw CatalogCreatorError::cannotCreateDestination(
+        lightroomText("CatalogCreator.Error.CannotCopyDBTemplates", {platform::FormatArg(errorText(e))}));
+  }
+
+  // 7-9: the masters, preview and video folders must not exist yet.
+  const auto freshFolder = [&](const std::string& path, const char* existsKey, const char* createKey,
+                               const char* existsLog) -> std::string {
+    if (pathExists(path)) {
+      logLine(platform::LogLevel::error, existsLog, kOperation);
+      throw CatalogCreatorError::cannotCreateDestination(lightroomText(existsKey));
+    }
+    try {
+      fs::path top = path;
+      while (top.has_parent_path() && top.parent_path() != top && !pathExists(top.parent_path()))
+        top = top.parent_path();
+      fs::create_directories(path);
+      made.push_back(top.string());
+    } catch (const std::exception& e) {
+      throw CatalogCreatorError::cannotCreateDestination(lightroomText(createKey, {platform::FormatArg(errorText(e))}));
+    }
+    return path;
+  };
+  const std::string base = o._outputFolderPath;
+  _masterFolderURL =
+      freshFolder(o.outputFolder(CatalogCreatorOutputFolderType::photoMasters(), base),
+                  "CatalogCreator.Error.InconsistentDestinationMasterPath",
+                  "CatalogCreator.Error.CannotCreateMasterFolder", "The master destination should be empty");
+  if (o._previewImportType != PreviewImportType::Never) {
+    _previewFolderURL =
+        freshFolder(o.outputFolder(CatalogCreatorOutputFolderType::previewMasters(), base),
+                    "CatalogCreator.Error.InconsistentDestinationPreviewPath",
+                    "CatalogCreator.Error.CannotCreatePreviewFolder", "The preview destination should be empty");
+  }
+  if (o.separateImageAndVideoMasterHierarchies) {
+    if (o._ignoreVideos) {
+      _videoFolderURL.reset();
+    } else {
+      _videoFolderURL =
+          freshFolder(o.outputFolder(CatalogCreatorOutputFolderType::videoMasters(), base),
+                      "CatalogCreator.Error.InconsistentDestinationVideoPath",
+                      "CatalogCreator.Error.CannotCreateMasterFolder", "The video destination should be empty");
+    }
+  } else {
+    _videoFolderURL = _masterFolderURL;
+  }
+
+  // 10.
+  _pathURL = pathURL.string();
+  _databaseURL = databaseURL.string();
+  _previewsBundleURL = previewsURL.string();
+}
+
+void LightroomCatalogCreator::renewTemplateGlobalIDs(const std::string& table, const std::string& prefix, int count) {
+  const std::string sql = "    UPDATE " + table + "\n    SET id_global = ?\n    WHERE id_global = ?";
+  _databaseQueueWrite->write([&](core::db::Database& db) {
+    for (int i = 1; i <= count; ++i) {
+      try {
+        db.execute(sql, {lightroomNewUUIDText(), prefix + std::to_string(i)});
+      } catch (const std::exception& e) {
+        logLine(platform::LogLevel::error, "Unexpected error when preparing the LR Catalog: " + errorText(e),
+                "prepare()");
+      }
+    }
+  });
+}
+
+void LightroomCatalogCreator::prepare() {
+  if (_isPrepared) return;
+  std::vector<std::string> made;
+  try {
+    _prepareTemplatesAndPaths(made);
+    if (!_databaseURL) throw CatalogCreatorError::inconsistentState();
+    _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL);
+    renewTemplateGlobalIDs("Adobe_VariablesTable", "ADOBEVARIABLESTABLE", LightroomCatalogTemplate::kVariableRowCount);
+    renewTemplateGlobalIDs("AgPhotoPropertySpec", "AGPHOTOPROPERTYSPEC",
+                           LightroomCatalogTemplate::kPhotoPropertySpecRowCount);
+    _entityGenerator =
+        _databaseQueueWrite->write([](core::db::Database& db) -> std::shared_ptr<AdobeLREntityGenerator> {
+          const auto row =
+              db.fetchOne("SELECT value as entityIDCounter\nFROM Adobe_VariablesTable avt\nWHERE avt.name = ?",
+                          {"Adobe_entityIDCounter"});
+          if (!row) return nullptr;
+          // Lightroom stores the counter as a real ("44.0"); anything but a whole number is a damaged template.
+          const double value = row->require<double>("entityIDCounter");
+          if (!std::isfinite(value) || value < 0 || value > 9.0e15 || std::floor(value) != value)
+            throw CatalogCreatorError::inconsistentState();
+          return std::make_shared<AdobeLREntityGenerator>(static_cast<std::int64_t>(value));
+        });
+  } catch (...) {
+    // Leave the destination as it was, so that a retry with the same names works.
+    _databaseQueueWrite.reset();
+    _entityGenerator.reset();
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      std::error_code ignored;
+      fs::remove_all(*it, ignored);
+      for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(*it + suffix, ignored);
+    }
+    _pathURL.reset();
+    _databaseURL.reset();
+    _previewsBundleURL.reset();
+    _masterFolderURL.reset();
+    _previewFolderURL.reset();
+    _videoFolderURL.reset();
+    throw;
+  }
+  _isPrepared = true;
+  _databaseQueueWrite.reset();
+}
+
+CreatorDatabases LightroomCatalogCreator::openDatabases() {
+  if (!_databaseURL) return {};
+  if (!_databaseQueueWrite) {
+    try {
+      _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL);
+    } catch (const std::exception& e) {
+      logLine(platform::LogLevel::error, "Unexpected error while opening the output database: " + errorText(e),
+              "openDatabases()");
+      return {};
+    }
+  }
+  return {_databaseQueueWrite, nullptr};
+}
+
+std::pair<std::optional<GenericEntity>, bool> LightroomCatalogCreator::_entity(
+    const std::optional<std::string>& reference, const std::string& category) {
+  const std::string key = reference ? *reference : category;
+  const std::optional<std::string> keyCategory = reference ? std::optional<std::string>(category) : std::nullopt;
+  if (!_entityGenerator) return {std::nullopt, true};
+  if (auto found = _entityGenerator->entity(key, keyCategory)) return {std::move(found), false};
+  return {_entityGenerator->makeEntity(key, keyCategory), true};
+}
+
+void LightroomCatalogCreator::addPreTasks(ConversionCoordinator& coordinator,
+                                          const std::vector<std::shared_ptr<CoordinatorTask>>& tasks) {
+  for (const auto& task : tasks) coordinator.addTask(task, CoordinatorTaskType::preTask);
+}
+
+AdjustmentConversionQuality LightroomCatalogCreator::conversionQuality(const CatalogType& source,
+                                                                       const ImageAdjustmentStack& stack) const {
+  return lightroomConversionQuality(source, stack);
+}
+
+void LightroomCatalogCreator::doExport(ConversionCoordinator& /*coordinator*/,
+                                       CatalogCreatorCompletionHandler completionHandler,
+                                       platform::Observer<CatalogCreationState> observable) {
+  // The export driver that submits the writer tasks is not part of this build yet: say so plainly
+  // instead of reporting an empty catalog as a conversion.
+  const CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+  const auto error = _entityGenerator
+                         ? CatalogCreatorError::cannotRunCreationSequence(lightroomText("LR.Error.ExportNotAvailable"))
+                         : CatalogCreatorError::inconsistentState();
+  if (observable.onError) observable.onError(std::make_exception_ptr(error));
+  if (completionHandler) completionHandler(emptyResult);
+}
+
+std::uint64_t LightroomCatalogCreator::estimatedOutputSize(std::uint64_t firstCount, std::uint64_t secondCount,
+                                                           std::uint64_t masterBytes, std::uint64_t videoBytes,
+                                                           const CatalogCreatorOptions& options) {
+  std::uint64_t size = firstCount * 522240u + secondCount * 10240u;
+  if (options.copyReferencedMasterFiles()) size += masterBytes + videoBytes;
+  return size;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/coordinator_task.h"
+#include "kit/lightroom/creator/adobe_lr_entity_generator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
+#include "kit/metadata/file_types.h"
+
+namespace tremoline::core::db {
+class DatabaseQueue;
+}
+
+namespace tremoline::kit {
+
+/// The progress steps of the Lightroom Classic writer, in export order.
+enum class LRCreatorProgressStep : int { mastersAndVersions, videos, albums, databaseOperations, fileOperations };
+/// The range of the export's progress a step covers.
+const CreatorProgressStep& progressStep(LRCreatorProgressStep step);
+
+/// The writer of a new Lightroom Classic catalog: builds an empty catalog and its previews bundle in
+/// the destination, renews the template's identifiers, draws the rows' identities, and gives the
+/// export its output database.
+class LightroomCatalogCreator final : public DatabaseCatalogCreator {
+ public:
+  /// The creator for Lightroom options; null for no options or options of another writer.
+  static std::shared_ptr<LightroomCatalogCreator> make(const CatalogCreatorOptions* options);
+  ~LightroomCatalogCreator() override;
+
+  LightroomCatalogCreator(const LightroomCatalogCreator&) = delete;
+  LightroomCatalogCreator& operator=(const LightroomCatalogCreator&) = delete;
+
+  // Names of the collections and collection sets the export makes.
+  const std::string TREMOLINE_IMPORT_FOLDER;
+  const std::string TREMOLINE_COLLECTION_SET;
+  const std::string ALBUM_COLLECTION_SET;
+  const std::string PROJECTS_COLLECTION_SET;
+  const std::string ALL_ALBUMS_COLLECTION_SET;
+  const std::string ALL_PROJECTS_COLLECTION_SET;
+  const std::string TREMOLINE_IMPORT_COLLECTION;
+  const std::string EXACT_CONVERSION_COLLECTION;
+  const std::string APPROX_CONVERSION_COLLECTION;
+  const std::string LOSSY_CONVERSION_COLLECTION;
+  const std::string COMPLEX_STACKS_COLLECTION;
+  const std::string VIDEOS_COLLECTION;
+  const std::string MIGRATED_PREVIEWS_COLLECTION;
+
+  // Progress texts of the export.
+  const std::string START_MESSAGE;
+  const std::string END_MESSAGE;
+  const std::string PREPARE_MASTERS_AND_VERSIONS_MESSAGE;
+  const std::string CONVERT_MASTERS_AND_VERSIONS_MESSAGE;
+  const std::string PROCESSING_STACKS_MESSAGE;
+  const std::string PREPARING_VIDEOS_MESSAGE;
+  const std::string CONVERTING_VIDEOS_MESSAGE;
+  const std::string CONVERTING_COLLECTIONS_MESSAGE;
+  const std::string CONVERTING_PROJECTS_MESSAGE;
+
+  /// Master types the export leaves out.
+  const std::set<ImageType> EXCLUDED_IMAGE_TYPES;
+
+  static constexpr const char* kCatalogExtension = "lrcat";
+  static constexpr const char* kPreviewsExtension = "lrdata";
+  static constexpr const char* kPreviewsBundleExtension = "lrcat-data";
+
+  std::unique_ptr<CatalogCreatorOptions> options() const override;
+  const LightroomCatalogCreatorOptions& lightroomOptions() const { return _options; }
+  /// Builds the output: catalog and previews bundle, the masters, preview and video folders, new
+  /// template identifiers and the entity generator. Does nothing once it succeeded. On failure
+  /// everything it made is removed again, so a retry starts from the same state.
+  void prepare() override;
+  bool isPrepared() const override { return _isPrepared; }
+  void close() override;
+  void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
+                platform::Observer<CatalogCreationState> observable) override;
+  AdjustmentConversionQuality conversionQuality(const CatalogType& source,
+                                                const ImageAdjustmentStack& stack) const override;
+  std::optional<std::string> outputCatalogURL() const override { return _databaseURL; }
+
+  /// The output database, opened at the first call and kept; none without a catalog or when it cannot
+  /// be opened.
+  CreatorDatabases openDatabases() override;
+  void closeDatabases() override { close(); }
+  const CreatorProgressStep& fileOperationsStep() const override {
+    return progressStep(LRCreatorProgressStep::fileOperations);
+  }
+  const CreatorProgressStep& databaseOperationsStep() const override {
+    return progressStep(LRCreatorProgressStep::databaseOperations);
+  }
+
+  const std::optional<std::string>& pathURL() const { return _pathURL; }
+  const std::optional<std::string>& databaseURL() const { return _databaseURL; }
+  const std::optional<std::string>& previewsBundleURL() const { return _previewsBundleURL; }
+  const std::optional<std::string>& masterFolderURL() const { return _masterFolderURL; }
+  const std::optional<std::string>& previewFolderURL() const { return _previewFolderURL; }
+  const std::optional<std::string>& videoFolderURL() const { return _videoFolderURL; }
+  const std::shared_ptr<AdobeLREntityGenerator>& entityGenerator() const { return _entityGenerator; }
+
+  /// Finds or makes the entity of a reference: without a reference the category serves as reference
+  /// and there is no category. The flag tells whether the entity was made by this call; no entity
+  /// comes back before `prepare()` made the generator.
+  std::pair<std::optional<GenericEntity>, bool> _entity(const std::optional<std::string>& reference,
+                                                        const std::string& category);
+
+  /// Adds each task as a pre-task of the coordinator, in list order.
+  void addPreTasks(ConversionCoordinator& coordinator, const std::vector<std::shared_ptr<CoordinatorTask>>& tasks);
+
+  /// first × 522240 + second × 10240 bytes, plus the master and video bytes when masters are copied.
+  static std::uint64_t estimatedOutputSize(std::uint64_t firstCount, std::uint64_t secondCount,
+                                           std::uint64_t masterBytes, std::uint64_t videoBytes,
+                                           const CatalogCreatorOptions& options);
+
+ private:
+  explicit LightroomCatalogCreator(LightroomCatalogCreatorOptions options);
+  void _prepareTemplatesAndPaths(std::vector<std::string>& made);
+  void renewTemplateGlobalIDs(const std::string& table, const std::string& prefix, int count);
+
+  std::optional<std::string> _pathURL;
+  std::optional<std::string> _databaseURL;
+  std::optional<std::string> _previewsBundleURL;
+  std::optional<std::string> _masterFolderURL;
+  std::optional<std::string> _previewFolderURL;
+  std::optional<std::string> _videoFolderURL;
+  std::shared_ptr<core::db::DatabaseQueue> _databaseQueueWrite;
+  bool _isPrepared = false;
+  std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
+  LightroomCatalogCreatorOptions _options;
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,41 @@
+#include "kit/lightroom/creator/lightroom_writer_support.h"
+
+#include <array>
+#include <cstdint>
+#include <random>
+
+namespace tremoline::kit {
+
+std::string lightroomNewUUIDText() {
+  thread_local std::mt19937_64 engine{[] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }()};
+  std::array<std::uint8_t, 16> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); i += 8) {
+    const std::uint64_t value = engine();
+    for (std::size_t j = 0; j < 8; ++j) bytes[i + j] = static_cast<std::uint8_t>(value >> (8 * j));
+  }
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(36);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text.push_back(kHex[bytes[i] >> 4]);
+    text.push_back(kHex[bytes[i] & 0x0F]);
+  }
+  return text;
+}
+
+std::string lightroomText(std::string_view key, std::string_view fallback) {
+  return platform::StringTable::shared().lookup(key, fallback);
+}
+
+std::string lightroomText(std::string_view key, const std::vector<platform::FormatArg>& arguments) {
+  return platform::formatText(lightroomText(key), arguments);
+}
+
+}  // namespace tremoline::kit
