@@ -1,0 +1,73 @@
+#include "kit/lightroom/creator/lr_task_context.h"
+
+#include <utility>
+
+namespace tremoline::kit {
+namespace {
+
+std::mutex& factoryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+LRModelFamilyFactory& factorySlot() {
+  static LRModelFamilyFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+LRTaskContext::LRTaskContext(CatalogType sourceCatalogType, LRLibraryVersion targetLibraryVersion,
+                             std::shared_ptr<AdobeLREntityGenerator> entityGenerator, std::string catalogRootPath,
+                             std::int64_t changeCount, bool adjustDevelopSettingsUsingML,
+                             bool shouldTransferDevelopSettings)
+    : sourceCatalogType(std::move(sourceCatalogType)),
+      targetLibraryVersion(targetLibraryVersion),
+      entityGenerator(std::move(entityGenerator)),
+      catalogRootPath(std::move(catalogRootPath)),
+      changeCount(changeCount),
+      adjustDevelopSettingsUsingML(adjustDevelopSettingsUsingML),
+      shouldTransferDevelopSettings(shouldTransferDevelopSettings) {}
+
+LRTaskContext::ModelFamily LRTaskContext::modelFamily(const CatalogType& source) {
+  const auto raw = source.rawValue();
+  if (raw == CatalogType::aperture().rawValue()) return ModelFamily::aperture;
+  if (raw == CatalogType::luminar4().rawValue() || raw == CatalogType::luminarAI().rawValue())
+    return ModelFamily::luminar;
+  return ModelFamily::identity;
+}
+
+void LRTaskContext::setModelFamilyFactory(LRModelFamilyFactory factory) {
+  std::lock_guard lock(factoryMutex());
+  factorySlot() = std::move(factory);
+}
+
+const MLModelContext& LRTaskContext::models() const {
+  std::call_once(modelsOnce_, [this] {
+    if (modelFamily(sourceCatalogType) != ModelFamily::identity) {
+      LRModelFamilyFactory factory;
+      {
+        std::lock_guard lock(factoryMutex());
+        factory = factorySlot();
+      }
+      if (factory) models_ = factory(sourceCatalogType);
+    }
+    // A source without a trained family converts through the identity models.
+    if (!models_) models_ = std::make_shared<EyeMLModelContext>(sourceCatalogType);
+  });
+  return *models_;
+}
+
+const WhiteBalanceMLModel& LRTaskContext::whiteBalanceMLModel() const { return models().whiteBalanceMLModel(); }
+const ExposureMLModel& LRTaskContext::exposureMLModel() const { return models().exposureMLModel(); }
+const DynamicRangeMLModel& LRTaskContext::dynamicRangeMLModel() const { return models().dynamicRangeMLModel(); }
+const ColorMixMLModel& LRTaskContext::grayMixMLModel() const { return models().grayMixMLModel(); }
+const ExposureGreyMLModel& LRTaskContext::exposureGreyMLModel() const { return models().exposureGreyMLModel(); }
+std::shared_ptr<const ModelUsage> LRTaskContext::modelUsage() const { return models().modelUsage(); }
+
+std::string LRTaskContext::description() const {
+  return "LRTaskContext with catalogRootPath " + catalogRootPath + " for version " +
+         std::string(name(targetLibraryVersion));
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "kit/adjustments/ml_model_context.h"
+#include "kit/conversion/coordinator_task.h"
+#include "kit/lightroom/creator/adobe_lr_entity_generator.h"
+#include "kit/lightroom/lr_library_version.h"
+#include "kit/model/catalog_type.h"
+
+namespace tremoline::kit {
+
+/// Makes the trained model family of a source kind for conversions into Lightroom Classic; null
+/// when the kind has none (the identity models are used then).
+using LRModelFamilyFactory = std::function<std::shared_ptr<const MLModelContext>(const CatalogType& source)>;
+
+/// What every task of one export into Lightroom Classic shares: the source kind, the target
+/// generation, the identifier generator, the catalog folder, the change counter of the collection
+/// tasks, and the adjustment-conversion models of the source.
+class LRTaskContext final : public CoordinatorTaskContext, public MLModelContext {
+ public:
+  LRTaskContext(CatalogType sourceCatalogType, LRLibraryVersion targetLibraryVersion,
+                std::shared_ptr<AdobeLREntityGenerator> entityGenerator, std::string catalogRootPath,
+                std::int64_t changeCount, bool adjustDevelopSettingsUsingML, bool shouldTransferDevelopSettings);
+
+  const CatalogType sourceCatalogType;
+  const LRLibraryVersion targetLibraryVersion;
+  const std::shared_ptr<AdobeLREntityGenerator> entityGenerator;
+  const std::string catalogRootPath;
+  /// Written by the database tasks only, which run one at a time.
+  std::int64_t changeCount;
+  const bool adjustDevelopSettingsUsingML;
+  const bool shouldTransferDevelopSettings;
+
+  /// Which family a source gets: the trained Aperture family, the trained Luminar family (Luminar 4
+  /// and Luminar AI), or none (identity models).
+  enum class ModelFamily { aperture, luminar, identity };
+  static ModelFamily modelFamily(const CatalogType& source);
+  /// Installs the maker of the trained families (the conversion-model runtime registers it).
+  static void setModelFamilyFactory(LRModelFamilyFactory factory);
+
+  /// Made on first use, once, under a lock; later calls give the same models.
+  const WhiteBalanceMLModel& whiteBalanceMLModel() const override;
+  const ExposureMLModel& exposureMLModel() const override;
+  const DynamicRangeMLModel& dynamicRangeMLModel() const override;
+  const ColorMixMLModel& grayMixMLModel() const override;
+  const ExposureGreyMLModel& exposureGreyMLModel() const override;
+  std::shared_ptr<const ModelUsage> modelUsage() const override;
+
+  /// "LRTaskContext with catalogRootPath <path> for version <v12|v10|v9|v8>".
+  std::string description() const override;
+
+ private:
+  const MLModelContext& models() const;
+
+  mutable std::once_flag modelsOnce_;
+  mutable std::shared_ptr<const MLModelContext> models_;
+};
+
+}  // namespace tremoline::kit
