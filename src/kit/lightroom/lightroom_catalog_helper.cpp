@@ -1512,6 +1512,288 @@ std::vector<StackDefinitionPtr> LightroomCatalogHelper::stacks() {
   return result;
 }
 
+// ---- Videos ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kVideoRowsQuery =
+    "     SELECT * from AgVideoInfo agvi  LEFT OUTER JOIN Adobe_images ai ON agvi.image = ai.id_local\n     LEFT "
+    "OUTER JOIN Adobe_AdditionalMetadata amd ON amd.image = ai.id_local\n     LEFT OUTER JOIN AGLibraryImportImage im "
+    "ON im.image = ai.id_local  WHERE ai.masterImage IS NULL";
+constexpr std::string_view kVideoIdsQuery =
+    "SELECT agvi.id_local, ai.id_global as uuid from AgVideoInfo agvi\nLEFT OUTER JOIN Adobe_images ai ON agvi.image = "
+    "ai.id_local\nWHERE ai.masterImage IS NULL";
+constexpr std::string_view kVideoVersionRowsQuery =
+    "        SELECT *, ai.id_local as aiIdLocal, ai.touchTime, ai.copyCreationTime  from AgVideoInfo agvi\n            "
+    "            LEFT OUTER JOIN Adobe_images ai ON agvi.image = ai.id_local\n                        LEFT OUTER "
+    "JOIN Adobe_AdditionalMetadata amd ON amd.image = ai.id_local\n                        LEFT OUTER JOIN "
+    "AGLibraryImportImage im ON im.image = ai.id_local";
+constexpr std::string_view kAllVideoImageIdsQuery =
+    "SELECT agvi.id_local, ai.id_global as uuid from AgVideoInfo agvi\nLEFT OUTER JOIN Adobe_images ai ON agvi.image = "
+    "ai.id_local";
+
+}  // namespace
+
+std::set<std::string> LightroomCatalogHelper::videoIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(kVideoIdsQuery, {}, [&](const Row& row) {
+        if (const auto id = optionalColumn<std::string>(row, "uuid")) ids.insert(*id);
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return ids;
+}
+
+std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(CancellationToken cancellation) {
+  if (videoMap_) {
+    std::vector<VideoMasterDefinitionPtr> cached;
+    for (const auto& [id, video] : *videoMap_) cached.push_back(video);
+    return cached;
+  }
+  std::map<std::string, std::shared_ptr<LightroomVideoMasterDefinition>> result;
+  buildImportMaps();
+  bool keepGoing = true;
+  bool failed = false;
+  std::set<std::string> folders, roots;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(kVideoRowsQuery, {}, [&](const Row& row) {
+        if (!keepGoing) return;
+        if (cancellation && cancellation->isCancelled()) keepGoing = false;
+        try {
+          auto v = std::make_shared<LightroomVideoMasterDefinition>();
+          v->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
+          const auto rootFile = requireColumn<std::int64_t>(row, "rootFile", "Adobe_images");
+          // The image's own id: the video row's id_local stands left of it under the same name.
+          const auto image = requireColumn<std::int64_t>(row, "image", "AgVideoInfo");
+          const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
+          v->_name = optionalColumn<std::string>(row, "copyName");
+          const auto original = localDate(valueOf(row, "originalCaptureTime"));
+          v->_captureDate = original ? original : localDate(valueOf(row, "captureTime"));
+          if (const auto import = optionalColumn<std::int64_t>(row, "import")) {
+            if (const auto session = importSession(std::to_string(*import))) v->_importUuid = session->uuid();
+          }
+          v->_duration = numberColumn(row, "duration");
+          if (const auto file = AgLibraryFile::fetch(db, rootFile)) {
+            const auto folder = metadataHelper_._lrFolders.find(file->folder);
+            const auto root = folder == metadataHelper_._lrFolders.end()
+                                  ? metadataHelper_._lrRootFolder.end()
+                                  : metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
+            if (root != metadataHelper_._lrRootFolder.end()) {
+              const std::string fileName =
+                  file->fileExtension.empty() ? file->baseName : file->baseName + "." + file->fileExtension;
+              if (root->second.relativePathFromCatalog) {
+                v->imagePath =
+                    (fs::path(*root->second.relativePathFromCatalog) / folder->second.pathFromRoot / fileName).string();
+                v->imageEnclosingFolderPath = fs::path(*v->imagePath).parent_path().string();
+              }
+              const std::string recorded =
+                  (fs::path(root->second.absolutePath) / folder->second.pathFromRoot / fileName).string();
+              const auto local = catalogVolumeService().resolvePath(recorded);
+              v->_videoPath = local.value_or(recorded);
+              folders.insert(fs::path(*v->_videoPath).parent_path().string());
+              roots.insert(root->second.absolutePath);
+              if (!v->_name) v->_name = file->baseName;
+              std::error_code error;
+              if (local && fs::is_regular_file(*local, error)) {
+                const auto size = fs::file_size(*local, error);
+                if (!error) v->_fileSize = size;
+              }
+            }
+          }
+          v->_videoFormat =
+              v->imagePath ? videoTypeFromFileExtension(pathExtension(*v->imagePath)) : VideoType::Unknown;
+          v->_fileWidth = numberColumn(row, "fileWidth");
+          v->_fileHeight = numberColumn(row, "fileHeight");
+          const auto iptc = AgLibraryIPTC::fetch(db, image);
+          auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, image);
+          auto harvestedExif = AgHarvestedExifMetadata::fetch(db, image);
+          const auto additional = Adobe_AdditionalMetadata::fetch(db, image);
+          v->_metadata = std::make_shared<LightroomPhotoMetadata>(
+              iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
+              std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
+              v->_captureDate, std::nullopt, rating);
+          v->caption = v->_metadata->caption();
+          v->copyright = v->_metadata->copyright();
+          result[v->_uuid] = v;
+          if (v->_importUuid && importMasterMap_) (*importMasterMap_)[*v->_importUuid].push_back(v->_uuid);
+        } catch (const LightroomRecordError& error) {
+          const auto id = optionalColumn<std::string>(row, "id_global").value_or("?");
+          addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::videoMaster, id,
+                   "The video " + id + " cannot be read: " + error.what());
+        }
+      });
+    });
+  } catch (const std::exception& error) {
+    failed = true;
+    TREMOLINE_KIT_LOG(LogLevel::error, "Error while getting the videos of Lightroom catalog " + catalogFileName() +
+                                           " : " + error.what());
+  }
+  std::vector<VideoMasterDefinitionPtr> list;
+  if (!keepGoing) return list;
+  for (const auto& [id, video] : result) list.push_back(video);
+  if (!failed) {
+    videoMap_ = std::move(result);
+    videoFolders_ = std::move(folders);
+    videoRootFolders_.insert(roots.begin(), roots.end());
+  }
+  return list;
+}
+
+VideoMasterDefinitionPtr LightroomCatalogHelper::video(const std::string& forId) {
+  if (!videoMap_) videos(nullptr);
+  if (!videoMap_) return nullptr;
+  const auto it = videoMap_->find(forId);
+  return it == videoMap_->end() ? nullptr : it->second;
+}
+
+std::vector<std::string> LightroomCatalogHelper::videoFolders() {
+  if (!videoMap_) videos(nullptr);
+  return {videoFolders_.begin(), videoFolders_.end()};
+}
+
+std::optional<std::vector<std::string>> LightroomCatalogHelper::videoFolders(const std::string& inFolder) {
+  if (!videoMap_) videos(nullptr);
+  std::vector<std::string> result;
+  for (const auto& path : videoFolders_) {
+    if (hasPathPrefix(path, inFolder)) result.push_back(path);
+  }
+  return result;
+}
+
+std::vector<MasterRootFolder> LightroomCatalogHelper::videoRootFolders() {
+  if (!videoMap_) videos(nullptr);
+  std::vector<MasterRootFolder> result;
+  for (const auto& path : videoRootFolders_) result.push_back({path});
+  return result;
+}
+
+std::optional<MasterRootFolder> LightroomCatalogHelper::videoRootFolder(const std::string& forVideoPath) {
+  for (const auto& path : videoRootFolders_) {
+    if (hasPathPrefix(forVideoPath, path)) return MasterRootFolder{path};
+  }
+  return std::nullopt;
+}
+
+std::set<std::string> LightroomCatalogHelper::videoVersionIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(kAllVideoImageIdsQuery, {}, [&](const Row& row) {
+        if (const auto id = optionalColumn<std::string>(row, "uuid")) ids.insert(*id);
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return ids;
+}
+
+std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(CancellationToken cancellation) {
+  if (videoVersionMap_) {
+    std::vector<VideoVersionDefinitionPtr> cached;
+    for (const auto& [id, version] : *videoVersionMap_) cached.push_back(version);
+    return cached;
+  }
+  if (!videoMap_) videos(nullptr);
+  const auto videoMasters = videoIds();
+  std::map<std::string, std::vector<std::shared_ptr<LightroomVideoVersionDefinition>>> perMaster;
+  bool keepGoing = true;
+  bool failed = false;
+  try {
+    read([&](Database& db) {
+      const auto localGlobal = masterLocalGlobalMap(db);
+      db.forEachRow(kVideoVersionRowsQuery, {}, [&](const Row& row) {
+        if (!keepGoing) return;
+        if (cancellation && cancellation->isCancelled()) keepGoing = false;
+        try {
+          const auto image = requireColumn<std::int64_t>(row, "aiIdLocal", "Adobe_images");
+          const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
+          const auto found = localGlobal.find(masterImage.value_or(image));
+          // A copy whose master is no video image of the catalog cannot be placed.
+          if (found == localGlobal.end() || !videoMasters.count(found->second)) return;
+          auto v = std::make_shared<LightroomVideoVersionDefinition>(
+              requireColumn<std::string>(row, "id_global", "Adobe_images"), found->second);
+          v->_isMasterVersion = !masterImage.has_value();
+          v->_versionName = optionalColumn<std::string>(row, "copyName");
+          if (videoMap_) {
+            const auto master = videoMap_->find(found->second);
+            if (master != videoMap_->end()) v->_masterPath = master->second->_videoPath;
+          }
+          v->_masterFileWidth = numberColumn(row, "fileWidth");
+          v->_masterFileHeight = numberColumn(row, "fileHeight");
+          const auto develop = Adobe_imageDevelopSettings::fetch(db, image);
+          if (develop && develop->croppedWidth && develop->croppedHeight) {
+            v->_pixelWidth = develop->croppedWidth;
+            v->_pixelHeight = develop->croppedHeight;
+          } else {
+            v->_pixelWidth = v->_masterFileWidth;
+            v->_pixelHeight = v->_masterFileHeight;
+          }
+          v->_rotation = 0;
+          v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchTime"));
+          if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));
+          const auto iptc = AgLibraryIPTC::fetch(db, image);
+          auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, image);
+          auto harvestedExif = AgHarvestedExifMetadata::fetch(db, image);
+          const auto additional = Adobe_AdditionalMetadata::fetch(db, image);
+          v->_metadata = std::make_shared<LightroomPhotoMetadata>(
+              iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
+              std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
+              std::nullopt, std::nullopt, optionalColumn<std::int64_t>(row, "rating").value_or(0));
+          const auto pick = optionalColumn<std::int64_t>(row, "pick").value_or(0);
+          v->_flagStatus = pick == -1  ? PhotoStatusFlag::rejected
+                           : pick == 1 ? PhotoStatusFlag::picked
+                                       : PhotoStatusFlag::none;
+          v->_colorTag = photoColorTagFromColorName(optionalColumn<std::string>(row, "colorLabels"));
+          std::vector<std::int64_t> tags;
+          for (const auto& link : AgLibraryKeywordImage::fetchAll(db, image)) tags.push_back(link.tag);
+          kwvMap_[v->_uuid] = std::move(tags);
+          perMaster[found->second].push_back(v);
+        } catch (const LightroomRecordError& error) {
+          const auto id = optionalColumn<std::string>(row, "id_global").value_or("?");
+          addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::videoVersion, id,
+                   "The video version " + id + " cannot be read: " + error.what());
+        }
+      });
+    });
+  } catch (const std::exception& error) {
+    failed = true;
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Unexpected error while building the versions map: " + std::string(error.what()));
+  }
+  std::vector<VideoVersionDefinitionPtr> list;
+  if (!keepGoing) return list;
+  std::map<std::string, std::shared_ptr<LightroomVideoVersionDefinition>> byId;
+  for (const auto& [master, versions] : perMaster) {
+    for (const auto& version : versions) byId[version->_uuid] = version;
+  }
+  for (const auto& [id, version] : byId) list.push_back(version);
+  if (!failed) {
+    videoVersionsForMasterMap_ = std::move(perMaster);
+    videoVersionMap_ = std::move(byId);
+  }
+  return list;
+}
+
+std::optional<std::vector<VideoVersionDefinitionPtr>> LightroomCatalogHelper::videoVersions(
+    const VideoMasterDefinition& forVideo) {
+  if (!videoVersionsForMasterMap_) videoVersions(nullptr);
+  if (!videoVersionsForMasterMap_) return std::nullopt;
+  const auto it = videoVersionsForMasterMap_->find(forVideo.uuid());
+  if (it == videoVersionsForMasterMap_->end()) return std::nullopt;
+  return std::vector<VideoVersionDefinitionPtr>(it->second.begin(), it->second.end());
+}
+
+VideoVersionDefinitionPtr LightroomCatalogHelper::videoVersion(const std::string& forId) {
+  if (!videoVersionMap_) videoVersions(nullptr);
+  if (!videoVersionMap_) return nullptr;
+  const auto it = videoVersionMap_->find(forId);
+  return it == videoVersionMap_->end() ? nullptr : it->second;
+}
+
 // ---- Faces ---------------------------------------------------------------------------------
 
 void LightroomCatalogHelper::buildFacesIfNeeded() {

@@ -47,7 +47,8 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
                                      public HasKeywords,
                                      public HasStacks,
                                      public HasStableCatalogUUID,
-                                     public HasCloudSynchronization {
+                                     public HasCloudSynchronization,
+                                     public HasVideoVersions {
  public:
   /// Null unless `path` names an existing regular file.
   static std::shared_ptr<LightroomCatalogHelper> make(const std::string& path,
@@ -165,6 +166,19 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
   /// Person uuids confirmed in a Lightroom version; throws CatalogError cannotAccessDetectedFaces.
   std::vector<std::string> detectedFaceUuids(const LightroomVersionDefinition& inVersion);
 
+  // Videos.
+  std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) override;
+  std::set<std::string> videoIds() override;
+  VideoMasterDefinitionPtr video(const std::string& forId) override;
+  std::vector<std::string> videoFolders() override;
+  std::optional<std::vector<std::string>> videoFolders(const std::string& inFolder) override;
+  std::vector<MasterRootFolder> videoRootFolders() override;
+  std::optional<MasterRootFolder> videoRootFolder(const std::string& forVideoPath) override;
+  std::set<std::string> videoVersionIds() override;
+  std::vector<VideoVersionDefinitionPtr> videoVersions(CancellationToken cancellation) override;
+  std::optional<std::vector<VideoVersionDefinitionPtr>> videoVersions(const VideoMasterDefinition& forVideo) override;
+  VideoVersionDefinitionPtr videoVersion(const std::string& forId) override;
+
   // Losses.
   /// What could not be read, one entry per master or version.
   std::vector<LightroomReadingIssue> readingIssues() const { return issues_; }
@@ -233,6 +247,12 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
   std::map<std::string, std::shared_ptr<LightroomOrganizationFolder>> organizationFolders_;
   std::map<std::string, std::vector<LightroomDetectedFace>> facesForVersions_;
   std::map<std::int64_t, PyramidPreviewData> pyramidPreviewData_;
+  std::optional<std::map<std::string, std::shared_ptr<LightroomVideoMasterDefinition>>> videoMap_;
+  std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVideoVersionDefinition>>>>
+      videoVersionsForMasterMap_;
+  std::optional<std::map<std::string, std::shared_ptr<LightroomVideoVersionDefinition>>> videoVersionMap_;
+  std::set<std::string> videoFolders_;
+  std::set<std::string> videoRootFolders_;
   std::int64_t offlineMasters_ = 0;
   bool hasFaceTables_ = false;
   std::vector<LightroomReadingIssue> issues_;

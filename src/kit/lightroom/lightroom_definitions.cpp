@@ -168,6 +168,39 @@ std::optional<int> LightroomVersionDefinition::rotation() const {
 }
 std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustments() const { return _adjustments; }
 
+// ---- Videos ------------------------------------------------------------------------------
+
+namespace {
+bool quarterTurn(const std::optional<int>& rotation) { return rotation && (*rotation == 90 || *rotation == 270); }
+}  // namespace
+
+std::string LightroomVideoMasterDefinition::description() const {
+  return "Video '" + optionalDescription(_name) + "' : format=" + rawValue(_videoFormat) + " uuid=" + _uuid;
+}
+std::string LightroomVideoMasterDefinition::digest() const { return md5Hex("LightroomVideoDigest" + _uuid); }
+std::optional<std::string> LightroomVideoMasterDefinition::fileName() const {
+  if (!_videoPath) return std::nullopt;
+  return std::filesystem::path(*_videoPath).filename().string();
+}
+std::optional<CGFloat> LightroomVideoMasterDefinition::pixelWidth() const {
+  return quarterTurn(_rotation) ? _fileHeight : _fileWidth;
+}
+std::optional<CGFloat> LightroomVideoMasterDefinition::pixelHeight() const {
+  return quarterTurn(_rotation) ? _fileWidth : _fileHeight;
+}
+
+std::string LightroomVideoVersionDefinition::description() const {
+  return "LightroomVideoVersion-" + std::to_string(_versionNumber) + " " + _versionName.value_or("?") + " for master " +
+         _masterUuid;
+}
+std::string LightroomVideoVersionDefinition::digest() const { return md5Hex("LightroomVersionDigest" + _uuid); }
+std::optional<CGFloat> LightroomVideoVersionDefinition::masterPixelWidth() const {
+  return quarterTurn(_masterRotation) ? _masterFileHeight : _masterFileWidth;
+}
+std::optional<CGFloat> LightroomVideoVersionDefinition::masterPixelHeight() const {
+  return quarterTurn(_masterRotation) ? _masterFileWidth : _masterFileHeight;
+}
+
 // ---- Structure -----------------------------------------------------------------------------
 
 std::string LightroomImportDefinition::description() const {

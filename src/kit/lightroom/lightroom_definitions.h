@@ -226,6 +226,109 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<std::int64_t> changeTag() const override { return _changeTag; }
 };
 
+/// One video file of the catalog.
+class LightroomVideoMasterDefinition final : public VideoMasterDefinition {
+ public:
+  std::int64_t modelId = 0;
+  std::string _uuid;
+  std::shared_ptr<const PhotoMetadata> _metadata;
+  std::optional<std::string> _importUuid;
+  std::optional<Date> _captureDate;
+  bool _fileIsReference = false;
+  std::optional<std::string> _name, caption, copyright, _videoPath;
+  VideoType _videoFormat = VideoType::Unknown;
+  std::optional<bool> _isSupportedFormat;
+  std::optional<double> _duration;
+  std::optional<std::uint64_t> _fileSize;
+  std::optional<std::string> _projectName;
+  std::optional<CGFloat> _fileWidth, _fileHeight;
+  std::optional<int> _rotation;
+  std::optional<std::string> imageEnclosingFolderPath, imagePath;
+
+  std::string uuid() const override { return _uuid; }
+  /// "Video '<optional name>' : format=<format> uuid=<uuid>".
+  std::string description() const override;
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
+  /// MD5 of "LightroomVideoDigest" followed by the uuid.
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return _videoPath; }
+  std::optional<std::string> fileName() const override;
+  std::optional<Date> captureDate() const override { return _captureDate; }
+  std::optional<std::string> importUuid() const override { return _importUuid; }
+  std::optional<std::string> projectName() const override { return _projectName; }
+  bool fileIsReference() const override { return _fileIsReference; }
+  std::optional<std::string> name() const override { return _name; }
+  std::optional<std::string> videoPath() const override { return _videoPath; }
+  VideoType videoFormat() const override { return _videoFormat; }
+  std::optional<bool> isSupportedFormat() const override { return _isSupportedFormat; }
+  std::optional<double> duration() const override { return _duration; }
+  std::optional<std::uint64_t> fileSize() const override { return _fileSize; }
+  std::optional<std::string> originalFileName() const override { return std::nullopt; }
+  std::optional<CGFloat> fileWidth() const override { return _fileWidth; }
+  std::optional<CGFloat> fileHeight() const override { return _fileHeight; }
+  std::optional<int> rotation() const override { return _rotation; }
+  /// The file size turned by a quarter rotation.
+  std::optional<CGFloat> pixelWidth() const override;
+  std::optional<CGFloat> pixelHeight() const override;
+  std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelWidth(), pixelHeight()); }
+};
+
+/// One version of a video: the video's own or a virtual copy.
+class LightroomVideoVersionDefinition final : public VideoVersionDefinition {
+ public:
+  LightroomVideoVersionDefinition(std::string uuid, std::string masterUuid)
+      : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
+  std::int64_t modelId = 0;
+  std::string _masterUuid;
+  std::string _uuid;
+  std::optional<std::string> _caption, _copyright, _versionName;
+  std::int64_t _versionNumber = -1;
+  std::optional<std::string> versionPath;
+  bool isOriginal = false;
+  bool _isMasterVersion = false;
+  std::shared_ptr<const PhotoMetadata> _metadata;
+  std::optional<CGFloat> _pixelWidth, _pixelHeight;
+  std::optional<int> _rotation;
+  std::optional<CGFloat> _masterFileWidth, _masterFileHeight;
+  std::optional<int> _masterRotation;
+  std::optional<std::string> imageEnclosingFolderPath, _masterPath, _thumbnailPath, _miniThumbnailPath, _previewPath;
+  PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
+  PhotoColorTag _colorTag = PhotoColorTag::clear;
+  std::optional<Date> _lastEditedDate, lastMetadataEditedDate;
+
+  std::string uuid() const override { return _uuid; }
+  /// "LightroomVideoVersion-<number> <name or ?> for master <uuid>".
+  std::string description() const override;
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
+  /// MD5 of "LightroomVersionDigest" followed by the uuid, as for an image version.
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return _masterPath; }
+  PhotoStatusFlag flagStatus() const override { return _flagStatus; }
+  PhotoColorTag colorTag() const override { return _colorTag; }
+  std::string masterUuid() const override { return _masterUuid; }
+  std::optional<std::string> caption() const override { return _caption; }
+  std::optional<std::string> copyright() const override { return _copyright; }
+  std::optional<std::string> versionName() const override { return _versionName; }
+  std::int64_t versionNumber() const override { return _versionNumber; }
+  bool isMasterVersion() const override { return _isMasterVersion; }
+  std::optional<CGFloat> masterFileWidth() const override { return _masterFileWidth; }
+  std::optional<CGFloat> masterFileHeight() const override { return _masterFileHeight; }
+  std::optional<int> masterRotation() const override { return _masterRotation; }
+  std::optional<CGFloat> masterPixelWidth() const override;
+  std::optional<CGFloat> masterPixelHeight() const override;
+  std::optional<CGFloat> masterAspectRatio() const override {
+    return kit::aspectRatio(masterPixelWidth(), masterPixelHeight());
+  }
+  std::optional<CGFloat> pixelWidth() const override { return _pixelWidth; }
+  std::optional<CGFloat> pixelHeight() const override { return _pixelHeight; }
+  std::optional<int> rotation() const override { return _rotation; }
+  std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(_pixelWidth, _pixelHeight); }
+  std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
+  std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
+  std::optional<std::string> previewPath() const override { return _previewPath; }
+  std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
+};
+
 /// One import session; its uuid is the decimal text of its `id_local`.
 class LightroomImportDefinition final : public ImportDefinition {
  public:

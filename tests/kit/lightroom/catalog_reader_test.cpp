@@ -421,6 +421,58 @@ TEST_F(LightroomCatalogTest, InUseCatalogIsReadFromAWorkingCopy) {
   EXPECT_TRUE(fs::exists(catalogPath));
 }
 
+TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
+  tests::TemporaryFolder folder;
+  fs::create_directories(folder.path() / "Movies");
+  std::ofstream(folder.path() / "Movies" / "clip.mov") << "0123456789";
+  {
+    LightroomFixture f(folder.file("Videos.lrcat"));
+    const auto root = f.addRootFolder((folder.path() / "Movies").string() + "/", "Movies", std::string("Movies/"));
+    const auto movies = f.addFolder(root, "");
+    LightroomImageSpec spec;
+    spec.fileFormat = "VIDEO";
+    spec.uuid = "VID";
+    spec.fileWidth = 1920;
+    spec.fileHeight = 1080;
+    spec.pick = 1;
+    spec.colorLabels = "Green";
+    spec.rootFile = f.addFile(movies, "clip", "mov");
+    const auto video = f.addImage(spec);
+    f.addVideoInfo(video, 12.5);
+    LightroomImageSpec copy = spec;
+    copy.uuid = "VID-COPY";
+    copy.masterImage = video;
+    copy.copyName = "Short";
+    copy.pick = -1;
+    const auto copyId = f.addImage(copy);
+    f.addVideoInfo(copyId, 12.5);
+    f.addDevelopSettings(copyId, LightroomFixture::developText(""), 1280, 720);
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(folder.file("Videos.lrcat"), {});
+  reader->load(CatalogLoadingHint::standard);
+  EXPECT_TRUE(reader->masters(nullptr).empty());
+  const auto videos = reader->videos(nullptr);
+  ASSERT_EQ(videos.size(), 1u);
+  EXPECT_EQ(videos[0]->videoFormat(), VideoType::MOV);
+  EXPECT_EQ(videos[0]->duration(), 12.5);
+  EXPECT_EQ(videos[0]->fileSize(), 10u);
+  EXPECT_EQ(videos[0]->name(), "clip");
+  EXPECT_EQ(videos[0]->description(), "Video 'Optional(\"clip\")' : format=MOV uuid=VID");
+  const auto versions = reader->videoVersions(*videos[0]);
+  ASSERT_TRUE(versions);
+  ASSERT_EQ(versions->size(), 2u);
+  const auto copy = reader->videoVersion("VID-COPY");
+  ASSERT_TRUE(copy);
+  EXPECT_FALSE(copy->isMasterVersion());
+  EXPECT_EQ(copy->pixelWidth(), 1280);
+  EXPECT_EQ(copy->flagStatus(), PhotoStatusFlag::rejected);
+  EXPECT_EQ(reader->videoVersion("VID")->colorTag(), PhotoColorTag::green);
+  EXPECT_EQ(reader->videoVersion("VID")->pixelWidth(), 1920);
+  EXPECT_EQ(reader->videoRootFolders().size(), 1u);
+  EXPECT_EQ(reader->getInfo()->videoCount->versionCount, 2);
+}
+
 TEST(LightroomCatalogWithoutFaces, LoadsWithoutFaceTables) {
   tests::TemporaryFolder folder;
   {

@@ -259,6 +259,10 @@ void LightroomFixture::addCollectionStackImage(std::int64_t stack, std::int64_t 
               {stack, collection, image, position});
 }
 
+void LightroomFixture::addVideoInfo(std::int64_t image, double duration) {
+  db_.execute("INSERT INTO AgVideoInfo (image, duration) VALUES (?, ?)", {image, duration});
+}
+
 std::string LightroomFixture::developText(const std::string& body) {
   return "s = { LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\n" + body + (body.empty() ? "" : ",\n") +
          "ProcessVersion = \"11.0\" }";

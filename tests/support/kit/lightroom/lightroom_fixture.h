@@ -73,6 +73,8 @@ class LightroomFixture {
   void addCollectionStackImage(std::int64_t stack, std::int64_t collection, std::int64_t image,
                                const std::string& position);
 
+  void addVideoInfo(std::int64_t image, double duration);
+
   /// A minimal develop text that decodes: the three required keys and `body` entries.
   static std::string developText(const std::string& body);
 
