@@ -36,4 +36,9 @@ void writePixelmatorDocument(const std::string& path, const std::string& xmp, ui
 /// A short MP4 (MPEG-4 part 2 video) whose video track carries a display rotation.
 bool writeRotatedMP4(const std::string& path, int width, int height, double rotationDegrees);
 
+/// A tiny linear-raw DNG (16-bit RGB) with the given colour matrix (D65 when `illuminant` is 21) and
+/// as-shot neutral.
+void writeLinearDNG(const std::string& path, int width, int height, const std::vector<double>& colorMatrix,
+                    int illuminant, const std::vector<double>& asShotNeutral);
+
 }  // namespace tremoline::test

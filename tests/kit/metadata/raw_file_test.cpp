@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/raw/cct.h"
+#include "kit/metadata/raw/libraw_helper.h"
+#include "support/kit/metadata/metadata_fixtures.h"
+
+namespace tremoline::kit {
+namespace {
+
+const std::vector<double> kMatrix = {0.6722, -0.0635, -0.0963, -0.4287, 1.2460, 0.2028, -0.0908, 0.2162, 0.5668};
+const std::vector<double> kNeutral = {0.5, 1.0, 0.8};
+
+class TinyDNG : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = folder_.file("tiny.dng");
+    test::writeLinearDNG(path_, 64, 48, kMatrix, 21, kNeutral);
+  }
+  test::MetadataTempFolder folder_;
+  std::string path_;
+};
+
+TEST_F(TinyDNG, LibRawGivesMatrixAndMultipliers) {
+  auto helper = LibRawHelper::open(path_);
+  ASSERT_TRUE(helper) << "LibRaw cannot open the test DNG";
+  EXPECT_GE(helper->dngVersion(), 1);
+  auto matrix = helper->dng_matrix2();
+  ASSERT_EQ(matrix.size(), 9U);
+  for (size_t i = 0; i < 9; ++i) EXPECT_NEAR(matrix[i], kMatrix[i], 1e-4) << i;
+  auto multipliers = helper->cam_mul_XYZ();
+  ASSERT_EQ(multipliers.size(), 3U);
+  EXPECT_NEAR(multipliers[0], kNeutral[1] / kNeutral[0], 1e-3);
+  EXPECT_NEAR(multipliers[1], 1.0, 1e-6);
+  EXPECT_NEAR(multipliers[2], kNeutral[1] / kNeutral[2], 1e-3);
+  auto info = helper->extractExifInfo();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->at("Width").integerValue(), 64);
+  EXPECT_FALSE(helper->wb_coeffForCameraWB(256));
+  EXPECT_FALSE(helper->bestPreview(1e6));
+  auto preview = helper->bestPreview(32);
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->format, 2);
+  ASSERT_TRUE(preview->imageData());
+  EXPECT_EQ((*preview->imageData())[0], 0xFF);  // a JPEG
+}
+
+TEST_F(TinyDNG, TemperatureAndTintRoundTripThroughTheCamera) {
+  auto multipliers = CCT::multipliers(path_, 5000, 15);
+  ASSERT_TRUE(multipliers);
+  ASSERT_EQ(multipliers->size(), 3U);
+  auto back = CCT::fromRawFile(path_, std::array<float, 3>{(*multipliers)[0], (*multipliers)[1], (*multipliers)[2]});
+  ASSERT_TRUE(back);
+  EXPECT_NEAR(back->temperature(), 5000, 25);
+  EXPECT_NEAR(back->tint(), 15, 1.5);
+  ASSERT_TRUE(back->xyz);
+  auto asShot = CCT::fromRawFile(path_);
+  ASSERT_TRUE(asShot);
+  EXPECT_GT(asShot->temperature(), 1666);
+  ASSERT_TRUE(asShot->cam_mul_xyz);
+  EXPECT_EQ(asShot->cam_mul_xyz->size(), 3U);
+}
+
+TEST_F(TinyDNG, ContainerReadsTheRawFile) {
+  auto container = MetaUtilities::metaContainer(path_);
+  EXPECT_EQ(container->source, MetaContainerSource::RawFile);
+  ASSERT_TRUE(container->exif);
+  EXPECT_EQ(container->exif->photo.make, "Tremoline");
+  EXPECT_EQ(container->exif->image.pixelWidth, 64);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
