@@ -9,6 +9,7 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/engine_support.h"
+#include "kit/model/version_preview.h"
 #include "platform/resources/resources.h"
 
 namespace tremoline::kit {
@@ -405,6 +406,14 @@ void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator,
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::missingDataInDestination("some message"),
                   CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
+  if (capability<HasPreviews>(coordinator.readerPointer())) {
+    const std::string text = result.previewsCount() < 1
+                                 ? localized("CatalogCreator.Message.NoPreviewsExported")
+                                 : fillFormat(localized("CatalogCreator.Message.NumberPreviewsExported"),
+                                              {static_cast<long long>(result.previewsCount())});
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::message(text),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
+  }
 
   auto state = message("<<<Replace>>>.ExportCompleted");
   state.mainProgress = 1.0;
