@@ -1,0 +1,292 @@
+#include "kit/finder/finder_definitions.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "kit/metadata/file_types.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/xmp_metadata.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lastComponent(const std::string& path) { return fs::path(path).filename().string(); }
+
+std::string parentName(const std::string& path) { return fs::path(path).parent_path().filename().string(); }
+
+std::string md5(const std::string& prefix, const std::string& uuid) {
+  return platform::Digest::hexOf(platform::DigestAlgorithm::md5, prefix + uuid);
+}
+
+std::optional<std::string> keepUnlessEmpty(const std::optional<std::string>& sidecar,
+                                           const std::optional<std::string>& file) {
+  return sidecar && !sidecar->empty() ? sidecar : file;
+}
+
+PhotoColorTag colorTagFromLabel(const std::string& label) {
+  // Labels are colour names in most writers; DxO writes the label number.
+  if (!label.empty() && std::all_of(label.begin(), label.end(), [](char c) { return std::isdigit(c) || c == '.'; })) {
+    return photoColorTagFromRawValue(static_cast<int>(std::stod(label))).value_or(PhotoColorTag::clear);
+  }
+  return photoColorTagFromColorName(label);
+}
+
+}  // namespace
+
+// ---- metadata ----
+
+FinderFileMetadata::FinderFileMetadata(const MetaContainer& container)
+    : title_(container.title),
+      caption_(container.description),
+      rights_(container.rights),
+      creator_(container.creator),
+      usageTerms_(container.usageTerms),
+      favorite_(container.favorite.value_or(false)),
+      colorTag(container.colorTag),
+      exif(container.exif),
+      iptc(container.iptc) {
+  if (container.rating) rating_ = static_cast<int>(*container.rating);
+  if (exif) orientation = exif->image.orientation;
+  if (iptc && iptc->content.keywords) keywords = iptc->content.keywords;
+}
+
+void FinderFileMetadata::apply(const SideCarValues& sidecar) {
+  title_ = keepUnlessEmpty(sidecar.title, title_);
+  caption_ = keepUnlessEmpty(sidecar.caption, caption_);
+  rights_ = keepUnlessEmpty(sidecar.copyright, rights_);
+  creator_ = keepUnlessEmpty(sidecar.creator, creator_);
+  usageTerms_ = keepUnlessEmpty(sidecar.usageTerms, usageTerms_);
+  if (sidecar.rating) rating_ = sidecar.rating;
+  if (sidecar.label && !sidecar.label->empty()) colorTag = colorTagFromLabel(*sidecar.label);
+  if (sidecar.keywords) keywords = sidecar.keywords;
+  if (sidecar.orientation) orientation = static_cast<EXIF::EXIFOrientation>(*sidecar.orientation);
+  if (sidecar.captureDateText && (!exif || !exif->captureDate())) {
+    if (auto date = parseMetadataDate(*sidecar.captureDateText)) {
+      if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+      exif->setCaptureDate(date);
+    }
+  }
+}
+
+// ---- masters ----
+
+FinderMasterDefinition::FinderMasterDefinition(const FinderFile& file, std::string path, ImageType fileFormat,
+                                               std::vector<std::string> sideCars)
+    : uuid_(file.uuid),
+      nodeUuid_(file.nodeUuid),
+      path_(std::move(path)),
+      lastEditedDate_(file.contentModificationDate),
+      fileFormat_(fileFormat),
+      lastMetadataSyncDate_(file.attributeModificationDate),
+      changeTag_(static_cast<std::int64_t>(sideCars.size())),
+      sideCars_(std::move(sideCars)) {
+  std::string extension = pathExtension(path_);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  isTrulyRaw_ = rawFileExtensions().count(extension) > 0;
+}
+
+void FinderMasterDefinition::readIOProperties(bool) {
+  MetaContainer container(path_);
+  container._load();
+  auto metadata = std::make_shared<FinderFileMetadata>(container);
+  if (!metadata->orientation) metadata->orientation = container.orientation();
+  // Sidecars in the order found; XMP last so it wins over the application-specific files.
+  std::vector<std::string> ordered = sideCars_;
+  std::stable_sort(ordered.begin(), ordered.end(), [](const std::string& a, const std::string& b) {
+    return (sideCarTypeFromExtension(pathExtension(a)) == SideCarType::xmp) <
+           (sideCarTypeFromExtension(pathExtension(b)) == SideCarType::xmp);
+  });
+  for (const auto& sidecar : ordered) {
+    const auto type = sideCarTypeFromExtension(pathExtension(sidecar));
+    if (type == SideCarType::xmp) {
+      if (auto values = readXMPSideCar(sidecar)) metadata->apply(*values);
+    } else if (type == SideCarType::dxo) {
+      if (auto versions = readDxOSideCar(sidecar); versions && !versions->empty()) metadata->apply(versions->front());
+    }
+  }
+  if (!metadata->exif || !metadata->exif->image.pixelHeight || *metadata->exif->image.pixelHeight == 0) {
+    if (auto properties = container._imageProperties()) {
+      auto width = properties->pixelWidth();
+      auto height = properties->pixelHeight();
+      if (width && height) {
+        if (!metadata->exif) metadata->exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+        metadata->exif->image.pixelWidth = static_cast<std::int64_t>(*width);
+        metadata->exif->image.pixelHeight = static_cast<std::int64_t>(*height);
+      }
+    }
+  }
+  fsMetadata = metadata;
+  if (auto identity = fileIdentity(path_)) {
+    fileSize_ = identity->size;
+    lastEditedDate_ = identity->contentModificationDate;
+  } else {
+    fileSize_.reset();
+    lastEditedDate_.reset();
+  }
+}
+
+std::set<SideCarType> FinderMasterDefinition::sideCarTypes() const {
+  std::set<SideCarType> types;
+  for (const auto& sidecar : sideCars_) {
+    if (auto type = sideCarTypeFromExtension(pathExtension(sidecar))) types.insert(*type);
+  }
+  return types;
+}
+
+std::string FinderMasterDefinition::description() const { return "FinderMasterDefinition " + lastComponent(path_); }
+std::string FinderMasterDefinition::digest() const { return md5("FSMasterDigest", uuid_); }
+std::optional<std::string> FinderMasterDefinition::fileName() const { return lastComponent(path_); }
+std::optional<std::string> FinderMasterDefinition::projectName() const {
+  std::string name = parentName(path_);
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+std::optional<Date> FinderMasterDefinition::captureDate() const {
+  if (!fsMetadata || !fsMetadata->exif) return std::nullopt;
+  return fsMetadata->exif->captureDate();
+}
+std::optional<std::string> FinderMasterDefinition::copyright() const {
+  return fsMetadata ? fsMetadata->copyright() : std::nullopt;
+}
+std::optional<std::string> FinderMasterDefinition::caption() const {
+  return fsMetadata ? fsMetadata->caption() : std::nullopt;
+}
+std::optional<std::string> FinderMasterDefinition::previewPath() const {
+  std::string extension = pathExtension(path_);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  if (extension == "jpg" || extension == "jpeg" || extension == "jpeg2000") return path_;
+  return std::nullopt;
+}
+std::optional<CGFloat> FinderMasterDefinition::fileWidth() const {
+  if (!fsMetadata || !fsMetadata->exif || !fsMetadata->exif->image.pixelWidth) return std::nullopt;
+  return static_cast<CGFloat>(*fsMetadata->exif->image.pixelWidth);
+}
+std::optional<CGFloat> FinderMasterDefinition::fileHeight() const {
+  if (!fsMetadata || !fsMetadata->exif || !fsMetadata->exif->image.pixelHeight) return std::nullopt;
+  return static_cast<CGFloat>(*fsMetadata->exif->image.pixelHeight);
+}
+std::optional<EXIF::EXIFOrientation> FinderMasterDefinition::orientation() const {
+  if (!fsMetadata || !fsMetadata->orientation) return EXIF::EXIFOrientation::TopLeft;
+  return fsMetadata->orientation;
+}
+std::optional<CGFloat> FinderMasterDefinition::pixelWidth() const {
+  return isRotated(*orientation()) ? fileHeight() : fileWidth();
+}
+std::optional<CGFloat> FinderMasterDefinition::pixelHeight() const {
+  return isRotated(*orientation()) ? fileWidth() : fileHeight();
+}
+std::optional<CGFloat> FinderMasterDefinition::aspectRatio() const {
+  return kit::aspectRatio(pixelWidth(), pixelHeight());
+}
+std::optional<std::string> FinderMasterDefinition::colorSpaceName() const {
+  if (!fsMetadata || !fsMetadata->exif || !fsMetadata->exif->photo.colorSpace) return std::nullopt;
+  return *fsMetadata->exif->photo.colorSpace == EXIF::EXIFColorSpace::sRGB ? std::string("sRGB IEC61966-2.1")
+                                                                           : std::string();
+}
+
+// ---- versions ----
+
+FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& master)
+    : uuid_(master.uuid()),
+      masterUuid_(master.uuid()),
+      path_(*master.masterPath()),
+      fsMetadata_(master.fsMetadata),
+      captureDate_(master.captureDate()),
+      fileWidth_(master.fileWidth()),
+      fileHeight_(master.fileHeight()),
+      pixelWidth_(master.pixelWidth()),
+      pixelHeight_(master.pixelHeight()),
+      orientation_(master.orientation()),
+      hasRawMaster_(master.isTrulyRaw()),
+      lastEditedDate_(master.lastEditedDate()),
+      lastMetadataSyncDate_(master.lastMetadataSyncDate()),
+      changeTag_(master.changeTag().value_or(0)) {
+  if (!master.isTrulyRaw()) fullSizePreviewPath_ = path_;
+}
+
+std::string FinderVersionDefinition::digest() const { return md5("FSVersionDigest", uuid_); }
+PhotoColorTag FinderVersionDefinition::colorTag() const {
+  return fsMetadata_ && fsMetadata_->colorTag ? *fsMetadata_->colorTag : PhotoColorTag::clear;
+}
+std::optional<std::string> FinderVersionDefinition::caption() const {
+  return fsMetadata_ ? fsMetadata_->caption() : std::nullopt;
+}
+std::optional<std::string> FinderVersionDefinition::copyright() const {
+  return fsMetadata_ ? fsMetadata_->copyright() : std::nullopt;
+}
+std::optional<std::string> FinderVersionDefinition::versionName() const {
+  if (fsMetadata_ && fsMetadata_->title()) return fsMetadata_->title();
+  return fs::path(path_).stem().string();
+}
+
+// ---- videos ----
+
+FinderVideoMasterDefinition::FinderVideoMasterDefinition(const FinderFile& file, std::string path,
+                                                         VideoType videoFormat, std::vector<std::string> sideCars)
+    : uuid_(file.uuid),
+      nodeUuid_(file.nodeUuid),
+      path_(std::move(path)),
+      videoFormat_(videoFormat),
+      lastEditedDate_(file.contentModificationDate),
+      sideCars_(std::move(sideCars)) {}
+
+void FinderVideoMasterDefinition::readIOProperties() {
+  MetaContainer container(path_);
+  container._load();
+  auto metadata = std::make_shared<FinderFileMetadata>(container);
+  for (const auto& sidecar : sideCars_) {
+    if (sideCarTypeFromExtension(pathExtension(sidecar)) == SideCarType::xmp) {
+      if (auto values = readXMPSideCar(sidecar)) metadata->apply(*values);
+    }
+  }
+  fsMetadata = metadata;
+  if (auto identity = fileIdentity(path_)) {
+    fileSize_ = identity->size;
+    lastEditedDate_ = identity->contentModificationDate;
+  }
+}
+
+std::string FinderVideoMasterDefinition::description() const {
+  return "FinderVideoMasterDefinition " + lastComponent(path_);
+}
+std::string FinderVideoMasterDefinition::digest() const { return md5("FSVideoMasterDigest", uuid_); }
+std::optional<std::string> FinderVideoMasterDefinition::fileName() const { return lastComponent(path_); }
+std::optional<Date> FinderVideoMasterDefinition::captureDate() const {
+  if (!fsMetadata || !fsMetadata->exif) return std::nullopt;
+  return fsMetadata->exif->captureDate();
+}
+std::optional<std::string> FinderVideoMasterDefinition::projectName() const {
+  std::string name = parentName(path_);
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+FinderVideoVersionDefinition::FinderVideoVersionDefinition(const FinderVideoMasterDefinition& master)
+    : uuid_(master.uuid()), path_(*master.videoPath()), name_(master.fileName()), fsMetadata_(master.fsMetadata) {}
+
+std::string FinderVideoVersionDefinition::digest() const { return md5("FSVideoVersionDigest", uuid_); }
+std::optional<std::string> FinderVideoVersionDefinition::caption() const {
+  return fsMetadata_ ? fsMetadata_->caption() : std::nullopt;
+}
+std::optional<std::string> FinderVideoVersionDefinition::copyright() const {
+  return fsMetadata_ ? fsMetadata_->copyright() : std::nullopt;
+}
+
+// ---- folders ----
+
+FinderOrganizationFolder::FinderOrganizationFolder(const FinderFile& file, std::string path,
+                                                   std::optional<std::string> parentUuid)
+    : uuid_(file.uuid),
+      nodeUuid_(file.nodeUuid),
+      name_(file.name),
+      parentUuid_(std::move(parentUuid)),
+      path_(std::move(path)) {}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,285 @@
+#pragma once
+
+// The definitions of a folder-tree catalog: image files as masters with one master version each,
+// video files as video masters with one version, and folders as organisation folders.
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/metadata/exif.h"
+#include "kit/metadata/iptc.h"
+#include "kit/metadata/metadata_sources.h"
+#include "kit/model/catalog_definitions.h"
+#include "kit/reader/catalog_helper.h"
+#include "kit/sidecars/sidecar_definitions.h"
+
+namespace tremoline::kit {
+
+class MetaContainer;
+
+/// What is read from an image or video file and its sidecars.
+class FinderFileMetadata final : public FinderPhotoMetadata {
+ public:
+  FinderFileMetadata() = default;
+  /// Takes the values of a loaded container.
+  explicit FinderFileMetadata(const MetaContainer& container);
+
+  /// Lays a sidecar's values over the file's: only values the sidecar gives replace the file's, and an
+  /// empty text never wipes one (sidecars rarely carry orientation or dates).
+  void apply(const SideCarValues& sidecar);
+
+  std::optional<std::string> title() const override { return title_; }
+  std::optional<std::string> caption() const override { return caption_; }
+  std::optional<std::string> copyright() const override { return rights_; }
+  std::optional<std::string> creator() const override { return creator_; }
+  std::optional<std::string> usageTerms() const override { return usageTerms_; }
+  std::optional<int> starRating() const override { return rating_; }
+  std::optional<bool> favorite() const override { return favorite_; }
+
+  std::optional<std::string> title_;
+  std::optional<std::string> caption_;
+  std::optional<std::string> rights_;
+  std::optional<std::string> creator_;
+  std::optional<std::string> usageTerms_;
+  std::optional<int> rating_;
+  bool favorite_ = false;
+  std::optional<EXIF::EXIFOrientation> orientation;
+  std::optional<std::vector<std::string>> keywords;
+  std::optional<PhotoColorTag> colorTag;
+  std::optional<EXIF> exif;
+  std::optional<IPTC> iptc;
+};
+
+/// One image file.
+class FinderMasterDefinition final : public HasMasterFileProperties, public Editable {
+ public:
+  FinderMasterDefinition(const FinderFile& file, std::string path, ImageType fileFormat,
+                         std::vector<std::string> sideCars);
+
+  /// Reads metadata (file, then sidecars), size and modification date; decodes the image only when
+  /// the file gives no pixel height.
+  void readIOProperties(bool deep) override;
+  void readRAWProperties() override {}
+  std::set<SideCarType> sideCarTypes() const;
+
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override;
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return fsMetadata; }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return path_; }
+  std::optional<std::string> fileName() const override;
+  std::optional<Date> captureDate() const override;
+  std::optional<std::string> importUuid() const override { return std::nullopt; }
+  /// The name of the folder that holds the file.
+  std::optional<std::string> projectName() const override;
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> caption() const override;
+  bool fileIsReference() const override { return true; }
+  std::optional<std::string> originalFileName() const override { return std::nullopt; }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override;
+  std::optional<CGFloat> fileWidth() const override;
+  std::optional<CGFloat> fileHeight() const override;
+  std::optional<EXIF::EXIFOrientation> orientation() const override;
+  std::optional<CGFloat> pixelWidth() const override;
+  std::optional<CGFloat> pixelHeight() const override;
+  std::optional<CGFloat> aspectRatio() const override;
+  std::optional<std::uint64_t> fileSize() const override { return fileSize_; }
+  bool isTrulyRaw() const override { return isTrulyRaw_; }
+  ImageType fileFormat() const override { return fileFormat_; }
+  std::optional<std::string> colorSpaceName() const override;
+  std::shared_ptr<const CCT> cct() const override { return nullptr; }
+  std::optional<Date> lastEditedDate() const override { return lastEditedDate_; }
+  std::optional<Date> lastMetadataSyncDate() const override { return lastMetadataSyncDate_; }
+  std::optional<std::int64_t> changeTag() const override { return changeTag_; }
+
+  const std::string& nodeUuid() const { return nodeUuid_; }
+  const std::vector<std::string>& sideCars() const { return sideCars_; }
+  void setLastMetadataSyncDate(std::optional<Date> date) { lastMetadataSyncDate_ = date; }
+  bool hasReadProperties() const { return fsMetadata != nullptr; }
+
+  std::shared_ptr<FinderFileMetadata> fsMetadata;
+
+ private:
+  std::string uuid_;
+  std::string nodeUuid_;
+  std::string path_;
+  std::optional<Date> lastEditedDate_;
+  std::optional<std::uint64_t> fileSize_;
+  bool isTrulyRaw_ = false;
+  ImageType fileFormat_;
+  std::optional<Date> lastMetadataSyncDate_;
+  std::optional<std::int64_t> changeTag_;
+  std::vector<std::string> sideCars_;
+};
+
+/// The version of an image file as it lies on disk.
+class FinderVersionDefinition final : public VersionDefinition, public Editable {
+ public:
+  explicit FinderVersionDefinition(const FinderMasterDefinition& master);
+
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override { return "FinderVersionDefinition " + uuid_; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return fsMetadata_; }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return path_; }
+  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoColorTag colorTag() const override;
+  std::string masterUuid() const override { return masterUuid_; }
+  std::optional<std::string> caption() const override;
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> versionName() const override;
+  std::int64_t versionNumber() const override { return 0; }
+  bool isMasterVersion() const override { return true; }
+  std::optional<Date> captureDate() const override { return captureDate_; }
+  std::optional<CGFloat> masterFileWidth() const override { return fileWidth_; }
+  std::optional<CGFloat> masterFileHeight() const override { return fileHeight_; }
+  std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return orientation_; }
+  std::optional<CGFloat> masterPixelWidth() const override { return pixelWidth_; }
+  std::optional<CGFloat> masterPixelHeight() const override { return pixelHeight_; }
+  std::optional<CGFloat> masterAspectRatio() const override { return kit::aspectRatio(pixelWidth_, pixelHeight_); }
+  bool hasRawMaster() const override { return hasRawMaster_; }
+  std::optional<CGFloat> pixelWidth() const override { return pixelWidth_; }
+  std::optional<CGFloat> pixelHeight() const override { return pixelHeight_; }
+  std::optional<int> rotation() const override { return 0; }
+  std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelWidth_, pixelHeight_); }
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<std::string> fullSizePreviewPath() const override { return fullSizePreviewPath_; }
+  std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
+  std::optional<Date> lastEditedDate() const override { return lastEditedDate_; }
+  std::optional<Date> lastMetadataSyncDate() const override { return lastMetadataSyncDate_; }
+  std::optional<std::int64_t> changeTag() const override { return changeTag_; }
+
+ private:
+  std::string uuid_;
+  std::string masterUuid_;
+  std::string path_;
+  std::shared_ptr<const FinderFileMetadata> fsMetadata_;
+  std::optional<Date> captureDate_;
+  std::optional<CGFloat> fileWidth_, fileHeight_, pixelWidth_, pixelHeight_;
+  std::optional<EXIF::EXIFOrientation> orientation_;
+  bool hasRawMaster_ = false;
+  std::optional<std::string> fullSizePreviewPath_;
+  std::optional<Date> lastEditedDate_;
+  std::optional<Date> lastMetadataSyncDate_;
+  std::optional<std::int64_t> changeTag_;
+};
+
+/// One video file.
+class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties {
+ public:
+  FinderVideoMasterDefinition(const FinderFile& file, std::string path, VideoType videoFormat,
+                              std::vector<std::string> sideCars);
+  void readIOProperties() override;
+
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override;
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return fsMetadata; }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return path_; }
+  std::optional<std::string> fileName() const override;
+  std::optional<Date> captureDate() const override;
+  std::optional<std::string> importUuid() const override { return std::nullopt; }
+  std::optional<std::string> projectName() const override;
+  bool fileIsReference() const override { return true; }
+  std::optional<std::string> name() const override { return fileName(); }
+  std::optional<std::string> videoPath() const override { return path_; }
+  VideoType videoFormat() const override { return videoFormat_; }
+  std::optional<bool> isSupportedFormat() const override { return videoFormat_ != VideoType::Unknown; }
+  std::optional<double> duration() const override { return std::nullopt; }
+  std::optional<std::uint64_t> fileSize() const override { return fileSize_; }
+  std::optional<std::string> originalFileName() const override { return std::nullopt; }
+  std::optional<CGFloat> fileWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> fileHeight() const override { return std::nullopt; }
+  std::optional<int> rotation() const override { return 0; }
+  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
+  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
+
+  std::shared_ptr<FinderFileMetadata> fsMetadata;
+
+ private:
+  std::string uuid_;
+  std::string nodeUuid_;
+  std::string path_;
+  VideoType videoFormat_;
+  std::optional<std::uint64_t> fileSize_;
+  std::optional<Date> lastEditedDate_;
+  std::vector<std::string> sideCars_;
+};
+
+/// The one version of a video file.
+class FinderVideoVersionDefinition final : public VideoVersionDefinition {
+ public:
+  explicit FinderVideoVersionDefinition(const FinderVideoMasterDefinition& master);
+  std::string uuid() const override { return uuid_; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return fsMetadata_; }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return path_; }
+  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  std::string masterUuid() const override { return uuid_; }
+  std::optional<std::string> caption() const override;
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> versionName() const override { return name_; }
+  std::int64_t versionNumber() const override { return 0; }
+  bool isMasterVersion() const override { return true; }
+  std::optional<CGFloat> masterFileWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> masterFileHeight() const override { return std::nullopt; }
+  std::optional<int> masterRotation() const override { return 0; }
+  std::optional<CGFloat> masterPixelWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> masterPixelHeight() const override { return std::nullopt; }
+  std::optional<CGFloat> masterAspectRatio() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
+  std::optional<int> rotation() const override { return 0; }
+  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<Date> lastEditedDate() const override { return std::nullopt; }
+
+ private:
+  std::string uuid_;
+  std::string path_;
+  std::optional<std::string> name_;
+  std::shared_ptr<const FinderFileMetadata> fsMetadata_;
+};
+
+/// One folder of the tree: an organisation folder, album and project at once, holding the versions of
+/// the files directly inside it.
+class FinderOrganizationFolder final : public OrganizationFolderWithVersions,
+                                       public AlbumDefinition,
+                                       public ProjectDefinition {
+ public:
+  FinderOrganizationFolder(const FinderFile& file, std::string path, std::optional<std::string> parentUuid);
+
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override { return path_; }
+  std::optional<std::string> parentUuid() const override { return parentUuid_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+  bool containsVersion(const std::string& versionUuid) const override { return versionsUuids_.count(versionUuid) > 0; }
+  std::set<std::string> versionsUuids() const override { return versionsUuids_; }
+  void addVersion(const std::string& versionUuid) { versionsUuids_.insert(versionUuid); }
+  const std::string& path() const { return path_; }
+  const std::string& nodeUuid() const { return nodeUuid_; }
+
+ private:
+  std::string uuid_;
+  std::string nodeUuid_;
+  std::string name_;
+  std::optional<std::string> parentUuid_;
+  std::string path_;
+  std::set<std::string> versionsUuids_;
+};
+
+}  // namespace tremoline::kit

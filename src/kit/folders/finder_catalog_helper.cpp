@@ -1,0 +1,606 @@
+#include "kit/folders/finder_catalog_helper.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "kit/metadata/file_types.h"
+#include "kit/reader/catalog_signature.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string standardized(const std::string& path) {
+  std::string text = fs::path(path).lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string lowerExtension(const std::string& path) {
+  std::string extension = pathExtension(path);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return extension;
+}
+
+// Folders that applications treat as one document: their content is not part of the tree.
+bool isPackageFolder(const std::string& path) {
+  static const std::set<std::string> packages = {
+      "app",         "bundle",    "framework", "plugin",      "photoslibrary",        "aplibrary",
+      "lrdata",      "lrlibrary", "cocatalog", "cosessiondb", "migratedphotolibrary", "luminar",
+      "photolibrary"};
+  return packages.count(lowerExtension(path)) > 0;
+}
+
+bool isHidden(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return !name.empty() && name.front() == '.';
+}
+
+enum class MediaKind { none, image, video, sidecar };
+
+MediaKind mediaKind(const std::string& path) {
+  const std::string extension = lowerExtension(path);
+  if (extension.empty()) return MediaKind::none;
+  if (sideCarTypeFromExtension(extension)) return MediaKind::sidecar;
+  if (videoTypeFromFileExtension(extension) != VideoType::Unknown) return MediaKind::video;
+  if (imageTypeFromFileExtension(extension) != ImageType::Unknown) return MediaKind::image;
+  return MediaKind::none;
+}
+
+std::string stemOf(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+// ---- repository ----
+
+std::string FileIntegrityRepository::defaultStoreFolder() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
+    return (fs::path(data) / "tremoline" / "folder-integrity").string();
+  }
+  const char* home = std::getenv("HOME");
+  return (fs::path(home ? home : "/tmp") / ".local" / "share" / "tremoline" / "folder-integrity").string();
+}
+
+std::string FileIntegrityRepository::folderFor(const std::string& rootFolderPath) const {
+  return (fs::path(storeFolder_) /
+          platform::Digest::hexOf(platform::DigestAlgorithm::sha256, standardized(rootFolderPath)))
+      .string();
+}
+
+void FileIntegrityRepository::saveIntegrity(const FinderCatalogIntegrity& integrity, FinderFile::Date date) {
+  FinderCatalogIntegrity copy = integrity;
+  copy.snapshotDate = date;
+  IntegrityFileParser parser(integrity.rootFolderUrl(), folderFor(integrity.rootFolderUrl()));
+  parser.write(copy, IntegrityFiles::integrityFile);
+}
+
+std::optional<FinderCatalogIntegrity> FileIntegrityRepository::integrity(const std::string& rootFolderPath) {
+  IntegrityFileParser parser(rootFolderPath, folderFor(rootFolderPath));
+  return parser.read(IntegrityFiles::integrityFile);
+}
+
+// ---- reader ----
+
+std::shared_ptr<FinderCatalogHelper> FinderCatalogHelper::make(const std::string& path,
+                                                               const CatalogHelperConfiguration& configuration) {
+  std::error_code error;
+  if (!fs::is_directory(path, error)) return nullptr;
+  const std::string root = standardized(fs::absolute(path, error).string());
+  auto integrity = FinderCatalogIntegrity::forRootFolder(root);
+  if (!integrity) return nullptr;
+  return std::make_shared<FinderCatalogHelper>(root, std::move(*integrity), configuration);
+}
+
+FinderCatalogHelper::FinderCatalogHelper(std::string rootPath, FinderCatalogIntegrity integrity,
+                                         CatalogHelperConfiguration configuration)
+    : rootPath_(std::move(rootPath)), integrity_(std::move(integrity)), configuration_(std::move(configuration)) {}
+
+unsigned FinderCatalogHelper::readConcurrency(unsigned hardwareThreads) { return std::max(1u, hardwareThreads / 2); }
+
+bool FinderCatalogHelper::load(CatalogLoadingHint) {
+  std::lock_guard lock(mutex_);
+  if (isRootScanned_) return true;
+  integritySnapshot_ = repository_ ? repository_->integrity(rootPath_) : std::nullopt;
+  if (integritySnapshot_) {
+    // The tree keeps the identity it had at the last load.
+    integrity_.setCatalogIntegrityUuid(integritySnapshot_->rootFolder().uuid);
+  }
+  scan();
+  isRootScanned_ = true;
+  return true;
+}
+
+void FinderCatalogHelper::saveIntegritySnapshot(std::optional<FinderFile::Date> date) {
+  std::lock_guard lock(mutex_);
+  if (!repository_ || !isRootScanned_) return;
+  repository_->saveIntegrity(integrity_, date.value_or(std::chrono::system_clock::now()));
+}
+
+std::optional<FinderFile> FinderCatalogHelper::integrityRecord(const std::string& path, FinderFile::FileType type) {
+  const std::string parentPath = fs::path(path).parent_path().string();
+  const FinderFile* parent = integrity_.folderAtPath(parentPath);
+  auto record =
+      FinderFile::fromFileSystem(path, type, parent ? std::optional<std::string>(parent->nodeUuid) : std::nullopt);
+  if (!record) return std::nullopt;
+  if (integritySnapshot_) {
+    const auto relative = integrity_.relativePathOf(path);
+    const FinderFile* previous = nullptr;
+    if (relative) {
+      previous = type == FinderFile::FileType::folder ? integritySnapshot_->folder(*relative)
+                                                      : integritySnapshot_->file(*relative);
+    }
+    if (!previous && type == FinderFile::FileType::folder) {
+      previous = integritySnapshot_->folderWithNodeUuid(record->nodeUuid);
+    }
+    if (previous) record->uuid = previous->uuid;
+  }
+  return record;
+}
+
+void FinderCatalogHelper::processFolder(const std::string& path) {
+  auto record = integrityRecord(path, FinderFile::FileType::folder);
+  if (!record) return;
+  integrity_.addFolder(*record);
+  const FinderFile* parent = integrity_.folderAtPath(fs::path(path).parent_path().string());
+  auto folder = std::make_shared<FinderOrganizationFolder>(
+      *record, path, parent ? std::optional<std::string>(parent->uuid) : std::nullopt);
+  if (!folders_.count(record->uuid)) folderOrder_.push_back(record->uuid);
+  folders_[record->uuid] = folder;
+}
+
+void FinderCatalogHelper::processMediaFile(const std::string& path, const std::vector<std::string>& sidecars) {
+  const MediaKind kind = mediaKind(path);
+  auto record = integrityRecord(path, FinderFile::FileType::file);
+  if (!record) return;
+  integrity_.addFile(*record);
+  std::optional<FinderFile::Date> newestSidecar;
+  for (const auto& sidecar : sidecars) {
+    if (auto sidecarRecord = integrityRecord(sidecar, FinderFile::FileType::file)) {
+      integrity_.addFile(*sidecarRecord);
+      if (!newestSidecar || sidecarRecord->contentModificationDate > *newestSidecar) {
+        newestSidecar = sidecarRecord->contentModificationDate;
+      }
+    }
+  }
+  sideCarsByMediaPath_[path] = sidecars;
+  if (kind == MediaKind::image) {
+    auto master = std::make_shared<FinderMasterDefinition>(*record, path,
+                                                           imageTypeFromFileExtension(pathExtension(path)), sidecars);
+    if (newestSidecar) master->setLastMetadataSyncDate(newestSidecar);
+    if (!masters_.count(master->uuid())) masterOrder_.push_back(master->uuid());
+    masters_[master->uuid()] = master;
+  } else if (kind == MediaKind::video) {
+    auto video = std::make_shared<FinderVideoMasterDefinition>(
+        *record, path, videoTypeFromFileExtension(pathExtension(path)), sidecars);
+    if (!videoMasters_.count(video->uuid())) videoOrder_.push_back(video->uuid());
+    videoMasters_[video->uuid()] = video;
+    auto version = std::make_shared<FinderVideoVersionDefinition>(*video);
+    videoVersions_[version->uuid()] = version;
+    if (const FinderFile* parent = integrity_.folderAtPath(fs::path(path).parent_path().string())) {
+      if (auto folder = folders_.find(parent->uuid); folder != folders_.end())
+        folder->second->addVersion(version->uuid());
+    }
+  }
+}
+
+void FinderCatalogHelper::scan() {
+  // Breadth by folder: a folder's records exist before the records of what it holds.
+  std::vector<std::string> pending{rootPath_};
+  while (!pending.empty()) {
+    const std::string folder = pending.front();
+    pending.erase(pending.begin());
+    std::vector<fs::path> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+      entries.push_back(it->path());
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::string> media;
+    std::map<std::string, std::vector<std::string>> sidecarsByStem;
+    for (const auto& entry : entries) {
+      if (isHidden(entry)) continue;
+      std::error_code statusError;
+      const auto status = fs::symlink_status(entry, statusError);
+      if (statusError || fs::is_symlink(status)) continue;
+      if (fs::is_directory(status)) {
+        if (isPackageFolder(entry.string())) continue;
+        processFolder(entry.string());
+        pending.push_back(entry.string());
+        continue;
+      }
+      if (!fs::is_regular_file(status)) continue;
+      const MediaKind kind = mediaKind(entry.string());
+      if (kind == MediaKind::sidecar) {
+        // "IMG.xmp" and "IMG.CR3.xmp" both belong to IMG.CR3.
+        sidecarsByStem[stemOf(entry.string())].push_back(entry.string());
+      } else if (kind != MediaKind::none) {
+        media.push_back(entry.string());
+      }
+    }
+    for (const auto& path : media) {
+      std::vector<std::string> sidecars;
+      const std::string name = fs::path(path).filename().string();
+      for (const auto& key : {stemOf(path), name}) {
+        if (auto found = sidecarsByStem.find(key); found != sidecarsByStem.end()) {
+          sidecars.insert(sidecars.end(), found->second.begin(), found->second.end());
+        }
+      }
+      processMediaFile(path, sidecars);
+    }
+  }
+}
+
+void FinderCatalogHelper::ensureLoaded() const {
+  if (!isRootScanned_) throw CatalogError::cannotLoad("Catalog is not loaded");
+}
+
+void FinderCatalogHelper::registerVersionInFolder(const FinderMasterDefinition& master,
+                                                  const std::string& versionUuid) {
+  const FinderFile* parent = integrity_.folderAtPath(fs::path(*master.masterPath()).parent_path().string());
+  if (!parent) return;
+  folderUuidByVersionUuid_[versionUuid] = parent->uuid;
+  if (auto folder = folders_.find(parent->uuid); folder != folders_.end()) folder->second->addVersion(versionUuid);
+}
+
+void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMasterDefinition>>& list,
+                                      CancellationToken cancellation) {
+  std::vector<std::shared_ptr<FinderMasterDefinition>> toRead;
+  for (const auto& master : list) {
+    if (!readMasters_.count(master->uuid())) toRead.push_back(master);
+  }
+  if (toRead.empty()) return;
+  const bool readMetadata = !configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  if (readMetadata) {
+    std::atomic<std::size_t> next{0};
+    const unsigned threads =
+        std::min<unsigned>(readConcurrency(std::thread::hardware_concurrency()), static_cast<unsigned>(toRead.size()));
+    const auto work = [&] {
+      for (std::size_t i = next++; i < toRead.size(); i = next++) {
+        if (cancellation && cancellation->isCancelled()) return;
+        toRead[i]->readIOProperties(true);
+      }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+    work();
+    for (auto& worker : workers) worker.join();
+  }
+  // The enriched masters are what later listings hand out: reading them again would cost the
+  // disk work and, worse, lose their metadata and capture dates.
+  for (const auto& master : toRead) {
+    if (readMetadata && !master->hasReadProperties()) continue;  // cancelled before this one
+    readMasters_.insert(master->uuid());
+    auto version = std::make_shared<FinderVersionDefinition>(*master);
+    versions_[version->uuid()] = version;
+    registerVersionInFolder(*master, version->uuid());
+    std::vector<std::int64_t> ids;
+    if (master->fsMetadata && master->fsMetadata->keywords) {
+      for (const auto& path : *master->fsMetadata->keywords) {
+        std::optional<std::int64_t> parent;
+        std::string prefix;
+        std::size_t start = 0;
+        while (start <= path.size()) {
+          const auto bar = path.find('|', start);
+          const std::string name = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+          prefix += (prefix.empty() ? "" : "|") + name;
+          auto found = keywordIdByPath_.find(prefix);
+          std::int64_t id;
+          if (found == keywordIdByPath_.end()) {
+            id = static_cast<std::int64_t>(keywordIdByPath_.size()) + 1;
+            keywordIdByPath_[prefix] = id;
+            keywordManager_->add(
+                CatalogKeyword(id, platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix), name,
+                               parent, name, bar == std::string::npos, std::nullopt));
+          } else {
+            id = found->second;
+          }
+          parent = id;
+          if (bar == std::string::npos) break;
+          start = bar + 1;
+        }
+        if (parent) ids.push_back(*parent);
+      }
+    }
+    keywordIdsByPhoto_[master->uuid()] = ids;
+  }
+}
+
+bool FinderCatalogHelper::masterFullyLoaded() const {
+  std::lock_guard lock(mutex_);
+  return isRootScanned_ && readMasters_.size() == masters_.size();
+}
+
+std::vector<MasterDefinitionPtr> FinderCatalogHelper::masters(CancellationToken cancellation) {
+  return masters(cancellation, std::nullopt);
+}
+
+std::vector<MasterDefinitionPtr> FinderCatalogHelper::masters(
+    CancellationToken cancellation, const std::optional<std::set<std::string>>& restrictedTo) {
+  std::lock_guard lock(mutex_);
+  ensureLoaded();
+  std::vector<std::shared_ptr<FinderMasterDefinition>> list;
+  for (const auto& uuid : masterOrder_) {
+    if (restrictedTo && !restrictedTo->count(uuid)) continue;
+    list.push_back(masters_.at(uuid));
+  }
+  readMasters(list, cancellation);
+  return {list.begin(), list.end()};
+}
+
+std::set<std::string> FinderCatalogHelper::masterIds() {
+  std::lock_guard lock(mutex_);
+  ensureLoaded();
+  return {masterOrder_.begin(), masterOrder_.end()};
+}
+
+MasterDefinitionPtr FinderCatalogHelper::master(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  ensureLoaded();
+  auto found = masters_.find(forId);
+  if (found == masters_.end()) return nullptr;
+  readMasters({found->second}, nullptr);
+  return found->second;
+}
+
+FilesSize FinderCatalogHelper::masterFilesSize() {
+  std::lock_guard lock(mutex_);
+  FilesSize size;
+  for (const auto& [uuid, master] : masters_) {
+    if (auto identity = fileIdentity(*master->masterPath())) size.referenced += identity->size;
+  }
+  return size;
+}
+
+std::vector<std::string> FinderCatalogHelper::masterFolders() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> folders;
+  for (const auto& [uuid, master] : masters_) folders.insert(fs::path(*master->masterPath()).parent_path().string());
+  return {folders.begin(), folders.end()};
+}
+
+std::optional<std::vector<std::string>> FinderCatalogHelper::masterFolders(const std::string& inFolder) {
+  const std::string prefix = standardized(inFolder) + "/";
+  std::vector<std::string> result;
+  for (const auto& folder : masterFolders()) {
+    if ((folder + "/").compare(0, prefix.size(), prefix) == 0) result.push_back(folder);
+  }
+  return result;
+}
+
+std::optional<MasterRootFolder> FinderCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
+  if (!integrity_.relativePathOf(forMasterPath)) return std::nullopt;
+  return MasterRootFolder{rootPath_};
+}
+
+std::set<std::string> FinderCatalogHelper::versionIds() {
+  masters(nullptr);
+  std::lock_guard lock(mutex_);
+  std::set<std::string> ids;
+  for (const auto& [uuid, version] : versions_) ids.insert(uuid);
+  return ids;
+}
+
+std::vector<VersionDefinitionPtr> FinderCatalogHelper::versions(CancellationToken cancellation) {
+  masters(cancellation);
+  std::lock_guard lock(mutex_);
+  std::vector<VersionDefinitionPtr> list;
+  for (const auto& uuid : masterOrder_) {
+    if (auto found = versions_.find(uuid); found != versions_.end()) list.push_back(found->second);
+  }
+  return list;
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> FinderCatalogHelper::versions(const MasterDefinition& forMaster) {
+  std::lock_guard lock(mutex_);
+  ensureLoaded();
+  auto found = masters_.find(forMaster.uuid());
+  if (found == masters_.end()) return std::nullopt;
+  readMasters({found->second}, nullptr);
+  std::vector<VersionDefinitionPtr> list;
+  if (auto version = versions_.find(forMaster.uuid()); version != versions_.end()) list.push_back(version->second);
+  return list;
+}
+
+VersionDefinitionPtr FinderCatalogHelper::version(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!master(forId)) return nullptr;
+  auto found = versions_.find(forId);
+  return found == versions_.end() ? nullptr : found->second;
+}
+
+bool FinderCatalogHelper::hasVersion(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  return masters_.count(forId) > 0;
+}
+
+std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationToken cancellation) {
+  std::lock_guard lock(mutex_);
+  ensureLoaded();
+  std::vector<VideoMasterDefinitionPtr> list;
+  const bool readMetadata = !configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  for (const auto& uuid : videoOrder_) {
+    if (cancellation && cancellation->isCancelled()) break;
+    auto video = videoMasters_.at(uuid);
+    if (readMetadata && !readVideos_.count(uuid)) {
+      video->readIOProperties();
+      readVideos_.insert(uuid);
+      videoVersions_[uuid] = std::make_shared<FinderVideoVersionDefinition>(*video);
+    }
+    list.push_back(video);
+  }
+  return list;
+}
+
+std::set<std::string> FinderCatalogHelper::videoIds() {
+  std::lock_guard lock(mutex_);
+  ensureLoaded();
+  return {videoOrder_.begin(), videoOrder_.end()};
+}
+
+VideoMasterDefinitionPtr FinderCatalogHelper::video(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  ensureLoaded();
+  auto found = videoMasters_.find(forId);
+  return found == videoMasters_.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> FinderCatalogHelper::videoFolders() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> folders;
+  for (const auto& [uuid, video] : videoMasters_) folders.insert(fs::path(*video->videoPath()).parent_path().string());
+  return {folders.begin(), folders.end()};
+}
+
+std::optional<std::vector<std::string>> FinderCatalogHelper::videoFolders(const std::string& inFolder) {
+  const std::string prefix = standardized(inFolder) + "/";
+  std::vector<std::string> result;
+  for (const auto& folder : videoFolders()) {
+    if ((folder + "/").compare(0, prefix.size(), prefix) == 0) result.push_back(folder);
+  }
+  return result;
+}
+
+std::optional<MasterRootFolder> FinderCatalogHelper::videoRootFolder(const std::string& forVideoPath) {
+  return masterRootFolder(forVideoPath);
+}
+
+std::set<std::string> FinderCatalogHelper::videoVersionIds() { return videoIds(); }
+
+std::vector<VideoVersionDefinitionPtr> FinderCatalogHelper::videoVersions(CancellationToken cancellation) {
+  videos(cancellation);
+  std::lock_guard lock(mutex_);
+  std::vector<VideoVersionDefinitionPtr> list;
+  for (const auto& uuid : videoOrder_) list.push_back(videoVersions_.at(uuid));
+  return list;
+}
+
+std::optional<std::vector<VideoVersionDefinitionPtr>> FinderCatalogHelper::videoVersions(
+    const VideoMasterDefinition& forVideo) {
+  std::lock_guard lock(mutex_);
+  auto found = videoVersions_.find(forVideo.uuid());
+  if (found == videoVersions_.end()) return std::nullopt;
+  return std::vector<VideoVersionDefinitionPtr>{found->second};
+}
+
+VideoVersionDefinitionPtr FinderCatalogHelper::videoVersion(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  auto found = videoVersions_.find(forId);
+  return found == videoVersions_.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> FinderCatalogHelper::folderIds() {
+  std::lock_guard lock(mutex_);
+  ensureLoaded();
+  return folderOrder_;
+}
+
+OrganizationFolderPtr FinderCatalogHelper::folder(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  auto found = folders_.find(forId);
+  return found == folders_.end() ? nullptr : found->second;
+}
+
+std::optional<bool> FinderCatalogHelper::isRootFolder(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  auto found = folders_.find(forId);
+  if (found == folders_.end()) return std::nullopt;
+  return found->second->parentUuid() == integrity_.rootFolder().uuid;
+}
+
+std::set<std::string> FinderCatalogHelper::albumIds() {
+  auto ids = folderIds();
+  return {ids.begin(), ids.end()};
+}
+
+std::vector<AlbumDefinitionPtr> FinderCatalogHelper::albums() {
+  std::lock_guard lock(mutex_);
+  std::vector<AlbumDefinitionPtr> list;
+  for (const auto& uuid : folderOrder_) list.push_back(folders_.at(uuid));
+  return list;
+}
+
+AlbumDefinitionPtr FinderCatalogHelper::album(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  auto found = folders_.find(forId);
+  return found == folders_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<KeywordManager> FinderCatalogHelper::keywordManager() { return keywordManager_; }
+
+std::optional<std::vector<CatalogKeyword>> FinderCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
+  if (!forPhoto) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  std::string uuid = forPhoto->uuid();
+  if (auto* version = dynamic_cast<const VersionDefinition*>(forPhoto)) uuid = version->masterUuid();
+  auto found = keywordIdsByPhoto_.find(uuid);
+  if (found == keywordIdsByPhoto_.end()) return std::nullopt;
+  std::vector<CatalogKeyword> list;
+  for (auto id : found->second) {
+    if (auto keyword = keywordManager_->keyword(id)) list.push_back(*keyword);
+  }
+  return list;
+}
+
+std::vector<std::string> FinderCatalogHelper::sideCars(const std::string& mediaPath) const {
+  std::lock_guard lock(mutex_);
+  auto found = sideCarsByMediaPath_.find(mediaPath);
+  return found == sideCarsByMediaPath_.end() ? std::vector<std::string>{} : found->second;
+}
+
+std::optional<CatalogInfo> FinderCatalogHelper::getInfo() {
+  std::lock_guard lock(mutex_);
+  CatalogInfo info(getCatalogType(), rootPath_);
+  info.catalogUUID = catalogUUID();
+  CatalogPhotoCount photos;
+  for (const auto& [uuid, master] : masters_) {
+    if (master->isTrulyRaw()) {
+      ++photos.rawMasterCount;
+    } else if (master->fileFormat() == ImageType::JPG) {
+      ++photos.jpegMasterCount;
+    } else {
+      ++photos.otherMasterCount;
+    }
+  }
+  photos.versionCount = static_cast<std::int64_t>(masters_.size());
+  info.photoCount = photos;
+  CatalogVideoCount videos;
+  for (const auto& [uuid, video] : videoMasters_) {
+    if (video->videoFormat() == VideoType::Unknown) {
+      ++videos.unsupportedVideoCount;
+    } else {
+      ++videos.supportedVideoCount;
+    }
+  }
+  videos.versionCount = static_cast<std::int64_t>(videoMasters_.size());
+  info.videoCount = videos;
+  info.albumCount = static_cast<std::int64_t>(folders_.size());
+  info.volume = CatalogVolume::fromURL(rootPath_, true);
+  return info;
+}
+
+std::shared_ptr<CatalogSignature> FinderCatalogHelper::signature() {
+  std::lock_guard lock(mutex_);
+  if (!isRootScanned_) throw CatalogError(CatalogError::Case::cannotComputeSignature);
+  return std::make_shared<CatalogSignature>(
+      false, "Finder", std::nullopt, static_cast<int64_t>(masters_.size()), static_cast<int64_t>(masters_.size()),
+      static_cast<int64_t>(videoMasters_.size()), static_cast<int64_t>(videoMasters_.size()),
+      static_cast<int64_t>(folders_.size()), std::nullopt, std::nullopt, std::nullopt);
+}
+
+CatalogType FinderCatalogHelper::getCatalogType() const { return CatalogType::fileSystem(); }
+
+std::string FinderCatalogHelper::getCatalogName() const { return fs::path(rootPath_).filename().string(); }
+
+}  // namespace tremoline::kit

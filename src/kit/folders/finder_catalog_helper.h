@@ -1,0 +1,165 @@
+#pragma once
+
+// The reader of a plain folder tree: every image file is a master with one master version, every
+// video file a video master with one version, every folder an organisation folder. Identities come
+// from the integrity record, carried over from the snapshot an earlier load saved, so a tree read
+// twice keeps its uuids. The source tree is only read: snapshots live in a repository elsewhere.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/finder/finder_definitions.h"
+#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/model/keywords.h"
+#include "kit/reader/catalog_helper.h"
+
+namespace tremoline::kit {
+
+/// Where integrity snapshots are kept between loads.
+class FinderIntegrityRepositoryDelegate {
+ public:
+  virtual ~FinderIntegrityRepositoryDelegate() = default;
+  /// Throws on failure.
+  virtual void saveIntegrity(const FinderCatalogIntegrity& integrity, FinderFile::Date date) = 0;
+  /// The snapshot of the tree rooted at the path; absent when none was saved. Throws on failure.
+  virtual std::optional<FinderCatalogIntegrity> integrity(const std::string& rootFolderPath) = 0;
+};
+
+/// Keeps one integrity document per root folder below a store folder, named after a digest of the
+/// root's path.
+class FileIntegrityRepository final : public FinderIntegrityRepositoryDelegate {
+ public:
+  explicit FileIntegrityRepository(std::string storeFolder) : storeFolder_(std::move(storeFolder)) {}
+  /// "$XDG_DATA_HOME/tremoline/folder-integrity" (or "~/.local/share/..." without the variable).
+  static std::string defaultStoreFolder();
+  void saveIntegrity(const FinderCatalogIntegrity& integrity, FinderFile::Date date) override;
+  std::optional<FinderCatalogIntegrity> integrity(const std::string& rootFolderPath) override;
+  std::string folderFor(const std::string& rootFolderPath) const;
+
+ private:
+  std::string storeFolder_;
+};
+
+/// The folder-tree reader.
+class FinderCatalogHelper final : public HasMasterVersion,
+                                  public HasVideoVersions,
+                                  public HasOrganizationFolders,
+                                  public HasAlbums,
+                                  public HasKeywords,
+                                  public HasStableCatalogUUID {
+ public:
+  /// Null when the path is not an existing folder or no record can be made for it.
+  static std::shared_ptr<FinderCatalogHelper> make(const std::string& path,
+                                                   const CatalogHelperConfiguration& configuration);
+  FinderCatalogHelper(std::string rootPath, FinderCatalogIntegrity integrity, CatalogHelperConfiguration configuration);
+
+  /// Scans the tree; throws only what the repository throws when asked for the snapshot.
+  bool load(CatalogLoadingHint hint) override;
+  /// Saves the integrity of the last full load into the repository (nothing without one).
+  void saveIntegritySnapshot(std::optional<FinderFile::Date> date = std::nullopt);
+  void setIntegrityRepository(std::shared_ptr<FinderIntegrityRepositoryDelegate> repository) {
+    repository_ = std::move(repository);
+  }
+  const FinderCatalogIntegrity& integrity() const { return integrity_; }
+  const std::optional<FinderCatalogIntegrity>& integritySnapshot() const { return integritySnapshot_; }
+  /// Whether every master has had its file read.
+  bool masterFullyLoaded() const;
+
+  std::optional<CatalogInfo> getInfo() override;
+  std::shared_ptr<CatalogSignature> signature() override;
+  CatalogType getCatalogType() const override;
+  std::string getCatalogName() const override;
+  std::string getCatalogURL() const override { return rootPath_; }
+  const CatalogHelperConfiguration& configuration() const override { return configuration_; }
+  std::string catalogUUID() const override { return integrity_.rootFolder().uuid; }
+
+  // Masters and versions.
+  std::vector<std::string> masterFolders() override;
+  std::optional<std::vector<std::string>> masterFolders(const std::string& inFolder) override;
+  std::vector<MasterRootFolder> masterRootFolders() override { return {MasterRootFolder{rootPath_}}; }
+  std::optional<MasterRootFolder> masterRootFolder(const std::string& forMasterPath) override;
+  std::set<std::string> masterIds() override;
+  std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
+  /// Reads only the masters named; the catalog does not count as fully loaded afterwards.
+  std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation,
+                                           const std::optional<std::set<std::string>>& restrictedTo) override;
+  FilesSize masterFilesSize() override;
+  MasterDefinitionPtr master(const std::string& forId) override;
+  std::set<std::string> versionIds() override;
+  std::vector<VersionDefinitionPtr> versions(CancellationToken cancellation) override;
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& forMaster) override;
+  VersionDefinitionPtr version(const std::string& forId) override;
+  bool hasVersion(const std::string& forId) override;
+  using HasVersions::versions;
+
+  // Videos.
+  std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) override;
+  std::set<std::string> videoIds() override;
+  VideoMasterDefinitionPtr video(const std::string& forId) override;
+  std::vector<std::string> videoFolders() override;
+  std::optional<std::vector<std::string>> videoFolders(const std::string& inFolder) override;
+  std::vector<MasterRootFolder> videoRootFolders() override { return {MasterRootFolder{rootPath_}}; }
+  std::optional<MasterRootFolder> videoRootFolder(const std::string& forVideoPath) override;
+  std::set<std::string> videoVersionIds() override;
+  std::vector<VideoVersionDefinitionPtr> videoVersions(CancellationToken cancellation) override;
+  std::optional<std::vector<VideoVersionDefinitionPtr>> videoVersions(const VideoMasterDefinition& forVideo) override;
+  VideoVersionDefinitionPtr videoVersion(const std::string& forId) override;
+
+  // Folders (also offered as albums).
+  std::vector<std::string> folderIds() override;
+  OrganizationFolderPtr folder(const std::string& forId) override;
+  std::optional<bool> isRootFolder(const std::string& forId) override;
+  std::set<std::string> albumIds() override;
+  std::vector<AlbumDefinitionPtr> albums() override;
+  AlbumDefinitionPtr album(const std::string& forId) override;
+  std::optional<bool> isRootAlbum(const std::string& forId) override { return isRootFolder(forId); }
+
+  // Keywords from the files and their sidecars.
+  std::shared_ptr<KeywordManager> keywordManager() override;
+  std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
+
+  /// Sidecar files found for a media file, by its path.
+  std::vector<std::string> sideCars(const std::string& mediaPath) const;
+  /// How many threads read file metadata: at least one, half the cores otherwise.
+  static unsigned readConcurrency(unsigned hardwareThreads);
+
+ private:
+  void scan();
+  void processFolder(const std::string& path);
+  void processMediaFile(const std::string& path, const std::vector<std::string>& sidecars);
+  std::optional<FinderFile> integrityRecord(const std::string& path, FinderFile::FileType type);
+  void readMasters(const std::vector<std::shared_ptr<FinderMasterDefinition>>& masters, CancellationToken cancellation);
+  void registerVersionInFolder(const FinderMasterDefinition& master, const std::string& versionUuid);
+  void ensureLoaded() const;
+
+  std::string rootPath_;
+  FinderCatalogIntegrity integrity_;
+  std::optional<FinderCatalogIntegrity> integritySnapshot_;
+  CatalogHelperConfiguration configuration_;
+  std::shared_ptr<FinderIntegrityRepositoryDelegate> repository_;
+
+  mutable std::recursive_mutex mutex_;
+  bool isRootScanned_ = false;
+  std::map<std::string, std::shared_ptr<FinderMasterDefinition>> masters_;
+  std::vector<std::string> masterOrder_;
+  std::set<std::string> readMasters_;
+  std::map<std::string, std::shared_ptr<FinderVersionDefinition>> versions_;
+  std::map<std::string, std::shared_ptr<FinderVideoMasterDefinition>> videoMasters_;
+  std::vector<std::string> videoOrder_;
+  std::set<std::string> readVideos_;
+  std::map<std::string, std::shared_ptr<FinderVideoVersionDefinition>> videoVersions_;
+  std::map<std::string, std::shared_ptr<FinderOrganizationFolder>> folders_;
+  std::vector<std::string> folderOrder_;
+  std::map<std::string, std::string> folderUuidByVersionUuid_;
+  std::map<std::string, std::vector<std::string>> sideCarsByMediaPath_;
+  std::shared_ptr<KeywordManager> keywordManager_ = std::make_shared<KeywordManager>();
+  std::map<std::string, std::int64_t> keywordIdByPath_;
+  std::map<std::string, std::vector<std::int64_t>> keywordIdsByPhoto_;
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,537 @@
+#include "kit/folders/folders_catalog_creator.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/file_tasks.h"
+#include "kit/finder/finder_definitions.h"
+#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/xmp_file.h"
+#include "kit/model/keywords.h"
+#include "platform/resources/string_table.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string& mastersFolderName() {
+  static const std::string name = platform::localized("FoldersCatalogCreatorOptions.FolderName.Masters");
+  return name;
+}
+const std::string& videosFolderName() {
+  static const std::string name = platform::localized("FoldersCatalogCreatorOptions.FolderName.Videos");
+  return name;
+}
+const std::string& previewsFolderName() {
+  static const std::string name = platform::localized("FoldersCatalogCreatorOptions.FolderName.Previews");
+  return name;
+}
+const std::string& untitledProjectName() {
+  static const std::string name = platform::localized("Project.Untitled");
+  return name;
+}
+
+std::string joined(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return (fs::path(a) / b).lexically_normal().string();
+}
+
+// A name from the source catalog never climbs out of its folder or adds levels.
+std::string safeComponent(const std::string& name) {
+  std::string safe;
+  for (char c : name) safe += (c == '/' || c == '\0') ? '_' : c;
+  if (safe.empty() || safe == "." || safe == "..") safe = "_";
+  return safe;
+}
+
+}  // namespace
+
+std::string displayText(FolderLayoutType layout) {
+  switch (layout) {
+    case FolderLayoutType::Flat:
+      return "flat";
+    case FolderLayoutType::YearMonth:
+      return "by Year/Month";
+    case FolderLayoutType::YearMonthDay:
+      return "by Year/Month/Day";
+    case FolderLayoutType::ProjectYearMonth:
+      return "by Project/Year/Month";
+    case FolderLayoutType::ProjectYearMonthDay:
+      return "by Project/Year/Month/Day";
+    case FolderLayoutType::Project:
+      return "by Project";
+    case FolderLayoutType::YearYearMonthDay:
+      return "by YYYY/YYYY-MM-DD";
+  }
+  return {};
+}
+
+std::string shortName(FolderLayoutType layout) {
+  switch (layout) {
+    case FolderLayoutType::Flat:
+      return "Flat";
+    case FolderLayoutType::YearMonth:
+      return "YearMonth";
+    case FolderLayoutType::YearMonthDay:
+      return "YearMonthDay";
+    case FolderLayoutType::ProjectYearMonth:
+      return "ProjectYearMonth";
+    case FolderLayoutType::ProjectYearMonthDay:
+      return "ProjectYearMonthDay";
+    case FolderLayoutType::Project:
+      return "Project";
+    case FolderLayoutType::YearYearMonthDay:
+      return "YYYY/YYYY-MM-DD";
+  }
+  return {};
+}
+
+bool isProjectBased(FolderLayoutType layout) {
+  return layout == FolderLayoutType::ProjectYearMonth || layout == FolderLayoutType::ProjectYearMonthDay ||
+         layout == FolderLayoutType::Project;
+}
+
+std::optional<FolderLayoutType> folderLayoutTypeFromName(const std::string& name) {
+  static const std::vector<std::pair<std::string, FolderLayoutType>> names = {
+      {"flat", FolderLayoutType::Flat},
+      {"year-month", FolderLayoutType::YearMonth},
+      {"year-month-day", FolderLayoutType::YearMonthDay},
+      {"project-year-month", FolderLayoutType::ProjectYearMonth},
+      {"project-year-month-day", FolderLayoutType::ProjectYearMonthDay},
+      {"project", FolderLayoutType::Project},
+      {"year", FolderLayoutType::YearYearMonthDay},
+      {"year/year-month-day", FolderLayoutType::YearYearMonthDay},
+  };
+  for (const auto& [text, layout] : names) {
+    if (text == name) return layout;
+  }
+  for (int raw = 0; raw <= 6; ++raw) {
+    if (shortName(static_cast<FolderLayoutType>(raw)) == name) return static_cast<FolderLayoutType>(raw);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> folderComponents(FolderLayoutType layout, const std::optional<std::string>& projectName,
+                                          const std::optional<std::chrono::system_clock::time_point>& captureDate) {
+  std::vector<std::string> components;
+  if (layout == FolderLayoutType::ProjectYearMonth || layout == FolderLayoutType::ProjectYearMonthDay) {
+    if (projectName) components.push_back(safeComponent(*projectName));
+  } else if (layout == FolderLayoutType::Project) {
+    components.push_back(safeComponent(projectName ? *projectName : untitledProjectName()));
+  }
+  if (layout == FolderLayoutType::Flat || layout == FolderLayoutType::Project) return components;
+  if (!captureDate) {
+    components.push_back("???");
+    return components;
+  }
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(*captureDate);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const int year = local.tm_year + 1900, month = local.tm_mon + 1, day = local.tm_mday;
+  components.push_back(std::to_string(year));
+  if (layout == FolderLayoutType::YearYearMonthDay) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    components.push_back(text);
+    return components;
+  }
+  components.push_back(std::to_string(month));
+  if (layout == FolderLayoutType::YearMonthDay || layout == FolderLayoutType::ProjectYearMonthDay) {
+    components.push_back(std::to_string(day));
+  }
+  return components;
+}
+
+double overallProgress(FoldersCreatorProgressSteps step, double fraction) {
+  static const double ranges[4][2] = {{0.0, 0.35}, {0.35, 0.4}, {0.4, 0.5}, {0.5, 1.0}};
+  const auto& range = ranges[static_cast<int>(step)];
+  return range[0] + fraction * (range[1] - range[0]);
+}
+
+// ---- options ----
+
+FoldersCatalogCreatorOptions::FoldersCatalogCreatorOptions(std::string outputName, std::string outputFolderPath,
+                                                           FolderLayoutType folderLayout)
+    : folderLayout_(folderLayout), outputName_(std::move(outputName)), outputFolderPath_(std::move(outputFolderPath)) {}
+
+CatalogType FoldersCatalogCreatorOptions::catalogType() const { return CatalogType::fileSystem(); }
+
+std::string FoldersCatalogCreatorOptions::masterFolderPath() const {
+  return joined(joined(outputFolderPath_, safeComponent(outputName_)), mastersFolderName());
+}
+std::string FoldersCatalogCreatorOptions::videoFolderPath() const {
+  if (!separateImageAndVideoMasterHierarchies) return masterFolderPath();
+  return joined(joined(outputFolderPath_, safeComponent(outputName_)), videosFolderName());
+}
+std::string FoldersCatalogCreatorOptions::previewFolderPath() const {
+  return joined(joined(outputFolderPath_, safeComponent(outputName_)), previewsFolderName());
+}
+
+// ---- XMP tasks ----
+
+std::string sidecarPathForCopy(const std::string& copyPath, bool avoidExisting) {
+  const fs::path path(copyPath);
+  fs::path sidecar = path.parent_path() / (path.stem().string() + ".xmp");
+  std::error_code error;
+  if (avoidExisting && fs::exists(sidecar, error)) sidecar = path.parent_path() / (path.filename().string() + ".xmp");
+  return sidecar.string();
+}
+
+namespace {
+
+std::string copyPathOf(const std::string& fromPath, const std::string& toFolder, ConversionCoordinator& coordinator) {
+  if (auto renamed = coordinator.collision(standardizedFilePath(fromPath))) return *renamed;
+  return (fs::path(toFolder) / fs::path(fromPath).filename()).string();
+}
+
+// Written beside the copy through a temporary file, so a reader never sees half a sidecar.
+void writeAtomically(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".tmp-" + makeRandomUUIDText();
+  {
+    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+    stream << text;
+    stream.flush();
+    if (!stream) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      throw std::runtime_error("cannot write the XMP sidecar " + path);
+    }
+  }
+  std::error_code error;
+  fs::rename(temporary, path, error);
+  if (error) {
+    fs::remove(temporary, error);
+    throw std::runtime_error("cannot write the XMP sidecar " + path);
+  }
+}
+
+// A folder-tree source: the file's own values with what its sidecars said laid over them.
+std::shared_ptr<MetaContainer> folderTreeContainer(const PhotoDefinition& definition,
+                                                   const FinderFileMetadata& values) {
+  auto path = definition.masterPath();
+  if (!path) return nullptr;
+  auto container = MetaContainer::withImagePath(*path);
+  container->_load();
+  if (values.title()) container->title = values.title();
+  if (values.starRating()) container->rating = *values.starRating();
+  if (values.colorTag) container->colorTag = values.colorTag;
+  if (!container->iptc) container->iptc = IPTC{};
+  if (values.caption()) {
+    container->description = values.caption();
+    container->iptc->content.description = values.caption();
+  }
+  if (values.copyright()) {
+    container->rights = values.copyright();
+    container->iptc->copyright.copyright = values.copyright();
+  }
+  if (values.creator()) {
+    container->creator = values.creator();
+    container->iptc->contact.creator = std::vector<std::string>{*values.creator()};
+  }
+  if (values.usageTerms()) container->iptc->copyright.usageTerms = values.usageTerms();
+  return container;
+}
+
+// The metadata packet has no keyword or label fields of its own: they are added to the document here.
+std::string withKeywordsAndLabel(const std::string& packet, const std::vector<std::string>& keywordPaths,
+                                 std::optional<PhotoColorTag> label) {
+  if (keywordPaths.empty() && (!label || *label == PhotoColorTag::clear)) return packet;
+  auto xmp = XMPFile::fromData(packet);
+  if (!xmp) return packet;
+  if (!keywordPaths.empty()) {
+    std::vector<std::string> leaves;
+    for (const auto& path : keywordPaths) {
+      const auto bar = path.rfind('|');
+      const std::string leaf = bar == std::string::npos ? path : path.substr(bar + 1);
+      if (std::find(leaves.begin(), leaves.end(), leaf) == leaves.end()) leaves.push_back(leaf);
+    }
+    xmp->setValuesAtPath(leaves, {"dc:subject", "rdf:Bag", "rdf:li"});
+    xmp->setValuesAtPath(keywordPaths, {"#lr:hierarchicalSubject", "rdf:Bag", "rdf:li"});
+  }
+  if (label && *label != PhotoColorTag::clear) xmp->setValue(name(*label), "xmp:Label");
+  return xmp->text(false);
+}
+
+void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath, const std::string& toFolder,
+                  ConversionCoordinator& coordinator) {
+  KeywordList keywords;
+  std::vector<std::string> keywordPaths;
+  if (auto* reader = capability<HasKeywords>(coordinator.readerPointer())) {
+    keywords = reader->keywords(&definition);
+    if (keywords) {
+      auto manager = reader->keywordManager();
+      for (const auto& keyword : *keywords) keywordPaths.push_back(manager ? manager->path(keyword) : *keyword.name);
+    }
+  }
+  std::shared_ptr<MetaContainer> container;
+  if (auto values = std::dynamic_pointer_cast<const FinderFileMetadata>(definition.metadata())) {
+    container = folderTreeContainer(definition, *values);
+  } else {
+    container = MetaUtilities::makeMetaContainer(definition, false, keywords, std::nullopt);
+  }
+  if (!container) return;
+  std::optional<PhotoColorTag> label = container->colorTag;
+  if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) label = flags->colorTag();
+  writeAtomically(sidecarPathForCopy(copyPathOf(fromPath, toFolder, coordinator), true),
+                  withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label));
+}
+
+}  // namespace
+
+std::unique_ptr<TaskResult> FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&,
+                                                              ConversionCoordinator& coordinator) {
+  auto found = coordinator.masterPhotoUuids().find(masterUuid_);
+  if (found != coordinator.masterPhotoUuids().end() && found->second) {
+    const PhotoDefinition* definition = found->second.get();
+    VersionDefinitionPtr masterVersion;
+    if (auto* versions = capability<HasVersions>(coordinator.readerPointer())) {
+      masterVersion = versions->masterVersion(*found->second);
+      if (masterVersion) definition = masterVersion.get();
+    }
+    writeSidecar(*definition, fromPath_, toFolder_, coordinator);
+  }
+  return std::make_unique<BasicTaskResult>(true);
+}
+
+std::unique_ptr<TaskResult> FoldersVideoXMPCreationTask::run(CoordinatorTaskContext&,
+                                                             ConversionCoordinator& coordinator) {
+  auto found = coordinator.masterVideoUuids().find(videoUuid_);
+  if (found != coordinator.masterVideoUuids().end() && found->second) {
+    writeSidecar(*found->second, fromPath_, toFolder_, coordinator);
+  }
+  return std::make_unique<BasicTaskResult>(true);
+}
+
+// ---- the writer ----
+
+std::shared_ptr<FoldersCatalogCreator> FoldersCatalogCreator::make(const CatalogCreatorOptions* options) {
+  const auto* folders = dynamic_cast<const FoldersCatalogCreatorOptions*>(options);
+  if (!folders) return nullptr;
+  return std::make_shared<FoldersCatalogCreator>(*folders);
+}
+
+FoldersCatalogCreator::FoldersCatalogCreator(FoldersCatalogCreatorOptions options)
+    : START_MESSAGE(platform::localized("FolderExport.Starting")),
+      END_MESSAGE(platform::localized("FolderExport.Complete")),
+      options_(std::move(options)) {}
+
+AdjustmentConversionQuality FoldersCatalogCreator::conversionQuality(const CatalogType&,
+                                                                     const ImageAdjustmentStack&) const {
+  return AdjustmentConversionQuality::exact;
+}
+
+std::optional<std::string> FoldersCatalogCreator::outputCatalogURL() const {
+  return joined(options_.outputFolderPath(), safeComponent(options_.outputName()));
+}
+
+void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
+                                     CatalogCreatorCompletionHandler completionHandler,
+                                     platform::Observer<CatalogCreationState> observer) {
+  bool completed = false;
+  const auto complete = [&](const CatalogCreatorResult& result) {
+    if (completed) return;
+    completed = true;
+    if (completionHandler) completionHandler(result);
+  };
+  const auto send = [&](CatalogCreationState state) {
+    if (observer.onValue) observer.onValue(state);
+  };
+  const auto fail = [&](const CatalogCreatorError& error) {
+    if (observer.onError) observer.onError(std::make_exception_ptr(error));
+  };
+  const auto message = [](const std::string& text) {
+    CatalogCreationState state;
+    state.message = text;
+    return state;
+  };
+  const auto completion = [](uint8_t bits) {
+    CatalogCreationState state;
+    state.completionStatus = CatalogCreationStateCompletion{bits};
+    return state;
+  };
+  const auto endState = [&] {
+    auto state = message(END_MESSAGE);
+    state.mainProgress = 1.0;
+    send(state);
+  };
+
+  auto& reader = coordinator.reader();
+  const auto info = reader.getInfo();
+  if (!info || !info->photoCount) {
+    fail(CatalogCreatorError::inconsistentState());
+    complete(CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off));
+    return;
+  }
+  {
+    auto state = message(START_MESSAGE);
+    state.mainProgress = 0.0;
+    send(state);
+  }
+  const auto& configuration = reader.configuration();
+  const auto videoCount = info->videoCount.value_or(CatalogVideoCount{});
+  CatalogCreatorResult result(info->expectedMasterCount(configuration), info->expectedVersionCount(configuration),
+                              options_.ignoreVideos() ? 0 : videoCount.masterVideoCount(), 0, info->albumCount,
+                              info->faceCount, CatalogCreatorMLUsageState::Off);
+  const auto endCancelled = [&] {
+    coordinator.finishCancellation();
+    result.setIsCancelled(true);
+    complete(result);
+    endState();
+    fail(CatalogCreatorError::cancelled());
+  };
+
+  const std::string mastersRoot = standardizedFilePath(options_.masterFolderPath());
+  std::set<std::string> folderSet{mastersRoot};
+  const auto readerPointer = coordinator.readerPointer();
+  // The coordinator runs file tasks in the order added: folder creations go first.
+  std::vector<std::shared_ptr<CoordinatorTask>> masterTasks;
+
+  send(message(platform::localized("FolderExport.PreparingMastersAndVersions")));
+  send(message(platform::localized("FolderExport.ConvertingMastersAndVersions")));
+  if (auto* masters = capability<HasMasters>(readerPointer)) {
+    const auto list = masters->masters(&coordinator);
+    const double n = static_cast<double>(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (coordinator.isCancelled()) {
+        endCancelled();
+        return;
+      }
+      CatalogCreationState state;
+      state.mainProgress = static_cast<double>(i) / n;
+      state.masterProgress =
+          overallProgress(FoldersCreatorProgressSteps::mastersAndVersions, static_cast<double>(i) / n);
+      send(state);
+      const auto& master = list[i];
+      if (master->fileIsReference() && !options_.copyReferencedMasterFiles()) continue;
+      const auto fileName = master->fileName();
+      const auto masterPath = master->masterPath();
+      if (!fileName || !masterPath) {
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                        CatalogCreatorIssueSubCategory::missingDataInSource(),
+                        CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
+        continue;
+      }
+      std::string folder = mastersRoot;
+      for (const auto& component :
+           folderComponents(options_.folderLayout(), master->projectName(), master->captureDate())) {
+        folder = joined(folder, component);
+      }
+      folder = standardizedFilePath(folder);
+      folderSet.insert(folder);
+      masterTasks.push_back(std::make_shared<PathCopyItemTask>(*masterPath, folder, false, CatalogObjectType::master,
+                                                               master->originalFileName()));
+      if (options_.exportSidecarXMP()) {
+        masterTasks.push_back(std::make_shared<FoldersMasterXMPCreationTask>(*masterPath, master->uuid(), folder));
+      }
+    }
+  }
+  for (const auto& folder : folderSet) {
+    coordinator.addTask(std::make_shared<PathCreateFolderTask>(folder), CoordinatorTaskType::preTask);
+  }
+  for (auto& task : masterTasks) coordinator.addTask(std::move(task), CoordinatorTaskType::coreTask);
+  send(completion(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
+
+  if (!options_.ignoreVideos()) {
+    if (auto* videos = capability<HasVideos>(readerPointer)) {
+      send(message(platform::localized("FolderExport.PreparingVideos")));
+      const auto list = videos->videos(&coordinator);
+      send(message(platform::localized("FolderExport.MovingVideos")));
+      const std::string videosRoot = standardizedFilePath(options_.videoFolderPath());
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (coordinator.isCancelled()) {
+          endCancelled();
+          return;
+        }
+        CatalogCreationState state;
+        state.videoProgress = static_cast<double>(i) / static_cast<double>(list.size());
+        send(state);
+        const auto& video = list[i];
+        if (video->fileIsReference() && !options_.copyReferencedMasterFiles()) continue;
+        const auto videoPath = video->videoPath();
+        if (!videoPath) {
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                          CatalogCreatorIssueSubCategory::missingDataInSource(),
+                          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
+          continue;
+        }
+        std::string folder = videosRoot;
+        for (const auto& component :
+             folderComponents(options_.folderLayout(), video->projectName(), video->captureDate())) {
+          folder = joined(folder, component);
+        }
+        folder = standardizedFilePath(folder);
+        coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::coreTask);
+        coordinator.addTask(std::make_shared<PathCopyItemTask>(
+                                *videoPath, folder, false, CatalogObjectType::videoMaster, video->originalFileName()),
+                            CoordinatorTaskType::coreTask);
+        if (options_.exportSidecarXMP()) {
+          coordinator.addTask(std::make_shared<FoldersVideoXMPCreationTask>(*videoPath, video->uuid(), folder),
+                              CoordinatorTaskType::coreTask);
+        }
+      }
+    }
+  }
+  send(completion(CatalogCreationStateCompletion::videos));
+  send(completion(CatalogCreationStateCompletion::faces));
+  send(completion(CatalogCreationStateCompletion::albums));
+
+  FoldersTaskContext context;
+  coordinator.runAllTasks(
+      *this, context, [&](const CatalogCreationState& state) { send(state); }, result);
+  if (coordinator.isCancelled()) {
+    endCancelled();
+    return;
+  }
+  const std::string name = coordinator.sourceCatalogName();
+  result.addTimings(coordinator.startPrepareDate(), name);
+  // A folder tree holds one file per master: versions and albums have no form of their own there.
+  result.addMismatchCountIssues(name,
+                                std::vector<CatalogObjectType>{CatalogObjectType::version, CatalogObjectType::album});
+  result.addIssue(
+      CatalogCreatorIssueCategory::catalogContent,
+      CatalogCreatorIssueSubCategory::message(platform::localized("CatalogCreator.Message.Folders.MissingVersions")),
+      CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
+  endState();
+  if (observer.onCompleted) observer.onCompleted();
+  result.setIsCancelled(false);
+  complete(result);
+}
+
+FolderConversionOutcome convertIntoFolders(const std::shared_ptr<CatalogHelper>& reader,
+                                           const FoldersCatalogCreatorOptions& options,
+                                           const std::function<void(const CatalogCreationState&)>& onState,
+                                           const std::function<bool()>& cancel) {
+  FolderConversionOutcome outcome;
+  auto creator = std::make_shared<FoldersCatalogCreator>(options);
+  ConversionCoordinator coordinator(reader, creator);
+  {
+    auto subscription = coordinator.prepare().subscribe([](const CatalogReadingProgress&) {},
+                                                        [&](std::exception_ptr error) { outcome.error = error; });
+  }
+  if (outcome.error) return outcome;
+  const auto pollCancel = [&] {
+    if (cancel && !coordinator.isCancelled() && cancel()) coordinator.cancel([] {});
+  };
+  auto subscription = coordinator.exportCatalog([&](const CatalogCreatorResult& result) { outcome.result = result; })
+                          .subscribe(
+                              [&](const CatalogCreationState& state) {
+                                pollCancel();
+                                if (onState) onState(state);
+                              },
+                              [&](std::exception_ptr error) { outcome.error = error; });
+  return outcome;
+}
+
+}  // namespace tremoline::kit

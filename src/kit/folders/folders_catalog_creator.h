@@ -1,0 +1,167 @@
+#pragma once
+
+// The writer whose destination is a plain folder tree: masters and videos copied into a layout of
+// folders under "<outputFolderPath>/<outputName>", optionally with an XMP sidecar beside each copy.
+// Every file-system effect is a coordinator task; nothing is written while the export plans.
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/coordinator_task.h"
+#include "kit/folders/folder_layout_type.h"
+
+namespace tremoline::kit {
+
+class CatalogHelper;
+
+/// "flat", "by Year/Month" ...
+std::string displayText(FolderLayoutType layout);
+/// "Flat", "YearMonth" ... "YYYY/YYYY-MM-DD".
+std::string shortName(FolderLayoutType layout);
+bool isProjectBased(FolderLayoutType layout);
+/// From a short name or a command-line spelling ("year-month-day"); absent when unknown.
+std::optional<FolderLayoutType> folderLayoutTypeFromName(const std::string& name);
+
+/// The folder components below a root for an item with this capture date and project.
+std::vector<std::string> folderComponents(FolderLayoutType layout, const std::optional<std::string>& projectName,
+                                          const std::optional<std::chrono::system_clock::time_point>& captureDate);
+
+/// The progress ranges of a folder export.
+enum class FoldersCreatorProgressSteps { mastersAndVersions, albums, filePreparationOperations, fileOperations };
+double overallProgress(FoldersCreatorProgressSteps step, double fraction);
+
+/// Options of a folder export.
+class FoldersCatalogCreatorOptions final : public CatalogCreatorOptions {
+ public:
+  FoldersCatalogCreatorOptions(std::string outputName, std::string outputFolderPath,
+                               FolderLayoutType folderLayout = FolderLayoutType::Flat);
+  std::unique_ptr<CatalogCreatorOptions> clone() const override {
+    return std::make_unique<FoldersCatalogCreatorOptions>(*this);
+  }
+  CatalogType catalogType() const override;
+  std::string outputName() const override { return outputName_; }
+  std::string outputFolderPath() const override { return outputFolderPath_; }
+  std::optional<std::string> outputUUID() const override { return outputUUID_; }
+  void setOutputUUID(std::optional<std::string> uuid) override { outputUUID_ = std::move(uuid); }
+  bool copyReferencedMasterFiles() const override { return copyReferencedMasterFiles_; }
+  bool exportSidecarXMP() const override { return exportSidecarXMP_; }
+  bool ignoreVideos() const override { return ignoreVideos_; }
+  bool adjustDevelopSettingsUsingML() const override { return false; }
+  bool shouldTransferDevelopSettings() const override { return shouldTransferDevelopSettings_; }
+  FolderLayoutType folderLayout() const override { return folderLayout_; }
+  PreviewImportType previewImportType() const override { return previewImportType_; }
+  PreviewImportQuality previewImportQuality() const override { return previewImportQuality_; }
+  std::string previewFileNameSuffix() const override { return previewFileNameSuffix_; }
+  bool applyPreviewSuffixToVersionName() const override { return applyPreviewSuffixToVersionName_; }
+  bool convertsEdits(const CatalogType&) const override { return true; }
+  PresetsConversionType presetConversionType() const override { return presetConversionType_; }
+
+  std::string masterFolderPath() const;
+  std::string videoFolderPath() const;
+  std::string previewFolderPath() const;
+
+  FolderLayoutType folderLayout_;
+  PreviewImportType previewImportType_ = PreviewImportType::Never;
+  PreviewImportQuality previewImportQuality_ = PreviewImportQuality::FullSizeOnly;
+  std::string previewFileNameSuffix_;
+  bool applyPreviewSuffixToVersionName_ = false;
+  PresetsConversionType presetConversionType_ = PresetsConversionType::Never;
+  bool copyReferencedMasterFiles_ = false;
+  bool exportSidecarXMP_ = false;
+  bool ignoreVideos_ = false;
+  bool separateImageAndVideoMasterHierarchies = true;
+  bool shouldTransferDevelopSettings_ = false;
+
+ private:
+  std::string outputName_;
+  std::string outputFolderPath_;
+  std::optional<std::string> outputUUID_;
+};
+
+/// The context of a folder export's tasks.
+class FoldersTaskContext final : public CoordinatorTaskContext {
+ public:
+  std::string description() const override { return "FoldersTaskContext"; }
+};
+
+/// Writes the XMP sidecar of a copied master (from its master version when the reader has one).
+class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
+ public:
+  FoldersMasterXMPCreationTask(std::string fromPath, std::string masterUuid, std::string toFolder)
+      : fromPath_(std::move(fromPath)), masterUuid_(std::move(masterUuid)), toFolder_(std::move(toFolder)) {}
+  std::string description() const override { return "FoldersMasterXMPCreationTask"; }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+ private:
+  std::string fromPath_;
+  std::string masterUuid_;
+  std::string toFolder_;
+};
+
+/// Writes the XMP sidecar of a copied video.
+class FoldersVideoXMPCreationTask final : public FileBasedCoordinatorTask {
+ public:
+  FoldersVideoXMPCreationTask(std::string fromPath, std::string videoUuid, std::string toFolder)
+      : fromPath_(std::move(fromPath)), videoUuid_(std::move(videoUuid)), toFolder_(std::move(toFolder)) {}
+  std::string description() const override { return "FoldersVideoXMPCreationTask"; }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+ private:
+  std::string fromPath_;
+  std::string videoUuid_;
+  std::string toFolder_;
+};
+
+/// The path an XMP sidecar of a copy gets in its folder: the copy's base name with "xmp"; when a
+/// sidecar of that name was already written by another copy ("IMG.CR2" and "IMG.JPG"), the copy's
+/// full name with ".xmp" appended, so neither sidecar replaces the other.
+std::string sidecarPathForCopy(const std::string& copyPath, bool avoidExisting);
+
+/// The folder writer.
+class FoldersCatalogCreator final : public FileBasedCatalogCreator {
+ public:
+  /// Null when the options are absent or of another writer.
+  static std::shared_ptr<FoldersCatalogCreator> make(const CatalogCreatorOptions* options);
+  explicit FoldersCatalogCreator(FoldersCatalogCreatorOptions options);
+
+  std::unique_ptr<CatalogCreatorOptions> options() const override { return options_.clone(); }
+  void prepare() override { isPrepared_ = true; }
+  bool isPrepared() const override { return isPrepared_; }
+  void close() override {}
+  void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
+                platform::Observer<CatalogCreationState> observable) override;
+  /// Develop settings are not converted into a folder tree: every version is exact.
+  AdjustmentConversionQuality conversionQuality(const CatalogType& source,
+                                                const ImageAdjustmentStack& stack) const override;
+  std::optional<std::string> outputCatalogURL() const override;
+
+  const std::string START_MESSAGE;
+  const std::string END_MESSAGE;
+
+ private:
+  FoldersCatalogCreatorOptions options_;
+  bool isPrepared_ = false;
+};
+
+/// What one run of `convertIntoFolders` ends with.
+struct FolderConversionOutcome {
+  std::optional<CatalogCreatorResult> result;
+  /// The failure of preparation or export, when there was one.
+  std::exception_ptr error;
+};
+
+/// Runs a whole conversion of the (not yet loaded) reader into a folder tree: prepares the coordinator,
+/// exports, and hands every progress state to `onState`. `cancel`, when set, is polled between items
+/// and, once true, cancels the run through the coordinator.
+FolderConversionOutcome convertIntoFolders(const std::shared_ptr<CatalogHelper>& reader,
+                                           const FoldersCatalogCreatorOptions& options,
+                                           const std::function<void(const CatalogCreationState&)>& onState = {},
+                                           const std::function<bool()>& cancel = {});
+
+}  // namespace tremoline::kit

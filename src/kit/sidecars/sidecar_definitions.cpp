@@ -1,0 +1,403 @@
+#include "kit/sidecars/sidecar_definitions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "kit/metadata/xmp_file.h"
+
+namespace tremoline::kit {
+
+std::string fileExtension(SideCarType type) {
+  switch (type) {
+    case SideCarType::xmp:
+      return "xmp";
+    case SideCarType::on1:
+      return "on1";
+    case SideCarType::dxo:
+      return "dop";
+    case SideCarType::noneOrUnmanaged:
+      break;
+  }
+  return {};
+}
+
+std::optional<SideCarType> sideCarTypeFromExtension(const std::string& extension) {
+  std::string lower = extension;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (auto type : {SideCarType::xmp, SideCarType::on1, SideCarType::dxo}) {
+    if (fileExtension(type) == lower) return type;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+std::optional<int> wholeNumber(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  int value = 0;
+  const char* begin = text->data();
+  const char* end = begin + text->size();
+  auto [next, error] = std::from_chars(begin, end, value);
+  if (error != std::errc() || next == begin) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> nonEmpty(std::optional<std::string> text) {
+  if (text && text->empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+std::optional<SideCarValues> readXMPSideCar(const std::string& path) {
+  auto xmp = XMPFile::fromFile(path);
+  if (!xmp) return std::nullopt;
+  SideCarValues values;
+  values.title = nonEmpty(xmp->valueAtPath({"dc:title", "rdf:Alt", "rdf:li"}));
+  values.caption = nonEmpty(xmp->valueAtPath({"dc:description", "rdf:Alt", "rdf:li"}));
+  values.copyright = nonEmpty(xmp->valueAtPath({"dc:rights", "rdf:Alt", "rdf:li"}));
+  values.creator = nonEmpty(xmp->valueAtPath({"dc:creator", "rdf:Seq", "rdf:li"}));
+  values.usageTerms = nonEmpty(xmp->valueAtPath({"xmpRights:UsageTerms", "rdf:Alt", "rdf:li"}));
+  values.rating = wholeNumber(xmp->value("xmp:Rating"));
+  values.label = nonEmpty(xmp->value("xmp:Label"));
+  auto hierarchical = xmp->valuesAtPath({"#lr:hierarchicalSubject", "rdf:Bag", "rdf:li"});
+  if (hierarchical.empty()) hierarchical = xmp->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"});
+  if (!hierarchical.empty()) values.keywords = hierarchical;
+  if (auto orientation = wholeNumber(xmp->value("tiff:Orientation"))) {
+    if (*orientation >= 1 && *orientation <= 8) values.orientation = orientation;
+  }
+  values.captureDateText = nonEmpty(xmp->value("exif:DateTimeOriginal"));
+  if (!values.captureDateText) values.captureDateText = nonEmpty(xmp->value("photoshop:DateCreated"));
+  return values;
+}
+
+// ---- DxO ----
+
+const DOPValue* DOPValue::value(const std::string& key) const {
+  if (kind != Kind::dictionary) return nullptr;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (it->first == key) return it->second.get();
+  }
+  return nullptr;
+}
+
+std::optional<std::string> DOPValue::stringValue() const {
+  if (kind == Kind::string) return text;
+  if (kind != Kind::number) return std::nullopt;
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
+  if (error != std::errc()) return std::nullopt;
+  std::string result(buffer, end);
+  if (result.find_first_of(".eEn") == std::string::npos) result += ".0";
+  return result;
+}
+
+namespace {
+
+class DOPReader {
+ public:
+  explicit DOPReader(const std::string& text) : text_(text) {}
+
+  std::shared_ptr<DOPValue> file() {
+    skipSpace();
+    if (position_ >= text_.size()) fail("a value");
+    std::shared_ptr<DOPValue> value;
+    if (peek() == '"') {
+      value = string();
+    } else if (peek() == '-' || std::isdigit(static_cast<unsigned char>(peek()))) {
+      value = numberValue();
+    } else if (startsWith("true") || startsWith("false")) {
+      value = booleanValue();
+    } else if (peek() == '{') {
+      value = table(0);
+    } else {
+      auto [key, assigned] = assignment(0);
+      value = std::make_shared<DOPValue>();
+      value->kind = DOPValue::Kind::dictionary;
+      value->entries.emplace_back(key, assigned);
+    }
+    skipSpace();
+    if (position_ != text_.size()) fail("the end of the file");
+    return value;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& expected) const {
+    throw DOPParseError("DxO settings: expected " + expected + " at offset " + std::to_string(position_));
+  }
+  char peek() const { return position_ < text_.size() ? text_[position_] : '\0'; }
+  bool startsWith(const char* word) const { return text_.compare(position_, std::strlen(word), word) == 0; }
+  void skipSpace() {
+    while (position_ < text_.size() && (text_[position_] == ' ' || text_[position_] == '\t' ||
+                                        text_[position_] == '\n' || text_[position_] == '\r')) {
+      ++position_;
+    }
+  }
+  void expect(char c) {
+    if (peek() != c) fail(std::string("'") + c + "'");
+    ++position_;
+  }
+
+  std::string name() {
+    if (!std::isalpha(static_cast<unsigned char>(peek()))) fail("a name");
+    const std::size_t start = position_;
+    while (std::isalnum(static_cast<unsigned char>(peek()))) ++position_;
+    return text_.substr(start, position_ - start);
+  }
+
+  std::pair<std::string, std::shared_ptr<DOPValue>> assignment(int depth) {
+    skipSpace();
+    std::string key = name();
+    skipSpace();
+    expect('=');
+    skipSpace();
+    std::shared_ptr<DOPValue> value;
+    if (peek() == '{') {
+      value = table(depth + 1);
+    } else {
+      value = scalar();
+    }
+    skipSpace();
+    return {key, value};
+  }
+
+  std::shared_ptr<DOPValue> scalar() {
+    if (peek() == '"') return string();
+    if (peek() == '-' || std::isdigit(static_cast<unsigned char>(peek()))) return numberValue();
+    if (startsWith("true") || startsWith("false")) return booleanValue();
+    fail("a value");
+  }
+
+  // A brace block is a table of assignments when its first item is a name followed by "=", else a list.
+  std::shared_ptr<DOPValue> table(int depth) {
+    if (depth > DOPParser::maximumDepth) fail("less deeply nested tables");
+    expect('{');
+    skipSpace();
+    auto value = std::make_shared<DOPValue>();
+    value->kind = DOPValue::Kind::dictionary;
+    const bool isDictionary =
+        std::isalpha(static_cast<unsigned char>(peek())) && !startsWith("true") && !startsWith("false");
+    if (!isDictionary && peek() != '}') value->kind = DOPValue::Kind::list;
+    bool first = true;
+    while (true) {
+      skipSpace();
+      if (peek() == '}') break;
+      if (!first) {
+        expect(',');
+        skipSpace();
+        if (peek() == ',') {
+          // Several commas are allowed only before the closing brace.
+          while (peek() == ',') ++position_;
+          skipSpace();
+          if (peek() != '}') fail("'}'");
+          break;
+        }
+        if (peek() == '}') break;
+      }
+      first = false;
+      if (value->kind == DOPValue::Kind::dictionary) {
+        auto [key, item] = assignment(depth);
+        value->entries.emplace_back(std::move(key), std::move(item));
+      } else if (peek() == '{') {
+        value->items.push_back(table(depth + 1));
+      } else {
+        value->items.push_back(scalar());
+      }
+    }
+    expect('}');
+    return value;
+  }
+
+  std::shared_ptr<DOPValue> booleanValue() {
+    auto value = std::make_shared<DOPValue>();
+    value->kind = DOPValue::Kind::boolean;
+    value->boolean = startsWith("true");
+    position_ += value->boolean ? 4 : 5;
+    return value;
+  }
+
+  std::shared_ptr<DOPValue> numberValue() {
+    const std::size_t start = position_;
+    if (peek() == '-') ++position_;
+    if (peek() == '0') {
+      ++position_;
+    } else if (std::isdigit(static_cast<unsigned char>(peek()))) {
+      while (std::isdigit(static_cast<unsigned char>(peek()))) ++position_;
+    } else {
+      fail("a number");
+    }
+    if (peek() == '.') {
+      ++position_;
+      if (!std::isdigit(static_cast<unsigned char>(peek()))) fail("a digit");
+      while (std::isdigit(static_cast<unsigned char>(peek()))) ++position_;
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      ++position_;
+      if (peek() == '+' || peek() == '-') ++position_;
+      if (!std::isdigit(static_cast<unsigned char>(peek()))) fail("a digit");
+      while (std::isdigit(static_cast<unsigned char>(peek()))) ++position_;
+    }
+    auto value = std::make_shared<DOPValue>();
+    value->kind = DOPValue::Kind::number;
+    // from_chars is locale-independent.
+    const char* begin = text_.data() + start;
+    const char* end = text_.data() + position_;
+    auto [next, error] = std::from_chars(begin, end, value->number);
+    if (error != std::errc() || next != end) fail("a number");
+    return value;
+  }
+
+  static void appendUTF8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  std::shared_ptr<DOPValue> string() {
+    expect('"');
+    auto value = std::make_shared<DOPValue>();
+    value->kind = DOPValue::Kind::string;
+    while (true) {
+      if (position_ >= text_.size()) fail("'\"'");
+      const char c = text_[position_++];
+      if (c == '"') break;
+      if (c != '\\') {
+        value->text += c;
+        continue;
+      }
+      const char escape = peek();
+      ++position_;
+      switch (escape) {
+        case '"':
+          value->text += '"';
+          break;
+        case '\\':
+          value->text += '\\';
+          break;
+        case '/':
+          value->text += '/';
+          break;
+        case 'b':
+          value->text += '\b';
+          break;
+        case 'f':
+          value->text += '\f';
+          break;
+        case 'n':
+          value->text += '\n';
+          break;
+        case 'r':
+          value->text += '\r';
+          break;
+        case 't':
+          value->text += '\t';
+          break;
+        case '\'':
+          value->text += '\'';
+          break;
+        case 'u': {
+          if (position_ + 4 > text_.size()) fail("four hexadecimal digits");
+          std::uint32_t code = 0;
+          const char* begin = text_.data() + position_;
+          auto [next, error] = std::from_chars(begin, begin + 4, code, 16);
+          if (error != std::errc() || next != begin + 4) fail("four hexadecimal digits");
+          if (code >= 0xD800 && code <= 0xDFFF) fail("a Unicode scalar value");
+          position_ += 4;
+          appendUTF8(value->text, code);
+          break;
+        }
+        default:
+          --position_;
+          fail("an escape");
+      }
+    }
+    return value;
+  }
+
+  const std::string& text_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace
+
+DOPParser::DOPParser(const std::string& text) : root_(DOPReader(text).file()) {}
+
+std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return std::nullopt;
+  std::ostringstream buffer;
+  buffer << stream.rdbuf();
+  std::shared_ptr<DOPValue> root;
+  try {
+    root = DOPParser(buffer.str()).root();
+  } catch (const DOPParseError&) {
+    return std::nullopt;
+  }
+  std::vector<SideCarValues> versions;
+  const DOPValue* sidecar = root ? root->value("Sidecar") : nullptr;
+  const DOPValue* source = sidecar ? sidecar->value("Source") : nullptr;
+  const DOPValue* items = source ? source->value("Items") : nullptr;
+  if (!items) return versions;
+  std::vector<const DOPValue*> list;
+  if (items->kind == DOPValue::Kind::list) {
+    for (const auto& item : items->items) list.push_back(item.get());
+  } else {
+    for (const auto& entry : items->entries) list.push_back(entry.second.get());
+  }
+  for (const DOPValue* item : list) {
+    if (!item || item->kind != DOPValue::Kind::dictionary) continue;
+    SideCarValues values;
+    if (const auto* rating = item->value("Rating"); rating && rating->kind == DOPValue::Kind::number) {
+      values.rating = static_cast<int>(rating->number);
+    }
+    if (const auto* label = item->value("ColorLabel")) values.label = label->stringValue();
+    if (const auto* orientation = item->value("Orientation"); orientation &&
+                                                              orientation->kind == DOPValue::Kind::number &&
+                                                              orientation->number >= 1 && orientation->number <= 8) {
+      values.orientation = static_cast<int>(orientation->number);
+    }
+    if (const auto* iptc = item->value("IPTC")) {
+      const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto* field = iptc->value(key);
+        return field ? nonEmpty(field->stringValue()) : std::nullopt;
+      };
+      values.title = text("statusTitle");
+      values.caption = text("contentDescription");
+      values.copyright = text("statusCopyrightNotice");
+      values.creator = text("contactCreator");
+      values.usageTerms = text("rightsUsageTerms");
+    }
+    if (const auto* keywords = item->value("Keywords"); keywords && keywords->kind == DOPValue::Kind::list) {
+      std::vector<std::string> joined;
+      for (const auto& entry : keywords->items) {
+        std::string keyword;
+        const auto add = [&](const DOPValue& level) {
+          if (auto text = level.stringValue()) keyword += (keyword.empty() ? "" : "|") + *text;
+        };
+        if (entry->kind == DOPValue::Kind::list) {
+          for (const auto& level : entry->items) add(*level);
+        } else {
+          add(*entry);
+        }
+        joined.push_back(keyword);
+      }
+      values.keywords = joined;
+    }
+    if (const auto* shot = item->value("ShotDate")) values.captureDateText = shot->stringValue();
+    versions.push_back(values);
+  }
+  return versions;
+}
+
+}  // namespace tremoline::kit

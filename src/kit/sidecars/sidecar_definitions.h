@@ -1,0 +1,82 @@
+#pragma once
+
+// Sidecar files kept beside images by other applications: XMP (any XMP writer) and DxO PhotoLab's
+// settings files. Each reader hands out the same small set of values; an absent value means the
+// sidecar says nothing about it, so it never replaces what the image file itself carries.
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tremoline::kit {
+
+/// Kinds of sidecar files.
+enum class SideCarType : int { noneOrUnmanaged = 0, xmp = 1, on1 = 2, dxo = 3 };
+/// "xmp", "on1", "dop"; empty for noneOrUnmanaged.
+std::string fileExtension(SideCarType type);
+/// From a path's extension, any letter case.
+std::optional<SideCarType> sideCarTypeFromExtension(const std::string& extension);
+
+/// What a sidecar says about one version of an image.
+struct SideCarValues {
+  std::optional<std::string> title;
+  std::optional<std::string> caption;
+  std::optional<std::string> copyright;
+  std::optional<std::string> creator;
+  std::optional<std::string> usageTerms;
+  std::optional<int> rating;
+  std::optional<std::string> label;
+  /// Hierarchical keywords joined with "|".
+  std::optional<std::vector<std::string>> keywords;
+  /// EXIF orientation code 1-8.
+  std::optional<int> orientation;
+  std::optional<std::string> captureDateText;
+};
+
+/// The values of an XMP sidecar; absent when the file is unreadable or no XMP document.
+std::optional<SideCarValues> readXMPSideCar(const std::string& path);
+
+/// A value of a DxO settings file.
+class DOPValue {
+ public:
+  enum class Kind { dictionary, list, string, number, boolean };
+  Kind kind = Kind::dictionary;
+  std::string text;
+  double number = 0;
+  bool boolean = false;
+  std::vector<std::pair<std::string, std::shared_ptr<DOPValue>>> entries;  // dictionary, in file order
+  std::vector<std::shared_ptr<DOPValue>> items;                            // list
+
+  /// A dictionary's last entry with the key.
+  const DOPValue* value(const std::string& key) const;
+  /// A string itself; a number in its shortest round-trip form, ending in ".0" when whole.
+  std::optional<std::string> stringValue() const;
+};
+
+/// Error of the DxO parser: names the position of the unexpected text.
+class DOPParseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Parses the Lua-style table notation of DxO settings files. Nesting is bounded (64 levels) so a
+/// hostile file cannot exhaust the stack; deeper files are refused with a DOPParseError.
+class DOPParser {
+ public:
+  static constexpr int maximumDepth = 64;
+  /// Throws DOPParseError.
+  explicit DOPParser(const std::string& text);
+  /// The file's value: for "Sidecar = {...}" a dictionary with the single key "Sidecar".
+  const std::shared_ptr<DOPValue>& root() const { return root_; }
+
+ private:
+  std::shared_ptr<DOPValue> root_;
+};
+
+/// The values of each version (item) of a DxO settings file, in file order; absent when the file is
+/// unreadable or does not parse.
+std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path);
+
+}  // namespace tremoline::kit

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<FinderMasterDefinition> masterNamed(FinderCatalogHelper& reader, const std::string& name) {
+  for (const auto& master : reader.masters(nullptr)) {
+    if (master->fileName() == name) return std::dynamic_pointer_cast<FinderMasterDefinition>(master);
+  }
+  return nullptr;
+}
+
+struct SampleTree {
+  tests::TemporaryFolder folder;
+  tests::TemporaryFolder store;
+  fs::path root = folder.path() / "Photos";
+  SampleTree() { testing::buildSampleFolderTree(root); }
+  std::shared_ptr<FinderCatalogHelper> reader() {
+    auto reader = FinderCatalogHelper::make(root.string(), {});
+    reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+    reader->load(CatalogLoadingHint::standard);
+    return reader;
+  }
+};
+
+TEST(FolderReader, ReadsTheTreeAsACatalog) {
+  SampleTree tree;
+  auto reader = tree.reader();
+  std::vector<std::string> names;
+  for (const auto& master : reader->masters(nullptr)) names.push_back(*master->fileName());
+  std::sort(names.begin(), names.end());
+  // Hidden files and the content of package folders are not part of the catalog.
+  EXPECT_EQ(names, (std::vector<std::string>{"IMG_1.CR2", "IMG_1.JPG", "a.jpg", "b.jpg", "c.jpg", "undated.jpg"}));
+  EXPECT_EQ(reader->versions(nullptr).size(), 6u);
+  ASSERT_EQ(reader->videos(nullptr).size(), 1u);
+  EXPECT_EQ(reader->videos(nullptr)[0]->fileName(), "clip.mp4");
+  EXPECT_EQ(reader->videoVersions(nullptr).size(), 1u);
+
+  std::vector<std::string> folders;
+  for (const auto& id : reader->folderIds()) {
+    folders.push_back(reader->folder(id)->name());
+    EXPECT_EQ(reader->isRootFolder(id), true);
+  }
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{"2021", "corrupt", "pair"}));
+
+  auto raw = masterNamed(*reader, "IMG_1.CR2");
+  ASSERT_TRUE(raw);
+  EXPECT_TRUE(raw->isTrulyRaw());
+  EXPECT_EQ(raw->sideCarTypes(), std::set<SideCarType>{SideCarType::dxo});
+  EXPECT_EQ(raw->changeTag(), 1);
+  EXPECT_FALSE(raw->previewPath());
+  auto undated = masterNamed(*reader, "undated.jpg");
+  EXPECT_EQ(undated->changeTag(), 0);
+  EXPECT_FALSE(undated->captureDate());
+  EXPECT_EQ(undated->previewPath(), undated->masterPath());
+
+  // A version sits in the folder of its file.
+  auto a = masterNamed(*reader, "a.jpg");
+  auto version = reader->masterVersion(*a);
+  ASSERT_TRUE(version);
+  bool placed = false;
+  for (const auto& id : reader->folderIds()) {
+    auto folder = std::dynamic_pointer_cast<FinderOrganizationFolder>(reader->folder(id));
+    if (folder->name() == "2021") placed = folder->containsVersion(version->uuid());
+  }
+  EXPECT_TRUE(placed);
+}
+
+TEST(FolderReader, SidecarValuesFillInWithoutClearingTheFilesOwn) {
+  SampleTree tree;
+  auto reader = tree.reader();
+  auto b = masterNamed(*reader, "b.jpg");
+  ASSERT_TRUE(b && b->fsMetadata);
+  EXPECT_EQ(b->fsMetadata->starRating(), 4);
+  EXPECT_EQ(b->fsMetadata->title(), "Beach");
+  EXPECT_EQ(b->fsMetadata->keywords, (std::vector<std::string>{"Travel|Paris", "Sea"}));
+  EXPECT_EQ(reader->masterVersion(*b)->colorTag(), PhotoColorTag::red);
+  // The XMP sidecar says nothing of orientation or date: the file's own stay.
+  EXPECT_EQ(b->orientation(), EXIF::EXIFOrientation::RightTop);
+  EXPECT_TRUE(b->captureDate());
+  EXPECT_EQ(b->pixelWidth(), 10);
+  EXPECT_EQ(b->pixelHeight(), 20);
+
+  auto keywords = reader->keywords(b.get());
+  ASSERT_TRUE(keywords);
+  std::vector<std::string> paths;
+  for (const auto& keyword : *keywords) paths.push_back(reader->keywordManager()->path(keyword));
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"Sea", "Travel|Paris"}));
+
+  auto jpeg = masterNamed(*reader, "IMG_1.JPG");
+  EXPECT_EQ(jpeg->fsMetadata->starRating(), 3);
+  EXPECT_EQ(jpeg->fsMetadata->title(), "From DxO");
+
+  // A corrupt sidecar is ignored: the master is still read from its file.
+  auto c = masterNamed(*reader, "c.jpg");
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->captureDate());
+  EXPECT_FALSE(c->fsMetadata->starRating());
+}
+
+TEST(FolderReader, EnrichedMastersKeepTheirMetadataOnLaterListings) {
+  SampleTree tree;
+  auto reader = tree.reader();
+  const auto first = reader->masters(nullptr);
+  EXPECT_TRUE(reader->masterFullyLoaded());
+  const auto second = reader->masters(nullptr);
+  ASSERT_EQ(first.size(), second.size());
+  int dated = 0;
+  for (const auto& master : second) {
+    EXPECT_TRUE(master->metadata()) << master->description();
+    dated += master->captureDate() ? 1 : 0;
+  }
+  EXPECT_EQ(dated, 4);  // a, b, IMG_1.JPG, c
+  auto a = masterNamed(*reader, "a.jpg");
+  EXPECT_TRUE(reader->master(a->uuid())->captureDate());
+  EXPECT_TRUE(reader->version(a->uuid())->captureDate());
+}
+
+TEST(FolderReader, AFilteredListingDoesNotCountAsFullyLoaded) {
+  SampleTree tree;
+  auto reader = FinderCatalogHelper::make(tree.root.string(), {});
+  reader->load(CatalogLoadingHint::standard);
+  auto ids = reader->masterIds();
+  const std::set<std::string> one{*ids.begin()};
+  EXPECT_EQ(reader->masters(nullptr, one).size(), 1u);
+  EXPECT_FALSE(reader->masterFullyLoaded());
+  reader->masters(nullptr);
+  EXPECT_TRUE(reader->masterFullyLoaded());
+}
+
+TEST(FolderReader, ReadConcurrencyIsNeverZero) {
+  EXPECT_EQ(FinderCatalogHelper::readConcurrency(0), 1u);
+  EXPECT_EQ(FinderCatalogHelper::readConcurrency(1), 1u);
+  EXPECT_EQ(FinderCatalogHelper::readConcurrency(2), 1u);
+  EXPECT_EQ(FinderCatalogHelper::readConcurrency(8), 4u);
+}
+
+TEST(FolderReader, LoadingTwiceKeepsTheUuids) {
+  SampleTree tree;
+  auto first = tree.reader();
+  std::map<std::string, std::string> uuids;
+  for (const auto& master : first->masters(nullptr)) uuids[*master->masterPath()] = master->uuid();
+  std::set<std::string> folderUuids;
+  for (const auto& id : first->folderIds()) folderUuids.insert(id);
+  first->saveIntegritySnapshot();
+
+  auto second = tree.reader();
+  ASSERT_TRUE(second->integritySnapshot());
+  EXPECT_EQ(second->catalogUUID(), first->catalogUUID());
+  for (const auto& master : second->masters(nullptr)) EXPECT_EQ(uuids[*master->masterPath()], master->uuid());
+  auto ids = second->folderIds();
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), folderUuids);
+  // The source tree itself is never written to.
+  EXPECT_FALSE(fs::exists(tree.root / "kesp-integrity.json"));
+}
+
+TEST(FolderReader, TheFactoryBuildsTheReaderForAFolder) {
+  SampleTree tree;
+  tests::TemporaryFolder data;
+  ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  EXPECT_EQ(CatalogHelperFactory::getCatalogType(tree.root.string()).rawValue(), CatalogType::fileSystem().rawValue());
+  auto reader = CatalogHelperFactory::getCatalogHelper(tree.root.string(), {});
+  ASSERT_TRUE(std::dynamic_pointer_cast<FinderCatalogHelper>(reader));
+  ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(FolderReader, FileIdentityNeverFailsForAnExistingFile) {
+  tests::TemporaryFolder folder;
+  testing::writeText(folder.path() / "f.txt", "x");
+  auto identity = fileIdentity((folder.path() / "f.txt").string());
+  ASSERT_TRUE(identity);
+  EXPECT_GT(identity->nodeNumber, 0);
+  EXPECT_LE(identity->creationDate, identity->contentModificationDate + std::chrono::seconds(1));
+  EXPECT_FALSE(fileIdentity((folder.path() / "missing").string()));
+}
+
+}  // namespace
+}  // namespace tremoline::kit

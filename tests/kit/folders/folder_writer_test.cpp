@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/sidecars/sidecar_definitions.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<FinderCatalogHelper> sampleReader(const fs::path& root) {
+  return FinderCatalogHelper::make(root.string(), {});
+}
+
+std::string readText(const fs::path& path) {
+  std::ifstream stream(path);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+TEST(FolderWriter, LayoutsPlaceItemsByDateAndProject) {
+  std::tm local{};
+  local.tm_year = 2019 - 1900;
+  local.tm_mon = 4;
+  local.tm_mday = 3;
+  local.tm_hour = 12;
+  local.tm_isdst = -1;
+  const auto date = std::chrono::system_clock::from_time_t(std::mktime(&local));
+  using V = std::vector<std::string>;
+  EXPECT_EQ(folderComponents(FolderLayoutType::Flat, "Trip", date), V{});
+  EXPECT_EQ(folderComponents(FolderLayoutType::YearMonth, "Trip", date), (V{"2019", "5"}));
+  EXPECT_EQ(folderComponents(FolderLayoutType::YearMonthDay, "Trip", date), (V{"2019", "5", "3"}));
+  EXPECT_EQ(folderComponents(FolderLayoutType::ProjectYearMonth, "Trip", date), (V{"Trip", "2019", "5"}));
+  EXPECT_EQ(folderComponents(FolderLayoutType::ProjectYearMonthDay, "Trip", date), (V{"Trip", "2019", "5", "3"}));
+  EXPECT_EQ(folderComponents(FolderLayoutType::Project, "Trip", date), V{"Trip"});
+  EXPECT_EQ(folderComponents(FolderLayoutType::YearYearMonthDay, "Trip", date), (V{"2019", "2019-05-03"}));
+  EXPECT_EQ(folderComponents(FolderLayoutType::YearMonthDay, std::nullopt, std::nullopt), V{"???"});
+  EXPECT_EQ(folderComponents(FolderLayoutType::ProjectYearMonth, std::nullopt, date), (V{"2019", "5"}));
+  // Names from a source never become extra levels or climb out of the tree.
+  EXPECT_EQ(folderComponents(FolderLayoutType::Project, "../a/b", std::nullopt), V{".._a_b"});
+  EXPECT_EQ(folderComponents(FolderLayoutType::Project, "..", std::nullopt), V{"_"});
+  EXPECT_EQ(shortName(FolderLayoutType::YearYearMonthDay), "YYYY/YYYY-MM-DD");
+  EXPECT_EQ(folderLayoutTypeFromName("year-month-day"), FolderLayoutType::YearMonthDay);
+  EXPECT_DOUBLE_EQ(overallProgress(FoldersCreatorProgressSteps::mastersAndVersions, 0.5), 0.175);
+  EXPECT_DOUBLE_EQ(overallProgress(FoldersCreatorProgressSteps::filePreparationOperations, 1.0), 0.5);
+
+  FoldersCatalogCreatorOptions options("Out", "/tmp/x/");
+  EXPECT_TRUE(options.separateImageAndVideoMasterHierarchies);
+  EXPECT_FALSE(options.exportSidecarXMP() || options.copyReferencedMasterFiles() || options.ignoreVideos() ||
+               options.shouldTransferDevelopSettings() || options.adjustDevelopSettingsUsingML());
+  EXPECT_EQ(options.masterFolderPath(), "/tmp/x/Out/Masters");
+  options.separateImageAndVideoMasterHierarchies = false;
+  EXPECT_EQ(options.videoFolderPath(), options.masterFolderPath());
+}
+
+TEST(FolderWriter, ConvertsATreeIntoALayoutWithSidecarsAndReadsItBack) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  testing::buildSampleFolderTree(source);
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::YearMonth);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  auto outcome = convertIntoFolders(sampleReader(source), options);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_FALSE(outcome.error);
+  EXPECT_EQ(outcome.result->masterCount().actual, 6);
+
+  const fs::path out = folder.path() / "dest" / "Out";
+  const std::vector<std::string> expected = {
+      "Masters/",
+      "Masters/2019/",
+      "Masters/2019/1/",
+      "Masters/2019/1/c.jpg",
+      "Masters/2019/1/c.xmp",
+      "Masters/2020/",
+      "Masters/2020/5/",
+      "Masters/2020/5/IMG_1.JPG",
+      "Masters/2020/5/IMG_1.xmp",
+      "Masters/2021/",
+      "Masters/2021/3/",
+      "Masters/2021/3/a.jpg",
+      "Masters/2021/3/a.xmp",
+      "Masters/2021/3/b.jpg",
+      "Masters/2021/3/b.xmp",
+      "Masters/\?\?\?/",
+      "Masters/\?\?\?/IMG_1.CR2",
+      "Masters/\?\?\?/IMG_1.xmp",
+      "Masters/\?\?\?/undated.jpg",
+      "Masters/\?\?\?/undated.xmp",
+      "Videos/",
+      "Videos/\?\?\?/",
+      "Videos/\?\?\?/clip.mp4",
+      "Videos/\?\?\?/clip.xmp",
+  };
+  auto listing = testing::treeListing(out);
+  listing.erase(std::remove_if(listing.begin(), listing.end(),
+                               [](const std::string& p) { return p.find("conversion") != std::string::npos; }),
+                listing.end());
+  EXPECT_EQ(listing, expected);
+
+  auto sidecar = readXMPSideCar((out / "Masters/2021/3/b.xmp").string());
+  ASSERT_TRUE(sidecar);
+  EXPECT_EQ(sidecar->rating, 4);
+  EXPECT_EQ(sidecar->title, "Beach");
+
+  // Our own reader reads the written tree back.
+  auto back = sampleReader(out);
+  back->load(CatalogLoadingHint::standard);
+  bool found = false;
+  for (const auto& master : back->masters(nullptr)) {
+    if (master->fileName() != "b.jpg") continue;
+    found = true;
+    EXPECT_EQ(master->metadata()->starRating(), 4);
+    EXPECT_EQ(master->metadata()->title(), "Beach");
+    EXPECT_TRUE(master->captureDate());
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(FolderWriter, ASecondRunPicksFreeNamesAndSidecarsFollowThem) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  testing::buildSampleFolderTree(source);
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  options.ignoreVideos_ = true;
+  ASSERT_TRUE(convertIntoFolders(sampleReader(source), options).result);
+  const auto first = testing::treeListing(folder.path() / "dest" / "Out");
+  ASSERT_TRUE(convertIntoFolders(sampleReader(source), options).result);
+  const fs::path masters = folder.path() / "dest" / "Out" / "Masters";
+  EXPECT_TRUE(fs::exists(masters / "a.jpg"));
+  EXPECT_TRUE(fs::exists(masters / "a1.jpg"));
+  EXPECT_TRUE(fs::exists(masters / "a1.xmp"));
+  EXPECT_EQ(readText(masters / "a.jpg"), readText(source / "2021" / "a.jpg"));
+  auto renamed = readXMPSideCar((masters / "b1.xmp").string());
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(renamed->rating, 4);
+}
+
+TEST(FolderWriter, RunningTwiceIntoFreshFoldersGivesIdenticalOutputs) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  testing::buildSampleFolderTree(source);
+  std::vector<std::vector<std::string>> listings;
+  std::vector<std::string> sidecars;
+  for (const char* name : {"One", "Two"}) {
+    FoldersCatalogCreatorOptions options(name, (folder.path() / "dest").string(), FolderLayoutType::YearYearMonthDay);
+    options.copyReferencedMasterFiles_ = true;
+    options.exportSidecarXMP_ = true;
+    ASSERT_TRUE(convertIntoFolders(sampleReader(source), options).result);
+    auto listing = testing::treeListing(folder.path() / "dest" / name);
+    listing.erase(std::remove_if(listing.begin(), listing.end(),
+                                 [](const std::string& p) { return p.find("conversion") != std::string::npos; }),
+                  listing.end());
+    listings.push_back(listing);
+    sidecars.push_back(readText(folder.path() / "dest" / name / "Masters" / "2021" / "2021-03-07" / "b.xmp"));
+  }
+  EXPECT_EQ(listings[0], listings[1]);
+  EXPECT_EQ(sidecars[0], sidecars[1]);
+}
+
+TEST(FolderWriter, CancellingMidRunReportsACancelledResult) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  testing::buildSampleFolderTree(source);
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string());
+  options.copyReferencedMasterFiles_ = true;
+  int states = 0;
+  auto outcome = convertIntoFolders(
+      sampleReader(source), options, [&](const CatalogCreationState&) { ++states; }, [&] { return states > 4; });
+  ASSERT_TRUE(outcome.result);
+  EXPECT_TRUE(outcome.result->isCancelled());
+  EXPECT_TRUE(outcome.error);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

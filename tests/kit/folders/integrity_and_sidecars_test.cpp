@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/sidecars/sidecar_definitions.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FolderIntegrity, RoundTripsThroughItsDocument) {
+  tests::TemporaryFolder folder;
+  testing::writeText(folder.path() / "sub" / "x.jpg", "x");
+  auto integrity = FinderCatalogIntegrity::forRootFolder(folder.path().string());
+  ASSERT_TRUE(integrity);
+  auto sub = FinderFile::fromFileSystem((folder.path() / "sub").string(), FinderFile::FileType::folder,
+                                        integrity->rootFolder().nodeUuid);
+  integrity->addFolder(*sub);
+  auto file =
+      FinderFile::fromFileSystem((folder.path() / "sub" / "x.jpg").string(), FinderFile::FileType::file, sub->nodeUuid);
+  integrity->addFile(*file);
+  EXPECT_EQ(integrity->relativePath(integrity->files()[0]), "sub/x.jpg");
+
+  IntegrityFileParser parser(folder.path().string(), (folder.path() / "store").string());
+  parser.write(integrity, IntegrityFiles::integrityFile);
+  auto read = parser.load();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->rootFolder().uuid, integrity->rootFolder().uuid);
+  EXPECT_EQ(read->rootFolder().catalogIntegrityUuid, read->rootFolder().uuid);
+  EXPECT_EQ(read->rootFolderUrl(), integrity->rootFolderUrl());
+  ASSERT_EQ(read->files().size(), 1u);
+  EXPECT_EQ(read->files()[0].uuid, file->uuid);
+  EXPECT_EQ(read->file("sub/x.jpg")->nodeUuid, file->nodeUuid);
+  EXPECT_EQ(read->folder("sub")->uuid, sub->uuid);
+  EXPECT_EQ(iso8601Text(read->files()[0].contentModificationDate), iso8601Text(file->contentModificationDate));
+  // Writing what was read gives the same document.
+  EXPECT_EQ(read->toJSON(), FinderCatalogIntegrity::fromJSON(read->toJSON()).toJSON());
+}
+
+TEST(FolderIntegrity, ReadsTheOlderRecordFormAndTheHiddenName) {
+  const std::string older = R"({"snapshotDate":"2020-01-02T03:04:05Z","syncDate":"2020-01-02T03:04:05Z",
+    "rootFolder":{"nodeUuid":"1","name":"Photos","parentNodeUuid":null,"fileModificationDate":"2019-05-06T07:08:09Z"},
+    "rootFolderPath":"/data/./Photos",
+    "folders":[{"uuid":"F1","nodeUuid":"2","parentNodeUuid":"1","name":"2019","fileModificationDate":"2019-05-06T07:08:09Z"}],
+    "files":[{"nodeUuid":"3","parentNodeUuid":"2","name":"a.jpg","fileModificationDate":"2019-05-06T07:08:09Z"}]})";
+  tests::TemporaryFolder folder;
+  testing::writeText(folder.path() / ".kesp-integrity.json", older);
+  IntegrityFileParser parser("/data/Photos", folder.path().string());
+  auto read = parser.load();
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(parser.exists(IntegrityFiles::integrityFile));
+  EXPECT_EQ(read->version(), FinderCatalogIntegrity::SchemaVersion::unknown);
+  EXPECT_EQ(read->rootFolderUrl(), "/data/Photos");
+  EXPECT_EQ(read->folder("2019")->uuid, "F1");
+  const FinderFile* file = read->file("2019/a.jpg");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->uuid.size(), 36u);
+  EXPECT_EQ(file->catalogIntegrityUuid, read->rootFolder().uuid);
+  EXPECT_EQ(iso8601Text(file->creationDate), "2019-05-06T07:08:09Z");
+  EXPECT_EQ(iso8601Text(file->attributeModificationDate), "2019-05-06T07:08:09Z");
+  // Saved again, the record takes the current form.
+  EXPECT_EQ(read->toJSON().find("fileModificationDate"), std::string::npos);
+
+  testing::writeText(folder.path() / "kesp-integrity.json", "{ broken");
+  EXPECT_FALSE(parser.load());
+  EXPECT_THROW(parser.read(IntegrityFiles::integrityFile), std::runtime_error);
+}
+
+TEST(FolderIntegrity, DatesParseTheUsualFormsWithoutTheLocale) {
+  struct Case {
+    const char* text;
+    const char* utc;
+  };
+  for (const Case& c :
+       {Case{"2024-03-05T14:07:09Z", "2024-03-05T14:07:09Z"}, Case{"2024-03-05T14:07:09.250Z", "2024-03-05T14:07:09Z"},
+        Case{"2024-03-05T16:07:09+02:00", "2024-03-05T14:07:09Z"},
+        Case{"2024-03-05T09:07:09-0500", "2024-03-05T14:07:09Z"},
+        Case{"2024-03-05T14:07:09", "2024-03-05T14:07:09Z"}}) {
+    auto date = parseISO8601(c.text);
+    ASSERT_TRUE(date) << c.text;
+    EXPECT_EQ(iso8601Text(*date), c.utc) << c.text;
+  }
+  for (const char* bad : {"", "2024-13-05T14:07:09Z", "2024-03-05", "2024-03-05T14:07:09X", "2024-03-05T14:07:09."}) {
+    EXPECT_FALSE(parseISO8601(bad)) << bad;
+  }
+}
+
+TEST(DOPParser, FollowsTheGrammar) {
+  EXPECT_THROW(DOPParser(""), DOPParseError);
+  EXPECT_THROW(DOPParser("   "), DOPParseError);
+  EXPECT_THROW(DOPParser("A = { B = 1 ,, C = 2 }"), DOPParseError);
+  EXPECT_THROW(DOPParser("A = 007"), DOPParseError);
+  EXPECT_THROW(DOPParser("my_key = 1"), DOPParseError);
+  EXPECT_THROW(DOPParser("A = \"\\q\""), DOPParseError);
+  EXPECT_THROW(DOPParser("A = \"\\uD800\""), DOPParseError);
+
+  auto list = DOPParser("A = { 1, 2, 3 }").root()->value("A");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->items.size(), 3u);
+  EXPECT_EQ(list->items[2]->number, 3.0);
+  auto table = DOPParser("A = { B = 1, B = 2,,, }").root()->value("A");
+  EXPECT_EQ(table->value("B")->number, 2.0);
+  EXPECT_EQ(DOPParser("A = -0.5e+3").root()->value("A")->number, -500.0);
+  EXPECT_EQ(DOPParser("A = \"x\\u00e9y\"").root()->value("A")->text, "x\xc3\xa9y");
+  EXPECT_TRUE(DOPParser("Key2 = true").root()->value("Key2")->boolean);
+  EXPECT_EQ(DOPParser("A = 12").root()->value("A")->stringValue(), "12.0");
+  EXPECT_EQ(DOPParser("A = 0.25").root()->value("A")->stringValue(), "0.25");
+}
+
+TEST(DOPParser, RefusesNestingBeyondItsBound) {
+  std::string deep = "A = ";
+  for (int i = 0; i < 10000; ++i) deep += "{ ";
+  deep += "1";
+  for (int i = 0; i < 10000; ++i) deep += " }";
+  EXPECT_THROW(DOPParser{deep}, DOPParseError);
+  std::string fine = "A = ";
+  for (int i = 0; i < 20; ++i) fine += "{ ";
+  fine += "1";
+  for (int i = 0; i < 20; ++i) fine += " }";
+  EXPECT_NO_THROW(DOPParser{fine});
+}
+
+TEST(SideCars, KindsComeFromTheExtension) {
+  EXPECT_EQ(sideCarTypeFromExtension("XMP"), SideCarType::xmp);
+  EXPECT_EQ(sideCarTypeFromExtension("dop"), SideCarType::dxo);
+  EXPECT_EQ(sideCarTypeFromExtension("on1"), SideCarType::on1);
+  EXPECT_FALSE(sideCarTypeFromExtension("txt"));
+  tests::TemporaryFolder folder;
+  testing::writeText(folder.path() / "bad.dop", "Sidecar = { Source = ");
+  EXPECT_FALSE(readDxOSideCar((folder.path() / "bad.dop").string()));
+  EXPECT_FALSE(readXMPSideCar((folder.path() / "missing.xmp").string()));
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tremoline::testing {
+
+/// A small JPEG (made by our encoder) with an EXIF block holding an optional orientation and an
+/// optional "yyyy:MM:dd HH:mm:ss" original date.
+std::vector<std::uint8_t> datedJpeg(std::optional<std::string> dateTimeOriginal,
+                                    std::optional<std::uint16_t> orientation, int width = 16, int height = 12);
+
+/// Writes text to a file, creating its folder.
+void writeText(const std::filesystem::path& path, const std::string& text);
+
+/// The sorted relative paths of every file and folder below the root.
+std::vector<std::string> treeListing(const std::filesystem::path& root);
+
+/// Builds the sample tree below `root`:
+///   2021/a.jpg            taken 2021-03-07, no sidecar
+///   2021/b.jpg            taken 2021-03-07, orientation 6; b.xmp: rating 4, title, keywords, no orientation
+///   undated.jpg           no date
+///   pair/IMG_1.CR2        raw bytes; pair/IMG_1.JPG taken 2020-05-03; pair/IMG_1.dop: DxO rating 3
+///   corrupt/c.jpg         taken 2019-01-02; corrupt/c.xmp is no XMP
+///   clip.mp4              a video
+///   .hidden.jpg, Library.photoslibrary/inside.jpg   not part of the catalog
+void buildSampleFolderTree(const std::filesystem::path& root);
+
+}  // namespace tremoline::testing
