@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/model/catalog_location.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/model/coding_error.h"
+#include "platform/volumes/volume_service.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fake system: a mount table whose mount points are folders of the test, and labels by device.
+class FakeVolumes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    archive_ = folder_.path() / "media" / "Archive";
+    fs::create_directories(archive_ / "Photos");
+    fs::create_directories(folder_.path() / "mapped");
+    std::ofstream mountinfo(folder_.path() / "mountinfo");
+    mountinfo << "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+              << "23 22 0:5 / /proc rw - proc proc rw\n"
+              << "40 22 8:17 / " << archive_.string() << " ro,nosuid - vfat /dev/sdb1 ro\n";
+    mountinfo.close();
+    platform::VolumeServiceSources sources;
+    sources.mountInfoPath = (folder_.path() / "mountinfo").string();
+    sources.sysfsRoot = (folder_.path() / "sys").string();
+    sources.identify = [](const std::string& device) {
+      platform::DeviceIdentity identity;
+      if (device == "/dev/sda1") identity.uuid = "ROOT-UUID";
+      if (device == "/dev/sdb1") {
+        identity.label = "Archive";
+        identity.uuid = "ARCHIVE-UUID";
+      }
+      return identity;
+    };
+    service_ = std::make_shared<platform::VolumeService>(sources);
+    setCatalogVolumeService(service_);
+  }
+  void TearDown() override { setCatalogVolumeService(nullptr); }
+
+  tests::TemporaryFolder folder_;
+  fs::path archive_;
+  std::shared_ptr<platform::VolumeService> service_;
+};
+
+TEST_F(FakeVolumes, MountTableIsParsed) {
+  auto volumes = service_->mountedVolumes();
+  ASSERT_EQ(volumes.size(), 3u);
+  EXPECT_TRUE(volumes[0].isRootFileSystem());
+  EXPECT_FALSE(volumes[1].isBrowsable);
+  EXPECT_EQ(volumes[2].label, "Archive");
+  EXPECT_TRUE(volumes[2].isReadOnly);
+  EXPECT_EQ(platform::VolumeService::unescapeMountField("/mnt/My\\040Disk"), "/mnt/My Disk");
+}
+
+TEST_F(FakeVolumes, RecordedMacPathsResolveByMapLabelOrNotAtAll) {
+  service_->addVolumeMapping("Mapped Disk", (folder_.path() / "mapped").string());
+  struct Case {
+    std::string recorded;
+    std::optional<std::string> local;
+  } cases[] = {
+      {"/Volumes/Archive/Photos/a.jpg", (archive_ / "Photos/a.jpg").string()},
+      {"/Volumes/Mapped Disk/x/y.cr2", (folder_.path() / "mapped/x/y.cr2").string()},
+      {"/Volumes/Offline/a.jpg", std::nullopt},
+      // A recorded path never climbs out of the folder its volume resolves to.
+      {"/Volumes/Archive/../../etc/passwd", std::nullopt},
+      {"/Volumes/../etc/passwd", std::nullopt},
+      {"relative/path", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    EXPECT_EQ(service_->resolvePath(c.recorded), c.local);
+  }
+  service_->addPathMapping("/Users/anna", (folder_.path() / "home").string());
+  EXPECT_EQ(service_->resolvePath("/Users/anna/Pictures/a.jpg"), (folder_.path() / "home/Pictures/a.jpg").string());
+  EXPECT_EQ(service_->resolvePath("/Users/annabel/a.jpg"), "/Users/annabel/a.jpg");
+  EXPECT_EQ(platform::VolumeService::resolveInside("/lib/Cat.photoslibrary", "originals/A/a.heic"),
+            "/lib/Cat.photoslibrary/originals/A/a.heic");
+  EXPECT_FALSE(platform::VolumeService::resolveInside("/lib/Cat.photoslibrary", "../../a.heic"));
+}
+
+TEST_F(FakeVolumes, VolumesOnlineOfflineAndInferred) {
+  auto online = CatalogVolume::fromURL("/Volumes/Archive/Photos/x.lrcat", true);
+  ASSERT_TRUE(online);
+  EXPECT_TRUE(online->isOnline());
+  EXPECT_EQ(online->volumeURL(), "/Volumes/Archive");
+  EXPECT_EQ(online->volumeUUID(), "ARCHIVE-UUID");
+  EXPECT_EQ(online->pathInVolume(), "/Photos/x.lrcat");
+
+  auto offline = CatalogVolume::fromURL("/Volumes/Gone/Photos/x.lrcat", true);
+  ASSERT_TRUE(offline);
+  EXPECT_FALSE(offline->isOnline());
+  EXPECT_EQ(offline->volumeURL(), "/Volumes/Gone");
+  EXPECT_EQ(offline->name(), "Gone");
+  EXPECT_EQ(offline->volumeUUID(), "69c43355107dce3bf101ff7d800df4e0");
+  EXPECT_EQ(offline->statusDescription(), "Unknown (offline)");
+  EXPECT_FALSE(CatalogVolume::fromURL("/Volumes/Gone/Photos/x.lrcat", false));
+  EXPECT_FALSE(CatalogVolume::fromURL("/Volumes", true));
+  EXPECT_FALSE(CatalogVolume::fromURL("/Volumes/", true));
+  EXPECT_FALSE(CatalogVolume::fromURL("/Volumes/../etc", true));
+  EXPECT_FALSE(CatalogVolume::fromURL("http://example.com/a.lrcat", true));
+
+  auto local = CatalogVolume::fromURL((archive_ / "Photos").string(), false);
+  ASSERT_TRUE(local);
+  EXPECT_EQ(*local, *online);
+  auto root = CatalogVolume::fromURL(folder_.path().string(), false);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->volumeURL(), "/");
+  EXPECT_EQ(root->volumeUUID(), "ROOT-UUID");
+
+  EXPECT_FALSE(CatalogVolume::fromVolumeURL(std::string_view("/Volumes/Disk@snap-1/x")));
+  EXPECT_EQ(CatalogVolume::fromVolumeURL(std::string_view("/Volumes/Gone/Photos"))->name(), "Gone");
+}
+
+TEST(CatalogVolume, DisplayPathsEqualityAndCoding) {
+  CatalogVolume startup("/", "Macintosh HD", "Macintosh HD", "U1", true, "/Volumes/Macintosh HD/Users/a.lrcat");
+  EXPECT_EQ(startup.displayPath(), "/Users/a.lrcat");
+  EXPECT_EQ(startup.pathInVolume(), "Users/a.lrcat");
+  CatalogVolume itself("/", "Macintosh HD", "Macintosh HD", "U1", true, "/Volumes/Macintosh HD");
+  EXPECT_EQ(itself.displayPath(), "/");
+  CatalogVolume disk("/Volumes/Disk", "Disk", "Disk", "U2", true, "/Volumes/Disk/Pictures/a.lrcat");
+  EXPECT_EQ(disk.pathInVolume(), "/Pictures/a.lrcat");
+
+  EXPECT_EQ(CatalogVolume("/a", "A", "A", "same", true, "/"), CatalogVolume("/b", "B", "B", "same", true, "/"));
+  EXPECT_EQ(CatalogVolume("/a", "A", "A", "u1", true, "/"), CatalogVolume("/a", "A", "A", "u2", true, "/"));
+  EXPECT_EQ(disk.description(), "[CatalogVolume: Disk  UUID:U2 url:/Volumes/Disk]");
+
+  CatalogVolume spaced("/Volumes/My Disk", "My Disk", "My Disk", "U3", false, "/Volumes/My Disk/a b.lrcat");
+  auto json = spaced.encodeJSON();
+  EXPECT_NE(json.find("file:///Volumes/My%20Disk/"), std::string::npos);
+  auto decoded = CatalogVolume::decodeJSON(json);
+  EXPECT_EQ(decoded.volumeURL(), spaced.volumeURL());
+  EXPECT_EQ(decoded.originalFileURL(), spaced.originalFileURL());
+  EXPECT_EQ(decoded.name(), "My Disk");
+  EXPECT_FALSE(decoded.isOnline());
+  auto withoutOnline = json;
+  withoutOnline.erase(withoutOnline.find(",\"_isOnline\":false"), std::string(",\"_isOnline\":false").size());
+  EXPECT_THROW(CatalogVolume::decodeJSON(withoutOnline), DecodingError);
+  EXPECT_THROW(CatalogVolume::decodeJSON("{}"), DecodingError);
+
+  EXPECT_EQ(sanitizedVolumeName("A/B"), "A:B");
+  EXPECT_FALSE(sanitizedVolumeName(".."));
+  EXPECT_FALSE(sanitizedVolumeName(""));
+}
+
+TEST(CatalogLocation, IdentityHashAndCoding) {
+  CatalogVolume volume("/Volumes/A", "A", "A", "U", true, "/");
+  CatalogLocation plain(volume, CatalogType::lightroom(), "Plain", std::string("/Volumes/A/x.lrcat"));
+  CatalogLocation dotted(volume, CatalogType::lightroom(), "Dotted", std::string("/Volumes/A/./x.lrcat"));
+  CatalogLocation other(volume, CatalogType::captureOne(), "Other", std::string("/Volumes/A//x.lrcat"));
+  EXPECT_EQ(plain, dotted);
+  EXPECT_EQ(plain, other);
+  EXPECT_EQ(plain.hash(), dotted.hash());  // equal locations hash equally
+  EXPECT_EQ(plain.hash(), other.hash());
+  EXPECT_NE(plain.identifier(), dotted.identifier());
+  EXPECT_NE(plain.identifier(), other.identifier());
+  EXPECT_EQ(plain.identifier(), "Lightroom-7fd878c1569e3581150c5411e1f568a7");
+
+  CatalogLocation unnamed(volume, CatalogType::lightroom(), "My lightroom catalog", std::nullopt);
+  EXPECT_FALSE(unnamed.identifier());
+  EXPECT_EQ(unnamed, CatalogLocation(volume, CatalogType::dxo(), "x", std::nullopt));
+  EXPECT_NE(unnamed, plain);
+  EXPECT_TRUE(unnamed.matches(std::string("LIGHT")));
+  EXPECT_TRUE(unnamed.matches(std::string("")));
+  EXPECT_FALSE(unnamed.matches(std::string("capture")));
+  EXPECT_EQ(unnamed.encodeJSON().find("\"url\""), std::string::npos);
+
+  auto decoded = CatalogLocation::decodeJSON(plain.encodeJSON());
+  EXPECT_EQ(decoded, plain);
+  EXPECT_EQ(decoded.type().name(), "");
+  EXPECT_EQ(*decoded.identifier(), "-" + plain.identifier()->substr(10));
+  EXPECT_THROW(CatalogLocation::decodeJSON(R"({"volume":{},"type":{"rawValue":2}})"), DecodingError);
+  EXPECT_EQ(standardizedPath("/a/b/../c//./d/"), "/a/c/d");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
