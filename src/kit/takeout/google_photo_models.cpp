@@ -1,0 +1,249 @@
+#include "kit/takeout/google_photo_models.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+using nlohmann::json;
+using Models = GooglePhotoModels;
+
+// Thrown from the parser callback; turned into a TakeoutMetadataError naming the file.
+struct TooDeep {};
+
+// Decodes one file. A required member that is missing or null fails the file; a member of the wrong
+// JSON type is left out (required texts stay empty) and noted, so one odd value never costs the
+// photo's other metadata.
+class Decoder {
+ public:
+  Decoder(const std::string& fileName, std::vector<std::string>& dropped) : fileName_(fileName), dropped_(dropped) {}
+
+  Models::AlbumMetadata album(const json& value) {
+    if (!value.is_object()) fail("\"albumData\" is not an object");
+    Models::AlbumMetadata album;
+    album.title = requiredText(value, "title", "albumData.");
+    album.description = optionalText(value, "description", "albumData.");
+    album.access = requiredText(value, "access", "albumData.");
+    album.date = timestamp(value, "date", "albumData.");
+    album.location = optionalText(value, "location", "albumData.");
+    album.geoData = geo(value, "geoData", "albumData.");
+    return album;
+  }
+
+  Models::PhotoMetadata photo(const json& value) {
+    Models::PhotoMetadata photo;
+    photo.title = requiredText(value, "title", "");
+    photo.description = requiredText(value, "description", "");
+    photo.imageViews = optionalText(value, "imageViews", "");
+    photo.creationTime = timestamp(value, "creationTime", "");
+    photo.modificationTime = timestamp(value, "modificationTime", "");
+    photo.geoData = geo(value, "geoData", "");
+    photo.geoDataExif = geo(value, "geoDataExif", "");
+    photo.people = people(value);
+    photo.photoTakenTime = timestamp(value, "photoTakenTime", "");
+    if (const json* member = find(value, "favorited")) {
+      if (member->is_boolean())
+        photo.favorited = member->get<bool>();
+      else
+        dropped_.push_back("favorited");
+    }
+    return photo;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& why) const {
+    throw TakeoutMetadataError("Could not decode takeout metadata " + fileName_ + ": " + why);
+  }
+
+  // The member, or null when it is absent or null.
+  static const json* find(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+  }
+
+  std::string requiredText(const json& object, const char* key, const std::string& path) {
+    const json* member = find(object, key);
+    if (!member) fail("required member \"" + path + key + "\" is missing");
+    if (member->is_string()) return member->get<std::string>();
+    dropped_.push_back(path + key);
+    return {};
+  }
+
+  std::optional<std::string> optionalText(const json& object, const char* key, const std::string& path) {
+    const json* member = find(object, key);
+    if (!member) return std::nullopt;
+    if (member->is_string()) return member->get<std::string>();
+    dropped_.push_back(path + key);
+    return std::nullopt;
+  }
+
+  std::optional<double> number(const json& object, const char* key, const std::string& path) {
+    const json* member = find(object, key);
+    if (!member) return std::nullopt;
+    if (member->is_number()) return member->get<double>();
+    dropped_.push_back(path + key);
+    return std::nullopt;
+  }
+
+  std::optional<Models::Timestamp> timestamp(const json& object, const char* key, const std::string& path) {
+    const json* member = find(object, key);
+    if (!member) return std::nullopt;
+    if (!member->is_object()) {
+      dropped_.push_back(path + key);
+      return std::nullopt;
+    }
+    const std::string inner = path + key + ".";
+    return Models::Timestamp{optionalText(*member, "timestamp", inner), optionalText(*member, "formatted", inner)};
+  }
+
+  std::optional<Models::Geo> geo(const json& object, const char* key, const std::string& path) {
+    const json* member = find(object, key);
+    if (!member) return std::nullopt;
+    if (!member->is_object()) {
+      dropped_.push_back(path + key);
+      return std::nullopt;
+    }
+    const std::string inner = path + key + ".";
+    return Models::Geo{number(*member, "latitude", inner), number(*member, "longitude", inner),
+                       number(*member, "altitude", inner), number(*member, "latitudeSpan", inner),
+                       number(*member, "longitudeSpan", inner)};
+  }
+
+  std::optional<std::vector<Models::Person>> people(const json& object) {
+    const json* member = find(object, "people");
+    if (!member) return std::nullopt;
+    if (!member->is_array()) {
+      dropped_.push_back("people");
+      return std::nullopt;
+    }
+    std::vector<Models::Person> result;
+    for (std::size_t i = 0; i < member->size(); ++i) {
+      const json& entry = (*member)[i];
+      const json* name = entry.is_object() ? find(entry, "name") : nullptr;
+      if (name && name->is_string())
+        result.push_back(Models::Person{name->get<std::string>()});
+      else
+        dropped_.push_back("people[" + std::to_string(i) + "]");
+    }
+    return result;
+  }
+
+  const std::string& fileName_;
+  std::vector<std::string>& dropped_;
+};
+
+std::string md5Hex(const std::string& text) { return platform::Digest::hexOf(platform::DigestAlgorithm::md5, text); }
+
+}  // namespace
+
+std::optional<double> takeoutTimestampSeconds(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  bool negative = false;
+  std::string_view rest = text;
+  if (rest.front() == '+' || rest.front() == '-') {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  // A second sign, or a blank, is no number.
+  if (rest.empty() || rest.front() == '+' || rest.front() == '-') return std::nullopt;
+  auto format = std::chars_format::general;
+  if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
+    rest.remove_prefix(2);
+    format = std::chars_format::hex;
+    if (rest.empty() || rest.front() == '+' || rest.front() == '-') return std::nullopt;
+  }
+  double value = 0;
+  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value, format);
+  if (error != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
+  // Infinity and not-a-number name no instant.
+  if (!std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
+}
+
+std::optional<GooglePhotoModels::Date> GooglePhotoModels::Timestamp::date() const {
+  if (!timestamp) return std::nullopt;
+  const auto seconds = takeoutTimestampSeconds(*timestamp);
+  if (!seconds) return std::nullopt;
+  // Beyond what a nanosecond clock holds (about 292 years either side of 1970).
+  if (std::fabs(*seconds) > 9.0e9) return std::nullopt;
+  const auto since = std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(*seconds));
+  return Date(since);
+}
+
+std::string GooglePhotoModels::AlbumMetadata::signature() const {
+  std::string text = "title:" + title;
+  if (date && date->timestamp) text += "date:" + *date->timestamp;
+  return md5Hex(text);
+}
+
+std::string GooglePhotoModels::PhotoMetadata::signature() const {
+  std::string text = "title:" + title;
+  if (photoTakenTime && photoTakenTime->timestamp) text += "photoTakenTime:" + *photoTakenTime->timestamp;
+  return md5Hex(text);
+}
+
+std::optional<GooglePhotoModels::Date> GooglePhotoModels::PhotoMetadata::photoTakenDate() const {
+  return photoTakenTime ? photoTakenTime->date() : std::nullopt;
+}
+
+TakeoutMetadataFile decodeTakeoutMetadata(std::string_view text, const std::string& fileName) {
+  if (text.size() > maxTakeoutMetadataFileSize)
+    throw TakeoutMetadataError("Could not decode takeout metadata " + fileName + ": larger than " +
+                               std::to_string(maxTakeoutMetadataFileSize) + " bytes");
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  json root;
+  try {
+    json::parser_callback_t bound = [](int depth, json::parse_event_t, json&) {
+      if (depth > maxTakeoutMetadataDepth) throw TooDeep{};
+      return true;
+    };
+    root = json::parse(text.begin(), text.end(), bound);
+  } catch (const TooDeep&) {
+    throw TakeoutMetadataError("Could not parse json file at " + fileName + ": nested deeper than " +
+                               std::to_string(maxTakeoutMetadataDepth) + " levels");
+  } catch (const json::exception& error) {
+    throw TakeoutMetadataError("Could not parse json file at " + fileName + ": " + error.what());
+  }
+
+  TakeoutMetadataFile file;
+  if (!root.is_object()) return file;
+  Decoder decoder(fileName, file.droppedMembers);
+  if (root.contains("albumData")) {
+    file.kind = TakeoutMetadataFile::Kind::album;
+    file.album = decoder.album(root["albumData"]);
+  } else if (root.contains("title") && root.contains("photoTakenTime")) {
+    file.kind = TakeoutMetadataFile::Kind::photo;
+    file.photo = decoder.photo(root);
+  }
+  return file;
+}
+
+TakeoutMetadataFile readTakeoutMetadataFile(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) throw TakeoutMetadataError("Could not read json file at " + name + ": " + error.message());
+  if (size > maxTakeoutMetadataFileSize)
+    throw TakeoutMetadataError("Could not read json file at " + name + ": larger than " +
+                               std::to_string(maxTakeoutMetadataFileSize) + " bytes");
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) throw TakeoutMetadataError("Could not read json file at " + name);
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size));
+  // Reads no more than the bound even when the file grows meanwhile.
+  std::istreambuf_iterator<char> it(stream), end;
+  for (; it != end && text.size() <= maxTakeoutMetadataFileSize; ++it) text.push_back(*it);
+  if (stream.bad()) throw TakeoutMetadataError("Could not read json file at " + name);
+  return decodeTakeoutMetadata(text, name);
+}
+
+}  // namespace tremoline::kit
