@@ -1,0 +1,136 @@
+#include "kit/takeout/takeout_pairing.h"
+
+#include <array>
+#include <string_view>
+
+namespace tremoline::kit {
+
+namespace {
+
+constexpr std::string_view supplemental = ".supplemental-metadata";
+// Suffixes the export gives edited copies, in the languages met so far.
+constexpr std::array<std::string_view, 5> editedSuffixes = {"-edited", "-bearbeitet", "-modifié", "-editado",
+                                                            "-modificato"};
+
+// A media name to look for, and the copy counter that follows it in the JSON name.
+struct Base {
+  std::string name;
+  std::string counter;
+};
+
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool startsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+
+// The name without ".json" in any case, or absent for other names.
+std::optional<std::string_view> jsonStem(std::string_view name) {
+  if (name.size() <= 5) return std::nullopt;
+  std::string_view tail = name.substr(name.size() - 5);
+  static constexpr std::string_view lower = ".json";
+  for (std::size_t i = 0; i < 5; ++i) {
+    char c = tail[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return std::nullopt;
+  }
+  return name.substr(0, name.size() - 5);
+}
+
+// "(n)" (n a positive number without leading zero) just before the extension: "IMG(2).jpg".
+std::optional<Base> trailingCounter(const std::string& name) {
+  const auto dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string extension = stem.size() == name.size() ? std::string() : name.substr(stem.size());
+  if (stem.empty() || stem.back() != ')') return std::nullopt;
+  const auto open = stem.rfind('(');
+  if (open == std::string::npos || open + 2 >= stem.size()) return std::nullopt;
+  const std::string digits = stem.substr(open + 1, stem.size() - open - 2);
+  if (digits.front() == '0') return std::nullopt;
+  for (char c : digits)
+    if (c < '0' || c > '9') return std::nullopt;
+  return Base{stem.substr(0, open) + extension, stem.substr(open)};
+}
+
+// The first "(" digits 1-9 ")" anywhere in the name, taken out: the older naming rule.
+std::optional<Base> leftmostCounter(const std::string& name) {
+  for (std::size_t open = name.find('('); open != std::string::npos; open = name.find('(', open + 1)) {
+    std::size_t end = open + 1;
+    while (end < name.size() && name[end] >= '1' && name[end] <= '9') ++end;
+    if (end > open + 1 && end < name.size() && name[end] == ')')
+      return Base{name.substr(0, open) + name.substr(end + 1), name.substr(open, end + 1 - open)};
+  }
+  return std::nullopt;
+}
+
+std::optional<Base> withoutEditedSuffix(const Base& base) {
+  const auto dot = base.name.rfind('.');
+  const std::string stem = dot == std::string::npos ? base.name : base.name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : base.name.substr(dot);
+  for (auto suffix : editedSuffixes)
+    if (stem.size() > suffix.size() && endsWith(stem, suffix))
+      return Base{stem.substr(0, stem.size() - suffix.size()) + extension, base.counter};
+  return std::nullopt;
+}
+
+// How well a JSON name (without ".json") fits a base: 3 exact, 2 with a cut ".supplemental-metadata",
+// 1 with a cut media name; 0 not at all.
+int fit(std::string_view stem, const Base& base) {
+  if (stem == base.name + base.counter) return 3;
+  if (stem == base.name + std::string(supplemental) + base.counter) return 3;
+  if (!endsWith(stem, base.counter)) return 0;
+  const std::string_view core = stem.substr(0, stem.size() - base.counter.size());
+  if (startsWith(core, base.name) && core.size() > base.name.size()) {
+    const std::string_view rest = core.substr(base.name.size());
+    return startsWith(supplemental, rest) ? 2 : 0;
+  }
+  // A cut media name only counts when the JSON name is at (or within five characters of) the limit.
+  if (core.size() < base.name.size() && startsWith(base.name, core) &&
+      characterCount(stem) + std::string_view(".json").size() + 5 >= takeoutFileNameLimit)
+    return 1;
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> pairTakeoutMetadataFile(const std::string& mediaFileName,
+                                                   const std::vector<std::string>& jsonFileNames) {
+  std::vector<Base> bases{{mediaFileName, ""}};
+  const auto addBase = [&bases](const std::optional<Base>& base) {
+    if (!base) return;
+    for (const auto& known : bases)
+      if (known.name == base->name && known.counter == base->counter) return;
+    bases.push_back(*base);
+  };
+  addBase(trailingCounter(mediaFileName));
+  addBase(leftmostCounter(mediaFileName));
+  const std::size_t named = bases.size();
+  for (std::size_t i = 0; i < named; ++i) addBase(withoutEditedSuffix(bases[i]));
+
+  for (const auto& base : bases) {
+    const std::string* best = nullptr;
+    int bestFit = 0;
+    std::size_t bestLength = 0;
+    for (const auto& json : jsonFileNames) {
+      const auto stem = jsonStem(json);
+      if (!stem) continue;
+      const int score = fit(*stem, base);
+      if (score > bestFit || (score == bestFit && score > 0 && stem->size() > bestLength)) {
+        best = &json;
+        bestFit = score;
+        bestLength = stem->size();
+      }
+    }
+    if (best) return *best;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,24 @@
+#pragma once
+
+// Which JSON file of a takeout folder carries a media file's metadata. Takeouts name it after the
+// media file ("IMG_0042.jpg.json"), move a copy counter behind the extension ("IMG_0042(1).jpg" ->
+// "IMG_0042.jpg(1).json"), newer ones add ".supplemental-metadata", long names are cut to the
+// takeout's file-name limit, and edited copies ("IMG_0042-edited.jpg") share the original's file.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tremoline::kit {
+
+/// The longest file name, in characters and with ".json", that a takeout writes for a JSON file.
+inline constexpr std::size_t takeoutFileNameLimit = 51;
+
+/// The name, among `jsonFileNames` (the JSON files beside the media file), of the media file's
+/// metadata file; absent when none fits. Exact names win over cut ones, and the media file's own
+/// name over the original's name of an edited copy.
+std::optional<std::string> pairTakeoutMetadataFile(const std::string& mediaFileName,
+                                                   const std::vector<std::string>& jsonFileNames);
+
+}  // namespace tremoline::kit

@@ -1,0 +1,65 @@
+#include "support/kit/takeout_fixture.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace tremoline::testing {
+
+namespace {
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string takeoutPhotoJson(const std::string& title, const std::optional<std::string>& takenTimestamp,
+                             const std::vector<std::string>& people, const std::string& description) {
+  std::string json = "{\n  \"title\": " + quoted(title) + ",\n  \"description\": " + quoted(description) +
+                     ",\n  \"imageViews\": \"3\"";
+  json += ",\n  \"photoTakenTime\": ";
+  json += takenTimestamp ? "{\"timestamp\": " + quoted(*takenTimestamp) + ", \"formatted\": \"x\"}" : "null";
+  json += ",\n  \"geoDataExif\": {\"latitude\": 48.1375, \"longitude\": 11.575, \"altitude\": 519.0}";
+  if (!people.empty()) {
+    json += ",\n  \"people\": [";
+    for (std::size_t i = 0; i < people.size(); ++i)
+      json += (i ? ", {\"name\": " : "{\"name\": ") + quoted(people[i]) + "}";
+    json += "]";
+  }
+  return json + "\n}\n";
+}
+
+std::string takeoutAlbumJson(const std::string& title, const std::optional<std::string>& timestamp) {
+  std::string json =
+      "{\"albumData\": {\"title\": " + quoted(title) + ", \"description\": \"\", \"access\": \"protected\"";
+  if (timestamp) json += ", \"date\": {\"timestamp\": " + quoted(*timestamp) + ", \"formatted\": \"x\"}";
+  return json + "}}\n";
+}
+
+void writeTakeoutMedia(const std::filesystem::path& path, int seed) {
+  std::string bytes;
+  const auto extension = path.extension().string();
+  if (extension == ".mp4" || extension == ".MP4" || extension == ".mov")
+    bytes = std::string(
+        "\0\0\0\x18"
+        "ftypmp42",
+        12);
+  else
+    bytes = "\xFF\xD8\xFF\xE0";
+  for (int i = 0; i < 32; ++i) bytes += static_cast<char>((seed * 31 + i * 7) & 0xFF);
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void writeTakeoutText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  if (!(out << text)) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace tremoline::testing
