@@ -1,0 +1,91 @@
+#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+
+#include <map>
+
+#include "core/db/database.h"
+
+namespace tremoline::kit::testing {
+namespace {
+
+struct Reference {
+  const char* table;
+  const char* column;
+  const char* target;
+};
+
+// References between rows: every non-NULL value must name a row of the target table.
+constexpr Reference kReferences[] = {
+    {"AgLibraryKeyword", "parent", "AgLibraryKeyword"},
+    {"AgLibraryFolder", "rootFolder", "AgLibraryRootFolder"},
+    {"AgLibraryFile", "folder", "AgLibraryFolder"},
+    {"Adobe_images", "rootFile", "AgLibraryFile"},
+    {"AgLibraryKeywordImage", "image", "Adobe_images"},
+    {"AgLibraryKeywordImage", "tag", "AgLibraryKeyword"},
+    {"AgLibraryCollection", "parent", "AgLibraryCollection"},
+    {"AgLibraryCollectionImage", "collection", "AgLibraryCollection"},
+    {"AgLibraryCollectionImage", "image", "Adobe_images"},
+    {"AgHarvestedExifMetadata", "image", "Adobe_images"},
+    {"AgHarvestedIptcMetadata", "image", "Adobe_images"},
+    {"AgLibraryIPTC", "image", "Adobe_images"},
+    {"Adobe_AdditionalMetadata", "image", "Adobe_images"},
+    {"Adobe_imageDevelopSettings", "image", "Adobe_images"},
+    {"AgLibraryFace", "image", "Adobe_images"},
+    {"AgLibraryKeywordFace", "face", "AgLibraryFace"},
+    {"AgLibraryKeywordFace", "tag", "AgLibraryKeyword"},
+};
+
+}  // namespace
+
+std::vector<std::string> lightroomCatalogProblems(const std::string& catalogPath,
+                                                  std::optional<std::int64_t> counterOverride) {
+  std::vector<std::string> problems;
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readOnly;
+  core::db::Database db(catalogPath, configuration);
+
+  if (const auto check = db.fetchValue<std::string>("PRAGMA integrity_check"); check != "ok")
+    problems.push_back("integrity_check: " + check.value_or("no answer"));
+
+  std::optional<std::int64_t> counter = counterOverride;
+  if (!counter) {
+    if (const auto value =
+            db.fetchValue<double>("SELECT value FROM Adobe_variablesTable WHERE name = 'Adobe_entityIDCounter'"))
+      counter = static_cast<std::int64_t>(*value);
+    else
+      problems.push_back("no Adobe_entityIDCounter variable");
+  }
+
+  std::map<std::int64_t, std::string> owners;
+  for (const auto& row :
+       db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")) {
+    const std::string table = row.require<std::string>(0);
+    if (table == "Adobe_variablesTable" || !db.hasColumn(table, "id_local")) continue;
+    for (const auto& id : db.fetchAll("SELECT id_local FROM \"" + table + "\" WHERE id_local IS NOT NULL")) {
+      const auto value = id.require<std::int64_t>(0);
+      const auto [it, inserted] = owners.emplace(value, table);
+      if (!inserted) problems.push_back("id_local " + std::to_string(value) + " in " + it->second + " and " + table);
+      if (counter && value > *counter)
+        problems.push_back("id_local " + std::to_string(value) + " of " + table + " above the counter " +
+                           std::to_string(*counter));
+    }
+  }
+
+  for (const char* table : {"Adobe_variablesTable", "AgPhotoPropertySpec"}) {
+    const auto left = db.fetchValue<std::int64_t>(std::string("SELECT count(*) FROM ") + table +
+                                                  " WHERE id_global LIKE 'ADOBEVARIABLESTABLE%' "
+                                                  "OR id_global LIKE 'AGPHOTOPROPERTYSPEC%'");
+    if (left.value_or(0) != 0) problems.push_back(std::string("template identifiers left in ") + table);
+  }
+
+  for (const auto& reference : kReferences) {
+    if (!db.hasTable(reference.table) || !db.hasColumn(reference.table, reference.column)) continue;
+    const std::string sql = std::string("SELECT count(*) FROM ") + reference.table + " t WHERE t." + reference.column +
+                            " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + reference.target +
+                            " r WHERE r.id_local = t." + reference.column + ")";
+    if (const auto dangling = db.fetchValue<std::int64_t>(sql); dangling.value_or(0) != 0)
+      problems.push_back(std::to_string(*dangling) + " dangling " + reference.table + "." + reference.column);
+  }
+  return problems;
+}
+
+}  // namespace tremoline::kit::testing
