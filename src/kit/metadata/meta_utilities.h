@@ -9,6 +9,7 @@
 #include "core/imaging/property_value.h"
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/metadata/exif.h"
+#include "kit/metadata/image_property_dictionary.h"
 #include "kit/metadata/iptc.h"
 #include "kit/metadata/meta_container.h"
 
@@ -40,6 +41,10 @@ struct MetaUtilities {
   /// not a zlib stream come back unchanged. Throws CompressedBlobError for a corrupt stream or one
   /// that inflates past its length prefix.
   static std::vector<uint8_t> uncompressedBlob(const std::vector<uint8_t>& blob);
+
+  /// The image-property dictionary a container's metadata becomes for an image writer: "{TIFF}",
+  /// "{Exif}" and "{ExifAux}" always, "{GPS}" and "{IPTC}" when asked for and not empty.
+  static PropertyDictionary imageProperties(const MetaContainer& container, bool includeIPTC, bool includeGPS);
 
   /// "yyyy:MM:dd HH:mm:ss" in the current time zone.
   static std::optional<MetaDate> exifDate(const std::string& text);

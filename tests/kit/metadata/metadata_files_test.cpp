@@ -298,3 +298,58 @@ TEST(XMLHelpers, ListsAndText) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(ImagePropertiesBuilder, ContainerIntoDictionaries) {
+  namespace io = imageio;
+  MetaContainer bare;
+  bare.description = "desc";
+  auto result = MetaUtilities::imageProperties(bare, false, true);
+  EXPECT_EQ(result.size(), 3U);
+  const auto* exif = findDictionary(&result, io::kCGImagePropertyExifDictionary);
+  ASSERT_TRUE(exif);
+  EXPECT_EQ(exif->size(), 1U);
+  EXPECT_TRUE(findProperty(exif, io::kCGImagePropertyExifLensSpecification)->arrayValue()->empty());
+  EXPECT_EQ(
+      findText(findDictionary(&result, io::kCGImagePropertyTIFFDictionary), io::kCGImagePropertyTIFFImageDescription),
+      "desc");
+  bare.rating = 2;
+  auto withIPTC = MetaUtilities::imageProperties(bare, true, false);
+  const auto* iptc = findDictionary(&withIPTC, io::kCGImagePropertyIPTCDictionary);
+  ASSERT_TRUE(iptc);
+  EXPECT_EQ(findInteger(iptc, io::kCGImagePropertyIPTCStarRating), 2);
+  EXPECT_TRUE(findDictionary(iptc, io::kCGImagePropertyIPTCCreatorContactInfo));
+
+  MetaContainer full;
+  EXIF e;
+  e.exposure.aperture = 2.8;
+  e.exposure.ISO = 400;
+  e.photo.colorSpace = EXIF::EXIFColorSpace::Uncalibrated;
+  e.photo.minFocalLength = 24;
+  e.photo.maxFocalAperture = 4;
+  e.gps.setLatitude(48.8, std::optional<std::string>("S"));
+  full.exif = e;
+  IPTC i;
+  i.contact.creator = std::vector<std::string>{"Ann", "Bob"};
+  i.image.dateCreated = metaDateFromUnixSeconds(1622548800);  // 2021-06-01 12:00 UTC
+  full.iptc = i;
+  auto props = MetaUtilities::imageProperties(full, true, true);
+  exif = findDictionary(&props, io::kCGImagePropertyExifDictionary);
+  EXPECT_NEAR(*findNumber(exif, io::kCGImagePropertyExifApertureValue), 2.97, 0.01);
+  EXPECT_EQ(findText(exif, io::kCGImagePropertyExifColorSpace), "65535");
+  EXPECT_EQ(findProperty(exif, io::kCGImagePropertyExifISOSpeedRatings)->arrayValue()->size(), 1U);
+  EXPECT_EQ(findProperty(exif, io::kCGImagePropertyExifLensSpecification)->arrayValue()->size(), 2U);
+  const auto* gps = findDictionary(&props, io::kCGImagePropertyGPSDictionary);
+  EXPECT_EQ(findText(gps, io::kCGImagePropertyGPSLatitude), "48.8");
+  EXPECT_EQ(findText(gps, io::kCGImagePropertyGPSLatitudeRef), "S");
+  iptc = findDictionary(&props, io::kCGImagePropertyIPTCDictionary);
+  EXPECT_EQ(findText(iptc, io::kCGImagePropertyIPTCByline), "Ann, Bob");
+  EXPECT_EQ(findText(iptc, io::kCGImagePropertyIPTCDateCreated), "20210601T120000+0000");
+  EXPECT_EQ(findText(findDictionary(&props, io::kCGImagePropertyTIFFDictionary), io::kCGImagePropertyTIFFArtist),
+            "Ann, Bob");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
