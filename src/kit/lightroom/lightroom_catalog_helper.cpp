@@ -1245,7 +1245,10 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
 
   std::vector<std::int64_t> tags;
   for (const auto& link : AgLibraryKeywordImage::fetchAll(db, idLocal)) tags.push_back(link.tag);
-  kwvMap_[v->_uuid] = std::move(tags);
+  {
+    std::lock_guard lock(kwvMutex_);
+    kwvMap_[v->_uuid] = std::move(tags);
+  }
   return v;
 }
 
@@ -1445,6 +1448,7 @@ std::int64_t LightroomCatalogHelper::masterCount(const FileVolume& on) {
 
 std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
   if (!forPhoto) return std::nullopt;
+  std::lock_guard lock(kwvMutex_);
   const auto it = kwvMap_.find(forPhoto->uuid());
   if (it == kwvMap_.end()) return std::nullopt;
   std::vector<CatalogKeyword> result;
@@ -1750,7 +1754,10 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
           v->_colorTag = photoColorTagFromColorName(optionalColumn<std::string>(row, "colorLabels"));
           std::vector<std::int64_t> tags;
           for (const auto& link : AgLibraryKeywordImage::fetchAll(db, image)) tags.push_back(link.tag);
-          kwvMap_[v->_uuid] = std::move(tags);
+          {
+            std::lock_guard lock(kwvMutex_);
+            kwvMap_[v->_uuid] = std::move(tags);
+          }
           perMaster[found->second].push_back(v);
         } catch (const LightroomRecordError& error) {
           const auto id = optionalColumn<std::string>(row, "id_global").value_or("?");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -239,6 +240,8 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
   LightroomCatalogMetadataValuesHelper metadataHelper_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomStackDefinition>>> stacks_;
   std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
+  // Written while versions are read, looked up by writers from any thread.
+  mutable std::mutex kwvMutex_;
   std::map<std::string, std::vector<std::int64_t>> kwvMap_;
   std::map<std::string, std::shared_ptr<LightroomFileVolume>> fileVolumes_;
   std::optional<std::map<std::string, LightroomFaceDefinition>> photoFaces_;

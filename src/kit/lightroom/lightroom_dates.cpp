@@ -1,5 +1,7 @@
 #include "kit/lightroom/lightroom_dates.h"
 
+#include <time.h>
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -96,8 +98,13 @@ std::optional<Date> sqliteDate(const core::db::DatabaseValue& value) {
 }
 
 Date asLocalWallClock(Date date) {
-  // The zone is asked each time: a process may change TZ between readings.
-  return date - std::chrono::seconds(core::TimeZone::current().secondsFromGMT(date));
+  // The zone is asked each time (a process may change TZ between readings); tzset only
+  // re-reads it when TZ changed, so this stays cheap for a hundred thousand dates.
+  ::tzset();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  std::tm local{};
+  if (!::localtime_r(&seconds, &local)) return date;
+  return date - std::chrono::seconds(local.tm_gmtoff);
 }
 
 Date fromReferenceSeconds(double seconds) {

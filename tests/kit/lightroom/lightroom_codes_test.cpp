@@ -1,8 +1,10 @@
 #include "kit/lightroom/lightroom_codes.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "core/db/database.h"
+#include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_records.h"
 
 namespace tremoline::kit {
@@ -79,6 +81,31 @@ TEST(LightroomRecords, RequiredColumnsAndPositions) {
   }
   // A missing interned table gives an empty index, the others still work.
   EXPECT_TRUE(createIndex(db, "AgInternedIptcJobIdentifier").empty());
+}
+
+TEST(LightroomDates, CaptureTimesAreLocalWallClockTimes) {
+  namespace q = lightroom_detail;
+  const auto seconds = [](const std::optional<q::Date>& date) {
+    return std::chrono::duration_cast<std::chrono::seconds>(date->time_since_epoch()).count();
+  };
+  const char* saved = std::getenv("TZ");
+  const std::string previous = saved ? saved : "";
+  ::setenv("TZ", "Europe/Berlin", 1);
+  EXPECT_EQ(seconds(q::asLocalWallClock(*q::sqliteDate(std::string_view("2019-06-22T14:05:31")))), 1561205131);
+  if (saved) {
+    ::setenv("TZ", previous.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  EXPECT_EQ(seconds(q::sqliteDate(std::string_view("2020-03-01 10:00:00"))), 1583056800);
+  EXPECT_EQ(seconds(q::sqliteDate(std::string_view("2020-03-01T12:00:00+02:00"))), 1583056800);
+  EXPECT_FALSE(q::sqliteDate(std::string_view("yesterday")));
+  EXPECT_FALSE(q::sqliteDate(core::db::DatabaseValue()));
+  EXPECT_EQ(seconds(q::sqliteDate(core::db::DatabaseValue(std::int64_t{86400}))), 86400);
+  // Julian day 2458909.916666... is 2020-03-01 10:00:00 UTC.
+  EXPECT_EQ(seconds(q::dateFromJulianDay(2458909.9166666665)), 1583056800);
+  EXPECT_FALSE(q::referenceDateFromReal(core::db::DatabaseValue(std::int64_t{5})));
+  EXPECT_EQ(seconds(q::referenceDateFromReal(core::db::DatabaseValue(86400.0))), 978307200 + 86400);
 }
 
 }  // namespace
