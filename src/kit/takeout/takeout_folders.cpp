@@ -1,0 +1,87 @@
+#include "kit/takeout/takeout_folders.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "kit/support/kit_error.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+bool isHidden(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  return !name.empty() && name.front() == '.';
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> GooglePhotoFoldersScanner::listDirectoryContent(
+    const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> entries;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error), end;
+  for (; !error && it != end; it.increment(error))
+    if (!isHidden(it->path())) entries.push_back(it->path());
+  if (error) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                      "Could not list directory content at " + folder.string() + ": " + error.message());
+    return {};
+  }
+  return entries;
+}
+
+void GooglePhotoFoldersScanner::scan() const {
+  for (const auto& entry : listDirectoryContent(folderUrl_)) {
+    std::error_code error;
+    // Follows symbolic links; unreadable folders are passed over quietly.
+    if (!std::filesystem::is_directory(entry, error) || error) continue;
+    if (::access(entry.c_str(), R_OK) != 0) continue;
+    processDirectory_(entry, listDirectoryContent(entry));
+  }
+}
+
+std::int64_t GooglePhotoKeywordIdGenerator::keywordId(const std::string& hash) {
+  auto it = idByHashes_.find(hash);
+  if (it != idByHashes_.end()) return it->second;
+  const auto id = nextLocalId();
+  idByHashes_.emplace(hash, id);
+  return id;
+}
+
+std::optional<GenericEntity> GooglePhotoKeywordIdGenerator::makeEntity(const std::string&,
+                                                                       const std::optional<std::string>&,
+                                                                       const std::optional<std::string>&) {
+  throw KitError("Should not generate any GenericEntity in Google Photo");
+}
+
+TakeoutFolderMetadata processFolderMetadataFiles(const std::vector<std::filesystem::path>& jsonFiles) {
+  TakeoutFolderMetadata result;
+  for (const auto& path : jsonFiles) {
+    try {
+      auto file = readTakeoutMetadataFile(path);
+      if (!file.droppedMembers.empty())
+        TREMOLINE_KIT_LOG(platform::LogLevel::warning,
+                          "Left out wrongly typed members of " + path.string() + ": " + joined(file.droppedMembers));
+      if (file.album)
+        result.albumMetadata = std::move(file.album);
+      else if (file.photo)
+        result.metadataByPath[path.string()] = std::move(*file.photo);
+    } catch (const TakeoutMetadataError& error) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, "Could not parse json file at " + path.string());
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string(error.what()));
+      result.failures.push_back(error.what());
+    }
+  }
+  return result;
+}
+
+}  // namespace tremoline::kit
