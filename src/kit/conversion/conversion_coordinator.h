@@ -192,6 +192,9 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// The version's faces that the reader also knows by their identifier.
   std::optional<std::vector<DetectedFacePtr>> detectedFaceObjects(const VersionDefinition& ofVersion) const;
 
+  /// A thumbnail of the version from the reader's previews or its own preview files, else from its master file.
+  std::optional<VersionThumbnail> thumbnail(const VersionDefinition& version) const;
+
   /// The reader itself when it resolves organisation paths.
   const OrganizablePathResolver* organizablePathResolver() const;
 

@@ -4,6 +4,7 @@
 
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/engine_support.h"
+#include "kit/conversion/thumbnail_helper.h"
 #include "kit/model/version_preview.h"
 
 namespace tremoline::kit {
@@ -295,6 +296,17 @@ std::optional<std::vector<DetectedFacePtr>> ConversionCoordinator::detectedFaceO
     if (auto known = detectedFace(face->faceUuid())) kept.push_back(known);
   }
   return kept;
+}
+
+std::optional<VersionThumbnail> ConversionCoordinator::thumbnail(const VersionDefinition& version) const {
+  ThumbnailHelper helper;
+  try {
+    return helper.fastThumbnailImage(version, reader_.get(), core::ThumbnailsSize::mini, core::ThumbnailsSize::huge);
+  } catch (const std::exception&) {
+    const auto path = version.masterPath();
+    if (!path) return std::nullopt;
+    return helper.fastThumbnailImage(*path, 2048.0, 1u, 256.0);
+  }
 }
 
 const OrganizablePathResolver* ConversionCoordinator::organizablePathResolver() const {
