@@ -303,3 +303,61 @@ TEST(XMPPacket, ZeroExposureAndApertureAreNotCorrupt) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(XMPPacket, GoldenPacketOfAPopulatedContainer) {
+  MetaContainer c;
+  c.title = "T";
+  c.rating = 4;
+  MetaDate capture = metaDateFromUnixSeconds(1'600'000'000);
+  EXIF exif(capture, std::nullopt, std::nullopt);
+  exif.photo.make = "Canon";
+  exif.exposure.exposureTime = 0.004;
+  exif.exposure.ISO = 200;
+  exif.gps = EXIF::ExifGPS(-33.8688, 151.2093, 12.5, 90.0);
+  c.exif = exif;
+  IPTC iptc;
+  iptc.contact.creator = std::vector<std::string>{"Ann"};
+  iptc.contact.email = "a@b.c";
+  iptc.copyright.copyright = "© Zoë";
+  c.iptc = iptc;
+  std::string d = isoLocalText(capture);  // dates are written in the machine's zone
+  std::string expected =
+      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+      "<x:xmpmeta x:xmptk=\"Adobe XMP Core 5.6-c140 79.160451, 2017/05/06-01:08:21\" xmlns:x=\"adobe:ns:meta/\">\n"
+      "\t<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "\t\t<rdf:Description exif:DateTimeDigitized=\"" +
+      d + "\" exif:DateTimeOriginal=\"" + d +
+      "\" exif:ExposureTime=\"1/250\" exif:GPSAltitude=\"25/2\" exif:GPSImgDirection=\"90/1\" "
+      "exif:GPSLatitude=\"33,52.128000S\" exif:GPSLatitudeRef=\"S\" exif:GPSLongitude=\"151,12.558000E\" "
+      "exif:GPSLongitudeRef=\"E\" exif:ShutterSpeedValue=\"779683/97879\" photoshop:DateCreated=\"" +
+      d +
+      "\" rdf:about=\"\" tiff:Make=\"Canon\" xmlns:Iptc4xmpCore=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\" "
+      "xmlns:aux=\"http://ns.adobe.com/exif/1.0/aux/\" xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+      "xmlns:exifEX=\"http://cipa.jp/exif/1.0/\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+      "xmlns:stEvt=\"http://ns.adobe.com/xap/1.0/sType/ResourceEvent#\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" "
+      "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" "
+      "xmlns:xmpRights=\"http://ns.adobe.com/xap/1.0/rights/\" xmp:CreateDate=\"" +
+      d + "\" xmp:CreatorTool=\"" + KespCatalogKitModule::shortVersion() + "\" xmp:ModifyDate=\"" + d +
+      "\" xmp:Rating=\"4\" xmpRights:Marked=\"True\">\n"
+      "\t\t\t<dc:creator>\n\t\t\t\t<rdf:Seq>\n\t\t\t\t\t<rdf:li>Ann</rdf:li>\n\t\t\t\t</rdf:Seq>\n\t\t\t</dc:creator>\n"
+      "\t\t\t<dc:title>\n\t\t\t\t<rdf:Alt>\n\t\t\t\t\t<rdf:li xml:lang=\"x-default\">T</rdf:li>\n\t\t\t\t</rdf:Alt>\n"
+      "\t\t\t</dc:title>\n"
+      "\t\t\t<dc:rights>\n\t\t\t\t<rdf:Alt>\n\t\t\t\t\t<rdf:li xml:lang=\"x-default\">© Zoë</rdf:li>\n"
+      "\t\t\t\t</rdf:Alt>\n\t\t\t</dc:rights>\n"
+      "\t\t\t<exif:Flash exif:Fired=\"False\" exif:Function=\"False\" exif:Mode=\"0\" exif:RedEyeMode=\"False\" "
+      "exif:Return=\"0\" />\n"
+      "\t\t\t<exif:ISOSpeedRatings>\n\t\t\t\t<rdf:Seq>\n\t\t\t\t\t<rdf:li>200</rdf:li>\n\t\t\t\t</rdf:Seq>\n"
+      "\t\t\t</exif:ISOSpeedRatings>\n"
+      "\t\t\t<Iptc4xmpCore:CreatorContactInfo Iptc4xmpCore:CiEmailWork=\"a@b.c\" />\n"
+      "\t\t</rdf:Description>\n"
+      "\t</rdf:RDF>\n"
+      "</x:xmpmeta>";
+  EXPECT_EQ(c.buildXMPString(false), expected);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
