@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,5 +10,11 @@ namespace tremoline::kit {
 double lightroomNow();
 /// Lower-cased text as the catalog's lc_ columns hold it (Unicode-aware, locale-independent).
 std::string lightroomLowercased(std::string_view text);
+
+/// The path of a folder relative to a base folder, for the catalog's relative path columns: the rest
+/// after the base when the folder lies below it, else climbing ("..") from the base to their common
+/// leading components; none when the two share no leading component, so that an absolute path never
+/// stands in for a relative one. Ends with a slash when `path` does.
+std::optional<std::string> lightroomPathRelative(std::string_view path, std::string_view base);
 
 }  // namespace tremoline::kit

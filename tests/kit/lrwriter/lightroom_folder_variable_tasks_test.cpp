@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <any>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/db/database.h"
+#include "core/db/database_queue.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/creator/lr_task_context.h"
+#include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/tasks/lr_folder_tasks.h"
+#include "kit/lightroom/tasks/lr_task_support.h"
+#include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
+#include "support/kit/engine/engine_fake_reader.h"
+#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+using tests::TemporaryFolder;
+
+TEST(LightroomPathRelative, ClimbsToTheCommonFolderAndNeverGivesAnAbsolutePath) {
+  struct Case {
+    const char* path;
+    const char* base;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"/Volumes/Disk/Photos", "/Volumes/Disk/Catalogs/New", "../../Photos"},
+      {"/Volumes/Disk/Catalogs/New/Masters", "/Volumes/Disk/Catalogs/New", "Masters"},
+      {"/Volumes/Disk/Catalogs/New/Masters/", "/Volumes/Disk/Catalogs/New/", "Masters/"},
+      {"/Users/a/Pictures/2021/", "/", "Users/a/Pictures/2021/"},
+      {"/Volumes/Other/Photos", "/Users/a/Catalogs", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lightroomPathRelative(c.path, c.base), c.expected) << c.path;
+}
+
+class LightroomTaskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    options_.emplace("Trip", LRLibraryVersion::v12, folder_.path().string());
+    creator_ = LightroomCatalogCreator::make(&*options_);
+    creator_->prepare();
+    coordinator_ = std::make_unique<ConversionCoordinator>(
+        std::make_shared<testing::FakeReader>(testing::makeFakeCatalog(1)), nullptr);
+    context_ =
+        std::make_unique<LRTaskContext>(CatalogType::aperture(), LRLibraryVersion::v12, creator_->entityGenerator(),
+                                        "/Volumes/Disk/Catalogs/New", 100, true, true);
+  }
+
+  void run(SQLiteDatabaseCoordinatorTask& task) {
+    creator_->openDatabases().main->write([&](core::db::Database& db) {
+      auto result = task.run(db, *context_, *coordinator_);
+      ASSERT_TRUE(result && result->success());
+    });
+  }
+
+  template <class T>
+  std::optional<T> value(const std::string& sql) {
+    return creator_->openDatabases().main->read([&](core::db::Database& db) { return db.fetchValue<T>(sql); });
+  }
+
+  TemporaryFolder folder_;
+  std::optional<LightroomCatalogCreatorOptions> options_;
+  std::shared_ptr<LightroomCatalogCreator> creator_;
+  std::unique_ptr<ConversionCoordinator> coordinator_;
+  std::unique_ptr<LRTaskContext> context_;
+};
+
+TEST_F(LightroomTaskTest, RootAndLibraryFolderRows) {
+  auto& generator = *creator_->entityGenerator();
+  const auto photos = generator.makeEntity("/Volumes/Disk/Photos/", std::string("MasterFolder"));
+  const auto masters = generator.makeEntity("/Volumes/Disk/Catalogs/New/Masters", std::string("MasterFolder"));
+  const auto other = generator.makeEntity("/Volumes/Other/Pictures", std::string("MasterFolder"));
+  LRDeclareRootFolderTask first(photos.id_local, photos.uuid, "/Volumes/Disk/Photos/", true);
+  LRDeclareRootFolderTask second(masters.id_local, masters.uuid, "/Volumes/Disk/Catalogs/New/Masters", true);
+  LRDeclareRootFolderTask third(other.id_local, other.uuid, "/Volumes/Other/Pictures", false);
+  run(first);
+  run(second);
+  run(third);
+  const auto row = [&](std::int64_t id) {
+    return value<std::string>(
+        "SELECT absolutePath || '|' || name || '|' || coalesce(relativePathFromCatalog, 'NULL') "
+        "FROM AgLibraryRootFolder WHERE id_local = " +
+        std::to_string(id));
+  };
+  EXPECT_EQ(row(photos.id_local), "/Volumes/Disk/Photos/|Photos|../../Photos/");
+  EXPECT_EQ(row(masters.id_local), "/Volumes/Disk/Catalogs/New/Masters/|Masters|Masters/");
+  EXPECT_EQ(row(other.id_local), "/Volumes/Other/Pictures/|Pictures|NULL");
+
+  const auto top = generator.makeEntity("top");
+  const auto month = generator.makeEntity("month");
+  LRDeclareLibraryFolderTask rootFolder(top.id_local, top.uuid, std::string("/"), photos.id_local);
+  LRDeclareLibraryFolderTask monthFolder(month.id_local, month.uuid, std::string("2021/05/"), photos.id_local);
+  run(rootFolder);
+  run(monthFolder);
+  EXPECT_EQ(
+      value<std::string>("SELECT pathFromRoot FROM AgLibraryFolder WHERE id_local = " + std::to_string(top.id_local)),
+      "");
+  EXPECT_EQ(
+      value<std::string>("SELECT pathFromRoot FROM AgLibraryFolder WHERE id_local = " + std::to_string(month.id_local)),
+      "2021/05/");
+
+  // The counter written last covers every identifier drawn.
+  run(*LRUpdateAdobeVariableTask::entityCounter(creator_->entityGenerator()));
+  creator_->close();
+  EXPECT_EQ(testing::lightroomCatalogProblems(*creator_->databaseURL()), std::vector<std::string>{});
+}
+
+TEST_F(LightroomTaskTest, VariablesAreUpdatedOrInsertedAndUnstorableValuesFail) {
+  LRUpdateAdobeVariableTask flag("AgMetadata_autoWriteXmp", std::nullopt, [] { return std::any(true); });
+  run(flag);
+  EXPECT_EQ(value<std::int64_t>("SELECT value FROM Adobe_variablesTable WHERE name = 'AgMetadata_autoWriteXmp'"), 1);
+
+  const auto before = creator_->entityGenerator()->currentLocalId();
+  LRUpdateAdobeVariableTask rootTag("AgLibraryKeyword_rootTagID", std::nullopt,
+                                    [] { return std::any(std::int64_t{4711}); });
+  run(rootTag);
+  EXPECT_EQ(creator_->entityGenerator()->currentLocalId(), before + 1);
+  EXPECT_EQ(value<std::int64_t>("SELECT id_local FROM Adobe_variablesTable WHERE name = 'AgLibraryKeyword_rootTagID'"),
+            before + 1);
+  EXPECT_EQ(value<std::int64_t>("SELECT count(*) FROM Adobe_variablesTable WHERE name = 'AgLibraryKeyword_rootTagID' "
+                                "AND type IS NULL AND value = 4711"),
+            1);
+
+  LRUpdateAdobeVariableTask again("AgLibraryKeyword_rootTagID", std::nullopt, [] { return std::nullopt; });
+  run(again);
+  EXPECT_EQ(value<std::int64_t>("SELECT count(*) FROM Adobe_variablesTable WHERE name = 'AgLibraryKeyword_rootTagID' "
+                                "AND value = ''"),
+            1);
+
+  struct Opaque {};
+  LRUpdateAdobeVariableTask bad("AgMetadata_autoWriteXmp", std::nullopt, [] { return std::any(Opaque{}); });
+  try {
+    creator_->openDatabases().main->write([&](core::db::Database& db) { bad.run(db, *context_, *coordinator_); });
+    FAIL() << "an unstorable value must fail";
+  } catch (const LightroomError& error) {
+    EXPECT_EQ(error.errorCase(), LightroomError::Case::cannotWriteAdobeVariable);
+    EXPECT_EQ(error.detail(), "Cannot write variable AgMetadata_autoWriteXmp");
+  }
+  EXPECT_EQ(value<std::int64_t>("SELECT value FROM Adobe_variablesTable WHERE name = 'AgMetadata_autoWriteXmp'"), 1);
+
+  run(*LRUpdateAdobeVariableTask::entityCounter(creator_->entityGenerator()));
+  EXPECT_EQ(value<double>("SELECT value FROM Adobe_variablesTable WHERE name = 'Adobe_entityIDCounter'"),
+            static_cast<double>(creator_->entityGenerator()->currentLocalId()));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
