@@ -62,4 +62,36 @@ void writeTakeoutText(const std::filesystem::path& path, const std::string& text
   if (!(out << text)) throw std::runtime_error("cannot write " + path.string());
 }
 
+void writeTakeoutFixture(const std::filesystem::path& root) {
+  const auto y2020 = root / "Photos from 2020";
+  writeTakeoutMedia(y2020 / "IMG_0001.jpg", 1);
+  writeTakeoutText(y2020 / "IMG_0001.jpg.json", takeoutPhotoJson("IMG_0001.jpg", "1600000000", {"Anna", "Ben"}));
+  writeTakeoutMedia(y2020 / "IMG_0001(1).jpg", 2);
+  writeTakeoutText(y2020 / "IMG_0001.jpg(1).json", takeoutPhotoJson("IMG_0001.jpg", "1600000500"));
+  const std::string longName = takeoutLongName;
+  writeTakeoutMedia(y2020 / longName, 3);
+  writeTakeoutText(y2020 / (longName.substr(0, 46) + ".json"), takeoutPhotoJson(longName, "1600000000", {"Anna"}));
+  writeTakeoutMedia(y2020 / "IMG_0002.jpg", 4);
+  writeTakeoutText(y2020 / "IMG_0002.jpg.supplemental-metadata.json", takeoutPhotoJson("IMG_0002.jpg", "1600100000"));
+  writeTakeoutMedia(y2020 / "IMG_0002-edited.jpg", 5);
+  writeTakeoutMedia(y2020 / "clip.mp4", 6);
+  writeTakeoutText(y2020 / "clip.mp4.json", takeoutPhotoJson("clip.mp4", "1600200000"));
+  writeTakeoutMedia(y2020 / "broken.jpg", 7);
+  writeTakeoutText(y2020 / "broken.jpg.json", "{\"title\": \"broken.jpg\", \"photoTakenTime\": {");
+  writeTakeoutText(y2020 / "notes.txt", "not a photo");
+
+  const auto y2021 = root / "Photos from 2021";
+  writeTakeoutMedia(y2021 / "IMG_0001.jpg", 9);
+  writeTakeoutText(y2021 / "IMG_0001.jpg.json", takeoutPhotoJson("IMG_0001.jpg", "1600000000", {"anna"}));
+
+  const auto trip = root / "Trip";
+  writeTakeoutText(trip / "metadata.json", takeoutAlbumJson("Summer trip", "1590000000"));
+  writeTakeoutMedia(trip / "IMG_0001.jpg", 1);
+  writeTakeoutText(trip / "IMG_0001.jpg.json", takeoutPhotoJson("IMG_0001.jpg", "1600000000", {"Anna", "Ben"}));
+  writeTakeoutMedia(trip / "IMG_0100.jpg", 10);
+
+  writeTakeoutMedia(root / ".hidden" / "x.jpg", 11);
+  writeTakeoutText(root / "archive_browser.html", "<html></html>");
+}
+
 }  // namespace tremoline::testing

@@ -21,4 +21,20 @@ void writeTakeoutMedia(const std::filesystem::path& path, int seed);
 /// Writes text to a file, creating its folder.
 void writeTakeoutText(const std::filesystem::path& path, const std::string& text);
 
+/// The long media name of the fixture, whose JSON name the takeout cut to its limit.
+inline constexpr const char* takeoutLongName = "PXL_20200612_123456789_holiday_at_the_lake_side.jpg";
+
+/// A small takeout below `root`:
+/// - "Photos from 2020" (a project): IMG_0001.jpg (Anna, Ben; taken 1600000000), IMG_0001(1).jpg with
+///   IMG_0001.jpg(1).json (taken 1600000500), the long-named photo with a cut JSON name (Anna; taken
+///   1600000000), IMG_0002.jpg with a supplemental JSON name (taken 1600100000) and its edited copy
+///   IMG_0002-edited.jpg, clip.mp4 (taken 1600200000), broken.jpg beside a malformed broken.jpg.json,
+///   and notes.txt;
+/// - "Photos from 2021" (a project): another IMG_0001.jpg with the same title and taken time as the
+///   2020 one but other bytes (anna);
+/// - "Trip" (an album "Summer trip"): the 2020 IMG_0001.jpg again, same bytes and JSON, and
+///   IMG_0100.jpg without JSON;
+/// - a hidden folder and a file in the root, which are not read.
+void writeTakeoutFixture(const std::filesystem::path& root);
+
 }  // namespace tremoline::testing

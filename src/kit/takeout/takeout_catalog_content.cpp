@@ -1,0 +1,194 @@
+#include "kit/takeout/takeout_catalog_content.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "core/imaging/image_similarity.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "kit/takeout/takeout_pairing.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Attributes {
+  std::optional<std::uint64_t> fileNumber;
+  std::optional<std::uint64_t> size;
+  std::optional<TakeoutMedia::Date> modified;
+};
+
+// The file's number, size and modification date; all absent (and logged) when they cannot be read.
+Attributes attributesOf(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "Could not get file attributes at " + path.string());
+    return {};
+  }
+  const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  return {static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size),
+          TakeoutMedia::Date(std::chrono::duration_cast<TakeoutMedia::Date::duration>(since))};
+}
+
+std::optional<std::string> extensionOf(const fs::path& path) {
+  const std::string extension = path.extension().string();
+  if (extension.size() < 2) return std::nullopt;
+  return extension.substr(1);
+}
+
+std::string md5Hex(const std::string& text) { return platform::Digest::hexOf(platform::DigestAlgorithm::md5, text); }
+
+}  // namespace
+
+TakeoutCatalogContent::TakeoutCatalogContent(fs::path root) : root_(std::move(root)) {}
+
+void TakeoutCatalogContent::load() {
+  GooglePhotoFoldersScanner(root_, [this](const fs::path& folder, const std::vector<fs::path>& content) {
+    processTakeoutDirectory(folder, content);
+  }).scan();
+}
+
+void TakeoutCatalogContent::processTakeoutDirectory(const fs::path& folder, const std::vector<fs::path>& content) {
+  std::vector<fs::path> jsonFiles;
+  for (const auto& entry : content) {
+    std::string extension = extensionOf(entry).value_or("");
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::error_code error;
+    if (extension == "json" && !fs::is_directory(entry, error)) jsonFiles.push_back(entry);
+  }
+  auto metadata = processFolderMetadataFiles(jsonFiles);
+  failures.insert(failures.end(), metadata.failures.begin(), metadata.failures.end());
+  TakeoutContainer& folderContainer = container(folder, metadata);
+
+  for (const auto& entry : content) {
+    std::error_code error;
+    if (fs::is_directory(entry, error)) continue;
+    const auto extension = extensionOf(entry);
+    if (const auto image = imageTypeFromFileExtension(extension); image != ImageType::Unknown)
+      processMediaFile(entry, TakeoutMediaKind::image, image, VideoType::Unknown, folderContainer, metadata);
+    else if (const auto video = videoTypeFromFileExtension(extension); video != VideoType::Unknown)
+      processMediaFile(entry, TakeoutMediaKind::video, ImageType::Unknown, video, folderContainer, metadata);
+  }
+}
+
+TakeoutContainer& TakeoutCatalogContent::container(const fs::path& folder, const TakeoutFolderMetadata& metadata) {
+  const auto attributes = attributesOf(folder);
+  const std::string nodeUuid = std::to_string(attributes.fileNumber.value_or(0));
+  const std::string name = folder.filename().string();
+  TakeoutContainer made;
+  made.nodeUuid = nodeUuid;
+  made.name = name;
+  made.url = folder;
+  if (metadata.albumMetadata) {
+    made.kind = TakeoutContainer::Kind::album;
+    made.uuid = nodeUuid;
+    made.metadata = metadata.albumMetadata;
+    made.signature = metadata.albumMetadata->signature();
+    return albums[made.uuid] = std::move(made);
+  }
+  if (!projectsRoot) {
+    TakeoutContainer root;
+    root.kind = TakeoutContainer::Kind::projectsRoot;
+    root.uuid = core::makeUUIDString();
+    root.nodeUuid = nodeUuid;
+    root.name = localizedString("CatalogHelper.GooglePhotos.GoogleProjects", "Google Projects",
+                                "The name of the 'Google Projects' folder.");
+    root.url = folder;
+    root.parentUuid = "AllProjects";
+    projectsRoot = std::move(root);
+  }
+  made.kind = TakeoutContainer::Kind::project;
+  made.uuid = md5Hex(name);
+  made.parentUuid = projectsRoot->uuid;
+  return projects[made.uuid] = std::move(made);
+}
+
+void TakeoutCatalogContent::processMediaFile(const fs::path& path, TakeoutMediaKind kind, ImageType imageType,
+                                             VideoType videoType, TakeoutContainer& container,
+                                             const TakeoutFolderMetadata& metadata) {
+  const auto attributes = attributesOf(path);
+
+  // Only JSON files read as photo metadata can pair.
+  std::vector<std::string> jsonNames;
+  for (const auto& [jsonPath, photo] : metadata.metadataByPath)
+    jsonNames.push_back(fs::path(jsonPath).filename().string());
+  std::optional<GooglePhotoModels::PhotoMetadata> gMetadata;
+  if (const auto paired = pairTakeoutMetadataFile(path.filename().string(), jsonNames))
+    gMetadata = metadata.metadataByPath.at((path.parent_path() / *paired).string());
+
+  const auto resolution = keys_.resolve(
+      TakeoutMediaFile{path.string(), kind, gMetadata ? std::optional(gMetadata->signature()) : std::nullopt,
+                       attributes.fileNumber, attributes.size});
+  // One more folder holding a photo already read.
+  if (resolution.isCopy) {
+    container.versionsUuids.insert(resolution.key);
+    return;
+  }
+
+  TakeoutMedia media;
+  media.key = resolution.key;
+  media.url = path;
+  media.kind = kind;
+  media.imageType = imageType;
+  media.videoType = videoType;
+  media.fileSystemFileNumber = std::to_string(attributes.fileNumber.value_or(0));
+  media.fileSize = attributes.size.value_or(0);
+  media.lastEditedDate = attributes.modified;
+  media.gMetadata = gMetadata;
+  if (gMetadata) {
+    if (gMetadata->people && !gMetadata->people->empty()) addPeopleKeywords(media.key, *gMetadata->people);
+    if (const auto taken = media.photoTakenDate()) ++timeline[*taken];
+  }
+  container.versionsUuids.insert(media.key);
+  auto& map = kind == TakeoutMediaKind::image ? images : videos;
+  map[media.key] = std::move(media);
+}
+
+void TakeoutCatalogContent::addPeopleKeywords(const std::string& versionUuid,
+                                              const std::vector<GooglePhotoModels::Person>& people) {
+  auto& uuids = keywordsUuidsByVersionsUuids[versionUuid];
+  for (const auto& person : people) {
+    const std::string hash = md5Hex(person.name);
+    const auto id = keywordIds_.keywordId(hash);
+    keywordManager->add(
+        CatalogKeyword(id, hash, person.name, std::nullopt, person.name, true, CatalogKeywordType::person));
+    uuids.insert(hash);
+  }
+}
+
+CatalogPhotoCount TakeoutCatalogContent::photoCount() const {
+  CatalogPhotoCount count;
+  for (const auto& [key, media] : images) {
+    if (media.imageType == ImageType::RAW)
+      ++count.rawMasterCount;
+    else if (media.imageType == ImageType::JPG)
+      ++count.jpegMasterCount;
+    else
+      ++count.otherMasterCount;
+  }
+  count.versionCount = static_cast<std::int64_t>(images.size());
+  return count;
+}
+
+CatalogVideoCount TakeoutCatalogContent::videoCount() const {
+  CatalogVideoCount count;
+  count.supportedVideoCount = static_cast<std::int64_t>(videos.size());
+  count.versionCount = static_cast<std::int64_t>(videos.size());
+  return count;
+}
+
+std::optional<TakeoutCatalogContent::Date> TakeoutCatalogContent::earliestPhotoTakenDate() const {
+  if (timeline.empty()) return std::nullopt;
+  return timeline.begin()->first;
+}
+
+std::optional<TakeoutCatalogContent::Date> TakeoutCatalogContent::latestPhotoTakenDate() const {
+  if (timeline.empty()) return std::nullopt;
+  return timeline.rbegin()->first;
+}
+
+}  // namespace tremoline::kit

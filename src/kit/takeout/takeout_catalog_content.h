@@ -1,0 +1,100 @@
+#pragma once
+
+// What one load of a Google Photos takeout finds: each sub-folder of the root is an album (with an
+// album metadata file) or a project below one "Google Projects" root that exists only in the
+// catalog; each image or video file is a master with one version under one key, paired with its JSON
+// metadata; the people named there are person keywords and the photo-taken instants the timeline.
+// The takeout is only read.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/metadata/file_types.h"
+#include "kit/model/catalog_labels.h"
+#include "kit/model/keywords.h"
+#include "kit/takeout/google_photo_models.h"
+#include "kit/takeout/takeout_folders.h"
+#include "kit/takeout/takeout_media_keys.h"
+
+namespace tremoline::kit {
+
+/// An album, a project or the projects root of a takeout.
+struct TakeoutContainer {
+  enum class Kind { album, project, projectsRoot };
+  Kind kind = Kind::project;
+  /// Albums: the folder's file number; projects: MD5 of the folder name; the root: a random UUID.
+  std::string uuid;
+  std::string nodeUuid;
+  /// The folder's name (an album's metadata title is not its name).
+  std::string name;
+  std::filesystem::path url;
+  std::optional<std::string> parentUuid;
+  std::optional<GooglePhotoModels::AlbumMetadata> metadata;
+  std::string signature;
+  std::set<std::string> versionsUuids;
+};
+
+/// One image or video file of a takeout; its master and its version share `key`.
+struct TakeoutMedia {
+  using Date = std::chrono::system_clock::time_point;
+  std::string key;
+  std::filesystem::path url;
+  TakeoutMediaKind kind = TakeoutMediaKind::image;
+  ImageType imageType = ImageType::Unknown;
+  VideoType videoType = VideoType::Unknown;
+  /// Decimal file number of the file ("0" when its attributes could not be read).
+  std::string fileSystemFileNumber;
+  std::optional<std::uint64_t> fileSize;
+  std::optional<Date> lastEditedDate;
+  std::optional<GooglePhotoModels::PhotoMetadata> gMetadata;
+  /// The photo-taken instant of the metadata.
+  std::optional<Date> photoTakenDate() const { return gMetadata ? gMetadata->photoTakenDate() : std::nullopt; }
+};
+
+/// The takeout read into maps; a second load adds to the first.
+class TakeoutCatalogContent {
+ public:
+  using Date = TakeoutMedia::Date;
+
+  explicit TakeoutCatalogContent(std::filesystem::path root);
+  void load();
+  /// One sub-folder and its entries: the folder's container, then its media files in order.
+  void processTakeoutDirectory(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& content);
+
+  const std::filesystem::path& root() const { return root_; }
+  CatalogPhotoCount photoCount() const;
+  CatalogVideoCount videoCount() const;
+  /// Earliest and latest photo-taken instants, when any file has one.
+  std::optional<Date> earliestPhotoTakenDate() const;
+  std::optional<Date> latestPhotoTakenDate() const;
+
+  std::map<std::string, TakeoutContainer> albums;
+  std::map<std::string, TakeoutContainer> projects;
+  std::optional<TakeoutContainer> projectsRoot;
+  std::map<std::string, TakeoutMedia> images;
+  std::map<std::string, TakeoutMedia> videos;
+  std::shared_ptr<KeywordManager> keywordManager = std::make_shared<KeywordManager>();
+  std::map<std::string, std::set<std::string>> keywordsUuidsByVersionsUuids;
+  std::map<Date, std::int64_t> timeline;
+  /// The JSON files that could not be read or decoded, one message each naming the file.
+  std::vector<std::string> failures;
+
+ private:
+  TakeoutContainer& container(const std::filesystem::path& folder, const TakeoutFolderMetadata& metadata);
+  void processMediaFile(const std::filesystem::path& path, TakeoutMediaKind kind, ImageType imageType,
+                        VideoType videoType, TakeoutContainer& container, const TakeoutFolderMetadata& metadata);
+  void addPeopleKeywords(const std::string& versionUuid, const std::vector<GooglePhotoModels::Person>& people);
+
+  std::filesystem::path root_;
+  TakeoutMediaKeys keys_;
+  GooglePhotoKeywordIdGenerator keywordIds_;
+};
+
+}  // namespace tremoline::kit

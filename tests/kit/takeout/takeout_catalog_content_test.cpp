@@ -1,0 +1,148 @@
+#include "kit/takeout/takeout_catalog_content.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/crypto/digest.h"
+#include "support/kit/takeout_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using Date = TakeoutCatalogContent::Date;
+
+std::string md5(const std::string& text) { return platform::Digest::hexOf(platform::DigestAlgorithm::md5, text); }
+std::string photoSignature(const std::string& title, const std::string& taken) {
+  return md5("title:" + title + "photoTakenTime:" + taken);
+}
+std::string fileNumber(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return std::to_string(info.st_ino);
+}
+Date at(std::int64_t seconds) { return Date(std::chrono::seconds(seconds)); }
+
+class TakeoutContent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::writeTakeoutFixture(folder.path());
+    content.load();
+  }
+  const TakeoutMedia* imageAt(const std::string& relative) const {
+    for (const auto& [key, media] : content.images)
+      if (media.url == folder.path() / relative) return &media;
+    return nullptr;
+  }
+  tests::TemporaryFolder folder;
+  TakeoutCatalogContent content{folder.path()};
+};
+
+TEST_F(TakeoutContent, AlbumsProjectsAndTheProjectsRoot) {
+  ASSERT_EQ(content.albums.size(), 1u);
+  const auto& album = content.albums.begin()->second;
+  EXPECT_EQ(album.name, "Trip");
+  EXPECT_EQ(album.uuid, fileNumber(folder.path() / "Trip"));
+  EXPECT_EQ(album.metadata->title, "Summer trip");
+  EXPECT_EQ(album.signature, md5("title:Summer tripdate:1590000000"));
+  EXPECT_FALSE(album.parentUuid);
+
+  ASSERT_TRUE(content.projectsRoot);
+  EXPECT_EQ(content.projectsRoot->name, "Google Projects");
+  EXPECT_EQ(content.projectsRoot->parentUuid, "AllProjects");
+  EXPECT_EQ(content.projectsRoot->uuid.size(), 36u);
+  ASSERT_EQ(content.projects.size(), 2u);
+  for (const char* name : {"Photos from 2020", "Photos from 2021"}) {
+    ASSERT_TRUE(content.projects.count(md5(name))) << name;
+    const auto& project = content.projects.at(md5(name));
+    EXPECT_EQ(project.name, name);
+    EXPECT_EQ(project.parentUuid, content.projectsRoot->uuid);
+  }
+}
+
+TEST_F(TakeoutContent, MastersKeysAndPairing) {
+  EXPECT_EQ(content.images.size(), 8u);
+  EXPECT_EQ(content.videos.size(), 1u);
+  EXPECT_EQ(content.photoCount().jpegMasterCount, 8);
+  EXPECT_EQ(content.photoCount().versionCount, 8);
+  EXPECT_EQ(content.videoCount().supportedVideoCount, 1);
+
+  const std::string first = photoSignature("IMG_0001.jpg", "1600000000");
+  // The same photo in a year folder and in the album: one master, in both containers.
+  ASSERT_TRUE(content.images.count(first));
+  EXPECT_EQ(content.images.at(first).url, folder.path() / "Photos from 2020" / "IMG_0001.jpg");
+  EXPECT_TRUE(content.projects.at(md5("Photos from 2020")).versionsUuids.count(first));
+  EXPECT_TRUE(content.albums.begin()->second.versionsUuids.count(first));
+
+  // Same title and time, other bytes: a photo of its own.
+  const auto* other = imageAt("Photos from 2021/IMG_0001.jpg");
+  ASSERT_TRUE(other);
+  EXPECT_NE(other->key, first);
+  EXPECT_TRUE(content.projects.at(md5("Photos from 2021")).versionsUuids.count(other->key));
+  EXPECT_FALSE(content.albums.begin()->second.versionsUuids.count(other->key));
+
+  const auto* copy = imageAt("Photos from 2020/IMG_0001(1).jpg");
+  ASSERT_TRUE(copy && copy->gMetadata);
+  EXPECT_EQ(copy->key, photoSignature("IMG_0001.jpg", "1600000500"));
+  const auto* cut = imageAt(std::string("Photos from 2020/") + testing::takeoutLongName);
+  ASSERT_TRUE(cut && cut->gMetadata);
+  EXPECT_EQ(cut->gMetadata->title, testing::takeoutLongName);
+  const auto* supplemental = imageAt("Photos from 2020/IMG_0002.jpg");
+  ASSERT_TRUE(supplemental && supplemental->gMetadata);
+  const auto* edited = imageAt("Photos from 2020/IMG_0002-edited.jpg");
+  ASSERT_TRUE(edited && edited->gMetadata);
+  EXPECT_NE(edited->key, supplemental->key);
+
+  // The malformed JSON is reported and its photo read without metadata, keyed by its file number.
+  ASSERT_EQ(content.failures.size(), 1u);
+  EXPECT_NE(content.failures[0].find("broken.jpg.json"), std::string::npos);
+  const auto broken = folder.path() / "Photos from 2020" / "broken.jpg";
+  ASSERT_TRUE(content.images.count(fileNumber(broken)));
+  EXPECT_FALSE(content.images.at(fileNumber(broken)).gMetadata);
+  const auto trip = folder.path() / "Trip" / "IMG_0100.jpg";
+  EXPECT_TRUE(content.images.count(fileNumber(trip)));
+  EXPECT_EQ(content.images.at(fileNumber(trip)).fileSystemFileNumber, fileNumber(trip));
+}
+
+TEST_F(TakeoutContent, PersonKeywordsAndTimeline) {
+  EXPECT_EQ(content.keywordManager->keywordCount(), 3u);
+  const auto anna = content.keywordManager->keyword(md5("Anna"));
+  ASSERT_TRUE(anna);
+  EXPECT_EQ(anna->name, "Anna");
+  EXPECT_EQ(anna->type, CatalogKeywordType::person);
+  EXPECT_FALSE(anna->parent);
+  EXPECT_TRUE(content.keywordManager->keyword(md5("anna")));
+  const std::string first = photoSignature("IMG_0001.jpg", "1600000000");
+  EXPECT_EQ(content.keywordsUuidsByVersionsUuids.at(first), (std::set<std::string>{md5("Anna"), md5("Ben")}));
+  EXPECT_EQ(content.keywordsUuidsByVersionsUuids.size(), 3u);
+
+  // The album's copy is not counted again.
+  const std::map<Date, std::int64_t> expected{
+      {at(1600000000), 3}, {at(1600000500), 1}, {at(1600100000), 2}, {at(1600200000), 1}};
+  EXPECT_EQ(content.timeline, expected);
+  EXPECT_EQ(content.earliestPhotoTakenDate(), at(1600000000));
+  EXPECT_EQ(content.latestPhotoTakenDate(), at(1600200000));
+}
+
+TEST(TakeoutContentEdges, EmptyAndFileOnlyTakeouts) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  testing::writeTakeoutMedia(folder.path() / "loose.jpg", 1);
+  TakeoutCatalogContent content(folder.path());
+  content.load();
+  EXPECT_TRUE(content.albums.empty());
+  EXPECT_TRUE(content.projects.empty());
+  EXPECT_TRUE(content.images.empty());
+  EXPECT_EQ(content.photoCount(), CatalogPhotoCount{});
+  EXPECT_FALSE(content.earliestPhotoTakenDate());
+
+  // A folder with neither media nor metadata is an empty project.
+  fs::create_directories(folder.path() / "Empty");
+  content.load();
+  ASSERT_EQ(content.projects.size(), 1u);
+  EXPECT_TRUE(content.projects.begin()->second.versionsUuids.empty());
+}
+
+}  // namespace
+}  // namespace tremoline::kit
