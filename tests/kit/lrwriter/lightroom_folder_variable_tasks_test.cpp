@@ -12,6 +12,7 @@
 #include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/tasks/lr_folder_tasks.h"
+#include "kit/lightroom/tasks/lr_library_file_creation_task.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
 #include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
 #include "support/kit/engine/engine_fake_reader.h"
@@ -106,6 +107,55 @@ TEST_F(LightroomTaskTest, RootAndLibraryFolderRows) {
       "2021/05/");
 
   // The counter written last covers every identifier drawn.
+  run(*LRUpdateAdobeVariableTask::entityCounter(creator_->entityGenerator()));
+  creator_->close();
+  EXPECT_EQ(testing::lightroomCatalogProblems(*creator_->databaseURL()), std::vector<std::string>{});
+}
+
+TEST_F(LightroomTaskTest, FileRowsSplitNamesAndKeepTheIndexOverride) {
+  auto& generator = *creator_->entityGenerator();
+  const auto root = generator.makeEntity("/Volumes/Disk/Photos/", std::string("MasterFolder"));
+  const auto folder = generator.makeEntity("folder");
+  LRDeclareRootFolderTask rootTask(root.id_local, root.uuid, "/Volumes/Disk/Photos", false);
+  LRDeclareLibraryFolderTask folderTask(folder.id_local, folder.uuid, std::string(""), root.id_local);
+  run(rootTask);
+  run(folderTask);
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> sidecar;
+    std::optional<std::string> indexName;
+    const char* expected;  // baseName|extension|idx|lc_idx|lc_ext|original|sidecars
+  };
+  const Case cases[] = {
+      {"IMG_0001.CR2", std::nullopt, std::nullopt, "IMG_0001|CR2|IMG_0001.CR2|img_0001.cr2|cr2|IMG_0001.CR2|"},
+      {"trip.day1.jpg", std::string("xmp"), std::nullopt,
+       "trip.day1|jpg|trip.day1.jpg|trip.day1.jpg|jpg|trip.day1.jpg|xmp"},
+      {"README", std::nullopt, std::nullopt, "README||README|readme||README|"},
+      {"Über.JPG", std::nullopt, std::string("Keep.JPG"), "Über|JPG|Über.JPG|Keep.JPG|jpg|Über.JPG|"},
+  };
+  for (const auto& c : cases) {
+    const auto file = generator.makeEntity(c.name, std::string("File"));
+    LRLibraryFileCreationTask task(file, std::string(c.name), folder.id_local, c.sidecar, c.indexName);
+    run(task);
+    EXPECT_EQ(value<std::string>("SELECT baseName || '|' || extension || '|' || idx_filename || '|' || "
+                                 "lc_idx_filename || '|' || lc_idx_filenameExtension || '|' || originalFilename || "
+                                 "'|' || sidecarExtensions FROM AgLibraryFile WHERE id_local = " +
+                                 std::to_string(file.id_local)),
+              c.expected);
+    EXPECT_EQ(value<std::int64_t>("SELECT folder FROM AgLibraryFile WHERE id_local = " + std::to_string(file.id_local)),
+              folder.id_local);
+  }
+
+  // No name: nothing written, a failed result.
+  const auto nameless = generator.makeEntity("nameless", std::string("File"));
+  LRLibraryFileCreationTask task(nameless, std::nullopt, folder.id_local);
+  creator_->openDatabases().main->write(
+      [&](core::db::Database& db) { EXPECT_FALSE(task.run(db, *context_, *coordinator_)->success()); });
+  EXPECT_EQ(
+      value<std::int64_t>("SELECT count(*) FROM AgLibraryFile WHERE id_local = " + std::to_string(nameless.id_local)),
+      0);
+
   run(*LRUpdateAdobeVariableTask::entityCounter(creator_->entityGenerator()));
   creator_->close();
   EXPECT_EQ(testing::lightroomCatalogProblems(*creator_->databaseURL()), std::vector<std::string>{});
