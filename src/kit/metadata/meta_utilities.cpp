@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "kit/metadata/exiftool/exiftool_lib.h"
+#include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_text_detail.h"
 
@@ -99,6 +100,20 @@ std::vector<uint8_t> MetaUtilities::uncompressedBlob(const std::vector<uint8_t>&
   if (produced != declared) throw CompressedBlobError("compressed blob does not match its declared length");
   out.resize(produced);
   return out;
+}
+
+bool MetaUtilities::writeImage(const std::vector<uint8_t>& data, const std::string& path,
+                               EXIF::EXIFOrientation orientation) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out) return false;
+  }
+  if (ExivLib::setOrientation(path, rawValue(orientation))) return true;
+  // Leave no copy without the asked orientation behind.
+  std::remove(path.c_str());
+  return false;
 }
 
 std::optional<MetaDate> MetaUtilities::exifDate(const std::string& text) {

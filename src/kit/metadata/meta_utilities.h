@@ -46,6 +46,10 @@ struct MetaUtilities {
   /// "{Exif}" and "{ExifAux}" always, "{GPS}" and "{IPTC}" when asked for and not empty.
   static PropertyDictionary imageProperties(const MetaContainer& container, bool includeIPTC, bool includeGPS);
 
+  /// Writes encoded image data to `path` with its orientation property replaced; false when the data
+  /// is no image Exiv2 can write or the file cannot be written (the target is then removed).
+  static bool writeImage(const std::vector<uint8_t>& data, const std::string& path, EXIF::EXIFOrientation orientation);
+
   /// "yyyy:MM:dd HH:mm:ss" in the current time zone.
   static std::optional<MetaDate> exifDate(const std::string& text);
   /// "yyyyMMdd'T'HHmmssZ".

@@ -353,3 +353,24 @@ TEST(ImagePropertiesBuilder, ContainerIntoDictionaries) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(OrientationRewriter, WritesDataWithTheNewOrientation) {
+  test::MetadataTempFolder folder;
+  std::string source = folder.file("source.jpg");
+  test::writeTestImage(source, 40, 20);
+  auto bytes = MetaUtilities::data(source);
+  std::string target = folder.file("rotated.jpg");
+  ASSERT_TRUE(MetaUtilities::writeImage(bytes, target, EXIF::EXIFOrientation::RightTop));
+  EXPECT_EQ(MetaUtilities::metaContainer(target)->exif->image.orientation, EXIF::EXIFOrientation::RightTop);
+  auto json = ExivLib().readJSONStringFrom(target);
+  ASSERT_TRUE(json);
+  EXPECT_NE(json->find("\"Exif.Image.Orientation\":"), std::string::npos);
+  EXPECT_FALSE(MetaUtilities::writeImage({1, 2, 3}, folder.file("junk.jpg"), EXIF::EXIFOrientation::TopLeft));
+  EXPECT_FALSE(std::filesystem::exists(folder.file("junk.jpg")));
+}
+
+}  // namespace
+}  // namespace tremoline::kit

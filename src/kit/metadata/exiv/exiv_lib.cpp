@@ -292,6 +292,48 @@ std::optional<std::string> ExivLib::embeddedXMPValue(const std::string& path, co
   }
 }
 
+std::optional<std::string> ExivLib::readJSONStringFrom(const std::string& path) const {
+  ensureExiv2();
+  try {
+    auto image = Exiv2::ImageFactory::open(path);
+    if (image.get() == nullptr) return std::nullopt;
+    image->readMetadata();
+    const Exiv2::ExifData& data = image->exifData();
+    std::string text = "{\n";
+    for (auto it = data.begin(); it != data.end(); ++it) {
+      std::string value = it->print(&data);
+      std::string escaped;
+      for (char c : value) {
+        if (c == '"') escaped += '\\';
+        escaped += c;
+      }
+      text += "  \"" + it->key() + "\":\"" + escaped + "\"";
+      if (std::next(it) != data.end()) text += ",";
+      text += "\n";
+    }
+    return text + "}";
+  } catch (const std::exception& error) {
+    std::cerr << "Exiv2 cannot read " << path << ": " << error.what() << "\n";
+    return std::nullopt;
+  }
+}
+
+bool ExivLib::setOrientation(const std::string& path, int64_t orientation) {
+  ensureExiv2();
+  try {
+    auto image = Exiv2::ImageFactory::open(path);
+    if (image.get() == nullptr) return false;
+    image->readMetadata();
+    Exiv2::ExifData& data = image->exifData();
+    data["Exif.Image.Orientation"] = static_cast<uint16_t>(orientation);
+    image->writeMetadata();
+    return true;
+  } catch (const std::exception& error) {
+    std::cerr << "Exiv2 cannot write " << path << ": " << error.what() << "\n";
+    return false;
+  }
+}
+
 std::optional<ExivMetaData> ExivLib::readMetaDataFrom(const std::string& path) const {
   ensureExiv2();
   if (!fileExists(path)) return std::nullopt;

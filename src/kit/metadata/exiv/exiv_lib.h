@@ -39,6 +39,11 @@ class ExivLib {
   /// Camera multipliers 1/x of the as-shot neutral; empty without one, nothing on a zero component.
   std::optional<std::vector<float>> readAsShotFrom(const std::string& path) const;
 
+  /// Every EXIF entry as "key":"written value" lines between braces.
+  std::optional<std::string> readJSONStringFrom(const std::string& path) const;
+  /// Replaces the EXIF orientation of the image file in place.
+  static bool setOrientation(const std::string& path, int64_t orientation);
+
   /// The image's property tree keyed as the photo applications' image reader keys it: "PixelWidth",
   /// "PixelHeight", "Orientation", "ProfileName" and the "{Exif}", "{ExifAux}", "{TIFF}", "{IPTC}",
   /// "{GPS}" dictionaries. Nothing when Exiv2 cannot open the file.
