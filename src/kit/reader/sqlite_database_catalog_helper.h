@@ -66,6 +66,7 @@ class SQLiteDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
     return reader;
   }
 
+  /// Unloads. A reader that takes a lock unloads in its own destructor, while its releaseLock still runs.
   ~SQLiteDatabaseCatalogHelper() override;
 
   // ---- what a concrete reader supplies ----
