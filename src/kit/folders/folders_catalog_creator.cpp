@@ -191,9 +191,10 @@ std::string sidecarPathForCopy(const std::string& copyPath, bool avoidExisting) 
 
 namespace {
 
-std::string copyPathOf(const std::string& fromPath, const std::string& toFolder, ConversionCoordinator& coordinator) {
+std::string copyPathOf(const std::string& fromPath, const std::string& toFolder,
+                       const std::optional<std::string>& copyName, ConversionCoordinator& coordinator) {
   if (auto renamed = coordinator.collision(standardizedFilePath(fromPath))) return *renamed;
-  return (fs::path(toFolder) / fs::path(fromPath).filename()).string();
+  return (fs::path(toFolder) / (copyName ? *copyName : fs::path(fromPath).filename().string())).string();
 }
 
 // Written beside the copy through a temporary file, so a reader never sees half a sidecar.
@@ -264,8 +265,26 @@ std::string withKeywordsAndLabel(const std::string& packet, const std::vector<st
   return xmp->text(false);
 }
 
+// Any source: the values every definition offers, over what the file itself carries.
+std::shared_ptr<MetaContainer> plainContainer(const PhotoDefinition& definition) {
+  auto path = definition.masterPath();
+  if (!path) return nullptr;
+  auto container = MetaContainer::withImagePath(*path);
+  container->_load();
+  if (auto metadata = definition.metadata()) {
+    if (metadata->title()) container->title = metadata->title();
+    if (metadata->starRating()) container->rating = *metadata->starRating();
+    if (!container->iptc) container->iptc = IPTC{};
+    if (metadata->caption()) container->iptc->content.description = metadata->caption();
+    if (metadata->copyright()) container->iptc->copyright.copyright = metadata->copyright();
+    if (metadata->usageTerms()) container->iptc->copyright.usageTerms = metadata->usageTerms();
+    if (metadata->creator()) container->iptc->contact.creator = std::vector<std::string>{*metadata->creator()};
+  }
+  return container;
+}
+
 void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath, const std::string& toFolder,
-                  ConversionCoordinator& coordinator) {
+                  const std::optional<std::string>& copyName, ConversionCoordinator& coordinator) {
   KeywordList keywords;
   std::vector<std::string> keywordPaths;
   if (auto* reader = capability<HasKeywords>(coordinator.readerPointer())) {
@@ -280,11 +299,12 @@ void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath
     container = folderTreeContainer(definition, *values);
   } else {
     container = MetaUtilities::makeMetaContainer(definition, false, keywords, std::nullopt);
+    if (!container) container = plainContainer(definition);
   }
   if (!container) return;
   std::optional<PhotoColorTag> label = container->colorTag;
   if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) label = flags->colorTag();
-  writeAtomically(sidecarPathForCopy(copyPathOf(fromPath, toFolder, coordinator), true),
+  writeAtomically(sidecarPathForCopy(copyPathOf(fromPath, toFolder, copyName, coordinator), true),
                   withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label));
 }
 
@@ -300,7 +320,7 @@ std::unique_ptr<TaskResult> FoldersMasterXMPCreationTask::run(CoordinatorTaskCon
       masterVersion = versions->masterVersion(*found->second);
       if (masterVersion) definition = masterVersion.get();
     }
-    writeSidecar(*definition, fromPath_, toFolder_, coordinator);
+    writeSidecar(*definition, fromPath_, toFolder_, copyName_, coordinator);
   }
   return std::make_unique<BasicTaskResult>(true);
 }
@@ -309,9 +329,16 @@ std::unique_ptr<TaskResult> FoldersVideoXMPCreationTask::run(CoordinatorTaskCont
                                                              ConversionCoordinator& coordinator) {
   auto found = coordinator.masterVideoUuids().find(videoUuid_);
   if (found != coordinator.masterVideoUuids().end() && found->second) {
-    writeSidecar(*found->second, fromPath_, toFolder_, coordinator);
+    writeSidecar(*found->second, fromPath_, toFolder_, copyName_, coordinator);
   }
   return std::make_unique<BasicTaskResult>(true);
+}
+
+std::optional<std::string> copyFileName(const std::string& sourcePath, const std::optional<std::string>& originalName) {
+  if (!originalName || originalName->empty()) return std::nullopt;
+  const std::string sourceExtension = fs::path(sourcePath).extension().string();
+  if (fs::path(*originalName).extension().empty() && !sourceExtension.empty()) return *originalName + sourceExtension;
+  return originalName;
 }
 
 // ---- the writer ----
@@ -430,10 +457,12 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       }
       folder = standardizedFilePath(folder);
       folderSet.insert(folder);
-      masterTasks.push_back(std::make_shared<PathCopyItemTask>(*masterPath, folder, false, CatalogObjectType::master,
-                                                               master->originalFileName()));
+      const auto copyName = copyFileName(*masterPath, master->originalFileName());
+      masterTasks.push_back(
+          std::make_shared<PathCopyItemTask>(*masterPath, folder, false, CatalogObjectType::master, copyName));
       if (options_.exportSidecarXMP()) {
-        masterTasks.push_back(std::make_shared<FoldersMasterXMPCreationTask>(*masterPath, master->uuid(), folder));
+        masterTasks.push_back(
+            std::make_shared<FoldersMasterXMPCreationTask>(*masterPath, master->uuid(), folder, copyName));
       }
     }
   }
@@ -473,12 +502,14 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         }
         folder = standardizedFilePath(folder);
         coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::coreTask);
-        coordinator.addTask(std::make_shared<PathCopyItemTask>(
-                                *videoPath, folder, false, CatalogObjectType::videoMaster, video->originalFileName()),
-                            CoordinatorTaskType::coreTask);
+        const auto copyName = copyFileName(*videoPath, video->originalFileName());
+        coordinator.addTask(
+            std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster, copyName),
+            CoordinatorTaskType::coreTask);
         if (options_.exportSidecarXMP()) {
-          coordinator.addTask(std::make_shared<FoldersVideoXMPCreationTask>(*videoPath, video->uuid(), folder),
-                              CoordinatorTaskType::coreTask);
+          coordinator.addTask(
+              std::make_shared<FoldersVideoXMPCreationTask>(*videoPath, video->uuid(), folder, copyName),
+              CoordinatorTaskType::coreTask);
         }
       }
     }

@@ -93,8 +93,13 @@ class FoldersTaskContext final : public CoordinatorTaskContext {
 /// Writes the XMP sidecar of a copied master (from its master version when the reader has one).
 class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
  public:
-  FoldersMasterXMPCreationTask(std::string fromPath, std::string masterUuid, std::string toFolder)
-      : fromPath_(std::move(fromPath)), masterUuid_(std::move(masterUuid)), toFolder_(std::move(toFolder)) {}
+  /// `copyName` is the name the copy task was given, when it was given one.
+  FoldersMasterXMPCreationTask(std::string fromPath, std::string masterUuid, std::string toFolder,
+                               std::optional<std::string> copyName = std::nullopt)
+      : fromPath_(std::move(fromPath)),
+        masterUuid_(std::move(masterUuid)),
+        toFolder_(std::move(toFolder)),
+        copyName_(std::move(copyName)) {}
   std::string description() const override { return "FoldersMasterXMPCreationTask"; }
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
@@ -102,13 +107,19 @@ class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
   std::string fromPath_;
   std::string masterUuid_;
   std::string toFolder_;
+  std::optional<std::string> copyName_;
 };
 
 /// Writes the XMP sidecar of a copied video.
 class FoldersVideoXMPCreationTask final : public FileBasedCoordinatorTask {
  public:
-  FoldersVideoXMPCreationTask(std::string fromPath, std::string videoUuid, std::string toFolder)
-      : fromPath_(std::move(fromPath)), videoUuid_(std::move(videoUuid)), toFolder_(std::move(toFolder)) {}
+  /// `copyName` is the name the copy task was given, when it was given one.
+  FoldersVideoXMPCreationTask(std::string fromPath, std::string videoUuid, std::string toFolder,
+                              std::optional<std::string> copyName = std::nullopt)
+      : fromPath_(std::move(fromPath)),
+        videoUuid_(std::move(videoUuid)),
+        toFolder_(std::move(toFolder)),
+        copyName_(std::move(copyName)) {}
   std::string description() const override { return "FoldersVideoXMPCreationTask"; }
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
@@ -116,12 +127,17 @@ class FoldersVideoXMPCreationTask final : public FileBasedCoordinatorTask {
   std::string fromPath_;
   std::string videoUuid_;
   std::string toFolder_;
+  std::optional<std::string> copyName_;
 };
 
 /// The path an XMP sidecar of a copy gets in its folder: the copy's base name with "xmp"; when a
 /// sidecar of that name was already written by another copy ("IMG.CR2" and "IMG.JPG"), the copy's
 /// full name with ".xmp" appended, so neither sidecar replaces the other.
 std::string sidecarPathForCopy(const std::string& copyPath, bool avoidExisting);
+
+/// The name a copy is given: the item's original file name, with the source file's extension when
+/// that name has none (so "IMG_1" of "IMG_1.jpg" stays a JPEG file); absent to keep the source name.
+std::optional<std::string> copyFileName(const std::string& sourcePath, const std::optional<std::string>& originalName);
 
 /// The folder writer.
 class FoldersCatalogCreator final : public FileBasedCatalogCreator {
