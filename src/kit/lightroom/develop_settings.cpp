@@ -38,24 +38,29 @@ std::string toUtf8(const icu::UnicodeString& text) {
 struct Rewrite {
   const char* pattern;
   const char* replacement;
+  // A text without this literal cannot match, so the pass is skipped (most texts have no masks).
+  const char* requiredLiteral;
 };
 
 constexpr std::array<Rewrite, 15> kRewrites{{
-    {"Group = \\{([^\\}]+)\\},\\R", ""},
-    {"SortName = \\{([^\\}]+)\\},\\R", ""},
-    {"([^\\s]+) (=)", "\"$1\" :"},
-    {"(\"\\w*\") : \\{ ([\\s\\d\\R\\.,d\"]*?) \\}", "$1 : [ $2 ]"},
-    {"(\"Dabs\") : (\\{)(\\X*?)(\\})", "$1 : [ $3 ]"},
-    {"(\"Masks\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
-    {"(\"RedEyeInfo\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
-    {"(\"CorrectionMasks\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
-    {"(\"PaintBasedCorrections\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
-    {"(\"GradientBasedCorrections\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
-    {"(\"CircularGradientBasedCorrections\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
-    {"(\"MaskGroupBasedCorrections\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
-    {"(\"AreaModels\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
-    {"(\"RetouchAreas\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
-    {"(\"RetouchInfo\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]"},
+    {"Group = \\{([^\\}]+)\\},\\R", "", "Group = {"},
+    {"SortName = \\{([^\\}]+)\\},\\R", "", "SortName = {"},
+    {"([^\\s]+) (=)", "\"$1\" :", nullptr},
+    {"(\"\\w*\") : \\{ ([\\s\\d\\R\\.,d\"]*?) \\}", "$1 : [ $2 ]", nullptr},
+    {"(\"Dabs\") : (\\{)(\\X*?)(\\})", "$1 : [ $3 ]", "\"Dabs\" : {"},
+    {"(\"Masks\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]", "\"Masks\" : {"},
+    {"(\"RedEyeInfo\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]", "\"RedEyeInfo\" : {"},
+    {"(\"CorrectionMasks\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]", "\"CorrectionMasks\" : {"},
+    {"(\"PaintBasedCorrections\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]", "\"PaintBasedCorrections\" : {"},
+    {"(\"GradientBasedCorrections\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]",
+     "\"GradientBasedCorrections\" : {"},
+    {"(\"CircularGradientBasedCorrections\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]",
+     "\"CircularGradientBasedCorrections\" : {"},
+    {"(\"MaskGroupBasedCorrections\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]",
+     "\"MaskGroupBasedCorrections\" : {"},
+    {"(\"AreaModels\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]", "\"AreaModels\" : {"},
+    {"(\"RetouchAreas\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]", "\"RetouchAreas\" : {"},
+    {"(\"RetouchInfo\") : (\\{ \\{)(\\X*?)(\\} \\})", "$1 : [ { $3 } ]", "\"RetouchInfo\" : {"},
 }};
 
 // The fifteen patterns, compiled once for the process; a RegexPattern is immutable and may be
@@ -63,6 +68,7 @@ constexpr std::array<Rewrite, 15> kRewrites{{
 struct CompiledRewrites {
   std::vector<std::unique_ptr<icu::RegexPattern>> patterns;
   std::vector<icu::UnicodeString> replacements;
+  std::vector<std::optional<icu::UnicodeString>> literals;
   std::optional<std::string> error;
 };
 
@@ -81,6 +87,9 @@ const CompiledRewrites& compiledRewrites() {
       }
       result.patterns.push_back(std::move(pattern));
       result.replacements.push_back(icu::UnicodeString::fromUTF8(rewrite.replacement));
+      result.literals.push_back(rewrite.requiredLiteral
+                                    ? std::optional(icu::UnicodeString::fromUTF8(rewrite.requiredLiteral))
+                                    : std::nullopt);
     }
     return result;
   }();
@@ -358,6 +367,7 @@ std::string developTextToJSON(const std::optional<std::string>& text) {
   }
   icu::UnicodeString working = icu::UnicodeString::fromUTF8(text->substr(text->find('=') + 1));
   for (std::size_t i = 0; i < compiled.patterns.size(); ++i) {
+    if (compiled.literals[i] && working.indexOf(*compiled.literals[i]) < 0) continue;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(compiled.patterns[i]->matcher(working, status));
     if (U_FAILURE(status) || !matcher) {
@@ -438,38 +448,29 @@ bool AdobeDevelopSettings::cropIsFullFrameOrSynthetic() const {
 // ---- Curves --------------------------------------------------------------------------------
 
 std::optional<DGControlPointList> extractCurve(const std::optional<std::string>& text, std::string_view name) {
-  if (!text) return std::nullopt;
-  static std::mutex mutex;
-  static std::map<std::string, std::unique_ptr<icu::RegexPattern>, std::less<>> patterns;
-  const icu::RegexPattern* pattern = nullptr;
-  {
-    std::lock_guard lock(mutex);
-    auto it = patterns.find(name);
-    if (it == patterns.end()) {
-      // The name is quoted so that it is matched literally.
-      const std::string source = "^[.\\s\\S]*\\Q" + std::string(name) + "\\E = (\\{)([\\s\\d\\R,]*)(\\})";
-      UErrorCode status = U_ZERO_ERROR;
-      UParseError parseError{};
-      std::unique_ptr<icu::RegexPattern> compiled(
-          icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(source), 0, parseError, status));
-      if (U_FAILURE(status) || !compiled) {
-        TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to decode LR Curve from text"));
-        return std::nullopt;
-      }
-      it = patterns.emplace(std::string(name), std::move(compiled)).first;
-    }
-    pattern = it->second.get();
+  if (!text || text->size() > kMaximumTextSize) return std::nullopt;
+  // The last entry "<name> = {" whose braces hold only blanks, line breaks, digits, commas and the
+  // letter R: what the anchored greedy pattern "^[.\\s\\S]*<name> = (\\{)([\\s\\d\\R,]*)(\\})"
+  // finds, searched from the end in one pass instead of by backtracking over the whole text.
+  const std::string opening = std::string(name) + " = {";
+  const auto admitted = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ',' || c == 'R' ||
+           (c >= '0' && c <= '9');
+  };
+  std::optional<std::string> list;
+  std::size_t at = text->size();
+  while (!list && at > 0) {
+    const auto found = text->rfind(opening, at - 1);
+    if (found == std::string::npos) break;
+    std::size_t i = found + opening.size();
+    while (i < text->size() && admitted((*text)[i])) ++i;
+    if (i < text->size() && (*text)[i] == '}') list = text->substr(found + opening.size(), i - found - opening.size());
+    at = found;
   }
-  if (text->size() > kMaximumTextSize) return std::nullopt;
-  const icu::UnicodeString input = icu::UnicodeString::fromUTF8(*text);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
-  if (U_FAILURE(status) || !matcher || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
-  const std::string list = toUtf8(matcher->group(2, status));
-  if (U_FAILURE(status)) return std::nullopt;
+  if (!list) return std::nullopt;
   std::vector<std::int64_t> numbers;
   try {
-    const Json wrapped = Json::parse("{ \"array\": [ " + list + " ] }");
+    const Json wrapped = Json::parse("{ \"array\": [ " + *list + " ] }");
     for (const auto& value : wrapped.at("array")) numbers.push_back(asInteger(value, "array"));
   } catch (...) {
     TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to decode LR Curve from text"));

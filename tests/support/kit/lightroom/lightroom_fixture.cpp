@@ -87,6 +87,16 @@ CREATE TABLE AgInternedIptcCreator (id_local INTEGER PRIMARY KEY, searchIndex, v
 CREATE TABLE AgInternedIptcState (id_local INTEGER PRIMARY KEY, searchIndex, value);
 CREATE TABLE AgInternedIptcJobIdentifier (id_local INTEGER PRIMARY KEY, searchIndex, value);
 CREATE TABLE AgInternedIptcLocation (id_local INTEGER PRIMARY KEY, searchIndex, value);
+CREATE INDEX index_Adobe_AdditionalMetadata_imageAndStatus ON Adobe_AdditionalMetadata( image, externalXmpIsDirty );
+CREATE INDEX index_AgLibraryKeywordImage_image ON AgLibraryKeywordImage( image );
+CREATE INDEX index_Adobe_images_masterImage ON Adobe_images( masterImage );
+CREATE INDEX index_AgLibraryCollectionImage_collection ON AgLibraryCollectionImage( collection );
+CREATE INDEX index_AgLibraryIPTC_image ON AgLibraryIPTC( image );
+CREATE UNIQUE INDEX index_AgLibraryImportImage_imageAndImport ON AgLibraryImportImage( image, import );
+CREATE INDEX index_AgVideoInfo_image ON AgVideoInfo( image );
+CREATE INDEX index_Adobe_imageDevelopSettings_image ON Adobe_imageDevelopSettings( image );
+CREATE INDEX index_AgHarvestedExifMetadata_image ON AgHarvestedExifMetadata( image );
+CREATE INDEX index_AgHarvestedIptcMetadata_image ON AgHarvestedIptcMetadata( image );
 )SQL";
 
 constexpr const char* kFaceSchema = R"SQL(
