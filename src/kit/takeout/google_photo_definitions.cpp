@@ -1,0 +1,140 @@
+#include "kit/takeout/google_photo_definitions.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "kit/metadata/meta_container.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+std::string md5(const std::string& prefix, const std::string& uuid) {
+  return platform::Digest::hexOf(platform::DigestAlgorithm::md5, prefix + uuid);
+}
+
+std::optional<Date> dateOf(const std::optional<GooglePhotoModels::Timestamp>& timestamp) {
+  return timestamp ? timestamp->date() : std::nullopt;
+}
+
+// Takeouts write 0/0 for a photo without a location; that is no position.
+bool isPosition(const GooglePhotoModels::Geo& geo) {
+  if (!geo.latitude || !geo.longitude) return false;
+  return !(*geo.latitude == 0.0 && *geo.longitude == 0.0);
+}
+
+// Lays the takeout metadata over what the file says; the takeout only replaces what it knows.
+void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadata& takeout) {
+  if (!takeout.title.empty()) metadata.title_ = takeout.title;
+  if (!takeout.description.empty()) metadata.caption_ = takeout.description;
+  if (takeout.favorited) metadata.favorite_ = *takeout.favorited;
+
+  const auto taken = takeout.photoTakenDate();
+  const auto original = dateOf(takeout.creationTime) ? dateOf(takeout.creationTime) : dateOf(takeout.modificationTime);
+  const bool hasPosition = takeout.geoDataExif && isPosition(*takeout.geoDataExif);
+  if (!taken && !original && !hasPosition) return;
+  // A file without EXIF still gets the takeout's dates and position.
+  if (!metadata.exif) metadata.exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+  if (taken) metadata.exif->setCaptureDate(*taken);
+  if (original) metadata.exif->_originalDate = *original;
+  if (hasPosition) {
+    const auto& geo = *takeout.geoDataExif;
+    metadata.exif->gps = EXIF::ExifGPS(geo.latitude, geo.longitude, geo.altitude, std::nullopt);
+  }
+}
+
+}  // namespace
+
+GooglePhotoMasterDefinition::GooglePhotoMasterDefinition(TakeoutMedia media) : media_(std::move(media)) {}
+
+void GooglePhotoMasterDefinition::readIOProperties(bool) {
+  MetaContainer container(media_.url.string());
+  container._load();
+  auto metadata = std::make_shared<FinderFileMetadata>(container);
+  if (!metadata->orientation) metadata->orientation = container.orientation();
+  if (!metadata->exif || !metadata->exif->image.pixelHeight || *metadata->exif->image.pixelHeight == 0) {
+    if (auto properties = container._imageProperties()) {
+      auto width = properties->pixelWidth();
+      auto height = properties->pixelHeight();
+      if (width && height) {
+        if (!metadata->exif) metadata->exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+        metadata->exif->image.pixelWidth = static_cast<std::int64_t>(*width);
+        metadata->exif->image.pixelHeight = static_cast<std::int64_t>(*height);
+      }
+    }
+  }
+  if (media_.gMetadata) overlay(*metadata, *media_.gMetadata);
+  fsMetadata_ = metadata;
+}
+
+std::string GooglePhotoMasterDefinition::description() const {
+  return "GoogleMasterDefinition " + media_.url.filename().string();
+}
+std::string GooglePhotoMasterDefinition::digest() const { return md5("FSMasterDigest", media_.key); }
+
+std::optional<Date> GooglePhotoMasterDefinition::captureDate() const {
+  if (media_.gMetadata)
+    if (auto taken = media_.gMetadata->photoTakenDate()) return taken;
+  if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->captureDate();
+  return std::nullopt;
+}
+
+// The folder the file lies in, which is its album or project.
+std::optional<std::string> GooglePhotoMasterDefinition::projectName() const {
+  const std::string name = media_.url.parent_path().filename().string();
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+std::optional<std::string> GooglePhotoMasterDefinition::copyright() const {
+  return fsMetadata_ ? fsMetadata_->copyright() : std::nullopt;
+}
+std::optional<std::string> GooglePhotoMasterDefinition::caption() const {
+  return fsMetadata_ ? fsMetadata_->caption() : std::nullopt;
+}
+
+std::optional<std::string> GooglePhotoMasterDefinition::previewPath() const {
+  std::string extension = media_.url.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".jpg" || extension == ".jpeg" || extension == ".jpeg2000") return media_.url.string();
+  return std::nullopt;
+}
+
+std::optional<CGFloat> GooglePhotoMasterDefinition::fileWidth() const {
+  if (!fsMetadata_ || !fsMetadata_->exif || !fsMetadata_->exif->image.pixelWidth) return std::nullopt;
+  return static_cast<CGFloat>(*fsMetadata_->exif->image.pixelWidth);
+}
+std::optional<CGFloat> GooglePhotoMasterDefinition::fileHeight() const {
+  if (!fsMetadata_ || !fsMetadata_->exif || !fsMetadata_->exif->image.pixelHeight) return std::nullopt;
+  return static_cast<CGFloat>(*fsMetadata_->exif->image.pixelHeight);
+}
+std::optional<EXIF::EXIFOrientation> GooglePhotoMasterDefinition::orientation() const {
+  if (!fsMetadata_ || !fsMetadata_->orientation) return EXIF::EXIFOrientation::TopLeft;
+  return fsMetadata_->orientation;
+}
+std::optional<CGFloat> GooglePhotoMasterDefinition::pixelWidth() const {
+  return isRotated(*orientation()) ? fileHeight() : fileWidth();
+}
+std::optional<CGFloat> GooglePhotoMasterDefinition::pixelHeight() const {
+  return isRotated(*orientation()) ? fileWidth() : fileHeight();
+}
+std::optional<CGFloat> GooglePhotoMasterDefinition::aspectRatio() const {
+  const auto width = pixelWidth();
+  const auto height = pixelHeight();
+  if (!width || !height || *height <= 0) return 0.0;
+  return *width / *height;
+}
+std::optional<std::string> GooglePhotoMasterDefinition::colorSpaceName() const {
+  if (!fsMetadata_ || !fsMetadata_->exif || !fsMetadata_->exif->photo.colorSpace) return std::nullopt;
+  return *fsMetadata_->exif->photo.colorSpace == EXIF::EXIFColorSpace::sRGB ? std::string("sRGB IEC61966-2.1")
+                                                                            : std::string();
+}
+
+GooglePhotoVersionDefinition::GooglePhotoVersionDefinition(std::shared_ptr<const GooglePhotoMasterDefinition> master)
+    : master_(std::move(master)) {}
+
+std::string GooglePhotoVersionDefinition::digest() const { return md5("FSVersionDigest", master_->uuid()); }
+std::optional<std::string> GooglePhotoVersionDefinition::versionName() const { return master_->fileName(); }
+
+}  // namespace tremoline::kit
