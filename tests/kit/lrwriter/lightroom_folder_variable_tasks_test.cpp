@@ -11,6 +11,8 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_definitions.h"
+#include "kit/lightroom/tasks/lr_collection_creation_task.h"
 #include "kit/lightroom/tasks/lr_folder_tasks.h"
 #include "kit/lightroom/tasks/lr_library_file_creation_task.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
@@ -155,6 +157,85 @@ TEST_F(LightroomTaskTest, FileRowsSplitNamesAndKeepTheIndexOverride) {
   EXPECT_EQ(
       value<std::int64_t>("SELECT count(*) FROM AgLibraryFile WHERE id_local = " + std::to_string(nameless.id_local)),
       0);
+
+  run(*LRUpdateAdobeVariableTask::entityCounter(creator_->entityGenerator()));
+  creator_->close();
+  EXPECT_EQ(testing::lightroomCatalogProblems(*creator_->databaseURL()), std::vector<std::string>{});
+}
+
+TEST_F(LightroomTaskTest, CollectionsWithGenealogyLabelsCountersAndOnlyWrittenMembers) {
+  auto& generator = *creator_->entityGenerator();
+  // Two image rows over a real file row; the second version of the album has none.
+  const auto root = generator.makeEntity("/P/", std::string("MasterFolder"));
+  const auto folder = generator.makeEntity("folder");
+  const auto file = generator.makeEntity("a.jpg", std::string("File"));
+  LRDeclareRootFolderTask rootTask(root.id_local, root.uuid, "/P", false);
+  LRDeclareLibraryFolderTask folderTask(folder.id_local, folder.uuid, std::string(""), root.id_local);
+  LRLibraryFileCreationTask fileTask(file, std::string("a.jpg"), folder.id_local);
+  run(rootTask);
+  run(folderTask);
+  run(fileTask);
+  const auto first = generator.nextLocalId();
+  const auto second = generator.nextLocalId();
+  creator_->openDatabases().main->write([&](core::db::Database& db) {
+    db.execute("INSERT INTO Adobe_images (id_local, id_global, rootFile) VALUES (?, 'A', ?), (?, 'B', ?)",
+               {first, file.id_local, second, file.id_local});
+  });
+  coordinator_->registerObject(first, std::string("v1"));
+  coordinator_->registerObject(second, std::string("v3"));
+
+  const auto set = generator.makeEntity("Trips", std::string("__Collections__"));
+  LRCollectionCreationTask setTask("set-uuid", set, "Trips", std::nullopt, std::nullopt,
+                                   LRCollectionType::CollectionSet, std::nullopt, false);
+  auto album = std::make_shared<LightroomAlbumDefinition>("album-uuid", "Rome", PhotoColorTag::orange);
+  album->addVersionUuid("v1");
+  album->addVersionUuid("v2");
+  album->addVersionUuid("v3");
+  coordinator_->registerAlbum(album);
+  const auto albumTask = LRCollectionCreationTask::forAlbum(*album, std::string("set-uuid"), set, false);
+
+  const auto counterBefore = context_->changeCount;
+  std::unique_ptr<TaskResult> setResult;
+  std::unique_ptr<TaskResult> albumResult;
+  creator_->openDatabases().main->write([&](core::db::Database& db) {
+    setResult = setTask.run(db, *context_, *coordinator_);
+    albumResult = albumTask->run(db, *context_, *coordinator_);
+  });
+  EXPECT_EQ(setResult->albumIncrement(), 0);
+  EXPECT_EQ(albumResult->albumIncrement(), 1);
+  EXPECT_EQ(albumResult->extraAlbumIncrement(), 0);
+
+  const auto albumId = value<std::int64_t>("SELECT id_local FROM AgLibraryCollection WHERE name = 'Rome'");
+  ASSERT_TRUE(albumId);
+  EXPECT_EQ(value<std::string>("SELECT genealogy FROM AgLibraryCollection WHERE name = 'Rome'"),
+            lightroomGenealogyComponent(set.id_local) + lightroomGenealogyComponent(*albumId));
+  EXPECT_EQ(value<std::int64_t>("SELECT parent FROM AgLibraryCollection WHERE name = 'Rome'"), set.id_local);
+  EXPECT_EQ(value<std::string>("SELECT creationId FROM AgLibraryCollection WHERE name = 'Trips'"),
+            "com.adobe.ag.library.group");
+  // Orange has no Lightroom label name: an empty label of type Color.
+  EXPECT_EQ(value<std::string>("SELECT label || '|' || labelType FROM AgLibraryCollectionLabel WHERE collection = " +
+                               std::to_string(*albumId)),
+            "|Color");
+  EXPECT_EQ(value<std::string>("SELECT group_concat(image || ':' || positionInCollection) FROM "
+                               "(SELECT * FROM AgLibraryCollectionImage WHERE collection = " +
+                               std::to_string(*albumId) + " ORDER BY positionInCollection)"),
+            std::to_string(first) + ":0," + std::to_string(second) + ":1");
+  // One counter per collection and per member, each one more than the last.
+  EXPECT_EQ(context_->changeCount, counterBefore + 4);
+  EXPECT_EQ(value<std::int64_t>("SELECT max(changeCounter) FROM AgLibraryCollectionImageChangeCounter"),
+            context_->changeCount);
+
+  // v8 catalogs have no collection labels.
+  LRTaskContext v8(CatalogType::aperture(), LRLibraryVersion::v8, creator_->entityGenerator(), "/x", 100, true, true);
+  LRCollectionCreationTask red("red-uuid", std::nullopt, "Red", std::nullopt, std::nullopt,
+                               LRCollectionType::Collection, PhotoColorTag::red, true);
+  creator_->openDatabases().main->write([&](core::db::Database& db) {
+    const auto result = red.run(db, v8, *coordinator_);
+    EXPECT_EQ(result->extraAlbumIncrement(), 1);
+  });
+  EXPECT_EQ(value<std::int64_t>("SELECT count(*) FROM AgLibraryCollectionLabel l JOIN AgLibraryCollection c ON "
+                                "c.id_local = l.collection WHERE c.name = 'Red'"),
+            0);
 
   run(*LRUpdateAdobeVariableTask::entityCounter(creator_->entityGenerator()));
   creator_->close();

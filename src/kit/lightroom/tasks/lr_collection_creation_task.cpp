@@ -1,0 +1,128 @@
+#include "kit/lightroom/tasks/lr_collection_creation_task.h"
+
+#include <any>
+
+#include "core/db/database.h"
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/creator/lr_task_context.h"
+#include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_definitions.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+namespace {
+
+constexpr const char* kInsertCollection =
+    "    INSERT into AgLibraryCollection (id_local,creationId, genealogy,imageCount,name,parent,systemOnly)\n"
+    "    values (?,?,?,?,?,?,?)";
+constexpr const char* kInsertImage =
+    "    INSERT into AgLibraryCollectionImage (id_local,collection, image,pick,positionInCollection)\n"
+    "    values (?,?,?,?,?)";
+constexpr const char* kInsertImageChange =
+    "    INSERT into AgLibraryCollectionImageChangeCounter (collectionImage, collection, image, changeCounter)\n"
+    "    values (?,?,?,?)";
+constexpr const char* kInsertChangeCounter =
+    "    INSERT into AgLibraryCollectionChangeCounter (collection, changeCounter)\n    values (?,?)";
+constexpr const char* kInsertLabel =
+    "    INSERT into AgLibraryCollectionLabel (id_local, id_global, collection, label, labelType)\n"
+    "    values (?,?,?,?,?)";
+
+std::optional<std::int64_t> imageId(const std::optional<std::any>& object) {
+  if (!object) return std::nullopt;
+  if (const auto* id = std::any_cast<std::int64_t>(&*object)) return *id;
+  if (const auto* id = std::any_cast<int>(&*object)) return *id;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string collectionGenealogyKey(const std::string& uuid) { return "Genealogy-" + uuid; }
+
+std::string lightroomGenealogyComponent(std::int64_t id) {
+  const std::string digits = std::to_string(id);
+  return "/" + std::to_string(digits.size()) + digits;
+}
+
+LRCollectionCreationTask::LRCollectionCreationTask(std::string collectionUuid, std::optional<GenericEntity> ownEntity,
+                                                   std::string name, std::optional<std::string> parentId,
+                                                   std::optional<GenericEntity> parent, LRCollectionType type,
+                                                   std::optional<PhotoColorTag> tag, bool extra)
+    : uuid(std::move(collectionUuid)),
+      entity(std::move(ownEntity)),
+      collectionName(std::move(name)),
+      parentCollectionId(std::move(parentId)),
+      parentEntity(std::move(parent)),
+      collectionType(type),
+      colorTag(tag),
+      isExtra(extra) {}
+
+std::shared_ptr<LRCollectionCreationTask> LRCollectionCreationTask::forAlbum(const LightroomAlbumDefinition& album,
+                                                                             std::optional<std::string> parentUuid,
+                                                                             std::optional<GenericEntity> parentEntity,
+                                                                             bool isExtra) {
+  return std::make_shared<LRCollectionCreationTask>(album.uuid(), std::nullopt, album.name(), std::move(parentUuid),
+                                                    std::move(parentEntity), LRCollectionType::Collection,
+                                                    album.colorTag, isExtra);
+}
+
+std::unique_ptr<TaskResult> LRCollectionCreationTask::run(core::db::Database& db, CoordinatorTaskContext& context,
+                                                          ConversionCoordinator& coordinator) {
+  auto* lightroom = dynamic_cast<LRTaskContext*>(&context);
+  if (!lightroom || !lightroom->entityGenerator)
+    throw CatalogCreatorError::failedToRunTask(description(), "The task needs the catalog's entity generator");
+  auto& generator = *lightroom->entityGenerator;
+
+  // A failure anywhere takes back every row of this collection.
+  return db.inSavepoint([&](core::db::Database& d) -> std::unique_ptr<TaskResult> {
+    const GenericEntity own = entity ? *entity : generator.makeEntity(collectionName, std::string("__Collections__"));
+    const std::int64_t c = own.id_local;
+
+    std::string genealogy = lightroomGenealogyComponent(c);
+    if (parentCollectionId) {
+      if (const auto stored = coordinator.data(collectionGenealogyKey(*parentCollectionId))) {
+        if (const auto* text = std::any_cast<std::string>(&*stored)) genealogy = *text + genealogy;
+      }
+    }
+    coordinator.setData(genealogy, collectionGenealogyKey(uuid));
+
+    d.execute(
+        kInsertCollection,
+        {c, std::string(rawValue(collectionType)), genealogy, core::db::DatabaseValue(), collectionName,
+         parentEntity ? core::db::DatabaseValue(parentEntity->id_local) : core::db::DatabaseValue(), std::int64_t{0}});
+
+    if (colorTag && *colorTag != PhotoColorTag::clear && lightroom->targetLibraryVersion != LRLibraryVersion::v8) {
+      const auto label = generator.makeEntity("ColorLabel" + own.uuid, std::string("ColorLabel"));
+      // The catalogs Lightroom makes hold id_global as text, here as everywhere else.
+      d.execute(kInsertLabel, {label.id_local, label.uuid, c, lightroomColorLabel(*colorTag), "Color"});
+    }
+
+    d.execute(kInsertChangeCounter, {c, ++lightroom->changeCount});
+
+    if (const auto album = coordinator.album(uuid)) {
+      std::int64_t position = 0;
+      for (const auto& versionUuid : album->versionsUuids()) {
+        const auto image = imageId(coordinator.object(versionUuid));
+        // A member must point at an image row that exists.
+        const bool written = image && d.fetchOne("SELECT 1 FROM Adobe_images WHERE id_local = ?", {*image}).has_value();
+        if (!written) {
+          KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+            return "Unexpectedly found no local-id for version in coordinator for id " + versionUuid +
+                   " when creating collection " + collectionName + " [ID:" + uuid + "]";
+          });
+          continue;
+        }
+        const std::int64_t m = generator.nextLocalId();
+        d.execute(kInsertImage, {m, c, *image, std::int64_t{0}, position});
+        d.execute(kInsertImageChange, {m, c, *image, ++lightroom->changeCount});
+        ++position;
+      }
+    }
+
+    if (collectionType != LRCollectionType::Collection)
+      return std::make_unique<BasicTaskResult>(BasicTaskResult::withAlbumCounts(true, 0, 0));
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withAlbumCounts(true, isExtra ? 0 : 1, isExtra ? 1 : 0));
+  });
+}
+
+}  // namespace tremoline::kit
