@@ -1,13 +1,8 @@
 #pragma once
 
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/logging/logger.h"
 
-namespace tremoline::kit {
-
-/// The logger the object model and the reader foundation write through (the kit's logger).
-platform::Logger& modelLogger();
-
-}  // namespace tremoline::kit
-
+// The object model and the reader foundation log through the kit's logger.
 #define TREMOLINE_MODEL_LOG(level, text) \
-  ::tremoline::kit::modelLogger().log((level), [&]() -> std::string { return (text); }, TREMOLINE_LOG_SITE)
+  ::tremoline::kit::KespCatalogKitModule::log((level), [&]() -> std::string { return (text); }, TREMOLINE_LOG_SITE)
