@@ -309,6 +309,19 @@ void LightroomCatalogHelper::addReadingIssues(CatalogCreatorResult& result) cons
 
 // ---- Load ----------------------------------------------------------------------------------
 
+namespace {
+std::mutex presetLoaderMutex;
+LightroomCatalogHelper::PresetLoader& presetLoader() {
+  static LightroomCatalogHelper::PresetLoader loader;
+  return loader;
+}
+}  // namespace
+
+void LightroomCatalogHelper::setPresetLoader(PresetLoader loader) {
+  std::lock_guard lock(presetLoaderMutex);
+  presetLoader() = std::move(loader);
+}
+
 bool LightroomCatalogHelper::load(CatalogLoadingHint hint) {
   if (dbQueue_) return true;
   openDatabase(hint);
@@ -320,7 +333,23 @@ bool LightroomCatalogHelper::load(CatalogLoadingHint hint) {
     throw CatalogError::cannotLoad("Cannot read the Lightroom catalog '" + catalogUrl_ + "': " + error.what());
   }
   buildImportMaps();
-  if (hint != CatalogLoadingHint::failable) loadPreviews();
+  if (hint == CatalogLoadingHint::failable) return true;
+  if (hint == CatalogLoadingHint::migration) {
+    PresetLoader loader;
+    {
+      std::lock_guard lock(presetLoaderMutex);
+      loader = presetLoader();
+    }
+    if (loader) {
+      try {
+        loader(*this);
+      } catch (const std::exception& error) {
+        TREMOLINE_KIT_LOG(LogLevel::severe,
+                          "An error was thrown when loading the presets: " + std::string(error.what()));
+      }
+    }
+  }
+  loadPreviews();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -185,6 +186,11 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
   std::vector<LightroomReadingIssue> readingIssues() const { return issues_; }
   /// Adds the reading issues to a conversion result.
   void addReadingIssues(CatalogCreatorResult& result) const;
+
+  /// Loads the presets of a catalog opened for a migration (the presets code registers it); a
+  /// loader that throws is logged and the load goes on. Null removes it.
+  using PresetLoader = std::function<void(LightroomCatalogHelper&)>;
+  static void setPresetLoader(PresetLoader loader);
 
   /// The database version text ("Adobe_DBVersion") of a loaded catalog.
   std::optional<std::string> databaseVersion();

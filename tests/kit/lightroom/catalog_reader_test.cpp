@@ -473,6 +473,19 @@ TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
   EXPECT_EQ(reader->getInfo()->videoCount->versionCount, 2);
 }
 
+TEST_F(LightroomCatalogTest, PresetsAreLoadedOnlyForAMigration) {
+  int calls = 0;
+  LightroomCatalogHelper::setPresetLoader([&](LightroomCatalogHelper&) {
+    ++calls;
+    throw std::runtime_error("no presets here");
+  });
+  EXPECT_NO_THROW(loaded(CatalogLoadingHint::standard));
+  EXPECT_EQ(calls, 0);
+  EXPECT_NO_THROW(loaded(CatalogLoadingHint::migration));
+  EXPECT_EQ(calls, 1);
+  LightroomCatalogHelper::setPresetLoader(nullptr);
+}
+
 TEST(LightroomCatalogWithoutFaces, LoadsWithoutFaceTables) {
   tests::TemporaryFolder folder;
   {
