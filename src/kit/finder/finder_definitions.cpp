@@ -91,7 +91,8 @@ FinderMasterDefinition::FinderMasterDefinition(const FinderFile& file, std::stri
 }
 
 void FinderMasterDefinition::readIOProperties(bool) {
-  MetaContainer container(path_);
+  auto loaded = std::make_shared<MetaContainer>(path_);
+  MetaContainer& container = *loaded;
   container._load();
   auto metadata = std::make_shared<FinderFileMetadata>(container);
   if (!metadata->orientation) metadata->orientation = container.orientation();
@@ -120,6 +121,7 @@ void FinderMasterDefinition::readIOProperties(bool) {
       }
     }
   }
+  metadata->fileContainer = loaded;
   fsMetadata = metadata;
   if (auto identity = fileIdentity(path_)) {
     fileSize_ = identity->size;

@@ -52,6 +52,8 @@ class FinderFileMetadata final : public FinderPhotoMetadata {
   std::optional<PhotoColorTag> colorTag;
   std::optional<EXIF> exif;
   std::optional<IPTC> iptc;
+  /// The loaded container of the file, kept so writers need not read the file again.
+  std::shared_ptr<const MetaContainer> fileContainer;
 };
 
 /// One image file.

@@ -223,8 +223,13 @@ std::shared_ptr<MetaContainer> folderTreeContainer(const PhotoDefinition& defini
                                                    const FinderFileMetadata& values) {
   auto path = definition.masterPath();
   if (!path) return nullptr;
-  auto container = MetaContainer::withImagePath(*path);
-  container->_load();
+  std::shared_ptr<MetaContainer> container;
+  if (values.fileContainer) {
+    container = std::make_shared<MetaContainer>(*values.fileContainer);
+  } else {
+    container = MetaContainer::withImagePath(*path);
+    container->_load();
+  }
   if (values.title()) container->title = values.title();
   if (values.starRating()) container->rating = *values.starRating();
   if (values.colorTag) container->colorTag = values.colorTag;
