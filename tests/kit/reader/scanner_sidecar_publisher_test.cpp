@@ -148,6 +148,17 @@ TEST(CatalogSidecar, CreatedOnceReadAfterwardsNeverReplaced) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"uuid":"u","creationDate":1})");
 }
 
+TEST(CatalogSidecar, UnwritablePlaceStillGivesAStableIdentifier) {
+  tests::TemporaryFolder folder;
+  // A sidecar "inside" a regular file can never be written, whoever runs the test.
+  testing::makeFile(folder.path() / "plain", "x");
+  auto path = (folder.path() / "plain" / ".catalog.uuid").string();
+  auto first = sidecarUUID(path, folder.file("Cat.ivc"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(sidecarUUID(path, folder.file("Cat.ivc")), first);
+  EXPECT_NE(sidecarUUID(path, folder.file("Other.ivc")), first);
+}
+
 TEST(CatalogSidecar, ReadOnlyFolderStillGivesAStableIdentifier) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   tests::TemporaryFolder folder;
