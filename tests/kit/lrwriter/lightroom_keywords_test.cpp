@@ -11,6 +11,7 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
+#include "kit/lightroom/tasks/lr_version_keywords_tasks.h"
 #include "kit/model/number_keyword_tree.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
@@ -187,6 +188,51 @@ TEST_F(LightroomKeywordTaskTest, WritesTheRootAndMergesSameNamedSiblingsWithThei
   creator_->close();
   EXPECT_EQ(testing::lightroomCatalogProblems(*creator_->databaseURL(), creator_->entityGenerator()->currentLocalId()),
             std::vector<std::string>{});
+}
+
+TEST_F(LightroomKeywordTaskTest, VersionKeywordsLinkOnlyWrittenRowsOncePerImage) {
+  auto root = CatalogKeywordTreeNode::syntheticRoot();
+  auto paris = keywordNode("Paris");
+  auto parisAgain = keywordNode("paris");
+  auto anna = keywordNode("Anna", CatalogKeywordType::person);
+  root->addChildren({paris, parisAgain, anna});
+  // The source's keywords, as a reader gives them for the version (source ids and parents).
+  const CatalogKeyword sourceParis = *paris->value();
+  const CatalogKeyword sourceParisAgain = *parisAgain->value();
+  CatalogKeyword unknown(77);
+  unknown.name = "Nowhere";
+  write(root);
+  // The driver registers every written keyword's uuid with its id_local.
+  for (const auto& node : {root, paris, parisAgain, anna})
+    coordinator_->registerObject(node->value()->id, node->value()->_uuid);
+
+  auto db = creator_->openDatabases().main;
+  const auto image = creator_->entityGenerator()->nextLocalId();
+  db->write([&](core::db::Database& d) {
+    d.execute("INSERT INTO Adobe_images (id_local, id_global, rootFile) VALUES (?, 'I', 0)", {image});
+  });
+  coordinator_->registerObject(image, std::string("version-1"));
+
+  LRVirtualCopyKeywordsCreationTask byKeyword({sourceParis, sourceParisAgain, unknown}, "version-1");
+  LRVirtualCopyKeywordsFromIDCreationTask byId({anna->value()->id, anna->value()->id, 999999}, "version-1");
+  LRVirtualCopyKeywordsCreationTask unregistered({sourceParis}, "never-registered");
+  db->write([&](core::db::Database& d) {
+    EXPECT_TRUE(byKeyword.run(d, *context_, *coordinator_)->success());
+    EXPECT_TRUE(byId.run(d, *context_, *coordinator_)->success());
+    EXPECT_TRUE(unregistered.run(d, *context_, *coordinator_)->success());
+  });
+  const auto links = db->read([&](core::db::Database& d) {
+    std::vector<std::int64_t> tags;
+    for (const auto& row : d.fetchAll("SELECT tag FROM AgLibraryKeywordImage WHERE image = ? ORDER BY tag", {image}))
+      tags.push_back(row.require<std::int64_t>(0));
+    return tags;
+  });
+  // Paris and its merged duplicate give one link; Anna once; unknown and unwritten ids none.
+  EXPECT_EQ(links, (std::vector<std::int64_t>{paris->value()->id, anna->value()->id}));
+  EXPECT_EQ(db->read([](core::db::Database& d) {
+    return d.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryKeywordImage");
+  }),
+            2);
 }
 
 TEST_F(LightroomKeywordTaskTest, ANodeWithoutKeywordFailsAndWritesNothing) {

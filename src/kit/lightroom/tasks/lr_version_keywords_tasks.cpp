@@ -1,0 +1,116 @@
+#include "kit/lightroom/tasks/lr_version_keywords_tasks.h"
+
+#include <any>
+#include <optional>
+#include <set>
+
+#include "core/db/database.h"
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/creator/lr_task_context.h"
+#include "kit/lightroom/tasks/lr_keyword_creation_task.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+namespace {
+
+constexpr const char* kInsertKeywordImage =
+    "    INSERT into AgLibraryKeywordImage (id_local,image,tag)\n    values (?,?,?)";
+
+std::optional<std::int64_t> integer(const std::optional<std::any>& value) {
+  if (!value) return std::nullopt;
+  if (const auto* id = std::any_cast<std::int64_t>(&*value)) return *id;
+  if (const auto* id = std::any_cast<int>(&*value)) return *id;
+  return std::nullopt;
+}
+
+AdobeLREntityGenerator& generatorOf(CoordinatorTaskContext& context, const std::string& task) {
+  auto* lightroom = dynamic_cast<LRTaskContext*>(&context);
+  if (!lightroom || !lightroom->entityGenerator)
+    throw CatalogCreatorError::failedToRunTask(task, "The task needs the catalog's entity generator");
+  return *lightroom->entityGenerator;
+}
+
+std::optional<std::int64_t> versionImage(core::db::Database& db, ConversionCoordinator& coordinator,
+                                         const std::string& versionUuid) {
+  const auto image = integer(coordinator.object(versionUuid));
+  if (image && db.fetchOne("SELECT 1 FROM Adobe_images WHERE id_local = ?", {*image})) return image;
+  KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+    return "Keywords could not be assigned to version " + versionUuid +
+           " because the local_id of version could not be inferred from the coordinator. Maybe a missing call to "
+           "register()";
+  });
+  return std::nullopt;
+}
+
+// Inserts the links of one image, each keyword row once and only when it exists.
+void link(core::db::Database& db, AdobeLREntityGenerator& generator, std::int64_t image,
+          const std::vector<std::int64_t>& tags) {
+  std::set<std::int64_t> linked;
+  for (const auto& row : db.fetchAll("SELECT tag FROM AgLibraryKeywordImage WHERE image = ?", {image}))
+    linked.insert(row.require<std::int64_t>(0));
+  for (const auto tag : tags) {
+    if (linked.count(tag)) continue;
+    if (!db.fetchOne("SELECT 1 FROM AgLibraryKeyword WHERE id_local = ?", {tag})) {
+      KespCatalogKitModule::log(platform::LogLevel::error,
+                                [&] { return "No keyword row " + std::to_string(tag) + " to link an image to"; });
+      continue;
+    }
+    db.execute(kInsertKeywordImage, {generator.nextLocalId(), image, tag});
+    linked.insert(tag);
+  }
+}
+
+}  // namespace
+
+LRVirtualCopyKeywordsCreationTask::LRVirtualCopyKeywordsCreationTask(std::vector<CatalogKeyword> list,
+                                                                     std::string version)
+    : keywords(std::move(list)), versionUuid(std::move(version)) {}
+
+std::unique_ptr<TaskResult> LRVirtualCopyKeywordsCreationTask::run(core::db::Database& db,
+                                                                   CoordinatorTaskContext& context,
+                                                                   ConversionCoordinator& coordinator) {
+  auto& generator = generatorOf(context, description());
+  return db.inSavepoint([&](core::db::Database& d) -> std::unique_ptr<TaskResult> {
+    const auto image = versionImage(d, coordinator, versionUuid);
+    if (!image) return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+    std::vector<std::int64_t> tags;
+    for (const auto& keyword : keywords) {
+      // The uuid the keyword was registered under, else the one written first for its duplicate key.
+      std::optional<std::int64_t> tag = integer(coordinator.object(keyword._uuid));
+      if (!tag) {
+        if (const auto first = coordinator.data(keywordDedupKey(keyword.parent, keyword.name))) {
+          if (const auto* uuid = std::any_cast<std::string>(&*first)) tag = integer(coordinator.object(*uuid));
+        }
+      }
+      if (!tag) {
+        KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+          return "Could not find keyword " + keyword.name.value_or("<no name>") + " ID:" + std::to_string(keyword.id) +
+                 " in the coordinator";
+        });
+        continue;
+      }
+      // A keyword merged into an earlier one of the same name links to the row that was written.
+      tags.push_back(writtenKeywordId(coordinator, *tag).value_or(*tag));
+    }
+    link(d, generator, *image, tags);
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+  });
+}
+
+LRVirtualCopyKeywordsFromIDCreationTask::LRVirtualCopyKeywordsFromIDCreationTask(std::vector<std::int64_t> ids,
+                                                                                 std::string version)
+    : keywordIDs(std::move(ids)), versionUuid(std::move(version)) {}
+
+std::unique_ptr<TaskResult> LRVirtualCopyKeywordsFromIDCreationTask::run(core::db::Database& db,
+                                                                         CoordinatorTaskContext& context,
+                                                                         ConversionCoordinator& coordinator) {
+  auto& generator = generatorOf(context, description());
+  return db.inSavepoint([&](core::db::Database& d) -> std::unique_ptr<TaskResult> {
+    const auto image = versionImage(d, coordinator, versionUuid);
+    if (image) link(d, generator, *image, keywordIDs);
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+  });
+}
+
+}  // namespace tremoline::kit
