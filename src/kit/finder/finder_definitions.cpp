@@ -106,6 +106,8 @@ void FinderMasterDefinition::readIOProperties(bool) {
     const auto type = sideCarTypeFromExtension(pathExtension(sidecar));
     if (type == SideCarType::xmp) {
       if (auto values = readXMPSideCar(sidecar)) metadata->apply(*values);
+    } else if (type == SideCarType::on1) {
+      if (auto values = readON1SideCar(sidecar, path_)) metadata->apply(*values);
     } else if (type == SideCarType::dxo) {
       if (auto versions = readDxOSideCar(sidecar); versions && !versions->empty()) metadata->apply(versions->front());
     }

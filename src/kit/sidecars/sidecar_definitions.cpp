@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "kit/metadata/file_types.h"
 #include "kit/metadata/xmp_file.h"
 
 namespace tremoline::kit {
@@ -398,6 +400,98 @@ std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path
     versions.push_back(values);
   }
   return versions;
+}
+
+// ---- ON1 ----
+
+namespace {
+
+std::string on1Text(const nlohmann::json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number_integer()) return std::to_string(value.get<long long>());
+  if (value.is_number()) {
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value.get<double>());
+    return error == std::errc() ? std::string(buffer, end) : std::string();
+  }
+  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+  return {};
+}
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+}  // namespace
+
+std::optional<SideCarValues> readON1SideCar(const std::string& path, const std::string& masterPath) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return std::nullopt;
+  std::ostringstream buffer;
+  buffer << stream.rdbuf();
+  // Depth-limited by nlohmann's own parser settings is not available; ON1 files are flat, so a
+  // document nested deeper than a few levels is refused before parsing.
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : buffer.str()) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"')
+      inString = true;
+    else if (c == '{' || c == '[')
+      deepest = std::max(deepest, ++depth);
+    else if (c == '}' || c == ']')
+      --depth;
+  }
+  if (deepest > 64) return std::nullopt;
+  nlohmann::json document = nlohmann::json::parse(buffer.str(), nullptr, false);
+  if (document.is_discarded() || !document.is_object()) return std::nullopt;
+  auto photos = document.find("photos");
+  if (photos == document.end() || !photos->is_object()) return std::nullopt;
+  const std::string extension = lowered(pathExtension(masterPath));
+  const nlohmann::json* chosen = nullptr;
+  for (const auto& [id, photo] : photos->items()) {
+    if (!photo.is_object()) continue;
+    const std::string name = photo.contains("name") ? on1Text(photo["name"]) : std::string();
+    if (!extension.empty() && lowered(pathExtension(name)) != extension) continue;
+    if (photo.contains("type") && photo["type"].is_number_integer() && photo["type"].get<int>() == 2) {
+      chosen = &photo;
+      break;
+    }
+    if (!chosen) chosen = &photo;
+  }
+  if (!chosen) return std::nullopt;
+  SideCarValues values;
+  auto metadata = chosen->find("metadata");
+  if (metadata == chosen->end() || !metadata->is_object()) return values;
+  const auto text = [&](const char* key) -> std::optional<std::string> {
+    auto found = metadata->find(key);
+    if (found == metadata->end()) return std::nullopt;
+    return nonEmpty(on1Text(*found));
+  };
+  values.title = text("Title");
+  values.caption = text("Description");
+  values.copyright = text("Copyright");
+  values.creator = text("Artists");
+  values.usageTerms = text("UsageTerms");
+  values.rating = wholeNumber(text("Rating"));
+  values.label = text("Label");
+  if (auto keywords = metadata->find("HierarchicalKeywords"); keywords != metadata->end() && keywords->is_array()) {
+    std::vector<std::string> list;
+    for (const auto& keyword : *keywords) {
+      if (auto value = nonEmpty(on1Text(keyword))) list.push_back(*value);
+    }
+    if (!list.empty()) values.keywords = list;
+  }
+  return values;
 }
 
 }  // namespace tremoline::kit

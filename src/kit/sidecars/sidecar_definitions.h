@@ -79,4 +79,9 @@ class DOPParser {
 /// unreadable or does not parse.
 std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path);
 
+/// The values of the master version of an ON1 sidecar (the photo whose "type" is 2, else the first
+/// photo whose name has the master file's extension); absent when the file is unreadable, no JSON or
+/// holds no such photo. ON1 writes empty texts for unset fields: those give no value.
+std::optional<SideCarValues> readON1SideCar(const std::string& path, const std::string& masterPath);
+
 }  // namespace tremoline::kit

@@ -100,6 +100,14 @@ TEST(FolderReader, SidecarValuesFillInWithoutClearingTheFilesOwn) {
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<std::string>{"Sea", "Travel|Paris"}));
 
+  // ON1 writes empty texts for unset fields: they do not count as values.
+  auto a = masterNamed(*reader, "a.jpg");
+  EXPECT_EQ(a->sideCarTypes(), std::set<SideCarType>{SideCarType::on1});
+  EXPECT_EQ(a->fsMetadata->starRating(), 5);
+  EXPECT_EQ(a->fsMetadata->caption(), "From ON1");
+  EXPECT_FALSE(a->fsMetadata->title());
+  EXPECT_EQ(a->fsMetadata->keywords, std::vector<std::string>{"Family|Kids"});
+
   auto jpeg = masterNamed(*reader, "IMG_1.JPG");
   EXPECT_EQ(jpeg->fsMetadata->starRating(), 3);
   EXPECT_EQ(jpeg->fsMetadata->title(), "From DxO");

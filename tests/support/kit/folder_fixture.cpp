@@ -88,6 +88,9 @@ std::vector<std::string> treeListing(const fs::path& root) {
 
 void buildSampleFolderTree(const fs::path& root) {
   writeBytes(root / "2021" / "a.jpg", datedJpeg("2021:03:07 10:00:00", std::nullopt));
+  writeText(root / "2021" / "a.on1",
+            R"({"photos":{"P1":{"name":"a.jpg","type":2,"metadata":{"Rating":5,"Title":"","Description":"From ON1",)"
+            R"("Copyright":"","HierarchicalKeywords":["Family|Kids"]}}}})");
   writeBytes(root / "2021" / "b.jpg", datedJpeg("2021:03:07 11:30:00", 6, 20, 10));
   writeText(root / "2021" / "b.xmp",
             R"(<x:xmpmeta xmlns:x="adobe:ns:meta/" x:xmptk="Adobe XMP Core 7.0">

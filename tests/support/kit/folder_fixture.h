@@ -20,7 +20,7 @@ void writeText(const std::filesystem::path& path, const std::string& text);
 std::vector<std::string> treeListing(const std::filesystem::path& root);
 
 /// Builds the sample tree below `root`:
-///   2021/a.jpg            taken 2021-03-07, no sidecar
+///   2021/a.jpg            taken 2021-03-07; a.on1: rating 5, caption, a keyword, empty title
 ///   2021/b.jpg            taken 2021-03-07, orientation 6; b.xmp: rating 4, title, keywords, no orientation
 ///   undated.jpg           no date
 ///   pair/IMG_1.CR2        raw bytes; pair/IMG_1.JPG taken 2020-05-03; pair/IMG_1.dop: DxO rating 3
