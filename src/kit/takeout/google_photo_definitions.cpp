@@ -137,4 +137,39 @@ GooglePhotoVersionDefinition::GooglePhotoVersionDefinition(std::shared_ptr<const
 std::string GooglePhotoVersionDefinition::digest() const { return md5("FSVersionDigest", master_->uuid()); }
 std::optional<std::string> GooglePhotoVersionDefinition::versionName() const { return master_->fileName(); }
 
+GooglePhotoVideoMasterDefinition::GooglePhotoVideoMasterDefinition(TakeoutMedia media) : media_(std::move(media)) {}
+
+void GooglePhotoVideoMasterDefinition::readIOProperties() {
+  MetaContainer container(media_.url.string());
+  container._load();
+  auto metadata = std::make_shared<FinderFileMetadata>(container);
+  if (media_.gMetadata) overlay(*metadata, *media_.gMetadata);
+  fsMetadata_ = metadata;
+}
+
+std::string GooglePhotoVideoMasterDefinition::digest() const { return md5("FSVideoMasterDigest", media_.key); }
+
+std::optional<Date> GooglePhotoVideoMasterDefinition::captureDate() const {
+  if (media_.gMetadata)
+    if (auto taken = media_.gMetadata->photoTakenDate()) return taken;
+  if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->captureDate();
+  return std::nullopt;
+}
+
+std::optional<std::string> GooglePhotoVideoMasterDefinition::projectName() const {
+  const std::string name = media_.url.parent_path().filename().string();
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+std::string GooglePhotoVideoVersionDefinition::digest() const { return md5("FSVideoVersionDigest", master_->uuid()); }
+std::optional<std::string> GooglePhotoVideoVersionDefinition::caption() const {
+  const auto metadata = master_->metadata();
+  return metadata ? metadata->caption() : std::nullopt;
+}
+std::optional<std::string> GooglePhotoVideoVersionDefinition::copyright() const {
+  const auto metadata = master_->metadata();
+  return metadata ? metadata->copyright() : std::nullopt;
+}
+
 }  // namespace tremoline::kit

@@ -1,0 +1,361 @@
+#include "kit/takeout/google_photo_catalog_helper.h"
+
+#include <filesystem>
+
+#include "kit/model/catalog_volume.h"
+#include "kit/reader/catalog_info.h"
+#include "kit/reader/catalog_signature.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isBelow(const std::string& path, const std::string& folder) {
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::vector<std::string> foldersIn(const std::vector<std::string>& folders, const std::string& inFolder) {
+  std::vector<std::string> result;
+  for (const auto& folder : folders)
+    if (folder == inFolder || isBelow(folder, inFolder)) result.push_back(folder);
+  return result;
+}
+
+}  // namespace
+
+std::shared_ptr<GooglePhotoCatalogHelper> GooglePhotoCatalogHelper::make(
+    const std::string& path, const CatalogHelperConfiguration& configuration) {
+  std::error_code error;
+  if (!fs::is_directory(path, error)) return nullptr;
+  const auto absolute = fs::absolute(path, error).lexically_normal();
+  std::string root = absolute.string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return std::make_shared<GooglePhotoCatalogHelper>(root, configuration);
+}
+
+GooglePhotoCatalogHelper::GooglePhotoCatalogHelper(std::string rootPath, CatalogHelperConfiguration configuration)
+    : rootPath_(std::move(rootPath)), configuration_(std::move(configuration)), content_(rootPath_) {}
+
+bool GooglePhotoCatalogHelper::load(CatalogLoadingHint) {
+  std::lock_guard lock(mutex_);
+  content_.load();
+  for (const auto& [key, media] : content_.images) {
+    auto master = std::make_shared<GooglePhotoMasterDefinition>(media);
+    masters_[key] = master;
+    versions_[key] = std::make_shared<GooglePhotoVersionDefinition>(master);
+  }
+  for (const auto& [key, media] : content_.videos) {
+    auto video = std::make_shared<GooglePhotoVideoMasterDefinition>(media);
+    videoMasters_[key] = video;
+    videoVersions_[key] = std::make_shared<GooglePhotoVideoVersionDefinition>(video);
+  }
+  for (const auto& [uuid, album] : content_.albums) albums_[uuid] = std::make_shared<GooglePhotoAlbum>(album);
+  for (const auto& [uuid, project] : content_.projects)
+    projects_[uuid] = std::make_shared<GooglePhotoProjectDefinition>(project);
+  loaded_ = true;
+  return true;
+}
+
+std::vector<std::string> GooglePhotoCatalogHelper::loadFailures() const {
+  std::lock_guard lock(mutex_);
+  return content_.failures;
+}
+
+std::string GooglePhotoCatalogHelper::getCatalogName() const { return fs::path(rootPath_).filename().string(); }
+
+std::optional<TakeoutContainer> GooglePhotoCatalogHelper::projectsRoot() const {
+  std::lock_guard lock(mutex_);
+  return content_.projectsRoot;
+}
+
+// The file's own metadata is read once, when a master is first handed out.
+void GooglePhotoCatalogHelper::readMaster(GooglePhotoMasterDefinition& master) {
+  if (!readMasters_.insert(master.uuid()).second) return;
+  if (configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)) return;
+  master.readIOProperties(
+      configuration_.contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry));
+}
+
+void GooglePhotoCatalogHelper::readVideo(GooglePhotoVideoMasterDefinition& video) {
+  if (!readMasters_.insert("video:" + video.uuid()).second) return;
+  if (configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)) return;
+  video.readIOProperties();
+}
+
+std::optional<CatalogInfo> GooglePhotoCatalogHelper::getInfo() {
+  std::lock_guard lock(mutex_);
+  CatalogInfo info(getCatalogType(), rootPath_);
+  info.volume = CatalogVolume::fromURL(rootPath_, true);
+  info.databaseVersion = "0";
+  info.photoCount = content_.photoCount();
+  info.videoCount = content_.videoCount();
+  info.albumCount = static_cast<std::int64_t>(content_.albums.size());
+  info.startDate = content_.earliestPhotoTakenDate();
+  info.endDate = content_.latestPhotoTakenDate();
+  std::uint64_t size = 0;
+  for (const auto& [key, media] : content_.images) size += media.fileSize.value_or(0);
+  for (const auto& [key, media] : content_.videos) size += media.fileSize.value_or(0);
+  info.sizeOnDisk = size;
+  return info;
+}
+
+std::shared_ptr<CatalogSignature> GooglePhotoCatalogHelper::signature() {
+  std::lock_guard lock(mutex_);
+  return std::make_shared<CatalogSignature>(
+      false, "FileSystem", std::string("0"), static_cast<int64_t>(masters_.size()),
+      static_cast<int64_t>(versions_.size()), static_cast<int64_t>(videoMasters_.size()),
+      static_cast<int64_t>(videoVersions_.size()), static_cast<int64_t>(albums_.size()), std::nullopt,
+      content_.earliestPhotoTakenDate(), content_.latestPhotoTakenDate());
+}
+
+std::vector<std::string> GooglePhotoCatalogHelper::masterFolders() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> folders;
+  for (const auto& [key, master] : masters_) folders.insert(fs::path(*master->masterPath()).parent_path().string());
+  return {folders.begin(), folders.end()};
+}
+
+std::optional<std::vector<std::string>> GooglePhotoCatalogHelper::masterFolders(const std::string& inFolder) {
+  return foldersIn(masterFolders(), inFolder);
+}
+
+std::optional<MasterRootFolder> GooglePhotoCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
+  if (!isBelow(forMasterPath, rootPath_)) return std::nullopt;
+  return MasterRootFolder{rootPath_};
+}
+
+std::set<std::string> GooglePhotoCatalogHelper::masterIds() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> ids;
+  for (const auto& [key, master] : masters_) ids.insert(key);
+  return ids;
+}
+
+std::vector<MasterDefinitionPtr> GooglePhotoCatalogHelper::masters(CancellationToken cancellation) {
+  std::lock_guard lock(mutex_);
+  std::vector<MasterDefinitionPtr> list;
+  for (const auto& [key, master] : masters_) {
+    if (cancellation && cancellation->isCancelled()) break;
+    readMaster(*master);
+    list.push_back(master);
+  }
+  return list;
+}
+
+FilesSize GooglePhotoCatalogHelper::masterFilesSize() {
+  std::lock_guard lock(mutex_);
+  FilesSize size;
+  for (const auto& [key, media] : content_.images) size.referenced += media.fileSize.value_or(0);
+  return size;
+}
+
+MasterDefinitionPtr GooglePhotoCatalogHelper::master(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  auto found = masters_.find(forId);
+  if (found == masters_.end()) return nullptr;
+  readMaster(*found->second);
+  return found->second;
+}
+
+std::set<std::string> GooglePhotoCatalogHelper::versionIds() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> ids;
+  for (const auto& [key, version] : versions_) ids.insert(key);
+  return ids;
+}
+
+std::vector<VersionDefinitionPtr> GooglePhotoCatalogHelper::versions(CancellationToken cancellation) {
+  std::lock_guard lock(mutex_);
+  // Versions carry what their masters read from the files.
+  masters(cancellation);
+  std::vector<VersionDefinitionPtr> list;
+  for (const auto& [key, version] : versions_) list.push_back(version);
+  return list;
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> GooglePhotoCatalogHelper::versions(const MasterDefinition& forMaster) {
+  std::lock_guard lock(mutex_);
+  if (!master(forMaster.uuid())) return std::nullopt;
+  auto found = versions_.find(forMaster.uuid());
+  if (found == versions_.end()) return std::nullopt;
+  return std::vector<VersionDefinitionPtr>{found->second};
+}
+
+VersionDefinitionPtr GooglePhotoCatalogHelper::version(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!master(forId)) return nullptr;
+  auto found = versions_.find(forId);
+  return found == versions_.end() ? nullptr : found->second;
+}
+
+bool GooglePhotoCatalogHelper::hasVersion(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  return versions_.count(forId) > 0;
+}
+
+std::vector<VideoMasterDefinitionPtr> GooglePhotoCatalogHelper::videos(CancellationToken cancellation) {
+  std::lock_guard lock(mutex_);
+  std::vector<VideoMasterDefinitionPtr> list;
+  for (const auto& [key, video] : videoMasters_) {
+    if (cancellation && cancellation->isCancelled()) break;
+    readVideo(*video);
+    list.push_back(video);
+  }
+  return list;
+}
+
+std::set<std::string> GooglePhotoCatalogHelper::videoIds() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> ids;
+  for (const auto& [key, video] : videoMasters_) ids.insert(key);
+  return ids;
+}
+
+VideoMasterDefinitionPtr GooglePhotoCatalogHelper::video(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  auto found = videoMasters_.find(forId);
+  if (found == videoMasters_.end()) return nullptr;
+  readVideo(*found->second);
+  return found->second;
+}
+
+std::vector<std::string> GooglePhotoCatalogHelper::videoFolders() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> folders;
+  for (const auto& [key, video] : videoMasters_) folders.insert(fs::path(*video->masterPath()).parent_path().string());
+  return {folders.begin(), folders.end()};
+}
+
+std::optional<std::vector<std::string>> GooglePhotoCatalogHelper::videoFolders(const std::string& inFolder) {
+  return foldersIn(videoFolders(), inFolder);
+}
+
+std::optional<MasterRootFolder> GooglePhotoCatalogHelper::videoRootFolder(const std::string& forVideoPath) {
+  return masterRootFolder(forVideoPath);
+}
+
+std::set<std::string> GooglePhotoCatalogHelper::videoVersionIds() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> ids;
+  for (const auto& [key, version] : videoVersions_) ids.insert(key);
+  return ids;
+}
+
+std::vector<VideoVersionDefinitionPtr> GooglePhotoCatalogHelper::videoVersions(CancellationToken cancellation) {
+  std::lock_guard lock(mutex_);
+  videos(cancellation);
+  std::vector<VideoVersionDefinitionPtr> list;
+  for (const auto& [key, version] : videoVersions_) list.push_back(version);
+  return list;
+}
+
+std::optional<std::vector<VideoVersionDefinitionPtr>> GooglePhotoCatalogHelper::videoVersions(
+    const VideoMasterDefinition& forVideo) {
+  std::lock_guard lock(mutex_);
+  if (!video(forVideo.uuid())) return std::nullopt;
+  auto found = videoVersions_.find(forVideo.uuid());
+  if (found == videoVersions_.end()) return std::nullopt;
+  return std::vector<VideoVersionDefinitionPtr>{found->second};
+}
+
+VideoVersionDefinitionPtr GooglePhotoCatalogHelper::videoVersion(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!video(forId)) return nullptr;
+  auto found = videoVersions_.find(forId);
+  return found == videoVersions_.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> GooglePhotoCatalogHelper::folderIds() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> ids;
+  for (const auto& [uuid, album] : albums_) ids.push_back(uuid);
+  return ids;
+}
+
+OrganizationFolderPtr GooglePhotoCatalogHelper::folder(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  auto found = albums_.find(forId);
+  return found == albums_.end() ? nullptr : found->second;
+}
+
+std::optional<bool> GooglePhotoCatalogHelper::isRootFolder(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!albums_.count(forId)) return std::nullopt;
+  return true;
+}
+
+std::set<std::string> GooglePhotoCatalogHelper::albumIds() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> ids;
+  for (const auto& [uuid, album] : albums_) ids.insert(uuid);
+  return ids;
+}
+
+std::vector<AlbumDefinitionPtr> GooglePhotoCatalogHelper::albums() {
+  std::lock_guard lock(mutex_);
+  std::vector<AlbumDefinitionPtr> list;
+  for (const auto& [uuid, album] : albums_) list.push_back(album);
+  return list;
+}
+
+AlbumDefinitionPtr GooglePhotoCatalogHelper::album(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  auto found = albums_.find(forId);
+  return found == albums_.end() ? nullptr : found->second;
+}
+
+std::set<std::string> GooglePhotoCatalogHelper::projectIds() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> ids;
+  for (const auto& [uuid, project] : projects_) ids.insert(uuid);
+  return ids;
+}
+
+std::vector<ProjectDefinitionPtr> GooglePhotoCatalogHelper::projects() {
+  std::lock_guard lock(mutex_);
+  std::vector<ProjectDefinitionPtr> list;
+  for (const auto& [uuid, project] : projects_) list.push_back(project);
+  return list;
+}
+
+ProjectDefinitionPtr GooglePhotoCatalogHelper::project(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  auto found = projects_.find(forId);
+  return found == projects_.end() ? nullptr : found->second;
+}
+
+AlbumDefinitionPtr GooglePhotoCatalogHelper::syntheticAlbum(const std::string& forProjectId) {
+  std::lock_guard lock(mutex_);
+  auto found = projects_.find(forProjectId);
+  return found == projects_.end() ? nullptr : found->second;
+}
+
+std::optional<bool> GooglePhotoCatalogHelper::isRootProject(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  auto found = projects_.find(forId);
+  if (found == projects_.end()) return std::nullopt;
+  return !found->second->parentUuid().has_value();
+}
+
+std::optional<std::vector<CatalogKeyword>> GooglePhotoCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
+  if (!forPhoto) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  auto found = content_.keywordsUuidsByVersionsUuids.find(forPhoto->uuid());
+  if (found == content_.keywordsUuidsByVersionsUuids.end()) return std::nullopt;
+  std::vector<CatalogKeyword> list;
+  for (const auto& uuid : found->second)
+    if (auto keyword = content_.keywordManager->keyword(uuid)) list.push_back(*keyword);
+  return list;
+}
+
+std::vector<core::CountOnDate> GooglePhotoCatalogHelper::getPhotoDates() {
+  std::lock_guard lock(mutex_);
+  std::vector<core::CountOnDate> dates;
+  for (const auto& [date, count] : content_.timeline) dates.emplace_back(date, count);
+  return dates;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,14 @@
+#include "kit/reader/catalog_kind_registry.h"
+#include "kit/takeout/google_photo_catalog_helper.h"
+
+namespace tremoline::kit {
+
+void registerCatalogKind_takeout(CatalogKindRegistry& registry) {
+  registry.registerReader(
+      ReaderKind::googlePhotos,
+      [](const std::string& path, const CatalogHelperConfiguration& configuration) -> CatalogHelperPtr {
+        return GooglePhotoCatalogHelper::make(path, configuration);
+      });
+}
+
+}  // namespace tremoline::kit

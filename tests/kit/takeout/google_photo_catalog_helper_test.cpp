@@ -1,0 +1,96 @@
+#include "kit/takeout/google_photo_catalog_helper.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/reader/catalog_info.h"
+#include "kit/reader/catalog_kind_registry.h"
+#include "kit/reader/catalog_signature.h"
+#include "platform/crypto/digest.h"
+#include "support/kit/takeout_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+std::string md5(const std::string& text) { return platform::Digest::hexOf(platform::DigestAlgorithm::md5, text); }
+
+class TakeoutReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::writeTakeoutFixture(folder.path());
+    reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  }
+  tests::TemporaryFolder folder;
+  std::shared_ptr<GooglePhotoCatalogHelper> reader;
+};
+
+TEST_F(TakeoutReader, AnswersTheCatalogQueries) {
+  EXPECT_EQ(reader->getCatalogType(), CatalogType::googlePhotos());
+  EXPECT_EQ(reader->masterIds().size(), 8u);
+  EXPECT_EQ(reader->versions(nullptr).size(), 8u);
+  EXPECT_EQ(reader->videos(nullptr).size(), 1u);
+  EXPECT_EQ(reader->videoVersions(nullptr).size(), 1u);
+  ASSERT_EQ(reader->albums().size(), 1u);
+  EXPECT_EQ(reader->albums().front()->name(), "Trip");
+  EXPECT_EQ(reader->folderIds().size(), 1u);
+  EXPECT_EQ(reader->isRootAlbum("no such album"), true);
+
+  ASSERT_EQ(reader->projects().size(), 2u);
+  const auto project = reader->project(md5("Photos from 2020"));
+  ASSERT_TRUE(project);
+  EXPECT_EQ(reader->isRootProject(project->uuid()), false);
+  EXPECT_FALSE(reader->isRootProject("unknown"));
+  EXPECT_EQ(project->parentUuid(), reader->projectsRoot()->uuid);
+
+  const std::string first = md5("title:IMG_0001.jpgphotoTakenTime:1600000000");
+  const auto version = reader->version(first);
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->masterUuid(), first);
+  EXPECT_TRUE(reader->albums().front()->versionsUuids().count(first));
+  const auto keywords = reader->keywords(version.get());
+  ASSERT_TRUE(keywords);
+  EXPECT_EQ(keywords->size(), 2u);
+  EXPECT_FALSE(reader->keywords(reader->version(md5("title:IMG_0002.jpgphotoTakenTime:1600100000")).get()));
+  EXPECT_FALSE(reader->keywords(nullptr));
+  EXPECT_EQ(reader->keywordManager()->keywordCount(), 3u);
+
+  const auto dates = reader->getPhotoDates();
+  ASSERT_EQ(dates.size(), 4u);
+  EXPECT_EQ(dates.front().count, 3);
+
+  ASSERT_EQ(reader->loadFailures().size(), 1u);
+  EXPECT_NE(reader->loadFailures().front().find("broken.jpg.json"), std::string::npos);
+}
+
+TEST_F(TakeoutReader, SummaryAndSignature) {
+  const auto info = reader->getInfo();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->databaseVersion, "0");
+  EXPECT_EQ(info->photoCount->jpegMasterCount, 8);
+  EXPECT_EQ(info->videoCount->supportedVideoCount, 1);
+  EXPECT_EQ(info->albumCount, 1);
+  EXPECT_EQ(info->startDate, Date(std::chrono::seconds(1600000000)));
+  EXPECT_EQ(info->endDate, Date(std::chrono::seconds(1600200000)));
+  const auto signature = reader->signature();
+  EXPECT_EQ(signature->type(), "Catalog");
+  EXPECT_EQ(signature->subtype(), "FileSystem");
+  EXPECT_EQ(signature->masterCount(), 8);
+}
+
+TEST_F(TakeoutReader, RegisteredWithTheFactory) {
+  const auto constructor = CatalogKindRegistry::shared().reader(ReaderKind::googlePhotos);
+  ASSERT_TRUE(constructor);
+  auto made = (*constructor)(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->getCatalogType(), CatalogType::googlePhotos());
+}
+
+TEST(TakeoutReaderEdges, NoReaderForAMissingFolder) {
+  tests::TemporaryFolder folder;
+  EXPECT_FALSE(GooglePhotoCatalogHelper::make((folder.path() / "missing").string(), CatalogHelperConfiguration()));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
