@@ -10,6 +10,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lr_task_context.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
 #include "kit/lightroom/tasks/lr_version_keywords_tasks.h"
 #include "kit/model/number_keyword_tree.h"
@@ -188,6 +189,23 @@ TEST_F(LightroomKeywordTaskTest, WritesTheRootAndMergesSameNamedSiblingsWithThei
   creator_->close();
   EXPECT_EQ(testing::lightroomCatalogProblems(*creator_->databaseURL(), creator_->entityGenerator()->currentLocalId()),
             std::vector<std::string>{});
+
+  // Our own Lightroom reader sees the same tree.
+  CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  const auto reader = LightroomCatalogHelper::make(*creator_->databaseURL(), configuration);
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  const auto manager = reader->keywordManager();
+  const auto readEiffel = manager->keyword(eiffel->value()->_uuid);
+  const auto readParis = manager->keyword(paris->value()->_uuid);
+  ASSERT_TRUE(readEiffel && readParis);
+  EXPECT_EQ(readEiffel->name, "Eiffel");
+  EXPECT_EQ(readEiffel->parent, readParis->id);
+  EXPECT_FALSE(manager->keyword(parisAgain->value()->_uuid));
+  ASSERT_TRUE(manager->keyword(anna->value()->_uuid));
+  EXPECT_EQ(manager->keyword(anna->value()->_uuid)->type, CatalogKeywordType::person);
+  reader->unLoad();
 }
 
 TEST_F(LightroomKeywordTaskTest, VersionKeywordsLinkOnlyWrittenRowsOncePerImage) {
