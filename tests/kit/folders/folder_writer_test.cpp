@@ -184,3 +184,61 @@ TEST(FolderWriter, CancellingMidRunReportsACancelledResult) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Every layout against the sample tree: where each file lands, in the reader's order.
+TEST(FolderWriter, EveryLayoutGivesItsExpectedListing) {
+  struct Item {
+    const char* file;
+    std::vector<std::string> folders[7];  // by layout raw value
+  };
+  using V = std::vector<std::string>;
+  const std::vector<Item> items = {
+      {"undated.jpg", {V{}, V{"???"}, V{"???"}, V{"Photos", "???"}, V{"Photos", "???"}, V{"Photos"}, V{"???"}}},
+      {"a.jpg",
+       {V{}, V{"2021", "3"}, V{"2021", "3", "7"}, V{"2021", "2021", "3"}, V{"2021", "2021", "3", "7"}, V{"2021"},
+        V{"2021", "2021-03-07"}}},
+      {"b.jpg",
+       {V{}, V{"2021", "3"}, V{"2021", "3", "7"}, V{"2021", "2021", "3"}, V{"2021", "2021", "3", "7"}, V{"2021"},
+        V{"2021", "2021-03-07"}}},
+      {"c.jpg",
+       {V{}, V{"2019", "1"}, V{"2019", "1", "2"}, V{"corrupt", "2019", "1"}, V{"corrupt", "2019", "1", "2"},
+        V{"corrupt"}, V{"2019", "2019-01-02"}}},
+      {"IMG_1.CR2", {V{}, V{"???"}, V{"???"}, V{"pair", "???"}, V{"pair", "???"}, V{"pair"}, V{"???"}}},
+      {"IMG_1.JPG",
+       {V{}, V{"2020", "5"}, V{"2020", "5", "3"}, V{"pair", "2020", "5"}, V{"pair", "2020", "5", "3"}, V{"pair"},
+        V{"2020", "2020-05-03"}}},
+  };
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  testing::buildSampleFolderTree(source);
+  for (int raw = 0; raw <= 6; ++raw) {
+    const auto layout = static_cast<FolderLayoutType>(raw);
+    const std::string name = "Out" + std::to_string(raw);
+    FoldersCatalogCreatorOptions options(name, (folder.path() / "dest").string(), layout);
+    options.copyReferencedMasterFiles_ = true;
+    options.exportSidecarXMP_ = true;
+    options.ignoreVideos_ = true;
+    ASSERT_TRUE(convertIntoFolders(sampleReader(source), options).result) << shortName(layout);
+
+    std::set<std::string> expected{"Masters/"};
+    for (const auto& item : items) {
+      std::string path = "Masters/";
+      for (const auto& component : item.folders[raw]) {
+        path += component + "/";
+        expected.insert(path);
+      }
+      expected.insert(path + item.file);
+      // A second file with the same base name in one folder keeps its full name in its sidecar.
+      const std::string stem = fs::path(item.file).stem().string();
+      expected.insert(expected.count(path + stem + ".xmp") ? path + item.file + ".xmp" : path + stem + ".xmp");
+    }
+    auto listing = testing::treeListing(folder.path() / "dest" / name);
+    EXPECT_EQ(std::set<std::string>(listing.begin(), listing.end()), expected) << shortName(layout);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
