@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exiv2/exiv2.hpp>
 #include <iostream>
 #include <map>
@@ -123,6 +124,70 @@ double angleOf(const Exiv2::Exifdatum& datum) {
     sum += static_cast<double>(r.first) / r.second / std::pow(60.0, static_cast<double>(i));
   }
   return sum;
+}
+
+// Opens the file and reads its metadata; Exiv2 raises for files it cannot open.
+Exiv2::Image::AutoPtr openImage(const std::string& path) {
+  auto image = Exiv2::ImageFactory::open(path);
+  if (image.get() == nullptr) throw Exiv2::Error(Exiv2::kerFileOpenFailed, path, "rb", "unknown image type");
+  image->readMetadata();
+  return image;
+}
+
+// Runs a step, turning every exception into the error line on standard error and the fallback.
+template <typename Result, typename Step>
+Result guarded(Result fallback, Step step) {
+  try {
+    return step();
+  } catch (const Exiv2::AnyError& error) {
+    std::cerr << "*** error exiv2 exception '" << error.what() << "' ***\n";
+  } catch (...) {
+    std::cerr << "*** error exception ***\n";
+  }
+  return fallback;
+}
+
+std::string trimmedText(const Exiv2::Exifdatum& datum) {
+  std::string text = datum.toString();
+  while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+bool isInteger(Exiv2::TypeId type) {
+  switch (type) {
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::unsignedLongLong:
+    case Exiv2::signedLongLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int64_t integerOf(const Exiv2::ExifData& data, const char* key) {
+  const auto* datum = findExif(data, key);
+  if (!datum || datum->count() == 0) return 0;
+  if (isInteger(datum->typeId())) return datum->toLong(0);
+  if (datum->typeId() == Exiv2::tiffFloat || datum->typeId() == Exiv2::tiffDouble) {
+    float value = datum->toFloat(0);
+    return static_cast<int64_t>(value + std::copysign(0.49999997F, value));
+  }
+  return 0;
+}
+
+// Degrees + minutes/60 + seconds/3600 of an unsigned rational entry; -1 when absent or of another type.
+double rationalAngleOf(const Exiv2::ExifData& data, const char* key) {
+  const auto* datum = findExif(data, key);
+  if (!datum || datum->typeId() != Exiv2::unsignedRational) return -1;
+  return angleOf(*datum);
+}
+
+void fillPixelSize(ExivImageProperties& properties, const Exiv2::Image& image) {
+  if (properties.width == 0) properties.width = image.pixelWidth();
+  if (properties.height == 0) properties.height = image.pixelHeight();
 }
 
 const std::map<std::string, std::string_view>& exifNames() {
@@ -334,68 +399,170 @@ bool ExivLib::setOrientation(const std::string& path, int64_t orientation) {
   }
 }
 
+std::optional<ExivImageProperties> ExivLib::getImagePropertiesFrom(const Exiv2::ExifData& data) {
+  if (data.empty()) return std::nullopt;
+  ExivImageProperties properties;
+  properties.width = numberOf(data, "Exif.Photo.PixelXDimension");
+  properties.height = numberOf(data, "Exif.Photo.PixelYDimension");
+  properties.orientation = integerOf(data, "Exif.Image.Orientation");
+  if (double f = numberOf(data, "Exif.Photo.FNumber"); f > 0) {
+    properties.aperture = static_cast<double>(static_cast<float>(std::round(f * 10) / 10));
+  }
+  if (double t = numberOf(data, "Exif.Photo.ExposureTime"); t > 0) properties.exposureTime = t;
+  if (double iso = numberOf(data, "Exif.Photo.ISOSpeedRatings"); iso > 0) properties.iso = iso;
+  if (auto text = textOf(data, "Exif.Image.DateTime")) {
+    properties.captureDate = md::parseDate(*text, "yyyy:MM:dd HH:mm:ss", MetaTimeZone{"UTC"});
+  }
+  return properties;
+}
+
+std::optional<ExivGearMetaData> ExivLib::getGearFrom(const Exiv2::ExifData& data) {
+  if (data.empty()) return std::nullopt;
+  ExivGearMetaData gear;
+  gear.cameraMake = textOf(data, "Exif.Image.Make");
+  gear.cameraModel = textOf(data, "Exif.Image.Model");
+  gear.lensMake = textOf(data, "Exif.Photo.LensMake");
+  gear.lensModel = textOf(data, "Exif.Photo.LensModel");
+  gear.lensInfo = textOf(data, "Exif.Image.LensInfo");
+  return gear;
+}
+
+std::optional<ExivGPSMetaData> ExivLib::getGPSFrom(const Exiv2::ExifData& data) {
+  if (data.empty()) return std::nullopt;
+  double latitude = rationalAngleOf(data, "Exif.GPSInfo.GPSLatitude");
+  double longitude = rationalAngleOf(data, "Exif.GPSInfo.GPSLongitude");
+  if (latitude < 0 || longitude < 0) return ExivGPSMetaData{};
+  ExivGPSMetaData gps = ExivGPSMetaData::withLocation(latitude, longitude);
+  const auto* latitudeRef = findExif(data, "Exif.GPSInfo.GPSLatitudeRef");
+  if (latitudeRef && latitudeRef->typeId() == Exiv2::asciiString && trimmedText(*latitudeRef) == "S") {
+    gps.latitude = -gps.latitude;
+  }
+  const auto* longitudeRef = findExif(data, "Exif.GPSInfo.GPSLongitudeRef");
+  if (longitudeRef && longitudeRef->typeId() == Exiv2::asciiString && trimmedText(*longitudeRef) == "W") {
+    gps.longitude = -gps.longitude;
+  }
+  if (double altitude = rationalAngleOf(data, "Exif.GPSInfo.GPSAltitude"); altitude >= 0) {
+    gps.setAltitude(altitude);
+    const auto* ref = findExif(data, "Exif.GPSInfo.GPSAltitudeRef");
+    if (ref && ref->typeId() == Exiv2::unsignedByte && md::parseInteger(trimmedText(*ref)) == 1) {
+      gps.altitude = -gps.altitude;
+    }
+  }
+  return gps;
+}
+
 std::optional<ExivMetaData> ExivLib::readMetaDataFrom(const std::string& path) const {
   ensureExiv2();
   if (!fileExists(path)) return std::nullopt;
+  std::optional<ExivMetaData> metadata;
   try {
-    auto image = Exiv2::ImageFactory::open(path);
-    if (image.get() == nullptr) return std::nullopt;
-    image->readMetadata();
+    auto image = openImage(path);
     const Exiv2::ExifData& data = image->exifData();
     if (data.empty()) {
-      std::cerr << "No Exif data found in the file " << path << "\n";
+      std::cerr << "no props found in file " << path << "\n";
       return std::nullopt;
     }
-    ExivMetaData metadata;
-    ExivGearMetaData gear;
-    gear.cameraMake = textOf(data, "Exif.Image.Make");
-    gear.cameraModel = textOf(data, "Exif.Image.Model");
-    gear.lensMake = textOf(data, "Exif.Photo.LensMake");
-    gear.lensModel = textOf(data, "Exif.Photo.LensModel");
-    gear.lensInfo = textOf(data, "Exif.Image.LensInfo");
-    metadata.gearMetadata = gear;
-
-    ExivGPSMetaData gps;
-    const auto* latitude = findExif(data, "Exif.GPSInfo.GPSLatitude");
-    const auto* longitude = findExif(data, "Exif.GPSInfo.GPSLongitude");
-    if (latitude && longitude && latitude->typeId() == Exiv2::unsignedRational &&
-        longitude->typeId() == Exiv2::unsignedRational) {
-      gps.latitude = angleOf(*latitude);
-      gps.longitude = angleOf(*longitude);
-      if (textOf(data, "Exif.GPSInfo.GPSLatitudeRef") == std::optional<std::string>("S")) gps.latitude = -gps.latitude;
-      if (textOf(data, "Exif.GPSInfo.GPSLongitudeRef") == std::optional<std::string>("W")) {
-        gps.longitude = -gps.longitude;
-      }
-      if (const auto* altitude = findExif(data, "Exif.GPSInfo.GPSAltitude");
-          altitude && altitude->typeId() == Exiv2::unsignedRational) {
-        gps.altitude = angleOf(*altitude);
-        gps.hasAltitude = true;
-        const auto* ref = findExif(data, "Exif.GPSInfo.GPSAltitudeRef");
-        if (ref && ref->typeId() == Exiv2::unsignedByte && ref->toLong(0) == 1) gps.altitude = -gps.altitude;
-      }
-    }
-    metadata.gpsMetadata = gps;
-
-    ExivImageProperties properties;
-    properties.width = numberOf(data, "Exif.Photo.PixelXDimension");
-    properties.height = numberOf(data, "Exif.Photo.PixelYDimension");
-    if (const auto* orientation = findExif(data, "Exif.Image.Orientation"); orientation && orientation->count() > 0) {
-      properties.orientation = orientation->toLong(0);
-    }
-    if (double f = numberOf(data, "Exif.Photo.FNumber"); f > 0) properties.aperture = std::round(f * 10) / 10;
-    if (double t = numberOf(data, "Exif.Photo.ExposureTime"); t > 0) properties.exposureTime = t;
-    if (double iso = numberOf(data, "Exif.Photo.ISOSpeedRatings"); iso > 0) properties.iso = iso;
-    if (auto text = textOf(data, "Exif.Image.DateTime")) {
-      properties.captureDate = md::parseDate(*text, "yyyy:MM:dd HH:mm:ss", MetaTimeZone{"UTC"});
-    }
-    if (properties.width == 0) properties.width = image->pixelWidth();
-    if (properties.height == 0) properties.height = image->pixelHeight();
-    metadata.fileMetadata = properties;
-    return metadata;
-  } catch (const std::exception& error) {
-    std::cerr << "Exiv2 cannot read " << path << ": " << error.what() << "\n";
-    return std::nullopt;
+    metadata.emplace();
+    metadata->gearMetadata = getGearFrom(data);
+    metadata->gpsMetadata = getGPSFrom(data);
+    metadata->fileMetadata = getImagePropertiesFrom(data);
+    fillPixelSize(*metadata->fileMetadata, *image);
+  } catch (...) {
+    std::cerr << "*** error exception ***\n";
   }
+  return metadata;
+}
+
+std::optional<ExivImageProperties> ExivLib::readImagePropertiesFrom(const std::string& path) const {
+  ensureExiv2();
+  return guarded<std::optional<ExivImageProperties>>(std::nullopt, [&]() -> std::optional<ExivImageProperties> {
+    auto image = openImage(path);
+    const Exiv2::ExifData& data = image->exifData();
+    if (data.empty()) {
+      std::cerr << "no props found in file " << path << "\n";
+      return std::nullopt;
+    }
+    auto properties = getImagePropertiesFrom(data);
+    if (properties) fillPixelSize(*properties, *image);
+    return properties;
+  });
+}
+
+std::optional<ExivGearMetaData> ExivLib::readGearMetaDataFrom(const std::string& path) const {
+  ensureExiv2();
+  return guarded<std::optional<ExivGearMetaData>>(std::nullopt, [&]() -> std::optional<ExivGearMetaData> {
+    auto image = openImage(path);
+    if (image->exifData().empty()) {
+      std::cerr << "no props found in file " << path << "\n";
+      return std::nullopt;
+    }
+    return getGearFrom(image->exifData());
+  });
+}
+
+std::optional<ExivGPSMetaData> ExivLib::readGPSFrom(const std::string& path) const {
+  ensureExiv2();
+  return guarded<std::optional<ExivGPSMetaData>>(std::nullopt, [&]() -> std::optional<ExivGPSMetaData> {
+    auto image = openImage(path);
+    if (image->exifData().empty()) {
+      std::cerr << "no metadata found in file " << path << "\n";
+      return std::nullopt;
+    }
+    return getGPSFrom(image->exifData());
+  });
+}
+
+std::string ExivLib::tableDump(const std::string& path) const {
+  ensureExiv2();
+  return guarded<std::string>(std::string(), [&] {
+    auto image = openImage(path);
+    const Exiv2::ExifData& data = image->exifData();
+    std::string text;
+    for (const auto& datum : data) {
+      char head[96];
+      std::snprintf(head, sizeof head, "%-44s 0x%04x %-9s %3ld  ", datum.key().c_str(),
+                    static_cast<unsigned>(datum.tag()), datum.typeName() ? datum.typeName() : "",
+                    static_cast<long>(datum.count()));
+      text += head;
+      text += datum.print(&data);
+      text += "\n";
+    }
+    return text;
+  });
+}
+
+void ExivLib::readFrom(const std::string& path) const { std::cout << tableDump(path) << std::flush; }
+
+std::string ExivLib::gpsRationalText(double value) {
+  double d = std::fabs(value);
+  auto degrees = static_cast<int>(std::trunc(d));
+  double m = (d - degrees) * 60;
+  auto minutes = static_cast<int>(std::trunc(m));
+  auto seconds = static_cast<int>(std::trunc((m - minutes) * 60));
+  return std::to_string(degrees) + "/1 " + std::to_string(minutes) + "/1 " + std::to_string(seconds) + "/1";
+}
+
+bool ExivLib::writeGPSData(const std::optional<ExivGPSMetaData>& gps, const std::string& path) const {
+  if (!gps) return false;
+  ensureExiv2();
+  return guarded<bool>(false, [&] {
+    auto image = openImage(path);
+    Exiv2::ExifData& data = image->exifData();
+    data["Exif.GPSInfo.GPSProcessingMethod"] = "65 83 67 73 73 0 0 0 72 89 66 82 73 68 45 70 73 88";
+    data["Exif.GPSInfo.GPSVersionID"] = "2 2 0 0";
+    data["Exif.GPSInfo.GPSMapDatum"] = "WGS-84";
+    data["Exif.GPSInfo.GPSLatitude"] = gpsRationalText(gps->latitude);
+    data["Exif.GPSInfo.GPSLongitude"] = gpsRationalText(gps->longitude);
+    data["Exif.GPSInfo.GPSLatitudeRef"] = gps->latitude > 0 ? "N" : "S";
+    data["Exif.GPSInfo.GPSLongitudeRef"] = gps->longitude > 0 ? "E" : "W";
+    if (gps->hasAltitude) {
+      auto centimetres = static_cast<long long>(std::trunc(std::fabs(gps->altitude) * 100));
+      data["Exif.GPSInfo.GPSAltitude"] = std::to_string(centimetres) + "/100";
+      data["Exif.GPSInfo.GPSAltitudeRef"] = gps->altitude < 0 ? "1" : "0";
+    }
+    image->writeMetadata();
+    return true;
+  });
 }
 
 std::optional<std::vector<float>> ExivLib::readAsShotFrom(const std::string& path) const {

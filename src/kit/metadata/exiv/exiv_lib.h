@@ -7,6 +7,10 @@
 #include "kit/metadata/image_property_dictionary.h"
 #include "kit/metadata/metadata_types.h"
 
+namespace Exiv2 {
+class ExifData;
+}
+
 namespace tremoline::kit {
 
 struct ExivImageProperties {
@@ -21,9 +25,29 @@ struct ExivGearMetaData {
   std::optional<std::string> cameraMake, cameraModel, lensMake, lensModel, lensInfo;
 };
 
+/// Decimal degrees (north and east positive) and metres (negative below sea level).
 struct ExivGPSMetaData {
   double latitude = 0, longitude = 0, altitude = 0;
   bool hasAltitude = false;
+
+  /// A position without altitude.
+  static ExivGPSMetaData withLocation(double latitude, double longitude) {
+    ExivGPSMetaData gps;
+    gps.latitude = latitude;
+    gps.longitude = longitude;
+    return gps;
+  }
+  /// A position with altitude.
+  static ExivGPSMetaData withLocation(double latitude, double longitude, double altitude) {
+    ExivGPSMetaData gps = withLocation(latitude, longitude);
+    gps.setAltitude(altitude);
+    return gps;
+  }
+  /// Sets the altitude and marks it present.
+  void setAltitude(double value) {
+    altitude = value;
+    hasAltitude = true;
+  }
 };
 
 struct ExivMetaData {
@@ -35,7 +59,27 @@ struct ExivMetaData {
 /// The bridge to Exiv2: every call opens the file anew. Failures give nothing (a line on standard error).
 class ExivLib {
  public:
+  /// Gear, GPS and image properties of a file with EXIF data; nothing for a missing file or one without EXIF.
   std::optional<ExivMetaData> readMetaDataFrom(const std::string& path) const;
+  /// Image properties alone; pixel size from the image when the EXIF has none.
+  std::optional<ExivImageProperties> readImagePropertiesFrom(const std::string& path) const;
+  /// Camera and lens texts alone.
+  std::optional<ExivGearMetaData> readGearMetaDataFrom(const std::string& path) const;
+  /// The GPS position; zeros without altitude when the file has no usable coordinates.
+  std::optional<ExivGPSMetaData> readGPSFrom(const std::string& path) const;
+  /// Writes one line per EXIF entry (key, tag, type, count, value) to standard output.
+  void readFrom(const std::string& path) const;
+  /// The text readFrom writes; empty when the file cannot be read.
+  std::string tableDump(const std::string& path) const;
+  /// Writes the GPS tags into the file in place; false when nothing was given or the write failed.
+  bool writeGPSData(const std::optional<ExivGPSMetaData>& gps, const std::string& path) const;
+
+  /// Extraction steps on an EXIF data set; nothing for an empty set.
+  static std::optional<ExivImageProperties> getImagePropertiesFrom(const Exiv2::ExifData& data);
+  static std::optional<ExivGearMetaData> getGearFrom(const Exiv2::ExifData& data);
+  static std::optional<ExivGPSMetaData> getGPSFrom(const Exiv2::ExifData& data);
+  /// "d/1 m/1 s/1" of the absolute value in whole degrees, minutes and seconds.
+  static std::string gpsRationalText(double value);
   /// Camera multipliers 1/x of the as-shot neutral; empty without one, nothing on a zero component.
   std::optional<std::vector<float>> readAsShotFrom(const std::string& path) const;
 

@@ -1,0 +1,149 @@
+#include "kit/metadata/exiv/exiv_lib.h"
+
+#include <gtest/gtest.h>
+
+#include <exiv2/exiv2.hpp>
+#include <functional>
+
+#include "support/kit/metadata/metadata_fixtures.h"
+
+namespace tremoline::kit {
+namespace {
+
+// A small JPEG whose EXIF is set entry by entry through Exiv2, so types and rationals are exact.
+std::string taggedJPEG(test::MetadataTempFolder& folder, const std::string& name,
+                       const std::function<void(Exiv2::ExifData&)>& fill) {
+  std::string path = folder.file(name);
+  test::writeTestImage(path, 32, 24);
+  auto image = Exiv2::ImageFactory::open(path);
+  image->readMetadata();
+  Exiv2::ExifData data;
+  fill(data);
+  image->setExifData(data);
+  image->writeMetadata();
+  return path;
+}
+
+TEST(ExivBridge, GPSReadsSignsAndAltitudeReference) {
+  test::MetadataTempFolder folder;
+  auto south = taggedJPEG(folder, "south.jpg", [](Exiv2::ExifData& data) {
+    data["Exif.GPSInfo.GPSLatitude"] = "12/1 30/1 1530/100";
+    data["Exif.GPSInfo.GPSLatitudeRef"] = "S";
+    data["Exif.GPSInfo.GPSLongitude"] = "2/1 17/1 40/1";
+    data["Exif.GPSInfo.GPSLongitudeRef"] = "W";
+    data["Exif.GPSInfo.GPSAltitude"] = "123/10";
+    data["Exif.GPSInfo.GPSAltitudeRef"] = "1";
+  });
+  auto gps = ExivLib().readGPSFrom(south);
+  ASSERT_TRUE(gps);
+  EXPECT_NEAR(gps->latitude, -(12 + 30.0 / 60 + 15.3 / 3600), 1e-9);
+  EXPECT_NEAR(gps->longitude, -(2 + 17.0 / 60 + 40.0 / 3600), 1e-9);
+  EXPECT_TRUE(gps->hasAltitude);
+  EXPECT_NEAR(gps->altitude, -12.3, 1e-9);
+
+  // An altitude reference stored as text is not the unsigned byte the tag needs: the altitude stays positive.
+  Exiv2::ExifData data;
+  data["Exif.GPSInfo.GPSLatitude"] = "1/1 0/1 0/1";
+  data["Exif.GPSInfo.GPSLongitude"] = "1/1 0/1 0/1";
+  data["Exif.GPSInfo.GPSAltitude"] = "123/10";
+  data.add(Exiv2::ExifKey("Exif.GPSInfo.GPSAltitudeRef"), Exiv2::Value::create(Exiv2::asciiString).get());
+  data["Exif.GPSInfo.GPSAltitudeRef"].setValue("1");
+  auto fromSet = ExivLib::getGPSFrom(data);
+  ASSERT_TRUE(fromSet);
+  EXPECT_NEAR(fromSet->altitude, 12.3, 1e-9);
+  EXPECT_NEAR(fromSet->latitude, 1, 1e-12);
+
+  EXPECT_FALSE(ExivLib::getGPSFrom(Exiv2::ExifData()));
+}
+
+TEST(ExivBridge, ReadsWithoutGPSOrEXIF) {
+  test::MetadataTempFolder folder;
+  auto plain = taggedJPEG(folder, "plain.jpg", [](Exiv2::ExifData& data) {
+    data["Exif.Image.Make"] = "FUJIFILM";
+    data["Exif.Photo.FNumber"] = Exiv2::URational(283, 50);
+    data["Exif.Image.Orientation"] = uint16_t{6};
+    data["Exif.Image.DateTime"] = "2021:03:14 10:15:00";
+  });
+  auto metadata = ExivLib().readMetaDataFrom(plain);
+  ASSERT_TRUE(metadata && metadata->gpsMetadata && metadata->fileMetadata && metadata->gearMetadata);
+  EXPECT_EQ(metadata->gpsMetadata->latitude, 0);
+  EXPECT_FALSE(metadata->gpsMetadata->hasAltitude);
+  EXPECT_NEAR(*metadata->fileMetadata->aperture, 5.7, 1e-6);
+  EXPECT_EQ(metadata->fileMetadata->orientation, 6);
+  EXPECT_EQ(metadata->fileMetadata->width, 32);  // from the image: the EXIF holds no pixel size
+  EXPECT_EQ(metadata->fileMetadata->height, 24);
+  EXPECT_TRUE(metadata->fileMetadata->captureDate);
+  EXPECT_EQ(metadata->gearMetadata->cameraMake, "FUJIFILM");
+  EXPECT_FALSE(metadata->gearMetadata->lensModel);
+
+  auto properties = ExivLib().readImagePropertiesFrom(plain);
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(properties->width, 32);
+  EXPECT_EQ(ExivLib().readGearMetaDataFrom(plain)->cameraMake, "FUJIFILM");
+
+  auto zeroAperture = taggedJPEG(folder, "zero.jpg",
+                                 [](Exiv2::ExifData& data) { data["Exif.Photo.FNumber"] = Exiv2::URational(0, 1); });
+  EXPECT_FALSE(ExivLib().readImagePropertiesFrom(zeroAperture)->aperture);
+
+  auto bare = taggedJPEG(folder, "bare.jpg", [](Exiv2::ExifData&) {});
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ExivLib().readMetaDataFrom(bare));
+  EXPECT_FALSE(ExivLib().readGPSFrom(bare));
+  EXPECT_FALSE(ExivLib().readGPSFrom(folder.file("missing.jpg")));
+  std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find("no props found in file " + bare), std::string::npos);
+  EXPECT_NE(messages.find("no metadata found in file " + bare), std::string::npos);
+  EXPECT_NE(messages.find("*** error exiv2 exception '"), std::string::npos);
+  EXPECT_FALSE(ExivLib().readMetaDataFrom(folder.file("missing.jpg")));
+}
+
+TEST(ExivBridge, WritesGPSDataThatReadsBack) {
+  test::MetadataTempFolder folder;
+  std::string path = folder.file("paris.jpg");
+  test::writeTestImage(path, 16, 16);
+  ExivLib bridge;
+  EXPECT_FALSE(bridge.writeGPSData(std::nullopt, path));
+  ASSERT_TRUE(bridge.writeGPSData(ExivGPSMetaData::withLocation(48.8584, -2.2945, -5.5), path));
+
+  auto image = Exiv2::ImageFactory::open(path);
+  image->readMetadata();
+  auto& data = image->exifData();
+  EXPECT_EQ(data["Exif.GPSInfo.GPSLatitude"].toString(), "48/1 51/1 30/1");
+  EXPECT_EQ(data["Exif.GPSInfo.GPSLongitude"].toString(), "2/1 17/1 40/1");
+  EXPECT_EQ(data["Exif.GPSInfo.GPSLongitudeRef"].toString(), "W");
+  EXPECT_EQ(data["Exif.GPSInfo.GPSAltitude"].toString(), "550/100");
+  EXPECT_EQ(data["Exif.GPSInfo.GPSAltitudeRef"].toLong(0), 1);
+  EXPECT_EQ(data["Exif.GPSInfo.GPSMapDatum"].toString(), "WGS-84");
+
+  auto gps = bridge.readGPSFrom(path);
+  ASSERT_TRUE(gps);
+  EXPECT_NEAR(gps->latitude, 48 + 51.0 / 60 + 30.0 / 3600, 1e-9);
+  EXPECT_LT(gps->longitude, 0);
+  EXPECT_NEAR(gps->altitude, -5.5, 1e-9);
+
+  EXPECT_EQ(ExivLib::gpsRationalText(0), "0/1 0/1 0/1");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(bridge.writeGPSData(ExivGPSMetaData::withLocation(1, 1), folder.file("missing.jpg")));
+  testing::internal::GetCapturedStderr();
+}
+
+TEST(ExivBridge, TableDumpLinesAreAligned) {
+  test::MetadataTempFolder folder;
+  auto path = taggedJPEG(folder, "dump.jpg", [](Exiv2::ExifData& data) {
+    data["Exif.Image.Make"] = "Say \"cheese\"";
+    data["Exif.Image.Orientation"] = uint16_t{1};
+  });
+  std::string dump = ExivLib().tableDump(path);
+  std::string makeLine =
+      std::string("Exif.Image.Make") + std::string(44 - 15, ' ') + " 0x010f Ascii     " + " 13  Say \"cheese\"\n";
+  EXPECT_NE(dump.find(makeLine), std::string::npos) << dump;
+  EXPECT_NE(dump.find("0x0112 Short       1  "), std::string::npos) << dump;
+  auto json = ExivLib().readJSONStringFrom(path);
+  ASSERT_TRUE(json);
+  EXPECT_NE(json->find("\"Exif.Image.Make\":\"Say \\\"cheese\\\"\""), std::string::npos) << *json;
+  EXPECT_EQ(json->back(), '}');
+  EXPECT_EQ(json->find(",\n}"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
