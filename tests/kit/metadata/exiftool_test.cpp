@@ -261,6 +261,18 @@ TEST_F(RealExiftool, ReadsGearAndProperties) {
   EXPECT_NEAR(*photo->aperture, 2.8, 1e-9);
   EXPECT_TRUE(photo->captureDate);
   EXPECT_FALSE(bridge.readGPSFrom(folder_.file("absent.jpg")));
+
+  // The dump of all tags holds every tag as "name = value", not only the asked-for ones.
+  auto all = bridge.allTagsText(path);
+  ASSERT_TRUE(all);
+  EXPECT_NE(all->find("Make = Canon\n"), std::string::npos) << *all;
+  EXPECT_NE(all->find("LensModel = RF50mm F1.2\n"), std::string::npos);
+  EXPECT_NE(all->find("ImageWidth = 80\n"), std::string::npos);
+  EXPECT_NE(all->find("MIMEType = image/jpeg\n"), std::string::npos);
+  EXPECT_FALSE(bridge.allTagsText(folder_.file("absent.jpg")));
+  testing::internal::CaptureStdout();
+  bridge.readFrom(path);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), *all);
 }
 
 }  // namespace

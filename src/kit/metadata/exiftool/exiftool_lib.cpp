@@ -110,12 +110,27 @@ std::string ExifToolLib::exifToolPath() {
   return "exiftool";
 }
 
-std::unique_ptr<TagInfo> ExifToolLib::read(const std::string& file, const std::string& options, const char* operation) {
+std::unique_ptr<TagInfo> ExifToolLib::read(const std::string& file, const std::optional<std::string>& options,
+                                           const char* operation) {
   if (!fileExists(file)) return nullptr;
   auto tags = tool_->readInfo(file, options, readTimeoutSeconds);
   if (!tags && tool_->lastResult() < 1) std::cerr << "Error executing exiftool:" << operation << "!\n";
   if (tool_->lastResult() >= 1 && !tool_->errorAnswer().empty()) std::cout << tool_->errorAnswer();
   return tags;
+}
+
+std::optional<std::string> ExifToolLib::allTagsText(const std::string& file) {
+  auto tags = read(file, std::nullopt, "readFrom");
+  if (!tags) return std::nullopt;
+  std::string text;
+  for (const TagInfo* tag = tags.get(); tag; tag = tag->next.get()) {
+    text += tag->name.value_or("") + " = " + tag->value.value_or("") + "\n";
+  }
+  return text;
+}
+
+void ExifToolLib::readFrom(const std::string& file) {
+  if (auto text = allTagsText(file)) std::cout << *text << std::flush;
 }
 
 std::optional<ExifToolGearMetaData> ExifToolLib::readGearFrom(const std::string& file) {

@@ -50,6 +50,10 @@ class ExifToolLib {
   bool writeGPSData(double latitude, double longitude, double altitude, const std::string& file);
   bool writeGPSData(const std::optional<ExifToolGPSMetaData>& gps, const std::string& file);
 
+  /// Writes "name = value" per tag of the file, all tags, to standard output.
+  void readFrom(const std::string& file);
+  /// The lines readFrom writes; nothing when the file or exiftool fails.
+  std::optional<std::string> allTagsText(const std::string& file);
   std::optional<ExifToolGearMetaData> readGearFrom(const std::string& file);
   std::optional<ExifToolPhotoMetaData> readPropertiesFrom(const std::string& file);
   std::optional<ExifToolGPSMetaData> readGPSFrom(const std::string& file);
@@ -66,7 +70,8 @@ class ExifToolLib {
   double writeTimeoutSeconds = 10;
 
  private:
-  std::unique_ptr<TagInfo> read(const std::string& file, const std::string& options, const char* operation);
+  std::unique_ptr<TagInfo> read(const std::string& file, const std::optional<std::string>& options,
+                                const char* operation);
   bool write(const std::string& file);
   std::unique_ptr<ExifTool> tool_;
 };
