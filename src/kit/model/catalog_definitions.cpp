@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/metadata/raw/cct.h"
+#include "kit/model/model_log.h"
 #include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
@@ -101,6 +105,73 @@ std::optional<Date> MasterDefinition::xmpSidecarModificationDate() const {
     if (auto date = fileModificationDate(sidecar)) return date;
   }
   return std::nullopt;
+}
+
+std::string MasterDefinition::sizeDescription() const {
+  auto format = rawValue(fileFormat());
+  auto w = fileWidth();
+  auto h = fileHeight();
+  if (!w || !h) return format + " (? x ? px)";
+  return format + " (" + std::to_string(static_cast<long long>(std::llround(*w))) + " x " +
+         std::to_string(static_cast<long long>(std::llround(*h))) + "px)";
+}
+
+std::shared_ptr<const CCT> MasterDefinition::computeCCT() const {
+  auto path = masterPath();
+  if (!path || !isTrulyRaw()) return nullptr;
+  std::string extension = std::filesystem::path(*path).extension().string();
+  for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".heic" || extension == ".heif") return nullptr;
+  std::string name = std::filesystem::path(*path).filename().string();
+  std::error_code ec;
+  if (!std::filesystem::exists(*path, ec)) {
+    TREMOLINE_MODEL_LOG(platform::LogLevel::info, "Skipping CCT for missing RAW file: " + name);
+    return nullptr;
+  }
+  auto cct = CCT::fromRawFile(*path);
+  if (!cct) {
+    TREMOLINE_MODEL_LOG(platform::LogLevel::error, "Computed CCT from RAW for " + name + " failed!");
+    return nullptr;
+  }
+  TREMOLINE_MODEL_LOG(platform::LogLevel::debug, "Computed CCT from RAW for " + name);
+  return std::make_shared<const CCT>(*cct);
+}
+
+namespace {
+
+std::optional<CGSize> straightened(std::optional<CGSize> size,
+                                   const std::shared_ptr<const ImageAdjustmentStack>& stack) {
+  if (!size) return std::nullopt;
+  if (!stack) return size;
+  auto straighten = stack->straightenAdjustment();
+  if (!straighten || !straighten->isEnabled) return size;
+  auto rect = core::GeometryUtilities::rotatedRect(false, straighten->rotation * M_PI / 180.0,
+                                                   core::CGRect(0, 0, size->width, size->height));
+  return rect.size;
+}
+
+}  // namespace
+
+std::optional<CGSize> VersionDefinition::straightenedMasterFileSize() const {
+  return straightened(masterFileSize(), adjustments());
+}
+
+std::optional<CGSize> VersionDefinition::straightenedMasterPixelSize() const {
+  return straightened(masterPixelSize(), adjustments());
+}
+
+std::shared_ptr<const ImageAdjustmentStack> VersionDefinition::emptyAdjustmentStack() const {
+  return std::make_shared<const EmptyImageAdjustmentStack>(
+      CGSize{masterFileWidth().value_or(0), masterFileHeight().value_or(0)}, hasRawMaster(), false, false,
+      masterRotationDegrees().value_or(0), rotation().value_or(0), std::nullopt, std::nullopt, std::nullopt);
+}
+
+std::shared_ptr<const ImageAdjustmentStack> VersionDefinition::geometryAdjustmentStack() const {
+  auto stack = adjustments();
+  return std::make_shared<const EmptyImageAdjustmentStack>(
+      CGSize{masterFileWidth().value_or(0), masterFileHeight().value_or(0)}, hasRawMaster(), false, false,
+      masterRotationDegrees().value_or(0), rotation().value_or(0), stack ? stack->cropAdjustment() : std::nullopt,
+      stack ? stack->straightenAdjustment() : std::nullopt, stack ? stack->flipAdjustment() : std::nullopt);
 }
 
 core::Rotation90 VersionDefinition::rotationQuarterTurns() const { return quarterTurnsFromDegrees(rotation()); }

@@ -116,6 +116,11 @@ class MasterDefinition : public virtual MasterCatalogObject, public virtual Phot
   std::optional<CGSize> pixelSize() const;
   /// Modification date of the first existing XMP sidecar of `masterPath`.
   std::optional<Date> xmpSidecarModificationDate() const;
+  /// "JPEG (6000 x 4000px)", or "JPEG (? x ? px)" without stored dimensions.
+  std::string sizeDescription() const;
+  /// The colour temperature measured from the raw file at `masterPath`; none for non-raw, HEIC/HEIF
+  /// or missing files.
+  std::shared_ptr<const CCT> computeCCT() const;
 };
 
 /// A master that can read properties from its file on demand.
@@ -172,6 +177,13 @@ class VersionDefinition : public virtual HasFlags, public virtual PhotoDefinitio
   std::optional<CGFloat> maxPixelDimension() const;
   std::optional<CGSize> masterFileSize() const;
   std::optional<CGSize> masterPixelSize() const;
+  /// The size of the master rectangle turned by an enabled straighten adjustment.
+  std::optional<CGSize> straightenedMasterFileSize() const;
+  std::optional<CGSize> straightenedMasterPixelSize() const;
+  /// A stack carrying only the version's geometry frame (no crop, straighten or flip).
+  std::shared_ptr<const ImageAdjustmentStack> emptyAdjustmentStack() const;
+  /// The same with the crop, straighten and flip of `adjustments` copied.
+  std::shared_ptr<const ImageAdjustmentStack> geometryAdjustmentStack() const;
 };
 
 /// One import session.

@@ -159,3 +159,33 @@ TEST(SyntheticCollections, NamesComeFromTheStringTable) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "support/kit/engine/engine_fake_reader.h"
+
+namespace tremoline::kit {
+namespace {
+
+TEST(Definitions, ValuesDerivedFromTheRequirements) {
+  testing::FakeMaster pathless(testing::FakeMasterRow{"M9", "", std::nullopt, {}, {}, {}});
+  EXPECT_FALSE(pathless.masterFileName());
+  EXPECT_FALSE(pathless.computeCCT());
+  EXPECT_EQ(pathless.sizeDescription(), "DNG (? x ? px)");
+  EXPECT_EQ(pathless.rotationDegrees(), 0);
+  EXPECT_EQ(pathless.orientationQuarterTurns(), core::Rotation90::noRotation);
+  EXPECT_EQ(rotationDegrees(EXIF::EXIFOrientation::RightBottom), 270);
+  EXPECT_EQ(quarterTurns(EXIF::EXIFOrientation::RightBottom), core::Rotation90::rotation270);
+  EXPECT_EQ(quarterTurnsFromDegrees(45), core::Rotation90::noRotation);
+  EXPECT_FALSE(aspectRatio(100.0, 0.0));
+  EXPECT_EQ(aspectRatio(300.0, 200.0), 1.5);
+  EXPECT_EQ(xmpSidecarPaths("/p/IMG_1.CR2"), (std::vector<std::string>{"/p/IMG_1.xmp", "/p/IMG_1.CR2.xmp"}));
+  testing::FakeVersion version(testing::FakeVersionRow{"V1", "M9", {}});
+  auto stack = version.emptyAdjustmentStack();
+  ASSERT_TRUE(stack);
+  EXPECT_EQ(stack->originalImageSize(), (core::CGSize{0, 0}));
+  EXPECT_FALSE(stack->cropAdjustment());
+  EXPECT_FALSE(version.straightenedMasterFileSize());
+}
+
+}  // namespace
+}  // namespace tremoline::kit
