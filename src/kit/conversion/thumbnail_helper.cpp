@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/imaging/image_source.h"
 #include "core/imaging/image_utilities.h"
 #include "kit/conversion/engine_support.h"
+#include "kit/metadata/file_types.h"
+#include "kit/metadata/raw/libraw_helper.h"
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
@@ -161,7 +164,10 @@ std::optional<VersionThumbnail> ThumbnailHelper::fastThumbnailImage(const std::s
   if (!fs::exists(atPath, ec)) return std::nullopt;
   try {
     const auto size = core::ImageUtilities::imageSize(atPath);
-    if (!size || std::min(size->width, size->height) <= 0) return std::nullopt;
+    // Files the image decoders cannot read may still carry a preview the raw decoder finds.
+    if (!size || std::min(size->width, size->height) <= 0) {
+      return embeddedPreviewThumbnail(atPath, orientation, minimumSize);
+    }
     const double longer = std::max(size->width, size->height);
     if (longer < minimumSize) return std::nullopt;
     std::optional<core::CGImage> picture;
@@ -178,6 +184,53 @@ std::optional<VersionThumbnail> ThumbnailHelper::fastThumbnailImage(const std::s
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+namespace {
+// The JPEG the raw decoder finds embedded in a file, with its long side; none when there is none.
+std::optional<std::pair<core::CGImage, double>> decodedEmbeddedJPEG(const std::string& path) {
+  auto raw = LibRawHelper::open(path);
+  if (!raw) return std::nullopt;
+  const auto embedded = raw->thumbnail();
+  if (!embedded) return std::nullopt;
+  auto data = embedded->imageData();
+  if (!data || data->size() < 3 || (*data)[0] != 0xFF || (*data)[1] != 0xD8) return std::nullopt;
+  auto source = core::ImageSource::fromData(std::move(*data));
+  if (!source) return std::nullopt;
+  auto picture = source->cgImage(0);
+  if (!picture) return std::nullopt;
+  return std::make_pair(std::move(*picture), embedded->longDimension());
+}
+}  // namespace
+
+std::optional<VersionThumbnail> ThumbnailHelper::embeddedPreviewThumbnail(const std::string& atPath,
+                                                                          std::optional<uint32_t> orientation,
+                                                                          double minimumSize) const {
+  std::error_code ec;
+  if (!fs::exists(atPath, ec)) return std::nullopt;
+  if (!isRawFilePath(atPath) && !isTIFFPath(atPath)) return std::nullopt;
+  try {
+    auto embedded = decodedEmbeddedJPEG(atPath);
+    if (!embedded || embedded->second < minimumSize) return std::nullopt;
+    const auto rotation =
+        core::rotation90FromOrientation(orientation ? std::optional<int64_t>(*orientation) : std::nullopt);
+    // Embedded previews are only good for small thumbnails, whatever size was asked for.
+    auto picture = embedded->first.resized(core::ResizeMethod::coreGraphics, rotation, 256);
+    return VersionThumbnail(std::move(picture), VersionThumbnail::Fidelity::high,
+                            VersionThumbnail::Origin::of(Kind::embeddedPreview));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<VersionThumbnail> ThumbnailHelper::fastThumbnailImageForFile(const std::string& atPath,
+                                                                           std::optional<double> maximumSize,
+                                                                           std::optional<uint32_t> orientation,
+                                                                           double minimumSize) const {
+  std::error_code ec;
+  if (!fs::exists(atPath, ec)) return std::nullopt;
+  if (auto t = embeddedPreviewThumbnail(atPath, orientation, minimumSize)) return t;
+  return fastThumbnailImage(atPath, maximumSize, orientation, minimumSize);
 }
 
 std::optional<VersionThumbnail> ThumbnailHelper::fastThumbnailImage(const core::CGImage& fromImage,

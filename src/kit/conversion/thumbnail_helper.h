@@ -3,10 +3,13 @@
 // Small images of versions and masters, built from whatever is quickest to reach and labelled with
 // how faithful they are and where they came from.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/imaging/cg_image.h"
+#include "core/util/geometry_helpers.h"
 #include "core/util/thumbnail_sizes.h"
 #include "kit/model/version_preview.h"
 #include "kit/support/kit_error.h"
@@ -83,6 +86,8 @@ class ThumbnailHelperError : public KitError {
 /// Makes thumbnails; holds no state, so any number may be used from any thread.
 class ThumbnailHelper {
  public:
+  virtual ~ThumbnailHelper() = default;
+
   /// The pixels of a size, and the catalog preview quality it asks for (none as a minimum: 16 and miniSize).
   static double pixels(std::optional<core::ThumbnailsSize> size, bool asMinimum);
   static PreviewQuality previewQuality(std::optional<core::ThumbnailsSize> size);
@@ -94,11 +99,64 @@ class ThumbnailHelper {
                                                      std::optional<uint32_t> orientation, double minimumSize) const;
   std::optional<VersionThumbnail> fastThumbnailImage(const std::optional<VersionPreview>& fromPreview,
                                                      std::optional<double> maximumSize, double minimumSize) const;
+  /// The JPEG preview embedded in a raw or TIFF file, turned upright and at most 256 pixels on its longer side.
+  std::optional<VersionThumbnail> embeddedPreviewThumbnail(const std::string& atPath,
+                                                           std::optional<uint32_t> orientation,
+                                                           double minimumSize) const;
+  /// A file's embedded preview when it has one, else the file itself.
+  std::optional<VersionThumbnail> fastThumbnailImageForFile(const std::string& atPath,
+                                                            std::optional<double> maximumSize,
+                                                            std::optional<uint32_t> orientation,
+                                                            double minimumSize) const;
   /// For a version: the reader's preview of the asked quality, else the version's own preview files.
   /// Throws ThumbnailHelperError failedToGenerateSize or cannotAccessPreview.
   VersionThumbnail fastThumbnailImage(const VersionDefinition& version, CatalogHelper* helper,
                                       std::optional<core::ThumbnailsSize> minimumSize,
                                       std::optional<core::ThumbnailsSize> maximumSize) const;
+
+  /// Smallest acceptable longer side of a source for a size (32 without one), and the longer side
+  /// of the result (0 without one: the image keeps its size).
+  static double thresholdPixels(std::optional<core::ThumbnailsSize> size);
+  static double targetPixels(std::optional<core::ThumbnailsSize> size);
+
+  /// A master at one size: its preview file, an unedited version, the raw file's embedded preview,
+  /// then the master file. Throws ThumbnailHelperError missingPath or the errors of the file route.
+  virtual std::optional<VersionThumbnail> thumbnail(const MasterDefinition& master,
+                                                    std::optional<core::ThumbnailsSize> ofSize, CatalogHelper* helper,
+                                                    core::ResizeMethod method) const;
+  /// A version at one size: the reader's previews, then the master file (unedited original).
+  /// Throws cannotResolveVersion without a version-capable reader, failedToBuildAnything.
+  virtual std::optional<VersionThumbnail> thumbnail(const VersionDefinition& version,
+                                                    std::optional<core::ThumbnailsSize> ofSize, CatalogHelper* helper,
+                                                    core::ResizeMethod method) const;
+  /// An image file scaled to the size; the file's own orientation is applied only without an orientation.
+  /// Throws invalidPath when there is no file, and the image utilities' errors.
+  virtual VersionThumbnail thumbnail(const std::string& atPath, std::optional<uint32_t> orientation,
+                                     std::optional<core::ThumbnailsSize> ofSize, core::ResizeMethod method,
+                                     VersionThumbnail::Fidelity fidelity, VersionThumbnail::Origin origin) const;
+  /// Encoded image data scaled to the size. Throws invalidData for empty data.
+  virtual VersionThumbnail thumbnail(const std::vector<uint8_t>& fromData, std::optional<uint32_t> orientation,
+                                     std::optional<core::ThumbnailsSize> ofSize, core::ResizeMethod method,
+                                     VersionThumbnail::Fidelity fidelity, VersionThumbnail::Origin origin) const;
+  /// A decoded image scaled to the size and turned by the rotation; fidelity high.
+  virtual VersionThumbnail thumbnail(const core::CGImage& fromImage, core::Rotation90 rotation,
+                                     std::optional<core::ThumbnailsSize> ofSize, VersionThumbnail::Origin origin,
+                                     core::ResizeMethod method) const;
+
+  /// A master between two sizes, from its small files first. Throws missingPath, invalidPath and the
+  /// errors of the embedded-preview and file routes.
+  std::optional<VersionThumbnail> fastThumbnailImage(const MasterDefinition& forMaster, CatalogHelper* helper,
+                                                     std::optional<core::ThumbnailsSize> minimumSize,
+                                                     std::optional<core::ThumbnailsSize> maximumSize) const;
+  /// The raw decoder's embedded JPEG of a master file; none when there is none.
+  /// Throws failedToGenerateSize when it is below the minimum.
+  std::optional<VersionThumbnail> embeddedThumbnail(const std::string& ofMasterAt,
+                                                    std::optional<core::ThumbnailsSize> maximumSize,
+                                                    const MasterDefinition& master, double minimumSize) const;
+  /// A master's thumbnail from one of its versions; none (with a log line) on failure.
+  std::optional<VersionThumbnail> fastFallbackThumbnail(const MasterDefinition& forMaster, CatalogHelper* helper,
+                                                        std::optional<core::ThumbnailsSize> minimumSize,
+                                                        std::optional<core::ThumbnailsSize> maximumSize) const;
 };
 
 }  // namespace tremoline::kit
