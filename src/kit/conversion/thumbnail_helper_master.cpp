@@ -5,6 +5,7 @@
 
 #include "core/imaging/image_source.h"
 #include "core/imaging/image_utilities.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/engine_support.h"
 #include "kit/conversion/thumbnail_helper.h"
 #include "kit/metadata/file_types.h"
@@ -56,6 +57,20 @@ core::CGImage scaled(const core::CGImage& image, core::ResizeMethod method, std:
 }
 
 std::string errorText(const std::exception& error) { return error.what(); }
+
+// Versions that still show the master as shot: no geometry, local or development change.
+std::vector<VersionDefinitionPtr> uneditedVersions(HasVersions& reader, const MasterDefinition& master) {
+  std::vector<VersionDefinitionPtr> result;
+  for (const auto& version : reader.versions(master).value_or(std::vector<VersionDefinitionPtr>{})) {
+    if (!version) continue;
+    const auto stack = version->adjustments();
+    if (!stack || (!stack->hasNonDefaultGeometry() && !stack->hasNonDefaultLocalCorrections() &&
+                   !stack->hasNonDefaultDevelopment())) {
+      result.push_back(version);
+    }
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -133,7 +148,7 @@ std::optional<VersionThumbnail> ThumbnailHelper::thumbnail(const MasterDefinitio
     }
   }
   if (auto* versions = helper ? dynamic_cast<HasVersions*>(helper) : nullptr) {
-    for (const auto& version : versions->versionsWithoutLocalEdits(master)) {
+    for (const auto& version : uneditedVersions(*versions, master)) {
       if (!version) continue;
       try {
         if (auto t = thumbnail(*version, ofSize, helper, method)) return t;
@@ -248,7 +263,7 @@ std::optional<VersionThumbnail> ThumbnailHelper::fastThumbnailImage(
   }
 
   if (auto* previews = helper ? dynamic_cast<HasPreviews*>(helper) : nullptr) {
-    const auto unedited = previews->versionsWithoutLocalEdits(forMaster);
+    const auto unedited = uneditedVersions(*previews, forMaster);
     if (!unedited.empty() && unedited.front()) {
       const auto maximum = maximumSize ? std::optional<double>(pixels(maximumSize, false)) : std::nullopt;
       if (auto t = fastThumbnailImage(previews->smallestPreview(*unedited.front(), previewQuality(minimumSize)),
@@ -273,7 +288,7 @@ std::optional<VersionThumbnail> ThumbnailHelper::fastFallbackThumbnail(
   if (!versions) return std::nullopt;
   auto& log = engine_detail::logger();
   log.log(platform::LogLevel::debug, "--> fastThumbnailImage (fallback mode)", TREMOLINE_LOG_SITE);
-  auto candidates = versions->versionsWithoutLocalEdits(forMaster);
+  auto candidates = uneditedVersions(*versions, forMaster);
   if (candidates.empty()) candidates = versions->versionsWithoutGeometryChange(forMaster);
   if (candidates.empty()) candidates = versions->versionsWithPreviewFiles(forMaster);
   if (candidates.empty() || !candidates.front()) return std::nullopt;
