@@ -8,6 +8,7 @@
 #include "core/db/row.h"
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
+#include "kit/metadata/meta_utilities.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -118,6 +119,57 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
     put("cameraModel", helper.internedValue("AgInternedExifCameraModel", exifData_->cameraModelRef));
     put("cameraSN", helper.internedValue("AgInternedExifCameraSN", exifData_->cameraSNRef));
     put("lens", helper.internedValue("AgInternedExifLens", exifData_->lensRef));
+  }
+}
+
+std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
+  if (!xmp_ || xmp_->empty()) return std::nullopt;
+  try {
+    return MetaUtilities::uncompressedBlob(*xmp_);
+  } catch (const CompressedBlobError&) {
+    // A damaged blob loses the catalog's XMP only; the harvested values still apply.
+    return std::nullopt;
+  }
+}
+
+void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const FaceList&) const {
+  const auto text = [this](const char* key) -> std::optional<std::string> {
+    auto it = internedTexts_.find(key);
+    return it == internedTexts_.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  const auto fill = [](std::optional<std::string>& field, std::optional<std::string> value) {
+    if (!field && value) field = std::move(value);
+  };
+  fill(iptc.content.description, caption_);
+  fill(iptc.copyright.copyright, copyright_);
+  if (!iptc.contact.creator && creator_) iptc.contact.creator = std::vector<std::string>{*creator_};
+  fill(iptc.image.city, text("city"));
+  fill(iptc.image.country, text("country"));
+  fill(iptc.image.countryIsoCode, text("isoCountryCode"));
+  fill(iptc.image.stateProvince, text("state"));
+  fill(iptc.image.location, text("location"));
+  fill(iptc.status.jobIdentifier, text("jobIdentifier"));
+}
+
+void LightroomPhotoMetadata::complete(EXIF& exif) const {
+  if (!exif._captureDate && captureDate_) exif._captureDate = *captureDate_;
+  if (!exif._originalDate && originalDate_) exif._originalDate = *originalDate_;
+  auto find = [this](const char* key) -> std::optional<std::string> {
+    auto it = internedTexts_.find(key);
+    return it == internedTexts_.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  if (!exif.photo.model) exif.photo.model = find("cameraModel");
+  if (!exif.photo.serialNumber) exif.photo.serialNumber = find("cameraSN");
+  if (!exif.photo.lens) exif.photo.lens = find("lens");
+  if (!exifData_) return;
+  const auto& harvested = *exifData_;
+  if (!exif.photo.focalLength) exif.photo.focalLength = harvested.focalLength;
+  if (!exif.exposure.aperture) exif.exposure.aperture = harvested.aperture;
+  if (!exif.exposure.ISO) exif.exposure.ISO = harvested.isoSpeedRating;
+  if (!exif.gps.latitude() && !exif.gps.longitude() && harvested.hasGPS.value_or(false) && harvested.gpsLatitude &&
+      harvested.gpsLongitude) {
+    exif.gps.setLatitude(harvested.gpsLatitude);
+    exif.gps.setLongitude(harvested.gpsLongitude);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "kit/lightroom/lightroom_codes.h"
 #include "kit/lightroom/lightroom_records.h"
 #include "kit/metadata/file_types.h"
+#include "kit/metadata/metadata_sources.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/reader/catalog_helper.h"
 
@@ -48,7 +49,7 @@ class LightroomCatalogMetadataValuesHelper {
 };
 
 /// The metadata of a Lightroom image.
-class LightroomPhotoMetadata final : public PhotoMetadata {
+class LightroomPhotoMetadata final : public LightroomMetadataSource {
  public:
   LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
                          std::optional<AgHarvestedExifMetadata> exifData,
@@ -66,7 +67,12 @@ class LightroomPhotoMetadata final : public PhotoMetadata {
 
   const std::optional<AgHarvestedExifMetadata>& exifData() const { return exifData_; }
   const std::optional<AgHarvestedIptcMetadata>& iptcData() const { return iptcData_; }
-  const std::optional<core::db::Blob>& xmp() const { return xmp_; }
+  /// The catalog's XMP text, inflated when the catalog stores it compressed.
+  std::optional<std::vector<uint8_t>> xmp() const override;
+  /// Fills what the record lacks from the catalog's harvested IPTC values.
+  void complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const override;
+  /// Fills what the record lacks from the catalog's harvested EXIF values.
+  void complete(EXIF& exif) const override;
   const std::optional<Date>& captureDate() const { return captureDate_; }
   /// Camera model, lens and the IPTC location texts resolved from the interned tables.
   const std::map<std::string, std::string>& internedTexts() const { return internedTexts_; }

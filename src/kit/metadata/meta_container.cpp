@@ -177,7 +177,7 @@ std::shared_ptr<MetaContainer> MetaContainer::withNewApplePhotos(std::shared_ptr
   return container;
 }
 
-std::shared_ptr<MetaContainer> MetaContainer::withLightroom(std::shared_ptr<const LightroomPhotoMetadata> data,
+std::shared_ptr<MetaContainer> MetaContainer::withLightroom(std::shared_ptr<const LightroomMetadataSource> data,
                                                             const std::optional<std::string>& imagePath,
                                                             const std::optional<std::string>& xmpPath,
                                                             KeywordList keywords, FaceList faces) {

@@ -76,7 +76,7 @@ class MetaContainer {
   static std::shared_ptr<MetaContainer> withNewApplePhotos(std::shared_ptr<const NewApplePhotosMetadata> data,
                                                            KeywordList keywords, FaceList faces);
   /// Reads the sidecar at `xmpPath` when there is one.
-  static std::shared_ptr<MetaContainer> withLightroom(std::shared_ptr<const LightroomPhotoMetadata> data,
+  static std::shared_ptr<MetaContainer> withLightroom(std::shared_ptr<const LightroomMetadataSource> data,
                                                       const std::optional<std::string>& imagePath,
                                                       const std::optional<std::string>& xmpPath, KeywordList keywords,
                                                       FaceList faces);
@@ -115,7 +115,7 @@ class MetaContainer {
   std::shared_ptr<const AperturePhotoMetadata> apertureData() const { return apertureData_; }
   std::shared_ptr<const ApplePhotosMetadata> applePhotosData() const { return applePhotosData_; }
   std::shared_ptr<const NewApplePhotosMetadata> newApplePhotosData() const { return newApplePhotosData_; }
-  std::shared_ptr<const LightroomPhotoMetadata> lightroomData() const { return lightroomData_; }
+  std::shared_ptr<const LightroomMetadataSource> lightroomData() const { return lightroomData_; }
   std::shared_ptr<const CaptureOnePhotoMetadata> captureOneData() const { return captureOneData_; }
   std::shared_ptr<const LuminarPhotoMetadata> luminarData() const { return luminarData_; }
   std::shared_ptr<const IVPhotoMetadata> ivcPhotoMetadata() const { return ivcPhotoMetadata_; }
@@ -134,7 +134,7 @@ class MetaContainer {
   std::shared_ptr<const AperturePhotoMetadata> apertureData_;
   std::shared_ptr<const ApplePhotosMetadata> applePhotosData_;
   std::shared_ptr<const NewApplePhotosMetadata> newApplePhotosData_;
-  std::shared_ptr<const LightroomPhotoMetadata> lightroomData_;
+  std::shared_ptr<const LightroomMetadataSource> lightroomData_;
   std::shared_ptr<const CaptureOnePhotoMetadata> captureOneData_;
   std::shared_ptr<const LuminarPhotoMetadata> luminarData_;
   std::shared_ptr<const IVPhotoMetadata> ivcPhotoMetadata_;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/imaging/cg_image.h"
 #include "kit/metadata/exiftool/exiftool_lib.h"
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/file_types.h"
@@ -100,6 +101,29 @@ std::vector<uint8_t> MetaUtilities::uncompressedBlob(const std::vector<uint8_t>&
   if (produced != declared) throw CompressedBlobError("compressed blob does not match its declared length");
   out.resize(produced);
   return out;
+}
+
+void MetaUtilities::write(const core::CGImage& image, const std::string& path, std::string_view type,
+                          const MetaContainer* metadata, bool includeIPTC, bool includeGPS) {
+  PropertyDictionary properties;
+  if (metadata) properties = imageProperties(*metadata, includeIPTC, includeGPS);
+  auto encoded = image.data(type);
+  if (!encoded) {
+    throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                            "cannot encode the image as " + std::string(type) + " for " + path);
+  }
+  if (!properties.empty()) {
+    auto tagged = ExivLib::withProperties(*encoded, properties);
+    // Dropping the metadata silently would lose it; the caller hears of it instead.
+    if (!tagged) {
+      throw std::system_error(std::make_error_code(std::errc::not_supported),
+                              "cannot write metadata into " + std::string(type) + " for " + path);
+    }
+    encoded = std::move(tagged);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(reinterpret_cast<const char*>(encoded->data()), static_cast<std::streamsize>(encoded->size()));
+  if (!out) throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot write " + path);
 }
 
 bool MetaUtilities::writeImage(const std::vector<uint8_t>& data, const std::string& path,
@@ -216,7 +240,7 @@ std::shared_ptr<MetaContainer> MetaUtilities::makeMetaContainer(const PhotoDefin
     container = MetaContainer::withApplePhotos(legacy, std::nullopt, std::nullopt);
   } else if (auto photos = std::dynamic_pointer_cast<const NewApplePhotosMetadata>(metadata)) {
     container = MetaContainer::withNewApplePhotos(photos, keywords, faces);
-  } else if (auto lightroom = std::dynamic_pointer_cast<const LightroomPhotoMetadata>(metadata)) {
+  } else if (auto lightroom = std::dynamic_pointer_cast<const LightroomMetadataSource>(metadata)) {
     if (kind == MetaSourceDefinitionKind::lightroomMaster) {
       std::optional<std::string> xmpPath;
       if (askedPath) {

@@ -72,7 +72,7 @@ class NewApplePhotosMetadata : public virtual PhotoMetadata {
 
 /// A Lightroom image's metadata: `caption()`, `creator()`, `copyright()` and `starRating()` give
 /// the catalog's values.
-class LightroomPhotoMetadata : public virtual PhotoMetadata {
+class LightroomMetadataSource : public virtual PhotoMetadata {
  public:
   /// The XMP text the catalog stores for the image.
   virtual std::optional<std::vector<uint8_t>> xmp() const = 0;

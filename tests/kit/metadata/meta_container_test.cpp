@@ -77,7 +77,7 @@ class TestCaptureOne : public TestMetadata, public CaptureOnePhotoMetadata {
   EXIF exif() const override { return EXIF(); }
 };
 
-class TestLightroom : public TestMetadata, public LightroomPhotoMetadata {
+class TestLightroom : public TestMetadata, public LightroomMetadataSource {
  public:
   std::optional<std::vector<uint8_t>> xmp() const override { return xmpBytes; }
   void complete(IPTC& iptc, const KeywordList& keywords, const FaceList&) const override {
