@@ -13,6 +13,10 @@
 #include "kit/metadata/iptc.h"
 #include "kit/metadata/meta_container.h"
 
+namespace tremoline::core {
+class CGImage;
+}
+
 namespace tremoline::kit {
 
 /// A length-prefixed zlib blob that does not inflate, or inflates past its declared length.
@@ -46,6 +50,11 @@ struct MetaUtilities {
   /// "{Exif}" and "{ExifAux}" always, "{GPS}" and "{IPTC}" when asked for and not empty.
   static PropertyDictionary imageProperties(const MetaContainer& container, bool includeIPTC, bool includeGPS);
 
+  /// Encodes the image as the uniform type `type` ("public.jpeg", "public.png", "public.tiff" ...) with the
+  /// container's image properties (none without a container) and writes it to `path`, replacing a file
+  /// there. Throws std::system_error naming the path when the image cannot be encoded or written.
+  static void write(const core::CGImage& image, const std::string& path, std::string_view type,
+                    const MetaContainer* metadata, bool includeIPTC, bool includeGPS);
   /// Writes encoded image data to `path` with its orientation property replaced; false when the data
   /// is no image Exiv2 can write or the file cannot be written (the target is then removed).
   static bool writeImage(const std::vector<uint8_t>& data, const std::string& path, EXIF::EXIFOrientation orientation);

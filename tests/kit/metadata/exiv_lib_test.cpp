@@ -147,3 +147,80 @@ TEST(ExivBridge, TableDumpLinesAreAligned) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+#include "core/imaging/cg_image.h"
+#include "core/imaging/image_source.h"
+#include "kit/metadata/meta_utilities.h"
+
+namespace tremoline::kit {
+namespace {
+
+core::CGImage decodedTestImage(test::MetadataTempFolder& folder) {
+  std::string path = folder.file("pixels.jpg");
+  test::writeTestImage(path, 40, 30);
+  auto source = core::ImageSource::fromURL(path);
+  return *source->cgImage(0);
+}
+
+TEST(ImageWriter, EncodesWithTheContainersProperties) {
+  test::MetadataTempFolder folder;
+  auto image = decodedTestImage(folder);
+  MetaContainer container;
+  container.description = "At the beach";
+  EXIF exif;
+  exif.photo.make = "FUJIFILM";
+  exif.photo.model = "X-T4";
+  exif.exposure.aperture = 2.8;
+  exif.exposure.ISO = 400;
+  exif.gps.setLatitude(48.5, std::optional<std::string>("S"));
+  exif.gps.setLongitude(2.25, std::optional<std::string>("E"));
+  container.exif = exif;
+  IPTC iptc;
+  iptc.contact.creator = std::vector<std::string>{"Ann", "Bob"};
+  iptc.content.headline = "Sunset";
+  container.iptc = iptc;
+
+  for (auto type : {core::uti::jpeg, core::uti::png, core::uti::tiff}) {
+    SCOPED_TRACE(std::string(type));
+    std::string path = folder.file("written." + std::string(type.substr(type.find('.') + 1)));
+    MetaUtilities::write(image, path, type, &container, true, true);
+    auto written = Exiv2::ImageFactory::open(path);
+    written->readMetadata();
+    EXPECT_EQ(written->pixelWidth(), 40);
+    auto& data = written->exifData();
+    EXPECT_EQ(data["Exif.Image.Make"].toString(), "FUJIFILM");
+    EXPECT_EQ(data["Exif.Image.ImageDescription"].toString(), "At the beach");
+    EXPECT_NEAR(data["Exif.Photo.FNumber"].toFloat(0), 2.8, 1e-4);
+    EXPECT_EQ(data["Exif.Photo.ISOSpeedRatings"].toLong(0), 400);
+    EXPECT_EQ(data["Exif.GPSInfo.GPSLatitude"].toString(), "48/1 30/1 0/1");
+    EXPECT_EQ(data["Exif.GPSInfo.GPSLatitudeRef"].toString(), "S");
+    auto container2 = MetaUtilities::metaContainer(path);
+    ASSERT_TRUE(container2 && container2->exif);
+    EXPECT_NEAR(*container2->exif->gps.signedLatitude(), -48.5, 1e-6);
+    ASSERT_TRUE(container2->iptc);
+    EXPECT_EQ(container2->iptc->content.headline, "Sunset");
+    std::vector<std::string> bylines;
+    for (const auto& datum : written->iptcData()) {
+      if (datum.key() == "Iptc.Application2.Byline") bylines.push_back(datum.toString());
+    }
+    EXPECT_EQ(bylines, (std::vector<std::string>{"Ann, Bob"}));  // the builder joins the creators
+  }
+
+  // Without a container the image is written as encoded; without GPS asked for no position is written.
+  std::string plain = folder.file("plain.png");
+  MetaUtilities::write(image, plain, core::uti::png, nullptr, false, false);
+  EXPECT_TRUE(MetaUtilities::metaContainer(plain));
+  std::string noGPS = folder.file("nogps.jpg");
+  MetaUtilities::write(image, noGPS, core::uti::jpeg, &container, false, false);
+  auto noGPSImage = Exiv2::ImageFactory::open(noGPS);
+  noGPSImage->readMetadata();
+  EXPECT_EQ(noGPSImage->exifData().findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude")), noGPSImage->exifData().end());
+  EXPECT_TRUE(noGPSImage->iptcData().empty());
+
+  EXPECT_THROW(
+      MetaUtilities::write(image, folder.file("no/such/folder/x.jpg"), core::uti::jpeg, &container, true, true),
+      std::system_error);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

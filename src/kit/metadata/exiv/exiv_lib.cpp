@@ -341,6 +341,138 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
   }
 }
 
+namespace {
+
+// The text form Exiv2 parses for a value of the entry's type: rationals as "n/d", lists space-separated.
+std::optional<std::string> valueText(const PropertyValue& value, Exiv2::TypeId type) {
+  if (const auto* array = value.arrayValue()) {
+    if (type == Exiv2::asciiString || type == Exiv2::string) return std::nullopt;
+    std::string joined;
+    for (const auto& element : *array) {
+      auto text = valueText(element, type);
+      if (!text) return std::nullopt;
+      if (!joined.empty()) joined += ' ';
+      joined += *text;
+    }
+    return joined.empty() ? std::nullopt : std::optional<std::string>(joined);
+  }
+  if (const auto* text = value.stringValue()) return *text;
+  std::optional<double> number = value.doubleValue();
+  if (!number || !std::isfinite(*number)) return std::nullopt;
+  if (type == Exiv2::unsignedRational || type == Exiv2::signedRational) {
+    if (type == Exiv2::unsignedRational && *number < 0) return std::nullopt;
+    Exiv2::Rational r = Exiv2::floatToRationalCast(static_cast<float>(*number));
+    return std::to_string(r.first) + "/" + std::to_string(r.second);
+  }
+  if (type == Exiv2::tiffFloat || type == Exiv2::tiffDouble || type == Exiv2::asciiString || type == Exiv2::string) {
+    return md::shortest(*number);
+  }
+  return std::to_string(static_cast<long long>(std::llround(*number)));
+}
+
+void putExif(Exiv2::ExifData& data, const std::string& key, const PropertyValue& value) {
+  try {
+    Exiv2::ExifKey exifKey(key);
+    auto text = valueText(value, exifKey.defaultTypeId());
+    if (!text) return;
+    auto entry = Exiv2::Value::create(exifKey.defaultTypeId());
+    if (entry->read(*text) != 0) return;
+    data.add(exifKey, entry.get());
+  } catch (const Exiv2::AnyError&) {
+    // A key Exiv2 does not know is not written.
+  }
+}
+
+void putIptc(Exiv2::IptcData& data, const std::string& key, const PropertyValue& value) {
+  try {
+    Exiv2::IptcKey iptcKey(key);
+    std::vector<PropertyValue> values;
+    if (const auto* array = value.arrayValue()) {
+      values = *array;
+    } else {
+      values.push_back(value);
+    }
+    for (const auto& element : values) {
+      auto text = valueText(element, Exiv2::string);
+      if (!text || text->empty()) continue;
+      auto entry = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(iptcKey.tag(), iptcKey.record()));
+      if (entry->read(*text) != 0) continue;
+      data.add(iptcKey, entry.get());
+    }
+  } catch (const Exiv2::AnyError&) {
+  }
+}
+
+const PropertyDictionary* subDictionary(const PropertyDictionary& properties, std::string_view key) {
+  auto it = properties.find(std::string(key));
+  return it == properties.end() ? nullptr : it->second.dictionaryValue();
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ExivLib::withProperties(const std::vector<uint8_t>& encoded,
+                                                            const PropertyDictionary& properties) {
+  ensureExiv2();
+  try {
+    auto image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
+    if (image.get() == nullptr) return std::nullopt;
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    if (const auto* tiff = subDictionary(properties, kCGImagePropertyTIFFDictionary)) {
+      for (const auto& [key, value] : *tiff) putExif(exif, "Exif.Image." + key, value);
+    }
+    if (const auto* photo = subDictionary(properties, kCGImagePropertyExifDictionary)) {
+      for (const auto& [key, value] : *photo) {
+        std::string tag = key;
+        for (const auto& [exivName, ourName] : exifNames()) {
+          if (ourName == key) tag = exivName;
+        }
+        if (tag == "ISOSpeedRatings" && value.arrayValue() && !value.arrayValue()->empty()) {
+          putExif(exif, "Exif.Photo.ISOSpeedRatings", value.arrayValue()->front());
+        } else {
+          putExif(exif, "Exif.Photo." + tag, value);
+        }
+      }
+    }
+    if (const auto* aux = subDictionary(properties, kCGImagePropertyExifAuxDictionary)) {
+      static const std::map<std::string, std::string> auxTags = {{"LensModel", "Exif.Photo.LensModel"},
+                                                                 {"SerialNumber", "Exif.Photo.BodySerialNumber"},
+                                                                 {"LensSerialNumber", "Exif.Photo.LensSerialNumber"}};
+      for (const auto& [key, value] : *aux) {
+        if (auto tag = auxTags.find(key); tag != auxTags.end()) putExif(exif, tag->second, value);
+      }
+    }
+    if (const auto* gps = subDictionary(properties, kCGImagePropertyGPSDictionary)) {
+      for (const auto& [key, value] : *gps) {
+        if ((key == kCGImagePropertyGPSLatitude || key == kCGImagePropertyGPSLongitude) && !value.arrayValue()) {
+          std::optional<double> degrees = value.doubleValue();
+          if (const auto* text = value.stringValue()) degrees = md::parseDouble(*text);
+          if (!degrees || !std::isfinite(*degrees)) continue;
+          putExif(exif, "Exif.GPSInfo.GPS" + key, PropertyValue(gpsRationalText(*degrees)));
+        } else {
+          putExif(exif, "Exif.GPSInfo.GPS" + key, value);
+        }
+      }
+    }
+    if (const auto* iptc = subDictionary(properties, kCGImagePropertyIPTCDictionary)) {
+      for (const auto& [exivName, name] : iptcNames()) {
+        auto it = iptc->find(std::string(name.key));
+        if (it != iptc->end()) putIptc(image->iptcData(), "Iptc.Application2." + exivName, it->second);
+      }
+    }
+    image->writeMetadata();
+    auto& io = image->io();
+    io.seek(0, Exiv2::BasicIo::beg);
+    auto size = io.size();
+    std::vector<uint8_t> bytes(size);
+    if (size > 0 && io.read(bytes.data(), static_cast<long>(size)) != static_cast<long>(size)) return std::nullopt;
+    return bytes;
+  } catch (const Exiv2::AnyError& error) {
+    std::cerr << "*** error exiv2 exception '" << error.what() << "' ***\n";
+    return std::nullopt;
+  }
+}
+
 std::optional<std::string> ExivLib::embeddedXMPValue(const std::string& path, const std::string& key) {
   ensureExiv2();
   if (!fileExists(path)) return std::nullopt;

@@ -92,6 +92,11 @@ class ExivLib {
   /// "PixelHeight", "Orientation", "ProfileName" and the "{Exif}", "{ExifAux}", "{TIFF}", "{IPTC}",
   /// "{GPS}" dictionaries. Nothing when Exiv2 cannot open the file.
   static std::optional<PropertyDictionary> imageProperties(const std::string& path);
+  /// Encoded image bytes with the property tree's "{TIFF}", "{Exif}", "{ExifAux}", "{GPS}" and "{IPTC}"
+  /// entries written into them; keys Exiv2 does not know are left out. Nothing when Exiv2 cannot write
+  /// metadata into the format.
+  static std::optional<std::vector<uint8_t>> withProperties(const std::vector<uint8_t>& encoded,
+                                                            const PropertyDictionary& properties);
   /// The text of the embedded XMP tag at a path such as "Xmp.xmp.Label".
   static std::optional<std::string> embeddedXMPValue(const std::string& path, const std::string& key);
 };
