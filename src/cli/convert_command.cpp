@@ -1,0 +1,133 @@
+// `tremoline convert SOURCE --to folders --out DIR`: a whole conversion through the coordinator,
+// with progress on stderr and Ctrl-C cancelling through the coordinator's cancel path.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "cli/command.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/reader/catalog_helper_factory.h"
+
+namespace {
+
+using namespace tremoline;
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int) { interrupted.store(true); }
+
+struct ConvertArguments {
+  std::string source;
+  std::string destination;
+  std::string outputFolder;
+  std::optional<std::string> name;
+  std::string layout = "flat";
+  bool xmp = false;
+  bool copyMasters = false;
+};
+
+ConvertArguments parse(const std::vector<std::string>& arguments) {
+  ConvertArguments parsed;
+  auto value = [&](size_t& i, const std::string& flag) -> std::string {
+    if (i + 1 >= arguments.size()) throw cli::UsageError{flag + " needs a value"};
+    return arguments[++i];
+  };
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    if (arg == "--to") {
+      parsed.destination = value(i, arg);
+    } else if (arg == "--out") {
+      parsed.outputFolder = value(i, arg);
+    } else if (arg == "--name") {
+      parsed.name = value(i, arg);
+    } else if (arg == "--layout") {
+      parsed.layout = value(i, arg);
+    } else if (arg == "--xmp") {
+      parsed.xmp = true;
+    } else if (arg == "--copy-masters") {
+      parsed.copyMasters = true;
+    } else if (!arg.empty() && arg.front() == '-') {
+      throw cli::UsageError{"unknown option " + arg};
+    } else if (parsed.source.empty()) {
+      parsed.source = arg;
+    } else {
+      throw cli::UsageError{"expects one source catalog"};
+    }
+  }
+  if (parsed.source.empty()) throw cli::UsageError{"expects a source catalog"};
+  if (parsed.destination.empty()) throw cli::UsageError{"--to is required"};
+  if (parsed.outputFolder.empty()) throw cli::UsageError{"--out is required"};
+  return parsed;
+}
+
+void printProgress(const kit::CatalogCreationState& state) {
+  static const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  if (!terminal || !state.mainProgress) return;
+  int percent = static_cast<int>(*state.mainProgress * 100.0 + 0.5);
+  std::fprintf(stderr, "\r%3d%% %s", percent, state.message.value_or("").c_str());
+  std::fflush(stderr);
+}
+
+int runConvert(cli::CommandContext& context) {
+  ConvertArguments arguments = parse(context.arguments);
+  if (arguments.destination != "folders") {
+    context.err << "tremoline convert: destination '" << arguments.destination
+                << "' is not available; this build writes: folders\n";
+    return cli::kExitUsage;
+  }
+  auto layout = kit::folderLayoutTypeFromName(arguments.layout);
+  if (!layout) throw cli::UsageError{"unknown layout " + arguments.layout};
+
+  auto reader = kit::CatalogHelperFactory::getCatalogHelper(arguments.source, kit::CatalogHelperConfiguration{});
+  std::string name = arguments.name.value_or(std::filesystem::path(arguments.source).stem().string());
+  kit::FoldersCatalogCreatorOptions options(name, arguments.outputFolder, *layout);
+  options.exportSidecarXMP_ = arguments.xmp;
+  options.copyReferencedMasterFiles_ = arguments.copyMasters;
+
+  std::signal(SIGINT, onInterrupt);
+  auto outcome = kit::convertIntoFolders(reader, options, printProgress, [] { return interrupted.load(); });
+  std::signal(SIGINT, SIG_DFL);
+  if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+
+  if (outcome.result) {
+    try {
+      outcome.result->writeIssueLog(arguments.outputFolder);
+    } catch (const std::exception& e) {
+      context.err << "tremoline convert: cannot write the conversion log into " << arguments.outputFolder << ": "
+                  << e.what() << '\n';
+    }
+    context.out << outcome.result->description() << '\n';
+  }
+  if (outcome.error) {
+    try {
+      std::rethrow_exception(outcome.error);
+    } catch (const kit::KitError& e) {
+      context.err << "tremoline convert: " << e.localizedDescription() << '\n';
+    } catch (const std::exception& e) {
+      context.err << "tremoline convert: " << e.what() << '\n';
+    }
+    return cli::kExitFailure;
+  }
+  if (!outcome.result || outcome.result->isCancelled()) {
+    context.err << "tremoline convert: the conversion was cancelled\n";
+    return cli::kExitFailure;
+  }
+  return cli::kExitSuccess;
+}
+
+const bool registered = cli::registerCommand(
+    {"convert", "convert a catalog into another kind",
+     "SOURCE --to folders --out DIR [--name NAME] [--layout "
+     "flat|year-month|year-month-day|year|project|project-year-month|project-year-month-day] [--xmp] "
+     "[--copy-masters]",
+     runConvert});
+
+}  // namespace
