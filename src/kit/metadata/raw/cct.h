@@ -6,35 +6,14 @@
 #include <utility>
 #include <vector>
 
-#if __has_include("core/imaging/xyz_color.h")
-#include "core/imaging/xyz_color.h"
-#define TREMOLINE_CCT_CORE_XYZ 1
-#endif
+#include "core/imaging/color_spaces.h"
 
 namespace tremoline::kit {
-
-#ifndef TREMOLINE_CCT_CORE_XYZ
-/// Stand-in for the foundation's XYZ colour until it is available: the same stored fields.
-struct CCTXYZColor {
-  double _X = 0;
-  double _Y = 0;
-  double _Z = 0;
-  double _alpha = 1;
-  bool _scaled = false;
-  double X() const { return _X; }
-  double Y() const { return _Y; }
-  double Z() const { return _Z; }
-};
-#endif
 
 /// A white balance: correlated colour temperature in kelvin and tint (−3000 × Duv, so greenish
 /// whites have a negative tint), with the XYZ white point and as-shot multipliers it came from.
 struct CCT {
-#ifdef TREMOLINE_CCT_CORE_XYZ
   using XYZColor = core::XYZColor;
-#else
-  using XYZColor = CCTXYZColor;
-#endif
 
   std::optional<XYZColor> xyz;
   std::optional<std::vector<float>> cam_mul_xyz;
