@@ -6,25 +6,6 @@
 
 namespace tremoline::kit {
 
-namespace {
-
-// A version-4 UUID in its standard upper-case text form.
-std::string makeUUIDText() {
-  auto bytes = platform::randomBytes(16);
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-  static const char* digits = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += digits[bytes[i] >> 4];
-    text += digits[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
-}  // namespace
-
 std::string GenericEntity::key() const { return category.value_or("") + ":" + reference; }
 
 bool GenericEntity::operator==(const GenericEntity& other) const {
@@ -69,7 +50,7 @@ std::optional<GenericEntity> GenericEntityGenerator::makeEntity(const std::strin
                                                                 const std::optional<std::string>& category,
                                                                 const std::optional<std::string>& data) {
   std::string c = category.value_or(kNullCategory);
-  GenericEntity entity(0, makeUUIDText(), reference, c, data);
+  GenericEntity entity(0, platform::randomUUIDText(), reference, c, data);
   std::unique_lock lock(mutex_);
   entity.id_local = ++counts_[c];
   lookup_[lookupKey(c, reference)] = entity;

@@ -14,20 +14,6 @@ namespace tremoline::kit {
 
 namespace {
 
-std::string makeUUIDText() {
-  auto bytes = platform::randomBytes(16);
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-  static const char* digits = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += digits[bytes[i] >> 4];
-    text += digits[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
 std::string normalized(const std::string& text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
@@ -54,7 +40,7 @@ std::optional<CatalogKeywordType> catalogKeywordTypeFromRawValue(int raw) {
   return static_cast<CatalogKeywordType>(raw);
 }
 
-CatalogKeyword::CatalogKeyword(std::int64_t keywordId) : id(keywordId), _uuid(makeUUIDText()) {}
+CatalogKeyword::CatalogKeyword(std::int64_t keywordId) : id(keywordId), _uuid(platform::randomUUIDText()) {}
 
 CatalogKeyword::CatalogKeyword(std::int64_t keywordId, std::string uuid, std::optional<std::string> keywordName,
                                std::optional<std::int64_t> parentId, std::optional<std::string> keywordSearchName,

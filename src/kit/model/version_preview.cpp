@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/imaging/image_source.h"
+#include "kit/model/catalog_definitions.h"
 #include "kit/model/model_log.h"
 
 namespace tremoline::kit {
@@ -95,21 +96,7 @@ VersionPreview VersionPreview::withDegrees(std::string versionUuid, PreviewQuali
 
 std::optional<int> VersionPreview::orientationDegrees() const {
   if (!orientation_) return std::nullopt;
-  switch (*orientation_) {
-    case EXIF::EXIFOrientation::TopLeft:
-    case EXIF::EXIFOrientation::TopRight:
-      return 0;
-    case EXIF::EXIFOrientation::BottomRight:
-    case EXIF::EXIFOrientation::BottomLeft:
-      return 180;
-    case EXIF::EXIFOrientation::LeftTop:
-    case EXIF::EXIFOrientation::RightTop:
-      return 90;
-    case EXIF::EXIFOrientation::RightBottom:
-    case EXIF::EXIFOrientation::LeftBottom:
-      return 270;
-  }
-  return std::nullopt;
+  return rotationDegrees(orientation_);
 }
 
 namespace {

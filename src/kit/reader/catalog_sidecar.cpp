@@ -29,26 +29,6 @@ std::chrono::system_clock::time_point fromReferenceSeconds(double seconds) {
       std::chrono::duration<double>(seconds + kReferenceDateUnixSeconds)));
 }
 
-std::string uuidText(const platform::Bytes& source) {
-  auto bytes = source;
-  bytes.resize(16);
-  static const char* digits = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += digits[bytes[i] >> 4];
-    text += digits[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
-std::string randomUUIDText() {
-  auto bytes = platform::randomBytes(16);
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-  return uuidText(bytes);
-}
-
 void logFailure(const std::string& catalogPath, const std::string& error) {
   TREMOLINE_MODEL_LOG(platform::LogLevel::severe, "Failed to get the sidecar UUID for catalog at path " + catalogPath +
                                                       " because of error " + error);
@@ -122,12 +102,12 @@ std::optional<std::string> sidecarUUID(const std::string& sidecarPath, const std
       return std::nullopt;
     }
   }
-  CatalogSidecar sidecar{randomUUIDText(), std::chrono::system_clock::now(), CatalogSidecar::kAuthor};
+  CatalogSidecar sidecar{platform::randomUUIDText(), std::chrono::system_clock::now(), CatalogSidecar::kAuthor};
   std::string error;
   if (writeAtomically(sidecarPath, sidecar.encodeJSON(), error)) return sidecar.uuid;
   logFailure(catalogPath, error);
   // Read-only media: an identifier from the catalog's path keeps the catalog recognisable.
-  return uuidText(platform::Digest::of(platform::DigestAlgorithm::md5, "catalog.uuid:" + catalogPath));
+  return platform::uuidText(platform::Digest::of(platform::DigestAlgorithm::md5, "catalog.uuid:" + catalogPath));
 }
 
 }  // namespace tremoline::kit

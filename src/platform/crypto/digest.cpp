@@ -153,6 +153,26 @@ Bytes randomBytes(std::size_t count) {
   return out;
 }
 
+std::string uuidText(const Bytes& source) {
+  Bytes bytes = source;
+  bytes.resize(16);
+  static const char* digits = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+std::string randomUUIDText() {
+  Bytes bytes = randomBytes(16);
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+  return uuidText(bytes);
+}
+
 Bytes sealChaChaPoly(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext,
                      std::span<const std::uint8_t> associatedData) {
   checkKey(key);

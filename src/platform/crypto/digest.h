@@ -61,6 +61,11 @@ Bytes fromHex(std::string_view hex);
 /// Cryptographically random bytes; throws CryptoError when the generator fails.
 Bytes randomBytes(std::size_t count);
 
+/// The first 16 bytes (zero-padded) in the standard upper-case UUID text form.
+std::string uuidText(const Bytes& bytes);
+/// A random (version 4) UUID in upper-case text form.
+std::string randomUUIDText();
+
 /// ChaCha20-Poly1305 sizes: 32-byte key, 12-byte nonce, 16-byte tag.
 inline constexpr std::size_t kChaChaPolyKeySize = 32;
 inline constexpr std::size_t kChaChaPolyNonceSize = 12;
