@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -15,6 +16,7 @@
 #include "kit/metadata/xmp_file.h"
 #include "kit/metadata/xmp_metadata.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/signposts/signposts.h"
 
 namespace tremoline::kit {
 
@@ -205,7 +207,26 @@ std::shared_ptr<MetaContainer> MetaContainer::withIView(std::shared_ptr<const IV
   return container;
 }
 
+namespace {
+
+// One interval identifier for every container load, as the traces group them by name.
+const platform::_OSSignpostID& metadataSignpostID() {
+  static const platform::_OSSignpostID id(KespCatalogKitModule::readingSignpostLog());
+  return id;
+}
+
+}  // namespace
+
 void MetaContainer::_load() {
+  const auto& log = KespCatalogKitModule::readingSignpostLog();
+  platform::signpostBegin(log, "metadata loading inside Meta._load()", metadataSignpostID(), "Source: %@",
+                          displayName(source));
+  _loadFromSource();
+  platform::signpostEnd(log, "metadata loading inside Meta._load()", metadataSignpostID(), "Source: %@",
+                        displayName(source));
+}
+
+void MetaContainer::_loadFromSource() {
   if (apertureData_) {
     _loadAperture();
   } else if (applePhotosData_) {
@@ -360,7 +381,15 @@ void MetaContainer::_loadIViewMedia() {
 std::optional<core::ImageProperties> MetaContainer::_imageProperties() {
   if (imageProperties_) return imageProperties_;
   if (!imagePath_) return std::nullopt;
+  const auto& log = KespCatalogKitModule::readingSignpostLog();
+  std::string titleText = title.value_or("unknown");
+  std::string extension = std::filesystem::path(*imagePath_).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  platform::signpostBegin(log, "readMasterIO inside Meta._imageProperties()", metadataSignpostID(),
+                          "Title: %@ - EXT: %@", titleText, extension);
   if (auto properties = ExivLib::imageProperties(*imagePath_)) imageProperties_ = core::ImageProperties(*properties);
+  platform::signpostEnd(log, "readMasterIO inside Meta._imageProperties()", metadataSignpostID(), "Title: %@ - EXT: %@",
+                        titleText, extension);
   return imageProperties_;
 }
 

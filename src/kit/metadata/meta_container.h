@@ -87,6 +87,7 @@ class MetaContainer {
 
   /// Fills the fields from the source data the container was made with.
   void _load();
+  void _loadFromSource();
 
   /// The image's properties, read from the file at most once (or as handed in).
   std::optional<core::ImageProperties> _imageProperties();
