@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 
+#include "core/imaging/image_source.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/metadata/raw/cct.h"
 #include "kit/model/model_log.h"
@@ -135,6 +137,70 @@ std::shared_ptr<const CCT> MasterDefinition::computeCCT() const {
   }
   TREMOLINE_MODEL_LOG(platform::LogLevel::debug, "Computed CCT from RAW for " + name);
   return std::make_shared<const CCT>(*cct);
+}
+
+std::optional<CGSize> MasterDefinition::resolvedPixelSize() const {
+  if (auto size = pixelSize()) return size;
+  if (const auto* reading = dynamic_cast<const HasMasterFileProperties*>(this)) {
+    if (auto properties = reading->masterIOProperties()) {
+      if (auto size = properties->imageSize()) return size;
+    }
+  }
+  auto path = masterPath();
+  if (!path) return std::nullopt;
+  auto source = core::ImageSource::fromURL(*path);
+  if (!source) return std::nullopt;
+  auto properties = source->properties(0);
+  return properties ? properties->imageSize() : std::nullopt;
+}
+
+std::optional<CGFloat> MasterDefinition::resolvedPixelWidth() const {
+  if (auto width = pixelWidth()) return width;
+  auto size = resolvedPixelSize();
+  return size ? std::optional<CGFloat>(size->width) : std::nullopt;
+}
+
+std::optional<CGFloat> MasterDefinition::resolvedPixelHeight() const {
+  if (auto height = pixelHeight()) return height;
+  auto size = resolvedPixelSize();
+  return size ? std::optional<CGFloat>(size->height) : std::nullopt;
+}
+
+std::optional<std::array<double, 4>> MasterDefinition::whiteBalanceMultipliers() const {
+  auto path = masterPath();
+  auto temperature = cct();
+  if (!path || !temperature) return std::nullopt;
+  auto values = CCT::multipliers(*path, temperature->temperature(), temperature->tint());
+  if (!values || values->size() != 3) return std::nullopt;
+  return std::array<double, 4>{(*values)[0], (*values)[1], (*values)[2], 1.0};
+}
+
+std::optional<MasterDefinition::Thumbnail> MasterDefinition::bestThumbnail(int minimumSizeClass) const {
+  static constexpr int kMinimumSizes[] = {32, 64, 128, 256, 512, 1024};
+  int minimum = kMinimumSizes[std::clamp(minimumSizeClass, 0, 5)];
+  for (const auto& candidate : {miniThumbnailPath(), thumbnailPath(), previewPath()}) {
+    if (!candidate) continue;
+    std::string extension = std::filesystem::path(*candidate).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != "dng" && isRawFileExtension(extension)) continue;
+    std::error_code ec;
+    if (!std::filesystem::exists(*candidate, ec)) continue;
+    auto source = core::ImageSource::fromURL(*candidate);
+    if (!source) continue;
+    auto properties = source->properties(0);
+    double width = properties ? properties->pixelWidth().value_or(0) : 0;
+    double height = properties ? properties->pixelHeight().value_or(0) : 0;
+    double larger = std::max(width, height);
+    if (larger >= minimum) {
+      std::string name = std::filesystem::path(*candidate).filename().string();
+      TREMOLINE_MODEL_LOG(platform::LogLevel::debug, "bestThumbnail for a minimum size:" + std::to_string(minimum) +
+                                                         " returned " + name +
+                                                         " of size:" + std::to_string(static_cast<int>(larger)));
+      return Thumbnail{*candidate, std::make_shared<const core::ImageSource>(std::move(*source))};
+    }
+  }
+  return std::nullopt;
 }
 
 namespace {

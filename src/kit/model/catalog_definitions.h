@@ -5,6 +5,7 @@
 // catalog (albums, album sets, smart albums, projects, folders, stacks). Writers read definitions
 // only through these classes, never through a reader's own types.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -14,10 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/imaging/image_properties.h"
 #include "core/util/geometry_helpers.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_labels.h"
+
+namespace tremoline::core {
+class ImageSource;
+}  // namespace tremoline::core
 
 namespace tremoline::kit {
 
@@ -121,11 +127,30 @@ class MasterDefinition : public virtual MasterCatalogObject, public virtual Phot
   /// The colour temperature measured from the raw file at `masterPath`; none for non-raw, HEIC/HEIF
   /// or missing files.
   std::shared_ptr<const CCT> computeCCT() const;
+  /// `pixelSize`, else the size in `masterIOProperties` of a master that reads them, else the size
+  /// read from the file at `masterPath`.
+  std::optional<CGSize> resolvedPixelSize() const;
+  std::optional<CGFloat> resolvedPixelWidth() const;
+  std::optional<CGFloat> resolvedPixelHeight() const;
+  /// Camera multipliers (r, g, b, 1) for the raw file at `masterPath` under `cct`.
+  std::optional<std::array<double, 4>> whiteBalanceMultipliers() const;
+
+  /// A thumbnail file of the master and its opened image.
+  struct Thumbnail {
+    std::string path;
+    std::shared_ptr<const core::ImageSource> source;
+  };
+  /// The first of the mini thumbnail, thumbnail and preview whose larger side reaches the minimum of
+  /// the size class (0 to 5: 32, 64, 128, 256, 512, 1024 pixels); camera-raw files other than DNG
+  /// are skipped.
+  std::optional<Thumbnail> bestThumbnail(int minimumSizeClass) const;
 };
 
 /// A master that can read properties from its file on demand.
 class HasMasterFileProperties : public virtual MasterDefinition {
  public:
+  /// The properties read from the file, once read.
+  virtual std::optional<core::ImageProperties> masterIOProperties() const { return std::nullopt; }
   /// Reads the file's properties (for folder-based readers also metadata, size and dates).
   virtual void readIOProperties(bool deep) = 0;
   /// Fills `cct` from the raw file.
