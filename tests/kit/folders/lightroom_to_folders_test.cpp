@@ -25,10 +25,10 @@ TEST(LightroomToFolders, SidecarsCarryTheCatalogsMetadata) {
     f.setVariable("Adobe_storeProviderID", std::string("CATALOG-UUID-1"));
     const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
     const auto year = f.addFolder(root, "2019/");
-    tests::LightroomImageSpec spec;
-    spec.colorLabels = "Red";
-    spec.rating = 3;
-    const auto image = f.addMaster("M1", year, "IMG_1", spec);
+    tests::LightroomImageSpec imageFields;
+    imageFields.colorLabels = "Red";
+    imageFields.rating = 3;
+    const auto image = f.addMaster("M1", year, "IMG_1", imageFields);
     f.addIptc(image, std::string("A caption"), std::string("(c) Someone"));
     const auto travel = f.addKeyword("K1", std::string("Travel"), std::nullopt);
     const auto paris = f.addKeyword("K2", std::string("Paris"), travel);

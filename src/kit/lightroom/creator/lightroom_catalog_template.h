@@ -24,7 +24,7 @@ class LightroomCatalogTemplate {
   /// Total of fixed variable rows whose identifiers are renewed per conversion (an upper bound:
   /// a generation may hold fewer).
   static constexpr int kVariableRowCount = 39;
-  /// Total of fixed photo-property-spec rows whose identifiers are renewed (an upper bound).
+  /// Total of fixed AgPhotoPropertySpec rows whose identifiers are renewed (an upper bound).
   static constexpr int kPhotoPropertySpecRowCount = 7;
 
   /// The database generation folder of a target ("db1100000" or "db0700003").

@@ -163,11 +163,11 @@ std::int64_t LightroomFixture::addImage(const LightroomImageSpec& s) {
 }
 
 std::int64_t LightroomFixture::addMaster(const std::string& uuid, std::int64_t folder, const std::string& baseName,
-                                         LightroomImageSpec spec) {
-  const auto extension = spec.fileFormat == "RAW" ? std::string("CR2") : std::string("jpg");
-  spec.uuid = uuid;
-  spec.rootFile = addFile(folder, baseName, extension);
-  return addImage(spec);
+                                         LightroomImageSpec imageFields) {
+  const auto extension = imageFields.fileFormat == "RAW" ? std::string("CR2") : std::string("jpg");
+  imageFields.uuid = uuid;
+  imageFields.rootFile = addFile(folder, baseName, extension);
+  return addImage(imageFields);
 }
 
 void LightroomFixture::addDevelopSettings(std::int64_t image, const std::optional<std::string>& text,
