@@ -21,6 +21,7 @@ extern "C" {
 #include <stdexcept>
 
 #include "core/imaging/cg_image.h"
+#include "support/tiff_builder.h"
 
 extern char** environ;
 
@@ -240,118 +241,18 @@ bool writeRotatedMP4(const std::string& path, int width, int height, double rota
 
 namespace tremoline::test {
 
-namespace {
-
-struct TiffEntry {
-  uint16_t tag;
-  uint16_t type;
-  uint32_t count;
-  std::vector<uint8_t> data;
-};
-
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-TiffEntry shorts(uint16_t tag, const std::vector<uint16_t>& values) {
-  TiffEntry e{tag, 3, static_cast<uint32_t>(values.size()), {}};
-  for (auto v : values) put16(e.data, v);
-  return e;
-}
-TiffEntry longs(uint16_t tag, const std::vector<uint32_t>& values) {
-  TiffEntry e{tag, 4, static_cast<uint32_t>(values.size()), {}};
-  for (auto v : values) put32(e.data, v);
-  return e;
-}
-TiffEntry ascii(uint16_t tag, const std::string& text) {
-  TiffEntry e{tag, 2, static_cast<uint32_t>(text.size() + 1), {}};
-  e.data.assign(text.begin(), text.end());
-  e.data.push_back(0);
-  return e;
-}
-TiffEntry rationals(uint16_t tag, const std::vector<double>& values, bool isSigned) {
-  TiffEntry e{tag, static_cast<uint16_t>(isSigned ? 10 : 5), static_cast<uint32_t>(values.size()), {}};
-  for (double v : values) {
-    auto numerator = static_cast<int32_t>(std::lround(v * 10000));
-    put32(e.data, static_cast<uint32_t>(numerator));
-    put32(e.data, 10000);
-  }
-  return e;
-}
-
-}  // namespace
-
 void writeLinearDNG(const std::string& path, int width, int height, const std::vector<double>& colorMatrix,
                     int illuminant, const std::vector<double>& asShotNeutral) {
-  std::vector<uint8_t> pixels;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) put16(pixels, static_cast<uint16_t>(8000 + 2000 * c + 100 * x + 50 * y));
-    }
-  }
-  std::vector<TiffEntry> entries = {
-      longs(254, {0}),
-      longs(256, {static_cast<uint32_t>(width)}),
-      longs(257, {static_cast<uint32_t>(height)}),
-      shorts(258, {16, 16, 16}),
-      shorts(259, {1}),
-      shorts(262, {34892}),
-      ascii(271, "Tremoline"),
-      ascii(272, "Test Camera"),
-      longs(273, {0}),  // strip offset, patched below
-      shorts(274, {1}),
-      shorts(277, {3}),
-      longs(278, {static_cast<uint32_t>(height)}),
-      longs(279, {static_cast<uint32_t>(pixels.size())}),
-      shorts(284, {1}),
-      TiffEntry{50706, 1, 4, {1, 4, 0, 0}},
-      ascii(50708, "Tremoline Test Camera"),
-      rationals(50721, colorMatrix, true),
-      rationals(50728, asShotNeutral, false),
-      shorts(50778, {static_cast<uint16_t>(illuminant)}),
-  };
+  using namespace tremoline::testing;
+  const auto pixels = linearRawPixels(width, height);
+  auto entries = linearRawEntries(width, height, pixels.size(), colorMatrix, illuminant, asShotNeutral);
+  // One IFD at 8, its out-of-line values after it, then the pixels.
+  const size_t stripOffset = 8 + tiffIfdSize(entries);
+  entries[kLinearRawStripOffsetIndex] = tiffLongs(273, {static_cast<uint32_t>(stripOffset)});
   std::vector<uint8_t> out{'I', 'I', 42, 0};
-  put32(out, 8);
-  size_t ifdSize = 2 + entries.size() * 12 + 4;
-  size_t dataOffset = 8 + ifdSize;
-  std::vector<uint8_t> extra;
-  size_t stripOffset = 0;
-  std::vector<uint8_t> ifd;
-  put16(ifd, static_cast<uint16_t>(entries.size()));
-  // Out-of-line values first, then the pixels.
-  std::vector<uint32_t> valueOffsets(entries.size(), 0);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].data.size() > 4) {
-      valueOffsets[i] = static_cast<uint32_t>(dataOffset + extra.size());
-      extra.insert(extra.end(), entries[i].data.begin(), entries[i].data.end());
-      if (extra.size() % 2) extra.push_back(0);
-    }
-  }
-  stripOffset = dataOffset + extra.size();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    auto& e = entries[i];
-    if (e.tag == 273) {
-      e.data.clear();
-      put32(e.data, static_cast<uint32_t>(stripOffset));
-    }
-    put16(ifd, e.tag);
-    put16(ifd, e.type);
-    put32(ifd, e.count);
-    if (e.data.size() <= 4) {
-      std::vector<uint8_t> inline4 = e.data;
-      inline4.resize(4, 0);
-      ifd.insert(ifd.end(), inline4.begin(), inline4.end());
-    } else {
-      put32(ifd, valueOffsets[i]);
-    }
-  }
-  put32(ifd, 0);
+  putTiff32(out, 8);
+  const auto ifd = tiffIfdBytes(entries, 8, 0);
   out.insert(out.end(), ifd.begin(), ifd.end());
-  out.insert(out.end(), extra.begin(), extra.end());
   out.insert(out.end(), pixels.begin(), pixels.end());
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) throw std::runtime_error("cannot write " + path);
