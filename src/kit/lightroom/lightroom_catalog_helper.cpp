@@ -287,6 +287,20 @@ std::optional<std::string> LightroomCatalogHelper::variableText(std::string_view
   return result;
 }
 
+std::set<std::string> LightroomCatalogHelper::idSet(std::string_view query, const char* column) {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(query, {}, [&](const Row& row) {
+        if (const auto id = optionalColumn<std::string>(row, column)) ids.insert(*id);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot list identifiers: " + error.what());
+  }
+  return ids;
+}
+
 void LightroomCatalogHelper::addIssue(LightroomReadingIssue::Kind kind, CatalogObjectType type, std::string id,
                                       std::string message) {
   TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : " + message);
@@ -810,18 +824,7 @@ std::optional<MasterRootFolder> LightroomCatalogHelper::masterRootFolder(const s
   return std::nullopt;
 }
 
-std::set<std::string> LightroomCatalogHelper::masterIds() {
-  std::set<std::string> ids;
-  try {
-    read([&](Database& db) {
-      db.forEachRow(q::kMastersAllMasterIdsQuery, {}, [&](const Row& row) {
-        if (const auto id = optionalColumn<std::string>(row, "id_global")) ids.insert(*id);
-      });
-    });
-  } catch (const std::exception&) {
-  }
-  return ids;
-}
+std::set<std::string> LightroomCatalogHelper::masterIds() { return idSet(q::kMastersAllMasterIdsQuery, "id_global"); }
 
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(CancellationToken cancellation) {
   return readMasters(cancellation, std::nullopt);
@@ -1093,16 +1096,7 @@ std::vector<core::CountOnDate> LightroomCatalogHelper::getPhotoDates() {
 // ---- Versions ------------------------------------------------------------------------------
 
 std::set<std::string> LightroomCatalogHelper::versionIds() {
-  std::set<std::string> ids;
-  try {
-    read([&](Database& db) {
-      db.forEachRow(q::kVersionsAllVersionIdsQuery, {}, [&](const Row& row) {
-        if (const auto id = optionalColumn<std::string>(row, "id_global")) ids.insert(*id);
-      });
-    });
-  } catch (const std::exception&) {
-  }
-  return ids;
+  return idSet(q::kVersionsAllVersionIdsQuery, "id_global");
 }
 
 std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>
@@ -1567,18 +1561,7 @@ constexpr std::string_view kAllVideoImageIdsQuery =
 
 }  // namespace
 
-std::set<std::string> LightroomCatalogHelper::videoIds() {
-  std::set<std::string> ids;
-  try {
-    read([&](Database& db) {
-      db.forEachRow(kVideoIdsQuery, {}, [&](const Row& row) {
-        if (const auto id = optionalColumn<std::string>(row, "uuid")) ids.insert(*id);
-      });
-    });
-  } catch (const std::exception&) {
-  }
-  return ids;
-}
+std::set<std::string> LightroomCatalogHelper::videoIds() { return idSet(kVideoIdsQuery, "uuid"); }
 
 std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(CancellationToken cancellation) {
   if (videoMap_) {
@@ -1711,18 +1694,7 @@ std::optional<MasterRootFolder> LightroomCatalogHelper::videoRootFolder(const st
   return std::nullopt;
 }
 
-std::set<std::string> LightroomCatalogHelper::videoVersionIds() {
-  std::set<std::string> ids;
-  try {
-    read([&](Database& db) {
-      db.forEachRow(kAllVideoImageIdsQuery, {}, [&](const Row& row) {
-        if (const auto id = optionalColumn<std::string>(row, "uuid")) ids.insert(*id);
-      });
-    });
-  } catch (const std::exception&) {
-  }
-  return ids;
-}
+std::set<std::string> LightroomCatalogHelper::videoVersionIds() { return idSet(kAllVideoImageIdsQuery, "uuid"); }
 
 std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(CancellationToken cancellation) {
   if (videoVersionMap_) {

@@ -12,26 +12,6 @@ namespace tremoline::kit {
 
 namespace {
 
-std::int64_t exifRotation(const std::optional<EXIF::EXIFOrientation>& orientation) {
-  if (!orientation) return 0;
-  using O = EXIF::EXIFOrientation;
-  switch (*orientation) {
-    case O::TopLeft:
-    case O::TopRight:
-      return 0;
-    case O::BottomRight:
-    case O::BottomLeft:
-      return 180;
-    case O::LeftTop:
-    case O::RightTop:
-      return 90;
-    case O::RightBottom:
-    case O::LeftBottom:
-      return 270;
-  }
-  return 0;
-}
-
 // Shortest text that reads back to the same double, with ".0" after a whole number.
 std::string shortest(double value) {
   char buffer[64];
@@ -46,7 +26,7 @@ std::string shortest(double value) {
 LightroomImageAdjustmentStack::LightroomImageAdjustmentStack(const LightroomVersionDefinition& version)
     : originalImageSize_{version._masterFileWidth.value_or(0), version._masterFileHeight.value_or(0)},
       originalImageIsRaw_(version._hasRawMaster),
-      originalImageRotation_(exifRotation(version._masterOrientation)),
+      originalImageRotation_(rotationDegrees(version._masterOrientation)),
       combinedRotation_(version.lrOrientation ? degrees(*version.lrOrientation) : 0),
       developAdjustment_(PhotoDevelopmentAdjustment(CatalogType::lightroom())) {}
 

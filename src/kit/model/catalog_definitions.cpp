@@ -32,22 +32,7 @@ std::string PhotoMetadata::starRatingText() const {
 }
 
 int rotationDegrees(std::optional<EXIF::EXIFOrientation> orientation) {
-  if (!orientation) return 0;
-  switch (*orientation) {
-    case EXIF::EXIFOrientation::TopLeft:
-    case EXIF::EXIFOrientation::TopRight:
-      return 0;
-    case EXIF::EXIFOrientation::BottomRight:
-    case EXIF::EXIFOrientation::BottomLeft:
-      return 180;
-    case EXIF::EXIFOrientation::LeftTop:
-    case EXIF::EXIFOrientation::RightTop:
-      return 90;
-    case EXIF::EXIFOrientation::RightBottom:
-    case EXIF::EXIFOrientation::LeftBottom:
-      return 270;
-  }
-  return 0;
+  return orientation ? rotationDegrees(*orientation) : 0;
 }
 
 core::Rotation90 quarterTurns(std::optional<EXIF::EXIFOrientation> orientation) {
