@@ -18,6 +18,7 @@
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/generic_entity.h"
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::core::db {
@@ -357,6 +358,8 @@ class LightroomAlbumDefinition final : public AlbumDefinition {
   std::optional<PhotoColorTag> colorTag;
   std::set<std::string> _versionsUuids;
   std::optional<std::string> _parentUuid;
+  /// The identity of the collection row a writer gives this album, when it made one up front.
+  std::optional<GenericEntity> entity;
   void addVersionUuid(const std::string& uuid) { _versionsUuids.insert(uuid); }
   std::string uuid() const override { return _uuid; }
   std::string description() const override;
