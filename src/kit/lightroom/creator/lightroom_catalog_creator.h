@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/lightroom/creator/adobe_lr_entity_generator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
@@ -182,5 +185,22 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
   LightroomCatalogCreatorOptions _options;
 };
+
+/// What one run of `convertIntoLightroom` ends with.
+struct LightroomConversionOutcome {
+  std::optional<CatalogCreatorResult> result;
+  /// The failure of preparation or export, when there was one.
+  std::exception_ptr error;
+  /// The catalog file written, once the creator made it.
+  std::optional<std::string> catalogPath;
+};
+
+/// Runs a whole conversion of the (not yet loaded) reader into a new Lightroom Classic catalog:
+/// prepares the coordinator, exports, and hands every progress state to `onState`. `cancel`, when
+/// set, is polled between states and, once true, cancels the run through the coordinator.
+LightroomConversionOutcome convertIntoLightroom(const std::shared_ptr<CatalogHelper>& reader,
+                                                const LightroomCatalogCreatorOptions& options,
+                                                const std::function<void(const CatalogCreationState&)>& onState = {},
+                                                const std::function<bool()>& cancel = {});
 
 }  // namespace tremoline::kit

@@ -188,6 +188,7 @@ struct ExportRun {
                                                       std::optional<PhotoColorTag> color) {
     const auto entity = generator.makeEntity(reference, std::string("__Collections__"));
     auto album = std::make_shared<LightroomAlbumDefinition>(entity.key(), name, color);
+    album->entity = entity;
     definitionEntities[album->uuid()] = entity;
     return album;
   }
@@ -855,8 +856,22 @@ struct ExportRun {
     return parent;
   }
 
+  // A reader that resolves no paths still names each item's parent: its folders and projects are
+  // walked upwards, so that the source tree survives (a loop ends the walk).
   std::optional<std::vector<std::shared_ptr<Organizable>>> pathOf(const Organizable& item, bool includingSelf) const {
-    return item.pathComponents(coordinator.organizablePathResolver(), includingSelf);
+    if (coordinator.organizablePathResolver()) {
+      return item.pathComponents(coordinator.organizablePathResolver(), includingSelf);
+    }
+    std::vector<std::shared_ptr<Organizable>> path;
+    std::set<std::string> visited{item.uuid()};
+    for (auto parent = item.parentUuid(); parent && visited.insert(*parent).second;) {
+      std::shared_ptr<Organizable> next = coordinator.organizationFolder(*parent);
+      if (!next) next = coordinator.project(*parent);
+      if (!next) break;
+      path.insert(path.begin(), next);
+      parent = next->parentUuid();
+    }
+    return path;
   }
 
   bool processCollections() {
@@ -1133,6 +1148,32 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);
   complete(result);
+}
+
+LightroomConversionOutcome convertIntoLightroom(const std::shared_ptr<CatalogHelper>& reader,
+                                                const LightroomCatalogCreatorOptions& options,
+                                                const std::function<void(const CatalogCreationState&)>& onState,
+                                                const std::function<bool()>& cancel) {
+  LightroomConversionOutcome outcome;
+  auto creator = LightroomCatalogCreator::make(&options);
+  ConversionCoordinator coordinator(reader, creator);
+  {
+    auto subscription = coordinator.prepare().subscribe([](const CatalogReadingProgress&) {},
+                                                        [&](std::exception_ptr error) { outcome.error = error; });
+  }
+  outcome.catalogPath = creator->databaseURL();
+  if (outcome.error) return outcome;
+  const auto pollCancel = [&] {
+    if (cancel && !coordinator.isCancelled() && cancel()) coordinator.cancel([] {});
+  };
+  auto subscription = coordinator.exportCatalog([&](const CatalogCreatorResult& result) { outcome.result = result; })
+                          .subscribe(
+                              [&](const CatalogCreationState& state) {
+                                pollCancel();
+                                if (onState) onState(state);
+                              },
+                              [&](std::exception_ptr error) { outcome.error = error; });
+  return outcome;
 }
 
 }  // namespace tremoline::kit
