@@ -1,4 +1,4 @@
-// `tremoline convert SOURCE --to folders --out DIR`: a whole conversion through the coordinator,
+// `tremoline convert SOURCE --to folders|lightroom --out DIR`: a whole conversion through the coordinator,
 // with progress on stderr and Ctrl-C cancelling through the coordinator's cancel path.
 
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include "cli/command.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 
 namespace {
@@ -32,6 +33,7 @@ struct ConvertArguments {
   std::string layout = "flat";
   bool xmp = false;
   bool copyMasters = false;
+  std::string lightroomVersion = "v12";
 };
 
 ConvertArguments parse(const std::vector<std::string>& arguments) {
@@ -52,8 +54,12 @@ ConvertArguments parse(const std::vector<std::string>& arguments) {
       parsed.layout = value(i, arg);
     } else if (arg == "--xmp") {
       parsed.xmp = true;
-    } else if (arg == "--copy-masters") {
+    } else if (arg == "--copy-masters" || arg == "--copy") {
       parsed.copyMasters = true;
+    } else if (arg == "--reference") {
+      parsed.copyMasters = false;
+    } else if (arg == "--version") {
+      parsed.lightroomVersion = value(i, arg);
     } else if (!arg.empty() && arg.front() == '-') {
       throw cli::UsageError{"unknown option " + arg};
     } else if (parsed.source.empty()) {
@@ -76,39 +82,65 @@ void printProgress(const kit::CatalogCreationState& state) {
   std::fflush(stderr);
 }
 
+std::optional<kit::LRLibraryVersion> lightroomVersion(const std::string& text) {
+  for (const auto version :
+       {kit::LRLibraryVersion::v12, kit::LRLibraryVersion::v10, kit::LRLibraryVersion::v9, kit::LRLibraryVersion::v8}) {
+    if (kit::name(version) == text) return version;
+  }
+  return std::nullopt;
+}
+
 int runConvert(cli::CommandContext& context) {
   ConvertArguments arguments = parse(context.arguments);
-  if (arguments.destination != "folders") {
+  if (arguments.destination != "folders" && arguments.destination != "lightroom") {
     context.err << "tremoline convert: destination '" << arguments.destination
-                << "' is not available; this build writes: folders\n";
+                << "' is not available; this build writes: folders, lightroom\n";
     return cli::kExitUsage;
   }
   auto layout = kit::folderLayoutTypeFromName(arguments.layout);
   if (!layout) throw cli::UsageError{"unknown layout " + arguments.layout};
+  const auto version = lightroomVersion(arguments.lightroomVersion);
+  if (!version) throw cli::UsageError{"unknown Lightroom version " + arguments.lightroomVersion};
 
   auto reader = kit::CatalogHelperFactory::getCatalogHelper(arguments.source, kit::CatalogHelperConfiguration{});
   std::string name = arguments.name.value_or(std::filesystem::path(arguments.source).stem().string());
-  kit::FoldersCatalogCreatorOptions options(name, arguments.outputFolder, *layout);
-  options.exportSidecarXMP_ = arguments.xmp;
-  options.copyReferencedMasterFiles_ = arguments.copyMasters;
 
   std::signal(SIGINT, onInterrupt);
-  auto outcome = kit::convertIntoFolders(reader, options, printProgress, [] { return interrupted.load(); });
+  const auto cancelled = [] { return interrupted.load(); };
+  std::optional<kit::CatalogCreatorResult> result;
+  std::exception_ptr error;
+  if (arguments.destination == "lightroom") {
+    kit::LightroomCatalogCreatorOptions options(name, *version, arguments.outputFolder);
+    options._folderLayout = *layout;
+    options._exportSidecarXMP = arguments.xmp;
+    options._copyReferencedMasterFiles = arguments.copyMasters;
+    auto outcome = kit::convertIntoLightroom(reader, options, printProgress, cancelled);
+    result = std::move(outcome.result);
+    error = outcome.error;
+  } else {
+    kit::FoldersCatalogCreatorOptions options(name, arguments.outputFolder, *layout);
+    options.exportSidecarXMP_ = arguments.xmp;
+    options.copyReferencedMasterFiles_ = arguments.copyMasters;
+    auto outcome = kit::convertIntoFolders(reader, options, printProgress, cancelled);
+    result = std::move(outcome.result);
+    error = outcome.error;
+  }
   std::signal(SIGINT, SIG_DFL);
+
   if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
 
-  if (outcome.result) {
+  if (result) {
     try {
-      outcome.result->writeIssueLog(arguments.outputFolder);
+      result->writeIssueLog(arguments.outputFolder);
     } catch (const std::exception& e) {
       context.err << "tremoline convert: cannot write the conversion log into " << arguments.outputFolder << ": "
                   << e.what() << '\n';
     }
-    context.out << outcome.result->description() << '\n';
+    context.out << result->description() << '\n';
   }
-  if (outcome.error) {
+  if (error) {
     try {
-      std::rethrow_exception(outcome.error);
+      std::rethrow_exception(error);
     } catch (const kit::KitError& e) {
       context.err << "tremoline convert: " << e.localizedDescription() << '\n';
     } catch (const std::exception& e) {
@@ -116,7 +148,7 @@ int runConvert(cli::CommandContext& context) {
     }
     return cli::kExitFailure;
   }
-  if (!outcome.result || outcome.result->isCancelled()) {
+  if (!result || result->isCancelled()) {
     context.err << "tremoline convert: the conversion was cancelled\n";
     return cli::kExitFailure;
   }
@@ -125,9 +157,9 @@ int runConvert(cli::CommandContext& context) {
 
 const bool registered = cli::registerCommand(
     {"convert", "convert a catalog into another kind",
-     "SOURCE --to folders --out DIR [--name NAME] [--layout "
+     "SOURCE --to folders|lightroom --out DIR [--name NAME] [--version v12|v10|v9|v8] [--layout "
      "flat|year-month|year-month-day|year|project|project-year-month|project-year-month-day] [--xmp] "
-     "[--copy-masters]",
+     "[--copy|--reference]",
      runConvert});
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -156,6 +157,21 @@ TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
   EXPECT_EQ(parents["Best"], "-");
   EXPECT_EQ(parents["Tremoline Import"], "Tremoline");
   EXPECT_EQ(c.readBack->importSessions().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Writes the source catalog for the command-line tests into the folder they name; nothing otherwise.
+TEST(LightroomCommandLineFixture, WritesTheSourceCatalog) {
+  const char* folder = std::getenv("TREMOLINE_LR_CLI_FIXTURE");
+  if (!folder) GTEST_SKIP() << "only for the command-line tests";
+  std::filesystem::remove_all(folder);
+  const auto path = testing::buildLightroomSourceCatalog(folder);
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 }  // namespace
