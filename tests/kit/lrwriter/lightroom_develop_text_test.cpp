@@ -53,95 +53,6 @@ PhotoDevelopmentAdjustment withWhiteBalance(WBModel model, WhiteBalance preset, 
   return d;
 }
 
-// Models that fail on every prediction.
-struct FailingModels final : MLModelContext {
-  struct WB final : WhiteBalanceMLModel {
-    std::optional<double> predictTemperature(double, double, double) const override { throw std::runtime_error("x"); }
-    std::optional<double> predictTint(double, double, double) const override { throw std::runtime_error("x"); }
-    std::optional<double> predictRGBTemperature(double, double, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictRGBTint(double, double, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictTristimulusX(EXIF::CameraMake, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictTristimulusZ(EXIF::CameraMake, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictIncrementalTristimulusX(double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictIncrementalTristimulusZ(double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictCameraCorrectedTristimulusX(EXIF::CameraMake, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictCameraCorrectedTristimulusZ(EXIF::CameraMake, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-  };
-  struct Exposure final : ExposureMLModel {
-    std::optional<double> predictExposure(double, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictContrast(double, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictSaturation(double, double, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictVibrance(double, double, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-  };
-  struct Range final : DynamicRangeMLModel {
-    std::optional<double> predictHighlights(double, double, double, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictShadows(double, double, double, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictBlacks(double, double, double, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictWhites(double, double, double, double, double, double) const override {
-      throw std::runtime_error("x");
-    }
-  };
-  struct Grey final : ExposureGreyMLModel {
-    using ExposureGreyMLModel::predictGreyContrast;
-    using ExposureGreyMLModel::predictGreyExposure;
-    std::optional<double> predictGreyExposure(double, double, double, double, double, double, double, double, double,
-                                              double) const override {
-      throw std::runtime_error("x");
-    }
-    std::optional<double> predictGreyContrast(double, double, double, double, double, double, double, double, double,
-                                              double) const override {
-      throw std::runtime_error("x");
-    }
-  };
-  struct Mix final : ColorMixMLModel {
-    using ColorMixMLModel::prediction;
-    std::shared_ptr<ColorMix> prediction(double, double, double, double, double, double, double, double, double,
-                                         double) const override {
-      throw std::runtime_error("no mix");
-    }
-  };
-  const WhiteBalanceMLModel& whiteBalanceMLModel() const override { return wb; }
-  const ExposureMLModel& exposureMLModel() const override { return exposure; }
-  const DynamicRangeMLModel& dynamicRangeMLModel() const override { return range; }
-  const ColorMixMLModel& grayMixMLModel() const override { return mix; }
-  const ExposureGreyMLModel& exposureGreyMLModel() const override { return grey; }
-  WB wb;
-  Exposure exposure;
-  Range range;
-  Grey grey;
-  Mix mix;
-};
-
 // Identity models that count what they are asked.
 struct CountingExposure final : ExposureMLModel {
   mutable int calls = 0;
@@ -295,7 +206,7 @@ TEST_F(LightroomDevelopTextTest, ModelsAskedOnlyForPresentValuesAndFailuresGiveN
   EXPECT_EQ(counting->exposure.calls, 1);
 
   // Every model failing: the text is still made, without predicted values.
-  models = std::make_shared<FailingModels>();
+  models = std::make_shared<testing::FailingModelContext>();
   d.light.exposure = 1.5;
   d.light.highlights = 40;
   d.light.whites = 5;
@@ -333,7 +244,7 @@ TEST_F(LightroomDevelopTextTest, GreyLookMixerValues) {
   EXPECT_TRUE(hasEntry(settings.text, "GrayMixerGreen =  59"));
 
   // A failing grey-mix model: no mixer entries, the monochrome look all the same.
-  models = std::make_shared<FailingModels>();
+  models = std::make_shared<testing::FailingModelContext>();
   settings = build(stack);
   EXPECT_FALSE(contains(settings.text, "GrayMixerRed"));
   EXPECT_TRUE(hasEntry(settings.text, "ConvertToGrayscale = true"));

@@ -8,10 +8,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/ml_model_context.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/reader/face_capabilities.h"
 
@@ -265,6 +267,99 @@ class FixtureFaceReader final : public HasFacesInVersions {
   std::vector<VersionDefinitionPtr> versions_;
   std::set<std::string> versionsWithFaces_;
   CatalogHelperConfiguration configuration_;
+};
+
+/// Models that fail on every prediction.
+struct FailingModelContext final : MLModelContext {
+  struct WB final : WhiteBalanceMLModel {
+    std::optional<double> predictTemperature(double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictTint(double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictRGBTemperature(double, double, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictRGBTint(double, double, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictTristimulusX(EXIF::CameraMake, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictTristimulusZ(EXIF::CameraMake, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictIncrementalTristimulusX(double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictIncrementalTristimulusZ(double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictCameraCorrectedTristimulusX(EXIF::CameraMake, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictCameraCorrectedTristimulusZ(EXIF::CameraMake, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+  };
+  struct Exposure final : ExposureMLModel {
+    std::optional<double> predictExposure(double, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictContrast(double, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictSaturation(double, double, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictVibrance(double, double, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+  };
+  struct Range final : DynamicRangeMLModel {
+    std::optional<double> predictHighlights(double, double, double, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictShadows(double, double, double, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictBlacks(double, double, double, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictWhites(double, double, double, double, double, double) const override {
+      throw std::runtime_error("the model failed");
+    }
+  };
+  struct Grey final : ExposureGreyMLModel {
+    using ExposureGreyMLModel::predictGreyContrast;
+    using ExposureGreyMLModel::predictGreyExposure;
+    std::optional<double> predictGreyExposure(double, double, double, double, double, double, double, double, double,
+                                              double) const override {
+      throw std::runtime_error("the model failed");
+    }
+    std::optional<double> predictGreyContrast(double, double, double, double, double, double, double, double, double,
+                                              double) const override {
+      throw std::runtime_error("the model failed");
+    }
+  };
+  struct Mix final : ColorMixMLModel {
+    using ColorMixMLModel::prediction;
+    std::shared_ptr<ColorMix> prediction(double, double, double, double, double, double, double, double, double,
+                                         double) const override {
+      throw std::runtime_error("no mix");
+    }
+  };
+  const WhiteBalanceMLModel& whiteBalanceMLModel() const override { return wb; }
+  const ExposureMLModel& exposureMLModel() const override { return exposure; }
+  const DynamicRangeMLModel& dynamicRangeMLModel() const override { return range; }
+  const ColorMixMLModel& grayMixMLModel() const override { return mix; }
+  const ExposureGreyMLModel& exposureGreyMLModel() const override { return grey; }
+  WB wb;
+  Exposure exposure;
+  Range range;
+  Grey grey;
+  Mix mix;
 };
 
 }  // namespace tremoline::kit::testing
