@@ -68,7 +68,6 @@ class LightroomExportTest : public ::testing::Test {
     c.outcome = convertIntoLightroom(source, o, [&](const CatalogCreationState& s) { c.states.push_back(s); });
     EXPECT_FALSE(c.outcome.error) << errorText(c.outcome.error);
     EXPECT_TRUE(c.outcome.result);
-    if (c.outcome.result && getenv("LRDEBUG")) c.outcome.result->writeIssueLog("/tmp/lrd");
     if (c.outcome.catalogPath) {
       EXPECT_EQ(testing::lightroomCatalogProblems(*c.outcome.catalogPath), std::vector<std::string>{});
       c.readBack = openLightroom(*c.outcome.catalogPath);
@@ -119,6 +118,34 @@ TEST_F(LightroomExportTest, CopiedMastersWithTheSameNameGetTheirOwnRowsAndCopies
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, text) << file;
   }
+}
+
+TEST_F(LightroomExportTest, MastersVersionsAndVirtualCopiesReadBack) {
+  auto c = convert(options(true));
+  ASSERT_TRUE(c.readBack);
+  const fs::path copies = folder.path() / "out" / "Masters";
+  std::map<std::string, std::string> masters;
+  for (const auto& master : c.readBack->masters(nullptr)) {
+    ASSERT_TRUE(master->masterPath());
+    masters[master->uuid()] = fs::path(*master->masterPath()).lexically_relative(copies).string();
+  }
+  std::vector<std::string> names(masters.size());
+  std::transform(masters.begin(), masters.end(), names.begin(), [](const auto& entry) { return entry.second; });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"1/IMG_1.jpg", "IMG_1.jpg", "IMG_2.CR2"}));
+
+  // Per master file: its versions, the master version first, and the names of the virtual copies.
+  std::map<std::string, std::vector<std::string>> versions;
+  for (const auto& version : c.readBack->versions(nullptr)) {
+    auto& list = versions[masters[version->masterUuid()]];
+    list.push_back((version->isMasterVersion() ? "master" : "copy:") + version->versionName().value_or(""));
+    std::sort(list.begin(), list.end());
+  }
+  EXPECT_EQ(versions["IMG_1.jpg"], (std::vector<std::string>{"copy:Black and white", "master"}));
+  EXPECT_EQ(versions["IMG_2.CR2"], (std::vector<std::string>{"master"}));
+  EXPECT_EQ(versions["1/IMG_1.jpg"], (std::vector<std::string>{"master"}));
+  EXPECT_EQ(c.outcome.result->masterCount().actual, 3);
+  EXPECT_EQ(c.outcome.result->versionCount().actual, 4);
 }
 
 TEST_F(LightroomExportTest, ReferencedMastersKeepTheirFoldersBelowTheirRootFolder) {

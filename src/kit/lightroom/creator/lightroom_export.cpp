@@ -22,6 +22,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/lightroom/tasks/lr_collection_creation_task.h"
+#include "kit/lightroom/tasks/lr_detected_face_creation_task.h"
 #include "kit/lightroom/tasks/lr_folder_tasks.h"
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
 #include "kit/lightroom/tasks/lr_library_file_creation_task.h"
@@ -335,8 +336,7 @@ struct ExportRun {
       if (!keyword) continue;
       // Only person keywords stand for people: an ordinary keyword named like a person never
       // takes its place.
-      if (keyword->name && keyword->type == CatalogKeywordType::person)
-        coordinator.setData(keyword->id, personIdKey(*keyword->name));
+      publishPersonKeywordId(coordinator, *keyword);
       if (!node->isSyntheticRoot()) coordinator.registerObject(keyword->id, keyword->_uuid);
     }
     const std::int64_t rootId = rootKeyword ? rootKeyword->id : -1;
@@ -519,8 +519,9 @@ struct ExportRun {
 
       const std::int64_t masterId = generator.nextLocalId();
       coordinator.registerObject(masterId, master->uuid());
+      // The membership row has an identity of its own: the master id is its image row's.
       if (const auto importUuid = master->importUuid())
-        core(lightroom_export_tasks::importSessionReference(masterId, master->uuid(), *importUuid));
+        core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), master->uuid(), *importUuid));
 
       if (copied) {
         const auto folderPath = masterHelper.absolutePath(location);
@@ -671,7 +672,7 @@ struct ExportRun {
     const std::int64_t previewId = generator.nextLocalId();
     coordinator.registerObject(previewId, previewMaster->uuid());
     if (const auto importUuid = previewMaster->importUuid())
-      core(lightroom_export_tasks::importSessionReference(previewId, previewMaster->uuid(), *importUuid));
+      core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), previewMaster->uuid(), *importUuid));
     if (const auto folderPath = helper->absolutePath(location)) {
       core(std::make_shared<FileManagerCopyItemTask>(sourcePath, *folderPath + "/" + name));
     } else {
@@ -783,7 +784,7 @@ struct ExportRun {
         const std::int64_t imageId = generator.nextLocalId();
         coordinator.registerObject(imageId, video->uuid());
         if (const auto importUuid = video->importUuid())
-          core(lightroom_export_tasks::importSessionReference(imageId, video->uuid(), *importUuid));
+          core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), video->uuid(), *importUuid));
         if (copied) {
           if (const auto folderPath = helper.absolutePath(location))
             core(std::make_shared<FileManagerCopyItemTask>(*path, *folderPath + "/" + fileName));
