@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -146,6 +147,55 @@ TEST_F(LightroomExportTest, MastersVersionsAndVirtualCopiesReadBack) {
   EXPECT_EQ(versions["1/IMG_1.jpg"], (std::vector<std::string>{"master"}));
   EXPECT_EQ(c.outcome.result->masterCount().actual, 3);
   EXPECT_EQ(c.outcome.result->versionCount().actual, 4);
+}
+
+std::optional<double> exposureOf(LightroomCatalogHelper& reader, const std::string& versionUuid) {
+  const auto version = reader.version(versionUuid);
+  if (!version || !version->adjustments()) return std::nullopt;
+  const auto develop = version->adjustments()->developAdjustment();
+  if (!develop) return std::nullopt;
+  return develop->light.exposure;
+}
+
+TEST_F(LightroomExportTest, DevelopValuesStacksFacesAndSmartCollectionsReadBack) {
+  auto c = convert(options(false));
+  ASSERT_TRUE(c.readBack);
+  auto source = openLightroom(sourcePath);
+  for (const std::string uuid : {"M1", "M4"}) {
+    const auto before = exposureOf(*source, uuid);
+    const auto after = exposureOf(*c.readBack, uuid);
+    ASSERT_TRUE(before && after) << uuid;
+    EXPECT_NEAR(*after, *before, 0.01) << uuid;
+  }
+  const auto m1 = c.readBack->version("M1");
+  ASSERT_TRUE(m1);
+  EXPECT_EQ(m1->colorTag(), source->version("M1")->colorTag());
+
+  const auto stacks = c.readBack->stacks();
+  ASSERT_EQ(stacks.size(), 1u);
+  EXPECT_EQ(stacks.front()->versionUuids(), (std::vector<std::string>{"M2", "M1"}));
+
+  const auto people = c.readBack->faces();
+  ASSERT_EQ(people.size(), 1u);
+  EXPECT_EQ(people.front().name, "Alice");
+  const auto regions = c.readBack->detectedFaces(people.front());
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_EQ(regions.front().versionId, "M1");
+  const auto sourceRegion = source->detectedFaces(source->faces().front()).front();
+  EXPECT_NEAR(regions.front().rect.origin.x, sourceRegion.rect.origin.x, 1e-4);
+  EXPECT_NEAR(regions.front().rect.size.width, sourceRegion.rect.size.width, 1e-4);
+
+  std::set<std::string> smart;
+  for (const auto& [id, entry] : c.readBack->smartCollections()) smart.insert(entry.first);
+  for (const std::string name : {"Migrated previews", "Missing previews", "With a preview"})
+    EXPECT_TRUE(smart.count(name)) << name;
+
+  const auto sessions = c.readBack->importSessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  std::set<std::string> imported;
+  for (const auto& master : c.readBack->masters(*sessions.front())) imported.insert(master->uuid());
+  EXPECT_EQ(imported, (std::set<std::string>{"M1", "M2"}));
+  EXPECT_EQ(c.outcome.result->stackCount(), 1);
 }
 
 TEST_F(LightroomExportTest, ReferencedMastersKeepTheirFoldersBelowTheirRootFolder) {
