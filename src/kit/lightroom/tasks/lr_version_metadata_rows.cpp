@@ -8,10 +8,12 @@
 
 #include "core/db/database.h"
 #include "core/util/data_utilities.h"
+#include "kit/adjustments/lightroom_default_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/tasks/lr_interned_value_creation_task.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
 #include "kit/metadata/meta_utilities.h"
+#include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
 namespace {
@@ -46,6 +48,10 @@ constexpr const char* kInsertHarvestedExif =
 constexpr const char* kInsertFaceProcessHistory =
     "INSERT INTO Adobe_libraryImageFaceProcessHistory (id_local,image,lastFaceDetector,lastFaceRecognizer,"
     "lastImageIndexer,lastImageOrientation,lastTryStatus,userTouched)\nVALUES (?,?,?,?,?,?,?,?)";
+
+constexpr const char* kInsertBeforeSettings =
+    "INSERT INTO Adobe_imageDevelopBeforeSettings\n(id_local, beforeDigest, beforeHasDevelopAdjustments, "
+    "beforePresetID, beforeText,developSettings)\nVALUES (?,?,?,?,?,?)";
 
 // An empty text is no value to look up.
 std::optional<std::string> text(const std::optional<std::string>& value) {
@@ -192,6 +198,17 @@ void writeLightroomHarvestedRows(core::db::Database& db, AdobeLREntityGenerator&
                 finiteValue(exif.gps.signedLatitude()), finiteValue(exif.gps.signedLongitude()), -1,
                 exif.hasLocation() ? 1 : 0, exposure.ISO, lens, finiteValue(shutterSpeed)});
   }
+}
+
+std::optional<std::int64_t> writeLightroomBeforeSettings(core::db::Database& db, AdobeLREntityGenerator& generator,
+                                                         const std::string& rowUuid, LRLibraryVersion target,
+                                                         std::int64_t developSettingsId) {
+  if (target != LRLibraryVersion::v9 && target != LRLibraryVersion::v8) return std::nullopt;
+  const auto before = generator.makeEntity("AdobeDevelopBeforeSettings_" + rowUuid);
+  const std::string& text = rawDefaultDevelopSettings(target);
+  db.execute(kInsertBeforeSettings, {before.id_local, platform::Digest::hexOf(platform::DigestAlgorithm::md5, text), -1,
+                                     DatabaseValue(), text, developSettingsId});
+  return before.id_local;
 }
 
 void writeLightroomFaceProcessHistory(core::db::Database& db, AdobeLREntityGenerator& generator, std::int64_t imageId,
