@@ -251,7 +251,11 @@ class GooglePhotoAlbum final : public GooglePhotoFolderDefinition {
 
 /// A takeout folder without one, below the "Google Projects" root.
 class GooglePhotoProjectDefinition final : public GooglePhotoFolderDefinition {
+ public:
   using GooglePhotoFolderDefinition::GooglePhotoFolderDefinition;
+  std::string description() const override {
+    return "Google Photos Project '" + container().name + "' : uuid=" + container().uuid;
+  }
 };
 
 }  // namespace tremoline::kit

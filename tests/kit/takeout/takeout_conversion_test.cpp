@@ -114,12 +114,17 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
   };
   EXPECT_EQ(listing(out), golden);
 
-  // The copies are the takeout's files, byte for byte.
+  // The copies are the takeout's files, byte for byte. Which of the two IMG_0001.jpg keeps its name
+  // depends on the order the writer copies them in.
   const fs::path masters = out / "Takeout/Masters/2020/9";
-  EXPECT_EQ(readText(masters / "IMG_0001.jpg"), readText(takeoutRoot / "Photos from 2020/IMG_0001.jpg"));
-  EXPECT_EQ(readText(masters / "IMG_00011.jpg"), readText(takeoutRoot / "Photos from 2021/IMG_0001.jpg"));
+  const std::string from2020 = readText(takeoutRoot / "Photos from 2020/IMG_0001.jpg");
+  const std::string from2021 = readText(takeoutRoot / "Photos from 2021/IMG_0001.jpg");
+  ASSERT_NE(from2020, from2021);
+  const bool renamed = readText(masters / "IMG_00011.jpg") == from2020;
+  EXPECT_EQ(readText(masters / (renamed ? "IMG_0001.jpg" : "IMG_00011.jpg")), from2021);
+  EXPECT_EQ(readText(masters / (renamed ? "IMG_00011.jpg" : "IMG_0001.jpg")), from2020);
 
-  const auto sidecar = XMPFile::fromFile((masters / "IMG_0001.xmp").string());
+  const auto sidecar = XMPFile::fromFile((masters / (renamed ? "IMG_00011.xmp" : "IMG_0001.xmp")).string());
   ASSERT_TRUE(sidecar);
   EXPECT_EQ(sidecar->valueAtPath({"dc:title", "rdf:Alt", "rdf:li"}), "IMG_0001.jpg");
   EXPECT_EQ(sidecar->valueAtPath({"dc:description", "rdf:Alt", "rdf:li"}), "At the lake");
