@@ -308,8 +308,8 @@ TEST_F(LightroomVersionRowsTest, HarvestedRowsInternEachTableApart) {
   bench->coordinator->setData(container("Paris", "Paris", "Canon EOS 5D Mark II"), dataKey(Category::Meta, "V1"));
   bench->coordinator->setData(container(std::nullopt, std::nullopt, "Canon EOS 5D Mark II"),
                               dataKey(Category::Meta, "V2"));
-  // The version XMP step stores an empty optional for a version it could build no container for.
-  bench->coordinator->setData(std::optional<std::shared_ptr<MetaContainer>>(), dataKey(Category::Meta, "V3"));
+  // The version XMP step stores a null container for a version it could build none for.
+  bench->coordinator->setData(std::shared_ptr<MetaContainer>(), dataKey(Category::Meta, "V3"));
   for (const auto& [uuid, isMaster] : {std::pair{"V1", true}, {"V2", false}, {"V3", false}})
     bench->coordinator->addTask(std::make_shared<LRVirtualCopyCreationTask>(masterId, "M1", uuid, isMaster, file),
                                 CoordinatorTaskType::coreTask);

@@ -1,6 +1,5 @@
 #include "kit/lightroom/tasks/lr_version_metadata_rows.h"
 
-#include <any>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -12,6 +11,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/tasks/lr_interned_value_creation_task.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
+#include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
 #include "kit/metadata/meta_utilities.h"
 #include "platform/crypto/digest.h"
 
@@ -72,13 +72,6 @@ std::optional<double> finiteValue(std::optional<double> value) {
   return value;
 }
 
-template <class T>
-std::optional<T> anyValue(const std::optional<std::any>& stored) {
-  if (!stored) return std::nullopt;
-  if (const auto* value = std::any_cast<T>(&*stored)) return *value;
-  return std::nullopt;
-}
-
 }  // namespace
 
 LRImageRowEntities LRImageRowEntities::make(AdobeLREntityGenerator& generator, const std::string& rowUuid,
@@ -114,20 +107,14 @@ core::db::Blob lightroomXMPBlob(const std::optional<std::string>& xmpText) {
 std::shared_ptr<const MetaContainer> lightroomMetaContainer(const ConversionCoordinator& coordinator,
                                                             const std::string& versionUuid,
                                                             const PhotoDefinition& definition) {
-  const auto stored = coordinator.data(dataKey(ConversionCoordinatorCategory::Meta, versionUuid));
-  // The version XMP step stores the container itself, or an empty optional when it could build none.
-  if (auto container = anyValue<std::shared_ptr<MetaContainer>>(stored); container && *container) return *container;
-  if (auto container = anyValue<std::shared_ptr<const MetaContainer>>(stored); container && *container)
-    return *container;
-  if (auto container = anyValue<std::optional<std::shared_ptr<MetaContainer>>>(stored);
-      container && *container && **container)
-    return **container;
+  // The version XMP step leaves a null container for a version it could build none for.
+  if (const auto stored = lightroomVersionMetaContainer(coordinator, versionUuid); stored && *stored) return *stored;
   return MetaUtilities::makeMetaContainer(definition, true, std::nullopt, std::nullopt);
 }
 
 std::optional<std::string> lightroomStoredXMP(const ConversionCoordinator& coordinator,
                                               const std::string& versionUuid) {
-  return anyValue<std::string>(coordinator.data(dataKey(ConversionCoordinatorCategory::XMP, versionUuid)));
+  return lightroomVersionCompactXMP(coordinator, versionUuid);
 }
 
 std::pair<std::optional<std::string>, std::optional<std::string>> lightroomCaptionAndCopyright(
