@@ -14,6 +14,7 @@
 #include "kit/conversion/catalog_creator.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_dates.h"
+#include "kit/lightroom/lightroom_records.h"
 #include "kit/lightroom/tasks/lr_folder_tasks.h"
 #include "kit/lightroom/tasks/lr_library_file_creation_task.h"
 #include "kit/lightroom/tasks/lr_version_metadata_rows.h"
@@ -149,6 +150,11 @@ TEST_F(LightroomVersionRowsTest, MasterVersionWithoutAdjustments) {
   ASSERT_TRUE(develop);
   EXPECT_EQ(develop->get<std::string>("text"), defaultDevelopSettings(LRLibraryVersion::v12));
   EXPECT_EQ(develop->get<std::string>("croppedWidth"), "uncropped");
+  const auto record = bench->creator->openDatabases().main->read(
+      [&](core::db::Database& db) { return Adobe_imageDevelopSettings::fetch(db, masterId); });
+  ASSERT_TRUE(record);
+  EXPECT_FALSE(record->croppedWidth);
+  EXPECT_EQ(asSettings(*record, std::string("V1")).WhiteBalance, WhiteBalance::asShot);
   EXPECT_TRUE(develop->isNull("croppedHeight"));
   EXPECT_EQ(develop->get<std::int64_t>("hasDevelopAdjustmentsEx"), -1);
   EXPECT_EQ(develop->get<std::string>("whiteBalance"), "As Shot");
@@ -236,6 +242,14 @@ TEST_F(LightroomVersionRowsTest, VirtualCopyWithAdjustmentsOnV9) {
   EXPECT_DOUBLE_EQ(settings.CropTop.value_or(0), 0.25);
   EXPECT_EQ(settings.Brightness, 50);
   EXPECT_EQ(settings.Version, "12.2");
+  // The record as our reader decodes it.
+  const auto record = bench->creator->openDatabases().main->read(
+      [&](core::db::Database& db) { return Adobe_imageDevelopSettings::fetch(db, id); });
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->croppedWidth, 2000);
+  EXPECT_EQ(record->croppedHeight, 1500);
+  EXPECT_EQ(record->grayscale, false);
+  EXPECT_EQ(asSettings(*record, std::string("V1")).CropRight, 0.75);
 
   const auto before = row("SELECT * FROM Adobe_imageDevelopBeforeSettings");
   ASSERT_TRUE(before);
