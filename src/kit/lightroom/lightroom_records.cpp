@@ -25,11 +25,6 @@ class Decoder {
       throw LightroomRecordError(table_, column, error.what());
     }
   }
-  /// A number, or none for NULL and for a text that is no number.
-  std::optional<double> optionalNumber(const char* column) const {
-    if (!row_.hasColumn(column)) return std::nullopt;
-    return row_.value(std::string_view(column)).toReal();
-  }
   template <class T>
   T required(const char* column) const {
     if (!row_.hasColumn(column)) throw LightroomRecordError(table_, column, "the column is missing");
@@ -136,9 +131,12 @@ Adobe_imageDevelopSettings Adobe_imageDevelopSettings::decode(const core::db::Ro
   Adobe_imageDevelopSettings r;
   r.id_local = d.required<std::int64_t>("id_local");
   r.image = d.required<std::int64_t>("image");
-  // Lightroom writes the text "uncropped" for an image without crop: it has no cropped size.
-  r.croppedHeight = d.optionalNumber("croppedHeight");
-  r.croppedWidth = d.optionalNumber("croppedWidth");
+  // Lightroom writes the text "uncropped" into the cropped sizes of an image without crop.
+  const auto croppedSize = [&](const char* column) -> std::optional<double> {
+    return row.hasColumn(column) ? row.value(std::string_view(column)).toReal() : std::nullopt;
+  };
+  r.croppedHeight = croppedSize("croppedHeight");
+  r.croppedWidth = croppedSize("croppedWidth");
   r.digest = d.optional<std::string>("digest");
   r.fileHeight = d.optional<double>("fileHeight");
   r.fileWidth = d.optional<double>("fileWidth");
