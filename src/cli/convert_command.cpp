@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -15,7 +17,9 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "platform/volumes/volume_service.h"
 
 namespace {
 
@@ -33,7 +37,10 @@ struct ConvertArguments {
   std::string layout = "flat";
   bool xmp = false;
   bool copyMasters = false;
+  bool json = false;
   std::string lightroomVersion = "v12";
+  std::vector<std::string> volumeMaps;
+  std::vector<std::string> pathMaps;
 };
 
 ConvertArguments parse(const std::vector<std::string>& arguments) {
@@ -54,12 +61,18 @@ ConvertArguments parse(const std::vector<std::string>& arguments) {
       parsed.layout = value(i, arg);
     } else if (arg == "--xmp") {
       parsed.xmp = true;
-    } else if (arg == "--copy-masters" || arg == "--copy") {
+    } else if (arg == "--copy" || arg == "--copy-masters") {
       parsed.copyMasters = true;
+    } else if (arg == "--json") {
+      parsed.json = true;
     } else if (arg == "--reference") {
       parsed.copyMasters = false;
     } else if (arg == "--version") {
       parsed.lightroomVersion = value(i, arg);
+    } else if (arg == "--volume-map") {
+      parsed.volumeMaps.push_back(value(i, arg));
+    } else if (arg == "--path-map") {
+      parsed.pathMaps.push_back(value(i, arg));
     } else if (!arg.empty() && arg.front() == '-') {
       throw cli::UsageError{"unknown option " + arg};
     } else if (parsed.source.empty()) {
@@ -82,6 +95,32 @@ void printProgress(const kit::CatalogCreationState& state) {
   std::fflush(stderr);
 }
 
+nlohmann::json countJSON(const kit::CatalogCreatorCount& count) {
+  return {{"expected", count.expected}, {"actual", count.actual}};
+}
+
+nlohmann::json resultJSON(const kit::CatalogCreatorResult& result) {
+  nlohmann::json issues = nlohmann::json::array();
+  for (auto category : result.issueCategories()) {
+    issues.push_back({{"category", kit::localizedName(category)}, {"issues", result.issueTexts(category, true)}});
+  }
+  return {{"cancelled", result.isCancelled()},
+          {"masters", countJSON(result.masterCount())},
+          {"versions", countJSON(result.versionCount())},
+          {"videos", countJSON(result.videoCount())},
+          {"albums", countJSON(result.albumsCount())},
+          {"previews", result.previewsCount()},
+          {"issues", issues}};
+}
+
+// The text form of the result beside the issue table, so the destination tells what happened.
+void writeTextLog(const std::string& folder, const kit::CatalogCreatorResult& result) {
+  const auto path = std::filesystem::path(folder) / "conversion.log.txt";
+  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+  stream << result.description() << '\n';
+  if (!stream) throw std::runtime_error("cannot write " + path.string());
+}
+
 std::optional<kit::LRLibraryVersion> lightroomVersion(const std::string& text) {
   for (const auto version :
        {kit::LRLibraryVersion::v12, kit::LRLibraryVersion::v10, kit::LRLibraryVersion::v9, kit::LRLibraryVersion::v8}) {
@@ -92,6 +131,13 @@ std::optional<kit::LRLibraryVersion> lightroomVersion(const std::string& text) {
 
 int runConvert(cli::CommandContext& context) {
   ConvertArguments arguments = parse(context.arguments);
+  auto& volumes = kit::catalogVolumeService();
+  for (const auto& text : arguments.volumeMaps) {
+    if (!volumes.addVolumeMappingText(text)) throw cli::UsageError{"--volume-map expects NAME=PATH"};
+  }
+  for (const auto& text : arguments.pathMaps) {
+    if (!volumes.addPathMappingText(text)) throw cli::UsageError{"--path-map expects FROM=TO"};
+  }
   if (arguments.destination != "folders" && arguments.destination != "lightroom") {
     context.err << "tremoline convert: destination '" << arguments.destination
                 << "' is not available; this build writes: folders, lightroom\n";
@@ -107,40 +153,41 @@ int runConvert(cli::CommandContext& context) {
 
   std::signal(SIGINT, onInterrupt);
   const auto cancelled = [] { return interrupted.load(); };
-  std::optional<kit::CatalogCreatorResult> result;
-  std::exception_ptr error;
+  kit::FolderConversionOutcome outcome;
   if (arguments.destination == "lightroom") {
     kit::LightroomCatalogCreatorOptions options(name, *version, arguments.outputFolder);
     options._folderLayout = *layout;
     options._exportSidecarXMP = arguments.xmp;
     options._copyReferencedMasterFiles = arguments.copyMasters;
-    auto outcome = kit::convertIntoLightroom(reader, options, printProgress, cancelled);
-    result = std::move(outcome.result);
-    error = outcome.error;
+    auto lightroom = kit::convertIntoLightroom(reader, options, printProgress, cancelled);
+    outcome.result = std::move(lightroom.result);
+    outcome.error = lightroom.error;
   } else {
     kit::FoldersCatalogCreatorOptions options(name, arguments.outputFolder, *layout);
     options.exportSidecarXMP_ = arguments.xmp;
     options.copyReferencedMasterFiles_ = arguments.copyMasters;
-    auto outcome = kit::convertIntoFolders(reader, options, printProgress, cancelled);
-    result = std::move(outcome.result);
-    error = outcome.error;
+    outcome = kit::convertIntoFolders(reader, options, printProgress, cancelled);
   }
   std::signal(SIGINT, SIG_DFL);
-
   if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
 
-  if (result) {
+  if (outcome.result) {
     try {
-      result->writeIssueLog(arguments.outputFolder);
+      outcome.result->writeIssueLog(arguments.outputFolder);
+      writeTextLog(arguments.outputFolder, *outcome.result);
     } catch (const std::exception& e) {
       context.err << "tremoline convert: cannot write the conversion log into " << arguments.outputFolder << ": "
                   << e.what() << '\n';
     }
-    context.out << result->description() << '\n';
+    if (context.json || arguments.json) {
+      context.out << resultJSON(*outcome.result).dump(2) << '\n';
+    } else {
+      context.out << outcome.result->description() << '\n';
+    }
   }
-  if (error) {
+  if (outcome.error) {
     try {
-      std::rethrow_exception(error);
+      std::rethrow_exception(outcome.error);
     } catch (const kit::KitError& e) {
       context.err << "tremoline convert: " << e.localizedDescription() << '\n';
     } catch (const std::exception& e) {
@@ -148,7 +195,7 @@ int runConvert(cli::CommandContext& context) {
     }
     return cli::kExitFailure;
   }
-  if (!result || result->isCancelled()) {
+  if (!outcome.result || outcome.result->isCancelled()) {
     context.err << "tremoline convert: the conversion was cancelled\n";
     return cli::kExitFailure;
   }
@@ -159,7 +206,7 @@ const bool registered = cli::registerCommand(
     {"convert", "convert a catalog into another kind",
      "SOURCE --to folders|lightroom --out DIR [--name NAME] [--version v12|v10|v9|v8] [--layout "
      "flat|year-month|year-month-day|year|project|project-year-month|project-year-month-day] [--xmp] "
-     "[--copy|--reference]",
+     "[--copy|--reference] [--volume-map NAME=PATH] [--path-map FROM=TO]",
      runConvert});
 
 }  // namespace

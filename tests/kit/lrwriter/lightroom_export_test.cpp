@@ -180,13 +180,15 @@ TEST_F(LightroomExportTest, DevelopValuesStacksFacesAndSmartCollectionsReadBack)
   EXPECT_EQ(people.front().name, "Alice");
   const auto regions = c.readBack->detectedFaces(people.front());
   ASSERT_EQ(regions.size(), 1u);
-  EXPECT_EQ(regions.front().versionId, "M1");
+  const auto region = std::dynamic_pointer_cast<LightroomDetectedFace>(regions.front());
+  ASSERT_TRUE(region);
+  EXPECT_EQ(region->versionId, "M1");
   const auto sourceRegion = source->detectedFaces(source->faces().front()).front();
-  EXPECT_NEAR(regions.front().rect.origin.x, sourceRegion.rect.origin.x, 1e-4);
-  EXPECT_NEAR(regions.front().rect.size.width, sourceRegion.rect.size.width, 1e-4);
+  EXPECT_NEAR(region->rect().origin.x, sourceRegion->rect().origin.x, 1e-4);
+  EXPECT_NEAR(region->rect().size.width, sourceRegion->rect().size.width, 1e-4);
 
   std::set<std::string> smart;
-  for (const auto& [id, entry] : c.readBack->smartCollections()) smart.insert(entry.first);
+  for (const auto& album : c.readBack->smartCollections()) smart.insert(album->name());
   for (const std::string name : {"Migrated previews", "Missing previews", "With a preview"})
     EXPECT_TRUE(smart.count(name)) << name;
 

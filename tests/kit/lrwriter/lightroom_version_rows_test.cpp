@@ -13,7 +13,9 @@
 #include "kit/adjustments/lightroom_default_develop_settings.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_dates.h"
+#include "kit/lightroom/lightroom_records.h"
 #include "kit/lightroom/tasks/lr_folder_tasks.h"
 #include "kit/lightroom/tasks/lr_library_file_creation_task.h"
 #include "kit/lightroom/tasks/lr_version_metadata_rows.h"
@@ -149,6 +151,11 @@ TEST_F(LightroomVersionRowsTest, MasterVersionWithoutAdjustments) {
   ASSERT_TRUE(develop);
   EXPECT_EQ(develop->get<std::string>("text"), defaultDevelopSettings(LRLibraryVersion::v12));
   EXPECT_EQ(develop->get<std::string>("croppedWidth"), "uncropped");
+  const auto record = bench->creator->openDatabases().main->read(
+      [&](core::db::Database& db) { return Adobe_imageDevelopSettings::fetch(db, masterId); });
+  ASSERT_TRUE(record);
+  EXPECT_FALSE(record->croppedWidth);
+  EXPECT_EQ(asSettings(*record, std::string("V1")).WhiteBalance, WhiteBalance::asShot);
   EXPECT_TRUE(develop->isNull("croppedHeight"));
   EXPECT_EQ(develop->get<std::int64_t>("hasDevelopAdjustmentsEx"), -1);
   EXPECT_EQ(develop->get<std::string>("whiteBalance"), "As Shot");
@@ -236,6 +243,14 @@ TEST_F(LightroomVersionRowsTest, VirtualCopyWithAdjustmentsOnV9) {
   EXPECT_DOUBLE_EQ(settings.CropTop.value_or(0), 0.25);
   EXPECT_EQ(settings.Brightness, 50);
   EXPECT_EQ(settings.Version, "12.2");
+  // The record as our reader decodes it.
+  const auto record = bench->creator->openDatabases().main->read(
+      [&](core::db::Database& db) { return Adobe_imageDevelopSettings::fetch(db, id); });
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->croppedWidth, 2000);
+  EXPECT_EQ(record->croppedHeight, 1500);
+  EXPECT_EQ(record->grayscale, false);
+  EXPECT_EQ(asSettings(*record, std::string("V1")).CropRight, 0.75);
 
   const auto before = row("SELECT * FROM Adobe_imageDevelopBeforeSettings");
   ASSERT_TRUE(before);
@@ -308,8 +323,8 @@ TEST_F(LightroomVersionRowsTest, HarvestedRowsInternEachTableApart) {
   bench->coordinator->setData(container("Paris", "Paris", "Canon EOS 5D Mark II"), dataKey(Category::Meta, "V1"));
   bench->coordinator->setData(container(std::nullopt, std::nullopt, "Canon EOS 5D Mark II"),
                               dataKey(Category::Meta, "V2"));
-  // The version XMP step stores an empty optional for a version it could build no container for.
-  bench->coordinator->setData(std::optional<std::shared_ptr<MetaContainer>>(), dataKey(Category::Meta, "V3"));
+  // The version XMP step stores a null container for a version it could build none for.
+  bench->coordinator->setData(std::shared_ptr<MetaContainer>(), dataKey(Category::Meta, "V3"));
   for (const auto& [uuid, isMaster] : {std::pair{"V1", true}, {"V2", false}, {"V3", false}})
     bench->coordinator->addTask(std::make_shared<LRVirtualCopyCreationTask>(masterId, "M1", uuid, isMaster, file),
                                 CoordinatorTaskType::coreTask);
@@ -443,6 +458,71 @@ TEST_F(LightroomVersionRowsTest, FailingModelsKeepTheVersion) {
   EXPECT_FALSE(settings.GrayMixerRed);
   EXPECT_EQ(bench->value<std::int64_t>("SELECT grayscale FROM Adobe_imageDevelopSettings"), 1);
   EXPECT_EQ(bench->problems(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST_F(LightroomVersionRowsTest, WrittenVersionsReadBackThroughOurLightroomReader) {
+  master->capture = at(1600000000);
+  auto stack = std::make_shared<FixtureAdjustmentStack>();
+  stack->crop = CropAdjustment{};
+  stack->crop->isEnabled = true;
+  stack->crop->originalSize = {4000, 3000};
+  stack->crop->newSize = {2000, 1500};
+  stack->crop->origin = {1000, 750};
+  stack->develop = PhotoDevelopmentAdjustment(CatalogType::aperture());
+  stack->develop->light.exposure = 0.456;
+  stack->develop->light.contrast = 20;
+  auto copy = std::make_shared<FixtureVersion>();
+  copy->id = "V2";
+  copy->masterVersion = false;
+  copy->name = "Cropped";
+  copy->tag = PhotoColorTag::green;
+  copy->flag = PhotoStatusFlag::picked;
+  copy->stack = stack;
+  copy->capture = at(1600000500);
+  extraVersions = {copy};
+  start();
+  const auto file = fileRow();
+  bench->coordinator->addTask(std::make_shared<LRVirtualCopyCreationTask>(masterId, "M1", "V1", true, file),
+                              CoordinatorTaskType::coreTask);
+  bench->coordinator->addTask(std::make_shared<LRVirtualCopyCreationTask>(masterId, "M1", "V2", false, file),
+                              CoordinatorTaskType::coreTask);
+  const auto result = bench->runAll();
+  EXPECT_EQ(result.issueTexts(CatalogCreatorIssueCategory::taskError, true), std::vector<std::string>{});
+  ASSERT_EQ(bench->problems(), std::vector<std::string>{});
+
+  CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  const auto reader = LightroomCatalogHelper::make(*bench->creator->databaseURL(), configuration);
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto read = reader->version("V2");
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->isMasterVersion());
+  EXPECT_EQ(read->versionName(), "Cropped");
+  EXPECT_EQ(read->colorTag(), PhotoColorTag::green);
+  EXPECT_EQ(read->flagStatus(), PhotoStatusFlag::picked);
+  EXPECT_EQ(read->captureDate(), at(1600000500));
+  const auto adjustments = read->adjustments();
+  ASSERT_TRUE(adjustments);
+  const auto develop = adjustments->developAdjustment();
+  ASSERT_TRUE(develop);
+  EXPECT_DOUBLE_EQ(develop->light.exposure.value_or(0), 0.46);
+  EXPECT_DOUBLE_EQ(develop->light.contrast.value_or(0), 20);
+  const auto crop = adjustments->cropAdjustment();
+  ASSERT_TRUE(crop && crop->isEnabled);
+  EXPECT_NEAR(crop->newSize.width, 2000, 1);
+  EXPECT_NEAR(crop->newSize.height, 1500, 1);
+  const auto original = reader->version("V1");
+  ASSERT_TRUE(original);
+  EXPECT_TRUE(original->isMasterVersion());
+  EXPECT_EQ(original->captureDate(), at(1600000000));
+  reader->unLoad();
 }
 
 }  // namespace

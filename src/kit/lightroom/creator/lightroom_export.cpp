@@ -128,7 +128,8 @@ std::vector<std::string> personNamesOnVersion(ConversionCoordinator& coordinator
   if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader())) {
     try {
       for (const auto& detected : lightroom->detectedFaces(version)) {
-        if (const auto face = lightroom->face(detected.faceUuid)) names.push_back(face->name);
+        if (!detected) continue;
+        if (const auto face = lightroom->face(detected->faceUuid())) names.push_back(face->name);
       }
     } catch (const std::exception&) {
       // A failed lookup means no face keywords for this version, as for a reader without faces.

@@ -27,15 +27,15 @@ class LightroomPerson final : public FaceDefinition {
 
 class LightroomRegion final : public DetectedFaceInVersion {
  public:
-  explicit LightroomRegion(LightroomDetectedFace face) : face_(std::move(face)) {}
-  std::string faceUuid() const override { return face_.faceUuid; }
-  core::CGRect rect() const override { return face_.rect; }
-  std::optional<double> confidence() const override { return face_.confidence; }
-  int rotation() const override { return face_.rotation; }
-  std::string versionId() const override { return face_.versionId; }
+  explicit LightroomRegion(std::shared_ptr<const LightroomDetectedFace> face) : face_(std::move(face)) {}
+  std::string faceUuid() const override { return face_->faceUuid(); }
+  core::CGRect rect() const override { return face_->rect(); }
+  std::optional<double> confidence() const override { return face_->confidence(); }
+  int rotation() const override { return face_->rotation(); }
+  std::string versionId() const override { return face_->versionId; }
 
  private:
-  LightroomDetectedFace face_;
+  std::shared_ptr<const LightroomDetectedFace> face_;
 };
 
 }  // namespace
@@ -83,16 +83,18 @@ void addDetectedFaceTasks(ConversionCoordinator& coordinator) {
     return;  // no list of people: no regions
   }
   for (const auto& person : people) {
-    std::vector<LightroomDetectedFace> regions;
+    std::vector<DetectedFacePtr> regions;
     try {
       regions = lightroom->detectedFaces(person);
     } catch (const std::exception&) {
       continue;  // this person's regions cannot be read; the others still can
     }
     const auto face = std::make_shared<LightroomPerson>(person);
-    for (auto& region : regions) {
+    for (const auto& region : regions) {
+      const auto lightroomRegion = std::dynamic_pointer_cast<const LightroomDetectedFace>(region);
+      if (!lightroomRegion) continue;
       coordinator.addTask(
-          std::make_shared<LRDetectedFaceCreationTask>(std::make_shared<LightroomRegion>(std::move(region)), face),
+          std::make_shared<LRDetectedFaceCreationTask>(std::make_shared<LightroomRegion>(lightroomRegion), face),
           CoordinatorTaskType::coreTask);
     }
   }

@@ -1,6 +1,5 @@
 #include "kit/lightroom/tasks/lr_version_metadata_rows.h"
 
-#include <any>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -8,10 +7,13 @@
 
 #include "core/db/database.h"
 #include "core/util/data_utilities.h"
+#include "kit/adjustments/lightroom_default_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/tasks/lr_interned_value_creation_task.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
+#include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
 #include "kit/metadata/meta_utilities.h"
+#include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
 namespace {
@@ -47,6 +49,10 @@ constexpr const char* kInsertFaceProcessHistory =
     "INSERT INTO Adobe_libraryImageFaceProcessHistory (id_local,image,lastFaceDetector,lastFaceRecognizer,"
     "lastImageIndexer,lastImageOrientation,lastTryStatus,userTouched)\nVALUES (?,?,?,?,?,?,?,?)";
 
+constexpr const char* kInsertBeforeSettings =
+    "INSERT INTO Adobe_imageDevelopBeforeSettings\n(id_local, beforeDigest, beforeHasDevelopAdjustments, "
+    "beforePresetID, beforeText,developSettings)\nVALUES (?,?,?,?,?,?)";
+
 // An empty text is no value to look up.
 std::optional<std::string> text(const std::optional<std::string>& value) {
   if (!value || value->empty()) return std::nullopt;
@@ -64,13 +70,6 @@ DatabaseValue interned(ConversionCoordinator& coordinator, AdobeLREntityGenerato
 std::optional<double> finiteValue(std::optional<double> value) {
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
-}
-
-template <class T>
-std::optional<T> anyValue(const std::optional<std::any>& stored) {
-  if (!stored) return std::nullopt;
-  if (const auto* value = std::any_cast<T>(&*stored)) return *value;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -108,20 +107,14 @@ core::db::Blob lightroomXMPBlob(const std::optional<std::string>& xmpText) {
 std::shared_ptr<const MetaContainer> lightroomMetaContainer(const ConversionCoordinator& coordinator,
                                                             const std::string& versionUuid,
                                                             const PhotoDefinition& definition) {
-  const auto stored = coordinator.data(dataKey(ConversionCoordinatorCategory::Meta, versionUuid));
-  // The version XMP step stores the container itself, or an empty optional when it could build none.
-  if (auto container = anyValue<std::shared_ptr<MetaContainer>>(stored); container && *container) return *container;
-  if (auto container = anyValue<std::shared_ptr<const MetaContainer>>(stored); container && *container)
-    return *container;
-  if (auto container = anyValue<std::optional<std::shared_ptr<MetaContainer>>>(stored);
-      container && *container && **container)
-    return **container;
+  // The version XMP step leaves a null container for a version it could build none for.
+  if (const auto stored = lightroomVersionMetaContainer(coordinator, versionUuid); stored && *stored) return *stored;
   return MetaUtilities::makeMetaContainer(definition, true, std::nullopt, std::nullopt);
 }
 
 std::optional<std::string> lightroomStoredXMP(const ConversionCoordinator& coordinator,
                                               const std::string& versionUuid) {
-  return anyValue<std::string>(coordinator.data(dataKey(ConversionCoordinatorCategory::XMP, versionUuid)));
+  return lightroomVersionCompactXMP(coordinator, versionUuid);
 }
 
 std::pair<std::optional<std::string>, std::optional<std::string>> lightroomCaptionAndCopyright(
@@ -192,6 +185,17 @@ void writeLightroomHarvestedRows(core::db::Database& db, AdobeLREntityGenerator&
                 finiteValue(exif.gps.signedLatitude()), finiteValue(exif.gps.signedLongitude()), -1,
                 exif.hasLocation() ? 1 : 0, exposure.ISO, lens, finiteValue(shutterSpeed)});
   }
+}
+
+std::optional<std::int64_t> writeLightroomBeforeSettings(core::db::Database& db, AdobeLREntityGenerator& generator,
+                                                         const std::string& rowUuid, LRLibraryVersion target,
+                                                         std::int64_t developSettingsId) {
+  if (target != LRLibraryVersion::v9 && target != LRLibraryVersion::v8) return std::nullopt;
+  const auto before = generator.makeEntity("AdobeDevelopBeforeSettings_" + rowUuid);
+  const std::string& text = rawDefaultDevelopSettings(target);
+  db.execute(kInsertBeforeSettings, {before.id_local, platform::Digest::hexOf(platform::DigestAlgorithm::md5, text), -1,
+                                     DatabaseValue(), text, developSettingsId});
+  return before.id_local;
 }
 
 void writeLightroomFaceProcessHistory(core::db::Database& db, AdobeLREntityGenerator& generator, std::int64_t imageId,

@@ -14,6 +14,7 @@
 
 #include "core/db/database_value.h"
 #include "kit/lightroom/creator/adobe_lr_entity_generator.h"
+#include "kit/lightroom/lr_library_version.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/model/catalog_definitions.h"
 
@@ -85,6 +86,28 @@ void writeLightroomImageMetadataRows(core::db::Database& db, AdobeLREntityGenera
 void writeLightroomHarvestedRows(core::db::Database& db, AdobeLREntityGenerator& generator,
                                  ConversionCoordinator& coordinator, std::int64_t imageId,
                                  const MetaContainer& container);
+
+/// The develop-settings row of an image (21 values).
+inline constexpr const char* kLightroomInsertDevelopSettings =
+    "INSERT INTO Adobe_imageDevelopSettings\n(id_local,image,allowFastRender,beforeSettingsIDCache,croppedHeight,"
+    "croppedWidth,digest,fileHeight,fileWidth,grayscale,\n    "
+    "hasDevelopAdjustments,hasDevelopAdjustmentsEx,historySettingsID,processVersion,profileCorrections,"
+    "removeChromaticAberration,\n    settingsID,snapshotID,text,validatedForVersion,whiteBalance)\nVALUES "
+    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+/// The image row of videos and previews (23 values, no originalCaptureTime).
+inline constexpr const char* kLightroomInsertImageWithoutOriginalCaptureTime =
+    "INSERT INTO Adobe_images (masterImage,id_local,id_global,rootFile,captureTime,fileFormat,propertiesCache,"
+    "aspectRatioCache, fileWidth,fileHeight,orientation,bitDepth,colorMode,colorChannels,sidecarStatus,touchCount,"
+    "touchTime,pyramidIDCache,copyName, rating, developSettingsIDCache,pick, colorLabels)\nVALUES "
+    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+/// For the v9 and v8 targets: the "AdobeDevelopBeforeSettings_" entity and the before-settings row of
+/// the develop row `developSettingsId`, with Lightroom's classic raw defaults; gives its id. Nothing
+/// for v12 and v10.
+std::optional<std::int64_t> writeLightroomBeforeSettings(core::db::Database& db, AdobeLREntityGenerator& generator,
+                                                         const std::string& rowUuid, LRLibraryVersion target,
+                                                         std::int64_t developSettingsId);
 
 /// The face-processing record of an image whose source has detected faces, in the table Lightroom
 /// Classic keeps it in.

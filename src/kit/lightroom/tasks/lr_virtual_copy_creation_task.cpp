@@ -10,7 +10,6 @@
 #include "kit/lightroom/lightroom_codes.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/lightroom/tasks/lr_version_metadata_rows.h"
-#include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
 namespace {
@@ -23,21 +22,6 @@ constexpr const char* kInsertImage =
     "fileWidth,fileHeight,orientation,bitDepth,colorMode,colorChannels,sidecarStatus,touchCount,touchTime,"
     "pyramidIDCache,copyName, rating, developSettingsIDCache,pick, colorLabels)\nVALUES "
     "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-
-constexpr const char* kInsertDevelopSettings =
-    "INSERT INTO Adobe_imageDevelopSettings\n(id_local,image,allowFastRender,beforeSettingsIDCache,croppedHeight,"
-    "croppedWidth,digest,fileHeight,fileWidth,grayscale,\n    "
-    "hasDevelopAdjustments,hasDevelopAdjustmentsEx,historySettingsID,processVersion,profileCorrections,"
-    "removeChromaticAberration,\n    settingsID,snapshotID,text,validatedForVersion,whiteBalance)\nVALUES "
-    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-
-constexpr const char* kInsertBeforeSettings =
-    "INSERT INTO Adobe_imageDevelopBeforeSettings\n(id_local, beforeDigest, beforeHasDevelopAdjustments, "
-    "beforePresetID, beforeText,developSettings)\nVALUES (?,?,?,?,?,?)";
-
-bool writesBeforeSettings(LRLibraryVersion target) {
-  return target == LRLibraryVersion::v9 || target == LRLibraryVersion::v8;
-}
 
 }  // namespace
 
@@ -122,16 +106,9 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
       options.masterPixelHeight = version->masterPixelHeight() ? version->masterPixelHeight() : master->pixelHeight();
       options.versionName = version->versionName();
       develop = lightroomDevelopSettings(*adjustments, options, *lightroom);
-      if (writesBeforeSettings(target)) {
-        const auto before = generator.makeEntity("AdobeDevelopBeforeSettings_" + uuid);
-        const std::string& beforeText = rawDefaultDevelopSettings(target);
-        d.execute(kInsertBeforeSettings,
-                  {before.id_local, platform::Digest::hexOf(platform::DigestAlgorithm::md5, beforeText), -1,
-                   DatabaseValue(), beforeText, developId});
-        beforeSettings = before.id_local;
-      }
+      beforeSettings = writeLightroomBeforeSettings(d, generator, uuid, target, developId);
     }
-    d.execute(kInsertDevelopSettings,
+    d.execute(kLightroomInsertDevelopSettings,
               {developId,
                image,
                1,
