@@ -1,6 +1,7 @@
 #include "kit/lightroom/bridge/lightroom_plugin_helper.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,14 @@ class PrivateFolder {
       const int error = errno;
       ::unlinkat(fd_, temporary.c_str(), 0);
       fail(name, error);
+    }
+  }
+
+  // Holds the folder for this command until the folder is closed: commands of other processes of
+  // this user wait, so that each answer belongs to its own list.
+  void lock() const {
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) throw LightroomPlugInError(Case::unsafeFolder, path_ + ": " + errnoText(errno));
     }
   }
 
@@ -211,6 +220,7 @@ void LightroomPlugInHelper::removeIndicator() const {
 void LightroomPlugInHelper::send(const std::string& text) const {
   std::lock_guard lock(commandMutex());
   const PrivateFolder folder(folder_);
+  folder.lock();
   // An answer left from an earlier command must not be taken for this one's.
   if (const int error = folder.remove(answerName))
     throw LightroomPlugInError(Case::cannotWrite, (folder_ / answerName).string() + ": " + errnoText(error));
