@@ -7,8 +7,10 @@
 #include <sstream>
 #include <thread>
 
+#include "kit/lightroom/bridge/lightroom_catalog_opener.h"
 #include "kit/lightroom/bridge/lightroom_plugin_helper.h"
 #include "kit/lightroom/bridge/lightroom_plugin_installer.h"
+#include "kit/model/catalog_errors.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -296,6 +298,67 @@ TEST(LightroomPluginInstaller, TheShippedPlugInIsFoundWithItsVersion) {
   ASSERT_TRUE(version);
   EXPECT_GE(*version, SemanticVersion(1, 0, 0));
   for (const char* file : {"Init.lua", "Shutdown.lua", "Bridge.lua"}) EXPECT_TRUE(fs::exists(bundled / file)) << file;
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+struct OpenOutcome {
+  std::optional<std::string> path;
+  std::optional<CatalogOpenError::Case> error;
+  int calls = 0;
+};
+
+OpenOutcome open(LightroomCatalogOpener& opener, const std::string& identifier) {
+  OpenOutcome outcome;
+  opener.openVersion(identifier, [&](CatalogOpenResult result) {
+    ++outcome.calls;
+    if (const auto* path = std::get_if<std::string>(&result)) {
+      outcome.path = *path;
+      return;
+    }
+    try {
+      std::rethrow_exception(std::get<std::exception_ptr>(result));
+    } catch (const CatalogOpenError& error) {
+      outcome.error = error.errorCase();
+    } catch (...) {
+    }
+  });
+  return outcome;
+}
+
+TEST(LightroomCatalogOpener, OpensThroughThePlugInAndReportsWhatHappened) {
+  TemporaryFolder temporary;
+  const auto catalog = temporary.file("Trip.lrcat");
+  writeFile(catalog, "");
+  EXPECT_EQ(LightroomCatalogOpener::make(temporary.file("none.lrcat"), [] { return true; }), nullptr);
+
+  const fs::path folder = temporary.path() / "bridge";
+  auto helper = std::make_shared<LightroomPlugInHelper>(folder, std::chrono::milliseconds(150));
+  auto absent = LightroomCatalogOpener::make(
+      catalog, [] { return false; }, helper);
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(absent->isCatalogOpenInApp());
+  auto outcome = open(*absent, "X");
+  EXPECT_EQ(outcome.error, CatalogOpenError::Case::targetAppIsNotInstalled);
+  EXPECT_FALSE(fs::exists(folder / "dravon-files"));
+
+  auto opener = LightroomCatalogOpener::make(
+      catalog, [] { return true; }, helper);
+  // Nobody answers: a failure, not a success.
+  outcome = open(*opener, "X");
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_EQ(outcome.error, CatalogOpenError::Case::failedToOpenTheCatalog);
+  EXPECT_EQ(open(*opener, "X\nIMPORTFILES:/etc/passwd").error, CatalogOpenError::Case::failedToPrepareForOpening);
+  {
+    FakePlugIn plugin(folder, "OK\n");
+    outcome = open(*opener, "0A1B-uuid");
+    EXPECT_EQ(outcome.path, catalog);
+    EXPECT_EQ(plugin.lists(), std::vector<std::string>{"OPENVERSION:0A1B-uuid\n"});
+  }
 }
 
 }  // namespace
