@@ -107,6 +107,17 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
       captureDate_(captureDate),
       originalDate_(originalDate),
       rating_(rating) {
+  // The catalog stores most packets compressed: inflate once, here.
+  if (xmp_ && !xmp_->empty()) {
+    try {
+      xmp_ = MetaUtilities::uncompressedBlob(*xmp_);
+    } catch (const CompressedBlobError& error) {
+      // A damaged blob loses the catalog's XMP only; the harvested values still apply.
+      TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                        "A Lightroom XMP packet cannot be inflated: " + std::string(error.what()));
+      xmp_.reset();
+    }
+  }
   // Interned texts are resolved now, so the metadata does not keep the helper alive.
   const auto put = [&](const char* key, const std::optional<std::string>& value) {
     if (value) internedTexts_[key] = *value;
@@ -129,12 +140,7 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
 
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
   if (!xmp_ || xmp_->empty()) return std::nullopt;
-  try {
-    return MetaUtilities::uncompressedBlob(*xmp_);
-  } catch (const CompressedBlobError&) {
-    // A damaged blob loses the catalog's XMP only; the harvested values still apply.
-    return std::nullopt;
-  }
+  return *xmp_;
 }
 
 void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const FaceList&) const {
