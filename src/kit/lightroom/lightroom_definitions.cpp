@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "core/db/database.h"
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/metadata/meta_utilities.h"
@@ -369,6 +371,58 @@ void LightroomMasterDefinition::readIOProperties(bool force) {
   if (!_fileWidth || *_fileWidth == 0) _fileWidth = fromFile(true);
   if (!_fileHeight || *_fileHeight == 0) _fileHeight = fromFile(false);
   platform::signpostEnd(log, "readIOProperties inside Master", signpostID, "Type: %@ - EXT: %@", format, extension);
+}
+
+std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>> LightroomMasterDefinition::synthesize(
+    const VersionDefinition& forVersion, const VersionPreview& preview, const std::string& namingSuffix,
+    bool applySuffixToVersionName) const {
+  if (forVersion.masterUuid() != _uuid) return {nullptr, nullptr, std::nullopt};
+  const auto* version = dynamic_cast<const LightroomVersionDefinition*>(&forVersion);
+  if (!version) return {nullptr, nullptr, std::nullopt};
+  const std::string suffix = core::trimmingTrailingWhitespace(namingSuffix);
+
+  auto master = std::make_shared<LightroomMasterDefinition>(*this);
+  master->_uuid = platform::randomUUIDText();
+  master->_isTrulyRaw = false;
+  master->_fileFormat = preview.imageType();
+  master->fileIsPreview = true;
+  master->_masterPath = preview.path();
+  master->path = preview.path();
+  if (preview.data() && preview.dataType() == PreviewDataType::jpegData) {
+    const auto file =
+        (std::filesystem::temp_directory_path() / (platform::randomUUIDText() + suffix + ".jpg")).string();
+    bool written = false;
+    if (version->_masterOrientation && *version->_masterOrientation != EXIF::EXIFOrientation::TopLeft) {
+      written = MetaUtilities::writeImage(*preview.data(), file, *version->_masterOrientation);
+    } else {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(preview.data()->data()),
+                static_cast<std::streamsize>(preview.data()->size()));
+      written = static_cast<bool>(out);
+    }
+    if (!written) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to write the preview to a temporary location"));
+      throw CatalogError(CatalogError::Case::cannotCreatePreview,
+                         "Failed to write the preview to a temporary location.");
+    }
+    const auto size = preview.size();
+    master->_fileWidth = size ? std::optional<CGFloat>(size->width) : std::nullopt;
+    master->_fileHeight = size ? std::optional<CGFloat>(size->height) : std::nullopt;
+    master->_masterPath = file;
+    master->path = file;
+  }
+  master->_thumbnailPath.reset();
+  master->_miniThumbnailPath.reset();
+  master->_previewPath.reset();
+  const auto dataSize = preview.dataSize();
+  master->_fileSize = dataSize ? std::optional<std::uint64_t>(*dataSize) : std::nullopt;
+
+  auto copy = std::make_shared<LightroomVersionDefinition>(*version);
+  copy->_masterUuid = master->_uuid;
+  copy->_uuid = platform::randomUUIDText();
+  copy->_versionNumber = 0;
+  if (applySuffixToVersionName && !suffix.empty()) copy->_versionName = copy->_versionName.value_or("") + suffix;
+  return {master, copy, std::nullopt};
 }
 
 // ---- Preview cache records ----

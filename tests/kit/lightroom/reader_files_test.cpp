@@ -11,6 +11,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/model/version_preview.h"
 #include "platform/progress/progress.h"
 #include "support/image_fixtures.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
@@ -190,6 +191,42 @@ TEST_F(LightroomFilesTest, ProgressIsPublishedUnlessMonitoringIsSkipped) {
   auto token = quiet->addProgressBlock(ProgressScope::masterScanning, [&](const auto&) { ++calls; });
   EXPECT_EQ(quiet->masters(nullptr).size(), 3u);
   EXPECT_EQ(calls, 0);
+}
+
+TEST_F(LightroomFilesTest, MasterMadeFromAVersionPreview) {
+  const auto reader = loaded();
+  const auto master = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("RAW"));
+  const auto version = std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version("RAW-COPY"));
+  ASSERT_TRUE(master && version);
+  const auto other = reader->version("SMALL");
+  const VersionPreview onDisk("RAW-COPY", PreviewQuality::largeSize, ImageType::JPG, 300, 200,
+                              std::string("/previews/p.jpg"), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  EXPECT_FALSE(std::get<0>(master->synthesize(*other, onDisk, "", false)));
+
+  const auto [fromPath, pathVersion, text] = master->synthesize(*version, onDisk, "", true);
+  ASSERT_TRUE(fromPath && pathVersion);
+  EXPECT_EQ(fromPath->masterPath(), "/previews/p.jpg");
+  EXPECT_FALSE(fromPath->fileSize().has_value());
+  EXPECT_FALSE(fromPath->isTrulyRaw());
+  EXPECT_EQ(std::dynamic_pointer_cast<LightroomMasterDefinition>(fromPath)->fileIsPreview, true);
+  EXPECT_EQ(pathVersion->masterUuid(), fromPath->uuid());
+  EXPECT_EQ(pathVersion->versionNumber(), 0);
+  EXPECT_EQ(pathVersion->versionName(), version->versionName());
+
+  const auto jpeg = *testing::sceneImage(30, 20).jpegData(0.9);
+  const VersionPreview inMemory("RAW-COPY", PreviewQuality::largeSize, ImageType::JPG, std::nullopt, std::nullopt,
+                                std::nullopt, jpeg, PreviewDataType::jpegData, std::nullopt, std::nullopt);
+  const auto [written, suffixed, ignored] = master->synthesize(*version, inMemory, " (preview) ", true);
+  ASSERT_TRUE(written && suffixed);
+  const auto path = *written->masterPath();
+  EXPECT_TRUE(fs::is_regular_file(path));
+  EXPECT_EQ(fs::path(path).filename().string().substr(36), " (preview).jpg");
+  EXPECT_EQ(written->fileWidth(), 30);
+  EXPECT_EQ(written->fileSize(), jpeg.size());
+  EXPECT_EQ(suffixed->versionName(), " (preview)");
+  EXPECT_NE(suffixed->uuid(), written->uuid());
+  EXPECT_NE(written->uuid(), fromPath->uuid());
+  fs::remove(path);
 }
 
 }  // namespace
