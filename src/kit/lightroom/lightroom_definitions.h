@@ -19,6 +19,7 @@
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/generic_entity.h"
+#include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/face_capabilities.h"
 
@@ -93,7 +94,10 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
 };
 
 /// One image file of the catalog.
-class LightroomMasterDefinition final : public MasterWithAlternate, public Editable, public HasMasterFileProperties {
+class LightroomMasterDefinition final : public MasterWithAlternate,
+                                        public Editable,
+                                        public HasMasterFileProperties,
+                                        public CanSynthesizeMasterForVersionPreview {
  public:
   bool _isTrulyRaw = true;
   std::int64_t id_local = 0;
@@ -161,6 +165,13 @@ class LightroomMasterDefinition final : public MasterWithAlternate, public Edita
   /// Stores the colour temperature measured from the raw file (none for other files).
   void readRAWProperties() override { computeCCT(); }
   void computeCCT() { _cct = MasterDefinition::computeCCT(); }
+  /// A new master whose file is the preview (its JPEG data written to a new file in the temporary
+  /// folder, oriented as the master) and a new version of the Lightroom version pointing to it;
+  /// nothing for a version of another master or kind. Throws CatalogError cannotCreatePreview when
+  /// the preview cannot be written. The catalog and the reader are left as they are.
+  std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>> synthesize(
+      const VersionDefinition& forVersion, const VersionPreview& preview, const std::string& namingSuffix,
+      bool applySuffixToVersionName) const override;
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return std::nullopt; }
   std::optional<std::int64_t> changeTag() const override { return _changeTag; }

@@ -114,6 +114,7 @@ TEST(LightroomFaceTask, PersonsAreFoundByTheirMergedNameAndNeverAsOrdinaryKeywor
     EXPECT_EQ(s.bench->value<std::int64_t>("SELECT tag FROM AgLibraryKeywordFace"), s.person) << name;
     EXPECT_EQ(s.bench->count("AgLibraryKeywordFace WHERE tag = " + std::to_string(s.ordinary)), 0);
     EXPECT_EQ(s.bench->count("AgLibraryFace WHERE image = " + std::to_string(image)), 1);
+    EXPECT_EQ(s.bench->problems(), std::vector<std::string>{});
   }
 
   // A person without keyword: the reason names the face between backquotes, and nothing is written.
@@ -180,6 +181,7 @@ TEST(LightroomFaceTask, AMissingVersionOrMasterFailsTheTaskWithoutRows) {
       EXPECT_EQ(error.reason(), c.reason);
     }
     EXPECT_EQ(s.bench->count("AgLibraryFace"), 0);
+    EXPECT_EQ(s.bench->problems(), std::vector<std::string>{});
   }
 }
 
