@@ -14,8 +14,11 @@
 #include "core/db/database.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/folders/finder_catalog_integrity.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/kit/lrwriter/lightroom_source_fixture.h"
 #include "support/temporary_folder.h"
@@ -251,6 +254,57 @@ TEST(LightroomCommandLineFixture, WritesTheSourceCatalog) {
   std::filesystem::remove_all(folder);
   const auto path = testing::buildLightroomSourceCatalog(folder);
   EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(LightroomExportFromFolders, AFolderTreeBecomesACatalogOurReaderReadsBack) {
+  tests::TemporaryFolder folder, store;
+  const fs::path root = folder.path() / "Photos";
+  tremoline::testing::buildSampleFolderTree(root);
+  auto source = FinderCatalogHelper::make(root.string(), {});
+  source->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  LightroomCatalogCreatorOptions options("FromFolders", LRLibraryVersion::v10, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  options._folderLayout = FolderLayoutType::YearMonth;
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  std::vector<std::string> names;
+  for (const auto& master : readBack->masters(nullptr)) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::exists(*master->masterPath())) << *master->masterPath();
+    names.push_back(fs::path(*master->masterPath()).filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"IMG_1.CR2", "IMG_1.JPG", "a.jpg", "b.jpg", "c.jpg", "undated.jpg"}));
+  EXPECT_EQ(readBack->versions(nullptr).size(), 6u);
+  const auto videos = readBack->videos(nullptr);
+  ASSERT_EQ(videos.size(), 1u);
+  EXPECT_TRUE(fs::exists(*videos.front()->videoPath()));
+  EXPECT_EQ(readBack->videoVersions(nullptr).size(), 1u);
+
+  // Copies are placed by capture date; the folders of the tree are albums of the reader, and
+  // become collections holding their versions.
+  EXPECT_TRUE(fs::exists(folder.path() / "out" / "Masters" / "2021" / "3" / "a.jpg"));
+  std::map<std::string, std::size_t> albums;
+  for (const auto& id : readBack->albumIds()) {
+    const auto album = readBack->album(id);
+    albums[album->name()] = album->versionsUuids().size();
+  }
+  EXPECT_EQ(albums["2021"], 2u);
+  EXPECT_EQ(albums["pair"], 2u);
+  EXPECT_EQ(albums["corrupt"], 1u);
+  EXPECT_EQ(outcome.result->masterCount().actual, 6);
+  EXPECT_EQ(outcome.result->videoCount().actual, 1);
 }
 
 }  // namespace

@@ -541,7 +541,7 @@ struct ExportRun {
 
       const auto versions = coordinator.versions(*master);
       if (!versions) {
-        if (lightroom_export_tasks::isCorruptedApertureMaster(*master))
+        if (lightroom_export_tasks::isCorruptedApertureMaster(coordinator.sourceCatalogType(), *master))
           coordinator.registerCorruptedMaster(master, master->uuid());
         continue;
       }

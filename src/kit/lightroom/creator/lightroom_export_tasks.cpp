@@ -9,7 +9,9 @@
 #include "kit/lightroom/tasks/lr_stack_creation_task.h"
 #include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
 #include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
+#include "kit/lightroom/tasks/lr_video_virtual_copy_creation_task.h"
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
+#include "kit/lightroom/tasks/lr_virtual_copy_preview_creation_task.h"
 
 namespace tremoline::kit::lightroom_export_tasks {
 namespace {
@@ -61,12 +63,16 @@ TaskPtr virtualCopyCreation(std::int64_t masterIdLocal, const std::string& maste
   return std::make_shared<LRVirtualCopyCreationTask>(masterIdLocal, masterUuid, uuid, isMasterVersion,
                                                      masterFileEntity);
 }
-TaskPtr virtualCopyPreviewCreation(const MasterDefinitionPtr&, const VersionDefinitionPtr&, std::int64_t,
-                                   const std::string&, const std::string&, const GenericEntity&) {
-  return nullptr;
+TaskPtr virtualCopyPreviewCreation(const MasterDefinitionPtr& previewMaster, const VersionDefinitionPtr& previewVersion,
+                                   std::int64_t masterIdLocal, const std::string& originalVersionUuid,
+                                   const std::string& newVersionUuid, const GenericEntity& masterForPreviewFileEntity) {
+  return std::make_shared<LRVirtualCopyPreviewCreationTask>(
+      masterIdLocal, previewMaster, previewVersion, originalVersionUuid, newVersionUuid, masterForPreviewFileEntity);
 }
-TaskPtr videoVirtualCopyCreation(std::int64_t, const std::string&, const std::string&, bool, const GenericEntity&) {
-  return nullptr;
+TaskPtr videoVirtualCopyCreation(std::int64_t masterIdLocal, const std::string& masterUuid, const std::string& uuid,
+                                 bool isMasterVersion, const GenericEntity& rootVideoFileEntity) {
+  return std::make_shared<LRVideoVirtualCopyCreationTask>(masterIdLocal, masterUuid, uuid, isMasterVersion,
+                                                          rootVideoFileEntity);
 }
 TaskPtr stackCreation(const GenericEntity& entity, const StackDefinitionPtr& stack,
                       const std::string& collectionAlbum) {
@@ -107,6 +113,11 @@ void addEntityCounterTask(ConversionCoordinator& coordinator, std::shared_ptr<Ad
                       CoordinatorTaskType::postFileTask);
 }
 
-bool isCorruptedApertureMaster(const MasterDefinition&) { return false; }
+bool isCorruptedApertureMaster(const CatalogType& source, const MasterDefinition& master) {
+  const bool aperture = source.rawValue() == rawValue(CatalogTypeID::Aperture) ||
+                        source.rawValue() == rawValue(CatalogTypeID::MigratedAperture);
+  const auto* pair = dynamic_cast<const MasterWithAlternate*>(&master);
+  return aperture && pair && !pair->alternateMasterUuid();
+}
 
 }  // namespace tremoline::kit::lightroom_export_tasks
