@@ -112,7 +112,9 @@ std::set<std::string> filePaths(const std::string& catalogPath) {
 }
 
 TEST_F(LightroomExportTest, CopiedMastersWithTheSameNameGetTheirOwnRowsAndCopies) {
-  auto c = convert(options(true));
+  auto o = options(true);
+  o._exportSidecarXMP = true;
+  auto c = convert(o);
   ASSERT_TRUE(c.readBack);
   EXPECT_EQ(fileRows(*c.outcome.catalogPath), (std::vector<std::string>{"1/IMG_1.jpg", "IMG_1.jpg", "IMG_2.CR2"}));
   const fs::path copies = folder.path() / "out" / "Masters";
@@ -121,6 +123,7 @@ TEST_F(LightroomExportTest, CopiedMastersWithTheSameNameGetTheirOwnRowsAndCopies
     std::ifstream in(copies / file);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, text) << file;
+    EXPECT_TRUE(fs::exists((copies / file).replace_extension("xmp"))) << file;
   }
 }
 
@@ -239,6 +242,15 @@ TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
   EXPECT_EQ(parents["Best"], "-");
   EXPECT_EQ(parents["Tremoline Import"], "Tremoline");
   EXPECT_EQ(c.readBack->importSessions().size(), 1u);
+
+  // Keywords and people stay on their versions; the ordinary keyword does not stand for the person.
+  std::set<std::string> onM1;
+  for (const auto& keyword :
+       c.readBack->keywords(c.readBack->version("M1").get()).value_or(std::vector<CatalogKeyword>{}))
+    onM1.insert(keyword.name.value_or("?"));
+  EXPECT_TRUE(onM1.count("Paris"));
+  EXPECT_TRUE(onM1.count("Alice"));
+  EXPECT_FALSE(onM1.count("ALICE"));
 }
 
 }  // namespace
