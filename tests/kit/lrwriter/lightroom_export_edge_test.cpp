@@ -320,3 +320,110 @@ TEST(LightroomRelativePaths, FolderOfAFileBelowItsRootEndsWithASlash) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+class LightroomMastersStepTest : public LightroomExportEdgeTest {
+ protected:
+  fs::path file(const std::string& name) {
+    const fs::path path = folder.path() / "files" / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << name;
+    return path;
+  }
+  std::vector<std::string> column(const std::string& sql) {
+    core::db::Database db(catalogPath());
+    std::vector<std::string> out;
+    for (const auto& row : db.fetchAll(sql)) out.push_back(row.require<std::string>("v"));
+    return out;
+  }
+};
+
+TEST_F(LightroomMastersStepTest, ExcludedFormatsAndMissingFilesOnAnOnlineVolumeAreIssuesNotRows) {
+  FakeCatalog catalog;
+  catalog.masters = {{"M1", "a.jpg", file("a.jpg").string()},
+                     {"M2", "doc.pdf", file("doc.pdf").string()},
+                     {"M3", "gone.jpg", (folder.path() / "files" / "gone.jpg").string()},
+                     {"M4", "away.jpg", "/Volumes/Offline Disk/away.jpg"}};
+  catalog.versions = {{"V1", "M1"}, {"V2", "M2"}, {"V3", "M3"}, {"V4", "M4"}};
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), options());
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(column("SELECT originalFilename AS v FROM AgLibraryFile"), std::vector<std::string>{"a.jpg"});
+  EXPECT_EQ(column("SELECT id_global AS v FROM Adobe_images"), std::vector<std::string>{"V1"});
+  const auto pdf = run.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                            CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF"));
+  ASSERT_EQ(pdf.size(), 1u);
+  EXPECT_EQ(pdf.front().name, "doc.pdf");
+  const auto missing =
+      run.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                               CatalogCreatorIssueSubCategory::missingDataInDestination(
+                                   "The master file is missing from its location on an online volume"));
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing.front().kind, CatalogObjectProxy::Case::fileOnDisk);
+  // On a volume that is not mounted the master stays referenced: this reader names no root folder
+  // for it, so it has no library folder.
+  const auto unplaced = run.result->issueObjects(
+      CatalogCreatorIssueCategory::catalogContent,
+      CatalogCreatorIssueSubCategory::missingDataInDestination(
+          "The folder that should hold this file in Lightroom could not be defined, so the file cannot be referenced"));
+  ASSERT_EQ(unplaced.size(), 1u);
+  EXPECT_EQ(unplaced.front().name, "away.jpg");
+}
+
+TEST_F(LightroomMastersStepTest, OneMasterVersionPerMasterAndMissingPreviewsMarked) {
+  FakeCatalog catalog;
+  catalog.masters = {{"M1", "a.jpg", file("a.jpg").string()}};
+  // The fake marks every version as the master version: only the first one becomes it.
+  catalog.versions = {{"V1", "M1"}, {"V2", "M1"}, {"V3", "M1"}};
+  auto o = options();
+  o._previewImportType = PreviewImportType::Always;
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), o);
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(column("SELECT id_global AS v FROM Adobe_images WHERE masterImage IS NULL"),
+            std::vector<std::string>{"V1"});
+  EXPECT_EQ(column("SELECT count(*) AS v FROM Adobe_images WHERE masterImage IS NOT NULL"),
+            std::vector<std::string>{"2"});
+  // A reader without previews: every version is marked as missing its preview.
+  EXPECT_EQ(column("SELECT count(*) AS v FROM AgLibraryKeywordImage ki JOIN AgLibraryKeyword k ON k.id_local = "
+                   "ki.tag WHERE k.name = 'Missing LR preview'"),
+            std::vector<std::string>{"3"});
+}
+
+TEST_F(LightroomMastersStepTest, GeneratedCollectionsFollowTheOptionsAndAlbumsTheStructure) {
+  FakeCatalog catalog;
+  catalog.type = CatalogType::aperture();
+  catalog.masters = {{"M1", "a.jpg", file("a.jpg").string()}};
+  catalog.versions = {{"V1", "M1"}};
+  catalog.albums = {{"A1", "Holiday", std::nullopt, {"V1"}}};
+  struct Case {
+    LibraryStructureExportType structure;
+    bool ignoreVideos;
+    PreviewImportType previews;
+    std::size_t extras;
+    std::string albumParent;
+  };
+  for (const auto& c : std::vector<Case>{
+           {LibraryStructureExportType::SameAsOriginal, true, PreviewImportType::Never, 4, "All Albums"},
+           {LibraryStructureExportType::SeparateAlbumsAndProjects, false, PreviewImportType::Always, 6, "Albums"}}) {
+    TemporaryFolder out;
+    LightroomCatalogCreatorOptions o("Edge", LRLibraryVersion::v12, out.path().string());
+    o._copyReferencedMasterFiles = true;
+    o.libraryStructureExportType = c.structure;
+    o._ignoreVideos = c.ignoreVideos;
+    o._previewImportType = c.previews;
+    const auto run = runExport(std::make_shared<FakeReader>(catalog), o);
+    ASSERT_TRUE(run.result);
+    EXPECT_EQ(run.result->issueCounts(CatalogCreatorIssueCategory::catalogStructure).second, c.extras);
+    core::db::Database db((out.path() / "Edge" / "Edge.lrcat").string());
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT p.name FROM AgLibraryCollection c JOIN AgLibraryCollection p ON "
+                                         "p.id_local = c.parent WHERE c.name = 'Holiday'"),
+              c.albumParent);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryCollectionImage i JOIN AgLibraryCollection c "
+                                          "ON c.id_local = i.collection WHERE c.name = 'Holiday'"),
+              1);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
