@@ -215,6 +215,9 @@ TEST_F(LightroomVersionRowsTest, VirtualCopyWithAdjustmentsOnV9) {
   version->rawMaster = true;
   master->exifOrientation = EXIF::EXIFOrientation::RightTop;
   master->format = ImageType::RAW;
+  auto own = std::make_shared<FixtureVersion>();
+  own->id = "V0";
+  extraVersions = {own};
   start(LRLibraryVersion::v9, {"V1"});
   const auto file = fileRow();
 
@@ -269,6 +272,9 @@ TEST_F(LightroomVersionRowsTest, VirtualCopyWithAdjustmentsOnV9) {
   EXPECT_EQ(faces->get<std::int64_t>("lastFaceRecognizer"), 4);
   EXPECT_EQ(faces->get<std::string>("lastImageOrientation"), "BC");
   EXPECT_TRUE(faces->isNull("lastImageIndexer"));
+  // The master's own version, which the copy refers to.
+  LRVirtualCopyCreationTask masterTask(masterId, "M1", "V0", true, file);
+  ASSERT_TRUE(bench->run(masterTask));
   EXPECT_EQ(bench->problems(), std::vector<std::string>{});
 }
 
@@ -294,11 +300,10 @@ TEST_F(LightroomVersionRowsTest, CaptureTimesAsTheReaderReadsThem) {
     master = m;
     version = v;
     start();
-    LRVirtualCopyCreationTask task(masterId, m->id, v->id, true, std::nullopt);
+    LRVirtualCopyCreationTask task(masterId, m->id, v->id, true, fileRow());
     ASSERT_TRUE(bench->run(task));
-    const auto image = row("SELECT captureTime, originalCaptureTime, rootFile FROM Adobe_images");
+    const auto image = row("SELECT captureTime, originalCaptureTime FROM Adobe_images");
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->get<std::int64_t>(2), -1);
     const auto read = [&](int column) -> std::optional<std::int64_t> {
       const auto date = lightroom_detail::sqliteDate(image->value(column));
       if (!date) return std::nullopt;
@@ -306,6 +311,7 @@ TEST_F(LightroomVersionRowsTest, CaptureTimesAsTheReaderReadsThem) {
     };
     EXPECT_EQ(read(0), c.capture) << n;
     EXPECT_EQ(read(1), c.original) << n;
+    EXPECT_EQ(bench->problems(), std::vector<std::string>{});
   }
 }
 
