@@ -439,8 +439,15 @@ TEST_F(LightroomVersionRowsTest, FailuresLeaveNoRows) {
 }
 
 TEST_F(LightroomVersionRowsTest, FailingModelsKeepTheVersion) {
-  LRTaskContext::setModelFamilyFactory(
-      [](const CatalogType&) { return std::make_shared<testing::FailingModelContext>(); });
+  // Installs failing models for the test and puts back the maker that was installed.
+  struct FactoryGuard {
+    LRModelFamilyFactory saved = LRTaskContext::modelFamilyFactory();
+    FactoryGuard() {
+      LRTaskContext::setModelFamilyFactory(
+          [](const CatalogType&) { return std::make_shared<testing::FailingModelContext>(); });
+    }
+    ~FactoryGuard() { LRTaskContext::setModelFamilyFactory(saved); }
+  } guard;
   auto stack = std::make_shared<FixtureAdjustmentStack>();
   stack->develop = PhotoDevelopmentAdjustment(CatalogType::aperture());
   stack->develop->light.exposure = 1.2;
@@ -454,7 +461,6 @@ TEST_F(LightroomVersionRowsTest, FailingModelsKeepTheVersion) {
   const auto file = fileRow();
   LRVirtualCopyCreationTask task(masterId, "M1", "V1", true, file);
   const auto result = bench->run(task);
-  LRTaskContext::setModelFamilyFactory(nullptr);
   ASSERT_TRUE(result && result->success());
   const auto text = bench->value<std::string>("SELECT text FROM Adobe_imageDevelopSettings");
   ASSERT_TRUE(text);
