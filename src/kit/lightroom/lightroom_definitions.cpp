@@ -14,6 +14,7 @@
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/xml_text_detail.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/signposts/signposts.h"
@@ -143,6 +144,17 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
   if (!xmp_ || xmp_->empty()) return std::nullopt;
   return *xmp_;
+}
+
+std::optional<XMLElement> LightroomPhotoMetadata::xmpDocument() const {
+  if (!xmp_ || xmp_->empty()) return std::nullopt;
+  return XMLElement::parse(std::string(xmp_->begin(), xmp_->end()));
+}
+
+std::optional<std::string> LightroomPhotoMetadata::xmpString() const {
+  const auto document = xmpDocument();
+  if (!document) return std::nullopt;
+  return metadata_detail::compactText(metadata_detail::serialize(*document));
 }
 
 void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const FaceList&) const {

@@ -17,6 +17,7 @@
 #include "kit/lightroom/lightroom_records.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_sources.h"
+#include "kit/metadata/xml_element.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/generic_entity.h"
 #include "kit/model/version_preview.h"
@@ -72,6 +73,10 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   const std::optional<AgHarvestedIptcMetadata>& iptcData() const { return iptcData_; }
   /// The catalog's XMP text, inflated when the catalog stores it compressed.
   std::optional<std::vector<uint8_t>> xmp() const override;
+  /// The packet parsed, none when there is none or it does not parse; parsed again at each call.
+  std::optional<XMLElement> xmpDocument() const;
+  /// The parsed packet written back without line feeds and tabs; none without a document.
+  std::optional<std::string> xmpString() const;
   /// Fills what the record lacks from the catalog's harvested IPTC values.
   void complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const override;
   /// Fills what the record lacks from the catalog's harvested EXIF values.
