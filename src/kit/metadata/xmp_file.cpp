@@ -322,6 +322,24 @@ void XMPFile::addMissingNamespaces() {
   for (const auto& [name, uri] : declarations) {
     if (!description.attribute(name)) description.append_attribute(name).set_value(std::string(uri).c_str());
   }
+  // Schemas that only some sidecars use are declared once a property of theirs is present.
+  const std::pair<const char*, std::string_view> used[] = {
+      {"Iptc4xmpCore", xmp_namespace::Iptc4xmpCore},
+      {"exif", xmp_namespace::exif},
+  };
+  for (const auto& [prefix, uri] : used) {
+    const std::string declaration = std::string("xmlns:") + prefix;
+    const std::string qualified = std::string(prefix) + ":";
+    if (description.attribute(declaration.c_str())) continue;
+    bool present = false;
+    for (auto attribute : description.attributes()) {
+      present = present || std::string_view(attribute.name()).rfind(qualified, 0) == 0;
+    }
+    for (auto child : description.children()) {
+      present = present || std::string_view(child.name()).rfind(qualified, 0) == 0;
+    }
+    if (present) description.append_attribute(declaration.c_str()).set_value(std::string(uri).c_str());
+  }
 }
 
 std::string XMPFile::text(bool compact) {
