@@ -1452,6 +1452,11 @@ std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> LightroomCatalogHelp
   return result;
 }
 
+std::vector<std::shared_ptr<SmartAlbumDefinition>> LightroomCatalogHelper::smartAlbums() {
+  const auto collections = smartCollections();
+  return {collections.begin(), collections.end()};
+}
+
 // ---- Volumes -------------------------------------------------------------------------------
 
 std::vector<FileVolumePtr> LightroomCatalogHelper::fileVolumes() {

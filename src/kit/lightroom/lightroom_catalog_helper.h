@@ -60,6 +60,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                      public HasStableCatalogUUID,
                                      public HasCloudSynchronization,
                                      public HasVideoVersions,
+                                     public HasSmartAlbums,
                                      public HasFacesInVersions,
                                      public HasPreviews,
                                      public CatalogHelperChangeComparable,
@@ -156,6 +157,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<bool> isRootFolder(const std::string& forId) override;
   /// The smart collections with their stored search text, in `id_local` order.
   std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> smartCollections();
+  std::vector<std::shared_ptr<SmartAlbumDefinition>> smartAlbums() override;
 
   // Volumes.
   std::vector<FileVolumePtr> fileVolumes() override;

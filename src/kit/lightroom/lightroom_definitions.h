@@ -451,7 +451,7 @@ struct LightroomFaceDefinition {
 
 /// One confirmed face region of one person in one version, in unit coordinates (y up), turned by
 /// the rotation of the image's orientation.
-class LightroomDetectedFace final : public DetectedFace {
+class LightroomDetectedFace final : public DetectedFace, public CatalogObject {
  public:
   LightroomDetectedFace(std::string versionId, std::string faceUuid, core::CGRect rect, int rotation)
       : versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)), _rect(rect), _rotation(rotation) {}
@@ -466,9 +466,9 @@ class LightroomDetectedFace final : public DetectedFace {
   std::optional<double> confidence() const override { return _confidence; }
   int rotation() const override { return _rotation; }
   /// "<versionId>|<faceUuid>".
-  std::string uuid() const { return versionId + "|" + _faceUuid; }
+  std::string uuid() const override { return versionId + "|" + _faceUuid; }
   /// "Lightroom Detected Face: versionId=... faceUuid=... rect=... ⦞=90 confidence=-1.0".
-  std::string description() const;
+  std::string description() const override;
   /// The rectangle with the rotation undone.
   core::CGRect unrotatedRect() const;
 };
