@@ -33,8 +33,10 @@ class ScopedZone {
     ::tzset();
   }
   ~ScopedZone() {
-    if (previous_) ::setenv("TZ", previous_->c_str(), 1);
-    else ::unsetenv("TZ");
+    if (previous_)
+      ::setenv("TZ", previous_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
 
@@ -55,7 +57,8 @@ class ChangeDetectionTest : public ::testing::Test {
     tests::LightroomImageSpec copy;
     copy.uuid = "V2A";
     copy.masterImage = m2;
-    copy.rootFile = f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {m2}).value();
+    copy.rootFile =
+        f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {m2}).value();
     v2a = f.addImage(copy);
     group = f.addCollection("Trips", kGroup);
     a1 = f.addCollection("Rome", kCollection, group);

@@ -1,7 +1,8 @@
+#include "kit/reader/metadata_write_back.h"
+
 #include <gtest/gtest.h>
 
 #include <exiv2/exiv2.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,7 +10,6 @@
 #include "core/imaging/image_source.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/metadata/xmp_file.h"
-#include "kit/reader/metadata_write_back.h"
 #include "support/image_fixtures.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
@@ -69,7 +69,8 @@ class MetadataWriteBackTest : public ::testing::Test {
       tests::LightroomImageSpec copy;
       copy.uuid = "V1A";
       copy.masterImage = m1;
-      copy.rootFile = f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {m1}).value();
+      copy.rootFile =
+          f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {m1}).value();
       f.addImage(copy);
     }
     reader = LightroomCatalogHelper::make(catalogPath, {});
@@ -99,12 +100,18 @@ TEST_F(MetadataWriteBackTest, SidecarRoute) {
        MetadataWriteOutcome::written,
        "IMG_1.xmp"},
       {"empty update", Sidecar::none, {}, MetadataWriteOutcome::nothingToWrite, nullptr},
-      {"only absent values", Sidecar::lowerCase, {{"Title", std::nullopt}}, MetadataWriteOutcome::nothingToWrite,
+      {"only absent values",
+       Sidecar::lowerCase,
+       {{"Title", std::nullopt}},
+       MetadataWriteOutcome::nothingToWrite,
        nullptr},
       {"flag out of range", Sidecar::lowerCase, {{"Flag", "2"}}, MetadataWriteOutcome::nothingToWrite, nullptr},
       {"lower-case sidecar", Sidecar::lowerCase, {{"Title", "Trip"}}, MetadataWriteOutcome::written, "IMG_1.xmp"},
       {"upper-case sidecar", Sidecar::upperCase, {{"Title", "Trip"}}, MetadataWriteOutcome::written, "IMG_1.XMP"},
-      {"unreadable sidecar", Sidecar::unreadable, {{"Title", "Trip"}}, MetadataWriteOutcome::sidecarUnreadable,
+      {"unreadable sidecar",
+       Sidecar::unreadable,
+       {{"Title", "Trip"}},
+       MetadataWriteOutcome::sidecarUnreadable,
        nullptr},
   };
   for (const auto& c : cases) {
@@ -141,8 +148,7 @@ TEST_F(MetadataWriteBackTest, SidecarRoute) {
 }
 
 TEST_F(MetadataWriteBackTest, WhatCannotBeWrittenIsReportedAsSuch) {
-  EXPECT_EQ(reader->writeMetadataOutcome(*version("V1A"), {{"Title", "Copy"}}),
-            MetadataWriteOutcome::notMasterVersion);
+  EXPECT_EQ(reader->writeMetadataOutcome(*version("V1A"), {{"Title", "Copy"}}), MetadataWriteOutcome::notMasterVersion);
   EXPECT_FALSE(fs::exists(photos / "IMG_1.xmp"));
 
   LightroomVersionDefinition orphan("V9", "NO-SUCH-MASTER");
@@ -159,7 +165,8 @@ TEST_F(MetadataWriteBackTest, WhatCannotBeWrittenIsReportedAsSuch) {
     ScopedInFileWrites inFile(true);
     orphan._masterPath = "/somewhere/IMG.jpg";
     EXPECT_EQ(writeVersionMetadata(orphan, {{"Title", "x"}}, lookup, true), MetadataWriteOutcome::masterWithoutPath);
-    EXPECT_EQ(writeVersionMetadata(orphan, {{"Title", "x"}}, [](const std::string&) { return nullptr; }, true),
+    EXPECT_EQ(writeVersionMetadata(
+                  orphan, {{"Title", "x"}}, [](const std::string&) { return nullptr; }, true),
               MetadataWriteOutcome::masterNotFound);
   }
 }

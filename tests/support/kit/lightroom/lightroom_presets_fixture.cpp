@@ -10,10 +10,11 @@ std::string lightroomPresetText(const LightroomPresetSpec& spec) {
   if (spec.cluster) attributes += " crs:Cluster=\"" + *spec.cluster + "\"";
   if (spec.uuid) attributes += " crs:UUID=\"" + *spec.uuid + "\"";
   std::string children;
-  if (spec.name) children += "<crs:Name><rdf:Alt><rdf:li xml:lang=\"x-default\">\n  " + *spec.name +
-                             "\n</rdf:li></rdf:Alt></crs:Name>";
-  if (spec.group) children += "<crs:Group><rdf:Alt><rdf:li xml:lang=\"x-default\">" + *spec.group +
-                              "</rdf:li></rdf:Alt></crs:Group>";
+  if (spec.name)
+    children +=
+        "<crs:Name><rdf:Alt><rdf:li xml:lang=\"x-default\">\n  " + *spec.name + "\n</rdf:li></rdf:Alt></crs:Name>";
+  if (spec.group)
+    children += "<crs:Group><rdf:Alt><rdf:li xml:lang=\"x-default\">" + *spec.group + "</rdf:li></rdf:Alt></crs:Group>";
   return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0\">\n"
          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
          "<rdf:Description rdf:about=\"\" xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\""
