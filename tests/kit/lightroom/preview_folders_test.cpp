@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -225,6 +226,69 @@ TEST_F(PreviewFoldersTest, TheReaderGivesItsVersionsTheirPyramidPreviews) {
   EXPECT_EQ(found.at(PreviewQuality::miniSize).data(), streams[1]);
   EXPECT_EQ(found.at(PreviewQuality::fullSize).data(), streams[4]);
   EXPECT_TRUE(reader->hasPreview(*versions.front()));
+}
+
+TEST_F(PreviewFoldersTest, FastPreviewGivesTheSmallestStreamOfEachPhotoByCaptureTime) {
+  const char* zone = std::getenv("TZ");
+  const std::optional<std::string> previousZone = zone ? std::optional<std::string>(zone) : std::nullopt;
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  fs::remove(catalogPath);
+  std::vector<std::pair<std::string, std::string>> files;  // (file id, digest) by capture time
+  {
+    tests::LightroomFixture catalog(catalogPath);
+    const auto root = catalog.addRootFolder(folder.path().string() + "/Photos/", "Photos");
+    const auto sub = catalog.addFolder(root, "");
+    const std::vector<std::pair<std::string, std::string>> photos = {
+        {"LATE", "2021-01-01T10:00:00"}, {"EARLY", "2019-01-01T10:00:00"}, {"MIDDLE", "2020-01-01T10:00:00"}};
+    for (const auto& [uuid, captured] : photos) {
+      tests::LightroomImageSpec spec;
+      spec.captureTime = captured;
+      const auto image = catalog.addMaster(uuid, sub, uuid, spec);
+      catalog.addDevelopSettings(image, std::nullopt, std::nullopt, std::nullopt, "dg-" + uuid);
+    }
+    // A photo without a pyramid file is passed over.
+    tests::LightroomImageSpec none;
+    none.captureTime = std::string("2018-01-01T10:00:00");
+    const auto image = catalog.addMaster("NOFILE", sub, "NOFILE", none);
+    catalog.addDevelopSettings(image, std::nullopt, std::nullopt, std::nullopt, std::string("dg-NOFILE"));
+  }
+  LightroomPreviewsFixture previews(catalogPath);
+  std::map<std::string, Bytes> smallest;
+  for (const std::string uuid : {"EARLY", "MIDDLE", "LATE"}) {
+    const auto fileId = "FILE-1-" + uuid + ".jpg";
+    auto streams = pyramidStreams(3);
+    // The smallest stream is not the first one in the file.
+    std::swap(streams[0], streams[2]);
+    previews.writePyramidFile(fileId, "dg-" + uuid, streams);
+    smallest[uuid] = streams[2];
+  }
+  previews.close();
+  auto reader = LightroomCatalogHelper::make(catalogPath, {});
+  EXPECT_THROW(reader->fetchPreviewImages(std::optional<Date>{}, 10), CatalogError);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+
+  const auto collect = [](PreviewImageStream stream) {
+    std::vector<Bytes> images;
+    while (auto image = stream()) images.push_back(std::move(*image));
+    return images;
+  };
+  EXPECT_EQ(collect(reader->fetchPreviewImages(std::optional<Date>{}, 10)),
+            (std::vector<Bytes>{smallest["EARLY"], smallest["MIDDLE"], smallest["LATE"]}));
+  EXPECT_EQ(collect(reader->fetchPreviewImages(std::optional<Date>{}, 2)),
+            (std::vector<Bytes>{smallest["EARLY"], smallest["MIDDLE"]}));
+  EXPECT_TRUE(collect(reader->fetchPreviewImages(std::optional<Date>{}, 0)).empty());
+  // 2020-01-01 10:00:00 UTC: the date is bound, compared with the local capture-time texts.
+  const auto from = std::chrono::system_clock::from_time_t(1577872800);
+  EXPECT_EQ(collect(reader->fetchPreviewImages(std::optional<Date>(from), 10)),
+            (std::vector<Bytes>{smallest["MIDDLE"], smallest["LATE"]}));
+  EXPECT_EQ(collect(reader->fetchPreviewImages(std::vector<std::string>{"LATE"}, 10)),
+            (std::vector<Bytes>{smallest["LATE"]}));
+  if (previousZone)
+    ::setenv("TZ", previousZone->c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 TEST(JPEGStreamScanner, StreamsEndAtTheirOwnEndMarker) {
