@@ -287,6 +287,14 @@ void XMPFile::setValueAtPath(const std::string& text, const std::vector<std::str
   if (!node) return;
   for (const auto& raw : rawPath) {
     std::string component = replaceAll(raw, "#lr", namespaceLR_);
+    // "@name" last: a field of a structure, written as an attribute of its element as Adobe does.
+    if (&raw == &rawPath.back() && !component.empty() && component[0] == '@') {
+      const std::string name = component.substr(component.find_first_not_of('@'));
+      pugi::xml_attribute attribute = node.attribute(name.c_str());
+      if (!attribute) attribute = node.append_attribute(name.c_str());
+      attribute.set_value(text.c_str());
+      return;
+    }
     pugi::xml_node next = node.child(component.c_str());
     if (!next) next = node.append_child(component.c_str());
     node = next;

@@ -446,7 +446,11 @@ bool applyToImage(Exiv2::Image& image, const std::string& field, const std::opti
 MetadataWriteOutcome writeMetadataInsideImageFile(const std::string& path, const MetadataUpdates& metadataUpdates,
                                                   const BeforeFileReplacement& beforeReplacement) {
   ensureExiv2();
-  const auto bytes = readWholeFile(path);
+  // A master reached through a symbolic link is rewritten where it lies, keeping the link.
+  std::error_code linkError;
+  const std::string target = fs::is_symlink(path, linkError) ? fs::canonical(path, linkError).string() : path;
+  if (linkError) return MetadataWriteOutcome::imageUnreadable;
+  const auto bytes = readWholeFile(target);
   if (!bytes || bytes->empty()) return MetadataWriteOutcome::imageUnreadable;
   try {
     auto image = Exiv2::ImageFactory::open(bytes->data(), static_cast<long>(bytes->size()));
@@ -463,8 +467,8 @@ MetadataWriteOutcome writeMetadataInsideImageFile(const std::string& path, const
         io.read(rewritten.data(), static_cast<long>(rewritten.size())) != static_cast<long>(rewritten.size())) {
       return MetadataWriteOutcome::writeFailed;
     }
-    return replaceFileContents(path, rewritten, beforeReplacement) ? MetadataWriteOutcome::written
-                                                                   : MetadataWriteOutcome::writeFailed;
+    return replaceFileContents(target, rewritten, beforeReplacement) ? MetadataWriteOutcome::written
+                                                                     : MetadataWriteOutcome::writeFailed;
   } catch (const Exiv2::AnyError& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "Cannot write the metadata of " + path + ": " + error.what());
     return MetadataWriteOutcome::imageUnreadable;

@@ -96,7 +96,15 @@ TEST_F(MetadataWriteBackTest, SidecarRoute) {
   const std::vector<Case> cases = {
       {"new sidecar",
        Sidecar::none,
-       {{"Label", "Blue"}, {"Rating", "3"}, {"Keywords", "b,a,a,B"}, {"Flag", "1"}, {"Title", "Trip"}},
+       {{"Label", "Blue"},
+        {"Rating", "3"},
+        {"Keywords", "b,a,a,B"},
+        {"Flag", "1"},
+        {"Title", "Trip"},
+        {"ContactCity", "Paris"},
+        {"ImageLocation", "Louvre"},
+        {"GPSCoordinateLat", "48,51.5N"},
+        {"Orientation", "6"}},
        MetadataWriteOutcome::written,
        "IMG_1.xmp"},
       {"empty update", Sidecar::none, {}, MetadataWriteOutcome::nothingToWrite, nullptr},
@@ -139,6 +147,16 @@ TEST_F(MetadataWriteBackTest, SidecarRoute) {
       EXPECT_EQ(xmp->value("xmp:Label"), "Blue");
       EXPECT_EQ(xmp->value("xmp:Rating"), "3");
       EXPECT_EQ(xmp->value("photoshop:SidecarForExtension"), "CR2");
+      EXPECT_EQ(xmp->valueAtPath({"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiAdrCity"}), "Paris");
+      EXPECT_EQ(xmp->value("Iptc4xmpCore:Location"), "Louvre");
+      EXPECT_EQ(xmp->value("exif:GPSLatitude"), "48,51.5N");
+      // The schemas used are declared, so other XMP readers accept the file.
+      const auto text = contents(photos / c.writtenName);
+      EXPECT_NE(text.find("xmlns:Iptc4xmpCore=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\""), std::string::npos);
+      EXPECT_NE(text.find("xmlns:exif=\"http://ns.adobe.com/exif/1.0/\""), std::string::npos);
+      Exiv2::XmpData parsed;
+      EXPECT_EQ(Exiv2::XmpParser::decode(parsed, text), 0);
+      EXPECT_EQ(parsed["Xmp.iptc.Location"].toString(), "Louvre");
       EXPECT_EQ(xmp->valuesAtPath({"#lr:hierarchicalSubject", "rdf:Bag", "rdf:li"}),
                 (std::vector<std::string>{"Picked in Dravon", "b", "B", "a"}));
     } else {
@@ -210,7 +228,11 @@ TEST_F(MetadataWriteBackTest, ImageFileRouteWritesIntoTheJPEG) {
   ASSERT_TRUE(decoded);
   EXPECT_TRUE(decoded->cgImage(0));
 
-  EXPECT_EQ(writeMetadataInsideImageFile(jpegPath.string(), {{"Label", "magenta"}}), MetadataWriteOutcome::written);
+  // Through a symbolic link the file it names is rewritten and the link stays.
+  const auto link = photos / "link.jpg";
+  fs::create_symlink(jpegPath, link);
+  EXPECT_EQ(writeMetadataInsideImageFile(link.string(), {{"Label", "magenta"}}), MetadataWriteOutcome::written);
+  EXPECT_TRUE(fs::is_symlink(link));
   image = Exiv2::ImageFactory::open(jpegPath.string());
   image->readMetadata();
   EXPECT_EQ(image->xmpData()["Xmp.xmp.Label"].toString(), "Clear");
