@@ -1851,8 +1851,9 @@ void LightroomCatalogHelper::buildFacesIfNeeded() {
         const auto uuid = optionalColumn<std::string>(row, "id_global");
         const auto name = optionalColumn<std::string>(row, "name");
         if (!uuid || !name) return;
-        (*photoFaces_)[*uuid] = LightroomFaceDefinition{
-            *uuid, *name, *name, std::nullopt, requireColumn<std::int64_t>(row, "id_local", "AgLibraryKeyword")};
+        photoFaces_->insert_or_assign(
+            *uuid, LightroomFaceDefinition(*uuid, *name, *name, std::nullopt,
+                                           requireColumn<std::int64_t>(row, "id_local", "AgLibraryKeyword")));
       });
     });
   } catch (const std::exception& error) {
@@ -1888,7 +1889,7 @@ std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const Lightro
                    brx = numberColumn(row, "br_x"), bry = numberColumn(row, "br_y");
         const auto version = optionalColumn<std::string>(row, "versionUuid");
         if (!tlx || !tly || !trx || !try_ || !blx || !bly || !brx || !bry || !version) return;
-        if (auto face = makeDetectedFace(*version, forFace.uuid, *tlx, *trx, *bly, *try_, *bry,
+        if (auto face = makeDetectedFace(*version, forFace._uuid, *tlx, *trx, *bly, *try_, *bry,
                                          optionalColumn<std::string>(row, "imageOrientation"))) {
           result.push_back(std::make_shared<LightroomDetectedFace>(std::move(*face)));
         }
