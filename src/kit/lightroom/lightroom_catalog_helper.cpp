@@ -348,7 +348,9 @@ bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
       std::lock_guard lock(presetLoaderMutex);
       loader = presetLoader();
     }
-    if (loader) {
+    // Without a registered loader the installed application's presets are read.
+    if (!loader) loader = [](LightroomCatalogHelper& reader) { reader.loadPresets(); };
+    {
       try {
         loader(*this);
       } catch (const std::exception& error) {
