@@ -152,6 +152,7 @@ void FinderCatalogHelper::processFolder(const std::string& path) {
   auto record = integrityRecord(path, FinderFile::FileType::folder);
   if (!record) return;
   integrity_.addFolder(*record);
+  foldersUrls_.insert(path);
   const FinderFile* parent = integrity_.folderAtPath(fs::path(path).parent_path().string());
   auto folder = std::make_shared<FinderOrganizationFolder>(
       *record, path, parent ? std::optional<std::string>(parent->uuid) : std::nullopt);
@@ -164,10 +165,19 @@ void FinderCatalogHelper::processMediaFile(const std::string& path, const std::v
   auto record = integrityRecord(path, FinderFile::FileType::file);
   if (!record) return;
   integrity_.addFile(*record);
+  filesUrls_.insert(path);
   std::optional<FinderFile::Date> newestSidecar;
   for (const auto& sidecar : sidecars) {
-    if (auto sidecarRecord = integrityRecord(sidecar, FinderFile::FileType::file)) {
+    // "IMG.xmp" of a raw and JPEG pair belongs to both files but is one record of the tree.
+    std::optional<FinderFile> sidecarRecord;
+    const auto relative = integrity_.relativePathOf(sidecar);
+    if (const FinderFile* known = relative ? integrity_.file(*relative) : nullptr) {
+      sidecarRecord = *known;
+    } else if ((sidecarRecord = integrityRecord(sidecar, FinderFile::FileType::file))) {
       integrity_.addFile(*sidecarRecord);
+      filesUrls_.insert(sidecar);
+    }
+    if (sidecarRecord) {
       if (!newestSidecar || sidecarRecord->contentModificationDate > *newestSidecar) {
         newestSidecar = sidecarRecord->contentModificationDate;
       }
