@@ -62,7 +62,13 @@ class FinderCatalogHelper final : public HasMasterVersion,
 
   /// Scans the tree; throws only what the repository throws when asked for the snapshot.
   bool load(CatalogLoadingHint hint) override;
-  /// Saves the integrity of the last full load into the repository (nothing without one).
+  /// Reads only the named masters (and videos), found through the saved snapshot without walking
+  /// the tree; false when there is no snapshot or it does not hold every one of them. Saving the
+  /// snapshot is refused afterwards; a full load starts again from a clean state.
+  bool loadPartially(const std::set<std::string>& masterUuids);
+  bool isPartiallyLoaded() const { return isPartiallyLoaded_; }
+  /// Saves the integrity of the last full load into the repository (nothing without one); throws
+  /// CatalogError cannotSave after a partial load.
   void saveIntegritySnapshot(std::optional<FinderFile::Date> date = std::nullopt);
   void setIntegrityRepository(std::shared_ptr<FinderIntegrityRepositoryDelegate> repository) {
     repository_ = std::move(repository);
@@ -179,6 +185,7 @@ class FinderCatalogHelper final : public HasMasterVersion,
 
   mutable std::recursive_mutex mutex_;
   bool isRootScanned_ = false;
+  bool isPartiallyLoaded_ = false;
   std::map<std::string, std::shared_ptr<FinderMasterDefinition>> masters_;
   std::vector<std::string> masterOrder_;
   std::set<std::string> readMasters_;
