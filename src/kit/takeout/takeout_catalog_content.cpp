@@ -182,14 +182,19 @@ CatalogVideoCount TakeoutCatalogContent::videoCount() const {
   return count;
 }
 
+// The range of the photos; videos count in the timeline but not here.
 std::optional<TakeoutCatalogContent::Date> TakeoutCatalogContent::earliestPhotoTakenDate() const {
-  if (timeline.empty()) return std::nullopt;
-  return timeline.begin()->first;
+  std::optional<Date> earliest;
+  for (const auto& [key, media] : images)
+    if (const auto taken = media.photoTakenDate(); taken && (!earliest || *taken < *earliest)) earliest = taken;
+  return earliest;
 }
 
 std::optional<TakeoutCatalogContent::Date> TakeoutCatalogContent::latestPhotoTakenDate() const {
-  if (timeline.empty()) return std::nullopt;
-  return timeline.rbegin()->first;
+  std::optional<Date> latest;
+  for (const auto& [key, media] : images)
+    if (const auto taken = media.photoTakenDate(); taken && (!latest || *taken > *latest)) latest = taken;
+  return latest;
 }
 
 }  // namespace tremoline::kit

@@ -72,7 +72,7 @@ class TakeoutCatalogContent {
   const std::filesystem::path& root() const { return root_; }
   CatalogPhotoCount photoCount() const;
   CatalogVideoCount videoCount() const;
-  /// Earliest and latest photo-taken instants, when any file has one.
+  /// Earliest and latest photo-taken instants of the photos (not the videos), when any has one.
   std::optional<Date> earliestPhotoTakenDate() const;
   std::optional<Date> latestPhotoTakenDate() const;
 
