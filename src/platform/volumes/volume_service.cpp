@@ -141,9 +141,16 @@ std::vector<MountedVolume> VolumeService::parseMountInfo(std::string_view text) 
 std::vector<MountedVolume> VolumeService::mountedVolumes() const {
   std::ifstream in(sources_.mountInfoPath);
   if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  auto volumes = parseMountInfo(text.str());
+  std::stringstream stream;
+  stream << in.rdbuf();
+  std::string text = stream.str();
+  // Identifying the devices (libblkid, sysfs) costs far more than reading the table, and a reader
+  // resolves one path per photo: an unchanged table reuses the last identification.
+  {
+    std::lock_guard lock(mutex_);
+    if (identifiedTable_ && identifiedTable_->first == text) return identifiedTable_->second;
+  }
+  auto volumes = parseMountInfo(text);
   for (auto& volume : volumes) {
     if (!volume.isBrowsable) continue;
     auto identity = sources_.identify(volume.device);
@@ -151,6 +158,8 @@ std::vector<MountedVolume> VolumeService::mountedVolumes() const {
     volume.uuid = identity.uuid;
     volume.isRemovable = removableFlag(sources_.sysfsRoot, volume.device);
   }
+  std::lock_guard lock(mutex_);
+  identifiedTable_.emplace(std::move(text), volumes);
   return volumes;
 }
 

@@ -53,7 +53,8 @@ class VolumeService {
   /// The process-wide service.
   static VolumeService& shared();
 
-  /// Every mount of the mount table, read afresh.
+  /// Every mount of the mount table, read afresh; the devices of an unchanged table are not
+  /// identified again (a volume relabelled while mounted shows its new label once remounted).
   std::vector<MountedVolume> mountedVolumes() const;
   /// The mount that holds an existing path (its longest mount-point prefix after resolving links);
   /// absent when the path does not exist.
@@ -86,6 +87,8 @@ class VolumeService {
   mutable std::mutex mutex_;
   std::map<std::string, std::string> volumeMap_;
   std::vector<std::pair<std::string, std::string>> pathMap_;
+  // The last mount table read and its volumes with their devices identified.
+  mutable std::optional<std::pair<std::string, std::vector<MountedVolume>>> identifiedTable_;
 };
 
 }  // namespace tremoline::platform
