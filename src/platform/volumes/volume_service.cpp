@@ -94,7 +94,12 @@ VolumeService::VolumeService(VolumeServiceSources sources) : sources_(std::move(
 }
 
 VolumeService& VolumeService::shared() {
-  static VolumeService service;
+  static VolumeService service([] {
+    VolumeServiceSources sources;
+    // Readers resolve one recorded path per photo, tens of thousands a second.
+    sources.tableReuse = std::chrono::seconds(1);
+    return sources;
+  }());
   return service;
 }
 
@@ -139,6 +144,11 @@ std::vector<MountedVolume> VolumeService::parseMountInfo(std::string_view text) 
 }
 
 std::vector<MountedVolume> VolumeService::mountedVolumes() const {
+  const auto now = std::chrono::steady_clock::now();
+  if (sources_.tableReuse.count() > 0) {
+    std::lock_guard lock(mutex_);
+    if (identifiedTable_ && now - tableReadAt_ < sources_.tableReuse) return identifiedTable_->second;
+  }
   std::ifstream in(sources_.mountInfoPath);
   if (!in) return {};
   std::stringstream stream;
@@ -148,7 +158,10 @@ std::vector<MountedVolume> VolumeService::mountedVolumes() const {
   // resolves one path per photo: an unchanged table reuses the last identification.
   {
     std::lock_guard lock(mutex_);
-    if (identifiedTable_ && identifiedTable_->first == text) return identifiedTable_->second;
+    if (identifiedTable_ && identifiedTable_->first == text) {
+      tableReadAt_ = now;
+      return identifiedTable_->second;
+    }
   }
   auto volumes = parseMountInfo(text);
   for (auto& volume : volumes) {
@@ -160,6 +173,7 @@ std::vector<MountedVolume> VolumeService::mountedVolumes() const {
   }
   std::lock_guard lock(mutex_);
   identifiedTable_.emplace(std::move(text), volumes);
+  tableReadAt_ = now;
   return volumes;
 }
 

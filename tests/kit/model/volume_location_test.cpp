@@ -105,6 +105,14 @@ TEST_F(FakeVolumes, DevicesOfAnUnchangedTableAreIdentifiedOnce) {
       << "41 22 8:33 / " << (folder_.path() / "spare").string() << " rw - ext4 /dev/sdc1 rw\n";
   EXPECT_EQ(service.resolvePath("/Volumes/Spare/a.jpg"), (folder_.path() / "spare/a.jpg").string());
   EXPECT_EQ(probes, 5);
+
+  // With a reuse window the table is not read again within it.
+  sources.tableReuse = std::chrono::hours(1);
+  platform::VolumeService reusing(sources);
+  EXPECT_TRUE(reusing.resolvePath("/Volumes/Spare/a.jpg"));
+  fs::remove(folder_.path() / "mountinfo");
+  EXPECT_TRUE(reusing.resolvePath("/Volumes/Spare/a.jpg"));
+  EXPECT_FALSE(service.resolvePath("/Volumes/Spare/a.jpg"));
 }
 
 TEST_F(FakeVolumes, VolumesOnlineOfflineAndInferred) {
