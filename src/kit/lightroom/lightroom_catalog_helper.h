@@ -218,9 +218,15 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
   std::map<std::int64_t, std::string> masterLocalGlobalMap(core::db::Database& db);
   std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> versionsToMasterMap(
       CancellationToken cancellation, const LightroomMasterDefinition* restrictTo);
+  struct DeferredAdjustments;
+  /// With `deferred`, the version's develop settings are left there to be decoded in a batch.
   std::shared_ptr<LightroomVersionDefinition> buildVersion(core::db::Database& db, const core::db::Row& row,
                                                            const std::string& masterUuid,
-                                                           const LightroomMasterDefinition* master, bool skipMetadata);
+                                                           const LightroomMasterDefinition* master, bool skipMetadata,
+                                                           std::vector<DeferredAdjustments>* deferred = nullptr);
+  /// Decodes the deferred develop settings on every processor and reports the undecodable ones
+  /// in reading order; empties `deferred`.
+  void buildDeferredAdjustments(std::vector<DeferredAdjustments>& deferred, bool skipMetadata);
   std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row);
   void buildStacksIfNeeded();
   void buildFacesIfNeeded();
