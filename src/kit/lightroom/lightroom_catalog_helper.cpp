@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 #include "core/db/database.h"
@@ -1106,12 +1107,8 @@ struct LightroomCatalogHelper::DeferredAdjustments {
   bool isRawFile = false;
 };
 
-void LightroomCatalogHelper::buildDeferredAdjustments(std::vector<DeferredAdjustments>& deferred, bool skipMetadata) {
-  // Decoding a develop text is pure work on its own version, and most of the time of a reading.
-  platform::concurrentForEach(deferred, [skipMetadata](const DeferredAdjustments& item) {
-    item.version->buildAdjustmentsFromData(item.develop, item.isRawFile, skipMetadata);
-  });
-  for (const auto& item : deferred) {
+void LightroomCatalogHelper::reportUndecodableAdjustments(const std::vector<DeferredAdjustments>& decoded) {
+  for (const auto& item : decoded) {
     const auto& stack = item.version->_adjustments;
     if (stack && stack->decodingError) {
       addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, item.version->_uuid,
@@ -1119,7 +1116,14 @@ void LightroomCatalogHelper::buildDeferredAdjustments(std::vector<DeferredAdjust
                    " cannot be read; it is carried over unedited: " + *stack->decodingError);
     }
   }
-  deferred.clear();
+}
+
+void LightroomCatalogHelper::decodeDeferredAdjustments(const std::vector<DeferredAdjustments>& deferred,
+                                                       bool skipMetadata) {
+  // Decoding a develop text is pure work on its own version, and most of the time of a reading.
+  platform::concurrentForEach(deferred, [skipMetadata](const DeferredAdjustments& item) {
+    item.version->buildAdjustmentsFromData(item.develop, item.isRawFile, skipMetadata);
+  });
 }
 
 std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>
@@ -1146,9 +1150,23 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
     try {
       read([&](Database& db) {
         const auto localGlobal = masterLocalGlobalMap(db);
-        // Small batches keep the develop texts waiting for decoding to a few megabytes.
+        // One batch is decoded on the other processors while the next one is read; small batches
+        // keep the develop texts waiting for decoding to a few megabytes.
         constexpr std::size_t kDecodingBatch = 512;
-        std::vector<DeferredAdjustments> deferred;
+        std::vector<DeferredAdjustments> deferred, decoding;
+        std::future<void> inFlight;  // destroyed (waited for) before the batch it decodes
+        const auto finishDecoding = [&] {
+          if (!inFlight.valid()) return;
+          inFlight.get();
+          reportUndecodableAdjustments(decoding);
+          decoding.clear();
+        };
+        const auto startDecoding = [&] {
+          finishDecoding();
+          decoding.swap(deferred);
+          inFlight = std::async(std::launch::async,
+                                [&decoding, skipMetadata] { decodeDeferredAdjustments(decoding, skipMetadata); });
+        };
         const auto handle = [&](const Row& row) {
           if (!complete) return;
           if (cancellation && cancellation->isCancelled()) complete = false;
@@ -1172,7 +1190,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
             }
             auto version = buildVersion(db, row, found->second, master, skipMetadata, &deferred);
             result[found->second].push_back(version);
-            if (deferred.size() >= kDecodingBatch) buildDeferredAdjustments(deferred, skipMetadata);
+            if (deferred.size() >= kDecodingBatch) startDecoding();
           } catch (const LightroomRecordError& error) {
             const auto id = optionalColumn<std::string>(row, "id_global")
                                 .value_or("id_local=" + valueOf(row, "id_local").description());
@@ -1185,7 +1203,8 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
         } else {
           db.forEachRow(q::kVersionsQuery, {}, handle);
         }
-        buildDeferredAdjustments(deferred, skipMetadata);
+        startDecoding();
+        finishDecoding();
       });
     } catch (const std::exception& error) {
       failed = true;

@@ -224,9 +224,10 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
                                                            const std::string& masterUuid,
                                                            const LightroomMasterDefinition* master, bool skipMetadata,
                                                            std::vector<DeferredAdjustments>* deferred = nullptr);
-  /// Decodes the deferred develop settings on every processor and reports the undecodable ones
-  /// in reading order; empties `deferred`.
-  void buildDeferredAdjustments(std::vector<DeferredAdjustments>& deferred, bool skipMetadata);
+  /// Builds the adjustments of the deferred versions on every processor.
+  static void decodeDeferredAdjustments(const std::vector<DeferredAdjustments>& deferred, bool skipMetadata);
+  /// Reports the decoded versions whose develop settings could not be read, in reading order.
+  void reportUndecodableAdjustments(const std::vector<DeferredAdjustments>& decoded);
   std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row);
   void buildStacksIfNeeded();
   void buildFacesIfNeeded();
