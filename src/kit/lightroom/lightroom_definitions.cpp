@@ -4,14 +4,17 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "core/db/database.h"
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/xml_text_detail.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/signposts/signposts.h"
@@ -107,6 +110,17 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
       captureDate_(captureDate),
       originalDate_(originalDate),
       rating_(rating) {
+  // The catalog stores most packets compressed: inflate once, here.
+  if (xmp_ && !xmp_->empty()) {
+    try {
+      xmp_ = MetaUtilities::uncompressedBlob(*xmp_);
+    } catch (const CompressedBlobError& error) {
+      // A damaged blob loses the catalog's XMP only; the harvested values still apply.
+      TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                        "A Lightroom XMP packet cannot be inflated: " + std::string(error.what()));
+      xmp_.reset();
+    }
+  }
   // Interned texts are resolved now, so the metadata does not keep the helper alive.
   const auto put = [&](const char* key, const std::optional<std::string>& value) {
     if (value) internedTexts_[key] = *value;
@@ -129,12 +143,18 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
 
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
   if (!xmp_ || xmp_->empty()) return std::nullopt;
-  try {
-    return MetaUtilities::uncompressedBlob(*xmp_);
-  } catch (const CompressedBlobError&) {
-    // A damaged blob loses the catalog's XMP only; the harvested values still apply.
-    return std::nullopt;
-  }
+  return *xmp_;
+}
+
+std::optional<XMLElement> LightroomPhotoMetadata::xmpDocument() const {
+  if (!xmp_ || xmp_->empty()) return std::nullopt;
+  return XMLElement::parse(std::string(xmp_->begin(), xmp_->end()));
+}
+
+std::optional<std::string> LightroomPhotoMetadata::xmpString() const {
+  const auto document = xmpDocument();
+  if (!document) return std::nullopt;
+  return metadata_detail::compactText(metadata_detail::serialize(*document));
 }
 
 void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const FaceList&) const {
@@ -293,7 +313,12 @@ std::string LightroomStackDefinition::description() const {
 std::string LightroomFileVolume::url() const { return (std::filesystem::path("/Volumes") / name).string(); }
 
 std::string LightroomFaceDefinition::description() const {
-  return "Lightroom Face: uuid=" + uuid + " name=" + name + " full name=" + fullName.value_or("Unset") +
+  return "Lightroom Face: uuid=" + _uuid + " name=" + _name + " full name=" + fullName.value_or("Unset") +
+         " email=" + email.value_or("Unset");
+}
+
+std::string LightroomFaceDefinition::debugDescription() const {
+  return "Lightroom Face: name=" + _name + " full name=" + fullName.value_or("Unset") +
          " email=" + email.value_or("Unset");
 }
 
@@ -319,8 +344,8 @@ std::string LightroomDetectedFace::description() const {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     return std::string(buffer, result.ptr);
   };
-  return "Lightroom Detected Face: versionId=" + versionId + " faceUuid=" + _faceUuid + " rect=(" + fixed(r.minX(), 3) +
-         ", " + fixed(r.minY(), 3) + ", " + fixed(r.width(), 3) + ", " + fixed(r.height(), 3) +
+  return "Lightroom Detected Face: versionId=" + _versionId + " faceUuid=" + _faceUuid + " rect=(" +
+         fixed(r.minX(), 3) + ", " + fixed(r.minY(), 3) + ", " + fixed(r.width(), 3) + ", " + fixed(r.height(), 3) +
          ") \u299E=" + std::to_string(_rotation) + " confidence=" + fixed(_confidence.value_or(-1.0), 1);
 }
 
@@ -363,6 +388,58 @@ void LightroomMasterDefinition::readIOProperties(bool force) {
   if (!_fileWidth || *_fileWidth == 0) _fileWidth = fromFile(true);
   if (!_fileHeight || *_fileHeight == 0) _fileHeight = fromFile(false);
   platform::signpostEnd(log, "readIOProperties inside Master", signpostID, "Type: %@ - EXT: %@", format, extension);
+}
+
+std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>> LightroomMasterDefinition::synthesize(
+    const VersionDefinition& forVersion, const VersionPreview& preview, const std::string& namingSuffix,
+    bool applySuffixToVersionName) const {
+  if (forVersion.masterUuid() != _uuid) return {nullptr, nullptr, std::nullopt};
+  const auto* version = dynamic_cast<const LightroomVersionDefinition*>(&forVersion);
+  if (!version) return {nullptr, nullptr, std::nullopt};
+  const std::string suffix = core::trimmingTrailingWhitespace(namingSuffix);
+
+  auto master = std::make_shared<LightroomMasterDefinition>(*this);
+  master->_uuid = platform::randomUUIDText();
+  master->_isTrulyRaw = false;
+  master->_fileFormat = preview.imageType();
+  master->fileIsPreview = true;
+  master->_masterPath = preview.path();
+  master->path = preview.path();
+  if (preview.data() && preview.dataType() == PreviewDataType::jpegData) {
+    const auto file =
+        (std::filesystem::temp_directory_path() / (platform::randomUUIDText() + suffix + ".jpg")).string();
+    bool written = false;
+    if (version->_masterOrientation && *version->_masterOrientation != EXIF::EXIFOrientation::TopLeft) {
+      written = MetaUtilities::writeImage(*preview.data(), file, *version->_masterOrientation);
+    } else {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(preview.data()->data()),
+                static_cast<std::streamsize>(preview.data()->size()));
+      written = static_cast<bool>(out);
+    }
+    if (!written) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to write the preview to a temporary location"));
+      throw CatalogError(CatalogError::Case::cannotCreatePreview,
+                         "Failed to write the preview to a temporary location.");
+    }
+    const auto size = preview.size();
+    master->_fileWidth = size ? std::optional<CGFloat>(size->width) : std::nullopt;
+    master->_fileHeight = size ? std::optional<CGFloat>(size->height) : std::nullopt;
+    master->_masterPath = file;
+    master->path = file;
+  }
+  master->_thumbnailPath.reset();
+  master->_miniThumbnailPath.reset();
+  master->_previewPath.reset();
+  const auto dataSize = preview.dataSize();
+  master->_fileSize = dataSize ? std::optional<std::uint64_t>(*dataSize) : std::nullopt;
+
+  auto copy = std::make_shared<LightroomVersionDefinition>(*version);
+  copy->_masterUuid = master->_uuid;
+  copy->_uuid = platform::randomUUIDText();
+  copy->_versionNumber = 0;
+  if (applySuffixToVersionName && !suffix.empty()) copy->_versionName = copy->_versionName.value_or("") + suffix;
+  return {master, copy, std::nullopt};
 }
 
 // ---- Preview cache records ----

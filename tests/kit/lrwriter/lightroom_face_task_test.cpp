@@ -53,10 +53,12 @@ struct FaceBench {
       bench->run(task);
       if (node->value()) publishPersonKeywordId(*bench->coordinator, *node->value());
     }
-    // The driver's former habit: every named keyword under its name, the ordinary one last.
-    bench->coordinator->setData(plain->value()->id, "PersonId_Anna");
     person = anna->value()->id;
     ordinary = plain->value()->id;
+    // Only the person keyword was published for the name.
+    EXPECT_EQ(std::any_cast<std::int64_t>(*bench->coordinator->data(personIdKey("Anna"))), person);
+    // The former habit of publishing every named keyword, the ordinary one last, must not mislead.
+    bench->coordinator->setData(ordinary, personIdKey("Anna"));
   }
   std::unique_ptr<TaskResult> run(std::shared_ptr<const DetectedFace> detection, const std::string& name) {
     LRDetectedFaceCreationTask task(std::move(detection), std::make_shared<LRFixturePerson>("P-" + name, name));
@@ -114,6 +116,7 @@ TEST(LightroomFaceTask, PersonsAreFoundByTheirMergedNameAndNeverAsOrdinaryKeywor
     EXPECT_EQ(s.bench->value<std::int64_t>("SELECT tag FROM AgLibraryKeywordFace"), s.person) << name;
     EXPECT_EQ(s.bench->count("AgLibraryKeywordFace WHERE tag = " + std::to_string(s.ordinary)), 0);
     EXPECT_EQ(s.bench->count("AgLibraryFace WHERE image = " + std::to_string(image)), 1);
+    EXPECT_EQ(s.bench->problems(), std::vector<std::string>{});
   }
 
   // A person without keyword: the reason names the face between backquotes, and nothing is written.
@@ -180,6 +183,7 @@ TEST(LightroomFaceTask, AMissingVersionOrMasterFailsTheTaskWithoutRows) {
       EXPECT_EQ(error.reason(), c.reason);
     }
     EXPECT_EQ(s.bench->count("AgLibraryFace"), 0);
+    EXPECT_EQ(s.bench->problems(), std::vector<std::string>{});
   }
 }
 

@@ -72,6 +72,7 @@ TEST(LightroomInternedValues, ADuplicateIdFailsAloneInThePostPhase) {
   EXPECT_EQ(result.issueCount(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed()),
             1u);
   EXPECT_EQ(bench->value<std::string>("SELECT group_concat(value) FROM AgInternedExifLens"), "50mm");
+  EXPECT_EQ(bench->problems(), std::vector<std::string>{});
 }
 
 TEST(LightroomImportSessions, SessionRowsAndMembershipsWhoseUnknownIdsAreReported) {
@@ -112,6 +113,7 @@ TEST(LightroomImportSessions, SessionRowsAndMembershipsWhoseUnknownIdsAreReporte
       bench->value<std::string>("SELECT image || '|' || import FROM AgLibraryImportImage WHERE id_local = ?", {known}),
       "4242|" + std::to_string(session));
   EXPECT_EQ(bench->count("AgLibraryImportImage"), 1);
+  EXPECT_EQ(bench->problems(), std::vector<std::string>{});
   EXPECT_EQ(first.debugDescription(),
             "LRImportSessionReferenceTask (local_id:" + std::to_string(known) + " photo:M1 uuid:1A2B");
 }

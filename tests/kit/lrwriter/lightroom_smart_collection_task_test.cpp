@@ -121,6 +121,7 @@ TEST(LightroomSmartCollectionTask, WrongContextAndFailedStatementsLeaveNoRows) {
   EXPECT_EQ(bench->count("AgLibraryCollection WHERE name = 'Has Preview'"), 0);
   EXPECT_EQ(bench->count("AgLibraryCollectionLabel"), 0);
   EXPECT_EQ(bench->context->changeCount, counter);
+  EXPECT_EQ(bench->problems(), std::vector<std::string>{});
 }
 
 }  // namespace

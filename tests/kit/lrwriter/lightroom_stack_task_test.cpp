@@ -155,6 +155,7 @@ TEST(LightroomStackTask, AnUndefinedCollectionOrAFailedStatementWritesNothing) {
   EXPECT_EQ(s.bench->count("AgLibraryCollectionStack"), 0);
   EXPECT_EQ(s.bench->count("AgLibraryCollectionStackData"), 0);
   EXPECT_TRUE(s.complex->versionsUuids().empty());
+  EXPECT_EQ(s.problems(), std::vector<std::string>{});
 }
 
 }  // namespace
