@@ -14,6 +14,7 @@
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/xml_text_detail.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/signposts/signposts.h"
@@ -143,6 +144,17 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
   if (!xmp_ || xmp_->empty()) return std::nullopt;
   return *xmp_;
+}
+
+std::optional<XMLElement> LightroomPhotoMetadata::xmpDocument() const {
+  if (!xmp_ || xmp_->empty()) return std::nullopt;
+  return XMLElement::parse(std::string(xmp_->begin(), xmp_->end()));
+}
+
+std::optional<std::string> LightroomPhotoMetadata::xmpString() const {
+  const auto document = xmpDocument();
+  if (!document) return std::nullopt;
+  return metadata_detail::compactText(metadata_detail::serialize(*document));
 }
 
 void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const FaceList&) const {
@@ -301,7 +313,12 @@ std::string LightroomStackDefinition::description() const {
 std::string LightroomFileVolume::url() const { return (std::filesystem::path("/Volumes") / name).string(); }
 
 std::string LightroomFaceDefinition::description() const {
-  return "Lightroom Face: uuid=" + uuid + " name=" + name + " full name=" + fullName.value_or("Unset") +
+  return "Lightroom Face: uuid=" + _uuid + " name=" + _name + " full name=" + fullName.value_or("Unset") +
+         " email=" + email.value_or("Unset");
+}
+
+std::string LightroomFaceDefinition::debugDescription() const {
+  return "Lightroom Face: name=" + _name + " full name=" + fullName.value_or("Unset") +
          " email=" + email.value_or("Unset");
 }
 
@@ -327,8 +344,8 @@ std::string LightroomDetectedFace::description() const {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     return std::string(buffer, result.ptr);
   };
-  return "Lightroom Detected Face: versionId=" + versionId + " faceUuid=" + _faceUuid + " rect=(" + fixed(r.minX(), 3) +
-         ", " + fixed(r.minY(), 3) + ", " + fixed(r.width(), 3) + ", " + fixed(r.height(), 3) +
+  return "Lightroom Detected Face: versionId=" + _versionId + " faceUuid=" + _faceUuid + " rect=(" +
+         fixed(r.minX(), 3) + ", " + fixed(r.minY(), 3) + ", " + fixed(r.width(), 3) + ", " + fixed(r.height(), 3) +
          ") \u299E=" + std::to_string(_rotation) + " confidence=" + fixed(_confidence.value_or(-1.0), 1);
 }
 

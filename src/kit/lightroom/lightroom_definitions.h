@@ -17,6 +17,7 @@
 #include "kit/lightroom/lightroom_records.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_sources.h"
+#include "kit/metadata/xml_element.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/generic_entity.h"
 #include "kit/model/version_preview.h"
@@ -72,6 +73,10 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   const std::optional<AgHarvestedIptcMetadata>& iptcData() const { return iptcData_; }
   /// The catalog's XMP text, inflated when the catalog stores it compressed.
   std::optional<std::vector<uint8_t>> xmp() const override;
+  /// The packet parsed, none when there is none or it does not parse; parsed again at each call.
+  std::optional<XMLElement> xmpDocument() const;
+  /// The parsed packet written back without line feeds and tabs; none without a document.
+  std::optional<std::string> xmpString() const;
   /// Fills what the record lacks from the catalog's harvested IPTC values.
   void complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const override;
   /// Fills what the record lacks from the catalog's harvested EXIF values.
@@ -453,23 +458,35 @@ class LightroomFileVolume final : public FileVolume {
 };
 
 /// A person: a keyword of type person.
-struct LightroomFaceDefinition {
-  std::string uuid;
-  std::string name;
+class LightroomFaceDefinition final : public FaceDefinition {
+ public:
+  LightroomFaceDefinition(std::string uuid, std::string name, std::optional<std::string> fullName,
+                          std::optional<std::string> email, std::int64_t keywordTag)
+      : _uuid(std::move(uuid)),
+        _name(std::move(name)),
+        fullName(std::move(fullName)),
+        email(std::move(email)),
+        keywordTag(keywordTag) {}
+  std::string _uuid;
+  std::string _name;
   std::optional<std::string> fullName;
   std::optional<std::string> email;
   std::int64_t keywordTag = 0;
-  std::string description() const;
-  bool operator==(const LightroomFaceDefinition& other) const { return uuid == other.uuid; }
+  std::string uuid() const override { return _uuid; }
+  std::string name() const override { return _name; }
+  /// "Lightroom Face: uuid=<uuid> name=<name> full name=<name or Unset> email=<email or Unset>".
+  std::string description() const override;
+  std::string debugDescription() const override;
+  bool operator==(const LightroomFaceDefinition& other) const { return _uuid == other._uuid; }
 };
 
 /// One confirmed face region of one person in one version, in unit coordinates (y up), turned by
 /// the rotation of the image's orientation.
-class LightroomDetectedFace final : public DetectedFace, public CatalogObject {
+class LightroomDetectedFace final : public DetectedFaceInVersion, public CatalogObject {
  public:
   LightroomDetectedFace(std::string versionId, std::string faceUuid, core::CGRect rect, int rotation)
-      : versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)), _rect(rect), _rotation(rotation) {}
-  std::string versionId;
+      : _versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)), _rect(rect), _rotation(rotation) {}
+  std::string _versionId;
   std::string _faceUuid;
   core::CGRect _rect;
   int _rotation = 0;
@@ -480,7 +497,8 @@ class LightroomDetectedFace final : public DetectedFace, public CatalogObject {
   std::optional<double> confidence() const override { return _confidence; }
   int rotation() const override { return _rotation; }
   /// "<versionId>|<faceUuid>".
-  std::string uuid() const override { return versionId + "|" + _faceUuid; }
+  std::string versionId() const override { return _versionId; }
+  std::string uuid() const override { return _versionId + "|" + _faceUuid; }
   /// "Lightroom Detected Face: versionId=... faceUuid=... rect=... ⦞=90 confidence=-1.0".
   std::string description() const override;
   /// The rectangle with the rotation undone.
