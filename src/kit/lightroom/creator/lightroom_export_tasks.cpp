@@ -14,33 +14,6 @@
 #include "kit/lightroom/tasks/lr_virtual_copy_preview_creation_task.h"
 
 namespace tremoline::kit::lightroom_export_tasks {
-namespace {
-
-// The Lightroom reader's people and regions, seen through the generic face protocols.
-class LightroomPerson final : public FaceDefinition {
- public:
-  explicit LightroomPerson(LightroomFaceDefinition face) : face_(std::move(face)) {}
-  std::string uuid() const override { return face_.uuid; }
-  std::string name() const override { return face_.name; }
-
- private:
-  LightroomFaceDefinition face_;
-};
-
-class LightroomRegion final : public DetectedFaceInVersion {
- public:
-  explicit LightroomRegion(std::shared_ptr<const LightroomDetectedFace> face) : face_(std::move(face)) {}
-  std::string faceUuid() const override { return face_->faceUuid(); }
-  core::CGRect rect() const override { return face_->rect(); }
-  std::optional<double> confidence() const override { return face_->confidence(); }
-  int rotation() const override { return face_->rotation(); }
-  std::string versionId() const override { return face_->versionId; }
-
- private:
-  std::shared_ptr<const LightroomDetectedFace> face_;
-};
-
-}  // namespace
 
 TaskPtr importSessionCreation(std::int64_t localId, Date importDate, const std::string& uuid) {
   return std::make_shared<LRImportSessionCreationTask>(localId, importDate, uuid);
@@ -80,6 +53,7 @@ TaskPtr stackCreation(const GenericEntity& entity, const StackDefinitionPtr& sta
 }
 
 void addDetectedFaceTasks(ConversionCoordinator& coordinator) {
+  // The Lightroom reader names its people apart from the generic face capability.
   auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader());
   if (!lightroom) return;
   std::vector<LightroomFaceDefinition> people;
@@ -95,13 +69,10 @@ void addDetectedFaceTasks(ConversionCoordinator& coordinator) {
     } catch (const std::exception&) {
       continue;  // this person's regions cannot be read; the others still can
     }
-    const auto face = std::make_shared<LightroomPerson>(person);
+    const auto face = std::make_shared<LightroomFaceDefinition>(person);
     for (const auto& region : regions) {
-      const auto lightroomRegion = std::dynamic_pointer_cast<const LightroomDetectedFace>(region);
-      if (!lightroomRegion) continue;
-      coordinator.addTask(
-          std::make_shared<LRDetectedFaceCreationTask>(std::make_shared<LightroomRegion>(lightroomRegion), face),
-          CoordinatorTaskType::coreTask);
+      if (region)
+        coordinator.addTask(std::make_shared<LRDetectedFaceCreationTask>(region, face), CoordinatorTaskType::coreTask);
     }
   }
 }
