@@ -251,6 +251,12 @@ TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
   EXPECT_TRUE(onM1.count("Paris"));
   EXPECT_TRUE(onM1.count("Alice"));
   EXPECT_FALSE(onM1.count("ALICE"));
+
+  // TRIP and Trip are one keyword row; Rome hangs under it.
+  const auto rome = tree->node("Rome");
+  ASSERT_TRUE(rome && rome->parent() && rome->parent()->value());
+  EXPECT_EQ(rome->parent()->value()->name, "TRIP");
+  EXPECT_TRUE(tree->nodes("Trip").empty());
 }
 
 }  // namespace
