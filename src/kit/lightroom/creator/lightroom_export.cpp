@@ -272,12 +272,7 @@ struct ExportRun {
       coordinator.registerAlbum(previewsCollection);
       extras.push_back(previewsCollection);
     }
-    for (const auto& album : extras) {
-      issue(CatalogCreatorIssueCategory::catalogStructure,
-            CatalogCreatorIssueSubCategory::extraStructureInDestination(
-                lightroomText("Catalog.AlbumNamed", {platform::FormatArg(album->name())})),
-            CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
-    }
+    LightroomCatalogCreator::_reportExtraAlbums({extras.begin(), extras.end()}, result);
   }
 
   // ---- step 2 ----
