@@ -390,6 +390,29 @@ TEST_F(LightroomMastersStepTest, OneMasterVersionPerMasterAndMissingPreviewsMark
             std::vector<std::string>{"3"});
 }
 
+TEST_F(LightroomMastersStepTest, MastersAndVersionsShareTheFirstPartOfTheProgress) {
+  FakeCatalog catalog;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string n = std::to_string(i);
+    catalog.masters.push_back({"M" + n, "f" + n + ".jpg", file("f" + n + ".jpg").string()});
+    catalog.versions.push_back({"V" + n, "M" + n});
+  }
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), options());
+  std::vector<double> masters, versions;
+  std::vector<std::uint8_t> completions;
+  for (const auto& state : run.states) {
+    if (state.masterProgress) masters.push_back(*state.masterProgress);
+    if (state.versionProgress) versions.push_back(*state.versionProgress);
+    if (state.completionStatus) completions.push_back(state.completionStatus->rawValue);
+  }
+  EXPECT_EQ(masters, (std::vector<double>{0.0, 0.25 * 0.35, 0.5 * 0.35, 0.75 * 0.35}));
+  EXPECT_EQ(versions, masters);
+  EXPECT_EQ(completions, (std::vector<std::uint8_t>{3, 4, 8, 16}));
+  ASSERT_FALSE(run.states.empty());
+  EXPECT_EQ(run.states.front().mainProgress, 0.0);
+  EXPECT_EQ(run.states.back().mainProgress, 1.0);
+}
+
 TEST_F(LightroomMastersStepTest, GeneratedCollectionsFollowTheOptionsAndAlbumsTheStructure) {
   FakeCatalog catalog;
   catalog.type = CatalogType::aperture();

@@ -284,6 +284,9 @@ TEST(LightroomExportFromFolders, AFolderTreeBecomesACatalogOurReaderReadsBack) {
   tests::TemporaryFolder folder, store;
   const fs::path root = folder.path() / "Photos";
   tremoline::testing::buildSampleFolderTree(root);
+  // A second video of the same name in another folder: its own row and its own copy.
+  fs::create_directories(root / "other");
+  fs::copy_file(root / "clip.mp4", root / "other" / "clip.mp4");
   auto source = FinderCatalogHelper::make(root.string(), {});
   source->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
   LightroomCatalogCreatorOptions options("FromFolders", LRLibraryVersion::v10, (folder.path() / "out").string());
@@ -306,9 +309,10 @@ TEST(LightroomExportFromFolders, AFolderTreeBecomesACatalogOurReaderReadsBack) {
   EXPECT_EQ(names, (std::vector<std::string>{"IMG_1.CR2", "IMG_1.JPG", "a.jpg", "b.jpg", "c.jpg", "undated.jpg"}));
   EXPECT_EQ(readBack->versions(nullptr).size(), 6u);
   const auto videos = readBack->videos(nullptr);
-  ASSERT_EQ(videos.size(), 1u);
-  EXPECT_TRUE(fs::exists(*videos.front()->videoPath()));
-  EXPECT_EQ(readBack->videoVersions(nullptr).size(), 1u);
+  ASSERT_EQ(videos.size(), 2u);
+  EXPECT_NE(*videos[0]->videoPath(), *videos[1]->videoPath());
+  for (const auto& video : videos) EXPECT_TRUE(fs::exists(*video->videoPath())) << *video->videoPath();
+  EXPECT_EQ(readBack->videoVersions(nullptr).size(), 2u);
 
   // Copies are placed by capture date; the folders of the tree are albums of the reader, and
   // become collections holding their versions.
@@ -322,7 +326,7 @@ TEST(LightroomExportFromFolders, AFolderTreeBecomesACatalogOurReaderReadsBack) {
   EXPECT_EQ(albums["pair"], 2u);
   EXPECT_EQ(albums["corrupt"], 1u);
   EXPECT_EQ(outcome.result->masterCount().actual, 6);
-  EXPECT_EQ(outcome.result->videoCount().actual, 1);
+  EXPECT_EQ(outcome.result->videoCount().actual, 2);
 }
 
 }  // namespace
