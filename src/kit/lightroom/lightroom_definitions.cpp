@@ -141,6 +141,18 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
   }
 }
 
+std::string LightroomPhotoMetadata::description() const {
+  std::string rating;
+  if (!rating_) {
+    rating = localizedString("Unrated", "Unrated", "Unrated status for the starRating property");
+  } else {
+    for (std::int64_t i = 0; i < *rating_; ++i) rating += "\u272A";
+  }
+  return "\U0001F4F8 Adobe Lightroom Metadata (Caption: " + caption_.value_or("Untitled") +
+         "), Creator: " + creator_.value_or("Unspecified") + ", Copyright: " + copyright_.value_or("Unspecified") +
+         ", Rating: " + rating;
+}
+
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
   if (!xmp_ || xmp_->empty()) return std::nullopt;
   return *xmp_;

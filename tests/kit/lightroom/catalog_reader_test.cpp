@@ -191,6 +191,9 @@ TEST_F(LightroomCatalogTest, MastersWithSizesOrientationAndBadRows) {
   EXPECT_EQ(m1Def->importUuid(), "1");
   EXPECT_TRUE(m1Def->changeTag().has_value());
   EXPECT_EQ(m1Def->metadata()->starRating(), 3);
+  EXPECT_EQ(m1Def->metadata()->description(),
+            "\U0001F4F8 Adobe Lightroom Metadata (Caption: Untitled), Creator: Unspecified, Copyright: Unspecified, "
+            "Rating: \u272A\u272A\u272A");
   const auto m2Def = reader->master("M2");
   EXPECT_EQ(m2Def->pixelWidth(), 4000);
   EXPECT_EQ(m2Def->pixelHeight(), 6000);
