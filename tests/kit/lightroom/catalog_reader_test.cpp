@@ -440,6 +440,29 @@ TEST_F(LightroomCatalogTest, InUseCatalogIsReadFromAWorkingCopy) {
   EXPECT_TRUE(fs::exists(catalogPath));
 }
 
+TEST(LightroomCatalogLog, CommittedRowsStillInTheWriteAheadLogAreRead) {
+  tests::TemporaryFolder folder;
+  const auto live = folder.file("Live.lrcat");
+  {
+    LightroomFixture f(live);
+    f.db().execute("PRAGMA journal_mode=WAL");
+    f.db().execute("PRAGMA wal_autocheckpoint=0");
+    const auto root = f.addFolder(f.addRootFolder("/Volumes/Disk/", "Disk"), "");
+    f.addMaster("IN-THE-LOG", root, "late");
+    // What a crash leaves: the catalog and its log, the rows only in the log.
+    fs::copy_file(live, folder.file("Crashed.lrcat"));
+    fs::copy_file(live + "-wal", folder.file("Crashed.lrcat-wal"));
+  }
+  auto reader = LightroomCatalogHelper::make(folder.file("Crashed.lrcat"), {});
+  ASSERT_TRUE(reader->shouldCopyDatabase(CatalogLoadingHint::standard));
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_TRUE(reader->isOpeningACopy());
+  EXPECT_TRUE(reader->master("IN-THE-LOG"));
+  reader->unLoad();
+  // The source and its log are left as they were.
+  EXPECT_TRUE(fs::exists(folder.file("Crashed.lrcat-wal")));
+}
+
 TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
   tests::TemporaryFolder folder;
   fs::create_directories(folder.path() / "Movies");
