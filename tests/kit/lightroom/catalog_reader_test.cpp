@@ -511,7 +511,11 @@ TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
   EXPECT_EQ(copy->flagStatus(), PhotoStatusFlag::rejected);
   EXPECT_EQ(reader->videoVersion("VID")->colorTag(), PhotoColorTag::green);
   EXPECT_EQ(reader->videoVersion("VID")->pixelWidth(), 1920);
-  EXPECT_EQ(reader->videoRootFolders().size(), 1u);
+  const auto movies = (folder.path() / "Movies").string();
+  EXPECT_EQ(reader->videoRootFolders(), std::vector<MasterRootFolder>{{movies}});
+  EXPECT_EQ(reader->videoRootFolder(movies + "/clip.mov"), MasterRootFolder{movies});
+  EXPECT_FALSE(reader->videoRootFolder("/elsewhere/clip.mov"));
+  EXPECT_EQ(reader->videoFolders(), std::vector<std::string>{movies});
   EXPECT_EQ(reader->getInfo()->videoCount->versionCount, 2);
 }
 
