@@ -1,4 +1,4 @@
-// `tremoline convert SOURCE --to folders --out DIR`: a whole conversion through the coordinator,
+// `tremoline convert SOURCE --to folders|lightroom --out DIR`: a whole conversion through the coordinator,
 // with progress on stderr and Ctrl-C cancelling through the coordinator's cancel path.
 
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include "cli/command.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "platform/volumes/volume_service.h"
@@ -37,6 +38,7 @@ struct ConvertArguments {
   bool xmp = false;
   bool copyMasters = false;
   bool json = false;
+  std::string lightroomVersion = "v12";
   std::vector<std::string> volumeMaps;
   std::vector<std::string> pathMaps;
 };
@@ -65,6 +67,8 @@ ConvertArguments parse(const std::vector<std::string>& arguments) {
       parsed.json = true;
     } else if (arg == "--reference") {
       parsed.copyMasters = false;
+    } else if (arg == "--version") {
+      parsed.lightroomVersion = value(i, arg);
     } else if (arg == "--volume-map") {
       parsed.volumeMaps.push_back(value(i, arg));
     } else if (arg == "--path-map") {
@@ -117,6 +121,14 @@ void writeTextLog(const std::string& folder, const kit::CatalogCreatorResult& re
   if (!stream) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::optional<kit::LRLibraryVersion> lightroomVersion(const std::string& text) {
+  for (const auto version :
+       {kit::LRLibraryVersion::v12, kit::LRLibraryVersion::v10, kit::LRLibraryVersion::v9, kit::LRLibraryVersion::v8}) {
+    if (kit::name(version) == text) return version;
+  }
+  return std::nullopt;
+}
+
 int runConvert(cli::CommandContext& context) {
   ConvertArguments arguments = parse(context.arguments);
   auto& volumes = kit::catalogVolumeService();
@@ -126,22 +138,36 @@ int runConvert(cli::CommandContext& context) {
   for (const auto& text : arguments.pathMaps) {
     if (!volumes.addPathMappingText(text)) throw cli::UsageError{"--path-map expects FROM=TO"};
   }
-  if (arguments.destination != "folders") {
+  if (arguments.destination != "folders" && arguments.destination != "lightroom") {
     context.err << "tremoline convert: destination '" << arguments.destination
-                << "' is not available; this build writes: folders\n";
+                << "' is not available; this build writes: folders, lightroom\n";
     return cli::kExitUsage;
   }
   auto layout = kit::folderLayoutTypeFromName(arguments.layout);
   if (!layout) throw cli::UsageError{"unknown layout " + arguments.layout};
+  const auto version = lightroomVersion(arguments.lightroomVersion);
+  if (!version) throw cli::UsageError{"unknown Lightroom version " + arguments.lightroomVersion};
 
   auto reader = kit::CatalogHelperFactory::getCatalogHelper(arguments.source, kit::CatalogHelperConfiguration{});
   std::string name = arguments.name.value_or(std::filesystem::path(arguments.source).stem().string());
-  kit::FoldersCatalogCreatorOptions options(name, arguments.outputFolder, *layout);
-  options.exportSidecarXMP_ = arguments.xmp;
-  options.copyReferencedMasterFiles_ = arguments.copyMasters;
 
   std::signal(SIGINT, onInterrupt);
-  auto outcome = kit::convertIntoFolders(reader, options, printProgress, [] { return interrupted.load(); });
+  const auto cancelled = [] { return interrupted.load(); };
+  kit::FolderConversionOutcome outcome;
+  if (arguments.destination == "lightroom") {
+    kit::LightroomCatalogCreatorOptions options(name, *version, arguments.outputFolder);
+    options._folderLayout = *layout;
+    options._exportSidecarXMP = arguments.xmp;
+    options._copyReferencedMasterFiles = arguments.copyMasters;
+    auto lightroom = kit::convertIntoLightroom(reader, options, printProgress, cancelled);
+    outcome.result = std::move(lightroom.result);
+    outcome.error = lightroom.error;
+  } else {
+    kit::FoldersCatalogCreatorOptions options(name, arguments.outputFolder, *layout);
+    options.exportSidecarXMP_ = arguments.xmp;
+    options.copyReferencedMasterFiles_ = arguments.copyMasters;
+    outcome = kit::convertIntoFolders(reader, options, printProgress, cancelled);
+  }
   std::signal(SIGINT, SIG_DFL);
   if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
 
@@ -178,7 +204,7 @@ int runConvert(cli::CommandContext& context) {
 
 const bool registered = cli::registerCommand(
     {"convert", "convert a catalog into another kind",
-     "SOURCE --to folders --out DIR [--name NAME] [--layout "
+     "SOURCE --to folders|lightroom --out DIR [--name NAME] [--version v12|v10|v9|v8] [--layout "
      "flat|year-month|year-month-day|year|project|project-year-month|project-year-month-day] [--xmp] "
      "[--copy|--reference] [--volume-map NAME=PATH] [--path-map FROM=TO]",
      runConvert});

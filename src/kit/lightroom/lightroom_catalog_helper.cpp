@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 #include "core/db/database.h"
@@ -22,6 +23,7 @@
 #include "kit/reader/catalog_signature.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/dispatch/concurrent_iteration.h"
 #include "platform/progress/progress.h"
 #include "platform/volumes/volume_service.h"
 
@@ -349,7 +351,9 @@ bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
       std::lock_guard lock(presetLoaderMutex);
       loader = presetLoader();
     }
-    if (loader) {
+    // Without a registered loader the installed application's presets are read.
+    if (!loader) loader = [](LightroomCatalogHelper& reader) { reader.loadPresets(); };
+    {
       try {
         loader(*this);
       } catch (const std::exception& error) {
@@ -1101,6 +1105,31 @@ std::set<std::string> LightroomCatalogHelper::versionIds() {
   return idSet(q::kVersionsAllVersionIdsQuery, "id_global");
 }
 
+struct LightroomCatalogHelper::DeferredAdjustments {
+  std::shared_ptr<LightroomVersionDefinition> version;
+  std::optional<Adobe_imageDevelopSettings> develop;
+  bool isRawFile = false;
+};
+
+void LightroomCatalogHelper::reportUndecodableAdjustments(const std::vector<DeferredAdjustments>& decoded) {
+  for (const auto& item : decoded) {
+    const auto& stack = item.version->_adjustments;
+    if (stack && stack->decodingError) {
+      addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, item.version->_uuid,
+               "The develop settings of version " + item.version->_uuid +
+                   " cannot be read; it is carried over unedited: " + *stack->decodingError);
+    }
+  }
+}
+
+void LightroomCatalogHelper::decodeDeferredAdjustments(const std::vector<DeferredAdjustments>& deferred,
+                                                       bool skipMetadata) {
+  // Decoding a develop text is pure work on its own version, and most of the time of a reading.
+  platform::concurrentForEach(deferred, [skipMetadata](const DeferredAdjustments& item) {
+    item.version->buildAdjustmentsFromData(item.develop, item.isRawFile, skipMetadata);
+  });
+}
+
 std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>
 LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
                                             const LightroomMasterDefinition* restrictTo) {
@@ -1125,6 +1154,23 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
     try {
       read([&](Database& db) {
         const auto localGlobal = masterLocalGlobalMap(db);
+        // One batch is decoded on the other processors while the next one is read; small batches
+        // keep the develop texts waiting for decoding to a few megabytes.
+        constexpr std::size_t kDecodingBatch = 512;
+        std::vector<DeferredAdjustments> deferred, decoding;
+        std::future<void> inFlight;  // destroyed (waited for) before the batch it decodes
+        const auto finishDecoding = [&] {
+          if (!inFlight.valid()) return;
+          inFlight.get();
+          reportUndecodableAdjustments(decoding);
+          decoding.clear();
+        };
+        const auto startDecoding = [&] {
+          finishDecoding();
+          decoding.swap(deferred);
+          inFlight = std::async(std::launch::async,
+                                [&decoding, skipMetadata] { decodeDeferredAdjustments(decoding, skipMetadata); });
+        };
         const auto count = restrictTo ? db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQueryForTargetMaster,
                                                                     {restrictTo->id_local, restrictTo->id_local})
                                       : db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQuery);
@@ -1152,8 +1198,9 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
               const auto m = masterMap_->find(found->second);
               if (m != masterMap_->end()) master = m->second.get();
             }
-            auto version = buildVersion(db, row, found->second, master, skipMetadata);
+            auto version = buildVersion(db, row, found->second, master, skipMetadata, &deferred);
             result[found->second].push_back(version);
+            if (deferred.size() >= kDecodingBatch) startDecoding();
           } catch (const LightroomRecordError& error) {
             const auto id = optionalColumn<std::string>(row, "id_global")
                                 .value_or("id_local=" + valueOf(row, "id_local").description());
@@ -1166,6 +1213,8 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
         } else {
           db.forEachRow(q::kVersionsQuery, {}, handle);
         }
+        startDecoding();
+        finishDecoding();
       });
     } catch (const std::exception& error) {
       failed = true;
@@ -1193,7 +1242,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
 
 std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion(
     Database& db, const Row& row, const std::string& masterUuid, const LightroomMasterDefinition* master,
-    bool skipMetadata) {
+    bool skipMetadata, std::vector<DeferredAdjustments>* deferred) {
   const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
   auto v = std::make_shared<LightroomVersionDefinition>(requireColumn<std::string>(row, "id_global", "Adobe_images"),
@@ -1221,7 +1270,7 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
     v->_masterFileHeight = fh;
   }
   v->lrOrientation = lrImageOrientationFromRawValue(optionalColumn<std::string>(row, "orientation").value_or("AB"));
-  const auto develop = Adobe_imageDevelopSettings::fetch(db, idLocal);
+  auto develop = Adobe_imageDevelopSettings::fetch(db, idLocal);
   const bool swap = v->lrOrientation && swapsDimensions(*v->lrOrientation);
   if (develop && develop->croppedWidth && develop->croppedHeight) {
     if (!v->lrOrientation) {
@@ -1256,11 +1305,15 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
   v->_lastMetadataSyncDate = q::referenceDateFromReal(valueOf(row, "lastSynchronizedTimestamp"));
   v->_changeTag = optionalColumn<std::int64_t>(row, "touchCount");
 
-  const auto stack = v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata);
-  if (stack && stack->decodingError) {
-    addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, v->_uuid,
-             "The develop settings of version " + v->_uuid +
-                 " cannot be read; it is carried over unedited: " + *stack->decodingError);
+  if (deferred) {
+    deferred->push_back({v, std::move(develop), isRawFile});
+  } else {
+    const auto stack = v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata);
+    if (stack && stack->decodingError) {
+      addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, v->_uuid,
+               "The develop settings of version " + v->_uuid +
+                   " cannot be read; it is carried over unedited: " + *stack->decodingError);
+    }
   }
 
   const auto iptc = AgLibraryIPTC::fetch(db, idLocal);

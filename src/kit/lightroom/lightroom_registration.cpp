@@ -1,3 +1,4 @@
+#include "kit/lightroom/bridge/lightroom_catalog_opener.h"
 #include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_ml_models.h"
@@ -13,6 +14,10 @@ void registerCatalogKind_lightroom(CatalogKindRegistry& registry) {
       });
   // Conversions into Lightroom Classic from Aperture and Luminar use their trained families.
   LRTaskContext::setModelFamilyFactory(&LightroomMLModelContext::make);
+  // Versions of Lightroom Classic catalogs are shown through the plug-in bridge.
+  CatalogOpenerFactory::registerOpener(CatalogOpenerKind::lightroom, [](const std::string& path) {
+    return std::unique_ptr<CatalogOpener>(LightroomCatalogOpener::make(path));
+  });
 }
 
 }  // namespace tremoline::kit

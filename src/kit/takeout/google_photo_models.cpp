@@ -1,9 +1,14 @@
 #include "kit/takeout/google_photo_models.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -229,20 +234,31 @@ TakeoutMetadataFile decodeTakeoutMetadata(std::string_view text, const std::stri
 
 TakeoutMetadataFile readTakeoutMetadataFile(const std::filesystem::path& path) {
   const std::string name = path.string();
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error) throw TakeoutMetadataError("Could not read json file at " + name + ": " + error.message());
-  if (size > maxTakeoutMetadataFileSize)
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw TakeoutMetadataError("Could not read json file at " + name + ": " + std::strerror(errno));
+  struct Closer {
+    int descriptor;
+    ~Closer() { ::close(descriptor); }
+  } closer{descriptor};
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+    throw TakeoutMetadataError("Could not read json file at " + name + ": not a regular file");
+  if (static_cast<std::uint64_t>(info.st_size) > maxTakeoutMetadataFileSize)
     throw TakeoutMetadataError("Could not read json file at " + name + ": larger than " +
                                std::to_string(maxTakeoutMetadataFileSize) + " bytes");
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw TakeoutMetadataError("Could not read json file at " + name);
-  std::string text;
-  text.reserve(static_cast<std::size_t>(size));
-  // Reads no more than the bound even when the file grows meanwhile.
-  std::istreambuf_iterator<char> it(stream), end;
-  for (; it != end && text.size() <= maxTakeoutMetadataFileSize; ++it) text.push_back(*it);
-  if (stream.bad()) throw TakeoutMetadataError("Could not read json file at " + name);
+  // Reads no more than one byte past the bound, even when the file grows meanwhile.
+  std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t length = 0;
+  while (length < text.size() && length <= maxTakeoutMetadataFileSize) {
+    const auto count = ::read(descriptor, text.data() + length, text.size() - length);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throw TakeoutMetadataError("Could not read json file at " + name + ": " + std::strerror(errno));
+    if (count == 0) break;
+    length += static_cast<std::size_t>(count);
+    if (length == text.size() && length <= maxTakeoutMetadataFileSize)
+      text.resize(std::min(text.size() * 2, maxTakeoutMetadataFileSize + 1));
+  }
+  text.resize(length);
   return decodeTakeoutMetadata(text, name);
 }
 

@@ -15,24 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Attributes {
-  std::optional<std::uint64_t> fileNumber;
-  std::optional<std::uint64_t> size;
-  std::optional<TakeoutMedia::Date> modified;
-};
-
-// The file's number, size and modification date; all absent (and logged) when they cannot be read.
-Attributes attributesOf(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    TREMOLINE_KIT_LOG(platform::LogLevel::error, "Could not get file attributes at " + path.string());
-    return {};
-  }
-  const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
-  return {static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size),
-          TakeoutMedia::Date(std::chrono::duration_cast<TakeoutMedia::Date::duration>(since))};
-}
-
 std::optional<std::string> extensionOf(const fs::path& path) {
   const std::string extension = path.extension().string();
   if (extension.size() < 2) return std::nullopt;
@@ -43,6 +25,15 @@ std::string md5Hex(const std::string& text) { return platform::Digest::hexOf(pla
 
 }  // namespace
 
+// One stat per entry: it tells folders apart and gives a media file its number, size and date.
+TakeoutCatalogContent::FileAttributes TakeoutCatalogContent::attributesOf(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  return {S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size),
+          Date(std::chrono::duration_cast<Date::duration>(since))};
+}
+
 TakeoutCatalogContent::TakeoutCatalogContent(fs::path root) : root_(std::move(root)) {}
 
 void TakeoutCatalogContent::load() {
@@ -52,31 +43,43 @@ void TakeoutCatalogContent::load() {
 }
 
 void TakeoutCatalogContent::processTakeoutDirectory(const fs::path& folder, const std::vector<fs::path>& content) {
+  std::vector<FileAttributes> attributes;
+  attributes.reserve(content.size());
+  for (const auto& entry : content) attributes.push_back(attributesOf(entry));
   std::vector<fs::path> jsonFiles;
-  for (const auto& entry : content) {
-    std::string extension = extensionOf(entry).value_or("");
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    std::string extension = extensionOf(content[i]).value_or("");
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    std::error_code error;
-    if (extension == "json" && !fs::is_directory(entry, error)) jsonFiles.push_back(entry);
+    if (extension == "json" && !attributes[i].isDirectory) jsonFiles.push_back(content[i]);
   }
   auto metadata = processFolderMetadataFiles(jsonFiles);
   failures.insert(failures.end(), metadata.failures.begin(), metadata.failures.end());
   TakeoutContainer& folderContainer = container(folder, metadata);
+  // Only JSON files read as photo metadata can pair.
+  std::vector<std::string> jsonNames;
+  jsonNames.reserve(metadata.metadataByPath.size());
+  for (const auto& [jsonPath, photo] : metadata.metadataByPath)
+    jsonNames.push_back(fs::path(jsonPath).filename().string());
+  const TakeoutMetadataNames names(jsonNames);
 
-  for (const auto& entry : content) {
-    std::error_code error;
-    if (fs::is_directory(entry, error)) continue;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    const auto& entry = content[i];
+    if (attributes[i].isDirectory) continue;
     const auto extension = extensionOf(entry);
     if (const auto image = imageTypeFromFileExtension(extension); image != ImageType::Unknown)
-      processMediaFile(entry, TakeoutMediaKind::image, image, VideoType::Unknown, folderContainer, metadata);
+      processMediaFile(entry, attributes[i], TakeoutMediaKind::image, image, VideoType::Unknown, folderContainer,
+                       metadata, names);
     else if (const auto video = videoTypeFromFileExtension(extension); video != VideoType::Unknown)
-      processMediaFile(entry, TakeoutMediaKind::video, ImageType::Unknown, video, folderContainer, metadata);
+      processMediaFile(entry, attributes[i], TakeoutMediaKind::video, ImageType::Unknown, video, folderContainer,
+                       metadata, names);
   }
 }
 
 TakeoutContainer& TakeoutCatalogContent::container(const fs::path& folder, const TakeoutFolderMetadata& metadata) {
   const auto attributes = attributesOf(folder);
+  if (!attributes.fileNumber)
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "Could not get file attributes at " + folder.string());
   const std::string nodeUuid = std::to_string(attributes.fileNumber.value_or(0));
   const std::string name = folder.filename().string();
   TakeoutContainer made;
@@ -107,17 +110,15 @@ TakeoutContainer& TakeoutCatalogContent::container(const fs::path& folder, const
   return projects[made.uuid] = std::move(made);
 }
 
-void TakeoutCatalogContent::processMediaFile(const fs::path& path, TakeoutMediaKind kind, ImageType imageType,
-                                             VideoType videoType, TakeoutContainer& container,
-                                             const TakeoutFolderMetadata& metadata) {
-  const auto attributes = attributesOf(path);
+void TakeoutCatalogContent::processMediaFile(const fs::path& path, const FileAttributes& attributes,
+                                             TakeoutMediaKind kind, ImageType imageType, VideoType videoType,
+                                             TakeoutContainer& container, const TakeoutFolderMetadata& metadata,
+                                             const TakeoutMetadataNames& names) {
+  if (!attributes.fileNumber)
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "Could not get file attributes at " + path.string());
 
-  // Only JSON files read as photo metadata can pair.
-  std::vector<std::string> jsonNames;
-  for (const auto& [jsonPath, photo] : metadata.metadataByPath)
-    jsonNames.push_back(fs::path(jsonPath).filename().string());
   std::optional<GooglePhotoModels::PhotoMetadata> gMetadata;
-  if (const auto paired = pairTakeoutMetadataFile(path.filename().string(), jsonNames))
+  if (const auto paired = names.metadataFileFor(path.filename().string()))
     gMetadata = metadata.metadataByPath.at((path.parent_path() / *paired).string());
 
   const auto resolution = keys_.resolve(
@@ -181,14 +182,19 @@ CatalogVideoCount TakeoutCatalogContent::videoCount() const {
   return count;
 }
 
+// The range of the photos; videos count in the timeline but not here.
 std::optional<TakeoutCatalogContent::Date> TakeoutCatalogContent::earliestPhotoTakenDate() const {
-  if (timeline.empty()) return std::nullopt;
-  return timeline.begin()->first;
+  std::optional<Date> earliest;
+  for (const auto& [key, media] : images)
+    if (const auto taken = media.photoTakenDate(); taken && (!earliest || *taken < *earliest)) earliest = taken;
+  return earliest;
 }
 
 std::optional<TakeoutCatalogContent::Date> TakeoutCatalogContent::latestPhotoTakenDate() const {
-  if (timeline.empty()) return std::nullopt;
-  return timeline.rbegin()->first;
+  std::optional<Date> latest;
+  for (const auto& [key, media] : images)
+    if (const auto taken = media.photoTakenDate(); taken && (!latest || *taken > *latest)) latest = taken;
+  return latest;
 }
 
 }  // namespace tremoline::kit

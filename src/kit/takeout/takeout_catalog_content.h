@@ -22,6 +22,7 @@
 #include "kit/takeout/google_photo_models.h"
 #include "kit/takeout/takeout_folders.h"
 #include "kit/takeout/takeout_media_keys.h"
+#include "kit/takeout/takeout_pairing.h"
 
 namespace tremoline::kit {
 
@@ -71,7 +72,7 @@ class TakeoutCatalogContent {
   const std::filesystem::path& root() const { return root_; }
   CatalogPhotoCount photoCount() const;
   CatalogVideoCount videoCount() const;
-  /// Earliest and latest photo-taken instants, when any file has one.
+  /// Earliest and latest photo-taken instants of the photos (not the videos), when any has one.
   std::optional<Date> earliestPhotoTakenDate() const;
   std::optional<Date> latestPhotoTakenDate() const;
 
@@ -87,9 +88,19 @@ class TakeoutCatalogContent {
   std::vector<std::string> failures;
 
  private:
+  /// What the file system says of an entry; all absent when it could not be read.
+  struct FileAttributes {
+    bool isDirectory = false;
+    std::optional<std::uint64_t> fileNumber;
+    std::optional<std::uint64_t> size;
+    std::optional<Date> modified;
+  };
+  static FileAttributes attributesOf(const std::filesystem::path& path);
+
   TakeoutContainer& container(const std::filesystem::path& folder, const TakeoutFolderMetadata& metadata);
-  void processMediaFile(const std::filesystem::path& path, TakeoutMediaKind kind, ImageType imageType,
-                        VideoType videoType, TakeoutContainer& container, const TakeoutFolderMetadata& metadata);
+  void processMediaFile(const std::filesystem::path& path, const FileAttributes& attributes, TakeoutMediaKind kind,
+                        ImageType imageType, VideoType videoType, TakeoutContainer& container,
+                        const TakeoutFolderMetadata& metadata, const TakeoutMetadataNames& names);
   void addPeopleKeywords(const std::string& versionUuid, const std::vector<GooglePhotoModels::Person>& people);
 
   std::filesystem::path root_;

@@ -1,5 +1,6 @@
 #include "kit/takeout/takeout_pairing.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -98,10 +99,9 @@ int fit(std::string_view stem, const Base& base) {
   return 0;
 }
 
-}  // namespace
-
-std::optional<std::string> pairTakeoutMetadataFile(const std::string& mediaFileName,
-                                                   const std::vector<std::string>& jsonFileNames) {
+// The names to look for, in the order they are tried: the media name itself, without its copy counter
+// (either rule), then each of those without an edited suffix.
+std::vector<Base> basesOf(const std::string& mediaFileName) {
   std::vector<Base> bases{{mediaFileName, ""}};
   const auto addBase = [&bases](const std::optional<Base>& base) {
     if (!base) return;
@@ -113,24 +113,62 @@ std::optional<std::string> pairTakeoutMetadataFile(const std::string& mediaFileN
   addBase(leftmostCounter(mediaFileName));
   const std::size_t named = bases.size();
   for (std::size_t i = 0; i < named; ++i) addBase(withoutEditedSuffix(bases[i]));
+  return bases;
+}
 
-  for (const auto& base : bases) {
-    const std::string* best = nullptr;
+}  // namespace
+
+TakeoutMetadataNames::TakeoutMetadataNames(const std::vector<std::string>& jsonFileNames) {
+  for (std::size_t i = 0; i < jsonFileNames.size(); ++i) {
+    const auto stem = jsonStem(jsonFileNames[i]);
+    if (!stem) continue;
+    if (byStem_.emplace(std::string(*stem), Entry{jsonFileNames[i], i}).second) sortedStems_.emplace_back(*stem);
+  }
+  std::sort(sortedStems_.begin(), sortedStems_.end());
+}
+
+const TakeoutMetadataNames::Entry* TakeoutMetadataNames::find(const std::string& stem) const {
+  const auto found = byStem_.find(stem);
+  return found == byStem_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> TakeoutMetadataNames::metadataFileFor(const std::string& mediaFileName) const {
+  for (const auto& base : basesOf(mediaFileName)) {
+    // The best fit; among equal fits the longer name, then the one listed first.
+    const Entry* best = nullptr;
     int bestFit = 0;
     std::size_t bestLength = 0;
-    for (const auto& json : jsonFileNames) {
-      const auto stem = jsonStem(json);
-      if (!stem) continue;
-      const int score = fit(*stem, base);
-      if (score > bestFit || (score == bestFit && score > 0 && stem->size() > bestLength)) {
-        best = &json;
+    const auto consider = [&](const std::string& stem, const Entry* entry) {
+      if (!entry) return;
+      const int score = fit(stem, base);
+      if (score == 0) return;
+      if (score > bestFit || (score == bestFit && stem.size() > bestLength) ||
+          (score == bestFit && stem.size() == bestLength && entry->order < best->order)) {
+        best = entry;
         bestFit = score;
-        bestLength = stem->size();
+        bestLength = stem.size();
       }
+    };
+    for (const auto& stem : {base.name + base.counter, base.name + std::string(supplemental) + base.counter})
+      consider(stem, find(stem));
+    // Cut ".supplemental-metadata": names that begin with the media name.
+    for (auto it = std::lower_bound(sortedStems_.begin(), sortedStems_.end(), base.name);
+         it != sortedStems_.end() && startsWith(*it, base.name); ++it)
+      consider(*it, find(*it));
+    // A cut media name: names that are a beginning of it, long enough to have been cut.
+    for (std::size_t length = base.name.size(); length-- > 1;) {
+      const std::string stem = base.name.substr(0, length) + base.counter;
+      if (characterCount(stem) + std::string_view(".json").size() + 5 < takeoutFileNameLimit) break;
+      consider(stem, find(stem));
     }
-    if (best) return *best;
+    if (best) return best->name;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> pairTakeoutMetadataFile(const std::string& mediaFileName,
+                                                   const std::vector<std::string>& jsonFileNames) {
+  return TakeoutMetadataNames(jsonFileNames).metadataFileFor(mediaFileName);
 }
 
 }  // namespace tremoline::kit

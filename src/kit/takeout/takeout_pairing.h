@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tremoline::kit {
@@ -20,5 +21,25 @@ inline constexpr std::size_t takeoutFileNameLimit = 51;
 /// name over the original's name of an edited copy.
 std::optional<std::string> pairTakeoutMetadataFile(const std::string& mediaFileName,
                                                    const std::vector<std::string>& jsonFileNames);
+
+/// The JSON file names of one folder, indexed once so that pairing each media file looks names up
+/// instead of going through the whole folder (folders of a takeout hold thousands of files).
+/// Gives the same answers as `pairTakeoutMetadataFile`.
+class TakeoutMetadataNames {
+ public:
+  explicit TakeoutMetadataNames(const std::vector<std::string>& jsonFileNames);
+  std::optional<std::string> metadataFileFor(const std::string& mediaFileName) const;
+
+ private:
+  struct Entry {
+    std::string name;
+    std::size_t order = 0;
+  };
+  const Entry* find(const std::string& stem) const;
+
+  /// By name without ".json"; the first name in listing order when two differ only in its case.
+  std::unordered_map<std::string, Entry> byStem_;
+  std::vector<std::string> sortedStems_;
+};
 
 }  // namespace tremoline::kit

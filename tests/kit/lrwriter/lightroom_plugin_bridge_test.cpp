@@ -1,3 +1,5 @@
+#include "kit/lightroom/bridge/lightroom_plugin_bridge.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,9 +10,9 @@
 #include <thread>
 
 #include "kit/lightroom/bridge/lightroom_catalog_opener.h"
-#include "kit/lightroom/bridge/lightroom_plugin_helper.h"
 #include "kit/lightroom/bridge/lightroom_plugin_installer.h"
 #include "kit/model/catalog_errors.h"
+#include "kit/reader/catalog_kind_registry.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -70,7 +72,7 @@ class FakePlugIn {
 TEST(LightroomPlugInBridge, CommandListsAreByteExact) {
   TemporaryFolder temporary;
   const fs::path folder = temporary.path() / "bridge";
-  LightroomPlugInHelper helper(folder, std::chrono::seconds(10));
+  LightroomPlugInBridge helper(folder, std::chrono::seconds(10));
   // The bridge folder is made private before anything is written into it.
   helper.createIndicator();
   EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -101,7 +103,7 @@ TEST(LightroomPlugInBridge, CommandListsAreByteExact) {
 TEST(LightroomPlugInBridge, ArgumentsWithControlCharactersAreRefusedBeforeAnyWrite) {
   TemporaryFolder temporary;
   const fs::path folder = temporary.path() / "bridge";
-  LightroomPlugInHelper helper(folder, std::chrono::milliseconds(100));
+  LightroomPlugInBridge helper(folder, std::chrono::milliseconds(100));
   const std::string bad[] = {"/a\nOPENVERSION:Y", "/a\rb",     "/a\tb", std::string("/a\0b", 4), "/a\x7f",
                              "/a\x1b[2J",         "/a\xff\xfe"};
   for (const auto& argument : bad) {
@@ -134,7 +136,7 @@ TEST(LightroomPlugInBridge, ArgumentsWithControlCharactersAreRefusedBeforeAnyWri
 TEST(LightroomPlugInBridge, NoAnswerIsAnErrorAndTheCommandIsWithdrawn) {
   TemporaryFolder temporary;
   const fs::path folder = temporary.path() / "bridge";
-  LightroomPlugInHelper helper(folder, std::chrono::milliseconds(150));
+  LightroomPlugInBridge helper(folder, std::chrono::milliseconds(150));
   // An answer left over from an earlier command is not taken for this one.
   fs::create_directory(folder);
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
@@ -153,7 +155,7 @@ TEST(LightroomPlugInBridge, NoAnswerIsAnErrorAndTheCommandIsWithdrawn) {
 TEST(LightroomPlugInBridge, AFailureAnswerCarriesThePlugInsMessage) {
   TemporaryFolder temporary;
   const fs::path folder = temporary.path() / "bridge";
-  LightroomPlugInHelper helper(folder, std::chrono::seconds(10));
+  LightroomPlugInBridge helper(folder, std::chrono::seconds(10));
   helper.createIndicator();
   FakePlugIn plugin(folder, "ERROR:no photo with the identifier X\n");
   try {
@@ -181,7 +183,7 @@ TEST(LightroomPlugInBridge, OnlyAPrivateFolderOfThisUserIsUsed) {
   const fs::path file = temporary.path() / "file";
   writeFile(file, "");
   for (const auto& folder : {open, link, file}) {
-    LightroomPlugInHelper helper(folder, std::chrono::milliseconds(50));
+    LightroomPlugInBridge helper(folder, std::chrono::milliseconds(50));
     try {
       helper.importFiles({"/a.jpg"});
       ADD_FAILURE() << folder;
@@ -195,7 +197,7 @@ TEST(LightroomPlugInBridge, OnlyAPrivateFolderOfThisUserIsUsed) {
 
   // A file at the list's name that is a link is replaced, not written through.
   const fs::path folder = temporary.path() / "bridge";
-  LightroomPlugInHelper helper(folder, std::chrono::milliseconds(50));
+  LightroomPlugInBridge helper(folder, std::chrono::milliseconds(50));
   helper.createIndicator();
   const fs::path victim = temporary.path() / "victim";
   writeFile(victim, "keep");
@@ -208,7 +210,7 @@ TEST(LightroomPlugInBridge, OnlyAPrivateFolderOfThisUserIsUsed) {
 
 TEST(LightroomPlugInBridge, IndicatorIsCreatedAndRemovedOnce) {
   TemporaryFolder temporary;
-  LightroomPlugInHelper helper(temporary.path() / "bridge");
+  LightroomPlugInBridge helper(temporary.path() / "bridge");
   helper.createIndicator();
   helper.createIndicator();
   EXPECT_TRUE(fs::exists(temporary.path() / "bridge" / "dravon-indicator"));
@@ -216,7 +218,7 @@ TEST(LightroomPlugInBridge, IndicatorIsCreatedAndRemovedOnce) {
   helper.removeIndicator();
   helper.removeIndicator();
   EXPECT_FALSE(fs::exists(temporary.path() / "bridge" / "dravon-indicator"));
-  EXPECT_EQ(LightroomPlugInHelper::defaultFolder().filename().string().rfind("dravon-bridge-", 0), 0u);
+  EXPECT_EQ(LightroomPlugInBridge::defaultFolder().filename().string().rfind("dravon-bridge-", 0), 0u);
 }
 
 // A home folder, a template plug-in of a version and, optionally, an installed one.
@@ -337,7 +339,7 @@ TEST(LightroomCatalogOpener, OpensThroughThePlugInAndReportsWhatHappened) {
   EXPECT_EQ(LightroomCatalogOpener::make(temporary.file("none.lrcat"), [] { return true; }), nullptr);
 
   const fs::path folder = temporary.path() / "bridge";
-  auto helper = std::make_shared<LightroomPlugInHelper>(folder, std::chrono::milliseconds(150));
+  auto helper = std::make_shared<LightroomPlugInBridge>(folder, std::chrono::milliseconds(150));
   auto absent = LightroomCatalogOpener::make(
       catalog, [] { return false; }, helper);
   ASSERT_TRUE(absent);
@@ -345,6 +347,13 @@ TEST(LightroomCatalogOpener, OpensThroughThePlugInAndReportsWhatHappened) {
   auto outcome = open(*absent, "X");
   EXPECT_EQ(outcome.error, CatalogOpenError::Case::targetAppIsNotInstalled);
   EXPECT_FALSE(fs::exists(folder / "dravon-files"));
+
+  // The factory makes this opener for a Lightroom Classic catalog once the kinds are registered.
+  CatalogKindRegistry::shared();
+  const auto made = CatalogOpenerFactory::getCatalogOpener(catalog);
+  ASSERT_TRUE(made);
+  EXPECT_NE(dynamic_cast<LightroomCatalogOpener*>(made.get()), nullptr);
+  EXPECT_EQ(made->catalogType().rawValue(), CatalogType::lightroom().rawValue());
 
   auto opener = LightroomCatalogOpener::make(
       catalog, [] { return true; }, helper);

@@ -9,7 +9,7 @@
 #include <optional>
 #include <sstream>
 
-#include "kit/lightroom/bridge/lightroom_plugin_helper.h"
+#include "kit/lightroom/bridge/lightroom_plugin_bridge.h"
 #include "kit/lightroom/bridge/lightroom_plugin_installer.h"
 #include "support/temporary_folder.h"
 
@@ -85,7 +85,7 @@ TEST(LightroomPlugInLua, ThePlugInCarriesOutTheProgramsCommands) {
   ASSERT_GT(pid, 0);
 
   {
-    LightroomPlugInHelper helper(temporary.path() / "dravon-bridge-ann", std::chrono::seconds(20));
+    LightroomPlugInBridge helper(temporary.path() / "dravon-bridge-ann", std::chrono::seconds(20));
     helper.importFiles({"/a/x.jpg", "/b/new.jpg"});
     helper.openVersion("U1");
     try {

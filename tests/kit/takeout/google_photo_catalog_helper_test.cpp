@@ -74,7 +74,7 @@ TEST_F(TakeoutReader, SummaryAndSignature) {
   EXPECT_EQ(info->videoCount->supportedVideoCount, 1);
   EXPECT_EQ(info->albumCount, 1);
   EXPECT_EQ(info->startDate, Date(std::chrono::seconds(1600000000)));
-  EXPECT_EQ(info->endDate, Date(std::chrono::seconds(1600200000)));
+  EXPECT_EQ(info->endDate, Date(std::chrono::seconds(1600100000)));
   const auto signature = reader->signature();
   EXPECT_EQ(signature->type(), "Catalog");
   EXPECT_EQ(signature->subtype(), "FileSystem");

@@ -122,7 +122,8 @@ TEST_F(TakeoutContent, PersonKeywordsAndTimeline) {
       {at(1600000000), 3}, {at(1600000500), 1}, {at(1600100000), 2}, {at(1600200000), 1}};
   EXPECT_EQ(content.timeline, expected);
   EXPECT_EQ(content.earliestPhotoTakenDate(), at(1600000000));
-  EXPECT_EQ(content.latestPhotoTakenDate(), at(1600200000));
+  // The clip, taken last, is in the timeline but not in the photos' range.
+  EXPECT_EQ(content.latestPhotoTakenDate(), at(1600100000));
 }
 
 TEST(TakeoutContentEdges, EmptyAndFileOnlyTakeouts) {

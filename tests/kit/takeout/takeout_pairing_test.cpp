@@ -42,6 +42,11 @@ TEST(TakeoutPairing, FindsTheJsonFileTakeoutsWrite) {
       // Short names are never cut, so a shorter name is another file's.
       {"IMG_0042.jpg", {"IMG_004.json", "IMG_0042.json"}, std::nullopt},
       {"IMG_0043.jpg", {"IMG_0042.jpg.json"}, std::nullopt},
+      // Among exact names the longer wins; names that differ only in the case of ".json": the first.
+      {"IMG_0042.jpg",
+       {"IMG_0042.jpg.json", "IMG_0042.jpg.supplemental-metadata.json"},
+       "IMG_0042.jpg.supplemental-metadata.json"},
+      {"IMG_0042.jpg", {"IMG_0042.jpg.JSON", "IMG_0042.jpg.json"}, "IMG_0042.jpg.JSON"},
   };
   for (const auto& c : cases) EXPECT_EQ(pairTakeoutMetadataFile(c.media, c.jsons), c.expected) << c.media;
 }

@@ -9,17 +9,17 @@ namespace tremoline::kit {
 
 std::unique_ptr<LightroomCatalogOpener> LightroomCatalogOpener::make(
     const std::string& path, std::function<bool()> isLightroomInstalled,
-    std::shared_ptr<const LightroomPlugInHelper> helper) {
+    std::shared_ptr<const LightroomPlugInBridge> helper) {
   std::error_code ignored;
   if (!std::filesystem::exists(path, ignored)) return nullptr;
   if (!isLightroomInstalled) isLightroomInstalled = LightroomPlugInEnvironment::current().isLightroomInstalled;
-  if (!helper) helper = std::make_shared<LightroomPlugInHelper>();
+  if (!helper) helper = std::make_shared<LightroomPlugInBridge>();
   return std::unique_ptr<LightroomCatalogOpener>(
       new LightroomCatalogOpener(path, std::move(isLightroomInstalled), std::move(helper)));
 }
 
 LightroomCatalogOpener::LightroomCatalogOpener(std::string path, std::function<bool()> isLightroomInstalled,
-                                               std::shared_ptr<const LightroomPlugInHelper> helper)
+                                               std::shared_ptr<const LightroomPlugInBridge> helper)
     : _path(std::move(path)), isLightroomInstalled_(std::move(isLightroomInstalled)), helper_(std::move(helper)) {}
 
 void LightroomCatalogOpener::openVersion(const std::string& identifier,

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "kit/lightroom/bridge/lightroom_plugin_helper.h"
+#include "kit/lightroom/bridge/lightroom_plugin_bridge.h"
 #include "kit/reader/catalog_opener_factory.h"
 
 namespace tremoline::kit {
@@ -18,7 +18,7 @@ class LightroomCatalogOpener final : public CatalogOpener {
   /// application lookup of "com.adobe.LightroomClassicCC7" and the bridge in its default folder.
   static std::unique_ptr<LightroomCatalogOpener> make(const std::string& path,
                                                       std::function<bool()> isLightroomInstalled = nullptr,
-                                                      std::shared_ptr<const LightroomPlugInHelper> helper = nullptr);
+                                                      std::shared_ptr<const LightroomPlugInBridge> helper = nullptr);
 
   CatalogType catalogType() const override { return CatalogType::lightroom(); }
   /// Success is the catalog path. Failures (CatalogOpenError): targetAppIsNotInstalled, with nothing
@@ -32,10 +32,10 @@ class LightroomCatalogOpener final : public CatalogOpener {
 
  private:
   LightroomCatalogOpener(std::string path, std::function<bool()> isLightroomInstalled,
-                         std::shared_ptr<const LightroomPlugInHelper> helper);
+                         std::shared_ptr<const LightroomPlugInBridge> helper);
 
   std::function<bool()> isLightroomInstalled_;
-  std::shared_ptr<const LightroomPlugInHelper> helper_;
+  std::shared_ptr<const LightroomPlugInBridge> helper_;
 };
 
 }  // namespace tremoline::kit

@@ -1,4 +1,4 @@
-#include "kit/lightroom/bridge/lightroom_plugin_helper.h"
+#include "kit/lightroom/bridge/lightroom_plugin_bridge.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -167,7 +167,7 @@ std::string LightroomPlugInError::localizedDescription() const {
   return what();
 }
 
-std::filesystem::path LightroomPlugInHelper::defaultFolder() {
+std::filesystem::path LightroomPlugInBridge::defaultFolder() {
   const char* tmp = std::getenv("TMPDIR");
   const std::filesystem::path temporary = tmp && *tmp ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");
   std::string user = std::filesystem::path(core::realHomeDirectory()).filename().string();
@@ -175,10 +175,10 @@ std::filesystem::path LightroomPlugInHelper::defaultFolder() {
   return temporary / ("dravon-bridge-" + user);
 }
 
-LightroomPlugInHelper::LightroomPlugInHelper(std::filesystem::path folder, std::chrono::milliseconds timeout)
+LightroomPlugInBridge::LightroomPlugInBridge(std::filesystem::path folder, std::chrono::milliseconds timeout)
     : folder_(std::move(folder)), timeout_(timeout) {}
 
-std::string LightroomPlugInHelper::commandText(std::string_view word, const std::vector<std::string>& arguments,
+std::string LightroomPlugInBridge::commandText(std::string_view word, const std::vector<std::string>& arguments,
                                                std::string_view terminator) {
   std::string text;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -189,35 +189,35 @@ std::string LightroomPlugInHelper::commandText(std::string_view word, const std:
   return text + std::string(terminator);
 }
 
-void LightroomPlugInHelper::createPreviews(const std::vector<std::string>& forPaths) const {
+void LightroomPlugInBridge::createPreviews(const std::vector<std::string>& forPaths) const {
   send(commandText("CREAPREVIEW:", forPaths));
 }
 
-void LightroomPlugInHelper::importFiles(const std::vector<std::string>& paths) const {
+void LightroomPlugInBridge::importFiles(const std::vector<std::string>& paths) const {
   send(commandText("IMPORTFILES:", paths));
 }
 
-void LightroomPlugInHelper::addDeleteFiles(const std::vector<std::string>& paths) const {
+void LightroomPlugInBridge::addDeleteFiles(const std::vector<std::string>& paths) const {
   send(commandText("ADDDELFILES:", paths, "\nPROCESSDELT:\n"));
 }
 
-void LightroomPlugInHelper::openVersion(const std::string& identifier) const {
+void LightroomPlugInBridge::openVersion(const std::string& identifier) const {
   if (identifier.empty()) throw LightroomPlugInError(Case::invalidArgument, "an empty version identifier");
   send(commandText("OPENVERSION:", {identifier}));
 }
 
-void LightroomPlugInHelper::createIndicator() const {
+void LightroomPlugInBridge::createIndicator() const {
   const PrivateFolder folder(folder_);
   if (!folder.exists(indicatorName)) folder.write(indicatorName, "");
 }
 
-void LightroomPlugInHelper::removeIndicator() const {
+void LightroomPlugInBridge::removeIndicator() const {
   const PrivateFolder folder(folder_);
   if (const int error = folder.remove(indicatorName))
     throw std::system_error(error, std::generic_category(), "cannot remove " + (folder_ / indicatorName).string());
 }
 
-void LightroomPlugInHelper::send(const std::string& text) const {
+void LightroomPlugInBridge::send(const std::string& text) const {
   std::lock_guard lock(commandMutex());
   const PrivateFolder folder(folder_);
   folder.lock();

@@ -44,7 +44,7 @@ class LightroomPlugInError : public KitError {
 /// The list holds one line per argument, the eleven-letter command word with its colon and the
 /// argument unchanged, each line ended by a line feed ("ADDDELFILES:" lists end with the line
 /// "PROCESSDELT:"); an empty list is the terminator alone.
-class LightroomPlugInHelper {
+class LightroomPlugInBridge {
  public:
   static constexpr const char* filesName = "dravon-files";
   static constexpr const char* triggerName = "dravon-trigger";
@@ -57,7 +57,7 @@ class LightroomPlugInHelper {
 
   /// A bridge in `folder`, which is made (mode 0700) when missing. Commands wait up to `timeout`
   /// for the plug-in's answer.
-  explicit LightroomPlugInHelper(std::filesystem::path folder = defaultFolder(),
+  explicit LightroomPlugInBridge(std::filesystem::path folder = defaultFolder(),
                                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   /// Each sends its list and returns once the plug-in answered "OK". Throws LightroomPlugInError:
