@@ -1945,7 +1945,7 @@ std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const Lightro
                    brx = numberColumn(row, "br_x"), bry = numberColumn(row, "br_y");
         const auto version = optionalColumn<std::string>(row, "versionUuid");
         if (!tlx || !tly || !trx || !try_ || !blx || !bly || !brx || !bry || !version) return;
-        if (auto face = makeDetectedFace(*version, forFace._uuid, *tlx, *trx, *bly, *try_, *bry,
+        if (auto face = makeDetectedFace(*version, forFace.uuid, *tlx, *trx, *bly, *try_, *bry,
                                          optionalColumn<std::string>(row, "imageOrientation"))) {
           result.push_back(std::make_shared<LightroomDetectedFace>(std::move(*face)));
         }

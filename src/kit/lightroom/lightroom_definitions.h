@@ -415,22 +415,6 @@ class LightroomAlbumDefinition final : public AlbumDefinition {
   std::set<std::string> versionsUuids() const override { return _versionsUuids; }
 };
 
-/// One collection set as the writers see it, with the entity they give it and its colour label.
-class LightroomAlbumSetDefinition final : public AlbumSetDefinition {
- public:
-  LightroomAlbumSetDefinition(std::optional<GenericEntity> entity, std::string uuid, std::string name,
-                              std::optional<PhotoColorTag> colorTag)
-      : entity(std::move(entity)), _uuid(std::move(uuid)), _name(std::move(name)), colorTag(colorTag) {}
-  std::optional<GenericEntity> entity;
-  std::string _uuid;
-  std::string _name;
-  std::optional<PhotoColorTag> colorTag;
-  std::string uuid() const override { return _uuid; }
-  std::string name() const override { return _name; }
-  std::string description() const override { return "LRAlbumSetDefinition"; }
-  bool operator==(const LightroomAlbumSetDefinition& other) const { return _uuid == other._uuid; }
-};
-
 /// One collection set, handed out as an organisation folder.
 class LightroomOrganizationFolder final : public OrganizationFolder {
  public:
@@ -492,35 +476,32 @@ class LightroomFileVolume final : public FileVolume {
 };
 
 /// A person: a keyword of type person.
-class LightroomFaceDefinition final : public FaceDefinition {
- public:
+struct LightroomFaceDefinition {
   LightroomFaceDefinition(std::string uuid, std::string name, std::optional<std::string> fullName,
                           std::optional<std::string> email, std::int64_t keywordTag)
-      : _uuid(std::move(uuid)),
-        _name(std::move(name)),
+      : uuid(std::move(uuid)),
+        name(std::move(name)),
         fullName(std::move(fullName)),
         email(std::move(email)),
         keywordTag(keywordTag) {}
-  std::string _uuid;
-  std::string _name;
+  std::string uuid;
+  std::string name;
   std::optional<std::string> fullName;
   std::optional<std::string> email;
   std::int64_t keywordTag = 0;
-  std::string uuid() const override { return _uuid; }
-  std::string name() const override { return _name; }
   /// "Lightroom Face: uuid=<uuid> name=<name> full name=<name or Unset> email=<email or Unset>".
-  std::string description() const override;
-  std::string debugDescription() const override;
-  bool operator==(const LightroomFaceDefinition& other) const { return _uuid == other._uuid; }
+  std::string description() const;
+  std::string debugDescription() const;
+  bool operator==(const LightroomFaceDefinition& other) const { return uuid == other.uuid; }
 };
 
 /// One confirmed face region of one person in one version, in unit coordinates (y up), turned by
 /// the rotation of the image's orientation.
-class LightroomDetectedFace final : public DetectedFaceInVersion, public CatalogObject {
+class LightroomDetectedFace final : public DetectedFace, public CatalogObject {
  public:
   LightroomDetectedFace(std::string versionId, std::string faceUuid, core::CGRect rect, int rotation)
-      : _versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)), _rect(rect), _rotation(rotation) {}
-  std::string _versionId;
+      : versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)), _rect(rect), _rotation(rotation) {}
+  std::string versionId;
   std::string _faceUuid;
   core::CGRect _rect;
   int _rotation = 0;
@@ -531,8 +512,7 @@ class LightroomDetectedFace final : public DetectedFaceInVersion, public Catalog
   std::optional<double> confidence() const override { return _confidence; }
   int rotation() const override { return _rotation; }
   /// "<versionId>|<faceUuid>".
-  std::string versionId() const override { return _versionId; }
-  std::string uuid() const override { return _versionId + "|" + _faceUuid; }
+  std::string uuid() const override { return versionId + "|" + _faceUuid; }
   /// "Lightroom Detected Face: versionId=... faceUuid=... rect=... ⦞=90 confidence=-1.0".
   std::string description() const override;
   /// The rectangle with the rotation undone.

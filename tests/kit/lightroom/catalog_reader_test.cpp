@@ -307,7 +307,7 @@ TEST_F(LightroomCatalogTest, FacesForEachOrientation) {
   const auto reader = loaded();
   const auto people = reader->faces();
   ASSERT_EQ(people.size(), 1u);
-  EXPECT_EQ(people[0].name(), "Alice");
+  EXPECT_EQ(people[0].name, "Alice");
   EXPECT_EQ(people[0].description(), "Lightroom Face: uuid=KW-ALICE name=Alice full name=Alice email=Unset");
   const auto onM1 = reader->detectedFaces(*reader->version("M1"));
   ASSERT_EQ(onM1.size(), 1u);
