@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "kit/lightroom/bridge/lightroom_plugin_helper.h"
+#include "kit/lightroom/bridge/lightroom_plugin_bridge.h"
 #include "kit/model/catalog_automator.h"
 
 namespace tremoline::kit {
 
 class LightroomCatalogAutomator final : public CatalogAutomator {
  public:
-  /// None when nothing exists at the path. `isLightroomInstalled` and `helper` default to the
+  /// None when nothing exists at the path. `isLightroomInstalled` and `bridge` default to the
   /// application lookup of "com.adobe.LightroomClassicCC7" and the bridge in its default folder.
   static std::shared_ptr<LightroomCatalogAutomator> make(const std::string& path,
                                                          std::function<bool()> isLightroomInstalled = nullptr,
-                                                         std::shared_ptr<const LightroomPlugInHelper> helper = nullptr);
+                                                         std::shared_ptr<const LightroomPlugInBridge> bridge = nullptr);
 
   CatalogType catalogType() const override { return CatalogType::lightroom(); }
   std::set<AutomationFeatures> supportedFeatures() const override {
@@ -42,13 +42,13 @@ class LightroomCatalogAutomator final : public CatalogAutomator {
 
  private:
   LightroomCatalogAutomator(std::string path, std::function<bool()> isLightroomInstalled,
-                            std::shared_ptr<const LightroomPlugInHelper> helper);
+                            std::shared_ptr<const LightroomPlugInBridge> bridge);
   /// Runs a bridge command; the reason it could not run, or none.
-  std::optional<std::string> send(const std::function<void(const LightroomPlugInHelper&)>& command) const;
+  std::optional<std::string> send(const std::function<void(const LightroomPlugInBridge&)>& command) const;
 
   std::string _path;
   std::function<bool()> isLightroomInstalled_;
-  std::shared_ptr<const LightroomPlugInHelper> helper_;
+  std::shared_ptr<const LightroomPlugInBridge> bridge_;
 };
 
 }  // namespace tremoline::kit

@@ -103,7 +103,7 @@ TEST(LightroomAutomator, RequestsGoThroughTheBridgeOnlyWhereLightroomIsInstalled
   EXPECT_FALSE(LightroomCatalogAutomator::make(folder.file("missing.lrcat")));
   std::ofstream(folder.file("Main.lrcat")) << "";
   const auto bridgeFolder = folder.path() / "bridge";
-  const auto bridge = std::make_shared<const LightroomPlugInHelper>(bridgeFolder, std::chrono::milliseconds(50));
+  const auto bridge = std::make_shared<const LightroomPlugInBridge>(bridgeFolder, std::chrono::milliseconds(50));
   const auto absent = LightroomCatalogAutomator::make(
       folder.file("Main.lrcat"), [] { return false; }, bridge);
   ASSERT_TRUE(absent);
@@ -117,7 +117,7 @@ TEST(LightroomAutomator, RequestsGoThroughTheBridgeOnlyWhereLightroomIsInstalled
   ASSERT_TRUE(result && std::holds_alternative<CatalogAutomatorError>(*result));
   EXPECT_NE(std::get<CatalogAutomatorError>(*result).localizedDescription().find("not installed"), std::string::npos);
   EXPECT_THROW(absent->applyDeletion(nullptr, {}, {"V1"}, false, nullptr), CatalogAutomatorError);
-  EXPECT_FALSE(std::filesystem::exists(bridgeFolder / LightroomPlugInHelper::filesName));
+  EXPECT_FALSE(std::filesystem::exists(bridgeFolder / LightroomPlugInBridge::filesName));
 
   // Installed, but no plug-in answers: the request is written, in order, and the wait ends in a failure.
   const auto installed = LightroomCatalogAutomator::make(
@@ -126,7 +126,7 @@ TEST(LightroomAutomator, RequestsGoThroughTheBridgeOnlyWhereLightroomIsInstalled
   installed->ingestNewMasterFiles({{"/a/x.jpg", std::string("M1"), std::string("/m.jpg")}, {"/b/y.mov", {}, {}}},
                                   [&](AutomatorResult r) { result = r; });
   ASSERT_TRUE(result && std::holds_alternative<CatalogAutomatorError>(*result));
-  std::ifstream written(bridgeFolder / LightroomPlugInHelper::filesName);
+  std::ifstream written(bridgeFolder / LightroomPlugInBridge::filesName);
   const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "IMPORTFILES:/a/x.jpg\nIMPORTFILES:/b/y.mov\n");
 }
