@@ -13,6 +13,7 @@
 #include "core/db/database_error.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/util/file_path_trie.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_dates.h"
@@ -1645,7 +1646,8 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
   buildImportMaps();
   bool keepGoing = true;
   bool failed = false;
-  std::set<std::string> folders, roots;
+  // The folders of the videos, whose clusters become the video root folders.
+  auto trie = std::make_unique<core::FilePathTrie>(true);
   try {
     read([&](Database& db) {
       std::int64_t count = 1;
@@ -1691,8 +1693,7 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
                   (fs::path(root->second.absolutePath) / folder->second.pathFromRoot / fileName).string();
               const auto local = catalogVolumeService().resolvePath(recorded);
               v->_videoPath = local.value_or(recorded);
-              folders.insert(fs::path(*v->_videoPath).parent_path().string());
-              roots.insert(root->second.absolutePath);
+              trie->insert(fs::path(*v->_videoPath).parent_path().string());
               if (!v->_name) v->_name = file->baseName;
               std::error_code error;
               if (local && fs::is_regular_file(*local, error)) {
@@ -1734,8 +1735,8 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
   for (const auto& [id, video] : result) list.push_back(video);
   if (!failed) {
     videoMap_ = std::move(result);
-    videoFolders_ = std::move(folders);
-    videoRootFolders_.insert(roots.begin(), roots.end());
+    registerVideoRootFolders(trie->collectPaths());
+    videoFolderRootTrie_ = std::move(trie);
   }
   return list;
 }
@@ -1749,30 +1750,34 @@ VideoMasterDefinitionPtr LightroomCatalogHelper::video(const std::string& forId)
 
 std::vector<std::string> LightroomCatalogHelper::videoFolders() {
   if (!videoMap_) videos(nullptr);
-  return {videoFolders_.begin(), videoFolders_.end()};
+  if (!videoFolderRootTrie_) return {};
+  return videoFolderRootTrie_->allPaths();
 }
 
 std::optional<std::vector<std::string>> LightroomCatalogHelper::videoFolders(const std::string& inFolder) {
   if (!videoMap_) videos(nullptr);
-  std::vector<std::string> result;
-  for (const auto& path : videoFolders_) {
-    if (hasPathPrefix(path, inFolder)) result.push_back(path);
-  }
-  return result;
+  if (!videoFolderRootTrie_) return std::nullopt;
+  return videoFolderRootTrie_->paths(inFolder);
 }
 
 std::vector<MasterRootFolder> LightroomCatalogHelper::videoRootFolders() {
   if (!videoMap_) videos(nullptr);
   std::vector<MasterRootFolder> result;
-  for (const auto& path : videoRootFolders_) result.push_back({path});
+  for (const auto& [path, root] : videoRootFolders_) result.push_back(root);
   return result;
 }
 
 std::optional<MasterRootFolder> LightroomCatalogHelper::videoRootFolder(const std::string& forVideoPath) {
-  for (const auto& path : videoRootFolders_) {
-    if (hasPathPrefix(forVideoPath, path)) return MasterRootFolder{path};
-  }
-  return std::nullopt;
+  if (!videoFolderRootTrie_) return std::nullopt;
+  const auto cluster = videoFolderRootTrie_->clusterPath(fs::path(forVideoPath).parent_path().string());
+  if (!cluster) return std::nullopt;
+  const auto it = videoRootFolders_.find(*cluster);
+  if (it == videoRootFolders_.end()) return std::nullopt;
+  return it->second;
+}
+
+void LightroomCatalogHelper::registerVideoRootFolders(const std::vector<std::string>& paths) {
+  for (const auto& path : paths) videoRootFolders_.insert_or_assign(path, MasterRootFolder{path});
 }
 
 std::set<std::string> LightroomCatalogHelper::videoVersionIds() { return idSet(kAllVideoImageIdsQuery, "uuid"); }
@@ -1940,7 +1945,7 @@ std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const Lightro
                    brx = numberColumn(row, "br_x"), bry = numberColumn(row, "br_y");
         const auto version = optionalColumn<std::string>(row, "versionUuid");
         if (!tlx || !tly || !trx || !try_ || !blx || !bly || !brx || !bry || !version) return;
-        if (auto face = makeDetectedFace(*version, forFace._uuid, *tlx, *trx, *bly, *try_, *bry,
+        if (auto face = makeDetectedFace(*version, forFace.uuid, *tlx, *trx, *bly, *try_, *bry,
                                          optionalColumn<std::string>(row, "imageOrientation"))) {
           result.push_back(std::make_shared<LightroomDetectedFace>(std::move(*face)));
         }

@@ -29,6 +29,10 @@ namespace tremoline::platform {
 class Progress;
 }  // namespace tremoline::platform
 
+namespace tremoline::core {
+class FilePathTrie;
+}  // namespace tremoline::core
+
 namespace tremoline::kit {
 
 class CatalogCreatorResult;
@@ -310,6 +314,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void reportUndecodableAdjustments(const std::vector<DeferredAdjustments>& decoded);
   std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row);
   void buildStacksIfNeeded();
+  /// Adds (or replaces) a root folder for each path; never removes one.
+  void registerVideoRootFolders(const std::vector<std::string>& paths);
   void buildFacesIfNeeded();
   std::string hashOfQuery(std::string_view sql, int fields, std::int64_t fallback);
   void addIssue(LightroomReadingIssue::Kind kind, CatalogObjectType type, std::string id, std::string message);
@@ -348,8 +354,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVideoVersionDefinition>>>>
       videoVersionsForMasterMap_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomVideoVersionDefinition>>> videoVersionMap_;
-  std::set<std::string> videoFolders_;
-  std::set<std::string> videoRootFolders_;
+  // The folders of the videos; made by each reading of the videos.
+  std::unique_ptr<core::FilePathTrie> videoFolderRootTrie_;
+  std::map<std::string, MasterRootFolder> videoRootFolders_;
   std::int64_t offlineMasters_ = 0;
   bool hasFaceTables_ = false;
   std::vector<LightroomReadingIssue> issues_;

@@ -141,6 +141,18 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
   }
 }
 
+std::string LightroomPhotoMetadata::description() const {
+  std::string rating;
+  if (!rating_) {
+    rating = localizedString("Unrated", "Unrated", "Unrated status for the starRating property");
+  } else {
+    for (std::int64_t i = 0; i < *rating_; ++i) rating += "\u272A";
+  }
+  return "\U0001F4F8 Adobe Lightroom Metadata (Caption: " + caption_.value_or("Untitled") +
+         "), Creator: " + creator_.value_or("Unspecified") + ", Copyright: " + copyright_.value_or("Unspecified") +
+         ", Rating: " + rating;
+}
+
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
   if (!xmp_ || xmp_->empty()) return std::nullopt;
   return *xmp_;
@@ -313,12 +325,12 @@ std::string LightroomStackDefinition::description() const {
 std::string LightroomFileVolume::url() const { return (std::filesystem::path("/Volumes") / name).string(); }
 
 std::string LightroomFaceDefinition::description() const {
-  return "Lightroom Face: uuid=" + _uuid + " name=" + _name + " full name=" + fullName.value_or("Unset") +
+  return "Lightroom Face: uuid=" + uuid + " name=" + name + " full name=" + fullName.value_or("Unset") +
          " email=" + email.value_or("Unset");
 }
 
 std::string LightroomFaceDefinition::debugDescription() const {
-  return "Lightroom Face: name=" + _name + " full name=" + fullName.value_or("Unset") +
+  return "Lightroom Face: name=" + name + " full name=" + fullName.value_or("Unset") +
          " email=" + email.value_or("Unset");
 }
 
@@ -344,8 +356,8 @@ std::string LightroomDetectedFace::description() const {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     return std::string(buffer, result.ptr);
   };
-  return "Lightroom Detected Face: versionId=" + _versionId + " faceUuid=" + _faceUuid + " rect=(" +
-         fixed(r.minX(), 3) + ", " + fixed(r.minY(), 3) + ", " + fixed(r.width(), 3) + ", " + fixed(r.height(), 3) +
+  return "Lightroom Detected Face: versionId=" + versionId + " faceUuid=" + _faceUuid + " rect=(" + fixed(r.minX(), 3) +
+         ", " + fixed(r.minY(), 3) + ", " + fixed(r.width(), 3) + ", " + fixed(r.height(), 3) +
          ") \u299E=" + std::to_string(_rotation) + " confidence=" + fixed(_confidence.value_or(-1.0), 1);
 }
 

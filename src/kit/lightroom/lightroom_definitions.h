@@ -84,6 +84,19 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   const std::optional<Date>& captureDate() const { return captureDate_; }
   /// Camera model, lens and the IPTC location texts resolved from the interned tables.
   const std::map<std::string, std::string>& internedTexts() const { return internedTexts_; }
+  // The interned values of the harvested records, none where the record or its reference is absent.
+  std::optional<std::string> iptcCreator() const { return creator_; }
+  std::optional<std::string> iptcCity() const { return internedText("city"); }
+  std::optional<std::string> iptcCountry() const { return internedText("country"); }
+  std::optional<std::string> iptcState() const { return internedText("state"); }
+  std::optional<std::string> iptcIsoCountryCode() const { return internedText("isoCountryCode"); }
+  std::optional<std::string> iptcLocation() const { return internedText("location"); }
+  std::optional<std::string> iptcJobIdentifier() const { return internedText("jobIdentifier"); }
+  std::optional<std::string> exifLens() const { return internedText("lens"); }
+  std::optional<std::string> exifCameraModel() const { return internedText("cameraModel"); }
+  std::optional<std::string> exifCameraSN() const { return internedText("cameraSN"); }
+  /// "📸 Adobe Lightroom Metadata (Caption: ...), Creator: ..., Copyright: ..., Rating: ✪✪✪".
+  std::string description() const override;
 
  private:
   std::optional<std::string> caption_;
@@ -96,6 +109,11 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::optional<Date> originalDate_;
   std::optional<std::int64_t> rating_;
   std::map<std::string, std::string> internedTexts_;
+
+  std::optional<std::string> internedText(const char* key) const {
+    const auto it = internedTexts_.find(key);
+    return it == internedTexts_.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
 };
 
 /// One image file of the catalog.
@@ -458,35 +476,32 @@ class LightroomFileVolume final : public FileVolume {
 };
 
 /// A person: a keyword of type person.
-class LightroomFaceDefinition final : public FaceDefinition {
- public:
+struct LightroomFaceDefinition {
   LightroomFaceDefinition(std::string uuid, std::string name, std::optional<std::string> fullName,
                           std::optional<std::string> email, std::int64_t keywordTag)
-      : _uuid(std::move(uuid)),
-        _name(std::move(name)),
+      : uuid(std::move(uuid)),
+        name(std::move(name)),
         fullName(std::move(fullName)),
         email(std::move(email)),
         keywordTag(keywordTag) {}
-  std::string _uuid;
-  std::string _name;
+  std::string uuid;
+  std::string name;
   std::optional<std::string> fullName;
   std::optional<std::string> email;
   std::int64_t keywordTag = 0;
-  std::string uuid() const override { return _uuid; }
-  std::string name() const override { return _name; }
   /// "Lightroom Face: uuid=<uuid> name=<name> full name=<name or Unset> email=<email or Unset>".
-  std::string description() const override;
-  std::string debugDescription() const override;
-  bool operator==(const LightroomFaceDefinition& other) const { return _uuid == other._uuid; }
+  std::string description() const;
+  std::string debugDescription() const;
+  bool operator==(const LightroomFaceDefinition& other) const { return uuid == other.uuid; }
 };
 
 /// One confirmed face region of one person in one version, in unit coordinates (y up), turned by
 /// the rotation of the image's orientation.
-class LightroomDetectedFace final : public DetectedFaceInVersion, public CatalogObject {
+class LightroomDetectedFace final : public DetectedFace, public CatalogObject {
  public:
   LightroomDetectedFace(std::string versionId, std::string faceUuid, core::CGRect rect, int rotation)
-      : _versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)), _rect(rect), _rotation(rotation) {}
-  std::string _versionId;
+      : versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)), _rect(rect), _rotation(rotation) {}
+  std::string versionId;
   std::string _faceUuid;
   core::CGRect _rect;
   int _rotation = 0;
@@ -497,8 +512,7 @@ class LightroomDetectedFace final : public DetectedFaceInVersion, public Catalog
   std::optional<double> confidence() const override { return _confidence; }
   int rotation() const override { return _rotation; }
   /// "<versionId>|<faceUuid>".
-  std::string versionId() const override { return _versionId; }
-  std::string uuid() const override { return _versionId + "|" + _faceUuid; }
+  std::string uuid() const override { return versionId + "|" + _faceUuid; }
   /// "Lightroom Detected Face: versionId=... faceUuid=... rect=... ⦞=90 confidence=-1.0".
   std::string description() const override;
   /// The rectangle with the rotation undone.

@@ -183,12 +183,12 @@ TEST_F(LightroomExportTest, DevelopValuesStacksFacesAndSmartCollectionsReadBack)
 
   const auto people = c.readBack->faces();
   ASSERT_EQ(people.size(), 1u);
-  EXPECT_EQ(people.front().name(), "Alice");
+  EXPECT_EQ(people.front().name, "Alice");
   const auto regions = c.readBack->detectedFaces(people.front());
   ASSERT_EQ(regions.size(), 1u);
   const auto region = std::dynamic_pointer_cast<LightroomDetectedFace>(regions.front());
   ASSERT_TRUE(region);
-  EXPECT_EQ(region->versionId(), "M1");
+  EXPECT_EQ(region->versionId, "M1");
   const auto sourceRegion = source->detectedFaces(source->faces().front()).front();
   EXPECT_NEAR(region->rect().origin.x, sourceRegion->rect().origin.x, 1e-4);
   EXPECT_NEAR(region->rect().size.width, sourceRegion->rect().size.width, 1e-4);

@@ -466,7 +466,7 @@ TEST_F(LightroomVersionRowsTest, FailingModelsKeepTheVersion) {
   ASSERT_TRUE(text);
   const auto settings = AdobeDevelopSettings::fromJSON(developTextToJSON(*text), "V1");
   EXPECT_EQ(settings.ConvertToGrayscale, true);
-  EXPECT_EQ(settings.Exposure2012, 0);
+  EXPECT_DOUBLE_EQ(settings.Exposure2012.value_or(0), 1.2);
   EXPECT_FALSE(settings.GrayMixerRed);
   EXPECT_EQ(bench->value<std::int64_t>("SELECT grayscale FROM Adobe_imageDevelopSettings"), 1);
   EXPECT_EQ(bench->problems(), std::vector<std::string>{});

@@ -127,7 +127,7 @@ std::vector<LRPersonDefinition> sourcePeople(ConversionCoordinator& coordinator)
   std::vector<LRPersonDefinition> people;
   if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader())) {
     try {
-      for (const auto& face : lightroom->faces()) people.push_back({face.uuid(), face.name()});
+      for (const auto& face : lightroom->faces()) people.push_back({face.uuid, face.name});
     } catch (const std::exception& e) {
       log(platform::LogLevel::error, [&] { return std::string("Cannot read the people of the source: ") + e.what(); });
     }
@@ -142,7 +142,7 @@ std::vector<std::string> personNamesOnVersion(ConversionCoordinator& coordinator
     try {
       for (const auto& detected : lightroom->detectedFaces(version)) {
         if (!detected) continue;
-        if (const auto face = lightroom->face(detected->faceUuid())) names.push_back(face->name());
+        if (const auto face = lightroom->face(detected->faceUuid())) names.push_back(face->name);
       }
     } catch (const std::exception&) {
       // A failed lookup means no face keywords for this version, as for a reader without faces.

@@ -14,6 +14,34 @@
 #include "kit/lightroom/tasks/lr_virtual_copy_preview_creation_task.h"
 
 namespace tremoline::kit::lightroom_export_tasks {
+namespace {
+
+// The Lightroom reader's people and regions, seen through the face protocols the face task reads.
+class LightroomPerson final : public FaceDefinition {
+ public:
+  explicit LightroomPerson(const LightroomFaceDefinition& face) : uuid_(face.uuid), name_(face.name) {}
+  std::string uuid() const override { return uuid_; }
+  std::string name() const override { return name_; }
+
+ private:
+  std::string uuid_;
+  std::string name_;
+};
+
+class LightroomRegion final : public DetectedFaceInVersion {
+ public:
+  explicit LightroomRegion(std::shared_ptr<const LightroomDetectedFace> face) : face_(std::move(face)) {}
+  std::string faceUuid() const override { return face_->faceUuid(); }
+  core::CGRect rect() const override { return face_->rect(); }
+  std::optional<double> confidence() const override { return face_->confidence(); }
+  int rotation() const override { return face_->rotation(); }
+  std::string versionId() const override { return face_->versionId; }
+
+ private:
+  std::shared_ptr<const LightroomDetectedFace> face_;
+};
+
+}  // namespace
 
 TaskPtr importSessionCreation(std::int64_t localId, Date importDate, const std::string& uuid) {
   return std::make_shared<LRImportSessionCreationTask>(localId, importDate, uuid);
@@ -69,10 +97,13 @@ void addDetectedFaceTasks(ConversionCoordinator& coordinator) {
     } catch (const std::exception&) {
       continue;  // this person's regions cannot be read; the others still can
     }
-    const auto face = std::make_shared<LightroomFaceDefinition>(person);
+    const auto face = std::make_shared<LightroomPerson>(person);
     for (const auto& region : regions) {
-      if (region)
-        coordinator.addTask(std::make_shared<LRDetectedFaceCreationTask>(region, face), CoordinatorTaskType::coreTask);
+      const auto lightroomRegion = std::dynamic_pointer_cast<const LightroomDetectedFace>(region);
+      if (!lightroomRegion) continue;
+      coordinator.addTask(
+          std::make_shared<LRDetectedFaceCreationTask>(std::make_shared<LightroomRegion>(lightroomRegion), face),
+          CoordinatorTaskType::coreTask);
     }
   }
 }
