@@ -13,6 +13,7 @@
 #include "kit/lightroom/creator/lightroom_folder_helper.h"
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/organizable_helper.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/temporary_folder.h"
@@ -446,6 +447,122 @@ TEST_F(LightroomMastersStepTest, GeneratedCollectionsFollowTheOptionsAndAlbumsTh
                                           "ON c.id_local = i.collection WHERE c.name = 'Holiday'"),
               1);
   }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+class TreeItem final : public virtual AlbumDefinition,
+                       public virtual ProjectDefinition,
+                       public virtual OrganizationFolder {
+ public:
+  TreeItem(std::string uuid, std::string name, std::optional<std::string> parent, OrganizableRootType root,
+           std::set<std::string> versions = {})
+      : uuid_(std::move(uuid)),
+        name_(std::move(name)),
+        parent_(std::move(parent)),
+        root_(root),
+        versions_(std::move(versions)) {}
+  std::string uuid() const override { return uuid_; }
+  std::optional<std::string> parentUuid() const override { return parent_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+  OrganizableRootType typeOfRoot() const override { return root_; }
+  std::set<std::string> versionsUuids() const override { return versions_; }
+
+ private:
+  std::string uuid_, name_;
+  std::optional<std::string> parent_;
+  OrganizableRootType root_;
+  std::set<std::string> versions_;
+};
+
+// An Aperture-like library: folder 2020 holds project Trip, which holds album Best; plus an empty
+// folder Empty at the top.
+class ProjectReader final : public testing::FakeBareReader,
+                            public virtual HasVersions,
+                            public virtual HasAlbums,
+                            public virtual HasProjects,
+                            public virtual HasOrganizationFolders,
+                            public OrganizableHelper {
+ public:
+  explicit ProjectReader(const FakeCatalog& catalog)
+      : FakeBareReader(catalog), inner_(std::make_shared<FakeReader>(catalog)) {
+    folder_ = std::make_shared<TreeItem>("F2020", "2020", std::nullopt, OrganizableRootType::projects);
+    empty_ = std::make_shared<TreeItem>("FEMPTY", "Empty", std::nullopt, OrganizableRootType::projects);
+    project_ = std::make_shared<TreeItem>("PTRIP", "Trip", "F2020", OrganizableRootType::projects,
+                                          std::set<std::string>{"V1"});
+    album_ = std::make_shared<TreeItem>("ABEST", "Best", "PTRIP", OrganizableRootType::projects,
+                                        std::set<std::string>{"V1"});
+    registerOrganizables({folder_, empty_, project_, album_});
+  }
+
+  std::vector<std::string> masterFolders() override { return {}; }
+  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
+  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
+  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
+  std::set<std::string> masterIds() override { return inner_->masterIds(); }
+  std::vector<MasterDefinitionPtr> masters(CancellationToken c) override { return inner_->masters(c); }
+  using HasMasters::masters;
+  FilesSize masterFilesSize() override { return {}; }
+  MasterDefinitionPtr master(const std::string& id) override { return inner_->master(id); }
+  std::set<std::string> versionIds() override { return inner_->versionIds(); }
+  std::vector<VersionDefinitionPtr> versions(CancellationToken c) override { return inner_->versions(c); }
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& m) override {
+    return inner_->versions(m);
+  }
+  using HasVersions::versions;
+  VersionDefinitionPtr version(const std::string& id) override { return inner_->version(id); }
+  bool hasVersion(const std::string& id) override { return inner_->hasVersion(id); }
+
+  std::set<std::string> albumIds() override { return {"ABEST"}; }
+  std::vector<AlbumDefinitionPtr> albums() override { return {album_}; }
+  AlbumDefinitionPtr album(const std::string& id) override { return id == "ABEST" ? album_ : nullptr; }
+  std::optional<bool> isRootAlbum(const std::string&) override { return false; }
+  std::set<std::string> projectIds() override { return {"PTRIP"}; }
+  std::vector<ProjectDefinitionPtr> projects() override { return {project_}; }
+  ProjectDefinitionPtr project(const std::string& id) override { return id == "PTRIP" ? project_ : nullptr; }
+  AlbumDefinitionPtr syntheticAlbum(const std::string& id) override { return id == "PTRIP" ? project_ : nullptr; }
+  std::optional<bool> isRootProject(const std::string&) override { return false; }
+  std::vector<std::string> folderIds() override { return {"F2020", "FEMPTY"}; }
+  OrganizationFolderPtr folder(const std::string& id) override {
+    if (id == "F2020") return folder_;
+    if (id == "FEMPTY") return empty_;
+    return nullptr;
+  }
+  std::optional<bool> isRootFolder(const std::string& id) override { return id == "F2020" || id == "FEMPTY"; }
+
+ private:
+  std::shared_ptr<FakeReader> inner_;
+  std::shared_ptr<TreeItem> folder_, empty_, project_, album_;
+};
+
+TEST_F(LightroomMastersStepTest, AProjectWithAlbumsBecomesASetWithItsContentCollection) {
+  FakeCatalog catalog;
+  catalog.type = CatalogType::aperture();
+  catalog.masters = {{"M1", "a.jpg", file("a.jpg").string()}};
+  catalog.versions = {{"V1", "M1"}};
+  const auto run = runExport(std::make_shared<ProjectReader>(catalog), options());
+  ASSERT_TRUE(run.result);
+  core::db::Database db(catalogPath());
+  std::map<std::string, std::string> parents;
+  for (const auto& row : db.fetchAll("SELECT c.name AS name, coalesce(p.name, '-') AS parent, c.creationId AS kind "
+                                     "FROM AgLibraryCollection c LEFT JOIN AgLibraryCollection p ON p.id_local = "
+                                     "c.parent")) {
+    parents[row.require<std::string>("name")] =
+        row.require<std::string>("parent") +
+        (row.require<std::string>("kind") == "com.adobe.ag.library.group" ? " (set)" : "");
+  }
+  EXPECT_EQ(parents["All Projects"], "- (set)");
+  EXPECT_EQ(parents["2020"], "All Projects (set)");
+  EXPECT_EQ(parents["Trip"], "2020 (set)");
+  EXPECT_EQ(parents["Best"], "Trip");
+  EXPECT_EQ(parents["Trip (Content)"], "Trip");
+  EXPECT_EQ(parents["Empty"], "All Projects (set)");
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryCollection WHERE name = '2020'"), 1);
 }
 
 }  // namespace
