@@ -23,7 +23,25 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeCatalog;
+using testing::FakeMasterRow;
 using testing::FakeReader;
+using testing::FakeVersionRow;
+
+FakeMasterRow masterRow(std::string uuid, std::string name, std::string path) {
+  FakeMasterRow row;
+  row.uuid = std::move(uuid);
+  row.fileName = std::move(name);
+  row.masterPath = std::move(path);
+  return row;
+}
+
+FakeVersionRow versionRow(std::string uuid, std::string master) {
+  FakeVersionRow row;
+  row.uuid = std::move(uuid);
+  row.masterUuid = std::move(master);
+  return row;
+}
+
 using tests::TemporaryFolder;
 
 // A reader whose summary has photo counts but no video counts.
@@ -161,10 +179,10 @@ TEST_F(LightroomExportEdgeTest, SourceNamesBecomeSafeFileNamesThatKeepTheFileExt
   std::ofstream(files / "b.jpg") << "b";
   std::ofstream(files / "c.jpg") << "c";
   FakeCatalog catalog;
-  catalog.masters = {{"M1", "../../escape", (files / "a.jpg").string()},
-                     {"M2", "Sunset", (files / "b.jpg").string()},
-                     {"M3", "sunset", (files / "c.jpg").string()}};
-  catalog.versions = {{"V1", "M1"}, {"V2", "M2"}, {"V3", "M3"}};
+  catalog.masters = {masterRow("M1", "../../escape", (files / "a.jpg").string()),
+                     masterRow("M2", "Sunset", (files / "b.jpg").string()),
+                     masterRow("M3", "sunset", (files / "c.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M2"), versionRow("V3", "M3")};
   const auto run = runExport(std::make_shared<FakeReader>(catalog), options());
   ASSERT_TRUE(run.result);
   EXPECT_EQ(testing::lightroomCatalogProblems(catalogPath()), std::vector<std::string>{});
@@ -343,11 +361,11 @@ class LightroomMastersStepTest : public LightroomExportEdgeTest {
 
 TEST_F(LightroomMastersStepTest, ExcludedFormatsAndMissingFilesOnAnOnlineVolumeAreIssuesNotRows) {
   FakeCatalog catalog;
-  catalog.masters = {{"M1", "a.jpg", file("a.jpg").string()},
-                     {"M2", "doc.pdf", file("doc.pdf").string()},
-                     {"M3", "gone.jpg", (folder.path() / "files" / "gone.jpg").string()},
-                     {"M4", "away.jpg", "/Volumes/Offline Disk/away.jpg"}};
-  catalog.versions = {{"V1", "M1"}, {"V2", "M2"}, {"V3", "M3"}, {"V4", "M4"}};
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string()),
+                     masterRow("M2", "doc.pdf", file("doc.pdf").string()),
+                     masterRow("M3", "gone.jpg", (folder.path() / "files" / "gone.jpg").string()),
+                     masterRow("M4", "away.jpg", "/Volumes/Offline Disk/away.jpg")};
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M2"), versionRow("V3", "M3"), versionRow("V4", "M4")};
   const auto run = runExport(std::make_shared<FakeReader>(catalog), options());
   ASSERT_TRUE(run.result);
   EXPECT_EQ(column("SELECT originalFilename AS v FROM AgLibraryFile"), std::vector<std::string>{"a.jpg"});
@@ -374,9 +392,9 @@ TEST_F(LightroomMastersStepTest, ExcludedFormatsAndMissingFilesOnAnOnlineVolumeA
 
 TEST_F(LightroomMastersStepTest, OneMasterVersionPerMasterAndMissingPreviewsMarked) {
   FakeCatalog catalog;
-  catalog.masters = {{"M1", "a.jpg", file("a.jpg").string()}};
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
   // The fake marks every version as the master version: only the first one becomes it.
-  catalog.versions = {{"V1", "M1"}, {"V2", "M1"}, {"V3", "M1"}};
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M1"), versionRow("V3", "M1")};
   auto o = options();
   o._previewImportType = PreviewImportType::Always;
   const auto run = runExport(std::make_shared<FakeReader>(catalog), o);
@@ -395,8 +413,8 @@ TEST_F(LightroomMastersStepTest, MastersAndVersionsShareTheFirstPartOfTheProgres
   FakeCatalog catalog;
   for (int i = 1; i <= 4; ++i) {
     const std::string n = std::to_string(i);
-    catalog.masters.push_back({"M" + n, "f" + n + ".jpg", file("f" + n + ".jpg").string()});
-    catalog.versions.push_back({"V" + n, "M" + n});
+    catalog.masters.push_back(masterRow("M" + n, "f" + n + ".jpg", file("f" + n + ".jpg").string()));
+    catalog.versions.push_back(versionRow("V" + n, "M" + n));
   }
   const auto run = runExport(std::make_shared<FakeReader>(catalog), options());
   std::vector<double> masters, versions;
@@ -417,8 +435,8 @@ TEST_F(LightroomMastersStepTest, MastersAndVersionsShareTheFirstPartOfTheProgres
 TEST_F(LightroomMastersStepTest, GeneratedCollectionsFollowTheOptionsAndAlbumsTheStructure) {
   FakeCatalog catalog;
   catalog.type = CatalogType::aperture();
-  catalog.masters = {{"M1", "a.jpg", file("a.jpg").string()}};
-  catalog.versions = {{"V1", "M1"}};
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1")};
   catalog.albums = {{"A1", "Holiday", std::nullopt, {"V1"}}};
   struct Case {
     LibraryStructureExportType structure;
@@ -543,8 +561,8 @@ class ProjectReader final : public testing::FakeBareReader,
 TEST_F(LightroomMastersStepTest, AProjectWithAlbumsBecomesASetWithItsContentCollection) {
   FakeCatalog catalog;
   catalog.type = CatalogType::aperture();
-  catalog.masters = {{"M1", "a.jpg", file("a.jpg").string()}};
-  catalog.versions = {{"V1", "M1"}};
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1")};
   const auto run = runExport(std::make_shared<ProjectReader>(catalog), options());
   ASSERT_TRUE(run.result);
   core::db::Database db(catalogPath());
