@@ -123,6 +123,18 @@ TEST_F(LightroomExportEdgeTest, ASummaryWithoutVideoCountsEndsWithOneErrorAndOne
   EXPECT_FALSE(run.completed);
 }
 
+TEST_F(LightroomExportEdgeTest, AReaderWithoutMastersVersionsOrVideosStillConverts) {
+  const auto run = runExport(std::make_shared<testing::FakeBareReader>(testing::makeFakeCatalog(0)), options());
+  EXPECT_TRUE(run.errors.empty());
+  EXPECT_TRUE(run.completed);
+  EXPECT_EQ(run.completions, 1);
+  core::db::Database db(catalogPath());
+  // No master list, so no root folder is declared for the masters (the videos folder still is).
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryRootFolder WHERE name = 'Masters'"), 0);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryRootFolder WHERE name = 'Videos'"), 1);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryCollection WHERE name = 'Tremoline Import'"), 1);
+}
+
 TEST_F(LightroomExportEdgeTest, CancelledBeforeTheStepsCompletesOnceWithoutTasksOrError) {
   const auto run = runExport(std::make_shared<FakeReader>(testing::makeFakeCatalog(2)), options(), {}, true);
   ASSERT_EQ(run.states.size(), 1u);
