@@ -17,6 +17,7 @@
 #include "kit/lightroom/lightroom_records.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_sources.h"
+#include "kit/metadata/xml_element.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/generic_entity.h"
 #include "kit/model/version_preview.h"
@@ -72,6 +73,10 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   const std::optional<AgHarvestedIptcMetadata>& iptcData() const { return iptcData_; }
   /// The catalog's XMP text, inflated when the catalog stores it compressed.
   std::optional<std::vector<uint8_t>> xmp() const override;
+  /// The packet parsed, none when there is none or it does not parse; parsed again at each call.
+  std::optional<XMLElement> xmpDocument() const;
+  /// The parsed packet written back without line feeds and tabs; none without a document.
+  std::optional<std::string> xmpString() const;
   /// Fills what the record lacks from the catalog's harvested IPTC values.
   void complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const override;
   /// Fills what the record lacks from the catalog's harvested EXIF values.
@@ -79,6 +84,19 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   const std::optional<Date>& captureDate() const { return captureDate_; }
   /// Camera model, lens and the IPTC location texts resolved from the interned tables.
   const std::map<std::string, std::string>& internedTexts() const { return internedTexts_; }
+  // The interned values of the harvested records, none where the record or its reference is absent.
+  std::optional<std::string> iptcCreator() const { return creator_; }
+  std::optional<std::string> iptcCity() const { return internedText("city"); }
+  std::optional<std::string> iptcCountry() const { return internedText("country"); }
+  std::optional<std::string> iptcState() const { return internedText("state"); }
+  std::optional<std::string> iptcIsoCountryCode() const { return internedText("isoCountryCode"); }
+  std::optional<std::string> iptcLocation() const { return internedText("location"); }
+  std::optional<std::string> iptcJobIdentifier() const { return internedText("jobIdentifier"); }
+  std::optional<std::string> exifLens() const { return internedText("lens"); }
+  std::optional<std::string> exifCameraModel() const { return internedText("cameraModel"); }
+  std::optional<std::string> exifCameraSN() const { return internedText("cameraSN"); }
+  /// "📸 Adobe Lightroom Metadata (Caption: ...), Creator: ..., Copyright: ..., Rating: ✪✪✪".
+  std::string description() const override;
 
  private:
   std::optional<std::string> caption_;
@@ -91,6 +109,11 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::optional<Date> originalDate_;
   std::optional<std::int64_t> rating_;
   std::map<std::string, std::string> internedTexts_;
+
+  std::optional<std::string> internedText(const char* key) const {
+    const auto it = internedTexts_.find(key);
+    return it == internedTexts_.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
 };
 
 /// One image file of the catalog.
@@ -390,6 +413,22 @@ class LightroomAlbumDefinition final : public AlbumDefinition {
   std::string name() const override { return _name; }
   std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
   std::set<std::string> versionsUuids() const override { return _versionsUuids; }
+};
+
+/// One collection set as the writers see it, with the entity they give it and its colour label.
+class LightroomAlbumSetDefinition final : public AlbumSetDefinition {
+ public:
+  LightroomAlbumSetDefinition(std::optional<GenericEntity> entity, std::string uuid, std::string name,
+                              std::optional<PhotoColorTag> colorTag)
+      : entity(std::move(entity)), _uuid(std::move(uuid)), _name(std::move(name)), colorTag(colorTag) {}
+  std::optional<GenericEntity> entity;
+  std::string _uuid;
+  std::string _name;
+  std::optional<PhotoColorTag> colorTag;
+  std::string uuid() const override { return _uuid; }
+  std::string name() const override { return _name; }
+  std::string description() const override { return "LRAlbumSetDefinition"; }
+  bool operator==(const LightroomAlbumSetDefinition& other) const { return _uuid == other._uuid; }
 };
 
 /// One collection set, handed out as an organisation folder.

@@ -191,6 +191,9 @@ TEST_F(LightroomCatalogTest, MastersWithSizesOrientationAndBadRows) {
   EXPECT_EQ(m1Def->importUuid(), "1");
   EXPECT_TRUE(m1Def->changeTag().has_value());
   EXPECT_EQ(m1Def->metadata()->starRating(), 3);
+  EXPECT_EQ(m1Def->metadata()->description(),
+            "\U0001F4F8 Adobe Lightroom Metadata (Caption: Untitled), Creator: Unspecified, Copyright: Unspecified, "
+            "Rating: \u272A\u272A\u272A");
   const auto m2Def = reader->master("M2");
   EXPECT_EQ(m2Def->pixelWidth(), 4000);
   EXPECT_EQ(m2Def->pixelHeight(), 6000);
@@ -435,6 +438,29 @@ TEST_F(LightroomCatalogTest, InUseCatalogIsReadFromAWorkingCopy) {
   EXPECT_FALSE(reader->isOpeningACopy());
   EXPECT_FALSE(reader->workingFolder().has_value());
   EXPECT_TRUE(fs::exists(catalogPath));
+}
+
+TEST(LightroomCatalogLog, CommittedRowsStillInTheWriteAheadLogAreRead) {
+  tests::TemporaryFolder folder;
+  const auto live = folder.file("Live.lrcat");
+  {
+    LightroomFixture f(live);
+    f.db().execute("PRAGMA journal_mode=WAL");
+    f.db().execute("PRAGMA wal_autocheckpoint=0");
+    const auto root = f.addFolder(f.addRootFolder("/Volumes/Disk/", "Disk"), "");
+    f.addMaster("IN-THE-LOG", root, "late");
+    // What a crash leaves: the catalog and its log, the rows only in the log.
+    fs::copy_file(live, folder.file("Crashed.lrcat"));
+    fs::copy_file(live + "-wal", folder.file("Crashed.lrcat-wal"));
+  }
+  auto reader = LightroomCatalogHelper::make(folder.file("Crashed.lrcat"), {});
+  ASSERT_TRUE(reader->shouldCopyDatabase(CatalogLoadingHint::standard));
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_TRUE(reader->isOpeningACopy());
+  EXPECT_TRUE(reader->master("IN-THE-LOG"));
+  reader->unLoad();
+  // The source and its log are left as they were.
+  EXPECT_TRUE(fs::exists(folder.file("Crashed.lrcat-wal")));
 }
 
 TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
