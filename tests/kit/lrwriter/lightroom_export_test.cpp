@@ -18,9 +18,12 @@
 #include "kit/folders/finder_catalog_integrity.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/lightroom/tasks/lr_task_support.h"
+#include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/kit/lrwriter/lightroom_source_fixture.h"
+#include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -327,6 +330,42 @@ TEST(LightroomExportFromFolders, AFolderTreeBecomesACatalogOurReaderReadsBack) {
   EXPECT_EQ(albums["corrupt"], 1u);
   EXPECT_EQ(outcome.result->masterCount().actual, 6);
   EXPECT_EQ(outcome.result->videoCount().actual, 2);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(LightroomExportFromTakeout, PeopleAreOnePersonKeywordPerNameAndPhotosOfOneNameKeepTheirOwnCopies) {
+  tests::TemporaryFolder folder;
+  tremoline::testing::writeTakeoutExport(folder.path() / "Takeout");
+  auto source = CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), {});
+  ASSERT_TRUE(source);
+  LightroomCatalogCreatorOptions options("FromTakeout", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  const auto masters = readBack->masters(nullptr);
+  EXPECT_EQ(static_cast<std::int64_t>(masters.size()), outcome.result->masterCount().expected);
+  std::set<std::string> paths;
+  for (const auto& master : masters) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::exists(*master->masterPath())) << *master->masterPath();
+    paths.insert(*master->masterPath());
+  }
+  EXPECT_EQ(paths.size(), masters.size()) << "two photos never share one copy";
+
+  // Anna, anna and Ben: one person keyword for each name, whatever its case.
+  std::map<std::string, int> people;
+  for (const auto& person : readBack->faces()) ++people[lightroomLowercased(person.name)];
+  EXPECT_EQ(people, (std::map<std::string, int>{{"anna", 1}, {"ben", 1}}));
 }
 
 }  // namespace
