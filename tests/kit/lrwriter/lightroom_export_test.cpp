@@ -200,6 +200,23 @@ TEST_F(LightroomExportTest, DevelopValuesStacksFacesAndSmartCollectionsReadBack)
   for (const auto& album : c.readBack->smartCollections()) smart.insert(album->name());
   for (const std::string name : {"Migrated previews", "Missing previews", "With a preview"})
     EXPECT_TRUE(smart.count(name)) << name;
+  // The source's own smart collection keeps its rule and its set; the template's are not doubled.
+  std::map<std::string, int> names;
+  for (const auto& album : c.readBack->smartCollections()) ++names[album->name()];
+  ASSERT_EQ(names.count("Four stars and up"), 1u);
+  for (const auto& album : source->smartCollections()) {
+    EXPECT_EQ(names[album->name()], 1) << album->name();
+    if (album->name() != "Four stars and up") continue;
+    bool found = false;
+    for (const auto& written : c.readBack->smartCollections()) {
+      if (written->name() != album->name()) continue;
+      found = true;
+      EXPECT_EQ(written->queryString(), album->queryString());
+      ASSERT_TRUE(written->parentUuid());
+      EXPECT_EQ(c.readBack->folder(*written->parentUuid())->name(), "Trips");
+    }
+    EXPECT_TRUE(found);
+  }
 
   const auto sessions = c.readBack->importSessions();
   ASSERT_EQ(sessions.size(), 1u);
