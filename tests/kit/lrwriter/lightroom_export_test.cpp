@@ -387,3 +387,27 @@ TEST(LightroomExportFromTakeout, PeopleAreOnePersonKeywordPerNameAndPhotosOfOneN
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Lightroom's own empty catalogs, where the reference folder is beside the checkout.
+TEST(LightroomExportFromReference, EmptyCatalogsOfLightroomConvertIntoSoundCatalogs) {
+  const fs::path reference = fs::path(TREMOLINE_REFERENCE_DIR) / "lightroom";
+  if (!fs::exists(reference)) GTEST_SKIP() << "no reference catalogs at " << reference;
+  for (const std::string generation : {"1100000", "0700003"}) {
+    const fs::path catalog = reference / ("empty-catalog-db" + generation + ".lrcat");
+    if (!fs::exists(catalog)) continue;
+    tests::TemporaryFolder out;
+    LightroomCatalogCreatorOptions options("Empty", LRLibraryVersion::v9, out.path().string());
+    const auto outcome = convertIntoLightroom(LightroomCatalogHelper::make(catalog.string(), {}), options);
+    ASSERT_FALSE(outcome.error) << generation << ": " << errorText(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath) << generation;
+    EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{}) << generation;
+    // The source catalog is only read.
+    EXPECT_FALSE(fs::exists(catalog.string() + "-wal")) << generation;
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
