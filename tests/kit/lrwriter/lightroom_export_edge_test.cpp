@@ -143,6 +143,8 @@ TEST_F(LightroomExportEdgeTest, CancelledBeforeTheStepsCompletesOnceWithoutTasks
   EXPECT_EQ(run.completions, 1);
   ASSERT_TRUE(run.result);
   EXPECT_TRUE(run.result->isCancelled());
+  EXPECT_EQ(run.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 1u)
+      << "the incomplete destination is reported";
   core::db::Database db(catalogPath());
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryFile").value(), 0);
 }

@@ -1101,6 +1101,12 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
   const auto cancelNow = [&] {
     coordinator.finishCancellation();
     result.setIsCancelled(true);
+    // The prepared catalog stays where it is, without content: say so.
+    const std::string where = _databaseURL.value_or(_options.outputFolderPath());
+    result.addIssue(CatalogCreatorIssueCategory::taskError,
+                    CatalogCreatorIssueSubCategory::message(
+                        lightroomText("Converter.CancelledPartialDestination", {platform::FormatArg(where)})),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, where));
     complete(result);
   };
   if (coordinator.isCancelled()) return cancelNow();
