@@ -8,6 +8,7 @@
 
 #include "kit/metadata/file_types.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/sidecars/sidecar_definitions.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -120,6 +121,7 @@ bool FinderCatalogHelper::load(CatalogLoadingHint) {
     masterOrder_.clear();
     readMasters_.clear();
     versions_.clear();
+    versionIdsByMaster_.clear();
     videoMasters_.clear();
     videoOrder_.clear();
     readVideos_.clear();
@@ -255,8 +257,11 @@ void FinderCatalogHelper::scan() {
       if (!fs::is_regular_file(status)) continue;
       const MediaKind kind = mediaKind(entry.string());
       if (kind == MediaKind::sidecar) {
-        // "IMG.xmp" and "IMG.CR3.xmp" both belong to IMG.CR3.
-        sidecarsByStem[stemOf(entry.string())].push_back(entry.string());
+        // "IMG.xmp" and "IMG.CR3.xmp" both belong to IMG.CR3 (and to an IMG.JPG beside it: the
+        // DxO reader keeps only the files named after its own image).
+        std::string key = stemOf(entry.string());
+        if (mediaKind(key) == MediaKind::image || mediaKind(key) == MediaKind::video) key = stemOf(key);
+        sidecarsByStem[key].push_back(entry.string());
       } else if (kind != MediaKind::none) {
         media.push_back(entry.string());
       }
@@ -264,10 +269,8 @@ void FinderCatalogHelper::scan() {
     for (const auto& path : media) {
       std::vector<std::string> sidecars;
       const std::string name = fs::path(path).filename().string();
-      for (const auto& key : {stemOf(path), name}) {
-        if (auto found = sidecarsByStem.find(key); found != sidecarsByStem.end()) {
-          sidecars.insert(sidecars.end(), found->second.begin(), found->second.end());
-        }
+      if (auto found = sidecarsByStem.find(stemOf(path)); found != sidecarsByStem.end()) {
+        sidecars.insert(sidecars.end(), found->second.begin(), found->second.end());
       }
       processMediaFile(path, sidecars);
     }
@@ -366,39 +369,130 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
   for (const auto& master : toRead) {
     if (readMetadata && !master->hasReadProperties()) continue;  // cancelled before this one
     readMasters_.insert(master->uuid());
-    auto version = std::make_shared<FinderVersionDefinition>(*master);
-    versions_[version->uuid()] = version;
-    registerVersionInFolder(*master, version->uuid());
-    std::vector<std::int64_t> ids;
     if (master->fsMetadata && master->fsMetadata->keywords) {
-      for (const auto& path : *master->fsMetadata->keywords) {
-        std::optional<std::int64_t> parent;
-        std::string prefix;
-        std::size_t start = 0;
-        while (start <= path.size()) {
-          const auto bar = path.find('|', start);
-          const std::string name = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-          prefix += (prefix.empty() ? "" : "|") + name;
-          auto found = keywordIdByPath_.find(prefix);
-          std::int64_t id;
-          if (found == keywordIdByPath_.end()) {
-            id = static_cast<std::int64_t>(keywordIdByPath_.size()) + 1;
-            keywordIdByPath_[prefix] = id;
-            keywordManager_->add(
-                CatalogKeyword(id, platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix), name,
-                               parent, name, bar == std::string::npos, std::nullopt));
-          } else {
-            id = found->second;
-          }
-          parent = id;
-          if (bar == std::string::npos) break;
-          start = bar + 1;
+      keywordIdsByPhoto_[master->uuid()] = keywordIds(*master->fsMetadata->keywords);
+    } else {
+      keywordIdsByPhoto_[master->uuid()] = {};
+    }
+    auto& ids = versionIdsByMaster_[master->uuid()];
+    ids.clear();
+    for (auto& version : buildVersions(*master)) {
+      ids.push_back(version->uuid());
+      registerVersionInFolder(*master, version->uuid());
+      const auto metadata = std::dynamic_pointer_cast<const FinderFileMetadata>(version->metadata());
+      if (metadata && metadata->keywords) keywordIdsByPhoto_[version->uuid()] = keywordIds(*metadata->keywords);
+      versions_[version->uuid()] = std::move(version);
+    }
+  }
+}
+
+std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std::string>& keywordPaths) {
+  std::vector<std::int64_t> ids;
+  for (const auto& path : keywordPaths) {
+    std::optional<std::int64_t> parent;
+    std::string prefix;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      const auto bar = path.find('|', start);
+      const std::string name = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+      prefix += (prefix.empty() ? "" : "|") + name;
+      auto found = keywordIdByPath_.find(prefix);
+      std::int64_t id;
+      if (found == keywordIdByPath_.end()) {
+        id = static_cast<std::int64_t>(keywordIdByPath_.size()) + 1;
+        keywordIdByPath_[prefix] = id;
+        keywordManager_->add(
+            CatalogKeyword(id, platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix), name,
+                           parent, name, bar == std::string::npos, std::nullopt));
+      } else {
+        id = found->second;
+      }
+      parent = id;
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+    if (parent) ids.push_back(*parent);
+  }
+  return ids;
+}
+
+std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::buildVersions(
+    const FinderMasterDefinition& master) {
+  struct Found {
+    SideCarValues values;
+    SideCarType type;
+    std::string path;
+  };
+  const std::string masterPath = *master.masterPath();
+  std::vector<Found> found;
+  for (const auto& sidecar : master.sideCars()) {
+    const auto type = sideCarTypeFromExtension(lowerExtension(sidecar));
+    if (!type) continue;
+    if (*type == SideCarType::xmp) {
+      if (auto values = readXMPSideCar(sidecar)) found.push_back({*values, *type, sidecar});
+    } else if (*type == SideCarType::on1) {
+      if (auto list = readON1SideCarVersions(sidecar, masterPath)) {
+        for (auto& values : *list) found.push_back({std::move(values), *type, sidecar});
+      }
+    } else if (*type == SideCarType::dxo) {
+      if (auto list = readDxOSideCar(sidecar, masterPath)) {
+        for (auto& values : *list) {
+          // An item without an identifier is no version of its own.
+          if (values.versionUuid) found.push_back({std::move(values), *type, sidecar});
         }
-        if (parent) ids.push_back(*parent);
       }
     }
-    keywordIdsByPhoto_[master->uuid()] = ids;
   }
+  using Option = CatalogHelperConfigurationOption::Case;
+  if (found.empty()) {
+    if (configuration_.contains(Option::finderExcludeVersionWithoutAppSpecificSideCar)) return {};
+    return {std::make_shared<FinderVersionDefinition>(master)};
+  }
+  if (configuration_.contains(Option::finderExcludeXmpVersion) && found.size() >= 2) {
+    std::vector<Found> kept;
+    for (auto& item : found) {
+      if (item.type != SideCarType::xmp) kept.push_back(item);
+    }
+    if (kept.empty()) {
+      // Of XMP sidecars alone, the one written last stands for the image.
+      const Found* newest = nullptr;
+      std::optional<fs::file_time_type> newestTime;
+      for (const auto& item : found) {
+        std::error_code error;
+        const auto time = fs::last_write_time(item.path, error);
+        if (error) continue;
+        if (!newestTime || time > *newestTime) {
+          newestTime = time;
+          newest = &item;
+        }
+      }
+      if (!newest) return {std::make_shared<FinderVersionDefinition>(master)};
+      return {std::make_shared<FinderVersionDefinition>(master, newest->values, newest->type, newest->path)};
+    }
+    found = std::move(kept);
+  }
+  std::vector<std::shared_ptr<FinderVersionDefinition>> versions;
+  std::set<std::string> seen;
+  for (const auto& item : found) {
+    auto version = std::make_shared<FinderVersionDefinition>(master, item.values, item.type, item.path);
+    // Two sidecars naming the same version give it once.
+    if (!seen.insert(version->uuid()).second) continue;
+    versions.push_back(std::move(version));
+  }
+  const bool hasMaster =
+      std::any_of(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
+  if (!hasMaster && !versions.empty()) {
+    const auto now = std::chrono::system_clock::now();
+    const auto dateOf = [&](const FinderVersionDefinition& version) {
+      if (auto edited = version.lastEditedDate()) return *edited;
+      if (auto captured = version.captureDate()) return *captured;
+      return now;
+    };
+    std::stable_sort(versions.begin(), versions.end(),
+                     [&](const auto& a, const auto& b) { return dateOf(*a) > dateOf(*b); });
+    versions.front()->setIsMasterVersion(true);
+  }
+  return versions;
 }
 
 bool FinderCatalogHelper::masterFullyLoaded() const {
@@ -481,7 +575,11 @@ std::vector<VersionDefinitionPtr> FinderCatalogHelper::versions(CancellationToke
   std::lock_guard lock(mutex_);
   std::vector<VersionDefinitionPtr> list;
   for (const auto& uuid : masterOrder_) {
-    if (auto found = versions_.find(uuid); found != versions_.end()) list.push_back(found->second);
+    auto ids = versionIdsByMaster_.find(uuid);
+    if (ids == versionIdsByMaster_.end()) continue;
+    for (const auto& id : ids->second) {
+      if (auto found = versions_.find(id); found != versions_.end()) list.push_back(found->second);
+    }
   }
   return list;
 }
@@ -493,21 +591,24 @@ std::optional<std::vector<VersionDefinitionPtr>> FinderCatalogHelper::versions(c
   if (found == masters_.end()) return std::nullopt;
   readMasters({found->second}, nullptr);
   std::vector<VersionDefinitionPtr> list;
-  if (auto version = versions_.find(forMaster.uuid()); version != versions_.end()) list.push_back(version->second);
+  if (auto ids = versionIdsByMaster_.find(forMaster.uuid()); ids != versionIdsByMaster_.end()) {
+    for (const auto& id : ids->second) {
+      if (auto version = versions_.find(id); version != versions_.end()) list.push_back(version->second);
+    }
+  }
   return list;
 }
 
 VersionDefinitionPtr FinderCatalogHelper::version(const std::string& forId) {
   std::lock_guard lock(mutex_);
-  if (!master(forId)) return nullptr;
+  // The version of a file carries its master's identifier; versions of sidecars need every
+  // master read to be known.
+  if (!master(forId)) masters(nullptr);
   auto found = versions_.find(forId);
   return found == versions_.end() ? nullptr : found->second;
 }
 
-bool FinderCatalogHelper::hasVersion(const std::string& forId) {
-  std::lock_guard lock(mutex_);
-  return masters_.count(forId) > 0;
-}
+bool FinderCatalogHelper::hasVersion(const std::string& forId) { return version(forId) != nullptr; }
 
 std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationToken cancellation) {
   std::lock_guard lock(mutex_);

@@ -170,6 +170,10 @@ class FinderCatalogHelper final : public HasMasterVersion,
   std::optional<FinderFile> integrityRecord(const std::string& path, FinderFile::FileType type);
   void readMasters(const std::vector<std::shared_ptr<FinderMasterDefinition>>& masters, CancellationToken cancellation);
   void registerVersionInFolder(const FinderMasterDefinition& master, const std::string& versionUuid);
+  /// The versions of a master from its sidecars, or the version of the file itself.
+  std::vector<std::shared_ptr<FinderVersionDefinition>> buildVersions(const FinderMasterDefinition& master);
+  /// Registers the keyword paths ("A|B") in the manager and gives the ids of their leaves.
+  std::vector<std::int64_t> keywordIds(const std::vector<std::string>& keywordPaths);
   void ensureLoaded() const;
   const FinderFile* snapshotRecordMatching(const FinderFile& record, const std::string& path) const;
   std::optional<std::string> snapshotPath(const FinderFile& record) const;
@@ -190,6 +194,7 @@ class FinderCatalogHelper final : public HasMasterVersion,
   std::vector<std::string> masterOrder_;
   std::set<std::string> readMasters_;
   std::map<std::string, std::shared_ptr<FinderVersionDefinition>> versions_;
+  std::map<std::string, std::vector<std::string>> versionIdsByMaster_;
   std::map<std::string, std::shared_ptr<FinderVideoMasterDefinition>> videoMasters_;
   std::vector<std::string> videoOrder_;
   std::set<std::string> readVideos_;

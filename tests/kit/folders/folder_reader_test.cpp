@@ -134,7 +134,10 @@ TEST(FolderReader, EnrichedMastersKeepTheirMetadataOnLaterListings) {
   EXPECT_EQ(dated, 4);  // a, b, IMG_1.JPG, c
   auto a = masterNamed(*reader, "a.jpg");
   EXPECT_TRUE(reader->master(a->uuid())->captureDate());
-  EXPECT_TRUE(reader->version(a->uuid())->captureDate());
+  // The image's version is the photo of its ON1 sidecar, with the file's date.
+  EXPECT_FALSE(reader->version(a->uuid()));
+  ASSERT_TRUE(reader->version("P1"));
+  EXPECT_TRUE(reader->version("P1")->captureDate());
 }
 
 TEST(FolderReader, AFilteredListingDoesNotCountAsFullyLoaded) {
