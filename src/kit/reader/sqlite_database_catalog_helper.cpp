@@ -1,5 +1,7 @@
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
+#include "kit/reader/register_organizables.h"
+
 #include <stdlib.h>
 #include <sys/statvfs.h>
 
@@ -95,22 +97,7 @@ bool SQLiteDatabaseCatalogHelper::load(CatalogLoadingHint hint) {
   if (dbQueue_) return true;
   performPreLoad(hint);
   const bool loaded = performLoad(hint);
-  if (organizableHelper_) {
-    const auto store = [this](const std::shared_ptr<Organizable>& item) {
-      if (!item) return;
-      organizableHelper_->registerOrganizables({item});
-      if (!item->parentUuid()) organizableHelper_->setRoot(item);
-    };
-    if (auto* folders = dynamic_cast<HasOrganizationFolders*>(this)) {
-      for (const auto& id : folders->folderIds()) store(folders->folder(id));
-    }
-    if (auto* albums = dynamic_cast<HasAlbums*>(this)) {
-      for (const auto& album : albums->albums()) store(album);
-    }
-    if (auto* projects = dynamic_cast<HasProjects*>(this)) {
-      for (const auto& project : projects->projects()) store(project);
-    }
-  }
+  registerLoadedOrganizables(organizableHelper_.get(), *this);
   return loaded;
 }
 
@@ -241,8 +228,22 @@ void SQLiteDatabaseCatalogHelper::reload(CatalogLoadingHint hint) {
         source.immutable = true;
         original.emplace(*main, source);
       }
-      original->backup(destination);
-      original->close();
+      try {
+        original->backup(destination);
+        original->close();
+      } catch (const std::exception& backupError) {
+        // A read-only folder holds no shared-memory file for a catalog with a log: copy the files
+        // and let SQLite replay the log in the private folder.
+        original.reset();
+        std::error_code copyError;
+        fs::remove(destination, copyError);
+        fs::copy_file(*main, destination, copyError);
+        const auto wal = walDatabaseUrl();
+        if (!copyError && wal && fs::exists(*wal, copyError)) fs::copy_file(*wal, destination + "-wal", copyError);
+        if (copyError) {
+          throw CatalogError::cannotLoad(*main + ": " + describe(backupError) + "; " + copyError.message());
+        }
+      }
     }
     pathsOfTemporaryFiles_.insert(destination);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -42,6 +42,8 @@ GooglePhotoCatalogHelper::GooglePhotoCatalogHelper(std::string rootPath, Catalog
 bool GooglePhotoCatalogHelper::load(CatalogLoadingHint) {
   std::lock_guard lock(mutex_);
   content_.load();
+  // A second load makes new definitions, which read their files again when handed out.
+  readMasters_.clear();
   for (const auto& [key, media] : content_.images) {
     auto master = std::make_shared<GooglePhotoMasterDefinition>(media);
     masters_[key] = master;

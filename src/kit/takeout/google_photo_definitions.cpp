@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
 #include "platform/crypto/digest.h"
 
@@ -44,6 +45,33 @@ void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadat
   }
 }
 
+// The file's metadata with the takeout's laid over it. The writers build sidecars from the record's
+// container, so the container carries the takeout's dates and position as well.
+std::shared_ptr<FinderFileMetadata> mergedMetadata(const MetaContainer& container,
+                                                   const std::optional<GooglePhotoModels::PhotoMetadata>& takeout,
+                                                   std::shared_ptr<FinderFileMetadata> metadata) {
+  if (takeout) overlay(*metadata, *takeout);
+  auto merged = std::make_shared<MetaContainer>(container);
+  merged->title = metadata->title_;
+  merged->description = metadata->caption_;
+  if (takeout) merged->favorite = metadata->favorite_;
+  merged->exif = metadata->exif;
+  metadata->fileContainer = std::move(merged);
+  return metadata;
+}
+
+std::optional<CGFloat> videoSize(const std::shared_ptr<FinderFileMetadata>& metadata, bool width) {
+  if (!metadata || !metadata->exif) return std::nullopt;
+  const auto& value = width ? metadata->exif->video.pixelWidth : metadata->exif->video.pixelHeight;
+  if (!value) return std::nullopt;
+  return static_cast<CGFloat>(*value);
+}
+
+std::optional<CGFloat> ratio(const std::optional<CGFloat>& width, const std::optional<CGFloat>& height) {
+  if (!width || !height || *height <= 0) return 0.0;
+  return *width / *height;
+}
+
 }  // namespace
 
 GooglePhotoMasterDefinition::GooglePhotoMasterDefinition(TakeoutMedia media) : media_(std::move(media)) {}
@@ -64,8 +92,7 @@ void GooglePhotoMasterDefinition::readIOProperties(bool) {
       }
     }
   }
-  if (media_.gMetadata) overlay(*metadata, *media_.gMetadata);
-  fsMetadata_ = metadata;
+  fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::move(metadata));
 }
 
 std::string GooglePhotoMasterDefinition::description() const {
@@ -134,17 +161,43 @@ std::optional<std::string> GooglePhotoMasterDefinition::colorSpaceName() const {
 GooglePhotoVersionDefinition::GooglePhotoVersionDefinition(std::shared_ptr<const GooglePhotoMasterDefinition> master)
     : master_(std::move(master)) {}
 
-std::string GooglePhotoVersionDefinition::digest() const { return md5("FSVersionDigest", master_->uuid()); }
+std::string GooglePhotoVersionDefinition::digest() const { return md5("FSVersionDigest", uuid()); }
 std::optional<std::string> GooglePhotoVersionDefinition::versionName() const { return master_->fileName(); }
+
+std::optional<EXIF::EXIFOrientation> GooglePhotoVersionDefinition::masterOrientation() const {
+  const auto& metadata = master_->fsMetadata();
+  return metadata ? metadata->orientation : std::nullopt;
+}
+
+std::optional<int> GooglePhotoVersionDefinition::rotation() const {
+  const auto orientation = masterOrientation();
+  if (!orientation) return std::nullopt;
+  return rotationDegrees(*orientation);
+}
+
+std::optional<std::string> GooglePhotoVersionDefinition::fullSizePreviewPath() const {
+  const auto path = master_->masterPath();
+  if (!path || isRawFilePath(*path)) return std::nullopt;
+  return path;
+}
 
 GooglePhotoVideoMasterDefinition::GooglePhotoVideoMasterDefinition(TakeoutMedia media) : media_(std::move(media)) {}
 
+// The container reads a video through the video probe: duration, frame rate and the shown size.
 void GooglePhotoVideoMasterDefinition::readIOProperties() {
   MetaContainer container(media_.url.string());
   container._load();
-  auto metadata = std::make_shared<FinderFileMetadata>(container);
-  if (media_.gMetadata) overlay(*metadata, *media_.gMetadata);
-  fsMetadata_ = metadata;
+  fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::make_shared<FinderFileMetadata>(container));
+}
+
+std::optional<double> GooglePhotoVideoMasterDefinition::duration() const {
+  if (!fsMetadata_ || !fsMetadata_->exif) return std::nullopt;
+  return fsMetadata_->exif->video.duration;
+}
+std::optional<CGFloat> GooglePhotoVideoMasterDefinition::fileWidth() const { return videoSize(fsMetadata_, true); }
+std::optional<CGFloat> GooglePhotoVideoMasterDefinition::fileHeight() const { return videoSize(fsMetadata_, false); }
+std::optional<CGFloat> GooglePhotoVideoMasterDefinition::aspectRatio() const {
+  return ratio(pixelWidth(), pixelHeight());
 }
 
 std::string GooglePhotoVideoMasterDefinition::digest() const { return md5("FSVideoMasterDigest", media_.key); }
@@ -162,7 +215,29 @@ std::optional<std::string> GooglePhotoVideoMasterDefinition::projectName() const
   return name;
 }
 
-std::string GooglePhotoVideoVersionDefinition::digest() const { return md5("FSVideoVersionDigest", master_->uuid()); }
+std::string GooglePhotoVideoVersionDefinition::digest() const { return md5("FSVideoVersionDigest", uuid()); }
+std::optional<EXIF::EXIFOrientation> GooglePhotoVideoVersionDefinition::orientation() const {
+  const auto& metadata = master_->fsMetadata();
+  if (!metadata || !metadata->exif) return std::nullopt;
+  return metadata->exif->image.orientation;
+}
+std::optional<int> GooglePhotoVideoVersionDefinition::rotation() const {
+  const auto value = orientation();
+  if (!value) return std::nullopt;
+  return rotationDegrees(*value);
+}
+std::optional<CGFloat> GooglePhotoVideoVersionDefinition::pixelWidth() const {
+  const auto value = orientation();
+  return value && isRotated(*value) ? masterFileHeight() : masterFileWidth();
+}
+std::optional<CGFloat> GooglePhotoVideoVersionDefinition::pixelHeight() const {
+  const auto value = orientation();
+  return value && isRotated(*value) ? masterFileWidth() : masterFileHeight();
+}
+std::optional<CGFloat> GooglePhotoVideoVersionDefinition::aspectRatio() const {
+  return ratio(pixelWidth(), pixelHeight());
+}
+
 std::optional<std::string> GooglePhotoVideoVersionDefinition::caption() const {
   const auto metadata = master_->metadata();
   return metadata ? metadata->caption() : std::nullopt;

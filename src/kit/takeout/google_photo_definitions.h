@@ -56,6 +56,11 @@ class GooglePhotoMasterDefinition final : public HasMasterFileProperties, public
   std::optional<Date> lastMetadataSyncDate() const override { return std::nullopt; }
   std::optional<std::int64_t> changeTag() const override { return std::nullopt; }
 
+  /// The key the master was made under; setting a value re-keys it, setting none changes nothing.
+  std::optional<std::string> signature() const { return media_.key; }
+  void setSignature(const std::optional<std::string>& signature) {
+    if (signature) media_.key = *signature;
+  }
   const TakeoutMedia& media() const { return media_; }
   const std::shared_ptr<FinderFileMetadata>& fsMetadata() const { return fsMetadata_; }
 
@@ -70,14 +75,14 @@ class GooglePhotoVersionDefinition final : public VersionDefinition, public Edit
  public:
   explicit GooglePhotoVersionDefinition(std::shared_ptr<const GooglePhotoMasterDefinition> master);
 
-  std::string uuid() const override { return master_->uuid(); }
-  std::string description() const override { return "GooglePhotoVersionDefinition " + *master_->fileName(); }
+  std::string uuid() const override { return signature_ ? *signature_ : master_->uuid(); }
+  std::string description() const override { return "FSVersionDefinition " + *master_->fileName(); }
   std::shared_ptr<const PhotoMetadata> metadata() const override { return master_->metadata(); }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return master_->masterPath(); }
   PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
   PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
-  std::string masterUuid() const override { return master_->uuid(); }
+  std::string masterUuid() const override { return uuid(); }
   std::optional<std::string> caption() const override { return master_->caption(); }
   std::optional<std::string> copyright() const override { return master_->copyright(); }
   std::optional<std::string> versionName() const override;
@@ -86,30 +91,43 @@ class GooglePhotoVersionDefinition final : public VersionDefinition, public Edit
   std::optional<Date> captureDate() const override { return master_->captureDate(); }
   std::optional<CGFloat> masterFileWidth() const override { return master_->fileWidth(); }
   std::optional<CGFloat> masterFileHeight() const override { return master_->fileHeight(); }
-  std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return master_->orientation(); }
+  /// The file's orientation; absent until the master has read a file that has one.
+  std::optional<EXIF::EXIFOrientation> masterOrientation() const override;
   std::optional<CGFloat> masterPixelWidth() const override { return master_->pixelWidth(); }
   std::optional<CGFloat> masterPixelHeight() const override { return master_->pixelHeight(); }
   std::optional<CGFloat> masterAspectRatio() const override { return master_->aspectRatio(); }
   bool hasRawMaster() const override { return false; }
   std::optional<CGFloat> pixelWidth() const override { return master_->pixelWidth(); }
   std::optional<CGFloat> pixelHeight() const override { return master_->pixelHeight(); }
-  std::optional<int> rotation() const override { return 0; }
+  /// Degrees from the file's orientation; absent without one.
+  std::optional<int> rotation() const override;
   std::optional<CGFloat> aspectRatio() const override { return master_->aspectRatio(); }
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
   std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return std::nullopt; }
-  std::optional<std::string> fullSizePreviewPath() const override { return std::nullopt; }
+  /// The image file itself, unless it is a camera raw (DNG included).
+  std::optional<std::string> fullSizePreviewPath() const override;
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
   std::optional<Date> lastEditedDate() const override { return master_->lastEditedDate(); }
   std::optional<Date> lastMetadataSyncDate() const override { return std::nullopt; }
   std::optional<std::int64_t> changeTag() const override { return std::nullopt; }
 
+  /// A version holds its key where a folder version holds its file number.
+  std::string fileSystemFileNumber() const { return uuid(); }
+  std::optional<std::string> signature() const { return uuid(); }
+  void setSignature(const std::optional<std::string>& signature) {
+    if (signature) signature_ = signature;
+  }
+  const std::optional<GooglePhotoModels::PhotoMetadata>& gMetadata() const { return master_->media().gMetadata; }
+
  private:
   std::shared_ptr<const GooglePhotoMasterDefinition> master_;
+  std::optional<std::string> signature_;
 };
 
-/// One video file of a takeout.
+/// One video file of a takeout. Duration and pixel size come from the video probe once the file is
+/// read; a video's axes are never swapped.
 class GooglePhotoVideoMasterDefinition final : public HasVideoMasterFileProperties {
  public:
   explicit GooglePhotoVideoMasterDefinition(TakeoutMedia media);
@@ -125,63 +143,84 @@ class GooglePhotoVideoMasterDefinition final : public HasVideoMasterFileProperti
   /// The photo-taken time of the JSON, else the file's own capture date once read.
   std::optional<Date> captureDate() const override;
   std::optional<std::string> importUuid() const override { return std::nullopt; }
+  /// The folder the file lies in, as for images, so project layouts keep a folder's videos with its photos.
   std::optional<std::string> projectName() const override;
   bool fileIsReference() const override { return true; }
-  std::optional<std::string> name() const override { return fileName(); }
+  /// The file name without its extension.
+  std::optional<std::string> name() const override { return media_.url.stem().string(); }
   std::optional<std::string> videoPath() const override { return media_.url.string(); }
   VideoType videoFormat() const override { return media_.videoType; }
   std::optional<bool> isSupportedFormat() const override { return media_.videoType != VideoType::Unknown; }
-  std::optional<double> duration() const override { return std::nullopt; }
+  std::optional<double> duration() const override;
   std::optional<std::uint64_t> fileSize() const override { return media_.fileSize; }
   std::optional<std::string> originalFileName() const override { return std::nullopt; }
-  std::optional<CGFloat> fileWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> fileHeight() const override { return std::nullopt; }
-  std::optional<int> rotation() const override { return 0; }
-  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
-  std::optional<CGFloat> aspectRatio() const override { return 0.0; }
+  std::optional<CGFloat> fileWidth() const override;
+  std::optional<CGFloat> fileHeight() const override;
+  std::optional<int> rotation() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelWidth() const override { return fileWidth(); }
+  std::optional<CGFloat> pixelHeight() const override { return fileHeight(); }
+  /// 0 while the size is unknown.
+  std::optional<CGFloat> aspectRatio() const override;
 
+  std::optional<Date> lastEditedDate() const { return media_.lastEditedDate; }
+  std::optional<std::string> signature() const { return media_.key; }
+  void setSignature(const std::optional<std::string>& signature) {
+    if (signature) media_.key = *signature;
+  }
   const TakeoutMedia& media() const { return media_; }
+  const std::shared_ptr<FinderFileMetadata>& fsMetadata() const { return fsMetadata_; }
 
  private:
   TakeoutMedia media_;
   std::shared_ptr<FinderFileMetadata> fsMetadata_;
 };
 
-/// The one version of a takeout video; reads its master's metadata live.
+/// The one version of a takeout video; reads its master's metadata live. Its orientation is the EXIF
+/// image orientation of the file, when the file has one.
 class GooglePhotoVideoVersionDefinition final : public VideoVersionDefinition {
  public:
   explicit GooglePhotoVideoVersionDefinition(std::shared_ptr<const GooglePhotoVideoMasterDefinition> master)
       : master_(std::move(master)) {}
-  std::string uuid() const override { return master_->uuid(); }
+  std::string uuid() const override { return signature_ ? *signature_ : master_->uuid(); }
+  std::string description() const override { return "FSVideoVersionDefinition " + *master_->fileName(); }
   std::shared_ptr<const PhotoMetadata> metadata() const override { return master_->metadata(); }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return master_->masterPath(); }
   PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
   PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
-  std::string masterUuid() const override { return master_->uuid(); }
+  std::string masterUuid() const override { return uuid(); }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
   std::optional<std::string> versionName() const override { return master_->fileName(); }
   std::int64_t versionNumber() const override { return 0; }
   bool isMasterVersion() const override { return true; }
-  std::optional<CGFloat> masterFileWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> masterFileHeight() const override { return std::nullopt; }
-  std::optional<int> masterRotation() const override { return 0; }
-  std::optional<CGFloat> masterPixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> masterPixelHeight() const override { return std::nullopt; }
-  std::optional<CGFloat> masterAspectRatio() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
-  std::optional<int> rotation() const override { return 0; }
-  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
-  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> previewPath() const override { return std::nullopt; }
-  std::optional<Date> lastEditedDate() const override { return master_->media().lastEditedDate; }
+  std::optional<CGFloat> masterFileWidth() const override { return master_->fileWidth(); }
+  std::optional<CGFloat> masterFileHeight() const override { return master_->fileHeight(); }
+  std::optional<int> masterRotation() const override { return rotation(); }
+  std::optional<CGFloat> masterPixelWidth() const override { return pixelWidth(); }
+  std::optional<CGFloat> masterPixelHeight() const override { return pixelHeight(); }
+  std::optional<CGFloat> masterAspectRatio() const override { return aspectRatio(); }
+  std::optional<CGFloat> pixelWidth() const override;
+  std::optional<CGFloat> pixelHeight() const override;
+  std::optional<int> rotation() const override;
+  /// 0 while the size is unknown.
+  std::optional<CGFloat> aspectRatio() const override;
+  std::optional<std::string> thumbnailPath() const override { return master_->videoPath(); }
+  std::optional<std::string> miniThumbnailPath() const override { return master_->videoPath(); }
+  std::optional<std::string> previewPath() const override { return master_->videoPath(); }
+  std::optional<Date> lastEditedDate() const override { return master_->lastEditedDate(); }
+
+  std::string fileSystemFileNumber() const { return uuid(); }
+  std::optional<std::string> signature() const { return uuid(); }
+  void setSignature(const std::optional<std::string>& signature) {
+    if (signature) signature_ = signature;
+  }
+  const std::optional<GooglePhotoModels::PhotoMetadata>& gMetadata() const { return master_->media().gMetadata; }
 
  private:
+  std::optional<EXIF::EXIFOrientation> orientation() const;
   std::shared_ptr<const GooglePhotoVideoMasterDefinition> master_;
+  std::optional<std::string> signature_;
 };
 
 /// An album or a project of a takeout: the folder and the versions of its files.
@@ -212,7 +251,11 @@ class GooglePhotoAlbum final : public GooglePhotoFolderDefinition {
 
 /// A takeout folder without one, below the "Google Projects" root.
 class GooglePhotoProjectDefinition final : public GooglePhotoFolderDefinition {
+ public:
   using GooglePhotoFolderDefinition::GooglePhotoFolderDefinition;
+  std::string description() const override {
+    return "Google Photos Project '" + container().name + "' : uuid=" + container().uuid;
+  }
 };
 
 }  // namespace tremoline::kit

@@ -50,8 +50,13 @@ TakeoutKeyResolution TakeoutMediaKeys::resolve(const TakeoutMediaFile& file) {
     preferred = md5Hex("unreadable:" + file.path);
 
   std::string key = preferred;
-  for (unsigned round = 1; files_.count(key) > 0; ++round)
+  for (unsigned round = 1;; ++round) {
+    const auto known = files_.find(key);
+    if (known == files_.end()) break;
+    // The same file met again (a second load) keeps its key.
+    if (known->second.path == file.path && known->second.kind == file.kind) return {key, false};
     key = md5Hex(kindName(file.kind) + ":" + preferred + ":" + file.path + ":" + std::to_string(round));
+  }
 
   files_.emplace(key, Known{file.kind, file.path, file.fileSize});
   if (file.signature) keysBySignature_[*file.signature].push_back(key);

@@ -43,6 +43,8 @@ TEST_F(TakeoutReader, AnswersTheCatalogQueries) {
   EXPECT_EQ(reader->isRootProject(project->uuid()), false);
   EXPECT_FALSE(reader->isRootProject("unknown"));
   EXPECT_EQ(project->parentUuid(), reader->projectsRoot()->uuid);
+  EXPECT_EQ(project->description(), "Google Photos Project 'Photos from 2020' : uuid=" + md5("Photos from 2020"));
+  EXPECT_EQ(reader->albums().front()->description(), "Trip");
 
   const std::string first = md5("title:IMG_0001.jpgphotoTakenTime:1600000000");
   const auto version = reader->version(first);
@@ -77,6 +79,17 @@ TEST_F(TakeoutReader, SummaryAndSignature) {
   EXPECT_EQ(signature->type(), "Catalog");
   EXPECT_EQ(signature->subtype(), "FileSystem");
   EXPECT_EQ(signature->masterCount(), 8);
+}
+
+// A second load adds to the first; the definitions it makes read their files like the first ones.
+TEST_F(TakeoutReader, SecondLoadReadsTheFilesAgain) {
+  const std::string first = md5("title:IMG_0001.jpgphotoTakenTime:1600000000");
+  ASSERT_TRUE(reader->version(first)->metadata());
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->masterIds().size(), 8u);
+  const auto version = reader->version(first);
+  ASSERT_TRUE(version && version->metadata());
+  EXPECT_EQ(version->caption(), "At the lake");
 }
 
 TEST_F(TakeoutReader, RegisteredWithTheFactory) {

@@ -82,5 +82,130 @@ TEST_F(TakeoutDefinitions, TakeoutValuesWinAndTheVersionSeesThem) {
   EXPECT_FALSE(master->isTrulyRaw());
 }
 
+TEST_F(TakeoutDefinitions, VersionTakesOrientationAndPreviewFromItsMaster) {
+  test::tagWithExiftool(path.string(), {"-Orientation#=6"});
+  auto master = this->master(std::nullopt);
+  GooglePhotoVersionDefinition version(master);
+  EXPECT_EQ(version.description(), "FSVersionDefinition IMG_0001.jpg");
+  EXPECT_FALSE(version.rotation());
+  EXPECT_FALSE(version.masterOrientation());
+  EXPECT_FALSE(version.pixelWidth());
+  EXPECT_EQ(version.aspectRatio(), 0.0);
+  EXPECT_EQ(version.fullSizePreviewPath(), path.string());
+  EXPECT_EQ(version.fileSystemFileNumber(), "key");
+
+  master->readIOProperties(false);
+  EXPECT_EQ(version.masterOrientation(), EXIF::EXIFOrientation::RightTop);
+  EXPECT_EQ(version.rotation(), 90);
+  EXPECT_EQ(version.masterFileWidth(), 40.0);
+  EXPECT_EQ(version.pixelWidth(), 30.0);
+  EXPECT_EQ(version.pixelHeight(), 40.0);
+  EXPECT_EQ(version.aspectRatio(), 0.75);
+
+  // A re-keyed version keeps its master's file but answers with its own key.
+  version.setSignature(std::nullopt);
+  EXPECT_EQ(version.uuid(), "key");
+  version.setSignature("other");
+  EXPECT_EQ(version.uuid(), "other");
+  EXPECT_EQ(version.digest(), platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSVersionDigestother"));
+}
+
+TEST_F(TakeoutDefinitions, RawAndDngVersionsHaveNoFullSizePreview) {
+  for (const char* name : {"IMG_0001.NEF", "IMG_0001.nef", "IMG_0001.dng"}) {
+    TakeoutMedia media;
+    media.key = "key";
+    media.url = folder.path() / name;
+    media.imageType = imageTypeFromFileExtension(media.url.extension().string().substr(1));
+    GooglePhotoVersionDefinition version(std::make_shared<GooglePhotoMasterDefinition>(media));
+    EXPECT_FALSE(version.fullSizePreviewPath()) << name;
+  }
+}
+
+class TakeoutVideos : public ::testing::Test {
+ protected:
+  std::shared_ptr<GooglePhotoVideoMasterDefinition> video(const std::string& name, int width, int height,
+                                                          double rotation, std::optional<std::string> json) {
+    const auto path = folder.path() / name;
+    if (!test::writeRotatedMP4(path.string(), width, height, rotation)) return nullptr;
+    TakeoutMedia media;
+    media.key = "clipkey";
+    media.url = path;
+    media.kind = TakeoutMediaKind::video;
+    media.videoType = VideoType::MP4;
+    if (json) media.gMetadata = decodeTakeoutMetadata(*json, name + ".json").photo;
+    return std::make_shared<GooglePhotoVideoMasterDefinition>(std::move(media));
+  }
+  tests::TemporaryFolder folder;
+};
+
+TEST_F(TakeoutVideos, DurationAndSizeFromTheVideoProbe) {
+  auto master = video("clip.mp4", 64, 32, 0, R"({"title":"clip.mp4","description":"Waves",
+      "photoTakenTime":{"timestamp":"1600200000"}})");
+  if (!master) GTEST_SKIP() << "no MPEG-4 encoder";
+  GooglePhotoVideoVersionDefinition version(master);
+
+  // Nothing is known of the file before it is read.
+  EXPECT_FALSE(master->duration());
+  EXPECT_FALSE(master->fileWidth());
+  EXPECT_FALSE(master->metadata());
+  EXPECT_EQ(master->aspectRatio(), 0.0);
+  EXPECT_FALSE(version.pixelWidth());
+  EXPECT_FALSE(version.rotation());
+  EXPECT_EQ(version.aspectRatio(), 0.0);
+  EXPECT_EQ(version.masterAspectRatio(), 0.0);
+  EXPECT_EQ(version.previewPath(), master->videoPath());
+  EXPECT_EQ(version.thumbnailPath(), master->videoPath());
+  EXPECT_EQ(version.miniThumbnailPath(), master->videoPath());
+
+  master->readIOProperties();
+  ASSERT_TRUE(master->duration());
+  EXPECT_NEAR(*master->duration(), 0.4, 0.1);
+  EXPECT_EQ(master->fileWidth(), 64.0);
+  EXPECT_EQ(master->fileHeight(), 32.0);
+  EXPECT_EQ(master->pixelWidth(), 64.0);
+  EXPECT_EQ(master->aspectRatio(), 2.0);
+  EXPECT_FALSE(master->rotation());
+  EXPECT_EQ(master->metadata()->caption(), "Waves");
+  EXPECT_EQ(master->captureDate(), Date(std::chrono::seconds(1600200000)));
+
+  EXPECT_EQ(version.masterFileWidth(), 64.0);
+  EXPECT_EQ(version.pixelWidth(), 64.0);
+  EXPECT_EQ(version.pixelHeight(), 32.0);
+  EXPECT_EQ(version.aspectRatio(), 2.0);
+  EXPECT_FALSE(version.rotation());
+  EXPECT_EQ(version.caption(), "Waves");
+  EXPECT_EQ(version.lastEditedDate(), master->lastEditedDate());
+}
+
+TEST_F(TakeoutVideos, NamesAndAPortraitVideo) {
+  auto master = video("clip.MOV.mp4", 64, 32, 90, std::nullopt);
+  if (!master) GTEST_SKIP() << "no MPEG-4 encoder";
+  GooglePhotoVideoVersionDefinition version(master);
+  EXPECT_EQ(master->name(), "clip.MOV");
+  EXPECT_EQ(master->fileName(), "clip.MOV.mp4");
+  EXPECT_EQ(master->description(), "GooglePhotoVideoMasterDefinition clip.MOV.mp4");
+  EXPECT_EQ(version.description(), "FSVideoVersionDefinition clip.MOV.mp4");
+  EXPECT_EQ(version.versionName(), "clip.MOV.mp4");
+  EXPECT_EQ(version.versionNumber(), 0);
+  EXPECT_EQ(version.fileSystemFileNumber(), "clipkey");
+  EXPECT_FALSE(master->captureDate());
+  EXPECT_FALSE(master->importUuid());
+
+  // The probe gives the shown size of a turned track; a video's axes are not swapped again.
+  master->readIOProperties();
+  EXPECT_EQ(master->pixelWidth(), 32.0);
+  EXPECT_EQ(master->pixelHeight(), 64.0);
+  EXPECT_EQ(master->aspectRatio(), 0.5);
+  EXPECT_EQ(version.pixelWidth(), 32.0);
+  EXPECT_EQ(version.aspectRatio(), 0.5);
+
+  master->setSignature(std::nullopt);
+  EXPECT_EQ(master->uuid(), "clipkey");
+  master->setSignature("newkey");
+  EXPECT_EQ(master->digest(), platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSVideoMasterDigestnewkey"));
+  EXPECT_EQ(version.uuid(), "newkey");
+  EXPECT_EQ(version.digest(), platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSVideoVersionDigestnewkey"));
+}
+
 }  // namespace
 }  // namespace tremoline::kit

@@ -109,6 +109,10 @@ TEST_F(TakeoutKeys, FilesWithoutMetadataAndUnreadableFiles) {
   const auto c = keys.resolve(unreadable);
   EXPECT_FALSE(c.isCopy);
   EXPECT_NE(c.key, "sigC");
+
+  // Met again (a second load), a file keeps its key instead of getting a new one.
+  EXPECT_EQ(keys.resolve(plain).key, std::to_string(*plain.fileNumber));
+  EXPECT_EQ(keys.resolve(lostB).key, b.key);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/kit/metadata/metadata_fixtures.h"
+
 namespace tremoline::testing {
 
 namespace {
@@ -41,10 +43,19 @@ std::string takeoutAlbumJson(const std::string& title, const std::optional<std::
   return json + "}}\n";
 }
 
-void writeTakeoutMedia(const std::filesystem::path& path, int seed) {
+void writeTakeoutMedia(const std::filesystem::path& path, int seed, bool decodable) {
   std::string bytes;
   const auto extension = path.extension().string();
-  if (extension == ".mp4" || extension == ".MP4" || extension == ".mov")
+  const bool video = extension == ".mp4" || extension == ".MP4" || extension == ".mov";
+  if (decodable) {
+    std::filesystem::create_directories(path.parent_path());
+    if (!video)
+      test::writeTestImage(path.string(), 16 + seed, 12);
+    else if (!test::writeRotatedMP4(path.string(), 32 + 2 * seed, 16, 0))
+      throw std::runtime_error("cannot write " + path.string());
+    return;
+  }
+  if (video)
     bytes = std::string(
         "\0\0\0\x18"
         "ftypmp42",
@@ -62,10 +73,14 @@ void writeTakeoutText(const std::filesystem::path& path, const std::string& text
   if (!(out << text)) throw std::runtime_error("cannot write " + path.string());
 }
 
-void writeTakeoutFixture(const std::filesystem::path& root) {
+void writeTakeoutFixture(const std::filesystem::path& root, bool decodable) {
+  const auto writeTakeoutMedia = [decodable](const std::filesystem::path& path, int seed) {
+    testing::writeTakeoutMedia(path, seed, decodable);
+  };
   const auto y2020 = root / "Photos from 2020";
   writeTakeoutMedia(y2020 / "IMG_0001.jpg", 1);
-  writeTakeoutText(y2020 / "IMG_0001.jpg.json", takeoutPhotoJson("IMG_0001.jpg", "1600000000", {"Anna", "Ben"}));
+  writeTakeoutText(y2020 / "IMG_0001.jpg.json",
+                   takeoutPhotoJson("IMG_0001.jpg", "1600000000", {"Anna", "Ben"}, "At the lake"));
   writeTakeoutMedia(y2020 / "IMG_0001(1).jpg", 2);
   writeTakeoutText(y2020 / "IMG_0001.jpg(1).json", takeoutPhotoJson("IMG_0001.jpg", "1600000500"));
   const std::string longName = takeoutLongName;
@@ -75,7 +90,7 @@ void writeTakeoutFixture(const std::filesystem::path& root) {
   writeTakeoutText(y2020 / "IMG_0002.jpg.supplemental-metadata.json", takeoutPhotoJson("IMG_0002.jpg", "1600100000"));
   writeTakeoutMedia(y2020 / "IMG_0002-edited.jpg", 5);
   writeTakeoutMedia(y2020 / "clip.mp4", 6);
-  writeTakeoutText(y2020 / "clip.mp4.json", takeoutPhotoJson("clip.mp4", "1600200000"));
+  writeTakeoutText(y2020 / "clip.mp4.json", takeoutPhotoJson("clip.mp4", "1600200000", {}, "Waves"));
   writeTakeoutMedia(y2020 / "broken.jpg", 7);
   writeTakeoutText(y2020 / "broken.jpg.json", "{\"title\": \"broken.jpg\", \"photoTakenTime\": {");
   writeTakeoutText(y2020 / "notes.txt", "not a photo");
@@ -87,11 +102,19 @@ void writeTakeoutFixture(const std::filesystem::path& root) {
   const auto trip = root / "Trip";
   writeTakeoutText(trip / "metadata.json", takeoutAlbumJson("Summer trip", "1590000000"));
   writeTakeoutMedia(trip / "IMG_0001.jpg", 1);
-  writeTakeoutText(trip / "IMG_0001.jpg.json", takeoutPhotoJson("IMG_0001.jpg", "1600000000", {"Anna", "Ben"}));
+  writeTakeoutText(trip / "IMG_0001.jpg.json",
+                   takeoutPhotoJson("IMG_0001.jpg", "1600000000", {"Anna", "Ben"}, "At the lake"));
   writeTakeoutMedia(trip / "IMG_0100.jpg", 10);
 
   writeTakeoutMedia(root / ".hidden" / "x.jpg", 11);
   writeTakeoutText(root / "archive_browser.html", "<html></html>");
+}
+
+std::filesystem::path writeTakeoutExport(const std::filesystem::path& folder) {
+  writeTakeoutText(folder / "archive_browser.html", "<html></html>");
+  const auto root = folder / "Google Photos";
+  writeTakeoutFixture(root, true);
+  return root;
 }
 
 }  // namespace tremoline::testing

@@ -16,8 +16,9 @@ std::string takeoutPhotoJson(const std::string& title, const std::optional<std::
 std::string takeoutAlbumJson(const std::string& title, const std::optional<std::string>& timestamp = std::nullopt);
 
 /// Writes a small file of a few dozen bytes: JPEG-like for images, MP4-like for videos (by extension);
-/// distinct seeds give distinct contents of the same size.
-void writeTakeoutMedia(const std::filesystem::path& path, int seed);
+/// distinct seeds give distinct contents of the same size. `decodable` writes a real JPEG (of a size
+/// that follows the seed) or MP4 instead; equal seeds still give equal bytes.
+void writeTakeoutMedia(const std::filesystem::path& path, int seed, bool decodable = false);
 /// Writes text to a file, creating its folder.
 void writeTakeoutText(const std::filesystem::path& path, const std::string& text);
 
@@ -25,16 +26,21 @@ void writeTakeoutText(const std::filesystem::path& path, const std::string& text
 inline constexpr const char* takeoutLongName = "PXL_20200612_123456789_holiday_at_the_lake_side.jpg";
 
 /// A small takeout below `root`:
-/// - "Photos from 2020" (a project): IMG_0001.jpg (Anna, Ben; taken 1600000000), IMG_0001(1).jpg with
+/// Every photo metadata file places the photo at 48.1375 N, 11.575 E, 519 m.
+/// - "Photos from 2020" (a project): IMG_0001.jpg ("At the lake"; Anna, Ben; taken 1600000000), IMG_0001(1).jpg with
 ///   IMG_0001.jpg(1).json (taken 1600000500), the long-named photo with a cut JSON name (Anna; taken
 ///   1600000000), IMG_0002.jpg with a supplemental JSON name (taken 1600100000) and its edited copy
-///   IMG_0002-edited.jpg, clip.mp4 (taken 1600200000), broken.jpg beside a malformed broken.jpg.json,
+///   IMG_0002-edited.jpg, clip.mp4 ("Waves"; taken 1600200000), broken.jpg beside a malformed broken.jpg.json,
 ///   and notes.txt;
 /// - "Photos from 2021" (a project): another IMG_0001.jpg with the same title and taken time as the
 ///   2020 one but other bytes (anna);
 /// - "Trip" (an album "Summer trip"): the 2020 IMG_0001.jpg again, same bytes and JSON, and
 ///   IMG_0100.jpg without JSON;
 /// - a hidden folder and a file in the root, which are not read.
-void writeTakeoutFixture(const std::filesystem::path& root);
+void writeTakeoutFixture(const std::filesystem::path& root, bool decodable = false);
+
+/// The fixture as an export unpacks it: `folder`/archive_browser.html beside `folder`/Google Photos,
+/// with decodable media. Gives the "Google Photos" folder.
+std::filesystem::path writeTakeoutExport(const std::filesystem::path& folder);
 
 }  // namespace tremoline::testing

@@ -1,0 +1,166 @@
+// Whole conversions of a fixture takeout, as `tremoline convert` runs them: the reader the factory
+// picks for the export folder, then the writer.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/metadata/xmp_file.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "kit/takeout/google_photo_catalog_helper.h"
+#include "support/kit/takeout_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+// Every file and folder below `root`, relative, folders ending in "/".
+std::set<std::string> listing(const fs::path& root) {
+  std::set<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string relative = fs::relative(entry.path(), root).string();
+    if (entry.is_directory()) relative += "/";
+    entries.insert(relative);
+  }
+  return entries;
+}
+
+// Folder dates are local: the golden tree is in UTC.
+class TakeoutConversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* zone = std::getenv("TZ");
+    if (zone) savedZone_ = zone;
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    takeoutRoot = testing::writeTakeoutExport(folder.path() / "Takeout");
+    listingBefore = listing(folder.path() / "Takeout");
+  }
+  void TearDown() override {
+    if (savedZone_)
+      ::setenv("TZ", savedZone_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+
+  tests::TemporaryFolder folder;
+  fs::path takeoutRoot;
+  std::set<std::string> listingBefore;
+
+ private:
+  std::optional<std::string> savedZone_;
+};
+
+TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
+  const fs::path source = folder.path() / "Takeout";
+  auto reader = CatalogHelperFactory::getCatalogHelper(source.string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->getCatalogType(), CatalogType::googlePhotos());
+
+  const fs::path out = folder.path() / "out";
+  FoldersCatalogCreatorOptions options("Takeout", out.string(), FolderLayoutType::YearMonth);
+  options.exportSidecarXMP_ = true;
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(reader, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_FALSE(outcome.result->isCancelled());
+
+  // One master per photo: the album's copy of IMG_0001.jpg is the 2020 one, the 2021 photo of the
+  // same title and time is another photo; photos without a date go to "???".
+  const std::set<std::string> golden{
+      "Takeout/",
+      "Takeout/Masters/",
+      "Takeout/Masters/2020/",
+      "Takeout/Masters/2020/9/",
+      "Takeout/Masters/2020/9/IMG_0001(1).jpg",
+      "Takeout/Masters/2020/9/IMG_0001(1).xmp",
+      "Takeout/Masters/2020/9/IMG_0001.jpg",
+      "Takeout/Masters/2020/9/IMG_0001.xmp",
+      "Takeout/Masters/2020/9/IMG_00011.jpg",
+      "Takeout/Masters/2020/9/IMG_00011.xmp",
+      "Takeout/Masters/2020/9/IMG_0002-edited.jpg",
+      "Takeout/Masters/2020/9/IMG_0002-edited.xmp",
+      "Takeout/Masters/2020/9/IMG_0002.jpg",
+      "Takeout/Masters/2020/9/IMG_0002.xmp",
+      "Takeout/Masters/2020/9/PXL_20200612_123456789_holiday_at_the_lake_side.jpg",
+      "Takeout/Masters/2020/9/PXL_20200612_123456789_holiday_at_the_lake_side.xmp",
+      "Takeout/Masters/???/",
+      "Takeout/Masters/???/IMG_0100.jpg",
+      "Takeout/Masters/???/IMG_0100.xmp",
+      "Takeout/Masters/???/broken.jpg",
+      "Takeout/Masters/???/broken.xmp",
+      "Takeout/Videos/",
+      "Takeout/Videos/2020/",
+      "Takeout/Videos/2020/9/",
+      "Takeout/Videos/2020/9/clip.mp4",
+      "Takeout/Videos/2020/9/clip.xmp",
+  };
+  EXPECT_EQ(listing(out), golden);
+
+  // The copies are the takeout's files, byte for byte. Which of the two IMG_0001.jpg keeps its name
+  // depends on the order the writer copies them in.
+  const fs::path masters = out / "Takeout/Masters/2020/9";
+  const std::string from2020 = readText(takeoutRoot / "Photos from 2020/IMG_0001.jpg");
+  const std::string from2021 = readText(takeoutRoot / "Photos from 2021/IMG_0001.jpg");
+  ASSERT_NE(from2020, from2021);
+  const bool renamed = readText(masters / "IMG_00011.jpg") == from2020;
+  EXPECT_EQ(readText(masters / (renamed ? "IMG_0001.jpg" : "IMG_00011.jpg")), from2021);
+  EXPECT_EQ(readText(masters / (renamed ? "IMG_00011.jpg" : "IMG_0001.jpg")), from2020);
+
+  const auto sidecar = XMPFile::fromFile((masters / (renamed ? "IMG_00011.xmp" : "IMG_0001.xmp")).string());
+  ASSERT_TRUE(sidecar);
+  EXPECT_EQ(sidecar->valueAtPath({"dc:title", "rdf:Alt", "rdf:li"}), "IMG_0001.jpg");
+  EXPECT_EQ(sidecar->valueAtPath({"dc:description", "rdf:Alt", "rdf:li"}), "At the lake");
+  EXPECT_EQ(sidecar->value("exif:GPSLatitude"), "48,8.250000N");
+  EXPECT_EQ(sidecar->value("exif:GPSLongitude"), "11,34.500000E");
+  EXPECT_EQ(sidecar->value("exif:GPSAltitude"), "519/1");
+  EXPECT_EQ(sidecar->value("exif:DateTimeOriginal"), "2020-09-13T12:26:40");
+  const auto people = sidecar->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"});
+  EXPECT_EQ(std::set<std::string>(people.begin(), people.end()), (std::set<std::string>{"Anna", "Ben"}));
+
+  // The cut JSON name and the supplemental one were paired.
+  const auto cut = XMPFile::fromFile((masters / "PXL_20200612_123456789_holiday_at_the_lake_side.xmp").string());
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->valueAtPath({"dc:title", "rdf:Alt", "rdf:li"}), testing::takeoutLongName);
+  EXPECT_EQ(cut->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"}), std::vector<std::string>{"Anna"});
+  const auto supplemental = XMPFile::fromFile((masters / "IMG_0002.xmp").string());
+  ASSERT_TRUE(supplemental);
+  EXPECT_EQ(supplemental->value("exif:DateTimeOriginal"), "2020-09-14T16:13:20");
+
+  const auto video = XMPFile::fromFile((out / "Takeout/Videos/2020/9/clip.xmp").string());
+  ASSERT_TRUE(video);
+  EXPECT_EQ(video->valueAtPath({"dc:description", "rdf:Alt", "rdf:li"}), "Waves");
+  EXPECT_EQ(video->value("exif:GPSLatitude"), "48,8.250000N");
+
+  // The photo whose JSON is malformed is copied without takeout values; the file is reported.
+  const auto broken = XMPFile::fromFile((out / "Takeout/Masters/???/broken.xmp").string());
+  ASSERT_TRUE(broken);
+  EXPECT_FALSE(broken->value("exif:GPSLatitude"));
+  const auto* takeout = dynamic_cast<GooglePhotoCatalogHelper*>(reader.get());
+  ASSERT_TRUE(takeout);
+  ASSERT_EQ(takeout->loadFailures().size(), 1u);
+  EXPECT_NE(takeout->loadFailures().front().find("broken.jpg.json"), std::string::npos);
+
+  // The takeout is only read.
+  EXPECT_EQ(listing(folder.path() / "Takeout"), listingBefore);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
