@@ -18,6 +18,7 @@
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
 
@@ -53,7 +54,8 @@ class FinderCatalogHelper final : public HasMasterVersion,
                                   public HasAlbums,
                                   public HasKeywords,
                                   public HasStableCatalogUUID,
-                                  public CatalogHelperChangeComparable {
+                                  public CatalogHelperChangeComparable,
+                                  public HasMetadataSync {
  public:
   /// Null when the path is not an existing folder or no record can be made for it.
   static std::shared_ptr<FinderCatalogHelper> make(const std::string& path,
@@ -158,6 +160,17 @@ class FinderCatalogHelper final : public HasMasterVersion,
   const std::set<std::string>& filesUrls() const { return filesUrls_; }
   const std::set<std::string>& foldersUrls() const { return foldersUrls_; }
 
+  // Metadata write-back into the masters' XMP sidecars (or the image files, where the kit-wide
+  // switch and the reader's allow it).
+  bool writesMetadataIntoFiles() const override { return true; }
+  bool mustWriteInNonRawFiles() const override { return mustWriteInNonRawFiles_; }
+  void setMustWriteInNonRawFiles(bool value) override { mustWriteInNonRawFiles_ = value; }
+  bool writeMetadata(const VersionDefinition& version, const MetadataUpdates& metadataUpdates) override;
+  bool writeMetadata(const std::string& masterPath, const std::string& metadataType, const std::string& value) override;
+  bool prepareMetadataSync() override { return true; }
+  void endMetadataSync() override { stampIntegritySnapshot(); }
+  void saveMetadataSyncState() override { stampIntegritySnapshot(); }
+
   /// Sidecar files found for a media file, by its path.
   std::vector<std::string> sideCars(const std::string& mediaPath) const;
   /// How many threads read file metadata: at least one, half the cores otherwise.
@@ -175,6 +188,8 @@ class FinderCatalogHelper final : public HasMasterVersion,
   /// Registers the keyword paths ("A|B") in the manager and gives the ids of their leaves.
   std::vector<std::int64_t> keywordIds(const std::vector<std::string>& keywordPaths);
   void ensureLoaded() const;
+  // After a partial load, the snapshot with the sidecars written since is stored again.
+  void stampIntegritySnapshot();
   const FinderFile* snapshotRecordMatching(const FinderFile& record, const std::string& path) const;
   std::optional<std::string> snapshotPath(const FinderFile& record) const;
   bool recordHasChanged(const FinderFile& record, const std::string& path, Date since);
@@ -190,6 +205,7 @@ class FinderCatalogHelper final : public HasMasterVersion,
   mutable std::recursive_mutex mutex_;
   bool isRootScanned_ = false;
   bool isPartiallyLoaded_ = false;
+  bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::map<std::string, std::shared_ptr<FinderMasterDefinition>> masters_;
   std::vector<std::string> masterOrder_;
   std::set<std::string> readMasters_;
