@@ -160,7 +160,15 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return adjustments_; }
   std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return previewPath_; }
+  /// The large preview its application rendered of this version (ON1's export cache).
+  void setPreview(std::string path, std::optional<CGFloat> width, std::optional<CGFloat> height) {
+    previewPath_ = std::move(path);
+    previewWidth_ = width;
+    previewHeight_ = height;
+  }
+  std::optional<CGFloat> previewWidth() const { return previewWidth_; }
+  std::optional<CGFloat> previewHeight() const { return previewHeight_; }
   std::optional<std::string> fullSizePreviewPath() const override { return fullSizePreviewPath_; }
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
   std::optional<Date> lastEditedDate() const override { return lastEditedDate_; }
@@ -177,6 +185,8 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   bool isMasterVersion_ = true;
   PhotoStatusFlag flag_ = PhotoStatusFlag::none;
   std::shared_ptr<const ImageAdjustmentStack> adjustments_;
+  std::optional<std::string> previewPath_;
+  std::optional<CGFloat> previewWidth_, previewHeight_;
   std::string path_;
   std::shared_ptr<const FinderFileMetadata> fsMetadata_;
   std::optional<Date> captureDate_;

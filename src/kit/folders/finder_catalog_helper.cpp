@@ -8,7 +8,9 @@
 
 #include "kit/metadata/file_types.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/sidecars/on1_preview_databases.h"
 #include "kit/sidecars/sidecar_definitions.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -416,6 +418,31 @@ std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std:
   return ids;
 }
 
+std::shared_ptr<ON1PreviewDatabases> FinderCatalogHelper::previewDatabasesCreatingIfNeeded() {
+  std::lock_guard lock(previewDatabasesMutex_);
+  // Tried again while absent: ON1 may have made its store since.
+  if (!on1PreviewDatabases_) on1PreviewDatabases_ = ON1PreviewDatabases::make();
+  return on1PreviewDatabases_;
+}
+
+void FinderCatalogHelper::unLoadPreviewDatabases() {
+  std::lock_guard lock(previewDatabasesMutex_);
+  on1PreviewDatabases_.reset();
+}
+
+void FinderCatalogHelper::addON1Preview(FinderVersionDefinition& version) {
+  auto databases = previewDatabasesCreatingIfNeeded();
+  if (!databases) return;
+  auto record = databases->getPreviewData(version.uuid());
+  if (!record || !record->height || !record->width || record->id.empty()) return;
+  // The preview's name comes from ON1's store: only a plain file name is used as one.
+  if (record->id.find('/') != std::string::npos || record->id == "." || record->id == "..") return;
+  const std::string path =
+      (fs::path(ON1PreviewDatabases::previewFilesFolder()) / record->id.substr(0, 3) / (record->id + ".jpg")).string();
+  TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[VersionPreview] largesize preview " + path);
+  version.setPreview(path, static_cast<CGFloat>(*record->width), static_cast<CGFloat>(*record->height));
+}
+
 std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::buildVersions(
     const FinderMasterDefinition& master) {
   struct Found {
@@ -475,6 +502,9 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
   std::set<std::string> seen;
   for (const auto& item : found) {
     auto version = std::make_shared<FinderVersionDefinition>(master, item.values, item.type, item.path);
+    if (item.type == SideCarType::on1 && item.values.adjustments && item.values.versionUuid) {
+      addON1Preview(*version);
+    }
     // Two sidecars naming the same version give it once.
     if (!seen.insert(version->uuid()).second) continue;
     versions.push_back(std::move(version));

@@ -22,6 +22,8 @@
 
 namespace tremoline::kit {
 
+class ON1PreviewDatabases;
+
 /// Where integrity snapshots are kept between loads.
 class FinderIntegrityRepositoryDelegate {
  public:
@@ -171,6 +173,10 @@ class FinderCatalogHelper final : public HasMasterVersion,
   void endMetadataSync() override { stampIntegritySnapshot(); }
   void saveMetadataSyncState() override { stampIntegritySnapshot(); }
 
+  /// ON1's preview store, copied and opened on first use and held until unloaded.
+  std::shared_ptr<ON1PreviewDatabases> previewDatabasesCreatingIfNeeded();
+  void unLoadPreviewDatabases();
+
   /// Sidecar files found for a media file, by its path.
   std::vector<std::string> sideCars(const std::string& mediaPath) const;
   /// How many threads read file metadata: at least one, half the cores otherwise.
@@ -187,6 +193,7 @@ class FinderCatalogHelper final : public HasMasterVersion,
   std::vector<std::shared_ptr<FinderVersionDefinition>> buildVersions(const FinderMasterDefinition& master);
   /// Registers the keyword paths ("A|B") in the manager and gives the ids of their leaves.
   std::vector<std::int64_t> keywordIds(const std::vector<std::string>& keywordPaths);
+  void addON1Preview(FinderVersionDefinition& version);
   void ensureLoaded() const;
   // After a partial load, the snapshot with the sidecars written since is stored again.
   void stampIntegritySnapshot();
@@ -205,6 +212,8 @@ class FinderCatalogHelper final : public HasMasterVersion,
   mutable std::recursive_mutex mutex_;
   bool isRootScanned_ = false;
   bool isPartiallyLoaded_ = false;
+  std::mutex previewDatabasesMutex_;
+  std::shared_ptr<ON1PreviewDatabases> on1PreviewDatabases_;
   bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::map<std::string, std::shared_ptr<FinderMasterDefinition>> masters_;
   std::vector<std::string> masterOrder_;
