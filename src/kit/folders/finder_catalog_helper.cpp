@@ -391,27 +391,32 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
 std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std::string>& keywordPaths) {
   std::vector<std::int64_t> ids;
   for (const auto& path : keywordPaths) {
-    std::optional<std::int64_t> parent;
-    std::string prefix;
-    std::size_t start = 0;
-    while (start <= path.size()) {
+    // "A||B" is A|B; a text of separators alone is no keyword.
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0; start <= path.size();) {
       const auto bar = path.find('|', start);
-      const std::string name = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-      prefix += (prefix.empty() ? "" : "|") + name;
-      auto found = keywordIdByPath_.find(prefix);
-      std::int64_t id;
-      if (found == keywordIdByPath_.end()) {
-        id = static_cast<std::int64_t>(keywordIdByPath_.size()) + 1;
-        keywordIdByPath_[prefix] = id;
-        keywordManager_->add(
-            CatalogKeyword(id, platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix), name,
-                           parent, name, bar == std::string::npos, std::nullopt));
-      } else {
-        id = found->second;
-      }
-      parent = id;
+      const std::string piece = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+      if (!piece.empty()) pieces.push_back(piece);
       if (bar == std::string::npos) break;
       start = bar + 1;
+    }
+    std::optional<std::int64_t> parent;
+    std::string prefix;
+    for (const auto& name : pieces) {
+      prefix += (prefix.empty() ? "" : "|") + name;
+      std::int64_t id;
+      if (auto found = keywordIdByPath_.find(prefix); found != keywordIdByPath_.end()) {
+        id = found->second;
+      } else {
+        id = static_cast<std::int64_t>(keywordIdByPath_.size()) + 1;
+        keywordIdByPath_[prefix] = id;
+        // Applied as such when it is the leaf, or has the leaf's name ("A|B|A"); the first record
+        // of a keyword stays.
+        keywordManager_->add(
+            CatalogKeyword(id, platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix), name,
+                           parent, name, name == pieces.back(), std::nullopt));
+      }
+      parent = id;
     }
     if (parent) ids.push_back(*parent);
   }

@@ -186,3 +186,42 @@ TEST(SideCarVersions, ExclusionOptionsAndTheNewestVersionFirstWhenNoneIsNamed) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(SideCarVersions, KeywordPathsBecomeATreeOfKeywords) {
+  tests::TemporaryFolder folder;
+  testing::writeBytes(folder.path() / "k.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  testing::writeText(
+      folder.path() / "k.xmp",
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/" x:xmptk="t"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+      R"(<rdf:Description xmlns:lr="http://ns.adobe.com/lightroom/1.0/"><lr:hierarchicalSubject><rdf:Bag>)"
+      R"(<rdf:li>A||B</rdf:li><rdf:li>X|Y|X</rdf:li><rdf:li>|</rdf:li></rdf:Bag></lr:hierarchicalSubject>)"
+      R"(</rdf:Description></rdf:RDF></x:xmpmeta>)");
+  auto reader = readerOf(folder.path());
+  auto master = reader->masters(nullptr).front();
+  auto keywords = reader->keywords(reader->masterVersion(*master).get());
+  ASSERT_TRUE(keywords);
+  std::map<std::string, bool> referenced;
+  auto manager = reader->keywordManager();
+  for (const auto& keyword : *keywords) referenced[manager->path(keyword)] = keyword.isReferenced;
+  EXPECT_EQ(referenced, (std::map<std::string, bool>{{"A|B", true}, {"X|Y|X", true}}));
+  std::map<std::string, bool> all;
+  for (const auto& path : {"A", "A|B", "X", "X|Y", "X|Y|X"}) {
+    bool found = false;
+    for (const auto& keyword : manager->allKeywords()) {
+      if (manager->path(keyword) == path) {
+        found = true;
+        all[path] = keyword.isReferenced;
+      }
+    }
+    EXPECT_TRUE(found) << path;
+  }
+  // X is referenced as it has the leaf's name; A and X|Y are only ancestors.
+  EXPECT_EQ(all,
+            (std::map<std::string, bool>{{"A", false}, {"A|B", true}, {"X", true}, {"X|Y", false}, {"X|Y|X", true}}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
