@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "kit/folders/recursive_folders_scanner.h"
 #include "kit/metadata/file_types.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/sidecars/on1_preview_databases.h"
@@ -30,20 +31,6 @@ std::string lowerExtension(const std::string& path) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return std::tolower(c); });
   return extension;
-}
-
-// Folders that applications treat as one document: their content is not part of the tree.
-bool isPackageFolder(const std::string& path) {
-  static const std::set<std::string> packages = {
-      "app",         "bundle",    "framework", "plugin",      "photoslibrary",        "aplibrary",
-      "lrdata",      "lrlibrary", "cocatalog", "cosessiondb", "migratedphotolibrary", "luminar",
-      "photolibrary"};
-  return packages.count(lowerExtension(path)) > 0;
-}
-
-bool isHidden(const fs::path& path) {
-  const std::string name = path.filename().string();
-  return !name.empty() && name.front() == '.';
 }
 
 enum class MediaKind { none, image, video, sidecar };
@@ -231,49 +218,40 @@ void FinderCatalogHelper::processMediaFile(const std::string& path, const std::v
 }
 
 void FinderCatalogHelper::scan() {
-  // Breadth by folder: a folder's records exist before the records of what it holds.
-  std::vector<std::string> pending{rootPath_};
-  while (!pending.empty()) {
-    const std::string folder = pending.front();
-    pending.erase(pending.begin());
-    std::vector<fs::path> entries;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
-         !error && it != end; it.increment(error)) {
-      entries.push_back(it->path());
-    }
-    std::sort(entries.begin(), entries.end());
+  // One walk of the tree: folders are recorded as they are met (a folder before what it holds),
+  // files are gathered by folder, so sidecars are matched with the media files beside them.
+  std::map<std::string, std::vector<std::string>> filesByFolder;
+  std::vector<std::string> folderOrder{rootPath_};
+  RecursiveFoldersScanner scanner(rootPath_);
+  scanner.scan(
+      [&](const std::string& path, const FolderEntryValues& values) {
+        if (values.isPackage) return;
+        filesByFolder[fs::path(path).parent_path().string()].push_back(path);
+      },
+      [&](const std::string& path, const FolderEntryValues&) {
+        processFolder(path);
+        folderOrder.push_back(path);
+      });
+  for (const auto& folder : folderOrder) {
+    auto found = filesByFolder.find(folder);
+    if (found == filesByFolder.end()) continue;
     std::vector<std::string> media;
     std::map<std::string, std::vector<std::string>> sidecarsByStem;
-    for (const auto& entry : entries) {
-      if (isHidden(entry)) continue;
-      std::error_code statusError;
-      const auto status = fs::symlink_status(entry, statusError);
-      if (statusError || fs::is_symlink(status)) continue;
-      if (fs::is_directory(status)) {
-        if (isPackageFolder(entry.string())) continue;
-        processFolder(entry.string());
-        pending.push_back(entry.string());
-        continue;
-      }
-      if (!fs::is_regular_file(status)) continue;
-      const MediaKind kind = mediaKind(entry.string());
+    for (const auto& path : found->second) {
+      const MediaKind kind = mediaKind(path);
       if (kind == MediaKind::sidecar) {
         // "IMG.xmp" and "IMG.CR3.xmp" both belong to IMG.CR3 (and to an IMG.JPG beside it: the
         // DxO reader keeps only the files named after its own image).
-        std::string key = stemOf(entry.string());
+        std::string key = stemOf(path);
         if (mediaKind(key) == MediaKind::image || mediaKind(key) == MediaKind::video) key = stemOf(key);
-        sidecarsByStem[key].push_back(entry.string());
+        sidecarsByStem[key].push_back(path);
       } else if (kind != MediaKind::none) {
-        media.push_back(entry.string());
+        media.push_back(path);
       }
     }
     for (const auto& path : media) {
       std::vector<std::string> sidecars;
-      const std::string name = fs::path(path).filename().string();
-      if (auto found = sidecarsByStem.find(stemOf(path)); found != sidecarsByStem.end()) {
-        sidecars.insert(sidecars.end(), found->second.begin(), found->second.end());
-      }
+      if (auto match = sidecarsByStem.find(stemOf(path)); match != sidecarsByStem.end()) sidecars = match->second;
       processMediaFile(path, sidecars);
     }
   }

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kit/folders/fs_catalog_opener.h"
+#include "kit/folders/recursive_folders_scanner.h"
+#include "kit/model/catalog_errors.h"
+#include "kit/reader/catalog_kind_registry.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StopAt final : public RecursiveFoldersScannerDelegate {
+ public:
+  explicit StopAt(std::string name) : name_(std::move(name)) {}
+  bool shouldScanFolder(const std::string& path) override { return fs::path(path).filename() != name_; }
+
+ private:
+  std::string name_;
+};
+
+TEST(RecursiveFoldersScanner, ReportsFoldersAndFilesButNotHiddenEntriesPackageContentsOrBreakpoints) {
+  tests::TemporaryFolder folder;
+  const fs::path root = folder.path() / "Tree";
+  testing::writeText(root / ".hidden.jpg", "x");
+  testing::writeText(root / ".Hidden" / "in.jpg", "x");
+  testing::writeText(root / "Lib.photoslibrary" / "database" / "photos.db", "x");
+  testing::writeText(root / "sub" / "a.jpg", "x");
+  testing::writeText(root / "sub" / "deeper" / "b.jpg", "x");
+  testing::writeText(root / "skip" / "c.jpg", "x");
+  testing::writeText(root / "top.jpg", "x");
+
+  RecursiveFoldersScanner scanner((root / "").string(), RecursiveFoldersScanner::ResourceKeys::extended,
+                                  std::make_shared<StopAt>("skip"));
+  std::vector<std::string> directories, packages;
+  scanner.scan(
+      [&](const std::string& path, const FolderEntryValues& values) {
+        if (values.isPackage) packages.push_back(fs::path(path).filename().string());
+        EXPECT_TRUE(values.identity) << path;
+      },
+      [&](const std::string& path, const FolderEntryValues& values) {
+        EXPECT_TRUE(values.isDirectory);
+        directories.push_back(path);
+      });
+  EXPECT_EQ(scanner.folderUrl(), root.string());
+  EXPECT_EQ(scanner.folders, (std::vector<std::string>{(root / "sub").string(), (root / "sub" / "deeper").string()}));
+  EXPECT_EQ(scanner.folders, directories);
+  EXPECT_EQ(scanner.files,
+            (std::vector<std::string>{(root / "Lib.photoslibrary").string(), (root / "sub" / "a.jpg").string(),
+                                      (root / "sub" / "deeper" / "b.jpg").string(), (root / "top.jpg").string()}));
+  EXPECT_EQ(packages, std::vector<std::string>{"Lib.photoslibrary"});
+
+  // A second scan appends again; a missing root reports nothing.
+  scanner.scan();
+  EXPECT_EQ(scanner.files.size(), 8u);
+  RecursiveFoldersScanner missing((folder.path() / "none").string());
+  missing.scan();
+  EXPECT_TRUE(missing.files.empty());
+
+  EXPECT_EQ(listDirectoryContent((root / "sub").string()),
+            (std::vector<std::string>{(root / "sub" / "a.jpg").string(), (root / "sub" / "deeper").string()}));
+}
+
+TEST(FSCatalogOpener, HandsBackTheFileOnlyWhenPreviewIsThere) {
+  tests::TemporaryFolder folder;
+  testing::writeText(folder.path() / "a.jpg", "x");
+  EXPECT_FALSE(FSCatalogOpener::make((folder.path() / "none.jpg").string()));
+  CatalogKindRegistry::shared();
+  auto opener = CatalogOpenerFactory::getCatalogOpener((folder.path() / "a.jpg").string());
+  ASSERT_TRUE(opener);
+  EXPECT_EQ(opener->catalogType(), CatalogType::fileSystem());
+  EXPECT_FALSE(opener->isCatalogOpenInApp());
+  int calls = 0;
+  opener->openVersion("", [&](CatalogOpenResult result) {
+    ++calls;
+    ASSERT_TRUE(std::holds_alternative<std::exception_ptr>(result));
+    try {
+      std::rethrow_exception(std::get<std::exception_ptr>(result));
+    } catch (const CatalogOpenError& error) {
+      EXPECT_EQ(error.errorCase(), CatalogOpenError::Case::targetAppIsNotInstalled);
+    }
+  });
+  EXPECT_EQ(calls, 1);
+
+  const auto& preview = PreviewApp::shared();
+  EXPECT_EQ(preview.name(), "Preview");
+  EXPECT_EQ(preview.description(), "Apple Preview");
+  EXPECT_EQ(preview.bundleIdentifier(), "com.apple.Preview");
+  EXPECT_TRUE(preview.isSupportedVersion(SemanticVersion(16, 0)));
+  EXPECT_TRUE(preview.isSupportedVersion(SemanticVersion(0, 0, 0)));
+  EXPECT_FALSE(preview.isSupportedVersion(std::nullopt));
+  EXPECT_TRUE(preview.isReferenceVersion(SemanticVersion(0, 0, 0)));
+  EXPECT_FALSE(preview.isReferenceVersion(SemanticVersion(16, 0)));
+  EXPECT_FALSE(preview.currentCatalogPaths());
+}
+
+}  // namespace
+}  // namespace tremoline::kit
