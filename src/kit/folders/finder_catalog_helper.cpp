@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "kit/folders/fs_file_volume.h"
 #include "kit/folders/recursive_folders_scanner.h"
 #include "kit/metadata/file_types.h"
 #include "kit/reader/catalog_signature.h"
@@ -399,6 +400,17 @@ std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std:
     if (parent) ids.push_back(*parent);
   }
   return ids;
+}
+
+std::vector<FileVolumePtr> FinderCatalogHelper::fileVolumes() {
+  auto volume = CatalogVolume::fromURL(rootPath_, true);
+  if (!volume) return {};
+  return {std::make_shared<FSFileVolume>(*volume)};
+}
+
+std::int64_t FinderCatalogHelper::masterCount(const FileVolume&) {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::int64_t>(masters_.size());
 }
 
 std::shared_ptr<ON1PreviewDatabases> FinderCatalogHelper::previewDatabasesCreatingIfNeeded() {

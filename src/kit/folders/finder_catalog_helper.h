@@ -57,7 +57,8 @@ class FinderCatalogHelper final : public HasMasterVersion,
                                   public HasKeywords,
                                   public HasStableCatalogUUID,
                                   public CatalogHelperChangeComparable,
-                                  public HasMetadataSync {
+                                  public HasMetadataSync,
+                                  public HasVolumes {
  public:
   /// Null when the path is not an existing folder or no record can be made for it.
   static std::shared_ptr<FinderCatalogHelper> make(const std::string& path,
@@ -172,6 +173,11 @@ class FinderCatalogHelper final : public HasMasterVersion,
   bool prepareMetadataSync() override { return true; }
   void endMetadataSync() override { stampIntegritySnapshot(); }
   void saveMetadataSyncState() override { stampIntegritySnapshot(); }
+
+  /// One volume, the one the catalog folder lies on; its count is every image file of the tree,
+  /// whatever volume is asked.
+  std::vector<FileVolumePtr> fileVolumes() override;
+  std::int64_t masterCount(const FileVolume& on) override;
 
   /// ON1's preview store, copied and opened on first use and held until unloaded.
   std::shared_ptr<ON1PreviewDatabases> previewDatabasesCreatingIfNeeded();

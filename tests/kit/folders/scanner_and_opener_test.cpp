@@ -100,3 +100,44 @@ TEST(FSCatalogOpener, HandsBackTheFileOnlyWhenPreviewIsThere) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/folders/fs_file_volume.h"
+#include "kit/support/kit_error.h"
+
+namespace tremoline::kit {
+namespace {
+
+TEST(FolderCatalogMarker, IsReadWhenPresentAndNeverWritten) {
+  tests::TemporaryFolder folder;
+  const fs::path root = folder.path() / "Photos";
+  testing::buildSampleFolderTree(root);
+  EXPECT_EQ(sidecarFilePath(root.string()), (root / ".kesp-uuid.json").string());
+  EXPECT_FALSE(sidecarFileExists(root.string()));
+  EXPECT_FALSE(readSidecarFile(root.string()));
+  testing::writeText(root / ".kesp-uuid.json", R"({"uuid":"U-1","creationDate":700000000,"author":"Someone"})");
+  auto marker = readSidecarFile(root.string());
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(marker->uuid, "U-1");
+  EXPECT_EQ(marker->author, "Someone");
+  testing::writeText(root / ".kesp-uuid.json", R"({"uuid":"U-1","creationDate":"yesterday","author":"x"})");
+  EXPECT_ANY_THROW(readSidecarFile(root.string()));
+  testing::writeText(root / ".kesp-uuid.json", "");
+  EXPECT_ANY_THROW(readSidecarFile(root.string()));
+
+  // Reading the tree leaves the marker as it is and counts it as no file of the catalog.
+  auto reader = FinderCatalogHelper::make(root.string(), {});
+  reader->load(CatalogLoadingHint::standard);
+  EXPECT_EQ(reader->masterCount(FSFileVolume("ANY", false, "/nowhere")), 6);
+  auto volumes = reader->fileVolumes();
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_TRUE(volumes.front()->isOnline());
+}
+
+TEST(FolderCatalogMarker, VolumeDescription) {
+  EXPECT_EQ(FSFileVolume("ABC", false, "/mnt/disk").description(),
+            "FSFileVolume\nuuid:ABC\nisOnline:false\nbaseURL:/mnt/disk");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
