@@ -58,7 +58,8 @@ class FinderCatalogHelper final : public HasMasterVersion,
                                   public HasStableCatalogUUID,
                                   public CatalogHelperChangeComparable,
                                   public HasMetadataSync,
-                                  public HasVolumes {
+                                  public HasVolumes,
+                                  public HasFastCatalogPreview {
  public:
   /// Null when the path is not an existing folder or no record can be made for it.
   static std::shared_ptr<FinderCatalogHelper> make(const std::string& path,
@@ -178,6 +179,12 @@ class FinderCatalogHelper final : public HasMasterVersion,
   /// whatever volume is asked.
   std::vector<FileVolumePtr> fileVolumes() override;
   std::int64_t masterCount(const FileVolume& on) override;
+
+  // Small thumbnails of the first image files of the tree, before it is read.
+  bool supportsFastPreview() const override { return false; }
+  bool supportsFastPreviewBeforeLoading() const override { return false; }
+  /// JPEG thumbnails of at most 200 pixels, the tree walked depth first; the ids are not used.
+  PreviewImageStream fetchPreviewImages(const std::vector<std::string>& forIds, std::size_t limit) override;
 
   /// ON1's preview store, copied and opened on first use and held until unloaded.
   std::shared_ptr<ON1PreviewDatabases> previewDatabasesCreatingIfNeeded();

@@ -141,3 +141,43 @@ TEST(FolderCatalogMarker, VolumeDescription) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+#include "core/imaging/image_source.h"
+#include "support/image_fixtures.h"
+
+namespace tremoline::kit {
+namespace {
+
+TEST(FolderFastPreview, SmallThumbnailsUpToTheLimitAndNothingFromPackages) {
+  tests::TemporaryFolder folder;
+  const fs::path root = folder.path() / "Tree";
+  testing::writeBytes(root / "Lib.photoslibrary" / "a.jpg", testing::datedJpeg(std::nullopt, std::nullopt, 400, 300));
+  testing::writeText(root / "notes.txt", "x");
+  testing::writeText(root / "clip.mp4", "x");
+  testing::writeText(root / "broken.jpg", "not an image");
+  for (const char* name : {"b.jpg", "c.jpg", "d.jpg"}) {
+    testing::writeBytes(root / "sub" / name, testing::datedJpeg(std::nullopt, std::nullopt, 400, 300));
+  }
+  auto reader = FinderCatalogHelper::make(root.string(), {});
+  EXPECT_FALSE(reader->supportsFastPreview());
+  auto stream = reader->fetchPreviewImages({}, 2);
+  std::vector<std::vector<std::uint8_t>> images;
+  while (auto image = stream()) images.push_back(*image);
+  ASSERT_EQ(images.size(), 2u);
+  auto source = core::ImageSource::fromData(images.front());
+  ASSERT_TRUE(source);
+  auto image = source->cgImage(0);
+  ASSERT_TRUE(image);
+  EXPECT_LE(std::max(image->width(), image->height()), 200u);
+
+  auto none = reader->fetchPreviewImages({}, 0);
+  EXPECT_FALSE(none());
+  // Only the package's image would be left: three usable images in all.
+  auto all = reader->fetchPreviewImages({}, 10);
+  int count = 0;
+  while (all()) ++count;
+  EXPECT_EQ(count, 3);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
