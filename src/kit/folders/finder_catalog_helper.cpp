@@ -148,14 +148,12 @@ std::optional<FinderFile> FinderCatalogHelper::integrityRecord(const std::string
       FinderFile::fromFileSystem(path, type, parent ? std::optional<std::string>(parent->nodeUuid) : std::nullopt);
   if (!record) return std::nullopt;
   if (integritySnapshot_) {
-    const auto relative = integrity_.relativePathOf(path);
-    const FinderFile* previous = nullptr;
-    if (relative) {
-      previous = type == FinderFile::FileType::folder ? integritySnapshot_->folder(*relative)
-                                                      : integritySnapshot_->file(*relative);
-    }
+    // A folder keeps its identity when renamed or moved (same node); a file when it is the same
+    // file, or lies where the snapshot's file lay.
+    const FinderFile* previous = type == FinderFile::FileType::folder ? integritySnapshot_->folderWithNodeOf(&*record)
+                                                                      : integritySnapshot_->snapshotFile(&*record);
     if (!previous && type == FinderFile::FileType::folder) {
-      previous = integritySnapshot_->folderWithNodeUuid(record->nodeUuid);
+      if (const auto relative = integrity_.relativePathOf(path)) previous = integritySnapshot_->folder(*relative);
     }
     if (previous) record->uuid = previous->uuid;
   }
