@@ -537,7 +537,26 @@ std::vector<MasterDefinitionPtr> FinderCatalogHelper::masters(
     list.push_back(masters_.at(uuid));
   }
   readMasters(list, cancellation);
+  std::shared_ptr<MasterTrigger> target;
+  {
+    std::lock_guard targetLock(targetMutex_);
+    target = target_;
+  }
+  if (target) {
+    const double n = static_cast<double>(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) target->trigger(list[k], static_cast<double>(k + 1) / n);
+  }
   return {list.begin(), list.end()};
+}
+
+void FinderCatalogHelper::attachMasterTrigger(std::shared_ptr<MasterTrigger> trigger) {
+  std::lock_guard lock(targetMutex_);
+  target_ = std::move(trigger);
+}
+
+void FinderCatalogHelper::detachMasterTrigger() {
+  std::lock_guard lock(targetMutex_);
+  target_.reset();
 }
 
 std::set<std::string> FinderCatalogHelper::masterIds() {

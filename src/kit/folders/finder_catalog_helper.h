@@ -59,7 +59,9 @@ class FinderCatalogHelper final : public HasMasterVersion,
                                   public CatalogHelperChangeComparable,
                                   public HasMetadataSync,
                                   public HasVolumes,
-                                  public HasFastCatalogPreview {
+                                  public HasFastCatalogPreview,
+                                  public CatalogHelperWithCombine,
+                                  public HasClosingWork {
  public:
   /// Null when the path is not an existing folder or no record can be made for it.
   static std::shared_ptr<FinderCatalogHelper> make(const std::string& path,
@@ -186,6 +188,12 @@ class FinderCatalogHelper final : public HasMasterVersion,
   /// JPEG thumbnails of at most 200 pixels, the tree walked depth first; the ids are not used.
   PreviewImageStream fetchPreviewImages(const std::vector<std::string>& forIds, std::size_t limit) override;
 
+  /// While a receiver is attached, every master listing reports each master it hands out.
+  void attachMasterTrigger(std::shared_ptr<MasterTrigger> trigger) override;
+  void detachMasterTrigger() override;
+  /// Lets go of ON1's preview store.
+  void unLoad() override { unLoadPreviewDatabases(); }
+
   /// ON1's preview store, copied and opened on first use and held until unloaded.
   std::shared_ptr<ON1PreviewDatabases> previewDatabasesCreatingIfNeeded();
   void unLoadPreviewDatabases();
@@ -226,6 +234,8 @@ class FinderCatalogHelper final : public HasMasterVersion,
   bool isRootScanned_ = false;
   bool isPartiallyLoaded_ = false;
   std::mutex previewDatabasesMutex_;
+  std::mutex targetMutex_;
+  std::shared_ptr<MasterTrigger> target_;
   std::shared_ptr<ON1PreviewDatabases> on1PreviewDatabases_;
   bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::map<std::string, std::shared_ptr<FinderMasterDefinition>> masters_;

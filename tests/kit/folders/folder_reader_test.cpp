@@ -200,3 +200,36 @@ TEST(FolderReader, FileIdentityNeverFailsForAnExistingFile) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+class CountingTrigger final : public MasterTrigger {
+ public:
+  void trigger(const MasterDefinitionPtr& object, double progress) override {
+    names.push_back(*object->fileName());
+    fractions.push_back(progress);
+  }
+  void trigger(CatalogError::CatalogReadError) override { ++errors; }
+  std::vector<std::string> names;
+  std::vector<double> fractions;
+  int errors = 0;
+};
+
+TEST(FolderReader, ReportsEachMasterToTheAttachedReceiver) {
+  SampleTree tree;
+  auto reader = tree.reader();
+  auto trigger = std::make_shared<CountingTrigger>();
+  reader->attachMasterTrigger(trigger);
+  reader->masters(nullptr);
+  ASSERT_EQ(trigger->names.size(), 6u);
+  EXPECT_DOUBLE_EQ(trigger->fractions.back(), 1.0);
+  EXPECT_EQ(trigger->errors, 0);
+  reader->detachMasterTrigger();
+  reader->masters(nullptr);
+  EXPECT_EQ(trigger->names.size(), 6u);
+  reader->unLoad();
+}
+
+}  // namespace
+}  // namespace tremoline::kit
