@@ -97,7 +97,10 @@ FinderCatalogHelper::FinderCatalogHelper(std::string rootPath, FinderCatalogInte
                                          CatalogHelperConfiguration configuration)
     : rootPath_(std::move(rootPath)), integrity_(std::move(integrity)), configuration_(std::move(configuration)) {}
 
-unsigned FinderCatalogHelper::readConcurrency(unsigned hardwareThreads) { return std::max(1u, hardwareThreads / 2); }
+// The processor count less two, as the master scan of folder catalogs allows; at least one.
+unsigned FinderCatalogHelper::readConcurrency(unsigned hardwareThreads) {
+  return hardwareThreads > 2 ? hardwareThreads - 2 : 1u;
+}
 
 bool FinderCatalogHelper::load(CatalogLoadingHint) {
   std::lock_guard lock(mutex_);

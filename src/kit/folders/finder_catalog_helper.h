@@ -200,7 +200,7 @@ class FinderCatalogHelper final : public HasMasterVersion,
 
   /// Sidecar files found for a media file, by its path.
   std::vector<std::string> sideCars(const std::string& mediaPath) const;
-  /// How many threads read file metadata: at least one, half the cores otherwise.
+  /// How many threads read file metadata: the processor count less two, at least one.
   static unsigned readConcurrency(unsigned hardwareThreads);
 
  private:

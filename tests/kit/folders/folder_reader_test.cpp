@@ -156,7 +156,8 @@ TEST(FolderReader, ReadConcurrencyIsNeverZero) {
   EXPECT_EQ(FinderCatalogHelper::readConcurrency(0), 1u);
   EXPECT_EQ(FinderCatalogHelper::readConcurrency(1), 1u);
   EXPECT_EQ(FinderCatalogHelper::readConcurrency(2), 1u);
-  EXPECT_EQ(FinderCatalogHelper::readConcurrency(8), 4u);
+  EXPECT_EQ(FinderCatalogHelper::readConcurrency(3), 1u);
+  EXPECT_EQ(FinderCatalogHelper::readConcurrency(8), 6u);
 }
 
 TEST(FolderReader, LoadingTwiceKeepsTheUuids) {
