@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -314,8 +316,13 @@ std::shared_ptr<MetaContainer> plainContainer(const PhotoDefinition& definition)
   return container;
 }
 
-void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath, const std::string& toFolder,
-                  const std::optional<std::string>& copyName, ConversionCoordinator& coordinator) {
+// The sidecar document of a definition; absent when nothing can be said of it. With
+// `folderTreeOnly`, only for folder-tree sources, whose values are plain copies that any thread
+// may read.
+std::optional<std::string> sidecarText(const PhotoDefinition& definition, ConversionCoordinator& coordinator,
+                                       bool folderTreeOnly) {
+  const auto folderValues = std::dynamic_pointer_cast<const FinderFileMetadata>(definition.metadata());
+  if (folderTreeOnly && !folderValues) return std::nullopt;
   KeywordList keywords;
   std::vector<std::string> keywordPaths;
   if (auto* reader = capability<HasKeywords>(coordinator.readerPointer())) {
@@ -326,32 +333,57 @@ void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath
     }
   }
   std::shared_ptr<MetaContainer> container;
-  if (auto values = std::dynamic_pointer_cast<const FinderFileMetadata>(definition.metadata())) {
-    container = folderTreeContainer(definition, *values);
+  if (folderValues) {
+    container = folderTreeContainer(definition, *folderValues);
   } else {
     container = MetaUtilities::makeMetaContainer(definition, false, keywords, std::nullopt);
     if (!container) container = plainContainer(definition);
   }
-  if (!container) return;
+  if (!container) return std::nullopt;
   std::optional<PhotoColorTag> label = container->colorTag;
   if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) label = flags->colorTag();
-  writeSidecarBeside(copyPathOf(fromPath, toFolder, copyName, coordinator),
-                     withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label));
+  return withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label);
+}
+
+void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath, const std::string& toFolder,
+                  const std::optional<std::string>& copyName, ConversionCoordinator& coordinator) {
+  if (auto text = sidecarText(definition, coordinator, false)) {
+    writeSidecarBeside(copyPathOf(fromPath, toFolder, copyName, coordinator), *text);
+  }
+}
+
+// The definition whose values a master's sidecar carries: its master version when there is one.
+std::pair<MasterDefinitionPtr, VersionDefinitionPtr> sidecarDefinition(const std::string& masterUuid,
+                                                                       ConversionCoordinator& coordinator) {
+  auto found = coordinator.masterPhotoUuids().find(masterUuid);
+  if (found == coordinator.masterPhotoUuids().end() || !found->second) return {nullptr, nullptr};
+  VersionDefinitionPtr masterVersion;
+  if (auto* versions = capability<HasVersions>(coordinator.readerPointer())) {
+    masterVersion = versions->masterVersion(*found->second);
+  }
+  return {found->second, masterVersion};
 }
 
 }  // namespace
 
+void FoldersMasterXMPCreationTask::prepare(ConversionCoordinator& coordinator) {
+  auto [master, version] = sidecarDefinition(masterUuid_, coordinator);
+  if (!master) return;
+  const PhotoDefinition& definition = version ? static_cast<const PhotoDefinition&>(*version) : *master;
+  preparedText_ = sidecarText(definition, coordinator, true);
+}
+
 std::unique_ptr<TaskResult> FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&,
                                                               ConversionCoordinator& coordinator) {
-  auto found = coordinator.masterPhotoUuids().find(masterUuid_);
-  if (found != coordinator.masterPhotoUuids().end() && found->second) {
-    const PhotoDefinition* definition = found->second.get();
-    VersionDefinitionPtr masterVersion;
-    if (auto* versions = capability<HasVersions>(coordinator.readerPointer())) {
-      masterVersion = versions->masterVersion(*found->second);
-      if (masterVersion) definition = masterVersion.get();
-    }
-    writeSidecar(*definition, fromPath_, toFolder_, copyName_, coordinator);
+  if (preparedText_) {
+    writeSidecarBeside(copyPathOf(fromPath_, toFolder_, copyName_, coordinator), *preparedText_);
+    preparedText_.reset();
+    return std::make_unique<BasicTaskResult>(true);
+  }
+  auto [master, version] = sidecarDefinition(masterUuid_, coordinator);
+  if (master) {
+    const PhotoDefinition& definition = version ? static_cast<const PhotoDefinition&>(*version) : *master;
+    writeSidecar(definition, fromPath_, toFolder_, copyName_, coordinator);
   }
   return std::make_unique<BasicTaskResult>(true);
 }
@@ -373,6 +405,34 @@ std::optional<std::string> copyFileName(const std::string& sourcePath, const std
 }
 
 // ---- the writer ----
+
+void FoldersCatalogCreator::prepareSidecars(const std::vector<std::shared_ptr<CoordinatorTask>>& tasks,
+                                            ConversionCoordinator& coordinator) const {
+  // The documents of folder-tree sources are made on several threads; the tasks then only write
+  // them, in their order. Other sources make theirs as their tasks run.
+  std::vector<FoldersMasterXMPCreationTask*> sidecars;
+  for (const auto& task : tasks) {
+    if (auto* sidecar = dynamic_cast<FoldersMasterXMPCreationTask*>(task.get())) sidecars.push_back(sidecar);
+  }
+  if (sidecars.size() < 2) return;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < sidecars.size(); i = next++) {
+      if (coordinator.isCancelled()) return;
+      try {
+        sidecars[i]->prepare(coordinator);
+      } catch (const std::exception&) {
+        // The task makes its document again when it runs, and reports what fails then.
+      }
+    }
+  };
+  const unsigned hardware = std::thread::hardware_concurrency();
+  const unsigned threads = std::min<unsigned>(hardware > 2 ? hardware - 2 : 1u, static_cast<unsigned>(sidecars.size()));
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+  work();
+  for (auto& worker : workers) worker.join();
+}
 
 bool FoldersCatalogCreator::wantsPreview(const VersionDefinition& version) const {
   const auto grade =
@@ -606,6 +666,11 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         addPreviewTasks(*master, readerPointer.get(), *previewsRoot, folderSet, masterTasks, result);
       }
     }
+  }
+  prepareSidecars(masterTasks, coordinator);
+  if (coordinator.isCancelled()) {
+    endCancelled();
+    return;
   }
   for (const auto& folder : folderSet) {
     coordinator.addTask(std::make_shared<PathCreateFolderTask>(folder), CoordinatorTaskType::preTask);

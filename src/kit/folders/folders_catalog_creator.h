@@ -103,9 +103,12 @@ class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
         toFolder_(std::move(toFolder)),
         copyName_(std::move(copyName)) {}
   std::string description() const override { return "FoldersMasterXMPCreationTask"; }
+  /// Makes the document ahead of the run, for sources whose values any thread may read.
+  void prepare(ConversionCoordinator& coordinator);
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
  private:
+  std::optional<std::string> preparedText_;
   std::string fromPath_;
   std::string masterUuid_;
   std::string toFolder_;
@@ -168,6 +171,8 @@ class FoldersCatalogCreator final : public FileBasedCatalogCreator {
   const std::string END_MESSAGE;
 
  private:
+  void prepareSidecars(const std::vector<std::shared_ptr<CoordinatorTask>>& tasks,
+                       ConversionCoordinator& coordinator) const;
   /// Whether the version's grade asks for a preview under the options.
   bool wantsPreview(const VersionDefinition& version) const;
   /// Copies of the previews the reader synthesises for the versions of a copied master.
