@@ -181,3 +181,35 @@ TEST(FolderFastPreview, SmallThumbnailsUpToTheLimitAndNothingFromPackages) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+#include "kit/folders/fs_catalog_helper_detector.h"
+
+namespace tremoline::kit {
+namespace {
+
+TEST(FSCatalogHelperDetector, TellsATakeoutFromAFolderTree) {
+  tests::TemporaryFolder folder;
+  const fs::path plain = folder.path() / "Plain";
+  testing::buildSampleFolderTree(plain);
+  EXPECT_EQ(FSCatalogHelperDetector::detect(plain.string()), std::make_pair(false, std::optional<std::string>()));
+  EXPECT_FALSE(FSCatalogHelperDetector::detect((plain / "undated.jpg").string()).first);
+
+  const fs::path markers = folder.path() / "Markers";
+  testing::writeText(markers / "print-subscriptions.json", "{}");
+  testing::writeText(markers / "shared_album_comments.json", "{}");
+  EXPECT_EQ(FSCatalogHelperDetector::detect(markers.string()), std::make_pair(true, std::optional(markers.string())));
+
+  const fs::path archive = folder.path() / "Archive";
+  testing::writeText(archive / "archive_browser.html", "<html/>");
+  testing::writeText(archive / "Google Photos" / ".hidden", "x");
+  EXPECT_EQ(FSCatalogHelperDetector::detect(archive.string()),
+            std::make_pair(true, std::optional((archive / "Google Photos").string())));
+  // Named so and not empty (a hidden entry counts): the folder itself is the root.
+  EXPECT_EQ(FSCatalogHelperDetector::detect((archive / "Google Photos").string()),
+            std::make_pair(true, std::optional<std::string>()));
+  fs::create_directories(folder.path() / "Empty" / "Google Photos");
+  EXPECT_FALSE(FSCatalogHelperDetector::detect((folder.path() / "Empty" / "Google Photos").string()).first);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
