@@ -95,7 +95,10 @@ std::shared_ptr<FinderCatalogHelper> FinderCatalogHelper::make(const std::string
 
 FinderCatalogHelper::FinderCatalogHelper(std::string rootPath, FinderCatalogIntegrity integrity,
                                          CatalogHelperConfiguration configuration)
-    : rootPath_(std::move(rootPath)), integrity_(std::move(integrity)), configuration_(std::move(configuration)) {}
+    : FSCatalogHelper(rootPath, configuration),
+      rootPath_(std::move(rootPath)),
+      integrity_(std::move(integrity)),
+      configuration_(std::move(configuration)) {}
 
 // The processor count less two, as the master scan of folder catalogs allows; at least one.
 unsigned FinderCatalogHelper::readConcurrency(unsigned hardwareThreads) {

@@ -15,6 +15,7 @@
 
 #include "kit/finder/finder_definitions.h"
 #include "kit/folders/finder_catalog_integrity.h"
+#include "kit/folders/fs_catalog_helper.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
@@ -50,7 +51,8 @@ class FileIntegrityRepository final : public FinderIntegrityRepositoryDelegate {
 };
 
 /// The folder-tree reader.
-class FinderCatalogHelper final : public HasMasterVersion,
+class FinderCatalogHelper final : public FSCatalogHelper,
+                                  public HasMasterVersion,
                                   public HasVideoVersions,
                                   public HasOrganizationFolders,
                                   public HasAlbums,
@@ -163,8 +165,8 @@ class FinderCatalogHelper final : public HasMasterVersion,
   std::optional<FinderFile> currentFolderRecord(const std::string& path);
   std::optional<FinderFile> currentFileRecord(const std::string& path);
   /// Media files and the sidecars filed under them, and every folder, found by the last scan.
-  const std::set<std::string>& filesUrls() const { return filesUrls_; }
-  const std::set<std::string>& foldersUrls() const { return foldersUrls_; }
+  using FSCatalogHelper::filesUrls;
+  using FSCatalogHelper::foldersUrls;
 
   // Metadata write-back into the masters' XMP sidecars (or the image files, where the kit-wide
   // switch and the reader's allow it).
@@ -251,8 +253,6 @@ class FinderCatalogHelper final : public HasMasterVersion,
   std::vector<std::string> folderOrder_;
   std::map<std::string, std::string> folderUuidByVersionUuid_;
   std::map<std::string, std::vector<std::string>> sideCarsByMediaPath_;
-  std::set<std::string> filesUrls_;
-  std::set<std::string> foldersUrls_;
   std::shared_ptr<KeywordManager> keywordManager_ = std::make_shared<KeywordManager>();
   std::map<std::string, std::int64_t> keywordIdByPath_;
   std::map<std::string, std::vector<std::int64_t>> keywordIdsByPhoto_;
