@@ -1369,7 +1369,10 @@ std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::version
       return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
   }
   if (!masterMap_) masters(nullptr);
-  const auto map = versionsToMasterMap(nullptr, nullptr);
+  // Looked up in the cached map, never in a copy of it: a writer asks once per master.
+  std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> uncached;
+  if (!versionsForMasterMap_) uncached = versionsToMasterMap(nullptr, nullptr);
+  const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
   const auto it = map.find(forMaster.uuid());
   if (it == map.end()) return std::nullopt;
   return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
