@@ -1320,7 +1320,7 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
   if (masterMetadata) {
     v->_metadata = std::make_shared<LightroomPhotoMetadata>(
         masterMetadata->caption(), masterMetadata->copyright(), masterMetadata->exifData(), masterMetadata->iptcData(),
-        masterMetadata->xmp(), metadataHelper_, master->_captureDate, v->_captureDate, rating);
+        masterMetadata->inflatedXmp(), metadataHelper_, master->_captureDate, v->_captureDate, rating);
   } else {
     const auto iptc = AgLibraryIPTC::fetch(db, idLocal);
     auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, idLocal);

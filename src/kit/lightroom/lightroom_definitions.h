@@ -59,6 +59,14 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
                          std::optional<AgHarvestedIptcMetadata> iptcData, std::optional<core::db::Blob> xmp,
                          const LightroomCatalogMetadataValuesHelper& helper, std::optional<Date> captureDate,
                          std::optional<Date> originalDate, std::optional<std::int64_t> rating);
+  /// With an XMP packet already inflated, shared with another image's metadata (a master and its
+  /// own version hold the same packet).
+  LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
+                         std::optional<AgHarvestedExifMetadata> exifData,
+                         std::optional<AgHarvestedIptcMetadata> iptcData,
+                         std::shared_ptr<const core::db::Blob> inflatedXmp,
+                         const LightroomCatalogMetadataValuesHelper& helper, std::optional<Date> captureDate,
+                         std::optional<Date> originalDate, std::optional<std::int64_t> rating);
 
   std::optional<std::string> title() const override { return std::nullopt; }
   std::optional<std::string> caption() const override { return caption_; }
@@ -72,6 +80,7 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   const std::optional<AgHarvestedIptcMetadata>& iptcData() const { return iptcData_; }
   /// The catalog's XMP text, inflated when the catalog stores it compressed.
   std::optional<std::vector<uint8_t>> xmp() const override;
+  const std::shared_ptr<const core::db::Blob>& inflatedXmp() const { return xmp_; }
   /// Fills what the record lacks from the catalog's harvested IPTC values.
   void complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const override;
   /// Fills what the record lacks from the catalog's harvested EXIF values.
@@ -86,7 +95,7 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::optional<std::string> creator_;
   std::optional<AgHarvestedExifMetadata> exifData_;
   std::optional<AgHarvestedIptcMetadata> iptcData_;
-  std::optional<core::db::Blob> xmp_;
+  std::shared_ptr<const core::db::Blob> xmp_;
   std::optional<Date> captureDate_;
   std::optional<Date> originalDate_;
   std::optional<std::int64_t> rating_;
