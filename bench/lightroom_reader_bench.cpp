@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -27,14 +28,25 @@ void BM_LightroomReadCatalog(benchmark::State& state) {
     return;
   }
   std::size_t masters = 0, versions = 0, edited = 0, issues = 0;
+  double loadSeconds = 0, masterSeconds = 0, versionSeconds = 0;
+  using Clock = std::chrono::steady_clock;
+  const auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
   for (auto _ : state) {
+    auto start = Clock::now();
     auto reader = kit::LightroomCatalogHelper::make(path, kit::CatalogHelperConfiguration{});
     if (!reader || !reader->load(kit::CatalogLoadingHint::migration)) {
       state.SkipWithError("the catalog does not load");
       return;
     }
+    loadSeconds = since(start);
+    start = Clock::now();
     const auto masterList = reader->masters(nullptr);
+    masterSeconds = since(start);
+    start = Clock::now();
     const auto versionList = reader->versions(nullptr);
+    versionSeconds = since(start);
     masters = masterList.size();
     versions = versionList.size();
     edited = 0;
@@ -55,6 +67,9 @@ void BM_LightroomReadCatalog(benchmark::State& state) {
                             .c_str());
     return;
   }
+  state.counters["load_s"] = loadSeconds;
+  state.counters["masters_s"] = masterSeconds;
+  state.counters["versions_s"] = versionSeconds;
   state.counters["masters"] = static_cast<double>(masters);
   state.counters["versions"] = static_cast<double>(versions);
   state.counters["develop_MiB"] = static_cast<double>(facts.developTextBytes) / 1048576.0;

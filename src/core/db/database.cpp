@@ -23,6 +23,7 @@ void Connection::finalizeIdleStatements() {
     for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
   }
   idleStatements.clear();
+  cachedColumns.clear();
 }
 
 void Connection::close() {

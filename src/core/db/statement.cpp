@@ -48,6 +48,7 @@ void Statement::release() noexcept {
       idle.push_back(handle);
       return;
     }
+    connection_->cachedColumns.erase(handle);
   }
   sqlite3_finalize(handle);
 }
@@ -173,6 +174,18 @@ bool Statement::step() {
 
 Row Statement::row() {
   const int count = sqlite3_column_count(handle_);
+  if (!columns_ && cached_) {
+    std::lock_guard lock(connection_->cacheMutex);
+    const auto found = connection_->cachedColumns.find(handle_);
+    if (found != connection_->cachedColumns.end() && found->second->count() == count) {
+      bool same = true;
+      for (int i = 0; same && i < count; ++i) {
+        const char* name = sqlite3_column_name(handle_, i);
+        same = found->second->name(i) == (name ? name : "");
+      }
+      if (same) columns_ = found->second;
+    }
+  }
   if (!columns_) {
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(count));
@@ -181,6 +194,10 @@ Row Statement::row() {
       names.emplace_back(name ? name : "");
     }
     columns_ = std::make_shared<const RowColumns>(std::move(names));
+    if (cached_) {
+      std::lock_guard lock(connection_->cacheMutex);
+      connection_->cachedColumns[handle_] = columns_;
+    }
   }
   std::vector<DatabaseValue> values;
   values.reserve(static_cast<std::size_t>(count));

@@ -1316,14 +1316,24 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
     }
   }
 
-  const auto iptc = AgLibraryIPTC::fetch(db, idLocal);
-  auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, idLocal);
-  auto harvestedExif = AgHarvestedExifMetadata::fetch(db, idLocal);
-  const auto additional = Adobe_AdditionalMetadata::fetch(db, idLocal);
-  v->_metadata = std::make_shared<LightroomPhotoMetadata>(
-      iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
-      std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
-      master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
+  // The master's own version has the master's rows: they were read a moment ago with the master.
+  const auto* masterMetadata = master && master->id_local == idLocal
+                                   ? dynamic_cast<const LightroomPhotoMetadata*>(master->_metadata.get())
+                                   : nullptr;
+  if (masterMetadata) {
+    v->_metadata = std::make_shared<LightroomPhotoMetadata>(
+        masterMetadata->caption(), masterMetadata->copyright(), masterMetadata->exifData(), masterMetadata->iptcData(),
+        masterMetadata->inflatedXmp(), metadataHelper_, master->_captureDate, v->_captureDate, rating);
+  } else {
+    const auto iptc = AgLibraryIPTC::fetch(db, idLocal);
+    auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, idLocal);
+    auto harvestedExif = AgHarvestedExifMetadata::fetch(db, idLocal);
+    const auto additional = Adobe_AdditionalMetadata::fetch(db, idLocal);
+    v->_metadata = std::make_shared<LightroomPhotoMetadata>(
+        iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
+        std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
+        master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
+  }
 
   const auto pick = optionalColumn<std::int64_t>(row, "pick").value_or(0);
   v->_flagStatus = pick == -1 ? PhotoStatusFlag::rejected : pick == 1 ? PhotoStatusFlag::picked : PhotoStatusFlag::none;
@@ -1372,7 +1382,10 @@ std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::version
       return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
   }
   if (!masterMap_) masters(nullptr);
-  const auto map = versionsToMasterMap(nullptr, nullptr);
+  // Looked up in the cached map, never in a copy of it: a writer asks once per master.
+  std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> uncached;
+  if (!versionsForMasterMap_) uncached = versionsToMasterMap(nullptr, nullptr);
+  const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
   const auto it = map.find(forMaster.uuid());
   if (it == map.end()) return std::nullopt;
   return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());

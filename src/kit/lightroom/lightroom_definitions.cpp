@@ -95,6 +95,24 @@ std::optional<std::string> LightroomCatalogMetadataValuesHelper::internedValue(
 
 // ---- Photo metadata ------------------------------------------------------------------------
 
+namespace {
+
+// The catalog stores most packets compressed: inflate once, when the metadata is made.
+std::shared_ptr<const core::db::Blob> inflated(std::optional<core::db::Blob> xmp) {
+  if (!xmp) return nullptr;
+  if (xmp->empty()) return std::make_shared<const core::db::Blob>();
+  try {
+    return std::make_shared<const core::db::Blob>(MetaUtilities::uncompressedBlob(*xmp));
+  } catch (const CompressedBlobError& error) {
+    // A damaged blob loses the catalog's XMP only; the harvested values still apply.
+    TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                      "A Lightroom XMP packet cannot be inflated: " + std::string(error.what()));
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
                                                std::optional<AgHarvestedExifMetadata> exifData,
                                                std::optional<AgHarvestedIptcMetadata> iptcData,
@@ -102,25 +120,24 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
                                                const LightroomCatalogMetadataValuesHelper& helper,
                                                std::optional<Date> captureDate, std::optional<Date> originalDate,
                                                std::optional<std::int64_t> rating)
+    : LightroomPhotoMetadata(std::move(caption), std::move(copyright), std::move(exifData), std::move(iptcData),
+                             inflated(std::move(xmp)), helper, captureDate, originalDate, rating) {}
+
+LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
+                                               std::optional<AgHarvestedExifMetadata> exifData,
+                                               std::optional<AgHarvestedIptcMetadata> iptcData,
+                                               std::shared_ptr<const core::db::Blob> inflatedXmp,
+                                               const LightroomCatalogMetadataValuesHelper& helper,
+                                               std::optional<Date> captureDate, std::optional<Date> originalDate,
+                                               std::optional<std::int64_t> rating)
     : caption_(std::move(caption)),
       copyright_(std::move(copyright)),
       exifData_(std::move(exifData)),
       iptcData_(std::move(iptcData)),
-      xmp_(std::move(xmp)),
+      xmp_(std::move(inflatedXmp)),
       captureDate_(captureDate),
       originalDate_(originalDate),
       rating_(rating) {
-  // The catalog stores most packets compressed: inflate once, here.
-  if (xmp_ && !xmp_->empty()) {
-    try {
-      xmp_ = MetaUtilities::uncompressedBlob(*xmp_);
-    } catch (const CompressedBlobError& error) {
-      // A damaged blob loses the catalog's XMP only; the harvested values still apply.
-      TREMOLINE_KIT_LOG(platform::LogLevel::error,
-                        "A Lightroom XMP packet cannot be inflated: " + std::string(error.what()));
-      xmp_.reset();
-    }
-  }
   // Interned texts are resolved now, so the metadata does not keep the helper alive.
   const auto put = [&](const char* key, const std::optional<std::string>& value) {
     if (value) internedTexts_[key] = *value;

@@ -60,6 +60,14 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
                          std::optional<AgHarvestedIptcMetadata> iptcData, std::optional<core::db::Blob> xmp,
                          const LightroomCatalogMetadataValuesHelper& helper, std::optional<Date> captureDate,
                          std::optional<Date> originalDate, std::optional<std::int64_t> rating);
+  /// With an XMP packet already inflated, shared with another image's metadata (a master and its
+  /// own version hold the same packet).
+  LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
+                         std::optional<AgHarvestedExifMetadata> exifData,
+                         std::optional<AgHarvestedIptcMetadata> iptcData,
+                         std::shared_ptr<const core::db::Blob> inflatedXmp,
+                         const LightroomCatalogMetadataValuesHelper& helper, std::optional<Date> captureDate,
+                         std::optional<Date> originalDate, std::optional<std::int64_t> rating);
 
   std::optional<std::string> title() const override { return std::nullopt; }
   std::optional<std::string> caption() const override { return caption_; }
@@ -77,6 +85,7 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::optional<XMLElement> xmpDocument() const;
   /// The parsed packet written back without line feeds and tabs; none without a document.
   std::optional<std::string> xmpString() const;
+  const std::shared_ptr<const core::db::Blob>& inflatedXmp() const { return xmp_; }
   /// Fills what the record lacks from the catalog's harvested IPTC values.
   void complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const override;
   /// Fills what the record lacks from the catalog's harvested EXIF values.
@@ -104,7 +113,7 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::optional<std::string> creator_;
   std::optional<AgHarvestedExifMetadata> exifData_;
   std::optional<AgHarvestedIptcMetadata> iptcData_;
-  std::optional<core::db::Blob> xmp_;
+  std::shared_ptr<const core::db::Blob> xmp_;
   std::optional<Date> captureDate_;
   std::optional<Date> originalDate_;
   std::optional<std::int64_t> rating_;

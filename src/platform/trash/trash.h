@@ -1,6 +1,6 @@
 #pragma once
 
-// Moving files to the user's Trash as the freedesktop.org Trash specification describes it, so
+// Moving files to the user's Trash in the freedesktop.org layout, so
 // file managers show them and can put them back: the file goes into "files/" of a trash folder on
 // its own file system, with a ".trashinfo" record of where it came from in "info/".
 

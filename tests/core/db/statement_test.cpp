@@ -149,6 +149,11 @@ TEST_F(StatementTest, CachedStatementSeesRenamedColumns) {
   const Row row = *database.fetchOne("SELECT * FROM v");
   EXPECT_EQ(row.get<std::string>("content"), "x");
   EXPECT_FALSE(row.hasColumn("value"));
+  // The columns remembered for the cached statement give way to the new ones.
+  database.execute("ALTER TABLE v ADD COLUMN extra TEXT DEFAULT 'y'");
+  const Row wider = *database.fetchOne("SELECT * FROM v");
+  EXPECT_EQ(wider.get<std::string>("extra"), "y");
+  EXPECT_EQ(wider.get<std::string>("content"), "x");
 }
 
 TEST_F(StatementTest, StepErrorsCarryCodeSqlAndLeaveTheStatementUsable) {

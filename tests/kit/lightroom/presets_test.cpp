@@ -40,21 +40,21 @@ TEST_F(LightroomPresetsTest, ValidPresetsAreReadAndEveryInvalidCaseIsSkipped) {
 
   struct Invalid {
     const char* file;
-    LightroomPresetSpec spec;
+    LightroomPresetSpec fields;
   };
   std::vector<Invalid> invalid;
   const auto with = [](auto change) {
-    LightroomPresetSpec spec;
-    spec.name = "Invalid";
-    change(spec);
-    return spec;
+    LightroomPresetSpec fields;
+    fields.name = "Invalid";
+    change(fields);
+    return fields;
   };
   invalid.push_back({"EmptyType.xmp", with([](auto& s) { s.presetType = ""; })});
   invalid.push_back({"NoCluster.xmp", with([](auto& s) { s.cluster.reset(); })});
   invalid.push_back({"NoGroup.xmp", with([](auto& s) { s.group.reset(); })});
   invalid.push_back({"NoUUID.xmp", with([](auto& s) { s.uuid.reset(); })});
   invalid.push_back({"NoName.xmp", with([](auto& s) { s.name.reset(); })});
-  for (const auto& c : invalid) tests::writeLightroomPreset(develop / "Invalid" / c.file, c.spec);
+  for (const auto& c : invalid) tests::writeLightroomPreset(develop / "Invalid" / c.file, c.fields);
   // Upper-case extension, hidden folder, package content: not read.
   tests::writeLightroomPreset(develop / "Loud.XMP", with([](auto& s) { s.name = "Loud"; }));
   tests::writeLightroomPreset(develop / ".hidden" / "Secret.xmp", with([](auto& s) { s.name = "Secret"; }));

@@ -205,10 +205,10 @@ TEST_F(PreviewFoldersTest, TheReaderGivesItsVersionsTheirPyramidPreviews) {
     tests::LightroomFixture catalog(catalogPath);
     const auto root = catalog.addRootFolder(folder.path().string() + "/Photos/", "Photos");
     const auto sub = catalog.addFolder(root, "");
-    tests::LightroomImageSpec spec;
-    spec.fileWidth = 2560;
-    spec.fileHeight = 1707;
-    image = catalog.addMaster("M1", sub, "IMG_1", spec);
+    tests::LightroomImageSpec fields;
+    fields.fileWidth = 2560;
+    fields.fileHeight = 1707;
+    image = catalog.addMaster("M1", sub, "IMG_1", fields);
     catalog.addDevelopSettings(image, std::nullopt, std::nullopt, std::nullopt, std::string("d1"));
   }
   LightroomPreviewsFixture previews(catalogPath);
@@ -242,9 +242,9 @@ TEST_F(PreviewFoldersTest, FastPreviewGivesTheSmallestStreamOfEachPhotoByCapture
     const std::vector<std::pair<std::string, std::string>> photos = {
         {"LATE", "2021-01-01T10:00:00"}, {"EARLY", "2019-01-01T10:00:00"}, {"MIDDLE", "2020-01-01T10:00:00"}};
     for (const auto& [uuid, captured] : photos) {
-      tests::LightroomImageSpec spec;
-      spec.captureTime = captured;
-      const auto image = catalog.addMaster(uuid, sub, uuid, spec);
+      tests::LightroomImageSpec fields;
+      fields.captureTime = captured;
+      const auto image = catalog.addMaster(uuid, sub, uuid, fields);
       catalog.addDevelopSettings(image, std::nullopt, std::nullopt, std::nullopt, "dg-" + uuid);
     }
     // A photo without a pyramid file is passed over.

@@ -12,6 +12,7 @@
 
 #include "core/db/configuration.h"
 #include "core/db/database_error.h"
+#include "core/db/row.h"
 
 namespace tremoline::core::db::detail {
 
@@ -25,6 +26,10 @@ struct Connection {
   // Prepared statements that are not in use, by SQL text.
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idleStatements;
   std::size_t preparedCount = 0;  // statements prepared for the cache (for tests and diagnostics)
+  // The result columns of cached statements, so that a row does not index its column names again
+  // each time the statement is taken from the cache. Checked against the statement's names before
+  // use, since a schema change may give a re-prepared statement other columns.
+  std::unordered_map<sqlite3_stmt*, std::shared_ptr<const RowColumns>> cachedColumns;
 
   ~Connection();
 

@@ -314,11 +314,31 @@ void LightroomCatalogCreator::prepare() {
   _databaseQueueWrite.reset();
 }
 
+namespace {
+
+// The export commits every few tasks, each task in a savepoint. With the write-ahead log, NORMAL
+// synchronisation syncs at checkpoints instead of at each commit and still never corrupts the
+// catalog; the savepoints' journals stay in memory instead of a temporary file; a larger page cache
+// and fewer checkpoints keep the indexes of random identifiers from being read and written back over
+// and over.
+core::db::Configuration exportConfiguration() {
+  core::db::Configuration configuration;
+  configuration.prepareDatabase.push_back([](core::db::Database& db) {
+    db.execute("PRAGMA synchronous = NORMAL");
+    db.execute("PRAGMA temp_store = MEMORY");
+    db.execute("PRAGMA cache_size = -131072");
+    db.execute("PRAGMA wal_autocheckpoint = 16384");
+  });
+  return configuration;
+}
+
+}  // namespace
+
 CreatorDatabases LightroomCatalogCreator::openDatabases() {
   if (!_databaseURL) return {};
   if (!_databaseQueueWrite) {
     try {
-      _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL);
+      _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, exportConfiguration());
     } catch (const std::exception& e) {
       logLine(platform::LogLevel::error, "Unexpected error while opening the output database: " + errorText(e),
               "openDatabases()");

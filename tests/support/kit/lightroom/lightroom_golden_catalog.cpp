@@ -18,10 +18,10 @@ void writeGoldenLightroomCatalog(const std::string& path) {
   const auto other = f.addFolder(f.addRootFolder("/Volumes/Fixture Disk 2/More/", "More"), "");
 
   const auto image = [&](const std::string& uuid, std::int64_t folder, const std::string& base,
-                         const std::string& extension, LightroomImageSpec spec) {
-    spec.uuid = uuid;
-    spec.rootFile = f.addFile(folder, base, extension);
-    return f.addImage(spec);
+                         const std::string& extension, LightroomImageSpec fields) {
+    fields.uuid = uuid;
+    fields.rootFile = f.addFile(folder, base, extension);
+    return f.addImage(fields);
   };
   LightroomImageSpec jpg;
   jpg.pick = -1;

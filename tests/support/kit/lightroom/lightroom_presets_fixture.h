@@ -17,9 +17,9 @@ struct LightroomPresetSpec {
 };
 
 /// The XMP text of a preset; an absent field is left out.
-std::string lightroomPresetText(const LightroomPresetSpec& spec);
+std::string lightroomPresetText(const LightroomPresetSpec& fields);
 /// Writes the preset file, creating its folder.
-void writeLightroomPreset(const std::filesystem::path& path, const LightroomPresetSpec& spec);
+void writeLightroomPreset(const std::filesystem::path& path, const LightroomPresetSpec& fields);
 /// The settings folder of an application bundle below `root`: ".../Contents/Resources/Settings".
 std::filesystem::path lightroomSettingsFolder(const std::filesystem::path& root);
 

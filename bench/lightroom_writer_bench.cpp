@@ -1,0 +1,95 @@
+// Converting a large Lightroom Classic catalog into a new one, as `tremoline convert --to
+// lightroom` does: the new catalog references the masters where they are (no copies), so no image
+// file is touched. Run one size per process for an exact peak-memory figure.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "bench/support/lightroom_bench_catalog.h"
+#include "core/db/database.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/reader/catalog_helper_factory.h"
+
+namespace {
+
+using namespace tremoline;
+namespace fs = std::filesystem;
+
+std::int64_t countRows(const std::string& catalog, const char* sql) {
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readOnly;
+  core::db::Database db(catalog, configuration);
+  return db.fetchValue<std::int64_t>(sql).value_or(-1);
+}
+
+void BM_LightroomConvertToLightroom(benchmark::State& state) {
+  const std::int64_t imageCount = state.range(0);
+  std::string source;
+  bench::LightroomBenchCatalogFacts facts;
+  try {
+    source = bench::cachedLightroomBenchCatalog(imageCount);
+    facts = bench::countLightroomBenchCatalog(source);
+  } catch (const std::exception& error) {
+    state.SkipWithError(("cannot generate the catalog: " + std::string(error.what())).c_str());
+    return;
+  }
+  // The new catalog goes into a private folder beside the cached ones, removed after the run.
+  std::string pattern = (fs::path(source).parent_path() / "convert-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    state.SkipWithError("cannot create the output folder");
+    return;
+  }
+  const fs::path output = pattern;
+  std::int64_t written = -1, issues = 0;
+  std::string failure;
+  for (auto _ : state) {
+    auto reader = kit::CatalogHelperFactory::getCatalogHelper(source, kit::CatalogHelperConfiguration{});
+    kit::LightroomCatalogCreatorOptions options("Converted", kit::LRLibraryVersion::v12, output.string());
+    const auto outcome = kit::convertIntoLightroom(reader, options);
+    if (outcome.error) {
+      try {
+        std::rethrow_exception(outcome.error);
+      } catch (const std::exception& error) {
+        failure = error.what();
+      }
+    } else if (!outcome.result || !outcome.catalogPath) {
+      failure = "the conversion ended without a catalog";
+    } else {
+      written = countRows(*outcome.catalogPath, "SELECT count(*) FROM Adobe_images");
+      issues = static_cast<std::int64_t>(outcome.result->issueCategoryCount());
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(output, ignored);
+  if (!failure.empty()) {
+    state.SkipWithError(("the conversion failed: " + failure).c_str());
+    return;
+  }
+  if (written != facts.images) {
+    state.SkipWithError(
+        ("the new catalog holds " + std::to_string(written) + " images of " + std::to_string(facts.images)).c_str());
+    return;
+  }
+  state.counters["images"] = static_cast<double>(written);
+  state.counters["issue_categories"] = static_cast<double>(issues);
+  state.counters["peak_rss_MiB"] = static_cast<double>(bench::peakResidentBytes()) / 1048576.0;
+  state.counters["images_per_s"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_LightroomConvertToLightroom)
+    ->ArgName("images")
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
