@@ -1,4 +1,4 @@
-// `tremoline convert SOURCE --to folders --out DIR`: a whole conversion through the coordinator,
+// `tremoline convert SOURCE --to folders|lightroom --out DIR`: a whole conversion through the coordinator,
 // with progress on stderr and Ctrl-C cancelling through the coordinator's cancel path.
 
 #include <unistd.h>
@@ -7,14 +7,19 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "cli/command.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "platform/volumes/volume_service.h"
 
 namespace {
 
@@ -32,6 +37,10 @@ struct ConvertArguments {
   std::string layout = "flat";
   bool xmp = false;
   bool copyMasters = false;
+  bool json = false;
+  std::string lightroomVersion = "v12";
+  std::vector<std::string> volumeMaps;
+  std::vector<std::string> pathMaps;
 };
 
 ConvertArguments parse(const std::vector<std::string>& arguments) {
@@ -52,8 +61,18 @@ ConvertArguments parse(const std::vector<std::string>& arguments) {
       parsed.layout = value(i, arg);
     } else if (arg == "--xmp") {
       parsed.xmp = true;
-    } else if (arg == "--copy-masters") {
+    } else if (arg == "--copy" || arg == "--copy-masters") {
       parsed.copyMasters = true;
+    } else if (arg == "--json") {
+      parsed.json = true;
+    } else if (arg == "--reference") {
+      parsed.copyMasters = false;
+    } else if (arg == "--version") {
+      parsed.lightroomVersion = value(i, arg);
+    } else if (arg == "--volume-map") {
+      parsed.volumeMaps.push_back(value(i, arg));
+    } else if (arg == "--path-map") {
+      parsed.pathMaps.push_back(value(i, arg));
     } else if (!arg.empty() && arg.front() == '-') {
       throw cli::UsageError{"unknown option " + arg};
     } else if (parsed.source.empty()) {
@@ -76,35 +95,95 @@ void printProgress(const kit::CatalogCreationState& state) {
   std::fflush(stderr);
 }
 
+nlohmann::json countJSON(const kit::CatalogCreatorCount& count) {
+  return {{"expected", count.expected}, {"actual", count.actual}};
+}
+
+nlohmann::json resultJSON(const kit::CatalogCreatorResult& result) {
+  nlohmann::json issues = nlohmann::json::array();
+  for (auto category : result.issueCategories()) {
+    issues.push_back({{"category", kit::localizedName(category)}, {"issues", result.issueTexts(category, true)}});
+  }
+  return {{"cancelled", result.isCancelled()},
+          {"masters", countJSON(result.masterCount())},
+          {"versions", countJSON(result.versionCount())},
+          {"videos", countJSON(result.videoCount())},
+          {"albums", countJSON(result.albumsCount())},
+          {"previews", result.previewsCount()},
+          {"issues", issues}};
+}
+
+// The text form of the result beside the issue table, so the destination tells what happened.
+void writeTextLog(const std::string& folder, const kit::CatalogCreatorResult& result) {
+  const auto path = std::filesystem::path(folder) / "conversion.log.txt";
+  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+  stream << result.description() << '\n';
+  if (!stream) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::optional<kit::LRLibraryVersion> lightroomVersion(const std::string& text) {
+  for (const auto version :
+       {kit::LRLibraryVersion::v12, kit::LRLibraryVersion::v10, kit::LRLibraryVersion::v9, kit::LRLibraryVersion::v8}) {
+    if (kit::name(version) == text) return version;
+  }
+  return std::nullopt;
+}
+
 int runConvert(cli::CommandContext& context) {
   ConvertArguments arguments = parse(context.arguments);
-  if (arguments.destination != "folders") {
+  auto& volumes = kit::catalogVolumeService();
+  for (const auto& text : arguments.volumeMaps) {
+    if (!volumes.addVolumeMappingText(text)) throw cli::UsageError{"--volume-map expects NAME=PATH"};
+  }
+  for (const auto& text : arguments.pathMaps) {
+    if (!volumes.addPathMappingText(text)) throw cli::UsageError{"--path-map expects FROM=TO"};
+  }
+  if (arguments.destination != "folders" && arguments.destination != "lightroom") {
     context.err << "tremoline convert: destination '" << arguments.destination
-                << "' is not available; this build writes: folders\n";
+                << "' is not available; this build writes: folders, lightroom\n";
     return cli::kExitUsage;
   }
   auto layout = kit::folderLayoutTypeFromName(arguments.layout);
   if (!layout) throw cli::UsageError{"unknown layout " + arguments.layout};
+  const auto version = lightroomVersion(arguments.lightroomVersion);
+  if (!version) throw cli::UsageError{"unknown Lightroom version " + arguments.lightroomVersion};
 
   auto reader = kit::CatalogHelperFactory::getCatalogHelper(arguments.source, kit::CatalogHelperConfiguration{});
   std::string name = arguments.name.value_or(std::filesystem::path(arguments.source).stem().string());
-  kit::FoldersCatalogCreatorOptions options(name, arguments.outputFolder, *layout);
-  options.exportSidecarXMP_ = arguments.xmp;
-  options.copyReferencedMasterFiles_ = arguments.copyMasters;
 
   std::signal(SIGINT, onInterrupt);
-  auto outcome = kit::convertIntoFolders(reader, options, printProgress, [] { return interrupted.load(); });
+  const auto cancelled = [] { return interrupted.load(); };
+  kit::FolderConversionOutcome outcome;
+  if (arguments.destination == "lightroom") {
+    kit::LightroomCatalogCreatorOptions options(name, *version, arguments.outputFolder);
+    options._folderLayout = *layout;
+    options._exportSidecarXMP = arguments.xmp;
+    options._copyReferencedMasterFiles = arguments.copyMasters;
+    auto lightroom = kit::convertIntoLightroom(reader, options, printProgress, cancelled);
+    outcome.result = std::move(lightroom.result);
+    outcome.error = lightroom.error;
+  } else {
+    kit::FoldersCatalogCreatorOptions options(name, arguments.outputFolder, *layout);
+    options.exportSidecarXMP_ = arguments.xmp;
+    options.copyReferencedMasterFiles_ = arguments.copyMasters;
+    outcome = kit::convertIntoFolders(reader, options, printProgress, cancelled);
+  }
   std::signal(SIGINT, SIG_DFL);
   if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
 
   if (outcome.result) {
     try {
       outcome.result->writeIssueLog(arguments.outputFolder);
+      writeTextLog(arguments.outputFolder, *outcome.result);
     } catch (const std::exception& e) {
       context.err << "tremoline convert: cannot write the conversion log into " << arguments.outputFolder << ": "
                   << e.what() << '\n';
     }
-    context.out << outcome.result->description() << '\n';
+    if (context.json || arguments.json) {
+      context.out << resultJSON(*outcome.result).dump(2) << '\n';
+    } else {
+      context.out << outcome.result->description() << '\n';
+    }
   }
   if (outcome.error) {
     try {
@@ -125,9 +204,9 @@ int runConvert(cli::CommandContext& context) {
 
 const bool registered = cli::registerCommand(
     {"convert", "convert a catalog into another kind",
-     "SOURCE --to folders --out DIR [--name NAME] [--layout "
+     "SOURCE --to folders|lightroom --out DIR [--name NAME] [--version v12|v10|v9|v8] [--layout "
      "flat|year-month|year-month-day|year|project|project-year-month|project-year-month-day] [--xmp] "
-     "[--copy-masters]",
+     "[--copy|--reference] [--volume-map NAME=PATH] [--path-map FROM=TO]",
      runConvert});
 
 }  // namespace

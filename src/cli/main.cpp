@@ -1,9 +1,12 @@
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/app_info.h"
 #include "cli/command.h"
+#include "kit/model/catalog_volume.h"
+#include "platform/volumes/volume_service.h"
 
 namespace {
 
@@ -17,7 +20,9 @@ void printUsage(std::ostream& out) {
          "Options:\n"
          "  --version   print the version and exit\n"
          "  --help      print this help and exit\n"
-         "  --json      machine-readable output where a command offers it\n";
+         "  --json      machine-readable output where a command offers it\n"
+         "  --volume-map NAME=PATH   read the Mac volume NAME (\"/Volumes/NAME\") from the local folder PATH\n"
+         "  --path-map FROM=TO       read recorded paths below FROM from below TO\n";
   auto commands = tremoline::cli::registeredCommands();
   if (!commands.empty()) {
     out << "\nCommands:\n";
@@ -61,9 +66,30 @@ int main(int argc, char** argv) {
     return tremoline::cli::kExitUsage;
   }
   CommandContext context{{}, std::cout, std::cerr, json};
+  // Where the Mac paths a catalog records are found here; every command that reads a catalog uses it.
+  auto& volumes = tremoline::kit::catalogVolumeService();
+  const auto mapping = [&](int& i, std::string_view flag) -> std::optional<std::string_view> {
+    std::string_view arg = argv[i];
+    if (arg.size() > flag.size() && arg.substr(0, flag.size()) == flag && arg[flag.size()] == '=') {
+      return arg.substr(flag.size() + 1);
+    }
+    if (arg != flag) return std::nullopt;
+    if (i + 1 >= argc) return std::string_view();
+    return std::string_view(argv[++i]);
+  };
   for (int i = index + 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--json") {
+    if (const auto text = mapping(i, "--volume-map")) {
+      if (!volumes.addVolumeMappingText(*text)) {
+        std::cerr << "tremoline " << command->name << ": --volume-map expects NAME=PATH\n";
+        return tremoline::cli::kExitUsage;
+      }
+    } else if (const auto text = mapping(i, "--path-map")) {
+      if (!volumes.addPathMappingText(*text)) {
+        std::cerr << "tremoline " << command->name << ": --path-map expects FROM=TO\n";
+        return tremoline::cli::kExitUsage;
+      }
+    } else if (arg == "--json") {
       context.json = true;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << "Usage: tremoline " << command->name << ' ' << command->usage << '\n';

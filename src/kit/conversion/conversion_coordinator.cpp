@@ -79,9 +79,10 @@ void ConversionCoordinator::addTask(std::shared_ptr<CoordinatorTask> task, Coord
       if (auto concurrent = std::dynamic_pointer_cast<ConcurrentCoordinatorTask>(task)) {
         concurrentPreTasks_.push_back(std::move(concurrent));
       } else if (auto file = std::dynamic_pointer_cast<FileBasedCoordinatorTask>(task)) {
-        fileTasks_.push_back(std::move(file));
+        // Pre-tasks run before everything already listed: folders exist before the copies into them.
+        fileTasks_.insert(fileTasks_.begin(), std::move(file));
       } else {
-        coreTasks_.push_back(std::move(task));
+        coreTasks_.insert(coreTasks_.begin(), std::move(task));
       }
       break;
     case CoordinatorTaskType::coreTask:

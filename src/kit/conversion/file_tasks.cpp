@@ -1,5 +1,10 @@
 #include "kit/conversion/file_tasks.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -37,14 +42,92 @@ bool existsItself(const fs::path& path) {
   return !ec && status.type() != fs::file_type::not_found;
 }
 
+// A plain file is copied through two descriptors: the exclusive create is the check that nothing
+// is replaced, and the source is looked at once. Conversions copy thousands of small files, where
+// the extra look-ups of a generic copy cost more than the bytes.
+bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(source);
+    return false;  // not a plain file: the generic copy decides
+  }
+  const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+  if (target < 0) {
+    ec.assign(errno, std::generic_category());
+    ::close(source);
+    return true;
+  }
+  off_t remaining = info.st_size;
+  bool failed = false;
+  while (remaining > 0) {
+    const ssize_t sent = ::copy_file_range(source, nullptr, target, nullptr, static_cast<size_t>(remaining), 0);
+    if (sent > 0) {
+      remaining -= sent;
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent == 0 || errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+      // Copy what is left by reading and writing.
+      char buffer[1 << 16];
+      for (;;) {
+        const ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+          failed = got < 0;
+          break;
+        }
+        for (ssize_t done = 0; done < got;) {
+          const ssize_t put = ::write(target, buffer + done, static_cast<size_t>(got - done));
+          if (put < 0 && errno == EINTR) continue;
+          if (put <= 0) {
+            failed = true;
+            break;
+          }
+          done += put;
+        }
+        if (failed) break;
+      }
+      break;
+    }
+    failed = true;
+    break;
+  }
+  if (failed) ec.assign(errno != 0 ? errno : EIO, std::generic_category());
+  if (::close(target) != 0 && !failed) {
+    failed = true;
+    ec.assign(errno, std::generic_category());
+  }
+  ::close(source);
+  // A half-made copy is never left behind.
+  if (failed) ::unlink(to.c_str());
+  return true;
+}
+
 void copyItem(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (copyPlainFile(from, to, ec)) {
+    if (!ec) return;
+    if (ec == std::errc::no_such_file_or_directory && !existsFollowingLinks(from)) {
+      throw FilePathError(FilePathError::Case::doesNotExist, "No item to copy at " + from.string());
+    }
+    if (ec == std::errc::file_exists) {
+      throw FilePathError(FilePathError::Case::alreadyExists, "An item already exists at " + to.string());
+    }
+    throw FilePathError(FilePathError::Case::copyFailed,
+                        "Failed to copy " + from.string() + " to " + to.string() + ": " + ec.message());
+  }
+  ec.clear();
   if (!existsFollowingLinks(from)) {
     throw FilePathError(FilePathError::Case::doesNotExist, "No item to copy at " + from.string());
   }
   if (existsItself(to)) {
     throw FilePathError(FilePathError::Case::alreadyExists, "An item already exists at " + to.string());
   }
-  std::error_code ec;
   if (fs::is_directory(from, ec)) {
     fs::copy(from, to, fs::copy_options::recursive, ec);
   } else {

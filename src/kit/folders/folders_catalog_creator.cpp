@@ -1,10 +1,13 @@
 #include "kit/folders/folders_catalog_creator.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "kit/adjustments/image_adjustment_stack.h"
@@ -197,24 +200,46 @@ std::string copyPathOf(const std::string& fromPath, const std::string& toFolder,
   return (fs::path(toFolder) / (copyName ? *copyName : fs::path(fromPath).filename().string())).string();
 }
 
-// Written beside the copy through a temporary file, so a reader never sees half a sidecar.
-void writeAtomically(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".tmp-" + makeRandomUUIDText();
-  {
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    stream << text;
-    stream.flush();
-    if (!stream) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      throw std::runtime_error("cannot write the XMP sidecar " + path);
-    }
+bool writeAll(int descriptor, const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t put = ::write(descriptor, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
   }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) {
-    fs::remove(temporary, error);
+  return true;
+}
+
+bool createExclusively(const std::string& path, const std::string& text) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    if (errno == EEXIST) return false;
     throw std::runtime_error("cannot write the XMP sidecar " + path);
+  }
+  const bool written = writeAll(descriptor, text);
+  if (::close(descriptor) != 0 || !written) {
+    ::unlink(path.c_str());
+    throw std::runtime_error("cannot write the XMP sidecar " + path);
+  }
+  return true;
+}
+
+// The sidecar of a copy, at the path `sidecarPathForCopy` gives: a new sidecar is created
+// exclusively (which is also the test whether the base name is taken), and removed again when it
+// cannot be written whole. Only where the full-name sidecar exists already is it replaced, through
+// a temporary file, so a reader never sees half a sidecar.
+void writeSidecarBeside(const std::string& copyPath, const std::string& text) {
+  const fs::path path(copyPath);
+  if (createExclusively((path.parent_path() / (path.stem().string() + ".xmp")).string(), text)) return;
+  const std::string full = (path.parent_path() / (path.filename().string() + ".xmp")).string();
+  if (createExclusively(full, text)) return;
+  const std::string temporary = full + ".tmp-" + makeRandomUUIDText();
+  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) throw std::runtime_error("cannot write the XMP sidecar " + full);
+  const bool written = writeAll(descriptor, text);
+  if (::close(descriptor) != 0 || !written || ::rename(temporary.c_str(), full.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    throw std::runtime_error("cannot write the XMP sidecar " + full);
   }
 }
 
@@ -309,8 +334,8 @@ void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath
   if (!container) return;
   std::optional<PhotoColorTag> label = container->colorTag;
   if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) label = flags->colorTag();
-  writeAtomically(sidecarPathForCopy(copyPathOf(fromPath, toFolder, copyName, coordinator), true),
-                  withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label));
+  writeSidecarBeside(copyPathOf(fromPath, toFolder, copyName, coordinator),
+                     withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label));
 }
 
 }  // namespace

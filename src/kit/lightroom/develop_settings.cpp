@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "kit/lightroom/develop_text_rewrite.h"
 #include "kit/lightroom/lightroom_records.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/resources/string_table.h"
@@ -360,12 +361,20 @@ std::string developTextToJSON(const std::optional<std::string>& text) {
     throw LightroomError(C::malformedAdjustmentsInDB,
                          "The adjustment text is larger than " + std::to_string(kMaximumTextSize) + " bytes");
   }
+  const std::string_view working = std::string_view(*text).substr(text->find('=') + 1);
+  if (auto direct = lightroom_detail::rewriteDevelopTextDirectly(working)) return std::move(*direct);
+  return lightroom_detail::rewriteDevelopTextWithPatterns(working);
+}
+
+std::string lightroom_detail::rewriteDevelopTextWithPatterns(std::string_view workingText) {
+  using C = LightroomError::Case;
   const auto& compiled = compiledRewrites();
   if (compiled.error) {
     throw LightroomError(C::malformedAdjustmentsInDB,
                          "Failed to detect patterns in adjustment string because of error: " + *compiled.error);
   }
-  icu::UnicodeString working = icu::UnicodeString::fromUTF8(text->substr(text->find('=') + 1));
+  icu::UnicodeString working =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(workingText.data(), static_cast<int32_t>(workingText.size())));
   for (std::size_t i = 0; i < compiled.patterns.size(); ++i) {
     if (compiled.literals[i] && working.indexOf(*compiled.literals[i]) < 0) continue;
     UErrorCode status = U_ZERO_ERROR;

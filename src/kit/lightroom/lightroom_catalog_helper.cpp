@@ -10,7 +10,7 @@
 
 #include "core/db/database.h"
 #include "core/db/database_error.h"
-#include "core/db/database_queue.h"
+#include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/lightroom/develop_settings.h"
@@ -21,6 +21,7 @@
 #include "kit/reader/catalog_signature.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/progress/progress.h"
 #include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
@@ -158,39 +159,31 @@ std::shared_ptr<LightroomCatalogHelper> LightroomCatalogHelper::make(const std::
                                                                      const CatalogHelperConfiguration& configuration) {
   std::error_code error;
   if (path.empty() || !fs::is_regular_file(path, error)) return nullptr;
-  return std::shared_ptr<LightroomCatalogHelper>(new LightroomCatalogHelper(path, configuration));
+  std::shared_ptr<LightroomCatalogHelper> reader(new LightroomCatalogHelper(path, configuration));
+  if (!reader->hasExpectedShape()) return nullptr;
+  return reader;
 }
 
 LightroomCatalogHelper::LightroomCatalogHelper(std::string path, CatalogHelperConfiguration configuration)
-    : catalogUrl_(std::move(path)), configuration_(std::move(configuration)), catalogUUID_(randomUUID()) {}
-
-LightroomCatalogHelper::~LightroomCatalogHelper() { unLoad(); }
-
-void LightroomCatalogHelper::unLoad() {
-  if (dbQueue_) {
-    try {
-      dbQueue_->close();
-    } catch (const std::exception&) {
-      // Closing a read-only connection cannot lose anything.
-    }
-    dbQueue_.reset();
-  }
-  if (workingCopyFolder_) {
-    std::error_code ignored;
-    fs::remove_all(*workingCopyFolder_, ignored);
-    workingCopyFolder_.reset();
+    : SQLiteDatabaseCatalogHelper(std::move(path), std::move(configuration)), catalogUUID_(randomUUID()) {
+  if (!this->configuration().contains(CatalogHelperConfigurationOption::Case::skipProgressMonitoring)) {
+    progressQueue_ = std::make_unique<std::mutex>();
   }
 }
 
-std::string LightroomCatalogHelper::walDatabaseUrl() const { return replaceExtension(catalogUrl_, ".lrcat-wal"); }
-std::string LightroomCatalogHelper::lockFileUrl() const { return replaceExtension(catalogUrl_, ".lrcat.lock"); }
-std::string LightroomCatalogHelper::catalogFileName() const { return fs::path(catalogUrl_).stem().string(); }
+LightroomCatalogHelper::~LightroomCatalogHelper() = default;
+
+std::optional<std::string> LightroomCatalogHelper::walDatabaseUrl() const {
+  return replaceExtension(getCatalogURL(), ".lrcat-wal");
+}
+std::string LightroomCatalogHelper::lockFileUrl() const { return replaceExtension(getCatalogURL(), ".lrcat.lock"); }
+std::string LightroomCatalogHelper::catalogFileName() const { return fs::path(getCatalogURL()).stem().string(); }
 
 std::string LightroomCatalogHelper::previewsFolderPath() const {
-  return (fs::path(catalogUrl_).parent_path() / (catalogFileName() + " Previews.lrdata")).string();
+  return (fs::path(getCatalogURL()).parent_path() / (catalogFileName() + " Previews.lrdata")).string();
 }
 std::string LightroomCatalogHelper::smartPreviewsFolderPath() const {
-  return (fs::path(catalogUrl_).parent_path() / (catalogFileName() + " Smart Previews.lrdata")).string();
+  return (fs::path(getCatalogURL()).parent_path() / (catalogFileName() + " Smart Previews.lrdata")).string();
 }
 
 bool LightroomCatalogHelper::isCurrentlyOpenInApp() const {
@@ -203,62 +196,58 @@ bool LightroomCatalogHelper::shouldCopyDatabase(CatalogLoadingHint hint) const {
   if (isCurrentlyOpenInApp()) return true;
   // Committed pages still in the log are invisible to an immutable reading of the main file.
   std::error_code error;
-  const auto wal = walDatabaseUrl();
+  const auto wal = *walDatabaseUrl();
   return fs::exists(wal, error) && fs::file_size(wal, error) > 0;
 }
 
-void LightroomCatalogHelper::openDatabase(CatalogLoadingHint hint) {
-  core::db::Configuration configuration;
-  configuration.openMode = core::db::OpenMode::readOnly;
-  configuration.foreignKeysEnabled = false;
-  configuration.label = catalogFileName();
-  const auto failure = [&](const std::string& reason) {
-    unLoad();
-    return CatalogError::cannotLoad("Cannot open the Lightroom catalog '" + catalogUrl_ + "': " + reason);
-  };
-  if (!shouldCopyDatabase(hint)) {
-    configuration.immutable = true;
-    try {
-      dbQueue_ = std::make_unique<core::db::DatabaseQueue>(catalogUrl_, configuration);
-      // Opening is lazy in SQLite: a file that is no database fails here.
-      dbQueue_->read([](Database& db) { db.fetchOne("SELECT count(*) FROM sqlite_master"); });
-    } catch (const std::exception& error) {
-      throw failure(error.what());
-    }
-    return;
+// ---- Progress ------------------------------------------------------------------------------
+
+std::shared_ptr<platform::Progress>& LightroomCatalogHelper::progressSlot(ProgressScope scope) {
+  switch (scope) {
+    case ProgressScope::masterScanning:
+      return masterProgress_;
+    case ProgressScope::versionScanning:
+      return versionProgress_;
+    default:
+      return videoProgress_;
   }
-  std::string pattern = (fs::temp_directory_path() / "tremoline-lightroom-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw failure("cannot create a private working folder");
-  workingCopyFolder_ = pattern;
-  const std::string copy = (fs::path(pattern) / fs::path(catalogUrl_).filename()).string();
-  try {
-    // The online backup reads one consistent snapshot, the write-ahead log included.
-    Database source(catalogUrl_, configuration);
-    source.backup(copy);
-  } catch (const std::exception& backupError) {
-    // A read-only folder without a shared-memory file: copy the files and let SQLite replay the
-    // log in the private folder.
-    std::error_code error;
-    fs::remove(copy, error);
-    fs::copy_file(catalogUrl_, copy, fs::copy_options::overwrite_existing, error);
-    if (!error && fs::exists(walDatabaseUrl())) {
-      fs::copy_file(walDatabaseUrl(), replaceExtension(copy, ".lrcat-wal"), fs::copy_options::overwrite_existing,
-                    error);
-    }
-    if (error) throw failure(std::string(backupError.what()) + "; " + error.message());
+}
+
+void LightroomCatalogHelper::startProgress(ProgressScope scope, std::int64_t total) {
+  if (!progressQueue_) return;
+  std::lock_guard lock(*progressQueue_);
+  auto progress = platform::Progress::make(std::max<std::int64_t>(1, total));
+  progressSlot(scope) = progress;
+  setProgress(scope, progress);
+  publishProgress(scope);
+}
+
+void LightroomCatalogHelper::countProgress(ProgressScope scope, std::int64_t done) {
+  if (!progressQueue_) return;
+  std::lock_guard lock(*progressQueue_);
+  const auto& progress = progressSlot(scope);
+  if (!progress) return;
+  const auto total = progress->totalUnitCount();
+  const double step = static_cast<double>(done - progress->completedUnitCount()) / static_cast<double>(total);
+  if (step > 0.01 || total - done <= 1) {
+    progress->setCompletedUnitCount(done);
+    publishProgress(scope);
   }
-  try {
-    dbQueue_ = std::make_unique<core::db::DatabaseQueue>(copy, configuration);
-    dbQueue_->read([](Database& db) { db.fetchOne("SELECT count(*) FROM sqlite_master"); });
-  } catch (const std::exception& error) {
-    throw failure(error.what());
-  }
+}
+
+void LightroomCatalogHelper::completeProgress(ProgressScope scope) {
+  if (!progressQueue_) return;
+  std::lock_guard lock(*progressQueue_);
+  const auto& progress = progressSlot(scope);
+  if (!progress) return;
+  progress->setCompletedUnitCount(progress->totalUnitCount());
+  publishProgress(scope);
 }
 
 template <class F>
 bool LightroomCatalogHelper::read(F&& body) {
-  if (!dbQueue_) return false;
-  dbQueue_->read([&](Database& db) { body(db); });
+  if (!dbQueue()) return false;
+  dbQueue()->read([&](Database& db) { body(db); });
   return true;
 }
 
@@ -336,15 +325,20 @@ void LightroomCatalogHelper::setPresetLoader(PresetLoader loader) {
   presetLoader() = std::move(loader);
 }
 
-bool LightroomCatalogHelper::load(CatalogLoadingHint hint) {
-  if (dbQueue_) return true;
-  openDatabase(hint);
+bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
+  if (dbQueue()) return true;
   try {
+    SQLiteDatabaseCatalogHelper::performLoad(hint);
+    // Opening is lazy in SQLite: a file that is no database fails at the first read.
     read([&](Database& db) { loadStructure(db); });
-  } catch (const CatalogError&) {
-    throw;
   } catch (const std::exception& error) {
-    throw CatalogError::cannotLoad("Cannot read the Lightroom catalog '" + catalogUrl_ + "': " + error.what());
+    // Nothing half-loaded stays: the load can be tried again.
+    unLoad();
+    if (const auto* catalogError = dynamic_cast<const CatalogError*>(&error);
+        catalogError && catalogError->errorCase() != CatalogError::Case::cannotLoad) {
+      throw;
+    }
+    throw CatalogError::cannotLoad("Cannot read the Lightroom catalog '" + getCatalogURL() + "': " + error.what());
   }
   buildImportMaps();
   if (hint == CatalogLoadingHint::failable) return true;
@@ -460,7 +454,7 @@ void LightroomCatalogHelper::readDetectedFaces(Database& db) {
     if (!faceUuid || !uuid) return;
     auto face = makeDetectedFace(*uuid, *faceUuid, *tlx, *trx, *bly, *try_, *bry,
                                  optionalColumn<std::string>(row, "imageOrientation"));
-    if (face) facesForVersions_[*uuid].push_back(std::move(*face));
+    if (face) facesForVersions_[*uuid].push_back(std::make_shared<LightroomDetectedFace>(std::move(*face)));
   });
 }
 
@@ -475,8 +469,12 @@ void LightroomCatalogHelper::readChangeTags(Database& db) {
   for (const auto& [id, text] : joined) masterVersionChangeTag_[id] = md5Hex(text);
 }
 
+std::string LightroomCatalogHelper::previewsDatabasePath() const {
+  return (fs::path(previewsFolderPath()) / "previews.db").string();
+}
+
 void LightroomCatalogHelper::loadPreviews() {
-  const auto path = (fs::path(previewsFolderPath()) / "previews.db").string();
+  const auto path = previewsDatabasePath();
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return;
   try {
@@ -486,19 +484,14 @@ void LightroomCatalogHelper::loadPreviews() {
     configuration.foreignKeysEnabled = false;
     Database previews(path, configuration);
     std::map<std::string, std::int64_t> entries;
-    previews.forEachRow("SELECT * FROM ImageCacheEntry", {}, [&](const Row& row) {
-      entries[requireColumn<std::string>(row, "uuid", "ImageCacheEntry") + "-" +
-              requireColumn<std::string>(row, "digest", "ImageCacheEntry")] =
-          requireColumn<std::int64_t>(row, "imageId", "ImageCacheEntry");
-    });
+    for (const auto& entry : PyramidImageCacheEntry::fetchAll(previews)) {
+      entries[entry.uuid + "-" + entry.digest] = entry.imageId;
+    }
     std::map<std::int64_t, PyramidPreviewData> data;
-    previews.forEachRow("SELECT * FROM Pyramid", {}, [&](const Row& row) {
-      PyramidPreviewData preview{requireColumn<std::string>(row, "uuid", "Pyramid"),
-                                 requireColumn<std::string>(row, "colorProfile", "Pyramid"),
-                                 requireColumn<std::string>(row, "digest", "Pyramid")};
+    for (auto& preview : PyramidPreviewData::fetchAll(previews)) {
       const auto entry = entries.find(preview.uuid + "-" + preview.digest);
       data[entry == entries.end() ? -1 : entry->second] = std::move(preview);
-    });
+    }
     pyramidPreviewData_ = std::move(data);
   } catch (const std::exception& loadError) {
     TREMOLINE_KIT_LOG(LogLevel::severe,
@@ -514,9 +507,9 @@ std::optional<std::string> LightroomCatalogHelper::databaseVersion() {
 
 std::optional<CatalogInfo> LightroomCatalogHelper::getInfo() {
   if (info_) return info_;
-  if (!dbQueue_) return std::nullopt;
-  CatalogInfo info(CatalogType::lightroom(), catalogUrl_);
-  info.volume = CatalogVolume::fromURL(catalogUrl_, false);
+  if (!dbQueue()) return std::nullopt;
+  CatalogInfo info(CatalogType::lightroom(), getCatalogURL());
+  info.volume = CatalogVolume::fromURL(getCatalogURL(), false);
   info.hasActiveCloudSynchronization = hasActiveCloudSynchronization();
   if (const auto version = databaseVersion()) {
     info.databaseVersion = version;
@@ -861,16 +854,16 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     std::vector<MasterDefinitionPtr> cached;
     const auto all = values(*masterMap_);
     for (std::size_t i = 0; i < all.size(); ++i) {
-      if (target_) target_->trigger(all[i], static_cast<double>(i) / static_cast<double>(all.size()));
+      if (masterTrigger()) masterTrigger()->trigger(all[i], static_cast<double>(i) / static_cast<double>(all.size()));
       cached.push_back(all[i]);
     }
     return cached;
   }
   std::map<std::string, std::shared_ptr<LightroomMasterDefinition>> result;
   importMasterMap_.emplace();
-  const bool skipMetadata = configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   buildImportMaps();
-  if (!dbQueue_) {
+  if (!dbQueue()) {
     if (!filter) masterMap_.emplace();
     return {};
   }
@@ -879,8 +872,10 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
   std::int64_t offline = 0;
   try {
     read([&](Database& db) {
-      const double total = static_cast<double>(
-          std::max<std::int64_t>(1, db.fetchValue<std::int64_t>(q::kMastersSimpleCountQuery).value_or(1)));
+      const auto count =
+          std::max<std::int64_t>(1, db.fetchValue<std::int64_t>(q::kMastersSimpleCountQuery).value_or(1));
+      const double total = static_cast<double>(count);
+      startProgress(ProgressScope::masterScanning, count);
       std::int64_t built = 0;
       db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
         if (!keepGoing) return;
@@ -901,14 +896,15 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           return;
         }
         if (!master) {
-          if (target_) target_->trigger(CatalogError::CatalogReadError::missingFilePath);
+          if (masterTrigger()) masterTrigger()->trigger(CatalogError::CatalogReadError::missingFilePath);
           return;
         }
         if (isOffline) ++offline;
         result[master->_uuid] = master;
         if (master->_importUuid) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
         ++built;
-        if (target_) target_->trigger(master, static_cast<double>(built) / total);
+        countProgress(ProgressScope::masterScanning, built);
+        if (masterTrigger()) masterTrigger()->trigger(master, static_cast<double>(built) / total);
       });
     });
   } catch (const std::exception& error) {
@@ -932,7 +928,6 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
 
 std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(Database& db, const Row& row,
                                                                                bool skipMetadata, bool& isOffline) {
-  (void)skipMetadata;
   auto m = std::make_shared<LightroomMasterDefinition>();
   m->id_local = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   m->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
@@ -998,6 +993,12 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(D
   } else {
     m->_pixelWidth = m->_fileWidth;
     m->_pixelHeight = m->_fileHeight;
+  }
+  // The file itself is read only where the configuration allows it.
+  if (!configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk)) m->computeCCT();
+  if (!skipMetadata) {
+    m->readIOProperties(
+        !configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry));
   }
   const auto iptc = AgLibraryIPTC::fetch(db, m->id_local);
   auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, m->id_local);
@@ -1114,18 +1115,24 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
     incrementalVersionsForMasterMap_.emplace();
     incrementalVersionMap_.emplace();
   }
-  const bool skipMetadata = configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   const std::set<std::string> accepted = restrictTo ? std::set<std::string>{restrictTo->_uuid} : masterIds();
   Map result;
   bool complete = true;
   bool failed = false;
-  if (dbQueue_) {
+  if (dbQueue()) {
     try {
       read([&](Database& db) {
         const auto localGlobal = masterLocalGlobalMap(db);
+        const auto count = restrictTo ? db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQueryForTargetMaster,
+                                                                    {restrictTo->id_local, restrictTo->id_local})
+                                      : db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQuery);
+        startProgress(ProgressScope::versionScanning, count.value_or(1));
+        std::int64_t handled = 0;
         const auto handle = [&](const Row& row) {
           if (!complete) return;
           if (cancellation && cancellation->isCancelled()) complete = false;
+          countProgress(ProgressScope::versionScanning, ++handled);
           try {
             const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
             const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
@@ -1164,6 +1171,8 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
       TREMOLINE_KIT_LOG(LogLevel::severe,
                         "Unexpected error while building the versions map: " + std::string(error.what()));
     }
+    // Observers see the pass end, whether it completed, failed or was cancelled.
+    completeProgress(ProgressScope::versionScanning);
   }
   // Only a whole, uncancelled reading becomes the cache.
   if (complete && !failed) {
@@ -1419,25 +1428,31 @@ std::optional<bool> LightroomCatalogHelper::isRootFolder(const std::string& forI
   return !it->second->_parentUuid.has_value();
 }
 
-std::map<std::string, std::pair<std::string, std::string>> LightroomCatalogHelper::smartCollections() {
-  std::map<std::string, std::pair<std::string, std::string>> result;
+std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> LightroomCatalogHelper::smartCollections() {
+  std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> result;
   try {
     read([&](Database& db) {
       if (!db.hasTable("AgLibraryCollectionContent")) return;
-      db.forEachRow(
-          "SELECT c.id_local, c.name, cc.content FROM AgLibraryCollection c LEFT JOIN AgLibraryCollectionContent cc "
-          "ON cc.collection = c.id_local AND cc.owningModule = 'ag.library.smart_collection' WHERE c.creationId = ? "
-          "AND c.systemOnly = 0",
-          {rawValue(LRCollectionType::SmartCollection)}, [&](const Row& row) {
-            const auto id = optionalColumn<std::int64_t>(row, "id_local");
-            if (!id) return;
-            result[std::to_string(*id)] = {optionalColumn<std::string>(row, "name").value_or(""),
-                                           optionalColumn<std::string>(row, "content").value_or("")};
-          });
+      db.forEachRow(q::kSmartCollectionsQuery, {rawValue(LRCollectionType::SmartCollection)}, [&](const Row& row) {
+        const auto id = optionalColumn<std::int64_t>(row, "id_local");
+        if (!id) return;
+        const auto parent = optionalColumn<std::int64_t>(row, "parent");
+        result.push_back(std::make_shared<LightroomSmartAlbumDefinition>(
+            std::to_string(*id), optionalColumn<std::string>(row, "name").value_or(""),
+            parent ? std::optional<std::string>(std::to_string(*parent)) : std::nullopt,
+            optionalColumn<std::string>(row, "content").value_or("")));
+      });
     });
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "'" + catalogFileName() + "' : cannot read the smart collections: " + error.what());
   }
   return result;
+}
+
+std::vector<std::shared_ptr<SmartAlbumDefinition>> LightroomCatalogHelper::smartAlbums() {
+  const auto collections = smartCollections();
+  return {collections.begin(), collections.end()};
 }
 
 // ---- Volumes -------------------------------------------------------------------------------
@@ -1486,7 +1501,7 @@ std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(cons
 void LightroomCatalogHelper::buildStacksIfNeeded() {
   if (stacks_) return;
   stacks_.emplace();
-  if (!dbQueue_) return;
+  if (!dbQueue()) return;
   const auto buildKind = [&](Database& db, bool collection) {
     const auto rows = db.fetchAll(collection ? q::kCollectionStacksQuery : q::kFolderStacksQuery);
     for (const auto& row : rows) {
@@ -1555,6 +1570,10 @@ constexpr std::string_view kVideoVersionRowsQuery =
     "            LEFT OUTER JOIN Adobe_images ai ON agvi.image = ai.id_local\n                        LEFT OUTER "
     "JOIN Adobe_AdditionalMetadata amd ON amd.image = ai.id_local\n                        LEFT OUTER JOIN "
     "AGLibraryImportImage im ON im.image = ai.id_local";
+constexpr std::string_view kVideoCountQuery =
+    "SELECT count(*) from AgVideoInfo agvi LEFT OUTER JOIN Adobe_images ai ON agvi.image = ai.id_local WHERE "
+    "ai.masterImage IS NULL";
+constexpr std::string_view kVideoVersionCountQuery = "SELECT count(*) from AgVideoInfo";
 constexpr std::string_view kAllVideoImageIdsQuery =
     "SELECT agvi.id_local, ai.id_global as uuid from AgVideoInfo agvi\nLEFT OUTER JOIN Adobe_images ai ON agvi.image = "
     "ai.id_local";
@@ -1576,9 +1595,18 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
   std::set<std::string> folders, roots;
   try {
     read([&](Database& db) {
+      std::int64_t count = 1;
+      try {
+        count = db.fetchValue<std::int64_t>(kVideoCountQuery).value_or(1);
+      } catch (const std::exception&) {
+        // The count only sizes the progress.
+      }
+      startProgress(ProgressScope::videoScanning, count);
+      std::int64_t handled = 0;
       db.forEachRow(kVideoRowsQuery, {}, [&](const Row& row) {
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
+        countProgress(ProgressScope::videoScanning, ++handled);
         try {
           auto v = std::make_shared<LightroomVideoMasterDefinition>();
           v->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
@@ -1710,9 +1738,17 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
   try {
     read([&](Database& db) {
       const auto localGlobal = masterLocalGlobalMap(db);
+      std::int64_t count = 1;
+      try {
+        count = db.fetchValue<std::int64_t>(kVideoVersionCountQuery).value_or(1);
+      } catch (const std::exception&) {
+      }
+      startProgress(ProgressScope::videoScanning, count);
+      std::int64_t handled = 0;
       db.forEachRow(kVideoVersionRowsQuery, {}, [&](const Row& row) {
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
+        countProgress(ProgressScope::videoScanning, ++handled);
         try {
           const auto image = requireColumn<std::int64_t>(row, "aiIdLocal", "Adobe_images");
           const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
@@ -1839,8 +1875,8 @@ std::optional<LightroomFaceDefinition> LightroomCatalogHelper::face(const std::s
   return it->second;
 }
 
-std::vector<LightroomDetectedFace> LightroomCatalogHelper::detectedFaces(const LightroomFaceDefinition& forFace) {
-  std::vector<LightroomDetectedFace> result;
+std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const LightroomFaceDefinition& forFace) {
+  std::vector<DetectedFacePtr> result;
   if (!hasFaceTables_) return result;
   try {
     read([&](Database& db) {
@@ -1852,7 +1888,7 @@ std::vector<LightroomDetectedFace> LightroomCatalogHelper::detectedFaces(const L
         if (!tlx || !tly || !trx || !try_ || !blx || !bly || !brx || !bry || !version) return;
         if (auto face = makeDetectedFace(*version, forFace.uuid, *tlx, *trx, *bly, *try_, *bry,
                                          optionalColumn<std::string>(row, "imageOrientation"))) {
-          result.push_back(std::move(*face));
+          result.push_back(std::make_shared<LightroomDetectedFace>(std::move(*face)));
         }
       });
     });
@@ -1865,12 +1901,42 @@ std::vector<LightroomDetectedFace> LightroomCatalogHelper::detectedFaces(const L
   return result;
 }
 
-std::vector<LightroomDetectedFace> LightroomCatalogHelper::detectedFaces(const VersionDefinition& inVersion) {
-  const auto it = facesForVersions_.find(inVersion.uuid());
-  return it == facesForVersions_.end() ? std::vector<LightroomDetectedFace>{} : it->second;
+std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces() {
+  std::vector<DetectedFacePtr> result;
+  for (const auto& [version, faces] : facesForVersions_) result.insert(result.end(), faces.begin(), faces.end());
+  return result;
 }
 
-std::vector<std::string> LightroomCatalogHelper::detectedFaceUuids(const LightroomVersionDefinition& inVersion) {
+DetectedFacePtr LightroomCatalogHelper::detectedFace(const std::string& withUuid) {
+  const auto bar = withUuid.find('|');
+  if (bar == std::string::npos) return nullptr;
+  const auto it = facesForVersions_.find(withUuid.substr(0, bar));
+  if (it == facesForVersions_.end()) return nullptr;
+  for (const auto& face : it->second) {
+    if (face->uuid() == withUuid) return face;
+  }
+  return nullptr;
+}
+
+std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const std::string& forId) {
+  const auto person = face(forId);
+  if (!person) return {};
+  return detectedFaces(*person);
+}
+
+std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const VersionDefinition& inVersion) {
+  const auto it = facesForVersions_.find(inVersion.uuid());
+  if (it == facesForVersions_.end()) return {};
+  return {it->second.begin(), it->second.end()};
+}
+
+std::vector<std::string> LightroomCatalogHelper::detectedFaceUuids(const VersionDefinition& version) {
+  const auto* lightroom = dynamic_cast<const LightroomVersionDefinition*>(&version);
+  if (!lightroom) {
+    throw CatalogError(CatalogError::Case::cannotAccessVersion,
+                       "the version " + version.uuid() + " is not a version of a Lightroom catalog");
+  }
+  const auto& inVersion = *lightroom;
   std::vector<std::string> result;
   if (!hasFaceTables_) return result;
   try {

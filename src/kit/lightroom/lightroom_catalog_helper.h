@@ -13,11 +13,16 @@
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/face_capabilities.h"
+#include "kit/reader/sqlite_database_catalog_helper.h"
 
 namespace tremoline::core::db {
 class Database;
-class DatabaseQueue;
 }  // namespace tremoline::core::db
+
+namespace tremoline::platform {
+class Progress;
+}  // namespace tremoline::platform
 
 namespace tremoline::kit {
 
@@ -36,10 +41,9 @@ struct LightroomReadingIssue {
 /// The reader of a Lightroom Classic catalog (one SQLite file with the extension "lrcat").
 ///
 /// The catalog is only ever read: in place with SQLite's immutable mode when nothing else uses it,
-/// otherwise (a lock file or a write-ahead log beside it, or the forceCopy hint) from a consistent
-/// copy made with SQLite's online backup into a private folder that unLoad() removes.
-class LightroomCatalogHelper final : public CatalogHelperWithCombine,
-                                     public HasClosingWork,
+/// otherwise (a lock file or a write-ahead log beside it, or the forceCopy hint) from the private
+/// working copy of the SQLite reader base, which unLoad() removes.
+class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                      public HasImportSessions,
                                      public HasTimeline,
                                      public HasIncrementalVersions,
@@ -50,51 +54,53 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
                                      public HasStacks,
                                      public HasStableCatalogUUID,
                                      public HasCloudSynchronization,
-                                     public HasVideoVersions {
+                                     public HasVideoVersions,
+                                     public HasSmartAlbums,
+                                     public HasFacesInVersions {
  public:
   /// Null unless `path` names an existing regular file.
   static std::shared_ptr<LightroomCatalogHelper> make(const std::string& path,
                                                       const CatalogHelperConfiguration& configuration);
   ~LightroomCatalogHelper() override;
+  /// The label of the progress queue, absent when the configuration skips progress monitoring.
+  static constexpr const char* kProgressQueueLabel = "Lightroom.Progress";
   LightroomCatalogHelper(const LightroomCatalogHelper&) = delete;
   LightroomCatalogHelper& operator=(const LightroomCatalogHelper&) = delete;
   LightroomCatalogHelper(LightroomCatalogHelper&&) = delete;
   LightroomCatalogHelper& operator=(LightroomCatalogHelper&&) = delete;
 
   // CatalogHelper.
-  /// Opens the database and reads the catalog's structure. Throws CatalogError cannotLoad when the
-  /// database cannot be opened, cannotAccessDetectedFaces when faces or change tags cannot be read.
-  bool load(CatalogLoadingHint hint) override;
+  /// Opens the database through the base and reads the catalog's structure. Throws CatalogError
+  /// cannotLoad when the database cannot be opened or read, cannotAccessDetectedFaces when faces or
+  /// change tags cannot be read.
+  bool performLoad(CatalogLoadingHint hint) override;
   std::optional<CatalogInfo> getInfo() override;
   std::shared_ptr<CatalogSignature> signature() override;
   CatalogType getCatalogType() const override { return CatalogType::lightroom(); }
   std::string getCatalogName() const override { return catalogFileName(); }
-  std::string getCatalogURL() const override { return catalogUrl_; }
-  const CatalogHelperConfiguration& configuration() const override { return configuration_; }
-  void unLoad() override;
 
   // Database placement.
-  std::optional<std::string> mainDatabaseUrl() const { return catalogUrl_; }
+  std::optional<std::string> mainDatabaseUrl() const override { return getCatalogURL(); }
   /// The catalog path with its extension replaced by "lrcat-wal".
-  std::string walDatabaseUrl() const;
+  std::optional<std::string> walDatabaseUrl() const override;
   /// The catalog path with its extension replaced by "lrcat.lock".
   std::string lockFileUrl() const;
-  bool catalogIsAPackage() const { return false; }
+  bool catalogIsAPackage() const override { return false; }
   /// The catalog file name without its extension.
   std::string catalogFileName() const;
   /// True for forceCopy, or when a lock file or a non-empty write-ahead log lies beside the catalog.
-  bool shouldCopyDatabase(CatalogLoadingHint hint) const;
+  bool shouldCopyDatabase(CatalogLoadingHint hint) const override;
   /// A lock file beside the catalog: Lightroom Classic keeps one while the catalog is open.
-  bool isCurrentlyOpenInApp() const;
-  /// Whether the last load read a working copy rather than the catalog itself.
-  bool isReadingWorkingCopy() const { return workingCopyFolder_.has_value(); }
+  bool isCurrentlyOpenInApp() const override;
   /// The folder "<name> Previews.lrdata" beside the catalog.
   std::string previewsFolderPath() const;
   std::string smartPreviewsFolderPath() const;
-
-  // Combine.
-  void attachMasterTrigger(std::shared_ptr<MasterTrigger> trigger) override { target_ = std::move(trigger); }
-  void detachMasterTrigger() override { target_.reset(); }
+  /// "previews.db" in the previews folder: the preview readers open it themselves.
+  std::string previewsDatabasePath() const;
+  /// The pyramid of each image (`id_local` of its row) the load found in the previews database.
+  const std::map<std::int64_t, PyramidPreviewData>& pyramidPreviewData() const { return pyramidPreviewData_; }
+  /// Whether progress is published (the configuration does not skip progress monitoring).
+  bool hasProgressQueue() const { return progressQueue_ != nullptr; }
 
   // Masters.
   std::vector<std::string> masterFolders() override;
@@ -139,8 +145,9 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
   std::vector<std::string> folderIds() override;
   OrganizationFolderPtr folder(const std::string& forId) override;
   std::optional<bool> isRootFolder(const std::string& forId) override;
-  /// Smart collections: name and the stored search text, by the decimal text of `id_local`.
-  std::map<std::string, std::pair<std::string, std::string>> smartCollections();
+  /// The smart collections with their stored search text, in `id_local` order.
+  std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> smartCollections();
+  std::vector<std::shared_ptr<SmartAlbumDefinition>> smartAlbums() override;
 
   // Volumes.
   std::vector<FileVolumePtr> fileVolumes() override;
@@ -161,12 +168,20 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
   /// Throws CatalogError cannotAccessFaces when the keywords cannot be read (first call only).
   std::vector<LightroomFaceDefinition> faces();
   std::optional<LightroomFaceDefinition> face(const std::string& withUuid);
-  /// Throws CatalogError cannotAccessDetectedFaces.
-  std::vector<LightroomDetectedFace> detectedFaces(const LightroomFaceDefinition& forFace);
-  /// The confirmed regions of a version, from the load.
-  std::vector<LightroomDetectedFace> detectedFaces(const VersionDefinition& inVersion);
-  /// Person uuids confirmed in a Lightroom version; throws CatalogError cannotAccessDetectedFaces.
-  std::vector<std::string> detectedFaceUuids(const LightroomVersionDefinition& inVersion);
+  /// The confirmed regions of one person, read again at each call; throws CatalogError
+  /// cannotAccessDetectedFaces.
+  std::vector<DetectedFacePtr> detectedFaces(const LightroomFaceDefinition& forFace);
+  /// Every confirmed region of the catalog, from the load, by version.
+  std::vector<DetectedFacePtr> detectedFaces() override;
+  /// The region "<version uuid>|<person uuid>", or null.
+  DetectedFacePtr detectedFace(const std::string& withUuid) override;
+  /// The confirmed regions of the person with that uuid; none for an unknown uuid.
+  std::vector<DetectedFacePtr> detectedFaces(const std::string& forId) override;
+  /// The confirmed regions of a version, from the load; any kind of version is accepted.
+  std::vector<DetectedFacePtr> detectedFaces(const VersionDefinition& inVersion) override;
+  /// Person uuids confirmed in a Lightroom version; throws CatalogError cannotAccessVersion for a
+  /// version of another kind, cannotAccessDetectedFaces when the tables cannot be read.
+  std::vector<std::string> detectedFaceUuids(const VersionDefinition& inVersion) override;
 
   // Videos.
   std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) override;
@@ -198,13 +213,19 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
  private:
   LightroomCatalogHelper(std::string path, CatalogHelperConfiguration configuration);
 
+  // Progress of one reading; nothing without a progress queue. Published steps are above 1 %,
+  // and the last two counts are always published.
+  void startProgress(ProgressScope scope, std::int64_t total);
+  void countProgress(ProgressScope scope, std::int64_t done);
+  void completeProgress(ProgressScope scope);
+  std::shared_ptr<platform::Progress>& progressSlot(ProgressScope scope);
+
   template <class F>
   bool read(F&& body);
   /// The texts of one column over a query's rows; empty (and logged) when the query fails.
   std::set<std::string> idSet(std::string_view query, const char* column);
   std::optional<core::db::DatabaseValue> variableValue(core::db::Database& db, std::string_view name);
   std::optional<std::string> variableText(std::string_view name);
-  void openDatabase(CatalogLoadingHint hint);
   void loadStructure(core::db::Database& db);
   void readKeywords(core::db::Database& db);
   void readDetectedFaces(core::db::Database& db);
@@ -227,11 +248,10 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
   std::string hashOfQuery(std::string_view sql, int fields, std::int64_t fallback);
   void addIssue(LightroomReadingIssue::Kind kind, CatalogObjectType type, std::string id, std::string message);
 
-  std::string catalogUrl_;
-  CatalogHelperConfiguration configuration_;
-  std::unique_ptr<core::db::DatabaseQueue> dbQueue_;
-  std::optional<std::string> workingCopyFolder_;
-  std::shared_ptr<MasterTrigger> target_;
+  // Serialises every change and publication of the progress objects; absent when the
+  // configuration skips progress monitoring.
+  std::unique_ptr<std::mutex> progressQueue_;
+  std::shared_ptr<platform::Progress> masterProgress_, versionProgress_, videoProgress_;
 
   std::string catalogUUID_;
   std::optional<CatalogInfo> info_;
@@ -256,7 +276,7 @@ class LightroomCatalogHelper final : public CatalogHelperWithCombine,
   std::optional<std::map<std::int64_t, std::string>> masterLocalGlobalMap_;
   std::map<std::int64_t, std::string> masterVersionChangeTag_;
   std::map<std::string, std::shared_ptr<LightroomOrganizationFolder>> organizationFolders_;
-  std::map<std::string, std::vector<LightroomDetectedFace>> facesForVersions_;
+  std::map<std::string, std::vector<std::shared_ptr<LightroomDetectedFace>>> facesForVersions_;
   std::map<std::int64_t, PyramidPreviewData> pyramidPreviewData_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomVideoMasterDefinition>>> videoMap_;
   std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVideoVersionDefinition>>>>

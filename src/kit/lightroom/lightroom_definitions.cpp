@@ -1,15 +1,22 @@
 #include "kit/lightroom/lightroom_definitions.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 
 #include "core/db/database.h"
 #include "core/db/row.h"
+#include "core/imaging/image_source.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/signposts/signposts.h"
 
 namespace tremoline::kit {
 
@@ -102,6 +109,17 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
       captureDate_(captureDate),
       originalDate_(originalDate),
       rating_(rating) {
+  // The catalog stores most packets compressed: inflate once, here.
+  if (xmp_ && !xmp_->empty()) {
+    try {
+      xmp_ = MetaUtilities::uncompressedBlob(*xmp_);
+    } catch (const CompressedBlobError& error) {
+      // A damaged blob loses the catalog's XMP only; the harvested values still apply.
+      TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                        "A Lightroom XMP packet cannot be inflated: " + std::string(error.what()));
+      xmp_.reset();
+    }
+  }
   // Interned texts are resolved now, so the metadata does not keep the helper alive.
   const auto put = [&](const char* key, const std::optional<std::string>& value) {
     if (value) internedTexts_[key] = *value;
@@ -124,12 +142,7 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
 
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
   if (!xmp_ || xmp_->empty()) return std::nullopt;
-  try {
-    return MetaUtilities::uncompressedBlob(*xmp_);
-  } catch (const CompressedBlobError&) {
-    // A damaged blob loses the catalog's XMP only; the harvested values still apply.
-    return std::nullopt;
-  }
+  return *xmp_;
 }
 
 void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const FaceList&) const {
@@ -294,16 +307,29 @@ std::string LightroomFaceDefinition::description() const {
 
 core::CGRect LightroomDetectedFace::unrotatedRect() const {
   // Turning back by r is turning on by 360 - r.
-  switch (rotation) {
+  switch (_rotation) {
     case 90:
-      return turned(rect, 270);
+      return turned(_rect, 270);
     case 180:
-      return turned(rect, 180);
+      return turned(_rect, 180);
     case 270:
-      return turned(rect, 90);
+      return turned(_rect, 90);
     default:
-      return rect;
+      return _rect;
   }
+}
+
+std::string LightroomDetectedFace::description() const {
+  const auto r = unrotatedRect();
+  // Locale-independent digits: the text goes into logs and golden listings.
+  const auto fixed = [](double value, int precision) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+    return std::string(buffer, result.ptr);
+  };
+  return "Lightroom Detected Face: versionId=" + versionId + " faceUuid=" + _faceUuid + " rect=(" + fixed(r.minX(), 3) +
+         ", " + fixed(r.minY(), 3) + ", " + fixed(r.width(), 3) + ", " + fixed(r.height(), 3) +
+         ") \u299E=" + std::to_string(_rotation) + " confidence=" + fixed(_confidence.value_or(-1.0), 1);
 }
 
 std::optional<LightroomDetectedFace> makeDetectedFace(std::string versionId, std::string faceUuid, double tl_x,
@@ -313,8 +339,179 @@ std::optional<LightroomDetectedFace> makeDetectedFace(std::string versionId, std
   if (!code) return std::nullopt;
   const int rotation = degrees(*code);
   const core::CGRect rect(tl_x, 1 - bl_y, tr_x - tl_x, br_y - tr_y);
-  return LightroomDetectedFace{std::move(versionId), std::move(faceUuid), turned(rect, rotation), rotation,
-                               std::nullopt};
+  return LightroomDetectedFace(std::move(versionId), std::move(faceUuid), turned(rect, rotation), rotation);
+}
+
+std::string LightroomSmartAlbumDefinition::description() const {
+  return "Lightroom Smart Collection '" + _name + "' : uuid=" + _uuid;
+}
+
+// ---- Master file properties ----
+
+std::optional<std::string> LightroomMasterDefinition::colorSpaceName() const {
+  if (!_masterIOProperties) return std::nullopt;
+  return _masterIOProperties->profileName();
+}
+
+void LightroomMasterDefinition::readIOProperties(bool force) {
+  if (_masterIOProperties) return;
+  if (!force && _fileWidth && _fileHeight && lrOrientation) return;
+  if (!_masterPath) return;
+  const auto& log = KespCatalogKitModule::signpostLog();
+  static const platform::_OSSignpostID signpostID(log);
+  const std::string format = lightroomFileFormat(_fileFormat);
+  const std::string extension = pathExtension(*_masterPath);
+  platform::signpostBegin(log, "readIOProperties inside Master", signpostID, "Type: %@ - EXT: %@", format, extension);
+  if (const auto source = core::ImageSource::fromURL(*_masterPath)) _masterIOProperties = source->properties(0);
+  const auto fromFile = [&](bool width) -> std::optional<CGFloat> {
+    if (!_masterIOProperties) return std::nullopt;
+    return width ? _masterIOProperties->pixelWidth() : _masterIOProperties->pixelHeight();
+  };
+  // A zero size in the catalog is no size.
+  if (!_fileWidth || *_fileWidth == 0) _fileWidth = fromFile(true);
+  if (!_fileHeight || *_fileHeight == 0) _fileHeight = fromFile(false);
+  platform::signpostEnd(log, "readIOProperties inside Master", signpostID, "Type: %@ - EXT: %@", format, extension);
+}
+
+std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>> LightroomMasterDefinition::synthesize(
+    const VersionDefinition& forVersion, const VersionPreview& preview, const std::string& namingSuffix,
+    bool applySuffixToVersionName) const {
+  if (forVersion.masterUuid() != _uuid) return {nullptr, nullptr, std::nullopt};
+  const auto* version = dynamic_cast<const LightroomVersionDefinition*>(&forVersion);
+  if (!version) return {nullptr, nullptr, std::nullopt};
+  const std::string suffix = core::trimmingTrailingWhitespace(namingSuffix);
+
+  auto master = std::make_shared<LightroomMasterDefinition>(*this);
+  master->_uuid = platform::randomUUIDText();
+  master->_isTrulyRaw = false;
+  master->_fileFormat = preview.imageType();
+  master->fileIsPreview = true;
+  master->_masterPath = preview.path();
+  master->path = preview.path();
+  if (preview.data() && preview.dataType() == PreviewDataType::jpegData) {
+    const auto file =
+        (std::filesystem::temp_directory_path() / (platform::randomUUIDText() + suffix + ".jpg")).string();
+    bool written = false;
+    if (version->_masterOrientation && *version->_masterOrientation != EXIF::EXIFOrientation::TopLeft) {
+      written = MetaUtilities::writeImage(*preview.data(), file, *version->_masterOrientation);
+    } else {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(preview.data()->data()),
+                static_cast<std::streamsize>(preview.data()->size()));
+      written = static_cast<bool>(out);
+    }
+    if (!written) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to write the preview to a temporary location"));
+      throw CatalogError(CatalogError::Case::cannotCreatePreview,
+                         "Failed to write the preview to a temporary location.");
+    }
+    const auto size = preview.size();
+    master->_fileWidth = size ? std::optional<CGFloat>(size->width) : std::nullopt;
+    master->_fileHeight = size ? std::optional<CGFloat>(size->height) : std::nullopt;
+    master->_masterPath = file;
+    master->path = file;
+  }
+  master->_thumbnailPath.reset();
+  master->_miniThumbnailPath.reset();
+  master->_previewPath.reset();
+  const auto dataSize = preview.dataSize();
+  master->_fileSize = dataSize ? std::optional<std::uint64_t>(*dataSize) : std::nullopt;
+
+  auto copy = std::make_shared<LightroomVersionDefinition>(*version);
+  copy->_masterUuid = master->_uuid;
+  copy->_uuid = platform::randomUUIDText();
+  copy->_versionNumber = 0;
+  if (applySuffixToVersionName && !suffix.empty()) copy->_versionName = copy->_versionName.value_or("") + suffix;
+  return {master, copy, std::nullopt};
+}
+
+// ---- Preview cache records ----
+
+namespace {
+
+template <class T>
+T requiredPreviewColumn(const core::db::Row& row, const char* table, const char* column) {
+  if (!row.hasColumn(column)) throw LightroomRecordError(table, column, "the column is missing");
+  std::optional<T> value;
+  try {
+    value = row.get<T>(std::string_view(column));
+  } catch (const std::exception& error) {
+    throw LightroomRecordError(table, column, error.what());
+  }
+  if (!value) throw LightroomRecordError(table, column, "the value is NULL");
+  return std::move(*value);
+}
+
+std::optional<std::string> firstMatchingKey(const std::vector<std::string>& keys, const std::string& pattern) {
+  try {
+    const std::regex expression(pattern);
+    for (const auto& key : keys) {
+      if (std::regex_search(key, expression)) return key;
+    }
+  } catch (const std::regex_error&) {
+    // A pattern that is no regular expression names no key.
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PyramidImageCacheEntry PyramidImageCacheEntry::fromRow(const core::db::Row& row) {
+  constexpr const char* table = "ImageCacheEntry";
+  PyramidImageCacheEntry entry;
+  entry.imageId = requiredPreviewColumn<std::int64_t>(row, table, "imageId");
+  entry.uuid = requiredPreviewColumn<std::string>(row, table, "uuid");
+  entry.digest = requiredPreviewColumn<std::string>(row, table, "digest");
+  if (row.hasColumn("orientation")) {
+    try {
+      entry.orientation = row.get<std::string>(std::string_view("orientation"));
+    } catch (const std::exception& error) {
+      throw LightroomRecordError(table, "orientation", error.what());
+    }
+  }
+  return entry;
+}
+
+std::vector<PyramidImageCacheEntry> PyramidImageCacheEntry::fetchAll(core::db::Database& db) {
+  std::vector<PyramidImageCacheEntry> entries;
+  db.forEachRow("SELECT * FROM ImageCacheEntry", {},
+                [&](const core::db::Row& row) { entries.push_back(fromRow(row)); });
+  return entries;
+}
+
+std::vector<std::pair<std::string, core::db::DatabaseValue>> PyramidImageCacheEntry::encoded() const {
+  std::vector<std::pair<std::string, core::db::DatabaseValue>> values{{"imageId", core::db::DatabaseValue(imageId)},
+                                                                      {"uuid", core::db::DatabaseValue(uuid)},
+                                                                      {"digest", core::db::DatabaseValue(digest)}};
+  if (orientation) values.emplace_back("orientation", core::db::DatabaseValue(*orientation));
+  return values;
+}
+
+std::optional<std::string> PyramidImageCacheEntry::codingKey(const std::string& pattern) {
+  return firstMatchingKey({"imageId", "uuid", "digest", "orientation"}, pattern);
+}
+
+PyramidPreviewData PyramidPreviewData::fromRow(const core::db::Row& row) {
+  constexpr const char* table = "Pyramid";
+  return PyramidPreviewData{requiredPreviewColumn<std::string>(row, table, "uuid"),
+                            requiredPreviewColumn<std::string>(row, table, "colorProfile"),
+                            requiredPreviewColumn<std::string>(row, table, "digest")};
+}
+
+std::vector<PyramidPreviewData> PyramidPreviewData::fetchAll(core::db::Database& db) {
+  std::vector<PyramidPreviewData> rows;
+  db.forEachRow("SELECT * FROM Pyramid", {}, [&](const core::db::Row& row) { rows.push_back(fromRow(row)); });
+  return rows;
+}
+
+std::vector<std::pair<std::string, core::db::DatabaseValue>> PyramidPreviewData::encoded() const {
+  return {{"uuid", core::db::DatabaseValue(uuid)},
+          {"colorProfile", core::db::DatabaseValue(colorProfile)},
+          {"digest", core::db::DatabaseValue(digest)}};
+}
+
+std::optional<std::string> PyramidPreviewData::codingKey(const std::string& pattern) {
+  return firstMatchingKey({"uuid", "colorProfile", "digest"}, pattern);
 }
 
 }  // namespace tremoline::kit

@@ -18,7 +18,10 @@
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/generic_entity.h"
+#include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/face_capabilities.h"
 
 namespace tremoline::core::db {
 class Database;
@@ -91,7 +94,10 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
 };
 
 /// One image file of the catalog.
-class LightroomMasterDefinition final : public MasterWithAlternate, public Editable {
+class LightroomMasterDefinition final : public MasterWithAlternate,
+                                        public Editable,
+                                        public HasMasterFileProperties,
+                                        public CanSynthesizeMasterForVersionPreview {
  public:
   bool _isTrulyRaw = true;
   std::int64_t id_local = 0;
@@ -115,6 +121,9 @@ class LightroomMasterDefinition final : public MasterWithAlternate, public Edita
   ImageType _fileFormat = ImageType::Unknown;
   std::optional<Date> _lastEditedDate;
   std::optional<std::int64_t> _changeTag;
+  std::shared_ptr<const CCT> _cct;
+  /// Read from the file once, then kept.
+  std::optional<core::ImageProperties> _masterIOProperties;
 
   std::string uuid() const override { return _uuid; }
   /// "Lightroom Classic Master <name>" ("Unnamed" without a name).
@@ -145,9 +154,24 @@ class LightroomMasterDefinition final : public MasterWithAlternate, public Edita
   std::optional<std::uint64_t> fileSize() const override { return _fileSize; }
   bool isTrulyRaw() const override { return _isTrulyRaw; }
   ImageType fileFormat() const override { return _fileFormat; }
-  std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
-  std::shared_ptr<const CCT> cct() const override { return nullptr; }
+  /// The profile name of the properties read from the file; none before they are read.
+  std::optional<std::string> colorSpaceName() const override;
+  std::shared_ptr<const CCT> cct() const override { return _cct; }
   std::optional<std::string> alternateMasterUuid() const override { return _alternateMasterUuid; }
+  std::optional<core::ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
+  /// Reads the image properties of the file once. Without `force`, a master whose catalog row gives
+  /// both sizes and an orientation reads nothing. Missing or zero sizes are taken from the file.
+  void readIOProperties(bool force) override;
+  /// Stores the colour temperature measured from the raw file (none for other files).
+  void readRAWProperties() override { computeCCT(); }
+  void computeCCT() { _cct = MasterDefinition::computeCCT(); }
+  /// A new master whose file is the preview (its JPEG data written to a new file in the temporary
+  /// folder, oriented as the master) and a new version of the Lightroom version pointing to it;
+  /// nothing for a version of another master or kind. Throws CatalogError cannotCreatePreview when
+  /// the preview cannot be written. The catalog and the reader are left as they are.
+  std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>> synthesize(
+      const VersionDefinition& forVersion, const VersionPreview& preview, const std::string& namingSuffix,
+      bool applySuffixToVersionName) const override;
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return std::nullopt; }
   std::optional<std::int64_t> changeTag() const override { return _changeTag; }
@@ -357,6 +381,8 @@ class LightroomAlbumDefinition final : public AlbumDefinition {
   std::optional<PhotoColorTag> colorTag;
   std::set<std::string> _versionsUuids;
   std::optional<std::string> _parentUuid;
+  /// The identity of the collection row a writer gives this album, when it made one up front.
+  std::optional<GenericEntity> entity;
   void addVersionUuid(const std::string& uuid) { _versionsUuids.insert(uuid); }
   std::string uuid() const override { return _uuid; }
   std::string description() const override;
@@ -439,14 +465,24 @@ struct LightroomFaceDefinition {
 
 /// One confirmed face region of one person in one version, in unit coordinates (y up), turned by
 /// the rotation of the image's orientation.
-struct LightroomDetectedFace {
+class LightroomDetectedFace final : public DetectedFace, public CatalogObject {
+ public:
+  LightroomDetectedFace(std::string versionId, std::string faceUuid, core::CGRect rect, int rotation)
+      : versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)), _rect(rect), _rotation(rotation) {}
   std::string versionId;
-  std::string faceUuid;
-  core::CGRect rect;
-  int rotation = 0;
-  std::optional<double> confidence;
+  std::string _faceUuid;
+  core::CGRect _rect;
+  int _rotation = 0;
+  std::optional<double> _confidence;
+
+  std::string faceUuid() const override { return _faceUuid; }
+  core::CGRect rect() const override { return _rect; }
+  std::optional<double> confidence() const override { return _confidence; }
+  int rotation() const override { return _rotation; }
   /// "<versionId>|<faceUuid>".
-  std::string uuid() const { return versionId + "|" + faceUuid; }
+  std::string uuid() const override { return versionId + "|" + _faceUuid; }
+  /// "Lightroom Detected Face: versionId=... faceUuid=... rect=... ⦞=90 confidence=-1.0".
+  std::string description() const override;
   /// The rectangle with the rotation undone.
   core::CGRect unrotatedRect() const;
 };
@@ -457,17 +493,59 @@ std::optional<LightroomDetectedFace> makeDetectedFace(std::string versionId, std
                                                       double tr_x, double bl_y, double tr_y, double br_y,
                                                       const std::optional<std::string>& imageOrientation);
 
-/// Rows of the previews database.
+/// A smart collection: its search stays in Lightroom's own notation.
+class LightroomSmartAlbumDefinition final : public SmartAlbumDefinition {
+ public:
+  LightroomSmartAlbumDefinition(std::string uuid, std::string name, std::optional<std::string> parentUuid,
+                                std::string queryString)
+      : _uuid(std::move(uuid)),
+        _name(std::move(name)),
+        _parentUuid(std::move(parentUuid)),
+        _queryString(std::move(queryString)) {}
+  std::string _uuid;
+  std::string _name;
+  std::optional<std::string> _parentUuid;
+  std::string _queryString;
+  std::string uuid() const override { return _uuid; }
+  /// "Lightroom Smart Collection '<name>' : uuid=<uuid>".
+  std::string description() const override;
+  std::optional<std::string> parentUuid() const override { return _parentUuid; }
+  std::string name() const override { return _name; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+  std::string queryString() const override { return _queryString; }
+};
+
+/// One row of "ImageCacheEntry" in the previews database: the preview pyramid of one image.
 struct PyramidImageCacheEntry {
+  static constexpr std::string_view databaseTableName = "ImageCacheEntry";
   std::int64_t imageId = 0;
   std::string uuid;
   std::string digest;
   std::optional<std::string> orientation;
+
+  /// Throws LightroomRecordError naming the column when a required value is NULL or not convertible.
+  static PyramidImageCacheEntry fromRow(const core::db::Row& row);
+  /// Every row; a row that cannot be read fails the fetch.
+  static std::vector<PyramidImageCacheEntry> fetchAll(core::db::Database& db);
+  /// Coding keys in declaration order; `orientation` only when present.
+  std::vector<std::pair<std::string, core::db::DatabaseValue>> encoded() const;
+  /// The first key whose name contains a match of the pattern; none for no match or a bad pattern.
+  static std::optional<std::string> codingKey(const std::string& pattern);
+  bool operator==(const PyramidImageCacheEntry&) const = default;
 };
+
+/// One row of "Pyramid" in the previews database: the colour profile and digest of a pyramid.
 struct PyramidPreviewData {
+  static constexpr std::string_view databaseTableName = "Pyramid";
   std::string uuid;
   std::string colorProfile;
   std::string digest;
+
+  static PyramidPreviewData fromRow(const core::db::Row& row);
+  static std::vector<PyramidPreviewData> fetchAll(core::db::Database& db);
+  std::vector<std::pair<std::string, core::db::DatabaseValue>> encoded() const;
+  static std::optional<std::string> codingKey(const std::string& pattern);
+  bool operator==(const PyramidPreviewData&) const = default;
 };
 
 /// Optional text as the descriptions write it: nil, or Optional("text").

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/imaging/image_source.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_definitions.h"
+#include "kit/metadata/image_property_keys.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -49,6 +51,21 @@ std::string LightroomImageAdjustmentStack::description() const {
   return text;
 }
 
+void applyCameraWhiteBalance(PhotoDevelopmentAdjustment::CameraWB& cameraWB, const std::string& masterPath) {
+  const auto source = core::ImageSource::fromURL(masterPath);
+  if (!source) return;
+  const auto properties = source->properties(0);
+  if (!properties) return;
+  const auto* exif = core::property_read::dictionary(properties->rawValue, core::image_property::exifDictionary);
+  if (!exif) return;
+  if (const auto mode = core::property_read::integer(*exif, imageio::kCGImagePropertyExifWhiteBalance)) {
+    cameraWB.cameraWB = fromRawValue<EXIF::EXIFWhiteBalance>(*mode);
+  }
+  if (const auto light = core::property_read::integer(*exif, imageio::kCGImagePropertyExifLightSource)) {
+    cameraWB.lightSource = fromRawValue<EXIF::EXIFLightSource>(*light);
+  }
+}
+
 void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settings) {
   const std::optional<double> angle =
       settings.CropAngle ? std::optional<double>(*settings.CropAngle * std::numbers::pi / -180.0) : std::nullopt;
@@ -62,7 +79,7 @@ void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settin
 }
 
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::buildAdjustmentsFromData(
-    const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool /*skipReadMetadataFromDisk*/) {
+    const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk) {
   if (!record) return nullptr;
   auto stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
   const CatalogType& lightroom = CatalogType::lightroom();
@@ -157,6 +174,10 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
         break;
     }
     TREMOLINE_KIT_LOG(platform::LogLevel::error, prefix + _uuid + " : " + *stack->decodingError);
+  }
+  // The camera's own white-balance mode and light source, also for settings that did not decode.
+  if (!skipReadMetadataFromDisk && _masterPath && _hasRawMaster && stack->developAdjustment_) {
+    applyCameraWhiteBalance(stack->developAdjustment_->cameraWB, *_masterPath);
   }
   _adjustments = stack;
   return stack;

@@ -65,6 +65,10 @@ class LightroomImageAdjustmentStack final : public ImageAdjustmentStack {
   DataOrigin origin() const override { return origin_; }
 };
 
+/// The white-balance mode and light source of the EXIF block of the file at the path; a file without
+/// them, or that cannot be read, leaves the group as it is.
+void applyCameraWhiteBalance(PhotoDevelopmentAdjustment::CameraWB& cameraWB, const std::string& masterPath);
+
 /// Completes a crop whose original and new sizes are set from the settings' crop edges and angle.
 void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settings);
 

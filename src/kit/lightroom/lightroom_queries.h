@@ -161,4 +161,10 @@ inline constexpr std::string_view kLightroomBundleIdentifier = "com.adobe.Lightr
 inline constexpr std::string_view kIncSyncQueueLabel = "com.kesp.Tremoline.Sync.LightroomCatalogHelper";
 inline constexpr std::string_view kProgressQueueLabel = "Lightroom.Progress";
 
+/// Smart collections with their stored search, in id order.
+inline constexpr std::string_view kSmartCollectionsQuery =
+    "SELECT c.id_local, c.name, c.parent, cc.content FROM AgLibraryCollection c LEFT JOIN "
+    "AgLibraryCollectionContent cc ON cc.collection = c.id_local AND cc.owningModule = "
+    "'ag.library.smart_collection' WHERE c.creationId = ? AND c.systemOnly = 0 ORDER BY c.id_local";
+
 }  // namespace tremoline::kit::lightroom_detail

@@ -131,8 +131,12 @@ Adobe_imageDevelopSettings Adobe_imageDevelopSettings::decode(const core::db::Ro
   Adobe_imageDevelopSettings r;
   r.id_local = d.required<std::int64_t>("id_local");
   r.image = d.required<std::int64_t>("image");
-  r.croppedHeight = d.optional<double>("croppedHeight");
-  r.croppedWidth = d.optional<double>("croppedWidth");
+  // Lightroom writes the text "uncropped" into the cropped sizes of an image without crop.
+  const auto croppedSize = [&](const char* column) -> std::optional<double> {
+    return row.hasColumn(column) ? row.value(std::string_view(column)).toReal() : std::nullopt;
+  };
+  r.croppedHeight = croppedSize("croppedHeight");
+  r.croppedWidth = croppedSize("croppedWidth");
   r.digest = d.optional<std::string>("digest");
   r.fileHeight = d.optional<double>("fileHeight");
   r.fileWidth = d.optional<double>("fileWidth");

@@ -387,7 +387,10 @@ std::optional<core::ImageProperties> MetaContainer::_imageProperties() {
   if (!extension.empty()) extension.erase(0, 1);
   platform::signpostBegin(log, "readMasterIO inside Meta._imageProperties()", metadataSignpostID(),
                           "Title: %@ - EXT: %@", titleText, extension);
-  if (auto properties = ExivLib::imageProperties(*imagePath_)) imageProperties_ = core::ImageProperties(*properties);
+  if (auto properties = ExivLib::imageProperties(*imagePath_, &embeddedXMPLabel_)) {
+    imageProperties_ = core::ImageProperties(*properties);
+    embeddedXMPLabelRead_ = true;
+  }
   platform::signpostEnd(log, "readMasterIO inside Meta._imageProperties()", metadataSignpostID(), "Title: %@ - EXT: %@",
                         titleText, extension);
   return imageProperties_;
@@ -518,7 +521,8 @@ void MetaContainer::loadFromImageFile(bool useXMP) {
   }
   if (!exif->image.orientation) exif->image.orientation = orientationFromNumber(orientationNumber(p));
   if (useXMP) {
-    if (auto label = ExivLib::embeddedXMPValue(*imagePath_, "Xmp.xmp.Label")) {
+    auto label = embeddedXMPLabelRead_ ? embeddedXMPLabel_ : ExivLib::embeddedXMPValue(*imagePath_, "Xmp.xmp.Label");
+    if (label) {
       colorTag = photoColorTagFromColorName(label);
     }
   }

@@ -144,6 +144,9 @@ class MetaContainer {
   std::optional<std::vector<uint8_t>> xmpData_;
   std::optional<std::string> imagePath_;
   std::optional<core::ImageProperties> imageProperties_;
+  // The embedded XMP label, read with the properties when they came from the file.
+  std::optional<std::string> embeddedXMPLabel_;
+  bool embeddedXMPLabelRead_ = false;
 };
 
 }  // namespace tremoline::kit

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "kit/metadata/metadata_text_detail.h"
@@ -42,10 +43,26 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormatter(const std::string& pattern,
   return formatter;
 }
 
+// Making a formatter loads locale data and costs far more than using one; a writer formats dates
+// for every file, so each thread keeps the few it has made. Formatters are not shared between
+// threads because formatting and parsing change their calendar.
+icu::SimpleDateFormat* cachedFormatter(const std::string& pattern, const std::optional<MetaTimeZone>& zone) {
+  thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<icu::SimpleDateFormat>> formatters;
+  // "\x01" cannot be a zone identifier, so a formatter without a zone has a key of its own.
+  auto key = std::make_pair(pattern, zone ? zone->identifier : std::string("\x01"));
+  auto found = formatters.find(key);
+  if (found != formatters.end()) return found->second.get();
+  auto formatter = makeFormatter(pattern, zone);
+  if (!formatter) return nullptr;
+  // Bounded: patterns are constants of the code, zones come from a short list of files.
+  if (formatters.size() > 64) formatters.clear();
+  return formatters.emplace(std::move(key), std::move(formatter)).first->second.get();
+}
+
 }  // namespace
 
 std::string formatDate(MetaDate date, const std::string& pattern, const std::optional<MetaTimeZone>& zone) {
-  auto formatter = makeFormatter(pattern, zone);
+  auto* formatter = cachedFormatter(pattern, zone);
   if (!formatter) return {};
   icu::UnicodeString text;
   formatter->format(metaDateToUnixSeconds(date) * 1000.0, text);
@@ -56,7 +73,7 @@ std::string formatDate(MetaDate date, const std::string& pattern, const std::opt
 
 std::optional<MetaDate> parseDate(const std::string& text, const std::string& pattern,
                                   const std::optional<MetaTimeZone>& zone) {
-  auto formatter = makeFormatter(pattern, zone);
+  auto* formatter = cachedFormatter(pattern, zone);
   if (!formatter) return std::nullopt;
   icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
   icu::ParsePosition position(0);

@@ -1,6 +1,8 @@
 #include "kit/metadata/xmp_metadata.h"
 
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 #include "kit/metadata/metadata_text_detail.h"
 
@@ -209,7 +211,19 @@ std::optional<MetaDate> parseMetadataDate(const std::string& text) {
   return std::nullopt;
 }
 
-std::string isoLocalText(MetaDate date) { return md::formatDate(date, "yyyy-MM-dd'T'HH:mm:ss", std::nullopt); }
+// Written for every date of every sidecar: the C library's local time gives the same digits as a
+// date formatter in the process's zone, at a small fraction of the cost.
+std::string isoLocalText(MetaDate date) {
+  const auto seconds = static_cast<std::time_t>(std::floor(metaDateToUnixSeconds(date)));
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) {
+    return md::formatDate(date, "yyyy-MM-dd'T'HH:mm:ss", std::nullopt);
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
 
 bool hasSpecialCharacters(const std::string& text) {
   for (unsigned char c : text) {

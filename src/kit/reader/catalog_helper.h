@@ -265,6 +265,12 @@ class HasAlbums : public virtual CatalogHelper {
   std::vector<AlbumDefinitionPtr> albumsNamed(const std::string& name);
 };
 
+/// Albums defined by a search in the source catalog's own notation.
+class HasSmartAlbums : public virtual CatalogHelper {
+ public:
+  virtual std::vector<std::shared_ptr<SmartAlbumDefinition>> smartAlbums() = 0;
+};
+
 class HasProjects : public virtual CatalogHelper {
  public:
   virtual std::set<std::string> projectIds() = 0;

@@ -32,6 +32,28 @@ using DetectedFacePtr = std::shared_ptr<DetectedFace>;
 /// The rectangle of a face turned by a rotation in degrees.
 core::CGRect orientedRect(const core::CGRect& rect, int rotation);
 
+/// A person of a catalog: its identifier (through CatalogObject) and its name.
+class FaceDefinition : public virtual CatalogObject {
+ public:
+  virtual std::string name() const = 0;
+};
+
+using FaceDefinitionPtr = std::shared_ptr<FaceDefinition>;
+
+/// A detected face found on one version.
+class DetectedFaceInVersion : public virtual DetectedFace {
+ public:
+  /// The uuid of the version that shows the face.
+  virtual std::string versionId() const = 0;
+};
+
+/// A detected face found on a master: it shows on every version of the master.
+class DetectedFaceInMaster : public virtual DetectedFace {
+ public:
+  /// The uuid of the master.
+  virtual std::string masterId() const = 0;
+};
+
 /// A reader that knows detected faces.
 class HasFaces : public virtual CatalogHelper {
  public:

@@ -241,8 +241,22 @@ void SQLiteDatabaseCatalogHelper::reload(CatalogLoadingHint hint) {
         source.immutable = true;
         original.emplace(*main, source);
       }
-      original->backup(destination);
-      original->close();
+      try {
+        original->backup(destination);
+        original->close();
+      } catch (const std::exception& backupError) {
+        // A read-only folder holds no shared-memory file for a catalog with a log: copy the files
+        // and let SQLite replay the log in the private folder.
+        original.reset();
+        std::error_code copyError;
+        fs::remove(destination, copyError);
+        fs::copy_file(*main, destination, copyError);
+        const auto wal = walDatabaseUrl();
+        if (!copyError && wal && fs::exists(*wal, copyError)) fs::copy_file(*wal, destination + "-wal", copyError);
+        if (copyError) {
+          throw CatalogError::cannotLoad(*main + ": " + describe(backupError) + "; " + copyError.message());
+        }
+      }
     }
     pathsOfTemporaryFiles_.insert(destination);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -307,13 +307,25 @@ TEST_F(LightroomCatalogTest, FacesForEachOrientation) {
   EXPECT_EQ(people[0].name, "Alice");
   const auto onM1 = reader->detectedFaces(*reader->version("M1"));
   ASSERT_EQ(onM1.size(), 1u);
-  EXPECT_EQ(onM1[0].rotation, 0);
-  EXPECT_EQ(onM1[0].rect, (core::CGRect{0.25, 0.5, 0.25, 0.125}));
+  EXPECT_EQ(onM1[0]->rotation(), 0);
+  EXPECT_EQ(onM1[0]->rect(), (core::CGRect{0.25, 0.5, 0.25, 0.125}));
   const auto onM2 = reader->detectedFaces(*reader->version("M2"));
   ASSERT_EQ(onM2.size(), 1u);  // the unconfirmed link and the unknown code are dropped
-  EXPECT_EQ(onM2[0].rotation, 90);
-  EXPECT_EQ(onM2[0].rect, (core::CGRect{0.375, 0.25, 0.125, 0.25}));
-  EXPECT_EQ(onM2[0].unrotatedRect(), (core::CGRect{0.25, 0.5, 0.25, 0.125}));
+  EXPECT_EQ(onM2[0]->rotation(), 90);
+  EXPECT_EQ(onM2[0]->rect(), (core::CGRect{0.375, 0.25, 0.125, 0.25}));
+  const auto regionM2 = std::dynamic_pointer_cast<LightroomDetectedFace>(onM2[0]);
+  ASSERT_TRUE(regionM2);
+  EXPECT_EQ(regionM2->unrotatedRect(), (core::CGRect{0.25, 0.5, 0.25, 0.125}));
+  // The face capabilities of the reader protocols.
+  const auto* faces = capability<HasFacesInVersions>(std::static_pointer_cast<CatalogHelper>(reader));
+  ASSERT_TRUE(faces);
+  EXPECT_EQ(reader->detectedFaces().size(), 2u);
+  EXPECT_EQ(reader->detectedFaces(std::string("KW-ALICE")).size(), 2u);
+  EXPECT_TRUE(reader->detectedFaces(std::string("KW-NOBODY")).empty());
+  ASSERT_TRUE(reader->detectedFace("M2|KW-ALICE"));
+  EXPECT_EQ(reader->detectedFace("M2|KW-ALICE")->faceUuid(), "KW-ALICE");
+  EXPECT_FALSE(reader->detectedFace("M2"));
+  EXPECT_NE(regionM2->description().find("rect=(0.250, 0.500, 0.250, 0.125)"), std::string::npos);
   EXPECT_EQ(reader->detectedFaces(people[0]).size(), 2u);
   EXPECT_EQ(reader->detectedFaceUuids(*asLightroom(reader->version("M2"))), std::vector<std::string>{"KW-ALICE"});
 
@@ -321,9 +333,9 @@ TEST_F(LightroomCatalogTest, FacesForEachOrientation) {
            {"CD", {0.5, 0.375, 0.25, 0.125}}, {"DA", {0.5, 0.5, 0.125, 0.25}}}) {
     const auto face = makeDetectedFace("v", "f", 0.25, 0.5, 0.5, 0.375, 0.5, code);
     ASSERT_TRUE(face);
-    EXPECT_EQ(face->rect, expected) << code;
+    EXPECT_EQ(face->rect(), expected) << code;
   }
-  EXPECT_EQ(makeDetectedFace("v", "f", 0.25, 0.5, 0.5, 0.375, 0.5, std::nullopt)->rotation, 0);
+  EXPECT_EQ(makeDetectedFace("v", "f", 0.25, 0.5, 0.5, 0.375, 0.5, std::nullopt)->rotation(), 0);
 }
 
 TEST_F(LightroomCatalogTest, AlbumsSmartCollectionsAndFolders) {
@@ -345,8 +357,10 @@ TEST_F(LightroomCatalogTest, AlbumsSmartCollectionsAndFolders) {
   EXPECT_EQ(reader->isRootFolder(std::to_string(trips)), true);
   const auto smart = reader->smartCollections();
   ASSERT_EQ(smart.size(), 1u);
-  EXPECT_EQ(smart.begin()->second.first, "Five stars");
-  EXPECT_NE(smart.begin()->second.second.find("rating"), std::string::npos);
+  const std::shared_ptr<SmartAlbumDefinition> five = smart[0];
+  EXPECT_EQ(five->name(), "Five stars");
+  EXPECT_FALSE(five->parentUuid().has_value());
+  EXPECT_NE(five->queryString().find("rating"), std::string::npos);
 }
 
 TEST_F(LightroomCatalogTest, StacksInPositionOrder) {
@@ -414,10 +428,11 @@ TEST_F(LightroomCatalogTest, InUseCatalogIsReadFromAWorkingCopy) {
   std::ofstream(fs::path(catalogPath).replace_extension(".lrcat.lock")) << "";
   const auto reader = loaded();
   EXPECT_TRUE(reader->isCurrentlyOpenInApp());
-  EXPECT_TRUE(reader->isReadingWorkingCopy());
+  EXPECT_TRUE(reader->isOpeningACopy());
   EXPECT_EQ(reader->masters(nullptr).size(), 3u);
   reader->unLoad();
-  EXPECT_FALSE(reader->isReadingWorkingCopy());
+  EXPECT_FALSE(reader->isOpeningACopy());
+  EXPECT_FALSE(reader->workingFolder().has_value());
   EXPECT_TRUE(fs::exists(catalogPath));
 }
 

@@ -273,7 +273,8 @@ TEST(LRTaskContext, DescribesItselfAndChoosesTheModelFamilyBySource) {
   EXPECT_EQ(LRTaskContext::modelFamily(CatalogType::newApplePhotos()), LRTaskContext::ModelFamily::identity);
   // The same model object on every request; identity models pass values through.
   EXPECT_EQ(&context.exposureMLModel(), &context.exposureMLModel());
-  EXPECT_EQ(context.whiteBalanceMLModel().predictTemperature(6500, 10, 0), 6500);
+  LRTaskContext photos(CatalogType::newApplePhotos(), LRLibraryVersion::v9, nullptr, "/x/Trip", 100, true, true);
+  EXPECT_EQ(photos.whiteBalanceMLModel().predictTemperature(6500, 10, 0), 6500);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "kit/metadata/meta_container.h"
+#include "kit/metadata/metadata_text_detail.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/metadata/xmp_metadata.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -357,6 +358,33 @@ TEST(XMPPacket, GoldenPacketOfAPopulatedContainer) {
       "\t</rdf:RDF>\n"
       "</x:xmpmeta>";
   EXPECT_EQ(c.buildXMPString(false), expected);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Sidecar dates are formatted without a date formatter: they must give the formatter's digits in
+// the same zone, before 1970, with fractions of a second and across a daylight-saving change.
+TEST(XmpDates, LocalTextMatchesTheDateFormatter) {
+  const char* previous = std::getenv("TZ");
+  const std::string saved = previous ? previous : "";
+  setenv("TZ", "Europe/Paris", 1);
+  tzset();
+  for (double seconds : {0.0, -1.5, -86400.0 * 365 * 30, 1616000000.25, 1616889599.999, 1635642000.0}) {
+    const auto date = metaDateFromUnixSeconds(seconds);
+    EXPECT_EQ(isoLocalText(date),
+              metadata_detail::formatDate(date, "yyyy-MM-dd'T'HH:mm:ss", MetaTimeZone{"Europe/Paris"}))
+        << seconds;
+  }
+  if (previous) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace

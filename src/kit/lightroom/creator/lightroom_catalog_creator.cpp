@@ -347,19 +347,6 @@ AdjustmentConversionQuality LightroomCatalogCreator::conversionQuality(const Cat
   return lightroomConversionQuality(source, stack);
 }
 
-void LightroomCatalogCreator::doExport(ConversionCoordinator& /*coordinator*/,
-                                       CatalogCreatorCompletionHandler completionHandler,
-                                       platform::Observer<CatalogCreationState> observable) {
-  // The export driver that submits the writer tasks is not part of this build yet: say so plainly
-  // instead of reporting an empty catalog as a conversion.
-  const CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-  const auto error = _entityGenerator
-                         ? CatalogCreatorError::cannotRunCreationSequence(lightroomText("LR.Error.ExportNotAvailable"))
-                         : CatalogCreatorError::inconsistentState();
-  if (observable.onError) observable.onError(std::make_exception_ptr(error));
-  if (completionHandler) completionHandler(emptyResult);
-}
-
 std::uint64_t LightroomCatalogCreator::estimatedOutputSize(std::uint64_t firstCount, std::uint64_t secondCount,
                                                            std::uint64_t masterBytes, std::uint64_t videoBytes,
                                                            const CatalogCreatorOptions& options) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -9,16 +11,36 @@
 #include <vector>
 
 #include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/lightroom/creator/adobe_lr_entity_generator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
 #include "kit/metadata/file_types.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/model/keywords.h"
 
 namespace tremoline::core::db {
 class DatabaseQueue;
 }
 
 namespace tremoline::kit {
+
+class ConversionCoordinator;
+
+/// A person of the source catalog, as the export turns it into a person keyword.
+struct LRPersonDefinition {
+  std::string uuid;
+  std::string name;
+};
+
+/// The keyword tree of the source reader (its keywords, unreferenced ones included), or, when it
+/// has none and `createRootIfMissing` is set, a new synthetic root; numbered with the generator.
+std::shared_ptr<CatalogKeywordTreeNode> sourceKeywordTree(CatalogEntityGenerator& entityGenerator,
+                                                          bool createRootIfMissing, ConversionCoordinator& coordinator);
+
+/// Whether keyword node `a` is written before `b`: by name (normalised, case-sensitive), a node
+/// without name counting as "-".
+bool lightroomKeywordNodeOrder(const CatalogKeywordTreeNode& a, const CatalogKeywordTreeNode& b);
 
 /// The progress steps of the Lightroom Classic writer, in export order.
 enum class LRCreatorProgressStep : int { mastersAndVersions, videos, albums, databaseOperations, fileOperations };
@@ -109,6 +131,36 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   std::pair<std::optional<GenericEntity>, bool> _entity(const std::optional<std::string>& reference,
                                                         const std::string& category);
 
+  /// The root-folder entity of a folder that receives copied files, and whether it was made now.
+  std::pair<std::optional<GenericEntity>, bool> _getRootFolderEntity(const std::string& rootPath, bool isVideo,
+                                                                     bool fileNeedsToBeCopied);
+  /// The library folder a referenced file belongs to, below the root folder the source reader
+  /// names for it; declares the root and library folders the first time they are met.
+  std::optional<GenericEntity> _getLibraryFolderEntityFrom(const std::optional<std::string>& masterPath,
+                                                           const CatalogVolume& catalogVolume,
+                                                           ConversionCoordinator& coordinator, bool isVideo,
+                                                           bool fileNeedsToBeCopied);
+  /// The file's folder relative to its root folder, ending in "/" ("/" directly in the root).
+  std::optional<std::string> _extractRelativePathFrom(const std::optional<std::string>& masterPath,
+                                                      ConversionCoordinator& coordinator, bool isVideo);
+
+  /// Puts the people of the source under a "--Faces--" keyword, one person keyword per name (names
+  /// differing only in case are one person). A person already in the tree as a person keyword
+  /// stays where it is; an ordinary keyword of the same name is never taken for a person.
+  void _addPersonKeywords(const std::vector<LRPersonDefinition>& faces,
+                          const std::shared_ptr<CatalogKeywordTreeNode>& root);
+  /// The person keyword ids stored for the named people, in order, skipping unknown people.
+  std::vector<std::int64_t> _personKeywordIDs(const std::vector<std::string>& personNames,
+                                              const ConversionCoordinator& coordinator) const;
+  /// A migration keyword with a new entity; none without a generator.
+  std::optional<CatalogKeyword> _makeKeyword(const std::string& name, const std::string& reference,
+                                             const std::string& category, const std::optional<CatalogKeyword>& parent,
+                                             ConversionCoordinator& coordinator);
+  /// The keyword of versions whose preview could not be migrated, named after the source kind.
+  std::optional<CatalogKeyword> _makeMissingPreviewKeyword(const std::string& reference, const std::string& category,
+                                                           const std::optional<CatalogKeyword>& parent,
+                                                           ConversionCoordinator& coordinator);
+
   /// Adds each task as a pre-task of the coordinator, in list order.
   void addPreTasks(ConversionCoordinator& coordinator, const std::vector<std::shared_ptr<CoordinatorTask>>& tasks);
 
@@ -133,5 +185,22 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
   LightroomCatalogCreatorOptions _options;
 };
+
+/// What one run of `convertIntoLightroom` ends with.
+struct LightroomConversionOutcome {
+  std::optional<CatalogCreatorResult> result;
+  /// The failure of preparation or export, when there was one.
+  std::exception_ptr error;
+  /// The catalog file written, once the creator made it.
+  std::optional<std::string> catalogPath;
+};
+
+/// Runs a whole conversion of the (not yet loaded) reader into a new Lightroom Classic catalog:
+/// prepares the coordinator, exports, and hands every progress state to `onState`. `cancel`, when
+/// set, is polled between states and, once true, cancels the run through the coordinator.
+LightroomConversionOutcome convertIntoLightroom(const std::shared_ptr<CatalogHelper>& reader,
+                                                const LightroomCatalogCreatorOptions& options,
+                                                const std::function<void(const CatalogCreationState&)>& onState = {},
+                                                const std::function<bool()>& cancel = {});
 
 }  // namespace tremoline::kit

@@ -281,6 +281,12 @@ void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc) {
 }  // namespace
 
 std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& path) {
+  return imageProperties(path, nullptr);
+}
+
+std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& path,
+                                                           std::optional<std::string>* xmpLabel) {
+  if (xmpLabel != nullptr) xmpLabel->reset();
   ensureExiv2();
   if (!fileExists(path)) return std::nullopt;
   try {
@@ -330,6 +336,10 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
       }
     }
     fillFromXmp(image->xmpData(), iptc);
+    if (xmpLabel != nullptr) {
+      auto label = image->xmpData().findKey(Exiv2::XmpKey("Xmp.xmp.Label"));
+      if (label != image->xmpData().end()) *xmpLabel = label->toString();
+    }
     if (!exif.empty()) top[std::string(kCGImagePropertyExifDictionary)] = PropertyValue(std::move(exif));
     if (!tiff.empty()) top[std::string(kCGImagePropertyTIFFDictionary)] = PropertyValue(std::move(tiff));
     if (!gps.empty()) top[std::string(kCGImagePropertyGPSDictionary)] = PropertyValue(std::move(gps));

@@ -92,6 +92,10 @@ class ExivLib {
   /// "PixelHeight", "Orientation", "ProfileName" and the "{Exif}", "{ExifAux}", "{TIFF}", "{IPTC}",
   /// "{GPS}" dictionaries. Nothing when Exiv2 cannot open the file.
   static std::optional<PropertyDictionary> imageProperties(const std::string& path);
+  /// The same, also giving the embedded XMP "Xmp.xmp.Label" (absent when the file has none) from
+  /// the one read of the file.
+  static std::optional<PropertyDictionary> imageProperties(const std::string& path,
+                                                           std::optional<std::string>* xmpLabel);
   /// Encoded image bytes with the property tree's "{TIFF}", "{Exif}", "{ExifAux}", "{GPS}" and "{IPTC}"
   /// entries written into them; keys Exiv2 does not know are left out. Nothing when Exiv2 cannot write
   /// metadata into the format.

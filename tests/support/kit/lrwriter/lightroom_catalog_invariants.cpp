@@ -32,6 +32,14 @@ constexpr Reference kReferences[] = {
     {"AgLibraryFace", "image", "Adobe_images"},
     {"AgLibraryKeywordFace", "face", "AgLibraryFace"},
     {"AgLibraryKeywordFace", "tag", "AgLibraryKeyword"},
+    {"AgLibraryFaceData", "face", "AgLibraryFace"},
+    {"AgLibraryImportImage", "import", "AgLibraryImport"},
+    {"AgLibraryFolderStackImage", "image", "Adobe_images"},
+    {"AgLibraryFolderStackImage", "stack", "AgLibraryFolderStack"},
+    {"AgLibraryCollectionStack", "collection", "AgLibraryCollection"},
+    {"AgLibraryCollectionStackImage", "image", "Adobe_images"},
+    {"AgLibraryCollectionStackImage", "stack", "AgLibraryCollectionStack"},
+    {"AgLibraryCollectionContent", "collection", "AgLibraryCollection"},
 };
 
 }  // namespace

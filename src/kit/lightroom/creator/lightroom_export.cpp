@@ -1,0 +1,1181 @@
+// The export of the Lightroom Classic writer: walks what the source reader published into the
+// coordinator, makes the entities and definitions of the new catalog, and hands one task per row
+// family to the coordinator; nothing is written before the last step runs the tasks.
+
+#include <algorithm>
+#include <any>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/export_location.h"
+#include "kit/conversion/file_tasks.h"
+#include "kit/lightroom/creator/lightroom_album_set_definition.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_export_tasks.h"
+#include "kit/lightroom/creator/lightroom_folder_helper.h"
+#include "kit/lightroom/creator/lightroom_writer_support.h"
+#include "kit/lightroom/creator/lr_task_context.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/lightroom/lightroom_definitions.h"
+#include "kit/lightroom/tasks/lr_collection_creation_task.h"
+#include "kit/lightroom/tasks/lr_detected_face_creation_task.h"
+#include "kit/lightroom/tasks/lr_folder_tasks.h"
+#include "kit/lightroom/tasks/lr_keyword_creation_task.h"
+#include "kit/lightroom/tasks/lr_library_file_creation_task.h"
+#include "kit/lightroom/tasks/lr_task_support.h"
+#include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
+#include "kit/lightroom/tasks/lr_version_keywords_tasks.h"
+#include "kit/model/version_preview.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/signposts/signposts.h"
+
+namespace tremoline::kit {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kOperation = "doExport(withCoordinator:completionHandler:observable:)";
+
+void log(platform::LogLevel level, const std::function<std::string()>& message) {
+  KespCatalogKitModule::log(level, [&] { return std::string(kOperation) + ": " + message(); });
+}
+
+const platform::_OSSignpostID& exportSignpostID() {
+  static const platform::_OSSignpostID id(KespCatalogKitModule::signpostLog());
+  return id;
+}
+
+// One signpost interval per step, ended however the step is left.
+class StepInterval {
+ public:
+  explicit StepInterval(const char* name) : name_(name) {
+    platform::signpostBegin(KespCatalogKitModule::signpostLog(), name_, exportSignpostID());
+  }
+  ~StepInterval() { platform::signpostEnd(KespCatalogKitModule::signpostLog(), name_, exportSignpostID()); }
+  StepInterval(const StepInterval&) = delete;
+  StepInterval& operator=(const StepInterval&) = delete;
+
+ private:
+  const char* name_;
+};
+
+CatalogCreationState messageState(const std::string& text) {
+  CatalogCreationState state;
+  state.message = text;
+  return state;
+}
+
+CatalogCreationState completionState(std::uint8_t bits) {
+  CatalogCreationState state;
+  state.completionStatus = CatalogCreationStateCompletion{bits};
+  return state;
+}
+
+std::string extensionOf(const std::string& path) {
+  const std::string extension = fs::path(path).extension().string();
+  return extension.empty() ? extension : extension.substr(1);
+}
+
+// The name a master file gets in the new catalog: safe as one path component, and carrying the
+// extension of the file itself (a source title alone would hide the file's format).
+std::string catalogFileName(const std::string& displayName, const std::string& filePath) {
+  std::string name = sanitizedPathComponent(displayName);
+  const std::string extension = extensionOf(filePath);
+  if (!extension.empty() && lightroomLowercased(extensionOf(name)) != lightroomLowercased(extension)) {
+    name += "." + extension;
+  }
+  return name;
+}
+
+// "<stem><n>.<ext>": the n-th free variant of a name.
+std::string numberedName(const std::string& name, int n) {
+  const fs::path path(name);
+  return path.stem().string() + std::to_string(n) + path.extension().string();
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+bool isCatalogKind(const CatalogType& type, std::initializer_list<CatalogTypeID> ids) {
+  for (const auto id : ids) {
+    if (type.rawValue() == rawValue(id)) return true;
+  }
+  return false;
+}
+
+// The people of the source with their detections. The Lightroom reader keeps them apart from the
+// generic face capability: its people are person keywords and its regions belong to versions.
+std::vector<LRPersonDefinition> sourcePeople(ConversionCoordinator& coordinator) {
+  std::vector<LRPersonDefinition> people;
+  if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader())) {
+    try {
+      for (const auto& face : lightroom->faces()) people.push_back({face.uuid, face.name});
+    } catch (const std::exception& e) {
+      log(platform::LogLevel::error, [&] { return std::string("Cannot read the people of the source: ") + e.what(); });
+    }
+  }
+  return people;
+}
+
+// The names of the people whose faces were found on a version.
+std::vector<std::string> personNamesOnVersion(ConversionCoordinator& coordinator, const VersionDefinition& version) {
+  std::vector<std::string> names;
+  if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader())) {
+    try {
+      for (const auto& detected : lightroom->detectedFaces(version)) {
+        if (!detected) continue;
+        if (const auto face = lightroom->face(detected->faceUuid())) names.push_back(face->name);
+      }
+    } catch (const std::exception&) {
+      // A failed lookup means no face keywords for this version, as for a reader without faces.
+    }
+  }
+  return names;
+}
+
+struct ExportRun {
+  LightroomCatalogCreator& creator;
+  ConversionCoordinator& coordinator;
+  const LightroomCatalogCreatorOptions& options;
+  AdobeLREntityGenerator& generator;
+  platform::Observer<CatalogCreationState>& observer;
+  CatalogCreatorResult& result;
+  CatalogVolume volume;
+
+  ExportRun(LightroomCatalogCreator& creator, ConversionCoordinator& coordinator,
+            const LightroomCatalogCreatorOptions& options, AdobeLREntityGenerator& generator,
+            platform::Observer<CatalogCreationState>& observer, CatalogCreatorResult& result, CatalogVolume volume)
+      : creator(creator),
+        coordinator(coordinator),
+        options(options),
+        generator(generator),
+        observer(observer),
+        result(result),
+        volume(std::move(volume)) {}
+
+  std::map<std::string, GenericEntity> definitionEntities;
+  std::shared_ptr<LightroomAlbumSetDefinition> tremolineSet, albumsSet, projectsSet;
+  std::shared_ptr<LightroomAlbumDefinition> importCollection, exactCollection, approxCollection, lossyCollection,
+      complexStacksCollection, videosCollection, previewsCollection;
+  std::optional<CatalogKeyword> isPreviewKeyword, hasPreviewKeyword, missingPreviewKeyword;
+  bool copyMasters = false;
+  // The first master path each file row was made for: a second file under the same row key is a
+  // different file only when its path differs.
+  std::map<std::string, std::string> fileRowPaths;
+
+  void send(const CatalogCreationState& state) const {
+    if (observer.onValue) observer.onValue(state);
+  }
+  bool cancelled() const { return coordinator.isCancelled(); }
+  void core(std::shared_ptr<CoordinatorTask> task) {
+    if (task) coordinator.addTask(std::move(task), CoordinatorTaskType::coreTask);
+  }
+  void pre(std::shared_ptr<CoordinatorTask> task) {
+    if (task) coordinator.addTask(std::move(task), CoordinatorTaskType::preTask);
+  }
+
+  std::shared_ptr<LightroomAlbumSetDefinition> makeSet(const std::string& reference, const std::string& name,
+                                                       std::optional<PhotoColorTag> color) {
+    const auto entity = generator.makeEntity(reference, std::string("__CollectionSets__"));
+    auto set = std::make_shared<LightroomAlbumSetDefinition>(entity, entity.key(), name, color);
+    definitionEntities[set->uuid()] = entity;
+    return set;
+  }
+  std::shared_ptr<LightroomAlbumDefinition> makeAlbum(const std::string& reference, const std::string& name,
+                                                      std::optional<PhotoColorTag> color) {
+    const auto entity = generator.makeEntity(reference, std::string("__Collections__"));
+    auto album = std::make_shared<LightroomAlbumDefinition>(entity.key(), name, color);
+    album->entity = entity;
+    definitionEntities[album->uuid()] = entity;
+    return album;
+  }
+  std::optional<GenericEntity> entityOf(const std::string& uuid) const {
+    const auto found = definitionEntities.find(uuid);
+    if (found == definitionEntities.end()) return std::nullopt;
+    return found->second;
+  }
+
+  void addSetTask(const LightroomAlbumSetDefinition& set, const std::shared_ptr<LightroomAlbumSetDefinition>& parent,
+                  bool isExtra) {
+    core(std::make_shared<LRCollectionCreationTask>(
+        set.uuid(), set.entity, set.name(), parent ? std::optional<std::string>(parent->uuid()) : std::nullopt,
+        parent ? parent->entity : std::nullopt, LRCollectionType::CollectionSet, set.colorTag, isExtra));
+  }
+  void addCollectionTask(const LightroomAlbumDefinition& album,
+                         const std::shared_ptr<LightroomAlbumSetDefinition>& parent, bool isExtra) {
+    core(std::make_shared<LRCollectionCreationTask>(album.uuid(), entityOf(album.uuid()), album.name(),
+                                                    parent ? std::optional<std::string>(parent->uuid()) : std::nullopt,
+                                                    parent ? parent->entity : std::nullopt,
+                                                    LRCollectionType::Collection, album.colorTag, isExtra));
+  }
+
+  void issue(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& sub,
+             CatalogObjectProxy object) {
+    result.addIssue(category, sub, std::move(object));
+  }
+
+  // ---- step 1 ----
+  void createCollections() {
+    StepInterval interval("Create Tremoline collections");
+    tremolineSet = makeSet("__TremolineCollectionSet__", creator.TREMOLINE_COLLECTION_SET, PhotoColorTag::purple);
+    importCollection = makeAlbum("__Tremoline__", creator.TREMOLINE_IMPORT_COLLECTION, std::nullopt);
+    exactCollection = makeAlbum("__Exact Conversion__", creator.EXACT_CONVERSION_COLLECTION, PhotoColorTag::green);
+    approxCollection = makeAlbum("_Approx. Conversion__", creator.APPROX_CONVERSION_COLLECTION, PhotoColorTag::yellow);
+    lossyCollection = makeAlbum("__With Losses Conversion__", creator.LOSSY_CONVERSION_COLLECTION, PhotoColorTag::red);
+    complexStacksCollection = makeAlbum("__ComplexStacks__", creator.COMPLEX_STACKS_COLLECTION, std::nullopt);
+    videosCollection = makeAlbum("__Videos__", creator.VIDEOS_COLLECTION, std::nullopt);
+    previewsCollection =
+        makeAlbum("__Previews__",
+                  creator.MIGRATED_PREVIEWS_COLLECTION + " (" + localizedDescription(options.previewImportType()) + ")",
+                  PhotoColorTag::blue);
+    coordinator.registerAlbumSet(tremolineSet);
+
+    const auto source = coordinator.sourceCatalogType();
+    if (options.libraryStructureExportType == LibraryStructureExportType::SeparateAlbumsAndProjects) {
+      albumsSet = makeSet("__TremolineAlbums__", creator.ALBUM_COLLECTION_SET, PhotoColorTag::purple);
+      projectsSet = makeSet("__TremolineProjects__", creator.PROJECTS_COLLECTION_SET, PhotoColorTag::purple);
+    } else if (isCatalogKind(
+                   source, {CatalogTypeID::Aperture, CatalogTypeID::MigratedAperture, CatalogTypeID::NewApplePhotos})) {
+      albumsSet = makeSet("__TremolineAlbums__", creator.ALL_ALBUMS_COLLECTION_SET, PhotoColorTag::purple);
+      projectsSet = makeSet("__TremolineProjects__", creator.ALL_PROJECTS_COLLECTION_SET, PhotoColorTag::purple);
+    }
+    if (albumsSet) coordinator.registerAlbumSet(albumsSet);
+    if (projectsSet) coordinator.registerAlbumSet(projectsSet);
+
+    std::vector<std::shared_ptr<LightroomAlbumDefinition>> extras{exactCollection, approxCollection, lossyCollection,
+                                                                  complexStacksCollection};
+    coordinator.registerAlbum(importCollection);
+    for (const auto& album : extras) coordinator.registerAlbum(album);
+    if (!options.ignoreVideos()) {
+      coordinator.registerAlbum(videosCollection);
+      extras.push_back(videosCollection);
+    }
+    if (options.previewImportType() != PreviewImportType::Never) {
+      coordinator.registerAlbum(previewsCollection);
+      extras.push_back(previewsCollection);
+    }
+    for (const auto& album : extras) {
+      issue(CatalogCreatorIssueCategory::catalogStructure,
+            CatalogCreatorIssueSubCategory::extraStructureInDestination(
+                lightroomText("Catalog.AlbumNamed", {platform::FormatArg(album->name())})),
+            CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
+    }
+  }
+
+  // ---- step 2 ----
+  void createImportSessions() {
+    StepInterval interval("Create Import Sessions");
+    const auto sessions = coordinator.importSessions();
+    if (!sessions) return;
+    std::int64_t last = 0;
+    for (const auto& session : *sessions) {
+      if (!session) continue;
+      const std::int64_t id = generator.nextLocalId();
+      core(lightroom_export_tasks::importSessionCreation(id, session->importDate().value_or(Date::clock::now()),
+                                                         session->uuid()));
+      coordinator.registerObject(id, session->uuid());
+      last = id;
+    }
+    core(std::make_shared<LRUpdateAdobeVariableTask>("lastImportID", std::nullopt,
+                                                     [last]() -> std::optional<std::any> { return std::any(last); }));
+  }
+
+  // ---- step 3 ----
+  void createKeywords() {
+    StepInterval interval("Create Keywords");
+    auto root = sourceKeywordTree(generator, true, coordinator);
+    log(platform::LogLevel::debug, [&] { return "Keyword tree before faces :\n" + root->description(); });
+    log(platform::LogLevel::debug,
+        [&] { return "Keyword children before faces :\n" + std::to_string(root->children().size()); });
+    const auto people = sourcePeople(coordinator);
+    if (!people.empty()) creator._addPersonKeywords(people, root);
+    log(platform::LogLevel::debug, [&] { return "Keyword tree after faces :\n" + root->description(); });
+    log(platform::LogLevel::debug,
+        [&] { return "Keyword children after faces :\n" + std::to_string(root->children().size()); });
+
+    const auto rootKeyword = root->value();
+    isPreviewKeyword = creator._makeKeyword(lightroomText("CatalogCreator.Keywords.IsPreviewKeyword"), "IsPreviewFlag",
+                                            "MigrationKeywords", rootKeyword, coordinator);
+    hasPreviewKeyword = creator._makeKeyword(lightroomText("CatalogCreator.Keywords.HasPreviewKeyword"),
+                                             "HasMigratedPreviewFlag", "MigrationKeywords", rootKeyword, coordinator);
+    missingPreviewKeyword =
+        creator._makeMissingPreviewKeyword("IsMissingPreviewFlag", "MigrationKeywords", rootKeyword, coordinator);
+    for (const auto* keyword : {&isPreviewKeyword, &hasPreviewKeyword, &missingPreviewKeyword}) {
+      if (*keyword) root->addChild(CatalogKeywordTreeNode::make(**keyword));
+    }
+
+    const std::vector<std::pair<const std::optional<CatalogKeyword>*, const char*>> smart{
+        {&isPreviewKeyword, "CatalogCreator.Collection.MigratedPreviews"},
+        {&missingPreviewKeyword, "CatalogCreator.Collection.MissingPreviews"},
+        {&hasPreviewKeyword, "CatalogCreator.Collection.HasAPreview"}};
+    for (const auto& [keyword, key] : smart) {
+      if (!*keyword || !(*keyword)->name) continue;
+      core(lightroom_export_tasks::smartCollectionCreation(*(*keyword)->name, lightroomText(key),
+                                                           lightroomNewUUIDText(), PhotoColorTag::purple, true));
+    }
+
+    log(platform::LogLevel::debug, [&] { return "Keywords root " + root->description(); });
+    // Siblings in name order, every parent before its children: a child is written after the row
+    // its parent was merged into is known.
+    std::vector<std::shared_ptr<CatalogKeywordTreeNode>> nodes;
+    const std::function<void(const std::shared_ptr<CatalogKeywordTreeNode>&)> walk = [&](const auto& node) {
+      nodes.push_back(node);
+      auto children = node->children();
+      std::stable_sort(children.begin(), children.end(),
+                       [](const auto& a, const auto& b) { return lightroomKeywordNodeOrder(*a, *b); });
+      for (const auto& child : children) walk(child);
+    };
+    walk(root);
+    for (const auto& node : nodes) {
+      core(std::make_shared<LRKeywordCreationTask>(node));
+      const auto& keyword = node->value();
+      if (!keyword) continue;
+      // Only person keywords stand for people: an ordinary keyword named like a person never
+      // takes its place.
+      publishPersonKeywordId(coordinator, *keyword);
+      if (!node->isSyntheticRoot()) coordinator.registerObject(keyword->id, keyword->_uuid);
+    }
+    const std::int64_t rootId = rootKeyword ? rootKeyword->id : -1;
+    core(std::make_shared<LRUpdateAdobeVariableTask>(
+        "AgLibraryKeyword_rootTagID", std::nullopt,
+        [rootId]() -> std::optional<std::any> { return std::any(rootId); }));
+  }
+
+  // ---- step 4 ----
+  void createFoldersAndStructure() {
+    StepInterval interval("Create Folders and Structure");
+    copyMasters = options.copyReferencedMasterFiles();
+  }
+
+  // ---- step 5 ----
+
+  // The file row of a master or preview in a folder. Two different files never share a row; the
+  // same file listed twice does. `name` may become a free variant when the file is copied.
+  std::optional<GenericEntity> fileRow(const std::string& prefix, const GenericEntity& folder, std::string& name,
+                                       const std::string& path, bool copied,
+                                       const std::optional<std::string>& sideCarExtension, const char* what) {
+    for (int n = 0;; ++n) {
+      const std::string candidate = n == 0 || !copied ? name : numberedName(name, n);
+      const std::string key = prefix + std::to_string(folder.id_local) + lightroomLowercased(candidate);
+      const auto existing = generator.entity(key, std::nullopt);
+      if (!existing) {
+        name = candidate;
+        const auto entity = generator.makeEntity(key);
+        fileRowPaths[key] = path;
+        core(std::make_shared<LRLibraryFileCreationTask>(entity, name, folder.id_local, sideCarExtension,
+                                                         lightroomLowercased(name)));
+        return entity;
+      }
+      if (fileRowPaths[key] == path && !copied) return existing;
+      if (!copied) {
+        // A different referenced file whose name differs only in case: the catalog keeps one row
+        // per lower-cased name in a folder, so it cannot be referenced beside the first.
+        log(platform::LogLevel::error, [&] {
+          return std::string("The ") + what + " " + name +
+                 " stored in the folder id:" + std::to_string(folder.id_local) +
+                 " has already been stored and can't be stored twice.";
+        });
+        return std::nullopt;
+      }
+    }
+  }
+
+  std::shared_ptr<ExportLocation> rootLocation(const std::optional<GenericEntity>& libraryFolder) {
+    return std::make_shared<ExportLocation>(
+        libraryFolder ? std::static_pointer_cast<CatalogEntity>(std::make_shared<GenericEntity>(*libraryFolder))
+                      : nullptr);
+  }
+
+  static std::optional<GenericEntity> genericEntity(const std::shared_ptr<ExportLocation>& location) {
+    if (!location) return std::nullopt;
+    const auto entity = std::dynamic_pointer_cast<GenericEntity>(location->entity());
+    if (!entity) return std::nullopt;
+    return *entity;
+  }
+
+  bool processMastersAndVersions() {
+    send(messageState(creator.PREPARE_MASTERS_AND_VERSIONS_MESSAGE));
+    const auto versionIds = coordinator.versions();
+    const double versionCount = versionIds && !versionIds->empty() ? static_cast<double>(versionIds->size()) : 1.0;
+    send(messageState(creator.CONVERT_MASTERS_AND_VERSIONS_MESSAGE));
+    StepInterval interval("Processing Masters and Versions");
+
+    const auto masters = coordinator.masters();
+    if (!masters) return true;
+    const std::string masterRootPath = *creator.masterFolderURL();
+    auto [rootEntity, rootMade] = creator._getRootFolderEntity(masterRootPath, false, false);
+    if (!rootEntity) return true;
+    if (rootMade) {
+      const auto own = CatalogVolume::fromURL(masterRootPath, false);
+      const bool onVolume = own && (own->volumeURL() == volume.volumeURL() || own->volumeUUID() == volume.volumeUUID());
+      core(std::make_shared<LRDeclareRootFolderTask>(rootEntity->id_local, rootEntity->uuid, masterRootPath, onVolume));
+    }
+    LightroomFolderHelper masterHelper(*rootEntity, masterRootPath, creator.entityGenerator(), options.folderLayout());
+    core(std::make_shared<FileManagerCreateFolderTask>(masterRootPath));
+    auto [rootLibraryFolder, libraryMade] = creator._entity(std::nullopt, "LibraryFolderForRootMasterFolder");
+    if (rootLibraryFolder && libraryMade) {
+      core(std::make_shared<LRDeclareLibraryFolderTask>(rootLibraryFolder->id_local, rootLibraryFolder->uuid,
+                                                        std::string(), rootEntity->id_local));
+    }
+    const auto masterRoot = rootLocation(rootLibraryFolder);
+
+    std::unique_ptr<LightroomFolderHelper> previewHelper;
+    std::shared_ptr<ExportLocation> previewRoot;
+    if (options.previewImportType() != PreviewImportType::Never && creator.previewFolderURL()) {
+      const std::string previewPath = *creator.previewFolderURL();
+      const auto previewRootEntity = generator.makeEntity("MasterPreviewFolder");
+      previewHelper = std::make_unique<LightroomFolderHelper>(previewRootEntity, previewPath, creator.entityGenerator(),
+                                                              options.folderLayout());
+      const auto own = CatalogVolume::fromURL(previewPath, false);
+      const bool onVolume = own && (own->volumeURL() == volume.volumeURL() || own->volumeUUID() == volume.volumeUUID());
+      core(std::make_shared<FileManagerCreateFolderTask>(previewPath));
+      core(std::make_shared<LRDeclareRootFolderTask>(previewRootEntity.id_local, previewRootEntity.uuid, previewPath,
+                                                     onVolume));
+      const auto previewLibrary = generator.makeEntity("LibraryFolderForRootPreviewFolder");
+      core(std::make_shared<LRDeclareLibraryFolderTask>(previewLibrary.id_local, previewLibrary.uuid, std::string(),
+                                                        previewRootEntity.id_local));
+      previewRoot = rootLocation(previewLibrary);
+    }
+
+    auto* readerKeywords = capability<HasKeywords>(coordinator.readerPointer());
+    auto* readerPreviews = capability<HasPreviews>(coordinator.readerPointer());
+    std::int64_t versionCounter = 0;
+    const double masterCount = static_cast<double>(masters->size());
+    for (std::size_t i = 0; i < masters->size(); ++i) {
+      if (cancelled()) return false;
+      const auto& master = (*masters)[i];
+      if (!master) continue;
+      const auto displayName = master->displayName();
+      const auto masterPath = master->masterPath();
+      const auto masterObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
+      if (!displayName || !masterPath) {
+        issue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingDataInSource(),
+              masterObject);
+        continue;
+      }
+      const ImageType type = imageTypeFromFileExtension(extensionOf(*masterPath));
+      if (creator.EXCLUDED_IMAGE_TYPES.count(type)) {
+        issue(CatalogCreatorIssueCategory::catalogContent,
+              CatalogCreatorIssueSubCategory::unsupportedMasterFormat(rawValue(type)), masterObject);
+        continue;
+      }
+      {
+        CatalogCreationState state;
+        state.mainProgress = state.masterProgress = static_cast<double>(i) / masterCount * 0.35;
+        send(state);
+      }
+      bool copied = !master->fileIsReference() || copyMasters;
+      if (master->fileIsReference() && copyMasters && !fileExists(*masterPath)) {
+        const auto masterVolume = CatalogVolume::fromURL(*masterPath, false);
+        if (masterVolume && masterVolume->isOnline()) {
+          issue(CatalogCreatorIssueCategory::catalogContent,
+                CatalogCreatorIssueSubCategory::missingDataInDestination(
+                    lightroomText("CatalogCreator.Error.MasterIsMissingInSourceLocation")),
+                CatalogObjectProxy::fileOnDisk(masterObject, *masterPath));
+          continue;
+        }
+        copied = false;
+      }
+
+      std::shared_ptr<ExportLocation> location;
+      std::optional<GenericEntity> folder;
+      if (copied) {
+        location = masterHelper.location(*master, masterRoot);
+        folder = genericEntity(location);
+      } else {
+        folder = creator._getLibraryFolderEntityFrom(masterPath, volume, coordinator, false, false);
+      }
+
+      std::optional<std::string> sideCar;
+      if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get());
+          alternate && alternate->alternateMasterUuid()) {
+        if (const auto pair = coordinator.master(*alternate->alternateMasterUuid()); pair && pair->masterPath())
+          sideCar = extensionOf(*pair->masterPath());
+      }
+      if (!sideCar && master->isTrulyRaw() && type != ImageType::DNG) sideCar = "xmp";
+
+      if (!folder) {
+        issue(CatalogCreatorIssueCategory::catalogContent,
+              CatalogCreatorIssueSubCategory::missingDataInDestination(
+                  lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
+              masterObject);
+        continue;
+      }
+      // A referenced file keeps the name it has on disk; a copy gets the display name.
+      std::string name =
+          copied ? catalogFileName(*displayName, *masterPath) : fs::path(*masterPath).filename().string();
+      const auto fileEntity = fileRow("MasterFile", *folder, name, *masterPath, copied, sideCar, "master");
+      if (!fileEntity) {
+        issue(CatalogCreatorIssueCategory::catalogContent,
+              CatalogCreatorIssueSubCategory::missingDataInDestination(
+                  lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
+              masterObject);
+        continue;
+      }
+
+      const std::int64_t masterId = generator.nextLocalId();
+      coordinator.registerObject(masterId, master->uuid());
+      // The membership row has an identity of its own: the master id is its image row's.
+      if (const auto importUuid = master->importUuid())
+        core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), master->uuid(), *importUuid));
+
+      if (copied) {
+        const auto folderPath = masterHelper.absolutePath(location);
+        if (!folderPath) {
+          issue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFileInfo(),
+                masterObject);
+        } else {
+          const std::string copyPath = *folderPath + "/" + name;
+          core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath));
+          if (options.exportSidecarXMP()) {
+            core(lightroom_export_tasks::masterXmpFileCreation(master->uuid(),
+                                                               fs::path(copyPath).replace_extension("xmp").string()));
+          }
+        }
+      }
+
+      const auto versions = coordinator.versions(*master);
+      if (!versions) {
+        if (lightroom_export_tasks::isCorruptedApertureMaster(*master))
+          coordinator.registerCorruptedMaster(master, master->uuid());
+        continue;
+      }
+      if (versions->empty()) continue;
+      std::string originalUuid = versions->front()->uuid();
+      if (versions->size() >= 2) {
+        for (const auto& version : *versions) {
+          if (version && version->isMasterVersion()) {
+            originalUuid = version->uuid();
+            break;
+          }
+        }
+      }
+      for (const auto& version : *versions) {
+        if (!version) continue;
+        {
+          CatalogCreationState state;
+          state.mainProgress = state.versionProgress = static_cast<double>(versionCounter) / versionCount * 0.35;
+          send(state);
+        }
+        ++versionCounter;
+        log(platform::LogLevel::debug,
+            [&] { return "Importing version " + version->description() + " for master " + master->uuid(); });
+        const std::string versionUuid = version->uuid();
+        pre(lightroom_export_tasks::versionXMPCompute(versionUuid));
+        core(lightroom_export_tasks::virtualCopyCreation(masterId, version->masterUuid(), versionUuid,
+                                                         versionUuid == originalUuid, *fileEntity));
+        importCollection->addVersionUuid(versionUuid);
+
+        AdjustmentConversionQuality quality = AdjustmentConversionQuality::exact;
+        if (const auto stack = version->adjustments())
+          quality = creator.conversionQuality(coordinator.sourceCatalogType(), *stack);
+        switch (quality) {
+          case AdjustmentConversionQuality::exact:
+          case AdjustmentConversionQuality::original:
+            exactCollection->addVersionUuid(versionUuid);
+            break;
+          case AdjustmentConversionQuality::approximate:
+            approxCollection->addVersionUuid(versionUuid);
+            break;
+          case AdjustmentConversionQuality::withLosses:
+          case AdjustmentConversionQuality::unknown:
+            lossyCollection->addVersionUuid(versionUuid);
+            break;
+        }
+
+        if (readerKeywords) {
+          if (auto keywords = readerKeywords->keywords(version.get()))
+            core(std::make_shared<LRVirtualCopyKeywordsCreationTask>(std::move(*keywords), versionUuid));
+        }
+        const auto people = personNamesOnVersion(coordinator, *version);
+        if (!people.empty()) {
+          core(std::make_shared<LRVirtualCopyKeywordsFromIDCreationTask>(creator._personKeywordIDs(people, coordinator),
+                                                                         versionUuid));
+        }
+
+        bool wantsPreview = false;
+        switch (options.previewImportType()) {
+          case PreviewImportType::Never:
+            break;
+          case PreviewImportType::WhenApproximateOrLossy:
+            wantsPreview = quality == AdjustmentConversionQuality::withLosses ||
+                           quality == AdjustmentConversionQuality::approximate;
+            break;
+          case PreviewImportType::WhenLossy:
+            wantsPreview = quality == AdjustmentConversionQuality::withLosses;
+            break;
+          case PreviewImportType::Always:
+            wantsPreview = true;
+            break;
+        }
+        if (!wantsPreview) continue;
+        importPreview(*master, *version, readerPreviews, previewHelper.get(), previewRoot, masterObject);
+      }
+    }
+    for (const auto& task : masterHelper.tasks()) pre(task);
+    if (previewHelper) {
+      for (const auto& task : previewHelper->tasks()) pre(task);
+    }
+    return true;
+  }
+
+  void markMissingPreview(const VersionDefinition& version) {
+    if (missingPreviewKeyword)
+      core(std::make_shared<LRVirtualCopyKeywordsCreationTask>(std::vector<CatalogKeyword>{*missingPreviewKeyword},
+                                                               version.uuid()));
+    coordinator.addVersionWithMissingPreview(version.uuid());
+  }
+
+  void importPreview(const MasterDefinition& master, const VersionDefinition& version, HasPreviews* reader,
+                     LightroomFolderHelper* helper, const std::shared_ptr<ExportLocation>& previewRoot,
+                     const CatalogObjectProxy& masterObject) {
+    MasterDefinitionPtr previewMaster;
+    VersionDefinitionPtr previewVersion;
+    std::optional<std::string> previewFile;
+    if (reader) {
+      try {
+        std::tie(previewMaster, previewVersion, previewFile) =
+            synthesizeMasterFromPreview(*reader, version, master, static_cast<int>(options.previewImportQuality()),
+                                        options.previewFileNameSuffix(), options.applyPreviewSuffixToVersionName());
+      } catch (const std::exception&) {
+        issue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::corruptedDataInSource(),
+              masterObject);
+        markMissingPreview(version);
+        return;
+      }
+    }
+    if (!previewMaster || !previewVersion || !previewMaster->masterPath() || !previewMaster->fileName()) {
+      markMissingPreview(version);
+      return;
+    }
+    const auto location = helper ? helper->location(*previewMaster, previewRoot) : nullptr;
+    const auto folder = genericEntity(location);
+    if (!folder) {
+      issue(CatalogCreatorIssueCategory::catalogContent,
+            CatalogCreatorIssueSubCategory::missingDataInDestination(
+                lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
+            masterObject);
+      markMissingPreview(version);
+      return;
+    }
+    std::string name = sanitizedPathComponent(*previewMaster->fileName());
+    const std::string sourcePath = previewFile.value_or(*previewMaster->masterPath());
+    const auto fileEntity = fileRow("PreviewFile", *folder, name, sourcePath, true, std::nullopt, "preview");
+    if (!fileEntity) {
+      markMissingPreview(version);
+      return;
+    }
+    const std::int64_t previewId = generator.nextLocalId();
+    coordinator.registerObject(previewId, previewMaster->uuid());
+    if (const auto importUuid = previewMaster->importUuid())
+      core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), previewMaster->uuid(), *importUuid));
+    if (const auto folderPath = helper->absolutePath(location)) {
+      core(std::make_shared<FileManagerCopyItemTask>(sourcePath, *folderPath + "/" + name));
+    } else {
+      issue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFileInfo(),
+            masterObject);
+    }
+    const std::string newUuid = lightroomNewUUIDText();
+    core(lightroom_export_tasks::virtualCopyPreviewCreation(previewMaster, previewVersion, previewId, version.uuid(),
+                                                            newUuid, *fileEntity));
+    previewsCollection->addVersionUuid(newUuid);
+    if (hasPreviewKeyword)
+      core(std::make_shared<LRVirtualCopyKeywordsCreationTask>(std::vector<CatalogKeyword>{*hasPreviewKeyword},
+                                                               version.uuid()));
+    if (isPreviewKeyword)
+      core(
+          std::make_shared<LRVirtualCopyKeywordsCreationTask>(std::vector<CatalogKeyword>{*isPreviewKeyword}, newUuid));
+  }
+
+  // ---- step 6 ----
+  void processStacks() {
+    send(messageState(creator.PROCESSING_STACKS_MESSAGE));
+    {
+      StepInterval interval("Processing Stacks");
+      if (auto* stacks = capability<HasStacks>(coordinator.readerPointer())) {
+        for (const auto& stack : stacks->stacks()) {
+          if (!stack) continue;
+          const auto entity = generator.makeEntity("Stack" + stack->uuid());
+          core(lightroom_export_tasks::stackCreation(entity, stack, complexStacksCollection->uuid()));
+        }
+      }
+    }
+    send(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
+  }
+
+  // ---- step 7 ----
+  bool processVideos() {
+    {
+      StepInterval interval("Processing Videos");
+      if (!options.ignoreVideos() && creator.videoFolderURL() && !processVideoList()) return false;
+    }
+    send(completionState(CatalogCreationStateCompletion::videos));
+    send(completionState(CatalogCreationStateCompletion::faces));
+    return true;
+  }
+
+  bool processVideoList() {
+    const std::string videoRootPath = *creator.videoFolderURL();
+    auto [rootEntity, rootMade] = creator._getRootFolderEntity(videoRootPath, true, copyMasters);
+    core(std::make_shared<FileManagerCreateFolderTask>(videoRootPath));
+    if (!rootEntity) return true;
+    if (rootMade) {
+      const auto own = CatalogVolume::fromURL(videoRootPath, false);
+      const bool onVolume = own && (own->volumeURL() == volume.volumeURL() || own->volumeUUID() == volume.volumeUUID());
+      core(std::make_shared<LRDeclareRootFolderTask>(rootEntity->id_local, rootEntity->uuid, videoRootPath, onVolume));
+    }
+    LightroomFolderHelper helper(*rootEntity, videoRootPath, creator.entityGenerator(), options.folderLayout());
+    auto [library, libraryMade] = creator._entity(std::nullopt, options.separateImageAndVideoMasterHierarchies
+                                                                    ? "LibraryFolderForRootVideodFolder"
+                                                                    : "LibraryFolderForRootMasterFolder");
+    if (library && libraryMade) {
+      core(std::make_shared<LRDeclareLibraryFolderTask>(library->id_local, library->uuid, std::string(),
+                                                        rootEntity->id_local));
+    }
+    const auto root = rootLocation(library);
+    send(messageState(creator.PREPARING_VIDEOS_MESSAGE));
+    send(messageState(creator.CONVERTING_VIDEOS_MESSAGE));
+    const auto videos = coordinator.videos();
+    auto* readerKeywords = capability<HasKeywords>(coordinator.readerPointer());
+    if (videos) {
+      for (const auto& video : *videos) {
+        if (cancelled()) return false;
+        if (!video) continue;
+        const auto path = video->videoPath();
+        std::optional<std::string> name = video->originalFileName();
+        if (!name && path) name = fs::path(*path).filename().string();
+        if (!path || !name) {
+          log(platform::LogLevel::error,
+              [&] { return "The video " + video->uuid() + " could not be located and cannot be copied"; });
+          issue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingDataInSource(),
+                CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
+          continue;
+        }
+        const bool copied = !video->fileIsReference() || copyMasters;
+        std::shared_ptr<ExportLocation> location;
+        std::optional<GenericEntity> folder;
+        if (copied) {
+          location = helper.location(*video, root);
+          folder = genericEntity(location);
+        } else {
+          folder = creator._getLibraryFolderEntityFrom(path, volume, coordinator, true, false);
+        }
+        const auto videoObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, *name);
+        if (!folder) {
+          issue(CatalogCreatorIssueCategory::catalogContent,
+                CatalogCreatorIssueSubCategory::missingDataInDestination(
+                    lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
+                videoObject);
+          continue;
+        }
+        std::string fileName = copied ? catalogFileName(*name, *path) : fs::path(*path).filename().string();
+        const auto fileEntity = fileRow("VideoFile", *folder, fileName, *path, copied, std::nullopt, "video");
+        if (!fileEntity) {
+          issue(CatalogCreatorIssueCategory::catalogContent,
+                CatalogCreatorIssueSubCategory::missingDataInDestination(
+                    lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
+                videoObject);
+          continue;
+        }
+        const std::int64_t imageId = generator.nextLocalId();
+        coordinator.registerObject(imageId, video->uuid());
+        if (const auto importUuid = video->importUuid())
+          core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), video->uuid(), *importUuid));
+        if (copied) {
+          if (const auto folderPath = helper.absolutePath(location))
+            core(std::make_shared<FileManagerCopyItemTask>(*path, *folderPath + "/" + fileName));
+        }
+        const auto versions = coordinator.videoVersions(*video);
+        if (!versions || versions->empty()) continue;
+        std::string masterVersionUuid = versions->front()->uuid();
+        if (versions->size() >= 2) {
+          for (const auto& version : *versions) {
+            if (version && version->isMasterVersion()) {
+              masterVersionUuid = version->uuid();
+              break;
+            }
+          }
+        }
+        const double n = static_cast<double>(versions->size());
+        for (std::size_t i = 0; i < versions->size(); ++i) {
+          const auto& version = (*versions)[i];
+          if (!version) continue;
+          auto state = messageState(creator.CONVERTING_VIDEOS_MESSAGE);
+          state.mainProgress = 0.35 + static_cast<double>(i) / n * (0.40 - 0.35);
+          send(state);
+          log(platform::LogLevel::debug,
+              [&] { return "Importing version " + version->description() + " for master " + video->uuid(); });
+          core(lightroom_export_tasks::videoVirtualCopyCreation(imageId, version->masterUuid(), version->uuid(),
+                                                                version->uuid() == masterVersionUuid, *fileEntity));
+          videosCollection->addVersionUuid(version->uuid());
+          if (readerKeywords) {
+            if (auto keywords = readerKeywords->keywords(version.get()))
+              core(std::make_shared<LRVirtualCopyKeywordsCreationTask>(std::move(*keywords), version->uuid()));
+          }
+        }
+      }
+    }
+    for (const auto& task : helper.tasks()) pre(task);
+    return true;
+  }
+
+  // ---- step 8 ----
+  void processFaces() {
+    StepInterval interval("Processing Faces");
+    lightroom_export_tasks::addDetectedFaceTasks(coordinator);
+  }
+
+  // ---- steps 9 to 11 ----
+
+  // Walks an item's ancestors top-down, reusing the sets already written and making the others.
+  std::shared_ptr<LightroomAlbumSetDefinition> walkAncestors(const std::vector<std::shared_ptr<Organizable>>& path,
+                                                             std::shared_ptr<LightroomAlbumSetDefinition> parent,
+                                                             bool startsAtTop) {
+    bool atTop = startsAtTop;
+    for (const auto& ancestor : path) {
+      if (!ancestor) continue;
+      if (auto known = std::dynamic_pointer_cast<LightroomAlbumSetDefinition>(coordinator.albumSet(ancestor->uuid()))) {
+        parent = known;
+        atTop = false;
+        continue;
+      }
+      const auto entity = generator.makeEntity(ancestor->uuid(), std::string("__CollectionSets__"));
+      auto set =
+          std::make_shared<LightroomAlbumSetDefinition>(entity, ancestor->uuid(), ancestor->name(), std::nullopt);
+      definitionEntities[set->uuid()] = entity;
+      auto setParent = parent;
+      if (atTop) setParent = ancestor->typeOfRoot() == OrganizableRootType::projects ? projectsSet : albumsSet;
+      addSetTask(*set, setParent, false);
+      coordinator.registerAlbumSet(set);
+      parent = set;
+      atTop = false;
+    }
+    return parent;
+  }
+
+  // A reader that resolves no paths still names each item's parent: its folders and projects are
+  // walked upwards, so that the source tree survives (a loop ends the walk).
+  std::optional<std::vector<std::shared_ptr<Organizable>>> pathOf(const Organizable& item, bool includingSelf) const {
+    if (coordinator.organizablePathResolver()) {
+      return item.pathComponents(coordinator.organizablePathResolver(), includingSelf);
+    }
+    std::vector<std::shared_ptr<Organizable>> path;
+    std::set<std::string> visited{item.uuid()};
+    for (auto parent = item.parentUuid(); parent && visited.insert(*parent).second;) {
+      std::shared_ptr<Organizable> next = coordinator.organizationFolder(*parent);
+      if (!next) next = coordinator.project(*parent);
+      if (!next) break;
+      path.insert(path.begin(), next);
+      parent = next->parentUuid();
+    }
+    return path;
+  }
+
+  bool processCollections() {
+    for (const auto& set : {tremolineSet, albumsSet, projectsSet}) {
+      if (set) addSetTask(*set, nullptr, true);
+    }
+    const auto albumIds = coordinator.albumIds();
+    const auto projectIds = coordinator.projectIds();
+    const auto folderIds = coordinator.organizationFolderIds();
+    const double total =
+        static_cast<double>((albumIds ? albumIds->size() : 0) + (projectIds ? projectIds->size() : folderIds.size()));
+    double k = 0;
+    const auto progress = [&] {
+      CatalogCreationState state;
+      state.albumProgress = 0.4 + (total > 0 ? k / total : 0.0) * (0.45 - 0.40);
+      send(state);
+    };
+    const bool sameAsOriginal = options.libraryStructureExportType == LibraryStructureExportType::SameAsOriginal;
+
+    {
+      StepInterval interval("Processing Collections");
+      if (albumIds) {
+        send(messageState(creator.CONVERTING_COLLECTIONS_MESSAGE));
+        for (const auto& id : *albumIds) {
+          const auto album = coordinator.readerAlbum(id);
+          if (!album) continue;
+          log(platform::LogLevel::info, [&] { return "Processing album :(" + album->description() + ")"; });
+          if (cancelled()) return false;
+          progress();
+          auto definition = makeAlbum(album->uuid(), album->name(), std::nullopt);
+          for (const auto& version : album->versionsUuids()) definition->addVersionUuid(version);
+          coordinator.registerAlbum(definition);
+          if (!sameAsOriginal) {
+            addCollectionTask(*definition, albumsSet, false);
+          } else if (const auto path = pathOf(*album, false)) {
+            std::shared_ptr<LightroomAlbumSetDefinition> parent;
+            if (path->empty()) {
+              parent = album->typeOfRoot() == OrganizableRootType::projects ? projectsSet : albumsSet;
+            } else {
+              parent = walkAncestors(*path, nullptr, true);
+            }
+            addCollectionTask(*definition, parent, false);
+          }
+          k += 1;
+        }
+      }
+    }
+
+    {
+      StepInterval interval("Processing Projects");
+      if (projectIds) {
+        send(messageState(creator.CONVERTING_PROJECTS_MESSAGE));
+        for (const auto& id : *projectIds) {
+          const auto content = coordinator.syntheticAlbum(id);
+          const auto project = coordinator.project(id);
+          if (!content && !project) continue;
+          const std::string uuid = project ? project->uuid() : content->uuid();
+          const std::string name = project ? project->name() : content->name();
+          log(platform::LogLevel::info, [&] { return "Processing project album :(" + name + ")"; });
+          if (cancelled()) return false;
+          progress();
+          auto definition = makeAlbum(uuid, name, std::nullopt);
+          if (content) {
+            for (const auto& version : content->versionsUuids()) definition->addVersionUuid(version);
+          }
+          coordinator.registerAlbum(definition);
+          auto parent = projectsSet;
+          if (project) {
+            const auto* resolver = coordinator.organizablePathResolver();
+            const bool hasChildren = resolver && resolver->hasChildren(*project);
+            const bool asSet = hasChildren && sameAsOriginal;
+            if (const auto path = pathOf(*project, asSet)) parent = walkAncestors(*path, parent, false);
+            if (asSet)
+              definition->_name =
+                  lightroomText("CatalogCreator.Name.SyntheticCatalogContent", {platform::FormatArg(name)});
+          }
+          addCollectionTask(*definition, parent, true);
+          k += 1;
+        }
+      }
+    }
+
+    {
+      StepInterval interval("Processing OrganizationFolder");
+      if (!folderIds.empty() && sameAsOriginal) {
+        send(messageState(creator.CONVERTING_COLLECTIONS_MESSAGE));
+        for (const auto& id : folderIds) {
+          const auto folder = coordinator.organizationFolder(id);
+          if (!folder) continue;
+          log(platform::LogLevel::info,
+              [&] { return "Processing organization folder :(" + folder->description() + ")"; });
+          if (cancelled()) return false;
+          progress();
+          k += 1;
+          if (generator.entity(folder->uuid(), std::string("__Collections__")) ||
+              generator.entity(folder->uuid(), std::string("__CollectionSets__")))
+            continue;
+          auto set = makeSet(folder->uuid(), folder->name(), std::nullopt);
+          const auto path = pathOf(*folder, false);
+          if (!path) continue;
+          auto parent = folder->typeOfRoot() == OrganizableRootType::albums ? albumsSet : projectsSet;
+          parent = walkAncestors(*path, parent, false);
+          addSetTask(*set, parent, false);
+        }
+      }
+      for (const auto& album :
+           {importCollection, exactCollection, approxCollection, lossyCollection, complexStacksCollection}) {
+        addCollectionTask(*album, tremolineSet, true);
+      }
+      if (!options.ignoreVideos()) addCollectionTask(*videosCollection, tremolineSet, true);
+      if (options.previewImportType() != PreviewImportType::Never)
+        addCollectionTask(*previewsCollection, tremolineSet, true);
+      send(completionState(CatalogCreationStateCompletion::albums));
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
+                                       CatalogCreatorCompletionHandler completionHandler,
+                                       platform::Observer<CatalogCreationState> observable) {
+  // Every way out calls the completion handler exactly once.
+  bool completed = false;
+  const auto complete = [&](const CatalogCreatorResult& result) {
+    if (completed) return;
+    completed = true;
+    if (completionHandler) completionHandler(result);
+  };
+  const auto fail = [&](const CatalogCreatorError& error, const CatalogCreatorResult& result) {
+    if (observable.onError) observable.onError(std::make_exception_ptr(error));
+    complete(result);
+  };
+  const auto send = [&](const CatalogCreationState& state) {
+    if (observable.onValue) observable.onValue(state);
+  };
+  const CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+
+  auto& reader = coordinator.reader();
+  const auto info = reader.getInfo();
+  if (!info || !info->photoCount || !info->videoCount)
+    return fail(CatalogCreatorError::inconsistentState(), emptyResult);
+  if (!_entityGenerator)
+    return fail(CatalogCreatorError::invalidParameter(lightroomText("CatalogCreator.Error.InvalidEntityGenerator")),
+                emptyResult);
+  {
+    auto state = messageState(START_MESSAGE);
+    state.mainProgress = 0.0;
+    send(state);
+  }
+  const CatalogType source = reader.getCatalogType();
+  CatalogCreatorMLUsageState mlState = CatalogCreatorMLUsageState::On;
+  if (!_options.adjustDevelopSettingsUsingML()) {
+    mlState = CatalogCreatorMLUsageState::Off;
+  } else if (source.rawValue() == rawValue(CatalogTypeID::Lightroom)) {
+    mlState = CatalogCreatorMLUsageState::disabledByCreator;
+  }
+  const auto& configuration = reader.configuration();
+  CatalogCreatorResult result(info->expectedMasterCount(configuration), info->expectedVersionCount(configuration),
+                              info->videoCount->masterVideoCount(), info->videoCount->versionCount, info->albumCount,
+                              info->faceCount, mlState);
+  log(platform::LogLevel::debug, [] { return std::string("[LIGHTROOM CATALOG CREATOR] START >>>"); });
+  log(platform::LogLevel::debug, [&] {
+    auto* masters = capability<HasMasters>(coordinator.readerPointer());
+    return "[LIGHTROOM CATALOG CREATOR] Masters in list : " + std::to_string(masters ? masters->masterIds().size() : 0);
+  });
+  log(platform::LogLevel::debug, [&] {
+    auto* versions = capability<HasVersions>(coordinator.readerPointer());
+    return "[LIGHTROOM CATALOG CREATOR] Versions in list : " +
+           std::to_string(versions ? versions->versionIds().size() : 0);
+  });
+  log(platform::LogLevel::debug, [&] {
+    auto* videos = capability<HasVideos>(coordinator.readerPointer());
+    return "[LIGHTROOM CATALOG CREATOR] Videos in list : " + std::to_string(videos ? videos->videoIds().size() : 0);
+  });
+
+  const auto cancelNow = [&] {
+    coordinator.finishCancellation();
+    result.setIsCancelled(true);
+    complete(result);
+  };
+  if (coordinator.isCancelled()) return cancelNow();
+  if (!_masterFolderURL || !_pathURL || !_databaseURL || !_previewsBundleURL)
+    return fail(CatalogCreatorError::inconsistentState(), result);
+  KespCatalogKitModule::signpostEvent("Running LR Export");
+  auto volume = CatalogVolume::fromURL(*_pathURL, false);
+  if (!volume) return fail(CatalogCreatorError::inconsistentState(), result);
+
+  ExportRun run(*this, coordinator, _options, *_entityGenerator, observable, result, *volume);
+  try {
+    run.createCollections();
+    run.createImportSessions();
+    run.createKeywords();
+    run.createFoldersAndStructure();
+    if (!run.processMastersAndVersions()) return cancelNow();
+    run.processStacks();
+    if (!run.processVideos()) return cancelNow();
+    run.processFaces();
+    if (!run.processCollections()) return cancelNow();
+  } catch (const std::exception& e) {
+    // Planning never writes: a failure here leaves the prepared, empty catalog.
+    const std::string reason = dynamic_cast<const KitError*>(&e)
+                                   ? static_cast<const KitError&>(e).localizedDescription()
+                                   : std::string(e.what());
+    return fail(CatalogCreatorError::cannotRunCreationSequence(reason), result);
+  }
+
+  // Step 12. The entity counter is read when its task runs, after every other task has drawn its
+  // identifiers; the run puts it last among the core tasks so nothing draws after it.
+  const auto generator = _entityGenerator;
+  const std::string storeProviderID = _options.outputUUID().value_or(lightroomNewUUIDText());
+  coordinator.addTask(
+      std::make_shared<LRUpdateAdobeVariableTask>("AgMetadata_autoWriteXmp", std::nullopt,
+                                                  []() -> std::optional<std::any> { return std::any(true); }),
+      CoordinatorTaskType::coreTask);
+  coordinator.addTask(std::make_shared<LRUpdateAdobeVariableTask>(
+                          "Adobe_storeProviderID", std::nullopt,
+                          [storeProviderID]() -> std::optional<std::any> { return std::any(storeProviderID); }),
+                      CoordinatorTaskType::coreTask);
+  lightroom_export_tasks::addEntityCounterTask(coordinator, generator);
+
+  LRTaskContext context(coordinator.sourceCatalogType(), _options._targetLibraryVersion, _entityGenerator,
+                        fs::path(*_databaseURL).parent_path().string(), 100, isOn(mlState),
+                        _options.shouldTransferDevelopSettings());
+  const auto endState = [&] {
+    auto state = messageState(END_MESSAGE);
+    state.mainProgress = 1.0;
+    send(state);
+  };
+  try {
+    coordinator.runAllTasks(*this, context, send, result);
+  } catch (const std::exception& e) {
+    endState();
+    const std::string reason = dynamic_cast<const KitError*>(&e)
+                                   ? static_cast<const KitError&>(e).localizedDescription()
+                                   : std::string(e.what());
+    return fail(CatalogCreatorError::cannotRunCreationSequence(reason), result);
+  }
+  close();
+  if (coordinator.isCancelled()) {
+    coordinator.finishCancellation();
+    result.setIsCancelled(true);
+    complete(result);
+    endState();
+    if (observable.onError) observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
+    return;
+  }
+  const std::string name = coordinator.sourceCatalogName();
+  if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
+  result.addMismatchCountIssues(name);
+  const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);
+  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingDataInDestination(
+                      lightroomText("CatalogCreator.Message.LR.MissingDataThumbnails")),
+                  library);
+  result.addIssue(CatalogCreatorIssueCategory::catalogUsage,
+                  CatalogCreatorIssueSubCategory::info(lightroomText("CatalogCreator.Message.LR.UsageNote1")), library);
+  if (_options._targetLibraryVersion == LRLibraryVersion::v8) {
+    result.addIssue(CatalogCreatorIssueCategory::catalogUsage,
+                    CatalogCreatorIssueSubCategory::info(lightroomText("CatalogCreator.Message.LR.UsageNote2")),
+                    library);
+  }
+  if (coordinator.readerHasPreviews()) {
+    const auto count = result.previewsCount();
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::message(
+                        count == 0 ? lightroomText("CatalogCreator.Message.NoPreviewsExported")
+                                   : lightroomText("CatalogCreator.Message.NumberPreviewsExported",
+                                                   {platform::FormatArg(static_cast<long long>(count))})),
+                    library);
+  }
+  endState();
+  if (observable.onCompleted) observable.onCompleted();
+  result.setIsCancelled(false);
+  complete(result);
+}
+
+LightroomConversionOutcome convertIntoLightroom(const std::shared_ptr<CatalogHelper>& reader,
+                                                const LightroomCatalogCreatorOptions& options,
+                                                const std::function<void(const CatalogCreationState&)>& onState,
+                                                const std::function<bool()>& cancel) {
+  LightroomConversionOutcome outcome;
+  auto creator = LightroomCatalogCreator::make(&options);
+  ConversionCoordinator coordinator(reader, creator);
+  {
+    auto subscription = coordinator.prepare().subscribe([](const CatalogReadingProgress&) {},
+                                                        [&](std::exception_ptr error) { outcome.error = error; });
+  }
+  outcome.catalogPath = creator->databaseURL();
+  if (outcome.error) return outcome;
+  const auto pollCancel = [&] {
+    if (cancel && !coordinator.isCancelled() && cancel()) coordinator.cancel([] {});
+  };
+  auto subscription = coordinator.exportCatalog([&](const CatalogCreatorResult& result) { outcome.result = result; })
+                          .subscribe(
+                              [&](const CatalogCreationState& state) {
+                                pollCancel();
+                                if (onState) onState(state);
+                              },
+                              [&](std::exception_ptr error) { outcome.error = error; });
+  return outcome;
+}
+
+}  // namespace tremoline::kit

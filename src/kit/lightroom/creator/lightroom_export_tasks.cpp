@@ -1,0 +1,112 @@
+#include "kit/lightroom/creator/lightroom_export_tasks.h"
+
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/lightroom/tasks/lr_detected_face_creation_task.h"
+#include "kit/lightroom/tasks/lr_import_session_tasks.h"
+#include "kit/lightroom/tasks/lr_master_xmp_file_creation_task.h"
+#include "kit/lightroom/tasks/lr_smart_collection_creation_task.h"
+#include "kit/lightroom/tasks/lr_stack_creation_task.h"
+#include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
+#include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
+#include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
+
+namespace tremoline::kit::lightroom_export_tasks {
+namespace {
+
+// The Lightroom reader's people and regions, seen through the generic face protocols.
+class LightroomPerson final : public FaceDefinition {
+ public:
+  explicit LightroomPerson(LightroomFaceDefinition face) : face_(std::move(face)) {}
+  std::string uuid() const override { return face_.uuid; }
+  std::string name() const override { return face_.name; }
+
+ private:
+  LightroomFaceDefinition face_;
+};
+
+class LightroomRegion final : public DetectedFaceInVersion {
+ public:
+  explicit LightroomRegion(std::shared_ptr<const LightroomDetectedFace> face) : face_(std::move(face)) {}
+  std::string faceUuid() const override { return face_->faceUuid(); }
+  core::CGRect rect() const override { return face_->rect(); }
+  std::optional<double> confidence() const override { return face_->confidence(); }
+  int rotation() const override { return face_->rotation(); }
+  std::string versionId() const override { return face_->versionId; }
+
+ private:
+  std::shared_ptr<const LightroomDetectedFace> face_;
+};
+
+}  // namespace
+
+TaskPtr importSessionCreation(std::int64_t localId, Date importDate, const std::string& uuid) {
+  return std::make_shared<LRImportSessionCreationTask>(localId, importDate, uuid);
+}
+TaskPtr importSessionReference(std::int64_t localId, const std::string& masterUuid, const std::string& sessionUuid) {
+  return std::make_shared<LRImportSessionReferenceTask>(localId, masterUuid, sessionUuid);
+}
+TaskPtr smartCollectionCreation(const std::string& keywordName, const std::string& collectionName,
+                                const std::string& uuid, PhotoColorTag colorTag, bool isExtra) {
+  return std::make_shared<LRSmartCollectionCreationTask>(keywordName, collectionName, uuid, colorTag, isExtra);
+}
+TaskPtr masterXmpFileCreation(const std::string& masterUuid, const std::string& path) {
+  return std::make_shared<LRMasterXmpFileCreationTask>(masterUuid, path);
+}
+TaskPtr versionXMPCompute(const std::string& versionUuid) {
+  return std::make_shared<LRVersionXMPComputeTask>(versionUuid);
+}
+TaskPtr virtualCopyCreation(std::int64_t masterIdLocal, const std::string& masterUuid, const std::string& uuid,
+                            bool isMasterVersion, const GenericEntity& masterFileEntity) {
+  return std::make_shared<LRVirtualCopyCreationTask>(masterIdLocal, masterUuid, uuid, isMasterVersion,
+                                                     masterFileEntity);
+}
+TaskPtr virtualCopyPreviewCreation(const MasterDefinitionPtr&, const VersionDefinitionPtr&, std::int64_t,
+                                   const std::string&, const std::string&, const GenericEntity&) {
+  return nullptr;
+}
+TaskPtr videoVirtualCopyCreation(std::int64_t, const std::string&, const std::string&, bool, const GenericEntity&) {
+  return nullptr;
+}
+TaskPtr stackCreation(const GenericEntity& entity, const StackDefinitionPtr& stack,
+                      const std::string& collectionAlbum) {
+  return std::make_shared<LRStackCreationTask>(entity, stack, collectionAlbum);
+}
+
+void addDetectedFaceTasks(ConversionCoordinator& coordinator) {
+  auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader());
+  if (!lightroom) return;
+  std::vector<LightroomFaceDefinition> people;
+  try {
+    people = lightroom->faces();
+  } catch (const std::exception&) {
+    return;  // no list of people: no regions
+  }
+  for (const auto& person : people) {
+    std::vector<DetectedFacePtr> regions;
+    try {
+      regions = lightroom->detectedFaces(person);
+    } catch (const std::exception&) {
+      continue;  // this person's regions cannot be read; the others still can
+    }
+    const auto face = std::make_shared<LightroomPerson>(person);
+    for (const auto& region : regions) {
+      const auto lightroomRegion = std::dynamic_pointer_cast<const LightroomDetectedFace>(region);
+      if (!lightroomRegion) continue;
+      coordinator.addTask(
+          std::make_shared<LRDetectedFaceCreationTask>(std::make_shared<LightroomRegion>(lightroomRegion), face),
+          CoordinatorTaskType::coreTask);
+    }
+  }
+}
+
+void addEntityCounterTask(ConversionCoordinator& coordinator, std::shared_ptr<AdobeLREntityGenerator> generator) {
+  // Post-file tasks run last of all: collection members and interned values draw identifiers while
+  // the core and post tasks run.
+  coordinator.addTask(LRUpdateAdobeVariableTask::entityCounter(std::move(generator)),
+                      CoordinatorTaskType::postFileTask);
+}
+
+bool isCorruptedApertureMaster(const MasterDefinition&) { return false; }
+
+}  // namespace tremoline::kit::lightroom_export_tasks

@@ -1,0 +1,45 @@
+#pragma once
+
+// The tasks the Lightroom export submits, made in one place from the values each step gathers.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kit/conversion/coordinator_task.h"
+#include "kit/lightroom/creator/adobe_lr_entity_generator.h"
+#include "kit/model/catalog_definitions.h"
+#include "kit/model/catalog_labels.h"
+#include "kit/reader/catalog_helper.h"
+
+namespace tremoline::kit {
+class ConversionCoordinator;
+}
+
+namespace tremoline::kit::lightroom_export_tasks {
+
+using TaskPtr = std::shared_ptr<CoordinatorTask>;
+
+TaskPtr importSessionCreation(std::int64_t localId, Date importDate, const std::string& uuid);
+TaskPtr importSessionReference(std::int64_t localId, const std::string& masterUuid, const std::string& sessionUuid);
+TaskPtr smartCollectionCreation(const std::string& keywordName, const std::string& collectionName,
+                                const std::string& uuid, PhotoColorTag colorTag, bool isExtra);
+TaskPtr masterXmpFileCreation(const std::string& masterUuid, const std::string& path);
+TaskPtr versionXMPCompute(const std::string& versionUuid);
+TaskPtr virtualCopyCreation(std::int64_t masterIdLocal, const std::string& masterUuid, const std::string& uuid,
+                            bool isMasterVersion, const GenericEntity& masterFileEntity);
+TaskPtr virtualCopyPreviewCreation(const MasterDefinitionPtr& previewMaster, const VersionDefinitionPtr& previewVersion,
+                                   std::int64_t masterIdLocal, const std::string& originalVersionUuid,
+                                   const std::string& newVersionUuid, const GenericEntity& masterForPreviewFileEntity);
+TaskPtr videoVirtualCopyCreation(std::int64_t masterIdLocal, const std::string& masterUuid, const std::string& uuid,
+                                 bool isMasterVersion, const GenericEntity& rootVideoFileEntity);
+TaskPtr stackCreation(const GenericEntity& entity, const StackDefinitionPtr& stack, const std::string& collectionAlbum);
+/// One face-region task per detected face of every person of the source.
+void addDetectedFaceTasks(ConversionCoordinator& coordinator);
+/// The "Adobe_entityIDCounter" task, run after every other task so that the counter covers every
+/// identifier drawn.
+void addEntityCounterTask(ConversionCoordinator& coordinator, std::shared_ptr<AdobeLREntityGenerator> generator);
+/// An Aperture master without versions and without alternate master.
+bool isCorruptedApertureMaster(const MasterDefinition& master);
+
+}  // namespace tremoline::kit::lightroom_export_tasks

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/conversion/coordinator_task.h"
+
+namespace tremoline::kit {
+
+class AdobeLREntityGenerator;
+
+/// The search-index text Lightroom keeps beside a text: lower-cased, trimmed, split at each of
+/// " #_[](){},;:+=*", empty pieces dropped, pieces sorted (duplicates kept), written as
+/// "/t<piece>/t<piece>/t"; "/t/t" when nothing is left.
+std::string lightroomSearchIndex(std::string_view value);
+
+/// Inserts one value of an AgInterned table (camera model, lens, city ...), which the harvested
+/// metadata rows of images refer to by id_local.
+class LRInternedValueCreationTask final : public SQLiteDatabaseCoordinatorTask {
+ public:
+  /// The tables; raw values are the table names.
+  enum class LRInternedValueCreationTaskTable {
+    ExifCameraModel,
+    ExifCameraSN,
+    ExifLens,
+    IptcCity,
+    IptcCountry,
+    IptcCreator,
+    IptcIsoCountryCode,
+    IptcJobIdentifier,
+    IptcLocation,
+    IptcState,
+  };
+  using Table = LRInternedValueCreationTaskTable;
+
+  static std::string_view rawValue(Table table);
+  static std::optional<Table> tableFromRawValue(std::string_view raw);
+
+  LRInternedValueCreationTask(std::int64_t local_id, std::int64_t image_id, Table type, std::string value);
+
+  /// Throws the database layer's error unchanged.
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+  std::string description() const override { return "LRInternedValueCreationTask"; }
+  /// "LRInternedValueCreationTask ( local_id:<id> image_id:<id> table:<table> value:<value>".
+  std::string debugDescription() const override;
+
+  const std::int64_t local_id;
+  const std::int64_t image_id;
+  const Table type;
+  const std::string value;
+};
+
+/// The id_local of an interned value, shared by every image of the conversion that has it. Values
+/// are kept per table: one text in two tables (a city and a location both named "Paris") gets a
+/// row in each. The first request of a (table, value) draws a new id and adds its
+/// LRInternedValueCreationTask to the coordinator's post tasks; later requests give the same id.
+/// Meant for the database tasks, which run one at a time.
+std::int64_t lightroomInternedValueId(ConversionCoordinator& coordinator, AdobeLREntityGenerator& generator,
+                                      LRInternedValueCreationTask::Table table, const std::string& value,
+                                      std::int64_t imageId);
+
+/// The key under which the coordinator keeps the id of an interned value of a table.
+std::string lightroomInternedValueKey(LRInternedValueCreationTask::Table table, const std::string& value);
+
+}  // namespace tremoline::kit

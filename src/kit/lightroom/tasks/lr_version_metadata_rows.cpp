@@ -1,0 +1,207 @@
+#include "kit/lightroom/tasks/lr_version_metadata_rows.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <utility>
+
+#include "core/db/database.h"
+#include "core/util/data_utilities.h"
+#include "kit/adjustments/lightroom_default_develop_settings.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/tasks/lr_interned_value_creation_task.h"
+#include "kit/lightroom/tasks/lr_task_support.h"
+#include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
+#include "kit/metadata/meta_utilities.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+namespace {
+
+using Table = LRInternedValueCreationTask::Table;
+using core::db::DatabaseValue;
+
+constexpr const char* kInsertAdditionalMetadata =
+    "INSERT INTO Adobe_AdditionalMetadata (id_local,id_global,image, isRawFile, xmp, "
+    "externalXmpIsDirty,lastSynchronizedTimestamp)\nVALUES (?,?,?,?,?,?,?)";
+constexpr const char* kInsertImageProperties =
+    "INSERT INTO Adobe_imageProperties (id_local,id_global,image,propertiesString)\nVALUES (?,?,?,?)";
+constexpr const char* kInsertSourceColorProfile =
+    "INSERT INTO AgSourceColorProfileConstants (id_local,image,profileName)\nVALUES (?,?,?)";
+constexpr const char* kInsertSearchIndex =
+    "INSERT INTO AgMetadataSearchIndex (id_local,exifSearchIndex,image,iptcSearchIndex,otherSearchIndex,searchIndex)"
+    "\nVALUES (?,?,?,?,?,?)";
+constexpr const char* kInsertLibraryIPTC =
+    "INSERT INTO AgLibraryIPTC (id_local,caption,copyright,image)\nVALUES (?,?,?,?)";
+constexpr const char* kInsertHarvestedDNG =
+    "INSERT INTO AgHarvestedDNGMetadata (id_local,image,hasFastLoadData,hasLossyCompression,isDNG,isHDR,isPano,"
+    "isReducedResolution)\nVALUES (?,?,?,?,?,?,?,?)";
+constexpr const char* kInsertHarvestedIptc =
+    "INSERT INTO AgHarvestedIptcMetadata (id_local,image,cityRef,copyrightState,countryRef,creatorRef,"
+    "isoCountryCodeRef,jobIdentifierRef,locationDataOrigination,locationGPSSequence,locationRef,stateRef)\nVALUES "
+    "(?,?,?,?,?,?,?,?,?,?,?,?)";
+constexpr const char* kInsertHarvestedExif =
+    "INSERT INTO AgHarvestedExifMetadata (id_local,image,aperture,cameraModelRef,cameraSNRef,dateDay,dateMonth,"
+    "dateYear,flashFired,focalLength,gpsLatitude,gpsLongitude,gpsSequence,hasGPS,isoSpeedRating,lensRef,shutterSpeed)"
+    "\nVALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+// Lightroom Classic's catalogs keep the face-processing state in this table (both generations).
+constexpr const char* kInsertFaceProcessHistory =
+    "INSERT INTO Adobe_libraryImageFaceProcessHistory (id_local,image,lastFaceDetector,lastFaceRecognizer,"
+    "lastImageIndexer,lastImageOrientation,lastTryStatus,userTouched)\nVALUES (?,?,?,?,?,?,?,?)";
+
+constexpr const char* kInsertBeforeSettings =
+    "INSERT INTO Adobe_imageDevelopBeforeSettings\n(id_local, beforeDigest, beforeHasDevelopAdjustments, "
+    "beforePresetID, beforeText,developSettings)\nVALUES (?,?,?,?,?,?)";
+
+// An empty text is no value to look up.
+std::optional<std::string> text(const std::optional<std::string>& value) {
+  if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
+// The id of an interned text, or NULL without one.
+DatabaseValue interned(ConversionCoordinator& coordinator, AdobeLREntityGenerator& generator, Table table,
+                       const std::optional<std::string>& value, std::int64_t imageId) {
+  const auto present = text(value);
+  if (!present) return DatabaseValue();
+  return lightroomInternedValueId(coordinator, generator, table, *present, imageId);
+}
+
+std::optional<double> finiteValue(std::optional<double> value) {
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+LRImageRowEntities LRImageRowEntities::make(AdobeLREntityGenerator& generator, const std::string& rowUuid,
+                                            bool withDevelopSettings) {
+  LRImageRowEntities entities;
+  entities.imageProperties = generator.makeEntity("AdobeImageProperties_" + rowUuid);
+  entities.sourceColorProfile = generator.makeEntity("AgSourceColorProfileConstants_" + rowUuid);
+  entities.searchIndex = generator.makeEntity("AgMetadataSearchIndex_" + rowUuid);
+  entities.additionalMetadata = generator.makeEntity("AdobeAdditionalMetadata_" + rowUuid);
+  if (withDevelopSettings) entities.developSettings = generator.makeEntity("AdobeDevelopSettings_" + rowUuid);
+  return entities;
+}
+
+std::optional<std::string> lightroomCaptureTimeText(const std::optional<Date>& date) {
+  if (!date) return std::nullopt;
+  return core::DataUtilities::isoDateFormatter().string(*date);
+}
+
+std::optional<std::int64_t> lightroomRating(const MetaContainer* container) {
+  if (!container || !container->rating || *container->rating < 1) return std::nullopt;
+  return container->rating;
+}
+
+std::string lightroomConversionSearchIndex(const ConversionCoordinator& coordinator) {
+  return "/tConversion/t" + coordinator.sourceCatalogName() + "/t";
+}
+
+core::db::Blob lightroomXMPBlob(const std::optional<std::string>& xmpText) {
+  if (!xmpText) return {};
+  return MetaUtilities::compressedTextBlob(*xmpText).value_or(core::db::Blob{});
+}
+
+std::shared_ptr<const MetaContainer> lightroomMetaContainer(const ConversionCoordinator& coordinator,
+                                                            const std::string& versionUuid,
+                                                            const PhotoDefinition& definition) {
+  // The version XMP step leaves a null container for a version it could build none for.
+  if (const auto stored = lightroomVersionMetaContainer(coordinator, versionUuid); stored && *stored) return *stored;
+  return MetaUtilities::makeMetaContainer(definition, true, std::nullopt, std::nullopt);
+}
+
+std::optional<std::string> lightroomStoredXMP(const ConversionCoordinator& coordinator,
+                                              const std::string& versionUuid) {
+  return lightroomVersionCompactXMP(coordinator, versionUuid);
+}
+
+std::pair<std::optional<std::string>, std::optional<std::string>> lightroomCaptionAndCopyright(
+    const PhotoDefinition& definition) {
+  const auto metadata = definition.metadata();
+  if (!metadata) return {std::nullopt, std::nullopt};
+  return {metadata->caption(), metadata->copyright()};
+}
+
+void writeLightroomImageMetadataRows(core::db::Database& db, AdobeLREntityGenerator& generator,
+                                     ConversionCoordinator& coordinator, const LRImageRowEntities& entities,
+                                     const LRImageMetadata& metadata) {
+  const std::int64_t image = metadata.imageId;
+  const double timestamp = lightroomNow();
+  db.execute(kInsertAdditionalMetadata, {entities.additionalMetadata.id_local, entities.additionalMetadata.uuid, image,
+                                         metadata.isRaw ? 1 : 0, lightroomXMPBlob(metadata.xmpText), 0, timestamp});
+  db.execute(kInsertImageProperties,
+             {entities.imageProperties.id_local, entities.imageProperties.uuid, image, "properties = {\n}\n"});
+  db.execute(kInsertSourceColorProfile, {entities.sourceColorProfile.id_local, image, "Untagged"});
+  db.execute(kInsertSearchIndex, {entities.searchIndex.id_local, std::string(), image, std::string(),
+                                  lightroomConversionSearchIndex(coordinator), std::string()});
+  db.execute(kInsertLibraryIPTC, {generator.nextLocalId(), metadata.caption, metadata.copyright, image});
+  db.execute(kInsertHarvestedDNG, {generator.nextLocalId(), image, 0, 0, metadata.isDNG ? 1 : 0, 0, 0, 0});
+  if (metadata.container) writeLightroomHarvestedRows(db, generator, coordinator, image, *metadata.container);
+}
+
+void writeLightroomHarvestedRows(core::db::Database& db, AdobeLREntityGenerator& generator,
+                                 ConversionCoordinator& coordinator, std::int64_t imageId,
+                                 const MetaContainer& container) {
+  if (container.iptc) {
+    const auto& iptc = *container.iptc;
+    const auto ref = [&](Table table, const std::optional<std::string>& value) {
+      return interned(coordinator, generator, table, value, imageId);
+    };
+    const auto city = ref(Table::IptcCity, iptc.image.city);
+    const auto country = ref(Table::IptcCountry, iptc.image.country);
+    // Lightroom interns one creator text; the list is kept as its joined form.
+    const auto creator = ref(Table::IptcCreator, creatorText(iptc.contact));
+    const auto job = ref(Table::IptcJobIdentifier, iptc.status.jobIdentifier);
+    const auto state = ref(Table::IptcState, iptc.image.stateProvince);
+    const auto location = ref(Table::IptcLocation, iptc.image.location);
+    const auto isoCode = ref(Table::IptcIsoCountryCode, iptc.image.countryIsoCode);
+    db.execute(kInsertHarvestedIptc,
+               {generator.nextLocalId(), imageId, city, 1, country, creator, isoCode, job, "xmp", -1, location, state});
+  }
+  if (container.exif) {
+    const auto& exif = *container.exif;
+    const auto model = interned(coordinator, generator, Table::ExifCameraModel, exif.photo.model, imageId);
+    const auto serial = interned(coordinator, generator, Table::ExifCameraSN, exif.photo.serialNumber, imageId);
+    const auto lens = interned(coordinator, generator, Table::ExifLens, exif.photo.lens, imageId);
+    DatabaseValue day, month, year;
+    if (const auto date = exif.captureDate()) {
+      const std::time_t seconds = std::chrono::system_clock::to_time_t(*date);
+      std::tm local{};
+      if (localtime_r(&seconds, &local)) {
+        day = local.tm_mday;
+        month = local.tm_mon + 1;
+        year = local.tm_year + 1900;
+      }
+    }
+    const auto& exposure = exif.exposure;
+    // A zero or negative exposure time has no APEX value.
+    std::optional<double> shutterSpeed;
+    if (exposure.exposureTime && *exposure.exposureTime > 0) shutterSpeed = -std::log2(*exposure.exposureTime);
+    db.execute(kInsertHarvestedExif,
+               {generator.nextLocalId(), imageId, finiteValue(exposure.apertureValue()), model, serial, day, month,
+                year, exif.flash.exifFired ? 1 : 0, finiteValue(exif.photo.focalLength),
+                finiteValue(exif.gps.signedLatitude()), finiteValue(exif.gps.signedLongitude()), -1,
+                exif.hasLocation() ? 1 : 0, exposure.ISO, lens, finiteValue(shutterSpeed)});
+  }
+}
+
+std::optional<std::int64_t> writeLightroomBeforeSettings(core::db::Database& db, AdobeLREntityGenerator& generator,
+                                                         const std::string& rowUuid, LRLibraryVersion target,
+                                                         std::int64_t developSettingsId) {
+  if (target != LRLibraryVersion::v9 && target != LRLibraryVersion::v8) return std::nullopt;
+  const auto before = generator.makeEntity("AdobeDevelopBeforeSettings_" + rowUuid);
+  const std::string& text = rawDefaultDevelopSettings(target);
+  db.execute(kInsertBeforeSettings, {before.id_local, platform::Digest::hexOf(platform::DigestAlgorithm::md5, text), -1,
+                                     DatabaseValue(), text, developSettingsId});
+  return before.id_local;
+}
+
+void writeLightroomFaceProcessHistory(core::db::Database& db, AdobeLREntityGenerator& generator, std::int64_t imageId,
+                                      const std::string& orientationCode) {
+  db.execute(kInsertFaceProcessHistory,
+             {generator.nextLocalId(), imageId, 6, 4, DatabaseValue(), orientationCode, 1, 1});
+}
+
+}  // namespace tremoline::kit

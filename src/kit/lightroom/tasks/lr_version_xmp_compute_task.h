@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/conversion/coordinator_task.h"
+
+namespace tremoline::kit {
+
+class MetaContainer;
+
+/// Builds a version's metadata container and its compact XMP packet ahead of the database tasks,
+/// several versions at a time, and leaves them in the coordinator's data: under
+/// dataKey(Meta, uuid) a std::shared_ptr<MetaContainer> (null when none could be built), and under
+/// dataKey(XMP, uuid) the compact packet text, only when a container was built.
+class LRVersionXMPComputeTask final : public ConcurrentCoordinatorTask {
+ public:
+  explicit LRVersionXMPComputeTask(std::string versionUuid);
+
+  /// Throws CatalogCreatorError cannotCreateXMP for a version the coordinator does not know.
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+  std::string description() const override { return "LRVersionXMPComputeTask"; }
+  std::string debugDescription() const override { return "LRVersionXMPCompute for uuid '" + versionUuid + "'"; }
+
+  const std::string versionUuid;
+};
+
+/// What the task left for a version: whether it ran, and the container it built (null when none).
+std::optional<std::shared_ptr<MetaContainer>> lightroomVersionMetaContainer(const ConversionCoordinator& coordinator,
+                                                                            const std::string& versionUuid);
+/// The compact XMP packet of a version, when the task built one.
+std::optional<std::string> lightroomVersionCompactXMP(const ConversionCoordinator& coordinator,
+                                                      const std::string& versionUuid);
+
+}  // namespace tremoline::kit

@@ -1,0 +1,113 @@
+#include "kit/lightroom/tasks/lr_video_virtual_copy_creation_task.h"
+
+#include <vector>
+
+#include "core/db/database.h"
+#include "kit/adjustments/lightroom_default_develop_settings.h"
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/creator/lightroom_writer_support.h"
+#include "kit/lightroom/creator/lr_task_context.h"
+#include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_codes.h"
+#include "kit/lightroom/tasks/lr_develop_settings_text.h"
+#include "kit/lightroom/tasks/lr_version_metadata_rows.h"
+#include "kit/metadata/meta_utilities.h"
+
+namespace tremoline::kit {
+namespace {
+
+using core::db::DatabaseValue;
+
+constexpr const char* kInsertVideoInfo =
+    "INSERT INTO AgVideoInfo (id_local,duration,frame_rate,has_audio, "
+    "has_video,image,poster_frame, poster_frame_set_by_user,trim_end,trim_start)\nVALUES (?,?,?,?,?,?,?,?,?,?)";
+
+// Start, end and poster frame of an untrimmed video.
+constexpr const char* kVideoTime = "0000000000000000/0000000000000001";
+
+}  // namespace
+
+LRVideoVirtualCopyCreationTask::LRVideoVirtualCopyCreationTask(std::int64_t masterIdLocal, std::string master,
+                                                               std::string versionUuid, bool masterVersion,
+                                                               std::optional<GenericEntity> fileEntity)
+    : master_id_local(masterIdLocal),
+      masterUuid(std::move(master)),
+      uuid(std::move(versionUuid)),
+      isMasterVersion(masterVersion),
+      rootVideoFileEntity(std::move(fileEntity)) {}
+
+std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Database& db, CoordinatorTaskContext& context,
+                                                                ConversionCoordinator& coordinator) {
+  auto* lightroom = dynamic_cast<LRTaskContext*>(&context);
+  if (!lightroom || !lightroom->entityGenerator)
+    throw CatalogCreatorError::invalidParameter("Bad DB context was supplied");
+  const auto video = coordinator.videoMaster(masterUuid);
+  if (!video)
+    throw CatalogCreatorError(
+        CatalogCreatorError::Case::cannotCreateVideo,
+        lightroomText("LR.Creation.Error.CannotFindVideo", std::vector<platform::FormatArg>{masterUuid}));
+  const auto version = coordinator.videoVersion(uuid);
+  if (!version)
+    throw CatalogCreatorError(
+        CatalogCreatorError::Case::cannotCreateVideo,
+        lightroomText("LR.Creation.Error.CannotFindVideoVersion", std::vector<platform::FormatArg>{uuid}));
+  auto& generator = *lightroom->entityGenerator;
+  const auto target = lightroom->targetLibraryVersion;
+
+  const std::int64_t imageId = db.inSavepoint([&](core::db::Database& d) {
+    const auto entities = LRImageRowEntities::make(generator, uuid, true);
+    const std::int64_t developId = entities.developSettings->id_local;
+    const std::string orientation =
+        std::string(rawValue(lrImageOrientationFromRotation(video->rotation()).value_or(LRImageOrientation::AB)));
+    const std::int64_t image = isMasterVersion ? master_id_local : generator.nextLocalId();
+    const std::int64_t rootFile = rootVideoFileEntity ? rootVideoFileEntity->id_local : -1;
+    // The version XMP step runs for photos only: the container comes from the definition.
+    const std::shared_ptr<const MetaContainer> container =
+        MetaUtilities::makeMetaContainer(*version, true, std::nullopt, std::nullopt);
+
+    d.execute(kLightroomInsertImageWithoutOriginalCaptureTime,
+              {isMasterVersion ? DatabaseValue() : DatabaseValue(master_id_local), image, uuid, rootFile,
+               lightroomCaptureTimeText(video->captureDate()), "VIDEO", entities.imageProperties.id_local,
+               // The column is NOT NULL; -1 is Lightroom's own "unknown".
+               version->aspectRatio().value_or(-1), video->fileWidth(), video->fileHeight(), orientation, 0, -1, 0, 0,
+               0, 0, "none", version->versionName(), lightroomRating(container.get()), developId,
+               lightroomPick(version->flagStatus()), lightroomColorLabel(version->colorTag())});
+    d.execute(kInsertVideoInfo, {generator.nextLocalId(), video->duration(), DatabaseValue(), 1, 1, image, kVideoTime,
+                                 0, kVideoTime, kVideoTime});
+    const DatabaseValue beforeSettings = writeLightroomBeforeSettings(d, generator, uuid, target, developId);
+    d.execute(kLightroomInsertDevelopSettings, {developId,
+                                                image,
+                                                1,
+                                                beforeSettings,
+                                                video->fileHeight(),
+                                                video->fileWidth(),
+                                                kLightroomDevelopDigest,
+                                                video->fileHeight(),
+                                                video->fileWidth(),
+                                                0,
+                                                DatabaseValue(),
+                                                -1,
+                                                DatabaseValue(),
+                                                std::string(defaultProcessVersion),
+                                                0,
+                                                0,
+                                                DatabaseValue(),
+                                                DatabaseValue(),
+                                                std::string(),
+                                                3,
+                                                "As Shot"});
+
+    LRImageMetadata metadata;
+    metadata.imageId = image;
+    metadata.rowUuid = uuid;
+    metadata.container = container;
+    std::tie(metadata.caption, metadata.copyright) = lightroomCaptionAndCopyright(*version);
+    writeLightroomImageMetadataRows(d, generator, coordinator, entities, metadata);
+    return image;
+  });
+  coordinator.registerObject(imageId, uuid);
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, isMasterVersion ? 1 : 0, 1));
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,150 @@
+#include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
+
+#include "core/db/database.h"
+#include "kit/adjustments/lightroom_default_develop_settings.h"
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/creator/lightroom_writer_support.h"
+#include "kit/lightroom/creator/lr_task_context.h"
+#include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_codes.h"
+#include "kit/lightroom/tasks/lr_develop_settings_text.h"
+#include "kit/lightroom/tasks/lr_version_metadata_rows.h"
+
+namespace tremoline::kit {
+namespace {
+
+using core::db::DatabaseValue;
+
+constexpr const char* kInsertImage =
+    "INSERT INTO Adobe_images (masterImage,id_local,id_global,rootFile,captureTime,originalCaptureTime,fileFormat,"
+    "propertiesCache,aspectRatioCache, "
+    "fileWidth,fileHeight,orientation,bitDepth,colorMode,colorChannels,sidecarStatus,touchCount,touchTime,"
+    "pyramidIDCache,copyName, rating, developSettingsIDCache,pick, colorLabels)\nVALUES "
+    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+}  // namespace
+
+LRVirtualCopyCreationTask::LRVirtualCopyCreationTask(std::int64_t masterIdLocal, std::string master,
+                                                     std::string versionUuid, bool masterVersion,
+                                                     std::optional<GenericEntity> fileEntity)
+    : master_id_local(masterIdLocal),
+      masterUuid(std::move(master)),
+      uuid(std::move(versionUuid)),
+      isMasterVersion(masterVersion),
+      masterFileEntity(std::move(fileEntity)) {}
+
+std::string LRVirtualCopyCreationTask::debugDescription() const {
+  return "LRVirtualCopyCreationTask - uuid:" + uuid + " - master:" + masterUuid +
+         " - master_id_local:" + std::to_string(master_id_local);
+}
+
+std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& db, CoordinatorTaskContext& context,
+                                                           ConversionCoordinator& coordinator) {
+  const auto master = coordinator.master(masterUuid);
+  if (!master)
+    throw CatalogCreatorError(
+        CatalogCreatorError::Case::cannotCreateVirtualCopy,
+        lightroomText("LR.Creation.Error.CannotFindMaster", std::vector<platform::FormatArg>{masterUuid}));
+  const auto version = coordinator.version(uuid);
+  if (!version)
+    throw CatalogCreatorError(
+        CatalogCreatorError::Case::cannotCreateVirtualCopy,
+        lightroomText("LR.Creation.Error.CannotFindVersion", std::vector<platform::FormatArg>{uuid}));
+  auto* lightroom = dynamic_cast<LRTaskContext*>(&context);
+  if (!lightroom || !lightroom->entityGenerator)
+    throw CatalogCreatorError::invalidParameter("Bad DB context was supplied");
+  if (lightroom->adjustDevelopSettingsUsingML) {
+    // Loaded once here, before any text is built.
+    lightroom->dynamicRangeMLModel();
+    lightroom->exposureMLModel();
+    lightroom->exposureGreyMLModel();
+    lightroom->whiteBalanceMLModel();
+  }
+  auto& generator = *lightroom->entityGenerator;
+  const auto target = lightroom->targetLibraryVersion;
+  const auto adjustments = version->adjustments();
+
+  // Every row of the version or none of them.
+  const std::int64_t imageId = db.inSavepoint([&](core::db::Database& d) {
+    const auto entities = LRImageRowEntities::make(generator, uuid, true);
+    const auto versionDate = version->captureDate();
+    const auto masterDate = master->captureDate();
+    const auto captureTime = lightroomCaptureTimeText(versionDate ? versionDate : masterDate);
+    const auto originalCaptureTime =
+        versionDate && masterDate && *versionDate != *masterDate ? lightroomCaptureTimeText(masterDate) : std::nullopt;
+    const auto masterOrientation = master->orientation() ? master->orientation() : version->masterOrientation();
+    const std::string orientation =
+        std::string(rawValue(lightroomVersionOrientation(version->rotation(), masterOrientation, adjustments.get())));
+    const std::int64_t image = isMasterVersion ? master_id_local : generator.nextLocalId();
+    const std::int64_t rootFile = masterFileEntity ? masterFileEntity->id_local : -1;
+    const auto container = lightroomMetaContainer(coordinator, uuid, *version);
+    const std::int64_t developId = entities.developSettings->id_local;
+    const bool raw = version->hasRawMaster();
+
+    d.execute(kInsertImage,
+              {isMasterVersion ? DatabaseValue() : DatabaseValue(master_id_local), image, uuid, rootFile, captureTime,
+               originalCaptureTime, lightroomFileFormat(master->fileFormat()), entities.imageProperties.id_local,
+               // The column is NOT NULL; -1 is Lightroom's own "unknown".
+               master->aspectRatio().value_or(-1), master->fileWidth(), master->fileHeight(), orientation, 16,
+               raw ? 32803 : 2, 3, 0, 0, 0, "none", version->versionName(), lightroomRating(container.get()),
+               isMasterVersion ? DatabaseValue() : DatabaseValue(developId), lightroomPick(version->flagStatus()),
+               lightroomColorLabel(version->colorTag())});
+
+    if (coordinator.hasFaces(*version)) writeLightroomFaceProcessHistory(d, generator, image, orientation);
+
+    LRDevelopSettings develop;
+    develop.text = defaultDevelopSettings(target);
+    DatabaseValue beforeSettings;
+    if (adjustments) {
+      LRDevelopSettingsOptions options;
+      options.targetLibraryVersion = target;
+      options.shouldTransferDevelopSettings = lightroom->shouldTransferDevelopSettings;
+      options.adjustDevelopSettingsUsingML = lightroom->adjustDevelopSettingsUsingML;
+      options.isRaw = raw;
+      options.masterPixelWidth = version->masterPixelWidth() ? version->masterPixelWidth() : master->pixelWidth();
+      options.masterPixelHeight = version->masterPixelHeight() ? version->masterPixelHeight() : master->pixelHeight();
+      options.versionName = version->versionName();
+      develop = lightroomDevelopSettings(*adjustments, options, *lightroom);
+      beforeSettings = writeLightroomBeforeSettings(d, generator, uuid, target, developId);
+    }
+    d.execute(kLightroomInsertDevelopSettings,
+              {developId,
+               image,
+               1,
+               beforeSettings,
+               develop.croppedSize ? DatabaseValue(develop.croppedSize->height) : DatabaseValue(),
+               lightroomCroppedWidthText(develop.croppedSize),
+               kLightroomDevelopDigest,
+               master->fileHeight(),
+               master->fileWidth(),
+               develop.grayscale,
+               DatabaseValue(),
+               develop.hasDevelopAdjustments,
+               DatabaseValue(),
+               std::string(defaultProcessVersion),
+               0,
+               0,
+               DatabaseValue(),
+               DatabaseValue(),
+               develop.text,
+               3,
+               develop.whiteBalance});
+
+    LRImageMetadata metadata;
+    metadata.imageId = image;
+    metadata.rowUuid = uuid;
+    metadata.container = container;
+    metadata.xmpText = lightroomStoredXMP(coordinator, uuid);
+    metadata.isRaw = raw;
+    metadata.isDNG = master->fileFormat() == ImageType::DNG;
+    std::tie(metadata.caption, metadata.copyright) = lightroomCaptionAndCopyright(*version);
+    writeLightroomImageMetadataRows(d, generator, coordinator, entities, metadata);
+    return image;
+  });
+  // Registered once the rows exist, so that no later task finds an image that was rolled back.
+  coordinator.registerObject(imageId, uuid);
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, isMasterVersion ? 1 : 0, 1, 0));
+}
+
+}  // namespace tremoline::kit

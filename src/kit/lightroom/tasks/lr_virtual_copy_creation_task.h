@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/conversion/coordinator_task.h"
+#include "kit/model/generic_entity.h"
+
+namespace tremoline::kit {
+
+/// Writes one photo version into the new catalog: its Adobe_images row, its develop settings (and,
+/// for the v9 and v8 targets, the before settings), the face-processing record when the source has
+/// faces for it, and its satellite metadata rows. All rows of one run are written in one savepoint:
+/// a failing statement leaves none of them, and the version's uuid is registered with its image id
+/// only once they are all written.
+class LRVirtualCopyCreationTask final : public SQLiteDatabaseCoordinatorTask {
+ public:
+  LRVirtualCopyCreationTask(std::int64_t master_id_local, std::string masterUuid, std::string uuid,
+                            bool isMasterVersion, std::optional<GenericEntity> masterFileEntity);
+
+  /// Throws CatalogCreatorError (cannotCreateVirtualCopy for an unknown master or version,
+  /// invalidParameter for a context of another writer) and database errors unchanged.
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+  std::string description() const override { return "LRVirtualCopyCreationTask"; }
+  std::string debugDescription() const override;
+
+  const std::int64_t master_id_local;
+  const std::string masterUuid;
+  const std::string uuid;
+  const bool isMasterVersion;
+  const std::optional<GenericEntity> masterFileEntity;
+};
+
+}  // namespace tremoline::kit

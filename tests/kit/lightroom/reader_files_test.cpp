@@ -1,0 +1,233 @@
+// What the Lightroom reader takes from files beside the catalog: the masters' own properties and
+// camera white balance, the previews database, the compressed XMP packets, and the progress it
+// publishes while reading.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/db/database.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/lightroom/lightroom_image_adjustment_stack.h"
+#include "kit/metadata/meta_utilities.h"
+#include "kit/model/version_preview.h"
+#include "platform/progress/progress.h"
+#include "support/image_fixtures.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::LightroomFixture;
+using tests::LightroomImageSpec;
+
+const std::string kPacket = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
+
+// A raw master whose file carries a white-balance mode and a light source, a JPEG master with a
+// real file, and a master whose file is missing.
+class LightroomFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto photos = folder.path() / "Photos";
+    fs::create_directories(photos);
+    const auto jpeg = *testing::sceneImage(30, 20).jpegData(0.9);
+    testing::ExifFields fields;
+    fields.whiteBalance = 1;
+    fields.lightSource = 1;
+    testing::writeBytes(photos / "raw.CR2", testing::withExifFields(jpeg, fields));
+    testing::writeBytes(photos / "small.jpg", jpeg);
+    catalogPath = folder.file("Files.lrcat");
+    LightroomFixture f(catalogPath);
+    const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
+    LightroomImageSpec raw;
+    raw.fileFormat = "RAW";
+    const auto rawId = f.addMaster("RAW", root, "raw", raw);
+    f.addDevelopSettings(rawId, LightroomFixture::developText("Temperature = 5000"));
+    LightroomImageSpec copy = raw;
+    copy.uuid = "RAW-COPY";
+    copy.masterImage = rawId;
+    copy.rootFile =
+        f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {rawId}).value();
+    const auto copyId = f.addImage(copy);
+    f.addDevelopSettings(copyId, std::string("not a develop text"));
+    LightroomImageSpec small;
+    small.fileWidth = 0;
+    small.fileHeight = 12;
+    const auto smallId = f.addMaster("SMALL", root, "small", small);
+    f.addAdditionalMetadata(smallId, false);
+    f.db().execute("UPDATE Adobe_AdditionalMetadata SET xmp = ? WHERE image = ?",
+                   {core::db::Blob(*MetaUtilities::compressedTextBlob(kPacket)), smallId});
+    f.addMaster("GONE", root, "missing");
+    f.close();
+  }
+
+  std::shared_ptr<LightroomCatalogHelper> loaded(const CatalogHelperConfiguration& configuration = {}) {
+    auto reader = LightroomCatalogHelper::make(catalogPath, configuration);
+    EXPECT_TRUE(reader);
+    reader->load(CatalogLoadingHint::standard);
+    return reader;
+  }
+
+  tests::TemporaryFolder folder;
+  std::string catalogPath;
+};
+
+TEST_F(LightroomFilesTest, CameraWhiteBalanceOfTheRawMasterAlsoForUndecodableSettings) {
+  const auto reader = loaded();
+  for (const char* uuid : {"RAW", "RAW-COPY"}) {
+    const auto version = std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version(uuid));
+    ASSERT_TRUE(version && version->adjustments()) << uuid;
+    const auto& camera = version->adjustments()->developAdjustment()->cameraWB;
+    EXPECT_EQ(camera.cameraWB, EXIF::EXIFWhiteBalance::Manual) << uuid;
+    EXPECT_EQ(camera.lightSource, EXIF::EXIFLightSource::Daylight) << uuid;
+  }
+  EXPECT_EQ(std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version("RAW-COPY"))->adjustments()->origin(),
+            DataOrigin::originalPartial);
+  // Forbidden to read the disk: the file is not opened.
+  const auto skipping =
+      loaded({CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  const auto version = skipping->version("RAW");
+  EXPECT_FALSE(version->adjustments()->developAdjustment()->cameraWB.cameraWB.has_value());
+}
+
+TEST_F(LightroomFilesTest, MasterPropertiesFillMissingAndZeroSizesOnly) {
+  const auto reader = loaded();
+  const auto small = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("SMALL"));
+  ASSERT_TRUE(small && small->masterIOProperties());
+  EXPECT_EQ(small->fileWidth(), 30);   // 0 in the catalog
+  EXPECT_EQ(small->fileHeight(), 12);  // kept, whatever the file says
+  EXPECT_FALSE(small->cct());          // not a raw file
+  const auto gone = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("GONE"));
+  ASSERT_TRUE(gone);
+  EXPECT_FALSE(gone->masterIOProperties().has_value());
+
+  LightroomMasterDefinition master;
+  master._fileWidth = 0;
+  master._fileHeight = 12;
+  master.lrOrientation = LRImageOrientation::AB;
+  master.readIOProperties(true);  // no path: nothing
+  EXPECT_FALSE(master.masterIOProperties());
+  master._masterPath = (folder.path() / "Photos" / "small.jpg").string();
+  master.readIOProperties(false);  // sizes and orientation known: nothing read
+  EXPECT_FALSE(master.masterIOProperties());
+  master.readIOProperties(true);
+  EXPECT_TRUE(master.masterIOProperties());
+  EXPECT_EQ(master.fileWidth(), 30);
+  master._masterPath = (folder.path() / "nothing.jpg").string();
+  LightroomMasterDefinition missing = master;
+  missing._masterIOProperties.reset();
+  missing._fileWidth = 0;
+  missing.readIOProperties(true);
+  EXPECT_FALSE(missing.fileWidth().has_value());  // a zero size becomes absent when the file says nothing
+}
+
+TEST_F(LightroomFilesTest, CompressedXmpIsInflatedOnce) {
+  const auto reader = loaded();
+  const auto metadata = std::dynamic_pointer_cast<const LightroomPhotoMetadata>(reader->master("SMALL")->metadata());
+  ASSERT_TRUE(metadata);
+  const auto xmp = metadata->xmp();
+  ASSERT_TRUE(xmp);
+  EXPECT_EQ(std::string(xmp->begin(), xmp->end()), kPacket);
+}
+
+TEST_F(LightroomFilesTest, PyramidRowsOfThePreviewsDatabase) {
+  const auto previews = folder.path() / "Files Previews.lrdata";
+  fs::create_directories(previews);
+  {
+    core::db::Database db((previews / "previews.db").string());
+    db.execute("CREATE TABLE ImageCacheEntry (imageId INTEGER, uuid TEXT, digest TEXT, orientation TEXT)");
+    db.execute("CREATE TABLE Pyramid (uuid TEXT, colorProfile TEXT, digest TEXT)");
+    db.execute("INSERT INTO ImageCacheEntry VALUES (1, 'PYR-1', 'D1', NULL)");
+    db.execute("INSERT INTO Pyramid VALUES ('PYR-1', 'AdobeRGB', 'D1')");
+    const auto entries = PyramidImageCacheEntry::fetchAll(db);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(entries[0].orientation.has_value());
+    EXPECT_EQ(entries[0].encoded().size(), 3u);
+    db.execute("INSERT INTO Pyramid VALUES ('PYR-2', NULL, 'D2')");
+    EXPECT_THROW(PyramidPreviewData::fetchAll(db), LightroomRecordError);
+    db.execute("DELETE FROM Pyramid WHERE uuid = 'PYR-2'");
+  }
+  const auto reader = loaded();
+  ASSERT_EQ(reader->pyramidPreviewData().count(1), 1u);
+  EXPECT_EQ(reader->pyramidPreviewData().at(1).colorProfile, "AdobeRGB");
+  const auto version = std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version("RAW"));
+  EXPECT_EQ(version->pyramidUuid, "PYR-1");
+  EXPECT_EQ(version->_digest, "D1");
+
+  EXPECT_EQ(PyramidImageCacheEntry::codingKey("uuid"), "uuid");
+  EXPECT_EQ(PyramidPreviewData::codingKey("uuid"), "uuid");
+  EXPECT_EQ(PyramidImageCacheEntry::codingKey("Id"), "imageId");
+  EXPECT_FALSE(PyramidPreviewData::codingKey("profile"));
+  EXPECT_FALSE(PyramidPreviewData::codingKey("(unclosed"));
+}
+
+TEST_F(LightroomFilesTest, ProgressIsPublishedUnlessMonitoringIsSkipped) {
+  const auto reader = loaded();
+  std::vector<double> masterFractions, versionFractions;
+  auto masters = reader->addProgressBlock(ProgressScope::masterScanning, [&](const auto& progress) {
+    masterFractions.push_back(progress->fractionCompleted());
+  });
+  auto versions = reader->addProgressBlock(ProgressScope::versionScanning, [&](const auto& progress) {
+    versionFractions.push_back(progress->fractionCompleted());
+  });
+  reader->versions(nullptr);
+  ASSERT_FALSE(masterFractions.empty());
+  EXPECT_EQ(masterFractions.front(), 0.0);
+  EXPECT_EQ(masterFractions.back(), 1.0);
+  ASSERT_FALSE(versionFractions.empty());
+  EXPECT_EQ(versionFractions.back(), 1.0);
+  // Answers from the cache publish nothing.
+  const auto published = masterFractions.size();
+  reader->masters(nullptr);
+  EXPECT_EQ(masterFractions.size(), published);
+
+  const auto quiet =
+      loaded({CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipProgressMonitoring)});
+  EXPECT_FALSE(quiet->hasProgressQueue());
+  int calls = 0;
+  auto token = quiet->addProgressBlock(ProgressScope::masterScanning, [&](const auto&) { ++calls; });
+  EXPECT_EQ(quiet->masters(nullptr).size(), 3u);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(LightroomFilesTest, MasterMadeFromAVersionPreview) {
+  const auto reader = loaded();
+  const auto master = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("RAW"));
+  const auto version = std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version("RAW-COPY"));
+  ASSERT_TRUE(master && version);
+  const auto other = reader->version("SMALL");
+  const VersionPreview onDisk("RAW-COPY", PreviewQuality::largeSize, ImageType::JPG, 300, 200,
+                              std::string("/previews/p.jpg"), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  EXPECT_FALSE(std::get<0>(master->synthesize(*other, onDisk, "", false)));
+
+  const auto [fromPath, pathVersion, text] = master->synthesize(*version, onDisk, "", true);
+  ASSERT_TRUE(fromPath && pathVersion);
+  EXPECT_EQ(fromPath->masterPath(), "/previews/p.jpg");
+  EXPECT_FALSE(fromPath->fileSize().has_value());
+  EXPECT_FALSE(fromPath->isTrulyRaw());
+  EXPECT_EQ(std::dynamic_pointer_cast<LightroomMasterDefinition>(fromPath)->fileIsPreview, true);
+  EXPECT_EQ(pathVersion->masterUuid(), fromPath->uuid());
+  EXPECT_EQ(pathVersion->versionNumber(), 0);
+  EXPECT_EQ(pathVersion->versionName(), version->versionName());
+
+  const auto jpeg = *testing::sceneImage(30, 20).jpegData(0.9);
+  const VersionPreview inMemory("RAW-COPY", PreviewQuality::largeSize, ImageType::JPG, std::nullopt, std::nullopt,
+                                std::nullopt, jpeg, PreviewDataType::jpegData, std::nullopt, std::nullopt);
+  const auto [written, suffixed, ignored] = master->synthesize(*version, inMemory, " (preview) ", true);
+  ASSERT_TRUE(written && suffixed);
+  const auto path = *written->masterPath();
+  EXPECT_TRUE(fs::is_regular_file(path));
+  EXPECT_EQ(fs::path(path).filename().string().substr(36), " (preview).jpg");
+  EXPECT_EQ(written->fileWidth(), 30);
+  EXPECT_EQ(written->fileSize(), jpeg.size());
+  EXPECT_EQ(suffixed->versionName(), " (preview)");
+  EXPECT_NE(suffixed->uuid(), written->uuid());
+  EXPECT_NE(written->uuid(), fromPath->uuid());
+  fs::remove(path);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

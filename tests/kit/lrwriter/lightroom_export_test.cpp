@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+#include "support/kit/lrwriter/lightroom_source_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::TemporaryFolder;
+
+std::shared_ptr<LightroomCatalogHelper> openLightroom(const std::string& path) {
+  CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  auto reader = LightroomCatalogHelper::make(path, configuration);
+  if (reader) reader->load(CatalogLoadingHint::standard);
+  return reader;
+}
+
+std::string errorText(std::exception_ptr error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const KitError& e) {
+    return e.localizedDescription();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+struct Converted {
+  LightroomConversionOutcome outcome;
+  std::shared_ptr<LightroomCatalogHelper> readBack;
+  std::vector<CatalogCreationState> states;
+};
+
+class LightroomExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sourcePath = testing::buildLightroomSourceCatalog(folder.path() / "source"); }
+
+  LightroomCatalogCreatorOptions options(bool copy) const {
+    LightroomCatalogCreatorOptions o("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+    o._copyReferencedMasterFiles = copy;
+    return o;
+  }
+
+  Converted convert(const LightroomCatalogCreatorOptions& o) {
+    Converted c;
+    auto source = LightroomCatalogHelper::make(sourcePath,
+                                               CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                   CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+    c.outcome = convertIntoLightroom(source, o, [&](const CatalogCreationState& s) { c.states.push_back(s); });
+    EXPECT_FALSE(c.outcome.error) << errorText(c.outcome.error);
+    EXPECT_TRUE(c.outcome.result);
+    if (c.outcome.catalogPath) {
+      EXPECT_EQ(testing::lightroomCatalogProblems(*c.outcome.catalogPath), std::vector<std::string>{});
+      c.readBack = openLightroom(*c.outcome.catalogPath);
+    }
+    return c;
+  }
+
+  TemporaryFolder folder;
+  std::string sourcePath;
+};
+
+std::map<std::string, std::string> masterFiles(LightroomCatalogHelper& reader) {
+  std::map<std::string, std::string> files;
+  for (const auto& master : reader.masters(nullptr)) files[master->uuid()] = master->masterPath().value_or("");
+  return files;
+}
+
+std::vector<std::string> fileRows(const std::string& catalogPath) {
+  core::db::Database db(catalogPath);
+  std::vector<std::string> rows;
+  for (const auto& row :
+       db.fetchAll("SELECT coalesce(fo.pathFromRoot, '?') || fi.idx_filename AS path FROM AgLibraryFile fi "
+                   "LEFT JOIN AgLibraryFolder fo ON fo.id_local = fi.folder ORDER BY path"))
+    rows.push_back(row.require<std::string>("path"));
+  return rows;
+}
+
+// Absolute paths of the file rows, through their folders and root folders.
+std::set<std::string> filePaths(const std::string& catalogPath) {
+  core::db::Database db(catalogPath);
+  std::set<std::string> rows;
+  for (const auto& row :
+       db.fetchAll("SELECT r.absolutePath || fo.pathFromRoot || fi.idx_filename AS path FROM AgLibraryFile fi "
+                   "JOIN AgLibraryFolder fo ON fo.id_local = fi.folder JOIN AgLibraryRootFolder r ON r.id_local = "
+                   "fo.rootFolder"))
+    rows.insert(row.require<std::string>("path"));
+  return rows;
+}
+
+TEST_F(LightroomExportTest, CopiedMastersWithTheSameNameGetTheirOwnRowsAndCopies) {
+  auto c = convert(options(true));
+  ASSERT_TRUE(c.readBack);
+  EXPECT_EQ(fileRows(*c.outcome.catalogPath), (std::vector<std::string>{"1/IMG_1.jpg", "IMG_1.jpg", "IMG_2.CR2"}));
+  const fs::path copies = folder.path() / "out" / "Masters";
+  for (const auto& [file, text] : std::vector<std::pair<std::string, std::string>>{
+           {"IMG_1.jpg", "first jpeg"}, {"1/IMG_1.jpg", "second jpeg, same name"}, {"IMG_2.CR2", "raw bytes"}}) {
+    std::ifstream in(copies / file);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, text) << file;
+  }
+}
+
+TEST_F(LightroomExportTest, MastersVersionsAndVirtualCopiesReadBack) {
+  auto c = convert(options(true));
+  ASSERT_TRUE(c.readBack);
+  const fs::path copies = folder.path() / "out" / "Masters";
+  std::map<std::string, std::string> masters;
+  for (const auto& master : c.readBack->masters(nullptr)) {
+    ASSERT_TRUE(master->masterPath());
+    masters[master->uuid()] = fs::path(*master->masterPath()).lexically_relative(copies).string();
+  }
+  std::vector<std::string> names(masters.size());
+  std::transform(masters.begin(), masters.end(), names.begin(), [](const auto& entry) { return entry.second; });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"1/IMG_1.jpg", "IMG_1.jpg", "IMG_2.CR2"}));
+
+  // Per master file: its versions, the master version first, and the names of the virtual copies.
+  std::map<std::string, std::vector<std::string>> versions;
+  for (const auto& version : c.readBack->versions(nullptr)) {
+    auto& list = versions[masters[version->masterUuid()]];
+    list.push_back((version->isMasterVersion() ? "master" : "copy:") + version->versionName().value_or(""));
+    std::sort(list.begin(), list.end());
+  }
+  EXPECT_EQ(versions["IMG_1.jpg"], (std::vector<std::string>{"copy:Black and white", "master"}));
+  EXPECT_EQ(versions["IMG_2.CR2"], (std::vector<std::string>{"master"}));
+  EXPECT_EQ(versions["1/IMG_1.jpg"], (std::vector<std::string>{"master"}));
+  EXPECT_EQ(c.outcome.result->masterCount().actual, 3);
+  EXPECT_EQ(c.outcome.result->versionCount().actual, 4);
+}
+
+std::optional<double> exposureOf(LightroomCatalogHelper& reader, const std::string& versionUuid) {
+  const auto version = reader.version(versionUuid);
+  if (!version || !version->adjustments()) return std::nullopt;
+  const auto develop = version->adjustments()->developAdjustment();
+  if (!develop) return std::nullopt;
+  return develop->light.exposure;
+}
+
+TEST_F(LightroomExportTest, DevelopValuesStacksFacesAndSmartCollectionsReadBack) {
+  auto c = convert(options(false));
+  ASSERT_TRUE(c.readBack);
+  auto source = openLightroom(sourcePath);
+  for (const std::string uuid : {"M1", "M4"}) {
+    const auto before = exposureOf(*source, uuid);
+    const auto after = exposureOf(*c.readBack, uuid);
+    ASSERT_TRUE(before && after) << uuid;
+    EXPECT_NEAR(*after, *before, 0.01) << uuid;
+  }
+  const auto m1 = c.readBack->version("M1");
+  ASSERT_TRUE(m1);
+  EXPECT_EQ(m1->colorTag(), source->version("M1")->colorTag());
+
+  const auto stacks = c.readBack->stacks();
+  ASSERT_EQ(stacks.size(), 1u);
+  EXPECT_EQ(stacks.front()->versionUuids(), (std::vector<std::string>{"M2", "M1"}));
+
+  const auto people = c.readBack->faces();
+  ASSERT_EQ(people.size(), 1u);
+  EXPECT_EQ(people.front().name, "Alice");
+  const auto regions = c.readBack->detectedFaces(people.front());
+  ASSERT_EQ(regions.size(), 1u);
+  const auto region = std::dynamic_pointer_cast<LightroomDetectedFace>(regions.front());
+  ASSERT_TRUE(region);
+  EXPECT_EQ(region->versionId, "M1");
+  const auto sourceRegion = source->detectedFaces(source->faces().front()).front();
+  EXPECT_NEAR(region->rect().origin.x, sourceRegion->rect().origin.x, 1e-4);
+  EXPECT_NEAR(region->rect().size.width, sourceRegion->rect().size.width, 1e-4);
+
+  std::set<std::string> smart;
+  for (const auto& album : c.readBack->smartCollections()) smart.insert(album->name());
+  for (const std::string name : {"Migrated previews", "Missing previews", "With a preview"})
+    EXPECT_TRUE(smart.count(name)) << name;
+
+  const auto sessions = c.readBack->importSessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  std::set<std::string> imported;
+  for (const auto& master : c.readBack->masters(*sessions.front())) imported.insert(master->uuid());
+  EXPECT_EQ(imported, (std::set<std::string>{"M1", "M2"}));
+  EXPECT_EQ(c.outcome.result->stackCount(), 1);
+}
+
+TEST_F(LightroomExportTest, ReferencedMastersKeepTheirFoldersBelowTheirRootFolder) {
+  auto c = convert(options(false));
+  ASSERT_TRUE(c.readBack);
+  const std::string photos = (folder.path() / "source" / "Photos").string();
+  EXPECT_EQ(
+      filePaths(*c.outcome.catalogPath),
+      (std::set<std::string>{photos + "/2019/IMG_1.jpg", photos + "/2019/IMG_2.CR2", photos + "/2020/IMG_1.jpg"}));
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "Masters" / "IMG_1.jpg"));
+}
+
+TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
+  auto c = convert(options(false));
+  ASSERT_TRUE(c.readBack);
+  const auto tree = c.readBack->keywordManager()->keywordTree(false);
+  EXPECT_TRUE(tree->node("Paris"));
+  EXPECT_TRUE(tree->node("Places"));
+  const auto alice = tree->nodes("Alice");
+  ASSERT_EQ(alice.size(), 1u);
+  EXPECT_EQ(alice.front()->value()->type, CatalogKeywordType::person);
+  ASSERT_TRUE(tree->node("ALICE"));
+  EXPECT_NE(tree->node("ALICE")->value()->type, CatalogKeywordType::person);
+
+  std::map<std::string, std::string> parents;
+  for (const auto& id : c.readBack->albumIds()) {
+    const auto album = c.readBack->album(id);
+    ASSERT_TRUE(album);
+    std::string parent = "-";
+    if (album->parentUuid()) {
+      if (const auto folderSet = c.readBack->folder(*album->parentUuid())) parent = folderSet->name();
+    }
+    parents[album->name()] = parent;
+  }
+  EXPECT_EQ(parents["Paris"], "Trips");
+  EXPECT_EQ(parents["Best"], "-");
+  EXPECT_EQ(parents["Tremoline Import"], "Tremoline");
+  EXPECT_EQ(c.readBack->importSessions().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Writes the source catalog for the command-line tests into the folder they name; nothing otherwise.
+TEST(LightroomCommandLineFixture, WritesTheSourceCatalog) {
+  const char* folder = std::getenv("TREMOLINE_LR_CLI_FIXTURE");
+  if (!folder) GTEST_SKIP() << "only for the command-line tests";
+  std::filesystem::remove_all(folder);
+  const auto path = testing::buildLightroomSourceCatalog(folder);
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,22 @@
+#pragma once
+
+// A small Lightroom Classic catalog with real master files, as the source of conversions into a
+// new Lightroom Classic catalog.
+
+#include <filesystem>
+#include <string>
+
+namespace tremoline::kit::testing {
+
+/// Builds below `folder`:
+///   Photos/2019/IMG_1.jpg  master M1, virtual copy V1A; keywords Paris (under Places) and the person
+///                          Alice; in the import session "Trip"
+///   Photos/2019/IMG_2.CR2  raw master M2, in the import session "Trip"
+///   Photos/2020/IMG_1.jpg  master M4: the same file name as M1 in another folder
+///   keyword "ALICE" (ordinary, under Places) beside the person Alice
+///   collection set Trips holding the collection Paris (M1, V1A); top-level collection Best (M2)
+///   a folder stack of M2 and M1; a face of Alice on M1
+/// and returns the path of the catalog file.
+std::string buildLightroomSourceCatalog(const std::filesystem::path& folder);
+
+}  // namespace tremoline::kit::testing

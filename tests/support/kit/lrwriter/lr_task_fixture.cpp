@@ -1,0 +1,213 @@
+#include "support/kit/lrwriter/lr_task_fixture.h"
+
+#include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
+#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+
+namespace tremoline::kit::testing {
+namespace {
+
+std::shared_ptr<const PhotoMetadata> metadataOf(const std::optional<std::string>& caption) {
+  if (!caption) return nullptr;
+  return std::make_shared<LRFixtureMetadata>(*caption);
+}
+
+class FixtureMaster final : public MasterDefinition {
+ public:
+  explicit FixtureMaster(LRFixtureMasterRow row) : row_(std::move(row)), metadata_(metadataOf(row_.caption)) {}
+  std::string uuid() const override { return row_.uuid; }
+  std::optional<std::string> fileName() const override {
+    if (!row_.masterPath) return std::nullopt;
+    return row_.masterPath->substr(row_.masterPath->rfind('/') + 1);
+  }
+  std::optional<Date> captureDate() const override { return std::nullopt; }
+  std::optional<std::string> importUuid() const override { return std::nullopt; }
+  std::optional<std::string> projectName() const override { return std::nullopt; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
+  std::string digest() const override { return row_.uuid; }
+  std::optional<std::string> masterPath() const override { return row_.masterPath; }
+  std::optional<std::string> copyright() const override { return std::nullopt; }
+  std::optional<std::string> caption() const override { return row_.caption; }
+  bool fileIsReference() const override { return true; }
+  std::optional<std::string> originalFileName() const override { return fileName(); }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<CGFloat> fileWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> fileHeight() const override { return std::nullopt; }
+  std::optional<EXIF::EXIFOrientation> orientation() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
+  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
+  std::optional<std::uint64_t> fileSize() const override { return std::nullopt; }
+  bool isTrulyRaw() const override { return false; }
+  ImageType fileFormat() const override { return static_cast<ImageType>(0); }
+  std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
+  std::shared_ptr<const CCT> cct() const override { return nullptr; }
+
+ private:
+  LRFixtureMasterRow row_;
+  std::shared_ptr<const PhotoMetadata> metadata_;
+};
+
+class FixtureVersion final : public VersionDefinition {
+ public:
+  explicit FixtureVersion(LRFixtureVersionRow row) : row_(std::move(row)), metadata_(metadataOf(row_.caption)) {}
+  std::string uuid() const override { return row_.uuid; }
+  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
+  std::string digest() const override { return row_.uuid; }
+  std::optional<std::string> masterPath() const override { return std::nullopt; }
+  std::string masterUuid() const override { return row_.masterUuid; }
+  std::optional<std::string> caption() const override { return row_.caption; }
+  std::optional<std::string> copyright() const override { return std::nullopt; }
+  std::optional<std::string> versionName() const override { return std::nullopt; }
+  std::int64_t versionNumber() const override { return 0; }
+  bool isMasterVersion() const override { return row_.isMasterVersion; }
+  std::optional<Date> captureDate() const override { return std::nullopt; }
+  std::optional<CGFloat> masterFileWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> masterFileHeight() const override { return std::nullopt; }
+  std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return std::nullopt; }
+  std::optional<CGFloat> masterPixelWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> masterPixelHeight() const override { return std::nullopt; }
+  std::optional<CGFloat> masterAspectRatio() const override { return std::nullopt; }
+  bool hasRawMaster() const override { return false; }
+  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
+  std::optional<int> rotation() const override { return std::nullopt; }
+  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<std::string> fullSizePreviewPath() const override { return std::nullopt; }
+  std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
+  std::optional<Date> lastEditedDate() const override { return std::nullopt; }
+
+ private:
+  LRFixtureVersionRow row_;
+  std::shared_ptr<const PhotoMetadata> metadata_;
+};
+
+}  // namespace
+
+void LRFixtureMetadata::complete(IPTC& iptc, const KeywordList&, const FaceList&) const {
+  iptc.content.description = caption_;
+}
+
+MasterDefinitionPtr makeFixtureMaster(const LRFixtureMasterRow& row) { return std::make_shared<FixtureMaster>(row); }
+
+LRFixtureReader::LRFixtureReader(LRFixtureCatalog catalog) : catalog_(std::move(catalog)) {
+  for (const auto& row : catalog_.masters) masters_.push_back(std::make_shared<FixtureMaster>(row));
+  for (const auto& row : catalog_.versions) versions_.push_back(std::make_shared<FixtureVersion>(row));
+}
+
+std::vector<MasterRootFolder> LRFixtureReader::masterRootFolders() {
+  std::vector<MasterRootFolder> roots;
+  for (const auto& path : catalog_.rootFolders) roots.push_back({path});
+  return roots;
+}
+
+std::optional<MasterRootFolder> LRFixtureReader::masterRootFolder(const std::string& forMasterPath) {
+  for (const auto& path : catalog_.rootFolders)
+    if (forMasterPath.rfind(path + "/", 0) == 0) return MasterRootFolder{path};
+  return std::nullopt;
+}
+
+std::set<std::string> LRFixtureReader::masterIds() {
+  std::set<std::string> ids;
+  for (const auto& master : masters_) ids.insert(master->uuid());
+  return ids;
+}
+
+MasterDefinitionPtr LRFixtureReader::master(const std::string& forId) {
+  for (const auto& master : masters_)
+    if (master->uuid() == forId) return master;
+  return nullptr;
+}
+
+std::set<std::string> LRFixtureReader::versionIds() {
+  std::set<std::string> ids;
+  for (const auto& version : versions_) ids.insert(version->uuid());
+  return ids;
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> LRFixtureReader::versions(const MasterDefinition& forMaster) {
+  if (!master(forMaster.uuid())) return std::nullopt;
+  std::vector<VersionDefinitionPtr> found;
+  for (const auto& version : versions_)
+    if (version->masterUuid() == forMaster.uuid()) found.push_back(version);
+  if (found.empty()) return std::nullopt;
+  return found;
+}
+
+VersionDefinitionPtr LRFixtureReader::version(const std::string& forId) {
+  for (const auto& version : versions_)
+    if (version->uuid() == forId) return version;
+  return nullptr;
+}
+
+LRTaskBench::LRTaskBench(std::shared_ptr<CatalogHelper> source, LRLibraryVersion version) : reader(std::move(source)) {
+  options.emplace("Trip", version, folder.path().string());
+  creator = LightroomCatalogCreator::make(&*options);
+  creator->prepare();
+  coordinator = std::make_unique<ConversionCoordinator>(reader, nullptr);
+  context = std::make_unique<LRTaskContext>(reader->getCatalogType(), version, creator->entityGenerator(),
+                                            folder.path().string(), 100, false, true);
+}
+
+std::unique_ptr<LRTaskBench> LRTaskBench::over(LRFixtureCatalog catalog, LRLibraryVersion version) {
+  auto reader = std::make_shared<LRFixtureReader>(std::move(catalog));
+  auto bench = std::make_unique<LRTaskBench>(reader, version);
+  for (const auto& master : reader->allMasters()) bench->coordinator->registerMasterPhoto(master->uuid(), master);
+  for (const auto& v : reader->allVersions()) bench->coordinator->registerVersionPhoto(v->uuid(), v);
+  return bench;
+}
+
+std::unique_ptr<TaskResult> LRTaskBench::run(SQLiteDatabaseCoordinatorTask& task) {
+  return creator->openDatabases().main->write(
+      [&](core::db::Database& db) { return task.run(db, *context, *coordinator); });
+}
+
+CatalogCreatorResult LRTaskBench::runAll() {
+  CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+  coordinator->runAllTasks(*creator, *context, nullptr, result);
+  return result;
+}
+
+std::int64_t LRTaskBench::writeImage(const std::string& versionUuid) {
+  auto& generator = *creator->entityGenerator();
+  const std::int64_t image = generator.nextLocalId();
+  creator->openDatabases().main->write([&](core::db::Database& db) {
+    if (!fileId_) {
+      const auto root = generator.nextLocalId();
+      const auto libraryFolder = generator.nextLocalId();
+      fileId_ = generator.nextLocalId();
+      db.execute("INSERT INTO AgLibraryRootFolder (id_local, id_global, absolutePath, name) VALUES (?, ?, '/P/', 'P')",
+                 {root, "ROOT-" + std::to_string(root)});
+      db.execute("INSERT INTO AgLibraryFolder (id_local, id_global, pathFromRoot, rootFolder) VALUES (?, ?, '', ?)",
+                 {libraryFolder, "FOLDER-" + std::to_string(libraryFolder), root});
+      db.execute(
+          "INSERT INTO AgLibraryFile (id_local, id_global, baseName, extension, folder, idx_filename, "
+          "lc_idx_filename, lc_idx_filenameExtension, originalFilename) VALUES (?, ?, 'a', 'jpg', ?, 'a.jpg', "
+          "'a.jpg', 'jpg', 'a.jpg')",
+          {*fileId_, "FILE-" + std::to_string(*fileId_), libraryFolder});
+    }
+    db.execute("INSERT INTO Adobe_images (id_local, id_global, rootFile) VALUES (?, ?, ?)",
+               {image, "IMAGE-" + versionUuid, *fileId_});
+  });
+  coordinator->registerObject(image, versionUuid);
+  return image;
+}
+
+std::int64_t LRTaskBench::count(const std::string& table) {
+  return value<std::int64_t>("SELECT count(*) FROM " + table).value_or(-1);
+}
+
+std::vector<std::string> LRTaskBench::problems() {
+  run(*LRUpdateAdobeVariableTask::entityCounter(creator->entityGenerator()));
+  creator->close();
+  return lightroomCatalogProblems(*creator->databaseURL());
+}
+
+}  // namespace tremoline::kit::testing
