@@ -14,6 +14,7 @@
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/file_types.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/takeout/google_photo_catalog_helper.h"
@@ -187,7 +188,8 @@ TEST_F(TakeoutConversion, IntoLightroomAndBack) {
   for (const auto& album : back->albums()) {
     auto& names = albums[album->name()];
     for (const auto& uuid : album->versionsUuids())
-      if (const auto version = back->version(uuid); version && version->versionName())
+      if (const auto version = back->version(uuid);
+          version && version->versionName() && !isVideoPath(*version->versionName()))
         names.insert(*version->versionName());
   }
   using Names = std::set<std::string>;
