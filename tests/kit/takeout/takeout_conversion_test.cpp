@@ -220,6 +220,9 @@ TEST_F(TakeoutConversion, IntoLightroomAndBack) {
   EXPECT_EQ(peopleOf.size(), 8u);
   // Lightroom matches keyword names without regard to case: "anna" of 2021 is its "Anna".
   EXPECT_EQ(peopleOf["Photos from 2021/IMG_0001.jpg"], Names{"Anna"});
+
+  // The catalog refers to the takeout's files and leaves them as they were.
+  EXPECT_EQ(listing(folder.path() / "Takeout"), listingBefore);
 }
 
 }  // namespace
