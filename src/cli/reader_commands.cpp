@@ -16,6 +16,7 @@
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/model/keywords.h"
+#include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_info.h"
@@ -30,6 +31,12 @@ using nlohmann::json;
 const std::vector<std::string>& dumpSections() {
   static const std::vector<std::string> sections{"masters", "versions", "videos", "albums",   "folders",
                                                  "stacks",  "keywords", "faces",  "timeline", "volumes"};
+  return sections;
+}
+
+// Sections listed only when asked for: they read more than the catalog itself.
+const std::vector<std::string>& optInDumpSections() {
+  static const std::vector<std::string> sections{"previews"};
   return sections;
 }
 
@@ -317,6 +324,32 @@ std::vector<json> volumeRows(kit::HasVolumes& volumes) {
   return rows;
 }
 
+// One row per preview of each version, versions by uuid, previews from the smallest quality up.
+std::vector<json> previewRows(kit::HasPreviews& previews) {
+  auto list = previews.versions(nullptr);
+  sortByUuid(list);
+  std::vector<json> rows;
+  for (const auto& version : list) {
+    auto found = previews.allPreviews(*version);
+    if (!found) continue;
+    std::sort(found->begin(), found->end(),
+              [](const auto& a, const auto& b) { return static_cast<int>(a.quality()) < static_cast<int>(b.quality()); });
+    for (const auto& preview : *found) {
+      const auto size = preview.size();
+      json row = json::object();
+      row["version"] = version->uuid();
+      row["quality"] = kit::text(preview.quality());
+      row["type"] = kit::rawValue(preview.imageType());
+      row["width"] = size ? json(fixed(size->width, 1)) : json(nullptr);
+      row["height"] = size ? json(fixed(size->height, 1)) : json(nullptr);
+      row["bytes"] = preview.data() ? json(preview.data()->size()) : json(nullptr);
+      row["path"] = optionalJSON(preview.path());
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
 int runDump(cli::CommandContext& context) {
   std::set<std::string> wanted;
   std::vector<std::string> paths;
@@ -324,7 +357,9 @@ int runDump(cli::CommandContext& context) {
     if (argument.rfind("--", 0) == 0) {
       const auto section = argument.substr(2);
       const auto& known = dumpSections();
-      if (std::find(known.begin(), known.end(), section) == known.end()) {
+      const auto& optIn = optInDumpSections();
+      if (std::find(known.begin(), known.end(), section) == known.end() &&
+          std::find(optIn.begin(), optIn.end(), section) == optIn.end()) {
         throw cli::UsageError{"unknown option " + argument};
       }
       wanted.insert(section);
@@ -335,7 +370,11 @@ int runDump(cli::CommandContext& context) {
   if (paths.size() != 1) throw cli::UsageError{"expects one catalog path"};
   auto reader = loadReader(paths.front());
   // Without a section flag every section is listed.
-  const auto include = [&](const std::string& section) { return wanted.empty() || wanted.count(section) > 0; };
+  const auto include = [&](const std::string& section) {
+    const auto& optIn = optInDumpSections();
+    const bool isOptIn = std::find(optIn.begin(), optIn.end(), section) != optIn.end();
+    return (wanted.empty() && !isOptIn) || wanted.count(section) > 0;
+  };
 
   std::vector<std::pair<std::string, std::vector<json>>> ordered;
   if (include("masters"))
@@ -363,6 +402,8 @@ int runDump(cli::CommandContext& context) {
 
   if (include("volumes"))
     if (auto* volumes = kit::capability<kit::HasVolumes>(reader)) ordered.emplace_back("volumes", volumeRows(*volumes));
+  if (include("previews"))
+    if (auto* previews = kit::capability<kit::HasPreviews>(reader)) ordered.emplace_back("previews", previewRows(*previews));
 
   if (context.json) {
     nlohmann::ordered_json sections = nlohmann::ordered_json::object();
@@ -379,7 +420,7 @@ const bool registered =
     cli::registerCommand(
         {"dump", "sorted listing of what the catalog holds",
          "PATH [--masters] [--versions] [--videos] [--albums] [--folders] [--stacks] [--keywords] [--faces] "
-         "[--timeline] [--volumes] [--json]",
+         "[--timeline] [--volumes] [--previews] [--json]",
          runDump});
 
 }  // namespace

@@ -31,10 +31,21 @@ RowColumns::RowColumns(std::vector<std::string> names) : names_(std::move(names)
 }
 
 std::optional<int> RowColumns::indexOf(std::string_view name) const {
-  const std::string key = lowered(name);
-  const auto found = std::lower_bound(lowered_.begin(), lowered_.end(), key,
-                                      [](const auto& entry, const std::string& k) { return entry.first < k; });
-  if (found == lowered_.end() || found->first != key) return std::nullopt;
+  // Compared as if lower-cased, without making the lower-cased copy: rows are read by name for
+  // every column of every row.
+  const auto compare = [](std::string_view stored, std::string_view key) {
+    const std::size_t common = std::min(stored.size(), key.size());
+    for (std::size_t i = 0; i < common; ++i) {
+      char k = key[i];
+      if (k >= 'A' && k <= 'Z') k = static_cast<char>(k - 'A' + 'a');
+      if (stored[i] != k) return static_cast<unsigned char>(stored[i]) < static_cast<unsigned char>(k) ? -1 : 1;
+    }
+    return stored.size() < key.size() ? -1 : stored.size() > key.size() ? 1 : 0;
+  };
+  const auto found =
+      std::lower_bound(lowered_.begin(), lowered_.end(), name,
+                       [&](const auto& entry, std::string_view k) { return compare(entry.first, k) < 0; });
+  if (found == lowered_.end() || compare(found->first, name) != 0) return std::nullopt;
   return found->second;
 }
 

@@ -159,10 +159,13 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::optional<Date> lastEditedDate() const override { return lastEditedDate_; }
   std::optional<Date> lastMetadataSyncDate() const override { return lastMetadataSyncDate_; }
   std::optional<std::int64_t> changeTag() const override { return changeTag_; }
+  /// The sidecar file that holds this version; absent for the version of the file itself.
+  const std::optional<std::string>& sideCarPath() const { return sideCarPath_; }
 
  private:
   std::string uuid_;
   std::string masterUuid_;
+  std::optional<std::string> sideCarPath_;
   std::string path_;
   std::shared_ptr<const FinderFileMetadata> fsMetadata_;
   std::optional<Date> captureDate_;

@@ -111,6 +111,26 @@ unsigned FinderCatalogHelper::readConcurrency(unsigned hardwareThreads) { return
 bool FinderCatalogHelper::load(CatalogLoadingHint) {
   std::lock_guard lock(mutex_);
   if (isRootScanned_) return true;
+  if (isPartiallyLoaded_) {
+    // A full load after a partial one starts again from a clean state.
+    auto fresh = FinderCatalogIntegrity::forRootFolder(rootPath_);
+    if (!fresh) return false;
+    integrity_ = std::move(*fresh);
+    masters_.clear();
+    masterOrder_.clear();
+    readMasters_.clear();
+    versions_.clear();
+    videoMasters_.clear();
+    videoOrder_.clear();
+    readVideos_.clear();
+    videoVersions_.clear();
+    folders_.clear();
+    folderOrder_.clear();
+    sideCarsByMediaPath_.clear();
+    filesUrls_.clear();
+    foldersUrls_.clear();
+    isPartiallyLoaded_ = false;
+  }
   integritySnapshot_ = repository_ ? repository_->integrity(rootPath_) : std::nullopt;
   if (integritySnapshot_) {
     // The tree keeps the identity it had at the last load.
@@ -123,6 +143,8 @@ bool FinderCatalogHelper::load(CatalogLoadingHint) {
 
 void FinderCatalogHelper::saveIntegritySnapshot(std::optional<FinderFile::Date> date) {
   std::lock_guard lock(mutex_);
+  // A partial load records only some files: saving it would lose the identities of the others.
+  if (isPartiallyLoaded_) throw CatalogError::cannotSave("Must not save a partial SnapShot Integrity");
   if (!repository_ || !isRootScanned_) return;
   repository_->saveIntegrity(integrity_, date.value_or(std::chrono::system_clock::now()));
 }
@@ -152,6 +174,7 @@ void FinderCatalogHelper::processFolder(const std::string& path) {
   auto record = integrityRecord(path, FinderFile::FileType::folder);
   if (!record) return;
   integrity_.addFolder(*record);
+  foldersUrls_.insert(path);
   const FinderFile* parent = integrity_.folderAtPath(fs::path(path).parent_path().string());
   auto folder = std::make_shared<FinderOrganizationFolder>(
       *record, path, parent ? std::optional<std::string>(parent->uuid) : std::nullopt);
@@ -164,10 +187,19 @@ void FinderCatalogHelper::processMediaFile(const std::string& path, const std::v
   auto record = integrityRecord(path, FinderFile::FileType::file);
   if (!record) return;
   integrity_.addFile(*record);
+  filesUrls_.insert(path);
   std::optional<FinderFile::Date> newestSidecar;
   for (const auto& sidecar : sidecars) {
-    if (auto sidecarRecord = integrityRecord(sidecar, FinderFile::FileType::file)) {
+    // "IMG.xmp" of a raw and JPEG pair belongs to both files but is one record of the tree.
+    std::optional<FinderFile> sidecarRecord;
+    const auto relative = integrity_.relativePathOf(sidecar);
+    if (const FinderFile* known = relative ? integrity_.file(*relative) : nullptr) {
+      sidecarRecord = *known;
+    } else if ((sidecarRecord = integrityRecord(sidecar, FinderFile::FileType::file))) {
       integrity_.addFile(*sidecarRecord);
+      filesUrls_.insert(sidecar);
+    }
+    if (sidecarRecord) {
       if (!newestSidecar || sidecarRecord->contentModificationDate > *newestSidecar) {
         newestSidecar = sidecarRecord->contentModificationDate;
       }
@@ -242,8 +274,60 @@ void FinderCatalogHelper::scan() {
   }
 }
 
+bool FinderCatalogHelper::loadPartially(const std::set<std::string>& masterUuids) {
+  std::lock_guard lock(mutex_);
+  integritySnapshot_ = repository_ ? repository_->integrity(rootPath_) : std::nullopt;
+  if (!integritySnapshot_) return false;
+  if (isRootScanned_) {
+    // Everything is read already: the masters asked for are there or they do not exist.
+    for (const auto& uuid : masterUuids) {
+      if (!masters_.count(uuid) && !videoMasters_.count(uuid)) return false;
+    }
+    return true;
+  }
+  integrity_.setCatalogIntegrityUuid(integritySnapshot_->rootFolder().uuid);
+  const auto& snapshot = *integritySnapshot_;
+  for (const auto& record : snapshot.folders()) {
+    auto path = snapshotPath(record);
+    std::error_code error;
+    if (!path || integrity_.folderAtPath(*path) || !fs::is_directory(*path, error)) continue;
+    processFolder(*path);
+  }
+  std::vector<std::string> media;
+  std::map<std::string, std::vector<std::string>> sidecarsByMedia;
+  std::map<std::string, std::vector<std::string>> sidecarsByKey;
+  for (const auto& record : snapshot.files()) {
+    const bool sidecar = sideCarTypeFromExtension(lowerExtension(record.name)).has_value();
+    if (!sidecar && !masterUuids.count(record.uuid)) continue;
+    auto path = snapshotPath(record);
+    if (!path) continue;
+    if (sidecar) {
+      sidecarsByKey[(fs::path(*path).parent_path() / stemOf(*path)).string()].push_back(*path);
+    } else {
+      media.push_back(*path);
+    }
+  }
+  if (media.size() != masterUuids.size()) return false;
+  for (const auto& path : media) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return false;
+  }
+  for (const auto& path : media) {
+    std::vector<std::string> sidecars;
+    const fs::path p(path);
+    for (const auto& key : {(p.parent_path() / stemOf(path)).string(), path}) {
+      if (auto found = sidecarsByKey.find(key); found != sidecarsByKey.end()) {
+        sidecars.insert(sidecars.end(), found->second.begin(), found->second.end());
+      }
+    }
+    processMediaFile(path, sidecars);
+  }
+  isPartiallyLoaded_ = true;
+  return true;
+}
+
 void FinderCatalogHelper::ensureLoaded() const {
-  if (!isRootScanned_) throw CatalogError::cannotLoad("Catalog is not loaded");
+  if (!isRootScanned_ && !isPartiallyLoaded_) throw CatalogError::cannotLoad("Catalog is not loaded");
 }
 
 void FinderCatalogHelper::registerVersionInFolder(const FinderMasterDefinition& master,

@@ -17,6 +17,7 @@
 #include "kit/folders/finder_catalog_integrity.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/change_detection.h"
 
 namespace tremoline::kit {
 
@@ -51,7 +52,8 @@ class FinderCatalogHelper final : public HasMasterVersion,
                                   public HasOrganizationFolders,
                                   public HasAlbums,
                                   public HasKeywords,
-                                  public HasStableCatalogUUID {
+                                  public HasStableCatalogUUID,
+                                  public CatalogHelperChangeComparable {
  public:
   /// Null when the path is not an existing folder or no record can be made for it.
   static std::shared_ptr<FinderCatalogHelper> make(const std::string& path,
@@ -60,7 +62,13 @@ class FinderCatalogHelper final : public HasMasterVersion,
 
   /// Scans the tree; throws only what the repository throws when asked for the snapshot.
   bool load(CatalogLoadingHint hint) override;
-  /// Saves the integrity of the last full load into the repository (nothing without one).
+  /// Reads only the named masters (and videos), found through the saved snapshot without walking
+  /// the tree; false when there is no snapshot or it does not hold every one of them. Saving the
+  /// snapshot is refused afterwards; a full load starts again from a clean state.
+  bool loadPartially(const std::set<std::string>& masterUuids);
+  bool isPartiallyLoaded() const { return isPartiallyLoaded_; }
+  /// Saves the integrity of the last full load into the repository (nothing without one); throws
+  /// CatalogError cannotSave after a partial load.
   void saveIntegritySnapshot(std::optional<FinderFile::Date> date = std::nullopt);
   void setIntegrityRepository(std::shared_ptr<FinderIntegrityRepositoryDelegate> repository) {
     repository_ = std::move(repository);
@@ -123,6 +131,33 @@ class FinderCatalogHelper final : public HasMasterVersion,
   std::shared_ptr<KeywordManager> keywordManager() override;
   std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
 
+  // Change detection against the snapshot of the last sync: masters are media files, albums are
+  // folders, ids are the record uuids; absent answers where the snapshot cannot tell.
+  CatalogChangeDetectionCapability changeDetectionCapabilities() const override;
+  std::shared_ptr<CatalogQuickFingerprint> fingerPrint() override { return nullptr; }
+  void loadForChangeDetection() override;
+  NeedSyncResult needsSync(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> addedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> mastersWithModifiedVersions(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> mastersWithMetadataChanges(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> deletedVersions(Date) override { return std::nullopt; }
+  std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintPtr& with) override;
+  bool hasModifiedStructure(Date since, const FingerprintPtr& with) override;
+  /// Whether the snapshot can answer for the date: between the snapshot's date and the current
+  /// scan's, a second of margin either side.
+  bool isCompatible(Date date) const;
+  bool hasStructuralModifications();
+  bool hasModifiedFiles(Date since);
+  /// The current record of a folder or file below the root, registered when the scan missed it.
+  std::optional<FinderFile> currentFolderRecord(const std::string& path);
+  std::optional<FinderFile> currentFileRecord(const std::string& path);
+  /// Media files and the sidecars filed under them, and every folder, found by the last scan.
+  const std::set<std::string>& filesUrls() const { return filesUrls_; }
+  const std::set<std::string>& foldersUrls() const { return foldersUrls_; }
+
   /// Sidecar files found for a media file, by its path.
   std::vector<std::string> sideCars(const std::string& mediaPath) const;
   /// How many threads read file metadata: at least one, half the cores otherwise.
@@ -136,6 +171,11 @@ class FinderCatalogHelper final : public HasMasterVersion,
   void readMasters(const std::vector<std::shared_ptr<FinderMasterDefinition>>& masters, CancellationToken cancellation);
   void registerVersionInFolder(const FinderMasterDefinition& master, const std::string& versionUuid);
   void ensureLoaded() const;
+  const FinderFile* snapshotRecordMatching(const FinderFile& record, const std::string& path) const;
+  std::optional<std::string> snapshotPath(const FinderFile& record) const;
+  bool recordHasChanged(const FinderFile& record, const std::string& path, Date since);
+  std::set<std::string> currentMediaUuids();
+  std::set<std::string> currentFolderUuids();
 
   std::string rootPath_;
   FinderCatalogIntegrity integrity_;
@@ -145,6 +185,7 @@ class FinderCatalogHelper final : public HasMasterVersion,
 
   mutable std::recursive_mutex mutex_;
   bool isRootScanned_ = false;
+  bool isPartiallyLoaded_ = false;
   std::map<std::string, std::shared_ptr<FinderMasterDefinition>> masters_;
   std::vector<std::string> masterOrder_;
   std::set<std::string> readMasters_;
@@ -157,6 +198,8 @@ class FinderCatalogHelper final : public HasMasterVersion,
   std::vector<std::string> folderOrder_;
   std::map<std::string, std::string> folderUuidByVersionUuid_;
   std::map<std::string, std::vector<std::string>> sideCarsByMediaPath_;
+  std::set<std::string> filesUrls_;
+  std::set<std::string> foldersUrls_;
   std::shared_ptr<KeywordManager> keywordManager_ = std::make_shared<KeywordManager>();
   std::map<std::string, std::int64_t> keywordIdByPath_;
   std::map<std::string, std::vector<std::int64_t>> keywordIdsByPhoto_;

@@ -99,6 +99,29 @@ const CompiledRewrites& compiledRewrites() {
 
 // ---- JSON decoding -------------------------------------------------------------------------
 
+// The deepest nesting of arrays and objects, brackets inside strings not counted.
+std::size_t jsonNestingDepth(std::string_view json) {
+  std::size_t depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 enum class FailureKind { missingKey, corrupted, typeMismatch };
 
 struct DecodeFailure {
@@ -402,11 +425,10 @@ AdobeDevelopSettings AdobeDevelopSettings::fromJSON(std::string_view json,
   try {
     Json root;
     try {
-      // Nesting deeper than any real develop text is refused before it can exhaust the stack.
-      root = Json::parse(json, [](int depth, Json::parse_event_t, Json&) {
-        if (depth > kMaximumJsonDepth) throw std::length_error("the JSON nests too deeply");
-        return true;
-      });
+      // Nesting deeper than any real develop text is refused before it can exhaust the stack. A
+      // scan of the brackets is much cheaper than a parser callback on every value.
+      if (jsonNestingDepth(json) > kMaximumJsonDepth) throw std::length_error("the JSON nests too deeply");
+      root = Json::parse(json);
     } catch (const Json::exception& error) {
       fail(FailureKind::corrupted, error.what());
     } catch (const std::length_error& error) {

@@ -42,20 +42,22 @@ class LightroomError : public KitError {
 };
 
 // Field lists of the model; the decoder walks the same lists, so the two cannot drift apart.
-#define TREMOLINE_LR_BOOL_FIELDS(X)                                                                                \
-  X(AutoGrayscaleMix)                                                                                              \
-  X(ConvertToGrayscale) X(CropConstrainAspectRatio) X(EnableCalibration) X(EnableColorAdjustments) X(EnableDetail) \
-      X(EnableEffects) X(EnableLensCorrections) X(EnableSplitToning) X(EnableToneCurve) X(EnableTransform)         \
+#define TREMOLINE_LR_BOOL_FIELDS(X)                                                                           \
+  X(AutoGrayscaleMix)                                                                                         \
+  X(ConvertToGrayscale)                                                                                       \
+  X(CropConstrainAspectRatio) X(EnableCalibration) X(EnableColorAdjustments) X(EnableDetail) X(EnableEffects) \
+      X(EnableLensCorrections) X(EnableSplitToning) X(EnableToneCurve) X(EnableTransform)                     \
           X(EnableCircularGradientBasedCorrections) X(EnableGradientBasedCorrections) X(OverrideLookVignette)
 
 #define TREMOLINE_LR_INT_FIELDS(X)                                                                                     \
   X(AutoLateralCA)                                                                                                     \
-  X(Blacks2012) X(BlueHue) X(BlueSaturation) X(Brightness) X(ColorGradeBlending) X(ColorGradeGlobalHue) X(             \
-      ColorGradeGlobalLum) X(ColorGradeGlobalSat) X(ColorGradeMidtoneHue) X(ColorGradeMidtoneSat)                      \
-      X(ColorGradeMidtoneLum) X(SplitToningShadowHue) X(SplitToningShadowSaturation) X(ColorGradeShadowLum) X(         \
-          SplitToningHighlightHue) X(SplitToningHighlightSaturation) X(ColorGradeHighlightLum) X(Clarity2012)          \
-          X(ColorNoiseReduction) X(ColorNoiseReductionDetail) X(ColorNoiseReductionSmoothness) X(Contrast) X(          \
-              Contrast2012) X(DefringeGreenAmount) X(DefringeGreenHueHi) X(DefringeGreenHueLo) X(DefringePurpleAmount) \
+  X(Blacks2012)                                                                                                        \
+  X(BlueHue) X(BlueSaturation) X(Brightness) X(ColorGradeBlending) X(ColorGradeGlobalHue) X(ColorGradeGlobalLum) X(    \
+      ColorGradeGlobalSat) X(ColorGradeMidtoneHue) X(ColorGradeMidtoneSat) X(ColorGradeMidtoneLum)                     \
+      X(SplitToningShadowHue) X(SplitToningShadowSaturation) X(ColorGradeShadowLum) X(SplitToningHighlightHue) X(      \
+          SplitToningHighlightSaturation) X(ColorGradeHighlightLum) X(Clarity2012) X(ColorNoiseReduction)              \
+          X(ColorNoiseReductionDetail) X(ColorNoiseReductionSmoothness) X(Contrast) X(Contrast2012) X(                 \
+              DefringeGreenAmount) X(DefringeGreenHueHi) X(DefringeGreenHueLo) X(DefringePurpleAmount)                 \
               X(DefringePurpleHueHi) X(DefringePurpleHueLo) X(Dehaze) X(GrainAmount) X(GrainFrequency) X(GrainSeed) X( \
                   GrainSize) X(GrayMixerAqua) X(GrayMixerBlue) X(GrayMixerGreen) X(GrayMixerOrange) X(GrayMixerPurple) \
                   X(GrayMixerMagenta) X(GrayMixerRed) X(GrayMixerYellow) X(GreenHue) X(GreenSaturation) X(             \
@@ -80,18 +82,20 @@ class LightroomError : public KitError {
                                                                       X(Texture) X(Tint) X(Vibrance) X(VignetteAmount) \
                                                                           X(VignetteMidpoint) X(Whites2012)
 
-#define TREMOLINE_LR_REAL_FIELDS(X)                                                                           \
-  X(CropAngle)                                                                                                \
-  X(CropBottom) X(CropLeft) X(CropRight) X(CropTop) X(CustomTemperature) X(CustomIncrementalTemperature)      \
-      X(CustomIncrementalTint) X(CustomTint) X(Exposure) X(Exposure2012) X(PerspectiveRotate) X(PerspectiveX) \
-          X(PerspectiveY) X(SharpenRadius) X(UprightFocalLength35mm)
+#define TREMOLINE_LR_REAL_FIELDS(X)                                                                                   \
+  X(CropAngle)                                                                                                        \
+  X(CropBottom)                                                                                                       \
+  X(CropLeft) X(CropRight) X(CropTop) X(CustomTemperature) X(CustomIncrementalTemperature) X(CustomIncrementalTint)   \
+      X(CustomTint) X(Exposure) X(Exposure2012) X(PerspectiveRotate) X(PerspectiveX) X(PerspectiveY) X(SharpenRadius) \
+          X(UprightFocalLength35mm)
 
 #define TREMOLINE_LR_TEXT_FIELDS(X) \
   X(CameraProfile) X(CameraProfileDigest) X(ToneCurveName) X(ToneCurveName2012) X(Version)
 
-#define TREMOLINE_LR_INT_LIST_FIELDS(X)                                                                                \
-  X(ToneCurve)                                                                                                         \
-  X(ToneCurveBlue) X(ToneCurveGreen) X(ToneCurveRed) X(ToneCurvePV2012) X(ToneCurvePV2012Blue) X(ToneCurvePV2012Green) \
+#define TREMOLINE_LR_INT_LIST_FIELDS(X)                                                               \
+  X(ToneCurve)                                                                                        \
+  X(ToneCurveBlue)                                                                                    \
+  X(ToneCurveGreen) X(ToneCurveRed) X(ToneCurvePV2012) X(ToneCurvePV2012Blue) X(ToneCurvePV2012Green) \
       X(ToneCurvePV2012Red)
 
 /// Parameters of the preset applied to a version.

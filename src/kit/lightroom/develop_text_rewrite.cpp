@@ -1,5 +1,7 @@
 #include "kit/lightroom/develop_text_rewrite.h"
 
+#include <string.h>
+
 #include <array>
 
 namespace tremoline::kit::lightroom_detail {
@@ -16,6 +18,14 @@ bool isListCharacter(char c) {
   return isBlank(c) || (c >= '0' && c <= '9') || c == 'R' || c == '.' || c == ',' || c == 'd' || c == '"';
 }
 
+// glibc's memmem: string_view::find compares at every occurrence of the first character, and a
+// develop text holds hundreds of quotes and blanks.
+std::size_t findText(std::string_view in, std::string_view needle, std::size_t from) {
+  if (from > in.size()) return std::string_view::npos;
+  const void* found = memmem(in.data() + from, in.size() - from, needle.data(), needle.size());
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - in.data()) : std::string_view::npos;
+}
+
 // Length of one \R line break at `at` (CR LF as one), or 0.
 std::size_t lineBreakAt(std::string_view text, std::size_t at) {
   if (at >= text.size()) return 0;
@@ -29,7 +39,7 @@ std::string dropTables(std::string_view in, std::string_view opening) {
   out.reserve(in.size());
   std::size_t copied = 0, from = 0;
   while (true) {
-    const auto at = in.find(opening, from);
+    const auto at = findText(in, opening, from);
     if (at == std::string_view::npos) break;
     const auto body = at + opening.size();
     const auto close = in.find('}', body);
@@ -116,18 +126,19 @@ std::string plainLists(std::string_view in) {
 
 // "(\"<key>\") : (\{ \{)(\X*?)(\} \})" replaced by "$1 : [ { $3 } ]", and the one-brace form of
 // "Dabs". Without a closing after an opening, no later opening can match either.
-std::string listsOfTables(std::string_view in, std::string_view key, bool singleBrace) {
+void listsOfTables(std::string& text, std::string_view key, bool singleBrace) {
   const std::string opening = std::string(key) + (singleBrace ? " : {" : " : { {");
   const std::string_view closing = singleBrace ? "}" : "} }";
-  if (in.find(opening) == std::string_view::npos) return std::string(in);
+  const std::string_view in = text;
+  if (findText(in, opening, 0) == std::string_view::npos) return;
   std::string out;
   out.reserve(in.size() + 16);
   std::size_t copied = 0, from = 0;
   while (true) {
-    const auto at = in.find(opening, from);
+    const auto at = findText(in, opening, from);
     if (at == std::string_view::npos) break;
     const auto body = at + opening.size();
-    const auto close = in.find(closing, body);
+    const auto close = findText(in, closing, body);
     if (close == std::string_view::npos) break;
     out.append(in.substr(copied, at - copied));
     out.append(key);
@@ -137,7 +148,7 @@ std::string listsOfTables(std::string_view in, std::string_view key, bool single
     copied = from = close + closing.size();
   }
   out.append(in.substr(copied));
-  return out;
+  text = std::move(out);
 }
 
 constexpr std::array<std::string_view, 10> kListsOfTables{
@@ -163,8 +174,8 @@ std::optional<std::string> rewriteDevelopTextDirectly(std::string_view working) 
   text = dropTables(text, "SortName = {");
   text = quoteKeys(text);
   text = plainLists(text);
-  text = listsOfTables(text, "\"Dabs\"", true);
-  for (const auto key : kListsOfTables) text = listsOfTables(text, key, false);
+  listsOfTables(text, "\"Dabs\"", true);
+  for (const auto key : kListsOfTables) listsOfTables(text, key, false);
   return text;
 }
 

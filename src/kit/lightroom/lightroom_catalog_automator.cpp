@@ -1,73 +1,36 @@
 #include "kit/lightroom/lightroom_catalog_automator.h"
 
 #include <filesystem>
-#include <mutex>
 
-#include "platform/apps/app_locator.h"
+#include "kit/lightroom/bridge/lightroom_plugin_installer.h"
 
 namespace tremoline::kit {
 
-namespace {
-
-std::mutex runnerMutex;
-
-LightroomPlugInHelper::Runner& runnerSlot() {
-  static LightroomPlugInHelper::Runner runner;
-  return runner;
+std::shared_ptr<LightroomCatalogAutomator> LightroomCatalogAutomator::make(
+    const std::string& path, std::function<bool()> isLightroomInstalled,
+    std::shared_ptr<const LightroomPlugInBridge> bridge) {
+  std::error_code ignored;
+  if (path.empty() || !std::filesystem::exists(path, ignored)) return nullptr;
+  if (!isLightroomInstalled) isLightroomInstalled = LightroomPlugInEnvironment::current().isLightroomInstalled;
+  if (!bridge) bridge = std::make_shared<LightroomPlugInBridge>();
+  return std::shared_ptr<LightroomCatalogAutomator>(
+      new LightroomCatalogAutomator(path, std::move(isLightroomInstalled), std::move(bridge)));
 }
 
-// No Lightroom Classic runs here to watch the bridge's files, so nothing is written for it.
-void platformRunner(const std::string&) {
-  if (!platform::AppLocator::shared().applicationPath(LightroomPlugInHelper::kBundleIdentifier)) {
-    throw CatalogAutomatorError::ingestionError("Adobe Lightroom Classic is not installed on this computer");
+LightroomCatalogAutomator::LightroomCatalogAutomator(std::string path, std::function<bool()> isLightroomInstalled,
+                                                     std::shared_ptr<const LightroomPlugInBridge> bridge)
+    : _path(std::move(path)), isLightroomInstalled_(std::move(isLightroomInstalled)), bridge_(std::move(bridge)) {}
+
+std::optional<std::string> LightroomCatalogAutomator::send(
+    const std::function<void(const LightroomPlugInBridge&)>& command) const {
+  // Nothing is written for an application that is not there to read it.
+  if (!isLightroomInstalled_()) return std::string("Adobe Lightroom Classic is not installed on this computer");
+  try {
+    command(*bridge_);
+  } catch (const LightroomPlugInError& error) {
+    return error.localizedDescription();
   }
-  throw CatalogAutomatorError::notImplemented();
-}
-
-void run(const std::string& command) {
-  LightroomPlugInHelper::Runner runner;
-  {
-    std::lock_guard lock(runnerMutex);
-    runner = runnerSlot();
-  }
-  if (runner) {
-    runner(command);
-  } else {
-    platformRunner(command);
-  }
-}
-
-}  // namespace
-
-std::string LightroomPlugInHelper::importFilesCommand(const std::vector<std::string>& paths) {
-  std::string text;
-  for (const auto& path : paths) text += "IMPORTFILES:" + path + "\n";
-  if (paths.empty()) text = "\n";
-  return text;
-}
-
-std::string LightroomPlugInHelper::addDeleteFilesCommand(const std::vector<std::string>& identifiers) {
-  std::string text;
-  for (const auto& identifier : identifiers) text += "ADDDELFILES:" + identifier + "\n";
-  if (identifiers.empty()) text = "\n";
-  return text + "PROCESSDELT:\n";
-}
-
-void LightroomPlugInHelper::setRunner(Runner runner) {
-  std::lock_guard lock(runnerMutex);
-  runnerSlot() = std::move(runner);
-}
-
-void LightroomPlugInHelper::importFiles(const std::vector<std::string>& paths) { run(importFilesCommand(paths)); }
-
-void LightroomPlugInHelper::addDeleteFiles(const std::vector<std::string>& identifiers) {
-  run(addDeleteFilesCommand(identifiers));
-}
-
-std::shared_ptr<LightroomCatalogAutomator> LightroomCatalogAutomator::make(const std::string& path) {
-  std::error_code error;
-  if (path.empty() || !std::filesystem::exists(path, error)) return nullptr;
-  return std::shared_ptr<LightroomCatalogAutomator>(new LightroomCatalogAutomator(path));
+  return std::nullopt;
 }
 
 void LightroomCatalogAutomator::ingestNewMasterFiles(const std::vector<MasterToIngest>& mastersToIngest,
@@ -75,27 +38,21 @@ void LightroomCatalogAutomator::ingestNewMasterFiles(const std::vector<MasterToI
   std::vector<std::string> paths;
   paths.reserve(mastersToIngest.size());
   for (const auto& master : mastersToIngest) paths.push_back(master.path);
-  try {
-    LightroomPlugInHelper::importFiles(paths);
-  } catch (const CatalogAutomatorError& error) {
-    if (completion) completion(CatalogAutomatorError::ingestionError(error.localizedDescription()));
-    return;
-  } catch (const std::exception& error) {
-    if (completion) completion(CatalogAutomatorError::ingestionError(error.what()));
-    return;
+  const auto failure = send([&](const LightroomPlugInBridge& bridge) { bridge.importFiles(paths); });
+  if (!completion) return;
+  if (failure) {
+    completion(CatalogAutomatorError::ingestionError(*failure));
+  } else {
+    completion(_path);
   }
-  if (completion) completion(_path);
 }
 
 std::string LightroomCatalogAutomator::applyDeletion(const std::shared_ptr<CatalogHelper>&,
                                                      const std::vector<std::string>&,
                                                      const std::vector<std::string>& versionsUUID, bool,
                                                      const AutomatorProgress&) {
-  try {
-    LightroomPlugInHelper::addDeleteFiles(versionsUUID);
-  } catch (const CatalogAutomatorError& error) {
-    throw CatalogAutomatorError::deleteInCatalogError(error.localizedDescription());
-  }
+  const auto failure = send([&](const LightroomPlugInBridge& bridge) { bridge.addDeleteFiles(versionsUUID); });
+  if (failure) throw CatalogAutomatorError::deleteInCatalogError(*failure);
   return _path;
 }
 

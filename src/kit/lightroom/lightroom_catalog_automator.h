@@ -1,43 +1,26 @@
 #pragma once
 
 // Hands new master files to a running Lightroom Classic, and asks it to delete versions, through
-// the Lightroom plug-in bridge. The bridge's commands are assembled here; delivering them is the
-// runner's, and on this platform the runner reports that Lightroom Classic is not installed.
+// the Lightroom plug-in bridge. Where Lightroom Classic is not installed (always on this platform)
+// nothing is written and both requests report it.
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/lightroom/bridge/lightroom_plugin_bridge.h"
 #include "kit/model/catalog_automator.h"
 
 namespace tremoline::kit {
 
-/// The commands of the Lightroom plug-in bridge, as the plug-in reads them.
-class LightroomPlugInHelper {
- public:
-  static constexpr const char* kBundleIdentifier = "com.adobe.LightroomClassicCC7";
-
-  /// One "IMPORTFILES:<path>" line per path, each ended by a line feed.
-  static std::string importFilesCommand(const std::vector<std::string>& paths);
-  /// One "ADDDELFILES:<id>" line per identifier, then "PROCESSDELT:", each ended by a line feed.
-  static std::string addDeleteFilesCommand(const std::vector<std::string>& identifiers);
-
-  /// Delivers a command text to the plug-in; throws CatalogAutomatorError when it cannot.
-  using Runner = std::function<void(const std::string& command)>;
-  /// The runner of this platform: Lightroom Classic is never installed here, so every command fails
-  /// with a message saying so. Tests replace it; null restores it.
-  static void setRunner(Runner runner);
-  static void importFiles(const std::vector<std::string>& paths);
-  static void addDeleteFiles(const std::vector<std::string>& identifiers);
-};
-
-/// The automator of a Lightroom Classic catalog file.
 class LightroomCatalogAutomator final : public CatalogAutomator {
  public:
-  /// None when nothing exists at the path.
-  static std::shared_ptr<LightroomCatalogAutomator> make(const std::string& path);
+  /// None when nothing exists at the path. `isLightroomInstalled` and `bridge` default to the
+  /// application lookup of "com.adobe.LightroomClassicCC7" and the bridge in its default folder.
+  static std::shared_ptr<LightroomCatalogAutomator> make(const std::string& path,
+                                                         std::function<bool()> isLightroomInstalled = nullptr,
+                                                         std::shared_ptr<const LightroomPlugInBridge> bridge = nullptr);
 
   CatalogType catalogType() const override { return CatalogType::lightroom(); }
   std::set<AutomationFeatures> supportedFeatures() const override {
@@ -45,21 +28,27 @@ class LightroomCatalogAutomator final : public CatalogAutomator {
   }
   std::string catalogPath() const override { return _path; }
 
-  /// Sends the masters' paths in order (their linked-master fields play no part) and completes at
-  /// once: with the catalog path once the request is delivered, with IngestionError when it is not.
-  /// Lightroom's own import is not waited for.
+  /// Sends the masters' paths in order (their linked-master fields play no part) and completes once,
+  /// on the caller's thread: with the catalog path when the plug-in took the request, with
+  /// IngestionError when Lightroom Classic is not installed or the bridge fails. Lightroom's import
+  /// itself is not waited for.
   void ingestNewMasterFiles(const std::vector<MasterToIngest>& mastersToIngest,
                             const std::function<void(AutomatorResult)>& completion) override;
-  /// Sends the version uuids for deletion; throws DeleteInCatalogError when the request cannot be
-  /// delivered.
+  /// Sends the version uuids for deletion; throws DeleteInCatalogError as ingestion fails.
   std::string applyDeletion(const std::shared_ptr<CatalogHelper>& catalogHelper,
                             const std::vector<std::string>& mastersUUID, const std::vector<std::string>& versionsUUID,
                             bool shouldDeleteMasterFiles, const AutomatorProgress& progress) override;
   using CatalogAutomator::applyDeletion;
 
  private:
-  explicit LightroomCatalogAutomator(std::string path) : _path(std::move(path)) {}
+  LightroomCatalogAutomator(std::string path, std::function<bool()> isLightroomInstalled,
+                            std::shared_ptr<const LightroomPlugInBridge> bridge);
+  /// Runs a bridge command; the reason it could not run, or none.
+  std::optional<std::string> send(const std::function<void(const LightroomPlugInBridge&)>& command) const;
+
   std::string _path;
+  std::function<bool()> isLightroomInstalled_;
+  std::shared_ptr<const LightroomPlugInBridge> bridge_;
 };
 
 }  // namespace tremoline::kit

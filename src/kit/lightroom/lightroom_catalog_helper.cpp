@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 #include "core/db/database.h"
 #include "core/db/database_error.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/util/file_path_trie.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_dates.h"
@@ -21,6 +23,7 @@
 #include "kit/reader/catalog_signature.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/dispatch/concurrent_iteration.h"
 #include "platform/progress/progress.h"
 #include "platform/volumes/volume_service.h"
 
@@ -348,7 +351,9 @@ bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
       std::lock_guard lock(presetLoaderMutex);
       loader = presetLoader();
     }
-    if (loader) {
+    // Without a registered loader the installed application's presets are read.
+    if (!loader) loader = [](LightroomCatalogHelper& reader) { reader.loadPresets(); };
+    {
       try {
         loader(*this);
       } catch (const std::exception& error) {
@@ -1100,6 +1105,31 @@ std::set<std::string> LightroomCatalogHelper::versionIds() {
   return idSet(q::kVersionsAllVersionIdsQuery, "id_global");
 }
 
+struct LightroomCatalogHelper::DeferredAdjustments {
+  std::shared_ptr<LightroomVersionDefinition> version;
+  std::optional<Adobe_imageDevelopSettings> develop;
+  bool isRawFile = false;
+};
+
+void LightroomCatalogHelper::reportUndecodableAdjustments(const std::vector<DeferredAdjustments>& decoded) {
+  for (const auto& item : decoded) {
+    const auto& stack = item.version->_adjustments;
+    if (stack && stack->decodingError) {
+      addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, item.version->_uuid,
+               "The develop settings of version " + item.version->_uuid +
+                   " cannot be read; it is carried over unedited: " + *stack->decodingError);
+    }
+  }
+}
+
+void LightroomCatalogHelper::decodeDeferredAdjustments(const std::vector<DeferredAdjustments>& deferred,
+                                                       bool skipMetadata) {
+  // Decoding a develop text is pure work on its own version, and most of the time of a reading.
+  platform::concurrentForEach(deferred, [skipMetadata](const DeferredAdjustments& item) {
+    item.version->buildAdjustmentsFromData(item.develop, item.isRawFile, skipMetadata);
+  });
+}
+
 std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>
 LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
                                             const LightroomMasterDefinition* restrictTo) {
@@ -1124,6 +1154,23 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
     try {
       read([&](Database& db) {
         const auto localGlobal = masterLocalGlobalMap(db);
+        // One batch is decoded on the other processors while the next one is read; small batches
+        // keep the develop texts waiting for decoding to a few megabytes.
+        constexpr std::size_t kDecodingBatch = 512;
+        std::vector<DeferredAdjustments> deferred, decoding;
+        std::future<void> inFlight;  // destroyed (waited for) before the batch it decodes
+        const auto finishDecoding = [&] {
+          if (!inFlight.valid()) return;
+          inFlight.get();
+          reportUndecodableAdjustments(decoding);
+          decoding.clear();
+        };
+        const auto startDecoding = [&] {
+          finishDecoding();
+          decoding.swap(deferred);
+          inFlight = std::async(std::launch::async,
+                                [&decoding, skipMetadata] { decodeDeferredAdjustments(decoding, skipMetadata); });
+        };
         const auto count = restrictTo ? db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQueryForTargetMaster,
                                                                     {restrictTo->id_local, restrictTo->id_local})
                                       : db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQuery);
@@ -1151,8 +1198,9 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
               const auto m = masterMap_->find(found->second);
               if (m != masterMap_->end()) master = m->second.get();
             }
-            auto version = buildVersion(db, row, found->second, master, skipMetadata);
+            auto version = buildVersion(db, row, found->second, master, skipMetadata, &deferred);
             result[found->second].push_back(version);
+            if (deferred.size() >= kDecodingBatch) startDecoding();
           } catch (const LightroomRecordError& error) {
             const auto id = optionalColumn<std::string>(row, "id_global")
                                 .value_or("id_local=" + valueOf(row, "id_local").description());
@@ -1165,6 +1213,8 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
         } else {
           db.forEachRow(q::kVersionsQuery, {}, handle);
         }
+        startDecoding();
+        finishDecoding();
       });
     } catch (const std::exception& error) {
       failed = true;
@@ -1192,7 +1242,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
 
 std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion(
     Database& db, const Row& row, const std::string& masterUuid, const LightroomMasterDefinition* master,
-    bool skipMetadata) {
+    bool skipMetadata, std::vector<DeferredAdjustments>* deferred) {
   const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
   auto v = std::make_shared<LightroomVersionDefinition>(requireColumn<std::string>(row, "id_global", "Adobe_images"),
@@ -1220,7 +1270,7 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
     v->_masterFileHeight = fh;
   }
   v->lrOrientation = lrImageOrientationFromRawValue(optionalColumn<std::string>(row, "orientation").value_or("AB"));
-  const auto develop = Adobe_imageDevelopSettings::fetch(db, idLocal);
+  auto develop = Adobe_imageDevelopSettings::fetch(db, idLocal);
   const bool swap = v->lrOrientation && swapsDimensions(*v->lrOrientation);
   if (develop && develop->croppedWidth && develop->croppedHeight) {
     if (!v->lrOrientation) {
@@ -1255,11 +1305,15 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
   v->_lastMetadataSyncDate = q::referenceDateFromReal(valueOf(row, "lastSynchronizedTimestamp"));
   v->_changeTag = optionalColumn<std::int64_t>(row, "touchCount");
 
-  const auto stack = v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata);
-  if (stack && stack->decodingError) {
-    addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, v->_uuid,
-             "The develop settings of version " + v->_uuid +
-                 " cannot be read; it is carried over unedited: " + *stack->decodingError);
+  if (deferred) {
+    deferred->push_back({v, std::move(develop), isRawFile});
+  } else {
+    const auto stack = v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata);
+    if (stack && stack->decodingError) {
+      addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, v->_uuid,
+               "The develop settings of version " + v->_uuid +
+                   " cannot be read; it is carried over unedited: " + *stack->decodingError);
+    }
   }
 
   const auto iptc = AgLibraryIPTC::fetch(db, idLocal);
@@ -1592,7 +1646,8 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
   buildImportMaps();
   bool keepGoing = true;
   bool failed = false;
-  std::set<std::string> folders, roots;
+  // The folders of the videos, whose clusters become the video root folders.
+  auto trie = std::make_unique<core::FilePathTrie>(true);
   try {
     read([&](Database& db) {
       std::int64_t count = 1;
@@ -1638,8 +1693,7 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
                   (fs::path(root->second.absolutePath) / folder->second.pathFromRoot / fileName).string();
               const auto local = catalogVolumeService().resolvePath(recorded);
               v->_videoPath = local.value_or(recorded);
-              folders.insert(fs::path(*v->_videoPath).parent_path().string());
-              roots.insert(root->second.absolutePath);
+              trie->insert(fs::path(*v->_videoPath).parent_path().string());
               if (!v->_name) v->_name = file->baseName;
               std::error_code error;
               if (local && fs::is_regular_file(*local, error)) {
@@ -1681,8 +1735,8 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
   for (const auto& [id, video] : result) list.push_back(video);
   if (!failed) {
     videoMap_ = std::move(result);
-    videoFolders_ = std::move(folders);
-    videoRootFolders_.insert(roots.begin(), roots.end());
+    registerVideoRootFolders(trie->collectPaths());
+    videoFolderRootTrie_ = std::move(trie);
   }
   return list;
 }
@@ -1696,30 +1750,34 @@ VideoMasterDefinitionPtr LightroomCatalogHelper::video(const std::string& forId)
 
 std::vector<std::string> LightroomCatalogHelper::videoFolders() {
   if (!videoMap_) videos(nullptr);
-  return {videoFolders_.begin(), videoFolders_.end()};
+  if (!videoFolderRootTrie_) return {};
+  return videoFolderRootTrie_->allPaths();
 }
 
 std::optional<std::vector<std::string>> LightroomCatalogHelper::videoFolders(const std::string& inFolder) {
   if (!videoMap_) videos(nullptr);
-  std::vector<std::string> result;
-  for (const auto& path : videoFolders_) {
-    if (hasPathPrefix(path, inFolder)) result.push_back(path);
-  }
-  return result;
+  if (!videoFolderRootTrie_) return std::nullopt;
+  return videoFolderRootTrie_->paths(inFolder);
 }
 
 std::vector<MasterRootFolder> LightroomCatalogHelper::videoRootFolders() {
   if (!videoMap_) videos(nullptr);
   std::vector<MasterRootFolder> result;
-  for (const auto& path : videoRootFolders_) result.push_back({path});
+  for (const auto& [path, root] : videoRootFolders_) result.push_back(root);
   return result;
 }
 
 std::optional<MasterRootFolder> LightroomCatalogHelper::videoRootFolder(const std::string& forVideoPath) {
-  for (const auto& path : videoRootFolders_) {
-    if (hasPathPrefix(forVideoPath, path)) return MasterRootFolder{path};
-  }
-  return std::nullopt;
+  if (!videoFolderRootTrie_) return std::nullopt;
+  const auto cluster = videoFolderRootTrie_->clusterPath(fs::path(forVideoPath).parent_path().string());
+  if (!cluster) return std::nullopt;
+  const auto it = videoRootFolders_.find(*cluster);
+  if (it == videoRootFolders_.end()) return std::nullopt;
+  return it->second;
+}
+
+void LightroomCatalogHelper::registerVideoRootFolders(const std::vector<std::string>& paths) {
+  for (const auto& path : paths) videoRootFolders_.insert_or_assign(path, MasterRootFolder{path});
 }
 
 std::set<std::string> LightroomCatalogHelper::videoVersionIds() { return idSet(kAllVideoImageIdsQuery, "uuid"); }
@@ -1849,8 +1907,9 @@ void LightroomCatalogHelper::buildFacesIfNeeded() {
         const auto uuid = optionalColumn<std::string>(row, "id_global");
         const auto name = optionalColumn<std::string>(row, "name");
         if (!uuid || !name) return;
-        (*photoFaces_)[*uuid] = LightroomFaceDefinition{
-            *uuid, *name, *name, std::nullopt, requireColumn<std::int64_t>(row, "id_local", "AgLibraryKeyword")};
+        photoFaces_->insert_or_assign(
+            *uuid, LightroomFaceDefinition(*uuid, *name, *name, std::nullopt,
+                                           requireColumn<std::int64_t>(row, "id_local", "AgLibraryKeyword")));
       });
     });
   } catch (const std::exception& error) {

@@ -12,9 +12,14 @@
 
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/model/keywords.h"
+#include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/change_detection.h"
+#include "kit/reader/metadata_sync.h"
+#include "kit/reader/metadata_write_back.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::core::db {
 class Database;
@@ -23,6 +28,10 @@ class Database;
 namespace tremoline::platform {
 class Progress;
 }  // namespace tremoline::platform
+
+namespace tremoline::core {
+class FilePathTrie;
+}  // namespace tremoline::core
 
 namespace tremoline::kit {
 
@@ -56,7 +65,12 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                      public HasCloudSynchronization,
                                      public HasVideoVersions,
                                      public HasSmartAlbums,
-                                     public HasFacesInVersions {
+                                     public HasFacesInVersions,
+                                     public HasPreviews,
+                                     public CatalogHelperChangeComparable,
+                                     public HasMetadataSync,
+                                     public HasPresets,
+                                     public HasFastCatalogPreview {
  public:
   /// Null unless `path` names an existing regular file.
   static std::shared_ptr<LightroomCatalogHelper> make(const std::string& path,
@@ -210,6 +224,55 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// The database version text ("Adobe_DBVersion") of a loaded catalog.
   std::optional<std::string> databaseVersion();
 
+  // Previews of the preview folders (previews/).
+  std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& forVersion) override;
+  std::optional<VersionPreview> fullSizePreview(const VersionDefinition& forVersion) override;
+  bool hasPreview(const VersionDefinition& forVersion) override;
+
+  // Fast catalog preview (previews/).
+  bool supportsFastPreview() const override { return true; }
+  bool supportsFastPreviewBeforeLoading() const override { return true; }
+  /// The photos whose `id_global` is listed, all when the list is empty.
+  PreviewImageStream fetchPreviewImages(const std::vector<std::string>& forIds, std::size_t limit) override;
+  /// The photos captured at or after `from` (all without), by capture time.
+  PreviewImageStream fetchPreviewImages(std::optional<Date> from, std::size_t limit);
+
+  // Change detection (sync/).
+  CatalogChangeDetectionCapability changeDetectionCapabilities() const override;
+  std::shared_ptr<CatalogQuickFingerprint> fingerPrint() override;
+  void loadForChangeDetection() override;
+  NeedSyncResult needsSync(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> addedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> mastersWithModifiedVersions(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> deletedVersions(Date since) override;
+  std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintPtr& with) override;
+  bool hasModifiedStructure(Date since, const FingerprintPtr& with) override;
+
+  // Metadata write-back (sync/).
+  bool writesMetadataIntoFiles() const override { return true; }
+  bool mustWriteInNonRawFiles() const override { return mustWriteInNonRawFiles_; }
+  void setMustWriteInNonRawFiles(bool value) override { mustWriteInNonRawFiles_ = value; }
+  /// True only when something was written (or the version is a virtual copy, whose metadata goes
+  /// nowhere); writeMetadataOutcome tells what happened.
+  bool writeMetadata(const VersionDefinition& version, const MetadataUpdates& metadataUpdates) override;
+  MetadataWriteOutcome writeMetadataOutcome(const VersionDefinition& version, const MetadataUpdates& metadataUpdates);
+  bool writeMetadata(const std::string& masterPath, const std::string& metadataType,
+                     const std::string& value) override;
+  bool prepareMetadataSync() override { return true; }
+  void endMetadataSync() override {}
+  void saveMetadataSyncState() override {}
+
+  // Develop presets of the installed application (presets/).
+  std::set<std::string> presetIds() override;
+  std::shared_ptr<PresetDefinition> preset(const std::string& forId) override;
+  /// Reads the installed application's presets; throws LightroomCatalogError when it is not installed.
+  void loadPresets();
+  /// Reads the presets of a settings folder, replacing those of the same name.
+  void loadPresets(const std::string& settingsFolder);
+
  private:
   LightroomCatalogHelper(std::string path, CatalogHelperConfiguration configuration);
 
@@ -239,11 +302,20 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::map<std::int64_t, std::string> masterLocalGlobalMap(core::db::Database& db);
   std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> versionsToMasterMap(
       CancellationToken cancellation, const LightroomMasterDefinition* restrictTo);
+  struct DeferredAdjustments;
+  /// With `deferred`, the version's develop settings are left there to be decoded in a batch.
   std::shared_ptr<LightroomVersionDefinition> buildVersion(core::db::Database& db, const core::db::Row& row,
                                                            const std::string& masterUuid,
-                                                           const LightroomMasterDefinition* master, bool skipMetadata);
+                                                           const LightroomMasterDefinition* master, bool skipMetadata,
+                                                           std::vector<DeferredAdjustments>* deferred = nullptr);
+  /// Builds the adjustments of the deferred versions on every processor.
+  static void decodeDeferredAdjustments(const std::vector<DeferredAdjustments>& deferred, bool skipMetadata);
+  /// Reports the decoded versions whose develop settings could not be read, in reading order.
+  void reportUndecodableAdjustments(const std::vector<DeferredAdjustments>& decoded);
   std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row);
   void buildStacksIfNeeded();
+  /// Adds (or replaces) a root folder for each path; never removes one.
+  void registerVideoRootFolders(const std::vector<std::string>& paths);
   void buildFacesIfNeeded();
   std::string hashOfQuery(std::string_view sql, int fields, std::int64_t fallback);
   void addIssue(LightroomReadingIssue::Kind kind, CatalogObjectType type, std::string id, std::string message);
@@ -282,11 +354,14 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVideoVersionDefinition>>>>
       videoVersionsForMasterMap_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomVideoVersionDefinition>>> videoVersionMap_;
-  std::set<std::string> videoFolders_;
-  std::set<std::string> videoRootFolders_;
+  // The folders of the videos; made by each reading of the videos.
+  std::unique_ptr<core::FilePathTrie> videoFolderRootTrie_;
+  std::map<std::string, MasterRootFolder> videoRootFolders_;
   std::int64_t offlineMasters_ = 0;
   bool hasFaceTables_ = false;
   std::vector<LightroomReadingIssue> issues_;
+  bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
+  std::map<std::string, PresetDefinition> presetDefinitions_;
 };
 
 }  // namespace tremoline::kit

@@ -14,6 +14,7 @@
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/xml_text_detail.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/signposts/signposts.h"
@@ -140,9 +141,32 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
   }
 }
 
+std::string LightroomPhotoMetadata::description() const {
+  std::string rating;
+  if (!rating_) {
+    rating = localizedString("Unrated", "Unrated", "Unrated status for the starRating property");
+  } else {
+    for (std::int64_t i = 0; i < *rating_; ++i) rating += "\u272A";
+  }
+  return "\U0001F4F8 Adobe Lightroom Metadata (Caption: " + caption_.value_or("Untitled") +
+         "), Creator: " + creator_.value_or("Unspecified") + ", Copyright: " + copyright_.value_or("Unspecified") +
+         ", Rating: " + rating;
+}
+
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
   if (!xmp_ || xmp_->empty()) return std::nullopt;
   return *xmp_;
+}
+
+std::optional<XMLElement> LightroomPhotoMetadata::xmpDocument() const {
+  if (!xmp_ || xmp_->empty()) return std::nullopt;
+  return XMLElement::parse(std::string(xmp_->begin(), xmp_->end()));
+}
+
+std::optional<std::string> LightroomPhotoMetadata::xmpString() const {
+  const auto document = xmpDocument();
+  if (!document) return std::nullopt;
+  return metadata_detail::compactText(metadata_detail::serialize(*document));
 }
 
 void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const FaceList&) const {
@@ -302,6 +326,11 @@ std::string LightroomFileVolume::url() const { return (std::filesystem::path("/V
 
 std::string LightroomFaceDefinition::description() const {
   return "Lightroom Face: uuid=" + uuid + " name=" + name + " full name=" + fullName.value_or("Unset") +
+         " email=" + email.value_or("Unset");
+}
+
+std::string LightroomFaceDefinition::debugDescription() const {
+  return "Lightroom Face: name=" + name + " full name=" + fullName.value_or("Unset") +
          " email=" + email.value_or("Unset");
 }
 

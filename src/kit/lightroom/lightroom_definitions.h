@@ -17,6 +17,7 @@
 #include "kit/lightroom/lightroom_records.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_sources.h"
+#include "kit/metadata/xml_element.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/generic_entity.h"
 #include "kit/model/version_preview.h"
@@ -72,6 +73,10 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   const std::optional<AgHarvestedIptcMetadata>& iptcData() const { return iptcData_; }
   /// The catalog's XMP text, inflated when the catalog stores it compressed.
   std::optional<std::vector<uint8_t>> xmp() const override;
+  /// The packet parsed, none when there is none or it does not parse; parsed again at each call.
+  std::optional<XMLElement> xmpDocument() const;
+  /// The parsed packet written back without line feeds and tabs; none without a document.
+  std::optional<std::string> xmpString() const;
   /// Fills what the record lacks from the catalog's harvested IPTC values.
   void complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const override;
   /// Fills what the record lacks from the catalog's harvested EXIF values.
@@ -79,6 +84,19 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   const std::optional<Date>& captureDate() const { return captureDate_; }
   /// Camera model, lens and the IPTC location texts resolved from the interned tables.
   const std::map<std::string, std::string>& internedTexts() const { return internedTexts_; }
+  // The interned values of the harvested records, none where the record or its reference is absent.
+  std::optional<std::string> iptcCreator() const { return creator_; }
+  std::optional<std::string> iptcCity() const { return internedText("city"); }
+  std::optional<std::string> iptcCountry() const { return internedText("country"); }
+  std::optional<std::string> iptcState() const { return internedText("state"); }
+  std::optional<std::string> iptcIsoCountryCode() const { return internedText("isoCountryCode"); }
+  std::optional<std::string> iptcLocation() const { return internedText("location"); }
+  std::optional<std::string> iptcJobIdentifier() const { return internedText("jobIdentifier"); }
+  std::optional<std::string> exifLens() const { return internedText("lens"); }
+  std::optional<std::string> exifCameraModel() const { return internedText("cameraModel"); }
+  std::optional<std::string> exifCameraSN() const { return internedText("cameraSN"); }
+  /// "📸 Adobe Lightroom Metadata (Caption: ...), Creator: ..., Copyright: ..., Rating: ✪✪✪".
+  std::string description() const override;
 
  private:
   std::optional<std::string> caption_;
@@ -91,6 +109,11 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::optional<Date> originalDate_;
   std::optional<std::int64_t> rating_;
   std::map<std::string, std::string> internedTexts_;
+
+  std::optional<std::string> internedText(const char* key) const {
+    const auto it = internedTexts_.find(key);
+    return it == internedTexts_.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
 };
 
 /// One image file of the catalog.
@@ -454,12 +477,21 @@ class LightroomFileVolume final : public FileVolume {
 
 /// A person: a keyword of type person.
 struct LightroomFaceDefinition {
+  LightroomFaceDefinition(std::string uuid, std::string name, std::optional<std::string> fullName,
+                          std::optional<std::string> email, std::int64_t keywordTag)
+      : uuid(std::move(uuid)),
+        name(std::move(name)),
+        fullName(std::move(fullName)),
+        email(std::move(email)),
+        keywordTag(keywordTag) {}
   std::string uuid;
   std::string name;
   std::optional<std::string> fullName;
   std::optional<std::string> email;
   std::int64_t keywordTag = 0;
+  /// "Lightroom Face: uuid=<uuid> name=<name> full name=<name or Unset> email=<email or Unset>".
   std::string description() const;
+  std::string debugDescription() const;
   bool operator==(const LightroomFaceDefinition& other) const { return uuid == other.uuid; }
 };
 

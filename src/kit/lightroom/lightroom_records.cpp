@@ -1,5 +1,6 @@
 #include "kit/lightroom/lightroom_records.h"
 
+#include <chrono>
 #include <exception>
 
 #include "core/db/database.h"
@@ -256,6 +257,211 @@ std::map<std::int64_t, BaseIPTC> createIndex(core::db::Database& db, const std::
   TREMOLINE_KIT_LOG(platform::LogLevel::debug,
                     "built the index of " + name + " of size: " + std::to_string(index.size()));
   return index;
+}
+
+// ---- Faces ----
+
+namespace {
+
+const char* rotationCode(int rotation) {
+  switch (rotation) {
+    case 90:
+      return "BC";
+    case 180:
+      return "CD";
+    case 270:
+      return "DA";
+    default:
+      return "AB";
+  }
+}
+
+core::db::DatabaseValue flag(const std::optional<bool>& value) {
+  return value ? core::db::DatabaseValue(static_cast<std::int64_t>(*value ? 1 : 0)) : core::db::DatabaseValue();
+}
+
+float single(const Decoder& d, int index, const char* name) {
+  return static_cast<float>(d.requiredAt<double>(index, name));
+}
+
+}  // namespace
+
+const std::vector<std::string>& AgLibraryFace::databaseSelection() {
+  static const std::vector<std::string> columns{"id_local",
+                                                "bl_x",
+                                                "bl_y",
+                                                "br_x",
+                                                "br_y",
+                                                "cluster",
+                                                "compatibleVersion",
+                                                "ignored",
+                                                "image",
+                                                "imageOrientation",
+                                                "orientation",
+                                                "origination",
+                                                "propertiesCache",
+                                                "regionType",
+                                                "skipSuggestion",
+                                                "tl_x",
+                                                "tl_y",
+                                                "touchCount",
+                                                "touchTime",
+                                                "tr_x",
+                                                "tr_y",
+                                                "version"};
+  return columns;
+}
+
+AgLibraryFace AgLibraryFace::make(std::int64_t id_local, std::optional<std::int64_t> cluster, const DetectedFace& face,
+                                  std::int64_t image) {
+  // The rectangle of the face in the unrotated image, y upwards.
+  const auto rect = face.orientedRect();
+  const float minX = static_cast<float>(rect.minX()), maxX = static_cast<float>(rect.maxX());
+  const float minY = static_cast<float>(rect.minY()), maxY = static_cast<float>(rect.maxY());
+  AgLibraryFace r;
+  r.id_local = id_local;
+  r.cluster = cluster;
+  r.image = image;
+  r.tl_x = minX;
+  r.tl_y = 1.0f - maxY;
+  r.tr_x = maxX;
+  r.tr_y = 1.0f - maxY;
+  r.bl_x = minX;
+  r.bl_y = 1.0f - minY;
+  r.br_x = maxX;
+  r.br_y = 1.0f - minY;
+  r.imageOrientation = rotationCode(face.rotation());
+  r.orientation = face.rotation();
+  r.touchTime =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 978307200.0;
+  return r;
+}
+
+AgLibraryFace AgLibraryFace::decode(const core::db::Row& row) {
+  const Decoder d(row, "AgLibraryFace");
+  AgLibraryFace r;
+  r.id_local = d.requiredAt<std::int64_t>(0, "id_local");
+  r.bl_x = single(d, 1, "bl_x");
+  r.bl_y = single(d, 2, "bl_y");
+  r.br_x = single(d, 3, "br_x");
+  r.br_y = single(d, 4, "br_y");
+  r.cluster = d.optionalAt<std::int64_t>(5, "cluster");
+  r.compatibleVersion = d.optionalAt<std::int64_t>(6, "compatibleVersion");
+  r.ignored = d.optionalAt<bool>(7, "ignored");
+  r.image = d.requiredAt<std::int64_t>(8, "image");
+  r.imageOrientation = d.requiredAt<std::string>(9, "imageOrientation");
+  r.orientation = d.requiredAt<std::int64_t>(10, "orientation");
+  r.origination = d.requiredAt<std::int64_t>(11, "origination");
+  r.propertiesCache = d.optionalAt<std::string>(12, "propertiesCache");
+  r.regionType = d.requiredAt<std::int64_t>(13, "regionType");
+  r.skipSuggestion = d.optionalAt<bool>(14, "skipSuggestion");
+  r.tl_x = single(d, 15, "tl_x");
+  r.tl_y = single(d, 16, "tl_y");
+  r.touchCount = d.requiredAt<std::int64_t>(17, "touchCount");
+  r.touchTime = d.requiredAt<double>(18, "touchTime");
+  r.tr_x = single(d, 19, "tr_x");
+  r.tr_y = single(d, 20, "tr_y");
+  r.version = d.requiredAt<std::int64_t>(21, "version");
+  return r;
+}
+
+LightroomRecordValues AgLibraryFace::encoded() const {
+  using V = core::db::DatabaseValue;
+  return {{"id_local", V(id_local)},
+          {"bl_x", V(static_cast<double>(bl_x))},
+          {"bl_y", V(static_cast<double>(bl_y))},
+          {"br_x", V(static_cast<double>(br_x))},
+          {"br_y", V(static_cast<double>(br_y))},
+          {"cluster", V(cluster)},
+          {"compatibleVersion", V(compatibleVersion)},
+          {"ignored", flag(ignored)},
+          {"image", V(image)},
+          {"imageOrientation", V(imageOrientation)},
+          {"orientation", V(orientation)},
+          {"origination", V(origination)},
+          {"propertiesCache", V(propertiesCache)},
+          {"regionType", V(regionType)},
+          {"skipSuggestion", flag(skipSuggestion)},
+          {"tl_x", V(static_cast<double>(tl_x))},
+          {"tl_y", V(static_cast<double>(tl_y))},
+          {"touchCount", V(touchCount)},
+          {"touchTime", V(touchTime)},
+          {"tr_x", V(static_cast<double>(tr_x))},
+          {"tr_y", V(static_cast<double>(tr_y))},
+          {"version", V(version)}};
+}
+
+AgLibraryFaceCluster AgLibraryFaceCluster::decode(const core::db::Row& row) {
+  const Decoder d(row, "AgLibraryFaceCluster");
+  return {d.required<std::int64_t>("id_local"), d.optional<std::int64_t>("keyFace")};
+}
+
+LightroomRecordValues AgLibraryFaceCluster::encoded() const {
+  return {{"id_local", core::db::DatabaseValue(id_local)}, {"keyFace", core::db::DatabaseValue(keyFace)}};
+}
+
+AgLibraryFaceData AgLibraryFaceData::decode(const core::db::Row& row) {
+  const Decoder d(row, "AgLibraryFaceData");
+  return {d.required<std::int64_t>("id_local"), d.optional<std::string>("data"), d.required<std::int64_t>("face")};
+}
+
+LightroomRecordValues AgLibraryFaceData::encoded() const {
+  return {{"id_local", core::db::DatabaseValue(id_local)},
+          {"data", core::db::DatabaseValue(data)},
+          {"face", core::db::DatabaseValue(face)}};
+}
+
+const std::vector<std::string>& AgLibraryKeywordFace::databaseSelection() {
+  static const std::vector<std::string> columns{"id_local", "face",     "keyFace",   "rankOrder",
+                                                "tag",      "userPick", "userReject"};
+  return columns;
+}
+
+AgLibraryKeywordFace AgLibraryKeywordFace::decode(const core::db::Row& row) {
+  const Decoder d(row, "AgLibraryKeywordFace");
+  return {d.requiredAt<std::int64_t>(0, "id_local"),  d.requiredAt<std::int64_t>(1, "face"),
+          d.optionalAt<std::int64_t>(2, "keyFace"),   d.optionalAt<std::int64_t>(3, "rankOrder"),
+          d.requiredAt<std::int64_t>(4, "tag"),       d.optionalAt<std::int64_t>(5, "userPick"),
+          d.optionalAt<std::int64_t>(6, "userReject")};
+}
+
+LightroomRecordValues AgLibraryKeywordFace::encoded() const {
+  using V = core::db::DatabaseValue;
+  return {{"id_local", V(id_local)},    {"face", V(face)}, {"keyFace", V(keyFace)},
+          {"rankOrder", V(rankOrder)},  {"tag", V(tag)},   {"userPick", V(userPick)},
+          {"userReject", V(userReject)}};
+}
+
+const std::vector<std::string>& AgLibraryImageFaceProcessHistory::databaseSelection() {
+  static const std::vector<std::string> columns{"id_local",         "image",
+                                                "lastFaceDetector", "lastFaceRecognizer",
+                                                "lastImageIndexer", "lastImageOrientation",
+                                                "lastTryStatus",    "userTouched"};
+  return columns;
+}
+
+AgLibraryImageFaceProcessHistory AgLibraryImageFaceProcessHistory::decode(const core::db::Row& row) {
+  const Decoder d(row, "Adobe_libraryImageFaceProcessHistory");
+  return {d.requiredAt<std::int64_t>(0, "id_local"),
+          d.requiredAt<std::int64_t>(1, "image"),
+          d.optionalAt<std::int64_t>(2, "lastFaceDetector"),
+          d.optionalAt<std::int64_t>(3, "lastFaceRecognizer"),
+          d.optionalAt<std::int64_t>(4, "lastImageIndexer"),
+          d.optionalAt<std::string>(5, "lastImageOrientation"),
+          d.optionalAt<bool>(6, "lastTryStatus"),
+          d.optionalAt<bool>(7, "userTouched")};
+}
+
+LightroomRecordValues AgLibraryImageFaceProcessHistory::encoded() const {
+  using V = core::db::DatabaseValue;
+  return {{"id_local", V(id_local)},
+          {"image", V(image)},
+          {"lastFaceDetector", V(lastFaceDetector)},
+          {"lastFaceRecognizer", V(lastFaceRecognizer)},
+          {"lastImageIndexer", V(lastImageIndexer)},
+          {"lastImageOrientation", V(lastImageOrientation)},
+          {"lastTryStatus", flag(lastTryStatus)},
+          {"userTouched", flag(userTouched)}};
 }
 
 }  // namespace tremoline::kit

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/db/database_value.h"
+#include "kit/reader/face_capabilities.h"
 #include "kit/support/kit_error.h"
 
 namespace tremoline::core::db {
@@ -168,5 +169,95 @@ std::map<std::int64_t, BaseIPTC> createIndex(core::db::Database& db, const std::
 
 /// The ten interned-value tables, in the order they are indexed.
 const std::vector<std::string>& internedValueTables();
+
+// ---- Faces ----
+
+/// The columns of a record in field order with their values, an absent optional field as NULL.
+using LightroomRecordValues = std::vector<std::pair<std::string, core::db::DatabaseValue>>;
+
+/// One face region in one image; corners in unit coordinates of the image, y growing downwards.
+/// Decoded by position, in its selection's order.
+struct AgLibraryFace {
+  static constexpr std::string_view databaseTableName = "AgLibraryFace";
+  /// Its 22 columns in field order.
+  static const std::vector<std::string>& databaseSelection();
+
+  std::int64_t id_local = 0;
+  float bl_x = 0, bl_y = 0, br_x = 0, br_y = 0;
+  std::optional<std::int64_t> cluster;
+  std::optional<std::int64_t> compatibleVersion;
+  std::optional<bool> ignored;
+  std::int64_t image = 0;
+  std::string imageOrientation = "AB";
+  std::int64_t orientation = 0;
+  std::int64_t origination = 1;
+  std::optional<std::string> propertiesCache;
+  std::int64_t regionType = 1;
+  std::optional<bool> skipSuggestion;
+  float tl_x = 0, tl_y = 0;
+  std::int64_t touchCount = 0;
+  double touchTime = 0;
+  float tr_x = 0, tr_y = 0;
+  std::int64_t version = 0;
+
+  /// The region of a detected face of any catalog: the unrotated rectangle's edges as corners (y
+  /// flipped in single precision), the rotation as orientation and as its code ("AB" for any other
+  /// value than 90, 180, 270), touched now.
+  static AgLibraryFace make(std::int64_t id_local, std::optional<std::int64_t> cluster, const DetectedFace& face,
+                            std::int64_t image);
+  static AgLibraryFace decode(const core::db::Row& row);
+  LightroomRecordValues encoded() const;
+};
+
+/// A cluster of similar face regions; decoded by column name.
+struct AgLibraryFaceCluster {
+  static constexpr std::string_view databaseTableName = "AgLibraryFaceCluster";
+  std::int64_t id_local = 0;
+  std::optional<std::int64_t> keyFace;
+  static AgLibraryFaceCluster decode(const core::db::Row& row);
+  LightroomRecordValues encoded() const;
+};
+
+/// The data row of one face region; decoded by column name.
+struct AgLibraryFaceData {
+  static constexpr std::string_view databaseTableName = "AgLibraryFaceData";
+  std::int64_t id_local = 0;
+  std::optional<std::string> data;
+  std::int64_t face = 0;
+  static AgLibraryFaceData decode(const core::db::Row& row);
+  LightroomRecordValues encoded() const;
+};
+
+/// The link of a face region to a person keyword; decoded by position.
+struct AgLibraryKeywordFace {
+  static constexpr std::string_view databaseTableName = "AgLibraryKeywordFace";
+  static const std::vector<std::string>& databaseSelection();
+  std::int64_t id_local = 0;
+  std::int64_t face = 0;
+  std::optional<std::int64_t> keyFace;
+  std::optional<std::int64_t> rankOrder;
+  std::int64_t tag = 0;
+  std::optional<std::int64_t> userPick;
+  std::optional<std::int64_t> userReject;
+  static AgLibraryKeywordFace decode(const core::db::Row& row);
+  LightroomRecordValues encoded() const;
+};
+
+/// The face-processing history of one image, in "Adobe_libraryImageFaceProcessHistory"; decoded by
+/// position.
+struct AgLibraryImageFaceProcessHistory {
+  static constexpr std::string_view databaseTableName = "Adobe_libraryImageFaceProcessHistory";
+  static const std::vector<std::string>& databaseSelection();
+  std::int64_t id_local = 0;
+  std::int64_t image = 0;
+  std::optional<std::int64_t> lastFaceDetector;
+  std::optional<std::int64_t> lastFaceRecognizer;
+  std::optional<std::int64_t> lastImageIndexer;
+  std::optional<std::string> lastImageOrientation;
+  std::optional<bool> lastTryStatus;
+  std::optional<bool> userTouched;
+  static AgLibraryImageFaceProcessHistory decode(const core::db::Row& row);
+  LightroomRecordValues encoded() const;
+};
 
 }  // namespace tremoline::kit

@@ -1,8 +1,8 @@
 #pragma once
 
 // Values the Lightroom Classic writer shares with its tasks: its reserved collections, three
-// identifiers kept for the run, the source kinds whose adjustments it examines, and the search
-// index Lightroom keeps beside each interned value.
+// identifiers kept for the run and the source kinds whose adjustments it examines. (The search index
+// of interned values is the interned-value task's lightroomSearchIndex.)
 
 #include <set>
 #include <string>
@@ -28,9 +28,5 @@ const std::string& thirdRunIdentifier();
 /// writer examines before converting them.
 const std::set<std::int64_t>& examinedSourceKinds();
 bool examinesAdjustments(const CatalogType& source);
-
-/// The search-index text of an interned value: the lower-cased, trimmed text cut at blanks and
-/// "#_[](){},;:+=*", empty pieces dropped, shortest first (stable), each piece between "/t" marks.
-std::string searchIndex(std::string_view value);
 
 }  // namespace tremoline::kit::lightroom_writer

@@ -287,6 +287,14 @@ void XMPFile::setValueAtPath(const std::string& text, const std::vector<std::str
   if (!node) return;
   for (const auto& raw : rawPath) {
     std::string component = replaceAll(raw, "#lr", namespaceLR_);
+    // "@name" last: a field of a structure, written as an attribute of its element as Adobe does.
+    if (&raw == &rawPath.back() && !component.empty() && component[0] == '@') {
+      const std::string name = component.substr(component.find_first_not_of('@'));
+      pugi::xml_attribute attribute = node.attribute(name.c_str());
+      if (!attribute) attribute = node.append_attribute(name.c_str());
+      attribute.set_value(text.c_str());
+      return;
+    }
     pugi::xml_node next = node.child(component.c_str());
     if (!next) next = node.append_child(component.c_str());
     node = next;
@@ -321,6 +329,24 @@ void XMPFile::addMissingNamespaces() {
   };
   for (const auto& [name, uri] : declarations) {
     if (!description.attribute(name)) description.append_attribute(name).set_value(std::string(uri).c_str());
+  }
+  // Schemas that only some sidecars use are declared once a property of theirs is present.
+  const std::pair<const char*, std::string_view> used[] = {
+      {"Iptc4xmpCore", xmp_namespace::Iptc4xmpCore},
+      {"exif", xmp_namespace::exif},
+  };
+  for (const auto& [prefix, uri] : used) {
+    const std::string declaration = std::string("xmlns:") + prefix;
+    const std::string qualified = std::string(prefix) + ":";
+    if (description.attribute(declaration.c_str())) continue;
+    bool present = false;
+    for (auto attribute : description.attributes()) {
+      present = present || std::string_view(attribute.name()).rfind(qualified, 0) == 0;
+    }
+    for (auto child : description.children()) {
+      present = present || std::string_view(child.name()).rfind(qualified, 0) == 0;
+    }
+    if (present) description.append_attribute(declaration.c_str()).set_value(std::string(uri).c_str());
   }
 }
 

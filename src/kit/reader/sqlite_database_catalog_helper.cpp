@@ -1,5 +1,7 @@
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
+#include "kit/reader/register_organizables.h"
+
 #include <stdlib.h>
 #include <sys/statvfs.h>
 
@@ -95,22 +97,7 @@ bool SQLiteDatabaseCatalogHelper::load(CatalogLoadingHint hint) {
   if (dbQueue_) return true;
   performPreLoad(hint);
   const bool loaded = performLoad(hint);
-  if (organizableHelper_) {
-    const auto store = [this](const std::shared_ptr<Organizable>& item) {
-      if (!item) return;
-      organizableHelper_->registerOrganizables({item});
-      if (!item->parentUuid()) organizableHelper_->setRoot(item);
-    };
-    if (auto* folders = dynamic_cast<HasOrganizationFolders*>(this)) {
-      for (const auto& id : folders->folderIds()) store(folders->folder(id));
-    }
-    if (auto* albums = dynamic_cast<HasAlbums*>(this)) {
-      for (const auto& album : albums->albums()) store(album);
-    }
-    if (auto* projects = dynamic_cast<HasProjects*>(this)) {
-      for (const auto& project : projects->projects()) store(project);
-    }
-  }
+  registerLoadedOrganizables(organizableHelper_.get(), *this);
   return loaded;
 }
 

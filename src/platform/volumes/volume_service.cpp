@@ -94,7 +94,12 @@ VolumeService::VolumeService(VolumeServiceSources sources) : sources_(std::move(
 }
 
 VolumeService& VolumeService::shared() {
-  static VolumeService service;
+  static VolumeService service([] {
+    VolumeServiceSources sources;
+    // Readers resolve one recorded path per photo, tens of thousands a second.
+    sources.tableReuse = std::chrono::seconds(1);
+    return sources;
+  }());
   return service;
 }
 
@@ -139,11 +144,26 @@ std::vector<MountedVolume> VolumeService::parseMountInfo(std::string_view text) 
 }
 
 std::vector<MountedVolume> VolumeService::mountedVolumes() const {
+  const auto now = std::chrono::steady_clock::now();
+  if (sources_.tableReuse.count() > 0) {
+    std::lock_guard lock(mutex_);
+    if (identifiedTable_ && now - tableReadAt_ < sources_.tableReuse) return identifiedTable_->second;
+  }
   std::ifstream in(sources_.mountInfoPath);
   if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  auto volumes = parseMountInfo(text.str());
+  std::stringstream stream;
+  stream << in.rdbuf();
+  std::string text = stream.str();
+  // Identifying the devices (libblkid, sysfs) costs far more than reading the table, and a reader
+  // resolves one path per photo: an unchanged table reuses the last identification.
+  {
+    std::lock_guard lock(mutex_);
+    if (identifiedTable_ && identifiedTable_->first == text) {
+      tableReadAt_ = now;
+      return identifiedTable_->second;
+    }
+  }
+  auto volumes = parseMountInfo(text);
   for (auto& volume : volumes) {
     if (!volume.isBrowsable) continue;
     auto identity = sources_.identify(volume.device);
@@ -151,6 +171,9 @@ std::vector<MountedVolume> VolumeService::mountedVolumes() const {
     volume.uuid = identity.uuid;
     volume.isRemovable = removableFlag(sources_.sysfsRoot, volume.device);
   }
+  std::lock_guard lock(mutex_);
+  identifiedTable_.emplace(std::move(text), volumes);
+  tableReadAt_ = now;
   return volumes;
 }
 

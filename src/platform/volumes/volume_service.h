@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -38,6 +39,8 @@ struct VolumeServiceSources {
   std::string sysfsRoot = "/sys";
   /// Label and UUID of a device; the default asks libblkid.
   std::function<DeviceIdentity(const std::string& device)> identify;
+  /// How long a table that was read serves without reading it again; zero reads it on every call.
+  std::chrono::milliseconds tableReuse{0};
 };
 
 /// The mounted volumes, and the resolution of paths recorded on a Mac to local paths.
@@ -53,7 +56,8 @@ class VolumeService {
   /// The process-wide service.
   static VolumeService& shared();
 
-  /// Every mount of the mount table, read afresh.
+  /// Every mount of the mount table, read afresh (or as read less than `tableReuse` ago); the devices of an unchanged
+  /// table are not identified again (a volume relabelled while mounted shows its new label once remounted).
   std::vector<MountedVolume> mountedVolumes() const;
   /// The mount that holds an existing path (its longest mount-point prefix after resolving links);
   /// absent when the path does not exist.
@@ -86,6 +90,9 @@ class VolumeService {
   mutable std::mutex mutex_;
   std::map<std::string, std::string> volumeMap_;
   std::vector<std::pair<std::string, std::string>> pathMap_;
+  // The last mount table read and its volumes with their devices identified.
+  mutable std::optional<std::pair<std::string, std::vector<MountedVolume>>> identifiedTable_;
+  mutable std::chrono::steady_clock::time_point tableReadAt_;
 };
 
 }  // namespace tremoline::platform

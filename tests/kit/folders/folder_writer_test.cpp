@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "kit/folders/finder_catalog_helper.h"
@@ -237,6 +238,50 @@ TEST(FolderWriter, EveryLayoutGivesItsExpectedListing) {
     }
     auto listing = testing::treeListing(folder.path() / "dest" / name);
     EXPECT_EQ(std::set<std::string>(listing.begin(), listing.end()), expected) << shortName(layout);
+
+    // What each sidecar says does not depend on the layout.
+    std::map<std::string, std::string> sidecarOf;  // file name -> sidecar path below the output
+    std::set<std::string> taken;
+    for (const auto& item : items) {
+      std::string path = "Masters/";
+      for (const auto& component : item.folders[raw]) path += component + "/";
+      const std::string stem = path + fs::path(item.file).stem().string() + ".xmp";
+      sidecarOf[item.file] = taken.insert(stem).second ? stem : path + item.file + ".xmp";
+    }
+    const fs::path out = folder.path() / "dest" / name;
+    auto b = readXMPSideCar((out / sidecarOf["b.jpg"]).string());
+    ASSERT_TRUE(b) << shortName(layout);
+    EXPECT_EQ(b->rating, 4);
+    EXPECT_EQ(b->title, "Beach");
+    EXPECT_EQ(b->label, "Red");
+    EXPECT_EQ(b->keywords, (std::vector<std::string>{"Travel|Paris", "Sea"}));
+    auto a = readXMPSideCar((out / sidecarOf["a.jpg"]).string());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->rating, 5);
+    EXPECT_EQ(a->caption, "From ON1");
+    EXPECT_EQ(a->keywords, std::vector<std::string>{"Family|Kids"});
+    auto jpeg = readXMPSideCar((out / sidecarOf["IMG_1.JPG"]).string());
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg->rating, 3);
+    EXPECT_EQ(jpeg->title, "From DxO");
+    auto undated = readXMPSideCar((out / sidecarOf["undated.jpg"]).string());
+    ASSERT_TRUE(undated);
+    EXPECT_FALSE(undated->rating);
+    EXPECT_FALSE(undated->captureDateText);
+
+    // A second run of the same layout writes the same files with the same bytes.
+    FoldersCatalogCreatorOptions again(name + "-again", (folder.path() / "dest").string(), layout);
+    again.copyReferencedMasterFiles_ = true;
+    again.exportSidecarXMP_ = true;
+    again.ignoreVideos_ = true;
+    ASSERT_TRUE(convertIntoFolders(sampleReader(source), again).result);
+    const fs::path outAgain = folder.path() / "dest" / (name + "-again");
+    EXPECT_EQ(testing::treeListing(outAgain), listing) << shortName(layout);
+    for (const auto& entry : listing) {
+      if (fs::is_regular_file(out / entry)) {
+        EXPECT_EQ(readText(outAgain / entry), readText(out / entry)) << shortName(layout) << " " << entry;
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
@@ -15,12 +16,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LightroomToFolders, SidecarsCarryTheCatalogsMetadata) {
+std::string readText(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+// A catalog of two images in one folder: one with every value a sidecar carries, one plain.
+struct LightroomSource {
   tests::TemporaryFolder folder;
-  const fs::path photos = folder.path() / "Photos";
-  testing::writeBytes(photos / "2019" / "IMG_1.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
-  const std::string catalogPath = folder.file("Main.lrcat");
-  {
+  std::string catalogPath = folder.file("Main.lrcat");
+  LightroomSource() {
+    const fs::path photos = folder.path() / "Photos";
+    testing::writeBytes(photos / "2019" / "IMG_1.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+    testing::writeBytes(photos / "2019" / "IMG_2.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
     tests::LightroomFixture f(catalogPath);
     f.setVariable("Adobe_storeProviderID", std::string("CATALOG-UUID-1"));
     const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
@@ -30,31 +38,100 @@ TEST(LightroomToFolders, SidecarsCarryTheCatalogsMetadata) {
     imageFields.rating = 3;
     const auto image = f.addMaster("M1", year, "IMG_1", imageFields);
     f.addIptc(image, std::string("A caption"), std::string("(c) Someone"));
+    const std::string xmp =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang=\"x-default\">Harbour at dawn</rdf:li></rdf:Alt></dc:title></rdf:Description>"
+        "</rdf:RDF></x:xmpmeta>";
+    f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, ?, ?)",
+                   {std::string("AM-1"), image, 0, core::db::Blob(xmp.begin(), xmp.end())});
+    f.db().execute("INSERT INTO AgHarvestedExifMetadata (image, hasGPS, gpsLatitude, gpsLongitude) VALUES (?, 1, ?, ?)",
+                   {image, 48.8584, -2.2945});
     const auto travel = f.addKeyword("K1", std::string("Travel"), std::nullopt);
     const auto paris = f.addKeyword("K2", std::string("Paris"), travel);
     f.tagImage(image, paris);
+    f.addMaster("M2", year, "IMG_2", tests::LightroomImageSpec{});
     f.close();
   }
-  auto reader = CatalogHelperFactory::getCatalogHelper(catalogPath, {});
-  ASSERT_TRUE(reader);
-  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::YearMonthDay);
+  std::shared_ptr<CatalogHelper> reader() const { return CatalogHelperFactory::getCatalogHelper(catalogPath, {}); }
+};
+
+FoldersCatalogCreatorOptions destination(const LightroomSource& source) {
+  FoldersCatalogCreatorOptions options("Out", (source.folder.path() / "dest").string(), FolderLayoutType::YearMonthDay);
   options.copyReferencedMasterFiles_ = true;
   options.exportSidecarXMP_ = true;
-  auto outcome = convertIntoFolders(reader, options);
+  return options;
+}
+
+TEST(LightroomToFolders, SidecarsCarryTheCatalogsMetadata) {
+  LightroomSource source;
+  auto reader = source.reader();
+  ASSERT_TRUE(reader);
+  auto outcome = convertIntoFolders(reader, destination(source));
   ASSERT_TRUE(outcome.result);
   EXPECT_FALSE(outcome.error);
-  EXPECT_EQ(outcome.result->masterCount().actual, 1);
+  EXPECT_EQ(outcome.result->masterCount().actual, 2);
 
-  const fs::path copy = folder.path() / "dest" / "Out" / "Masters" / "2019" / "6" / "22" / "IMG_1.jpg";
-  ASSERT_TRUE(fs::exists(copy)) << ::testing::PrintToString(testing::treeListing(folder.path() / "dest"));
-  auto sidecar = readXMPSideCar((copy.parent_path() / "IMG_1.xmp").string());
-  ASSERT_TRUE(sidecar) << outcome.result->description()
-                       << ::testing::PrintToString(testing::treeListing(folder.path() / "dest"));
+  const fs::path day = source.folder.path() / "dest" / "Out" / "Masters" / "2019" / "6" / "22";
+  ASSERT_TRUE(fs::exists(day / "IMG_1.jpg")) << ::testing::PrintToString(testing::treeListing(source.folder.path()));
+  auto sidecar = readXMPSideCar((day / "IMG_1.xmp").string());
+  ASSERT_TRUE(sidecar) << outcome.result->description();
   EXPECT_EQ(sidecar->rating, 3);
   EXPECT_EQ(sidecar->label, "Red");
+  EXPECT_EQ(sidecar->title, "Harbour at dawn") << readText(day / "IMG_1.xmp");
   EXPECT_EQ(sidecar->caption, "A caption");
   EXPECT_EQ(sidecar->copyright, "(c) Someone");
   EXPECT_EQ(sidecar->keywords, std::vector<std::string>{"Travel|Paris"});
+  const std::string text = readText(day / "IMG_1.xmp");
+  EXPECT_NE(text.find("exif:GPSLatitude=\"48,51.504000N\""), std::string::npos) << text;
+  EXPECT_NE(text.find("exif:GPSLongitude=\"2,17.670000W\""), std::string::npos) << text;
+
+  // The plain image says nothing it does not have.
+  auto plain = readXMPSideCar((day / "IMG_2.xmp").string());
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->title);
+  EXPECT_FALSE(plain->keywords);
+  EXPECT_EQ(readText(day / "IMG_2.xmp").find("GPSLatitude"), std::string::npos);
+}
+
+TEST(LightroomToFolders, ASecondRunIntoTheSameFolderKeepsTheFirstAndPicksFreeNames) {
+  LightroomSource source;
+  ASSERT_TRUE(convertIntoFolders(source.reader(), destination(source)).result);
+  const fs::path day = source.folder.path() / "dest" / "Out" / "Masters" / "2019" / "6" / "22";
+  const std::string firstSidecar = readText(day / "IMG_1.xmp");
+  auto second = convertIntoFolders(source.reader(), destination(source));
+  ASSERT_TRUE(second.result);
+  EXPECT_FALSE(second.error);
+  EXPECT_FALSE(second.result->isCancelled());
+  EXPECT_EQ(readText(day / "IMG_1.xmp"), firstSidecar);
+  ASSERT_TRUE(fs::exists(day / "IMG_11.jpg")) << ::testing::PrintToString(testing::treeListing(day));
+  auto renamed = readXMPSideCar((day / "IMG_11.xmp").string());
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(renamed->title, "Harbour at dawn");
+  EXPECT_TRUE(fs::exists(day / "IMG_21.jpg"));
+  EXPECT_TRUE(fs::exists(day / "IMG_21.xmp"));
+}
+
+TEST(LightroomToFolders, ACancelMidRunIsReportedAndLeavesWholeFiles) {
+  LightroomSource source;
+  // Cancelled once the first copy is on disk, while the other files are still to come.
+  const fs::path first = source.folder.path() / "dest" / "Out" / "Masters" / "2019" / "6" / "22" / "IMG_1.jpg";
+  auto outcome = convertIntoFolders(source.reader(), destination(source), {}, [&] { return fs::exists(first); });
+  ASSERT_TRUE(outcome.result);
+  EXPECT_TRUE(outcome.result->isCancelled());
+  EXPECT_TRUE(outcome.error);
+  // What was written is whole: every copy matches its source and no temporary file is left.
+  const fs::path out = source.folder.path() / "dest" / "Out";
+  ASSERT_TRUE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(first.parent_path() / "IMG_2.xmp"));
+  EXPECT_LT(outcome.result->masterCount().actual, 2);
+  for (const auto& entry : testing::treeListing(out)) {
+    EXPECT_EQ(entry.find(".tmp-"), std::string::npos) << entry;
+    if (fs::path(entry).extension() == ".jpg") {
+      EXPECT_EQ(readText(out / entry), readText(source.folder.path() / "Photos" / "2019" / fs::path(entry).filename()));
+    }
+  }
 }
 
 }  // namespace

@@ -191,6 +191,9 @@ TEST_F(LightroomCatalogTest, MastersWithSizesOrientationAndBadRows) {
   EXPECT_EQ(m1Def->importUuid(), "1");
   EXPECT_TRUE(m1Def->changeTag().has_value());
   EXPECT_EQ(m1Def->metadata()->starRating(), 3);
+  EXPECT_EQ(m1Def->metadata()->description(),
+            "\U0001F4F8 Adobe Lightroom Metadata (Caption: Untitled), Creator: Unspecified, Copyright: Unspecified, "
+            "Rating: \u272A\u272A\u272A");
   const auto m2Def = reader->master("M2");
   EXPECT_EQ(m2Def->pixelWidth(), 4000);
   EXPECT_EQ(m2Def->pixelHeight(), 6000);
@@ -305,6 +308,7 @@ TEST_F(LightroomCatalogTest, FacesForEachOrientation) {
   const auto people = reader->faces();
   ASSERT_EQ(people.size(), 1u);
   EXPECT_EQ(people[0].name, "Alice");
+  EXPECT_EQ(people[0].description(), "Lightroom Face: uuid=KW-ALICE name=Alice full name=Alice email=Unset");
   const auto onM1 = reader->detectedFaces(*reader->version("M1"));
   ASSERT_EQ(onM1.size(), 1u);
   EXPECT_EQ(onM1[0]->rotation(), 0);
@@ -436,6 +440,29 @@ TEST_F(LightroomCatalogTest, InUseCatalogIsReadFromAWorkingCopy) {
   EXPECT_TRUE(fs::exists(catalogPath));
 }
 
+TEST(LightroomCatalogLog, CommittedRowsStillInTheWriteAheadLogAreRead) {
+  tests::TemporaryFolder folder;
+  const auto live = folder.file("Live.lrcat");
+  {
+    LightroomFixture f(live);
+    f.db().execute("PRAGMA journal_mode=WAL");
+    f.db().execute("PRAGMA wal_autocheckpoint=0");
+    const auto root = f.addFolder(f.addRootFolder("/Volumes/Disk/", "Disk"), "");
+    f.addMaster("IN-THE-LOG", root, "late");
+    // What a crash leaves: the catalog and its log, the rows only in the log.
+    fs::copy_file(live, folder.file("Crashed.lrcat"));
+    fs::copy_file(live + "-wal", folder.file("Crashed.lrcat-wal"));
+  }
+  auto reader = LightroomCatalogHelper::make(folder.file("Crashed.lrcat"), {});
+  ASSERT_TRUE(reader->shouldCopyDatabase(CatalogLoadingHint::standard));
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_TRUE(reader->isOpeningACopy());
+  EXPECT_TRUE(reader->master("IN-THE-LOG"));
+  reader->unLoad();
+  // The source and its log are left as they were.
+  EXPECT_TRUE(fs::exists(folder.file("Crashed.lrcat-wal")));
+}
+
 TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
   tests::TemporaryFolder folder;
   fs::create_directories(folder.path() / "Movies");
@@ -484,7 +511,11 @@ TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
   EXPECT_EQ(copy->flagStatus(), PhotoStatusFlag::rejected);
   EXPECT_EQ(reader->videoVersion("VID")->colorTag(), PhotoColorTag::green);
   EXPECT_EQ(reader->videoVersion("VID")->pixelWidth(), 1920);
-  EXPECT_EQ(reader->videoRootFolders().size(), 1u);
+  const auto movies = (folder.path() / "Movies").string();
+  EXPECT_EQ(reader->videoRootFolders(), std::vector<MasterRootFolder>{{movies}});
+  EXPECT_EQ(reader->videoRootFolder(movies + "/clip.mov"), MasterRootFolder{movies});
+  EXPECT_FALSE(reader->videoRootFolder("/elsewhere/clip.mov"));
+  EXPECT_EQ(reader->videoFolders(), std::vector<std::string>{movies});
   EXPECT_EQ(reader->getInfo()->videoCount->versionCount, 2);
 }
 

@@ -132,6 +132,23 @@ TEST(DevelopSettingsModel, DeeplyNestedTextIsRefused) {
   EXPECT_THROW(asSettings(record, std::nullopt), LightroomError);
 }
 
+// Sixty-four levels of objects decode (the settings object and 63 tables in it); one more does not.
+TEST(DevelopSettingsModel, NestingLimitIsExact) {
+  for (const auto& [levels, accepted] : {std::pair{63, true}, std::pair{64, false}}) {
+    std::string nested;
+    for (int i = 0; i < levels; ++i) nested += "A = { C = \"[[\",\n";
+    nested += "B = 1";
+    for (int i = 0; i < levels; ++i) nested += " }";
+    Adobe_imageDevelopSettings record;
+    record.text = "s = { " + kRequired + ",\n" + nested + " }";
+    if (accepted) {
+      EXPECT_NO_THROW(asSettings(record, std::nullopt)) << levels;
+    } else {
+      EXPECT_THROW(asSettings(record, std::nullopt), LightroomError) << levels;
+    }
+  }
+}
+
 TEST(DevelopSettingsModel, CropTest) {
   struct Case {
     std::string body;

@@ -5,6 +5,7 @@
 
 #include "core/db/database.h"
 #include "kit/lightroom/lightroom_dates.h"
+#include "kit/lightroom/lightroom_definitions.h"
 #include "kit/lightroom/lightroom_records.h"
 
 namespace tremoline::kit {
@@ -81,6 +82,49 @@ TEST(LightroomRecords, RequiredColumnsAndPositions) {
   }
   // A missing interned table gives an empty index, the others still work.
   EXPECT_TRUE(createIndex(db, "AgInternedIptcJobIdentifier").empty());
+}
+
+TEST(LightroomRecords, FaceRegionsFromDetectedFacesAndBack) {
+  struct Case {
+    int rotation;
+    core::CGRect rect;
+    const char* code;
+  };
+  for (const auto& c : std::vector<Case>{{0, {0.25, 0.5, 0.25, 0.125}, "AB"},
+                                         {180, {0.5, 0.375, 0.25, 0.125}, "CD"},
+                                         {45, {0.25, 0.5, 0.25, 0.125}, "AB"}}) {
+    const LightroomDetectedFace face("V", "P", c.rect, c.rotation);
+    const auto region = AgLibraryFace::make(3, std::nullopt, face, 9);
+    EXPECT_FLOAT_EQ(region.tl_x, 0.25f) << c.rotation;
+    EXPECT_FLOAT_EQ(region.tl_y, 0.375f) << c.rotation;
+    EXPECT_FLOAT_EQ(region.tr_x, 0.5f) << c.rotation;
+    EXPECT_FLOAT_EQ(region.br_y, 0.5f) << c.rotation;
+    EXPECT_EQ(region.imageOrientation, c.code) << c.rotation;
+    EXPECT_EQ(region.orientation, c.rotation);
+    EXPECT_EQ(region.image, 9);
+  }
+  // Written with its NULLs, read back by position in the order of its selection.
+  auto db = core::db::Database::inMemory();
+  std::string columns, marks;
+  for (const auto& column : AgLibraryFace::databaseSelection()) {
+    columns += (columns.empty() ? "" : ", ") + column;
+    marks += marks.empty() ? "?" : ", ?";
+  }
+  db.execute("CREATE TABLE AgLibraryFace (" + columns + ")");
+  const auto region =
+      AgLibraryFace::make(3, std::nullopt, LightroomDetectedFace("V", "P", {0.25, 0.5, 0.25, 0.125}, 90), 9);
+  core::db::StatementArguments arguments;
+  for (const auto& [column, value] : region.encoded()) arguments.append(value);
+  db.execute("INSERT INTO AgLibraryFace (" + columns + ") VALUES (" + marks + ")", arguments);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryFace WHERE cluster IS NULL AND ignored IS NULL "
+                                        "AND propertiesCache IS NULL AND skipSuggestion IS NULL"),
+            1);
+  const auto back = AgLibraryFace::decode(*db.fetchOne("SELECT " + columns + " FROM AgLibraryFace"));
+  EXPECT_EQ(back.imageOrientation, "BC");
+  EXPECT_FLOAT_EQ(back.bl_y, region.bl_y);
+  EXPECT_EQ(AgLibraryImageFaceProcessHistory::databaseTableName, "Adobe_libraryImageFaceProcessHistory");
+  EXPECT_EQ(AgLibraryImageFaceProcessHistory::databaseSelection().front(), "id_local");
+  EXPECT_EQ(AgLibraryImageFaceProcessHistory::databaseSelection().back(), "userTouched");
 }
 
 TEST(LightroomDates, CaptureTimesAreLocalWallClockTimes) {

@@ -86,18 +86,6 @@ TEST(LightroomModels, FamiliesOfTheSourceKinds) {
       std::dynamic_pointer_cast<const LightroomMLModelContext>(LightroomMLModelContext::make(CatalogType::aperture())));
 }
 
-TEST(LightroomWriterConstants, SearchIndexTexts) {
-  using lightroom_writer::searchIndex;
-  const std::vector<std::pair<std::string, std::string>> cases = {{" Paris (France) ", "/tparis/tfrance/t"},
-                                                                  {"New York", "/tnew/tyork/t"},
-                                                                  {"", "/t/t"},
-                                                                  {"   ", "/t/t"},
-                                                                  {"a+b=c", "/ta/tb/tc/t"},
-                                                                  {"b a", "/tb/ta/t"},
-                                                                  {"Oslo to", "/tto/toslo/t"}};
-  for (const auto& [text, index] : cases) EXPECT_EQ(searchIndex(text), index) << text;
-}
-
 TEST(LightroomWriterConstants, IdentifiersAndSourceKinds) {
   using namespace lightroom_writer;
   EXPECT_EQ(firstRunIdentifier(), firstRunIdentifier());
@@ -110,40 +98,37 @@ TEST(LightroomWriterConstants, IdentifiersAndSourceKinds) {
   EXPECT_EQ(kReservedCollectionsCategory, "__Collections__");
 }
 
-TEST(LightroomAutomator, CommandsAndTheRunnerOfThisPlatform) {
+TEST(LightroomAutomator, RequestsGoThroughTheBridgeOnlyWhereLightroomIsInstalled) {
   tests::TemporaryFolder folder;
   EXPECT_FALSE(LightroomCatalogAutomator::make(folder.file("missing.lrcat")));
   std::ofstream(folder.file("Main.lrcat")) << "";
-  const auto automator = LightroomCatalogAutomator::make(folder.file("Main.lrcat"));
-  ASSERT_TRUE(automator);
-  EXPECT_EQ(automator->catalogPath(), folder.file("Main.lrcat"));
-  EXPECT_EQ(automator->supportedFeatures(),
+  const auto bridgeFolder = folder.path() / "bridge";
+  const auto bridge = std::make_shared<const LightroomPlugInBridge>(bridgeFolder, std::chrono::milliseconds(50));
+  const auto absent = LightroomCatalogAutomator::make(
+      folder.file("Main.lrcat"), [] { return false; }, bridge);
+  ASSERT_TRUE(absent);
+  EXPECT_EQ(absent->catalogPath(), folder.file("Main.lrcat"));
+  EXPECT_EQ(absent->supportedFeatures(),
             (std::set<AutomationFeatures>{AutomationFeatures::IngestNewMasters, AutomationFeatures::DeleteVersions}));
-  EXPECT_EQ(LightroomPlugInHelper::importFilesCommand({"/a/x.jpg", "/b/y.mov"}),
-            "IMPORTFILES:/a/x.jpg\nIMPORTFILES:/b/y.mov\n");
-  EXPECT_EQ(LightroomPlugInHelper::importFilesCommand({}), "\n");
-  EXPECT_EQ(LightroomPlugInHelper::addDeleteFilesCommand({}), "\nPROCESSDELT:\n");
 
-  // Lightroom Classic is not installed here: ingestion says so instead of claiming success.
+  // Not installed: said so, and nothing written for the plug-in.
   std::optional<AutomatorResult> result;
-  automator->ingestNewMasterFiles({{"/a/x.jpg", std::nullopt, std::nullopt}}, [&](AutomatorResult r) { result = r; });
-  ASSERT_TRUE(result);
-  ASSERT_TRUE(std::holds_alternative<CatalogAutomatorError>(*result));
+  absent->ingestNewMasterFiles({{"/a/x.jpg", std::nullopt, std::nullopt}}, [&](AutomatorResult r) { result = r; });
+  ASSERT_TRUE(result && std::holds_alternative<CatalogAutomatorError>(*result));
   EXPECT_NE(std::get<CatalogAutomatorError>(*result).localizedDescription().find("not installed"), std::string::npos);
-  EXPECT_THROW(automator->applyDeletion(nullptr, {}, {"V1"}, false, nullptr), CatalogAutomatorError);
+  EXPECT_THROW(absent->applyDeletion(nullptr, {}, {"V1"}, false, nullptr), CatalogAutomatorError);
+  EXPECT_FALSE(std::filesystem::exists(bridgeFolder / LightroomPlugInBridge::filesName));
 
-  // A runner that delivers: the paths in order, linked masters ignored, success with the catalog.
-  std::vector<std::string> sent;
-  LightroomPlugInHelper::setRunner([&](const std::string& command) { sent.push_back(command); });
+  // Installed, but no plug-in answers: the request is written, in order, and the wait ends in a failure.
+  const auto installed = LightroomCatalogAutomator::make(
+      folder.file("Main.lrcat"), [] { return true; }, bridge);
   result.reset();
-  automator->ingestNewMasterFiles({{"/a/x.jpg", std::string("M1"), std::string("/m.jpg")}, {"/b/y.mov", {}, {}}},
+  installed->ingestNewMasterFiles({{"/a/x.jpg", std::string("M1"), std::string("/m.jpg")}, {"/b/y.mov", {}, {}}},
                                   [&](AutomatorResult r) { result = r; });
-  ASSERT_TRUE(result && std::holds_alternative<std::string>(*result));
-  EXPECT_EQ(std::get<std::string>(*result), folder.file("Main.lrcat"));
-  EXPECT_EQ(automator->applyDeletion(nullptr, {"M1"}, {"V1", "V2"}, false, nullptr), folder.file("Main.lrcat"));
-  EXPECT_EQ(sent, (std::vector<std::string>{"IMPORTFILES:/a/x.jpg\nIMPORTFILES:/b/y.mov\n",
-                                            "ADDDELFILES:V1\nADDDELFILES:V2\nPROCESSDELT:\n"}));
-  LightroomPlugInHelper::setRunner(nullptr);
+  ASSERT_TRUE(result && std::holds_alternative<CatalogAutomatorError>(*result));
+  std::ifstream written(bridgeFolder / LightroomPlugInBridge::filesName);
+  const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "IMPORTFILES:/a/x.jpg\nIMPORTFILES:/b/y.mov\n");
 }
 
 }  // namespace

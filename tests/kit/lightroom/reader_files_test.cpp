@@ -131,6 +131,11 @@ TEST_F(LightroomFilesTest, CompressedXmpIsInflatedOnce) {
   const auto xmp = metadata->xmp();
   ASSERT_TRUE(xmp);
   EXPECT_EQ(std::string(xmp->begin(), xmp->end()), kPacket);
+  ASSERT_TRUE(metadata->xmpDocument());
+  EXPECT_EQ(metadata->xmpDocument()->name, "x:xmpmeta");
+  ASSERT_TRUE(metadata->xmpString());
+  EXPECT_EQ(metadata->xmpString()->find('\n'), std::string::npos);
+  EXPECT_NE(metadata->xmpString()->find("rdf:RDF"), std::string::npos);
 }
 
 TEST_F(LightroomFilesTest, PyramidRowsOfThePreviewsDatabase) {

@@ -11,8 +11,10 @@
 
 #include "kit/adjustments/lightroom_default_develop_settings.h"
 #include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_ml_models.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "support/kit/lrwriter/lightroom_version_fixtures.h"
+#include "support/temporary_folder.h"
 
 namespace tremoline::kit {
 namespace {
@@ -192,7 +194,7 @@ TEST_F(LightroomDevelopTextTest, StackWithoutDevelopGetsZeroToneAndNoFlag) {
   EXPECT_FALSE(settings.croppedSize);
 }
 
-TEST_F(LightroomDevelopTextTest, ModelsAskedOnlyForPresentValuesAndFailuresGiveNoPrediction) {
+TEST_F(LightroomDevelopTextTest, ModelsAskedOnlyForPresentValuesAndFailuresKeepTheSourceValues) {
   auto counting = std::make_shared<CountingModels>();
   models = counting;
   options.adjustDevelopSettingsUsingML = true;
@@ -205,14 +207,15 @@ TEST_F(LightroomDevelopTextTest, ModelsAskedOnlyForPresentValuesAndFailuresGiveN
   EXPECT_TRUE(hasEntry(settings.text, "Contrast2012 =  30"));
   EXPECT_EQ(counting->exposure.calls, 1);
 
-  // Every model failing: the text is still made, without predicted values.
+  // Every model failing: the text is still made, with the source's own values.
   models = std::make_shared<testing::FailingModelContext>();
   d.light.exposure = 1.5;
   d.light.highlights = 40;
   d.light.whites = 5;
   stack.develop = d;
   settings = build(stack);
-  for (const char* entry : {"Exposure2012 =  0.00", "Contrast2012 =  0", "Highlights2012 =  0", "Whites2012 =  0"})
+  for (const char* entry :
+       {"Exposure2012 =  1.50", "Contrast2012 =  30", "Highlights2012 =  40", "Whites2012 =  5", "Blacks2012 =  0"})
     EXPECT_TRUE(hasEntry(settings.text, entry)) << entry;
 
   // A failing temperature model keeps the source's own white balance.
@@ -220,6 +223,25 @@ TEST_F(LightroomDevelopTextTest, ModelsAskedOnlyForPresentValuesAndFailuresGiveN
   settings = build(stack);
   EXPECT_TRUE(hasEntry(settings.text, "CustomTemperature =  6500.00"));
   EXPECT_TRUE(hasEntry(settings.text, "CustomTint =  40.00"));
+}
+
+TEST_F(LightroomDevelopTextTest, TrainedFamilyWithoutItsModelFilesKeepsTheSourceValues) {
+  // The Aperture family over a folder without its model files: every member gives no value.
+  tests::TemporaryFolder empty;
+  models = std::make_shared<LightroomMLModelContext>(LightroomModelFamily::aperture,
+                                                     std::make_shared<ModelLibrary>(empty.path()));
+  options.adjustDevelopSettingsUsingML = true;
+  auto d = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40);
+  d.light.exposure = 0.8;
+  d.light.contrast = -15;
+  d.light.shadows = 12;
+  d.color.vibrance = 7;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  const auto text = build(stack).text;
+  for (const char* entry : {"Exposure2012 =  0.80", "Contrast2012 =  -15", "Shadows2012 =  12", "Vibrance =  7",
+                            "CustomTemperature =  6500.00", "CustomTint =  40.00"})
+    EXPECT_TRUE(hasEntry(text, entry)) << entry;
 }
 
 TEST_F(LightroomDevelopTextTest, GreyLookMixerValues) {

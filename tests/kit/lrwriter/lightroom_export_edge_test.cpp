@@ -13,6 +13,7 @@
 #include "kit/lightroom/creator/lightroom_folder_helper.h"
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/organizable_helper.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/temporary_folder.h"
@@ -22,7 +23,25 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeCatalog;
+using testing::FakeMasterRow;
 using testing::FakeReader;
+using testing::FakeVersionRow;
+
+FakeMasterRow masterRow(std::string uuid, std::string name, std::string path) {
+  FakeMasterRow row;
+  row.uuid = std::move(uuid);
+  row.fileName = std::move(name);
+  row.masterPath = std::move(path);
+  return row;
+}
+
+FakeVersionRow versionRow(std::string uuid, std::string master) {
+  FakeVersionRow row;
+  row.uuid = std::move(uuid);
+  row.masterUuid = std::move(master);
+  return row;
+}
+
 using tests::TemporaryFolder;
 
 // A reader whose summary has photo counts but no video counts.
@@ -160,10 +179,10 @@ TEST_F(LightroomExportEdgeTest, SourceNamesBecomeSafeFileNamesThatKeepTheFileExt
   std::ofstream(files / "b.jpg") << "b";
   std::ofstream(files / "c.jpg") << "c";
   FakeCatalog catalog;
-  catalog.masters = {{"M1", "../../escape", (files / "a.jpg").string()},
-                     {"M2", "Sunset", (files / "b.jpg").string()},
-                     {"M3", "sunset", (files / "c.jpg").string()}};
-  catalog.versions = {{"V1", "M1"}, {"V2", "M2"}, {"V3", "M3"}};
+  catalog.masters = {masterRow("M1", "../../escape", (files / "a.jpg").string()),
+                     masterRow("M2", "Sunset", (files / "b.jpg").string()),
+                     masterRow("M3", "sunset", (files / "c.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M2"), versionRow("V3", "M3")};
   const auto run = runExport(std::make_shared<FakeReader>(catalog), options());
   ASSERT_TRUE(run.result);
   EXPECT_EQ(testing::lightroomCatalogProblems(catalogPath()), std::vector<std::string>{});
@@ -316,6 +335,252 @@ TEST(LightroomRelativePaths, FolderOfAFileBelowItsRootEndsWithASlash) {
                                          {"/elsewhere/a.jpg", std::nullopt}}) {
     EXPECT_EQ(creator->_extractRelativePathFrom(c.path, coordinator, false), c.relative) << c.path;
   }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+class LightroomMastersStepTest : public LightroomExportEdgeTest {
+ protected:
+  fs::path file(const std::string& name) {
+    const fs::path path = folder.path() / "files" / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << name;
+    return path;
+  }
+  std::vector<std::string> column(const std::string& sql) {
+    core::db::Database db(catalogPath());
+    std::vector<std::string> out;
+    for (const auto& row : db.fetchAll(sql)) out.push_back(row.require<std::string>("v"));
+    return out;
+  }
+};
+
+TEST_F(LightroomMastersStepTest, ExcludedFormatsAndMissingFilesOnAnOnlineVolumeAreIssuesNotRows) {
+  FakeCatalog catalog;
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string()),
+                     masterRow("M2", "doc.pdf", file("doc.pdf").string()),
+                     masterRow("M3", "gone.jpg", (folder.path() / "files" / "gone.jpg").string()),
+                     masterRow("M4", "away.jpg", "/Volumes/Offline Disk/away.jpg")};
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M2"), versionRow("V3", "M3"), versionRow("V4", "M4")};
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), options());
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(column("SELECT originalFilename AS v FROM AgLibraryFile"), std::vector<std::string>{"a.jpg"});
+  EXPECT_EQ(column("SELECT id_global AS v FROM Adobe_images"), std::vector<std::string>{"V1"});
+  const auto pdf = run.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                            CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF"));
+  ASSERT_EQ(pdf.size(), 1u);
+  EXPECT_EQ(pdf.front().name, "doc.pdf");
+  const auto missing =
+      run.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                               CatalogCreatorIssueSubCategory::missingDataInDestination(
+                                   "The master file is missing from its location on an online volume"));
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing.front().kind, CatalogObjectProxy::Case::fileOnDisk);
+  // On a volume that is not mounted the master stays referenced: this reader names no root folder
+  // for it, so it has no library folder.
+  const auto unplaced = run.result->issueObjects(
+      CatalogCreatorIssueCategory::catalogContent,
+      CatalogCreatorIssueSubCategory::missingDataInDestination(
+          "The folder that should hold this file in Lightroom could not be defined, so the file cannot be referenced"));
+  ASSERT_EQ(unplaced.size(), 1u);
+  EXPECT_EQ(unplaced.front().name, "away.jpg");
+}
+
+TEST_F(LightroomMastersStepTest, OneMasterVersionPerMasterAndMissingPreviewsMarked) {
+  FakeCatalog catalog;
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  // The fake marks every version as the master version: only the first one becomes it.
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M1"), versionRow("V3", "M1")};
+  auto o = options();
+  o._previewImportType = PreviewImportType::Always;
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), o);
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(column("SELECT id_global AS v FROM Adobe_images WHERE masterImage IS NULL"),
+            std::vector<std::string>{"V1"});
+  EXPECT_EQ(column("SELECT count(*) AS v FROM Adobe_images WHERE masterImage IS NOT NULL"),
+            std::vector<std::string>{"2"});
+  // A reader without previews: every version is marked as missing its preview.
+  EXPECT_EQ(column("SELECT count(*) AS v FROM AgLibraryKeywordImage ki JOIN AgLibraryKeyword k ON k.id_local = "
+                   "ki.tag WHERE k.name = 'Missing LR preview'"),
+            std::vector<std::string>{"3"});
+}
+
+TEST_F(LightroomMastersStepTest, MastersAndVersionsShareTheFirstPartOfTheProgress) {
+  FakeCatalog catalog;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string n = std::to_string(i);
+    catalog.masters.push_back(masterRow("M" + n, "f" + n + ".jpg", file("f" + n + ".jpg").string()));
+    catalog.versions.push_back(versionRow("V" + n, "M" + n));
+  }
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), options());
+  std::vector<double> masters, versions;
+  std::vector<std::uint8_t> completions;
+  for (const auto& state : run.states) {
+    if (state.masterProgress) masters.push_back(*state.masterProgress);
+    if (state.versionProgress) versions.push_back(*state.versionProgress);
+    if (state.completionStatus) completions.push_back(state.completionStatus->rawValue);
+  }
+  EXPECT_EQ(masters, (std::vector<double>{0.0, 0.25 * 0.35, 0.5 * 0.35, 0.75 * 0.35}));
+  EXPECT_EQ(versions, masters);
+  EXPECT_EQ(completions, (std::vector<std::uint8_t>{3, 4, 8, 16}));
+  ASSERT_FALSE(run.states.empty());
+  EXPECT_EQ(run.states.front().mainProgress, 0.0);
+  EXPECT_EQ(run.states.back().mainProgress, 1.0);
+}
+
+TEST_F(LightroomMastersStepTest, GeneratedCollectionsFollowTheOptionsAndAlbumsTheStructure) {
+  FakeCatalog catalog;
+  catalog.type = CatalogType::aperture();
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1")};
+  catalog.albums = {{"A1", "Holiday", std::nullopt, {"V1"}}};
+  struct Case {
+    LibraryStructureExportType structure;
+    bool ignoreVideos;
+    PreviewImportType previews;
+    std::size_t extras;
+    std::string albumParent;
+  };
+  for (const auto& c : std::vector<Case>{
+           {LibraryStructureExportType::SameAsOriginal, true, PreviewImportType::Never, 4, "All Albums"},
+           {LibraryStructureExportType::SeparateAlbumsAndProjects, false, PreviewImportType::Always, 6, "Albums"}}) {
+    TemporaryFolder out;
+    LightroomCatalogCreatorOptions o("Edge", LRLibraryVersion::v12, out.path().string());
+    o._copyReferencedMasterFiles = true;
+    o.libraryStructureExportType = c.structure;
+    o._ignoreVideos = c.ignoreVideos;
+    o._previewImportType = c.previews;
+    const auto run = runExport(std::make_shared<FakeReader>(catalog), o);
+    ASSERT_TRUE(run.result);
+    EXPECT_EQ(run.result->issueCounts(CatalogCreatorIssueCategory::catalogStructure).second, c.extras);
+    core::db::Database db((out.path() / "Edge" / "Edge.lrcat").string());
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT p.name FROM AgLibraryCollection c JOIN AgLibraryCollection p ON "
+                                         "p.id_local = c.parent WHERE c.name = 'Holiday'"),
+              c.albumParent);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryCollectionImage i JOIN AgLibraryCollection c "
+                                          "ON c.id_local = i.collection WHERE c.name = 'Holiday'"),
+              1);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+class TreeItem final : public virtual AlbumDefinition,
+                       public virtual ProjectDefinition,
+                       public virtual OrganizationFolder {
+ public:
+  TreeItem(std::string uuid, std::string name, std::optional<std::string> parent, OrganizableRootType root,
+           std::set<std::string> versions = {})
+      : uuid_(std::move(uuid)),
+        name_(std::move(name)),
+        parent_(std::move(parent)),
+        root_(root),
+        versions_(std::move(versions)) {}
+  std::string uuid() const override { return uuid_; }
+  std::optional<std::string> parentUuid() const override { return parent_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+  OrganizableRootType typeOfRoot() const override { return root_; }
+  std::set<std::string> versionsUuids() const override { return versions_; }
+
+ private:
+  std::string uuid_, name_;
+  std::optional<std::string> parent_;
+  OrganizableRootType root_;
+  std::set<std::string> versions_;
+};
+
+// An Aperture-like library: folder 2020 holds project Trip, which holds album Best; plus an empty
+// folder Empty at the top.
+class ProjectReader final : public testing::FakeBareReader,
+                            public virtual HasVersions,
+                            public virtual HasAlbums,
+                            public virtual HasProjects,
+                            public virtual HasOrganizationFolders,
+                            public OrganizableHelper {
+ public:
+  explicit ProjectReader(const FakeCatalog& catalog)
+      : FakeBareReader(catalog), inner_(std::make_shared<FakeReader>(catalog)) {
+    folder_ = std::make_shared<TreeItem>("F2020", "2020", std::nullopt, OrganizableRootType::projects);
+    empty_ = std::make_shared<TreeItem>("FEMPTY", "Empty", std::nullopt, OrganizableRootType::projects);
+    project_ = std::make_shared<TreeItem>("PTRIP", "Trip", "F2020", OrganizableRootType::projects,
+                                          std::set<std::string>{"V1"});
+    album_ = std::make_shared<TreeItem>("ABEST", "Best", "PTRIP", OrganizableRootType::projects,
+                                        std::set<std::string>{"V1"});
+    registerOrganizables({folder_, empty_, project_, album_});
+  }
+
+  std::vector<std::string> masterFolders() override { return {}; }
+  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
+  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
+  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
+  std::set<std::string> masterIds() override { return inner_->masterIds(); }
+  std::vector<MasterDefinitionPtr> masters(CancellationToken c) override { return inner_->masters(c); }
+  using HasMasters::masters;
+  FilesSize masterFilesSize() override { return {}; }
+  MasterDefinitionPtr master(const std::string& id) override { return inner_->master(id); }
+  std::set<std::string> versionIds() override { return inner_->versionIds(); }
+  std::vector<VersionDefinitionPtr> versions(CancellationToken c) override { return inner_->versions(c); }
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& m) override {
+    return inner_->versions(m);
+  }
+  using HasVersions::versions;
+  VersionDefinitionPtr version(const std::string& id) override { return inner_->version(id); }
+  bool hasVersion(const std::string& id) override { return inner_->hasVersion(id); }
+
+  std::set<std::string> albumIds() override { return {"ABEST"}; }
+  std::vector<AlbumDefinitionPtr> albums() override { return {album_}; }
+  AlbumDefinitionPtr album(const std::string& id) override { return id == "ABEST" ? album_ : nullptr; }
+  std::optional<bool> isRootAlbum(const std::string&) override { return false; }
+  std::set<std::string> projectIds() override { return {"PTRIP"}; }
+  std::vector<ProjectDefinitionPtr> projects() override { return {project_}; }
+  ProjectDefinitionPtr project(const std::string& id) override { return id == "PTRIP" ? project_ : nullptr; }
+  AlbumDefinitionPtr syntheticAlbum(const std::string& id) override { return id == "PTRIP" ? project_ : nullptr; }
+  std::optional<bool> isRootProject(const std::string&) override { return false; }
+  std::vector<std::string> folderIds() override { return {"F2020", "FEMPTY"}; }
+  OrganizationFolderPtr folder(const std::string& id) override {
+    if (id == "F2020") return folder_;
+    if (id == "FEMPTY") return empty_;
+    return nullptr;
+  }
+  std::optional<bool> isRootFolder(const std::string& id) override { return id == "F2020" || id == "FEMPTY"; }
+
+ private:
+  std::shared_ptr<FakeReader> inner_;
+  std::shared_ptr<TreeItem> folder_, empty_, project_, album_;
+};
+
+TEST_F(LightroomMastersStepTest, AProjectWithAlbumsBecomesASetWithItsContentCollection) {
+  FakeCatalog catalog;
+  catalog.type = CatalogType::aperture();
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1")};
+  const auto run = runExport(std::make_shared<ProjectReader>(catalog), options());
+  ASSERT_TRUE(run.result);
+  core::db::Database db(catalogPath());
+  std::map<std::string, std::string> parents;
+  for (const auto& row : db.fetchAll("SELECT c.name AS name, coalesce(p.name, '-') AS parent, c.creationId AS kind "
+                                     "FROM AgLibraryCollection c LEFT JOIN AgLibraryCollection p ON p.id_local = "
+                                     "c.parent")) {
+    parents[row.require<std::string>("name")] =
+        row.require<std::string>("parent") +
+        (row.require<std::string>("kind") == "com.adobe.ag.library.group" ? " (set)" : "");
+  }
+  EXPECT_EQ(parents["All Projects"], "- (set)");
+  EXPECT_EQ(parents["2020"], "All Projects (set)");
+  EXPECT_EQ(parents["Trip"], "2020 (set)");
+  EXPECT_EQ(parents["Best"], "Trip");
+  EXPECT_EQ(parents["Trip (Content)"], "Trip");
+  EXPECT_EQ(parents["Empty"], "All Projects (set)");
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryCollection WHERE name = '2020'"), 1);
 }
 
 }  // namespace

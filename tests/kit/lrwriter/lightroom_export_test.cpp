@@ -14,8 +14,11 @@
 #include "core/db/database.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/folders/finder_catalog_integrity.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/kit/lrwriter/lightroom_source_fixture.h"
 #include "support/temporary_folder.h"
@@ -109,7 +112,9 @@ std::set<std::string> filePaths(const std::string& catalogPath) {
 }
 
 TEST_F(LightroomExportTest, CopiedMastersWithTheSameNameGetTheirOwnRowsAndCopies) {
-  auto c = convert(options(true));
+  auto o = options(true);
+  o._exportSidecarXMP = true;
+  auto c = convert(o);
   ASSERT_TRUE(c.readBack);
   EXPECT_EQ(fileRows(*c.outcome.catalogPath), (std::vector<std::string>{"1/IMG_1.jpg", "IMG_1.jpg", "IMG_2.CR2"}));
   const fs::path copies = folder.path() / "out" / "Masters";
@@ -118,6 +123,7 @@ TEST_F(LightroomExportTest, CopiedMastersWithTheSameNameGetTheirOwnRowsAndCopies
     std::ifstream in(copies / file);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, text) << file;
+    EXPECT_TRUE(fs::exists((copies / file).replace_extension("xmp"))) << file;
   }
 }
 
@@ -236,6 +242,21 @@ TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
   EXPECT_EQ(parents["Best"], "-");
   EXPECT_EQ(parents["Tremoline Import"], "Tremoline");
   EXPECT_EQ(c.readBack->importSessions().size(), 1u);
+
+  // Keywords and people stay on their versions; the ordinary keyword does not stand for the person.
+  std::set<std::string> onM1;
+  for (const auto& keyword :
+       c.readBack->keywords(c.readBack->version("M1").get()).value_or(std::vector<CatalogKeyword>{}))
+    onM1.insert(keyword.name.value_or("?"));
+  EXPECT_TRUE(onM1.count("Paris"));
+  EXPECT_TRUE(onM1.count("Alice"));
+  EXPECT_FALSE(onM1.count("ALICE"));
+
+  // TRIP and Trip are one keyword row; Rome hangs under it.
+  const auto rome = tree->node("Rome");
+  ASSERT_TRUE(rome && rome->parent() && rome->parent()->value());
+  EXPECT_EQ(rome->parent()->value()->name, "TRIP");
+  EXPECT_TRUE(tree->nodes("Trip").empty());
 }
 
 }  // namespace
@@ -251,6 +272,61 @@ TEST(LightroomCommandLineFixture, WritesTheSourceCatalog) {
   std::filesystem::remove_all(folder);
   const auto path = testing::buildLightroomSourceCatalog(folder);
   EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(LightroomExportFromFolders, AFolderTreeBecomesACatalogOurReaderReadsBack) {
+  tests::TemporaryFolder folder, store;
+  const fs::path root = folder.path() / "Photos";
+  tremoline::testing::buildSampleFolderTree(root);
+  // A second video of the same name in another folder: its own row and its own copy.
+  fs::create_directories(root / "other");
+  fs::copy_file(root / "clip.mp4", root / "other" / "clip.mp4");
+  auto source = FinderCatalogHelper::make(root.string(), {});
+  source->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  LightroomCatalogCreatorOptions options("FromFolders", LRLibraryVersion::v10, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  options._folderLayout = FolderLayoutType::YearMonth;
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  std::vector<std::string> names;
+  for (const auto& master : readBack->masters(nullptr)) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::exists(*master->masterPath())) << *master->masterPath();
+    names.push_back(fs::path(*master->masterPath()).filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"IMG_1.CR2", "IMG_1.JPG", "a.jpg", "b.jpg", "c.jpg", "undated.jpg"}));
+  EXPECT_EQ(readBack->versions(nullptr).size(), 6u);
+  const auto videos = readBack->videos(nullptr);
+  ASSERT_EQ(videos.size(), 2u);
+  EXPECT_NE(*videos[0]->videoPath(), *videos[1]->videoPath());
+  for (const auto& video : videos) EXPECT_TRUE(fs::exists(*video->videoPath())) << *video->videoPath();
+  EXPECT_EQ(readBack->videoVersions(nullptr).size(), 2u);
+
+  // Copies are placed by capture date; the folders of the tree are albums of the reader, and
+  // become collections holding their versions.
+  EXPECT_TRUE(fs::exists(folder.path() / "out" / "Masters" / "2021" / "3" / "a.jpg"));
+  std::map<std::string, std::size_t> albums;
+  for (const auto& id : readBack->albumIds()) {
+    const auto album = readBack->album(id);
+    albums[album->name()] = album->versionsUuids().size();
+  }
+  EXPECT_EQ(albums["2021"], 2u);
+  EXPECT_EQ(albums["pair"], 2u);
+  EXPECT_EQ(albums["corrupt"], 1u);
+  EXPECT_EQ(outcome.result->masterCount().actual, 6);
+  EXPECT_EQ(outcome.result->videoCount().actual, 2);
 }
 
 }  // namespace

@@ -53,10 +53,12 @@ struct FaceBench {
       bench->run(task);
       if (node->value()) publishPersonKeywordId(*bench->coordinator, *node->value());
     }
-    // The driver's former habit: every named keyword under its name, the ordinary one last.
-    bench->coordinator->setData(plain->value()->id, "PersonId_Anna");
     person = anna->value()->id;
     ordinary = plain->value()->id;
+    // Only the person keyword was published for the name.
+    EXPECT_EQ(std::any_cast<std::int64_t>(*bench->coordinator->data(personIdKey("Anna"))), person);
+    // The former habit of publishing every named keyword, the ordinary one last, must not mislead.
+    bench->coordinator->setData(ordinary, personIdKey("Anna"));
   }
   std::unique_ptr<TaskResult> run(std::shared_ptr<const DetectedFace> detection, const std::string& name) {
     LRDetectedFaceCreationTask task(std::move(detection), std::make_shared<LRFixturePerson>("P-" + name, name));

@@ -12,6 +12,7 @@
 #include "kit/lightroom/bridge/lightroom_catalog_opener.h"
 #include "kit/lightroom/bridge/lightroom_plugin_installer.h"
 #include "kit/model/catalog_errors.h"
+#include "kit/reader/catalog_kind_registry.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -346,6 +347,13 @@ TEST(LightroomCatalogOpener, OpensThroughThePlugInAndReportsWhatHappened) {
   auto outcome = open(*absent, "X");
   EXPECT_EQ(outcome.error, CatalogOpenError::Case::targetAppIsNotInstalled);
   EXPECT_FALSE(fs::exists(folder / "dravon-files"));
+
+  // The factory makes this opener for a Lightroom Classic catalog once the kinds are registered.
+  CatalogKindRegistry::shared();
+  const auto made = CatalogOpenerFactory::getCatalogOpener(catalog);
+  ASSERT_TRUE(made);
+  EXPECT_NE(dynamic_cast<LightroomCatalogOpener*>(made.get()), nullptr);
+  EXPECT_EQ(made->catalogType().rawValue(), CatalogType::lightroom().rawValue());
 
   auto opener = LightroomCatalogOpener::make(
       catalog, [] { return true; }, helper);

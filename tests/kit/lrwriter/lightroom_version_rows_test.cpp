@@ -215,6 +215,9 @@ TEST_F(LightroomVersionRowsTest, VirtualCopyWithAdjustmentsOnV9) {
   version->rawMaster = true;
   master->exifOrientation = EXIF::EXIFOrientation::RightTop;
   master->format = ImageType::RAW;
+  auto own = std::make_shared<FixtureVersion>();
+  own->id = "V0";
+  extraVersions = {own};
   start(LRLibraryVersion::v9, {"V1"});
   const auto file = fileRow();
 
@@ -269,6 +272,9 @@ TEST_F(LightroomVersionRowsTest, VirtualCopyWithAdjustmentsOnV9) {
   EXPECT_EQ(faces->get<std::int64_t>("lastFaceRecognizer"), 4);
   EXPECT_EQ(faces->get<std::string>("lastImageOrientation"), "BC");
   EXPECT_TRUE(faces->isNull("lastImageIndexer"));
+  // The master's own version, which the copy refers to.
+  LRVirtualCopyCreationTask masterTask(masterId, "M1", "V0", true, file);
+  ASSERT_TRUE(bench->run(masterTask));
   EXPECT_EQ(bench->problems(), std::vector<std::string>{});
 }
 
@@ -294,11 +300,10 @@ TEST_F(LightroomVersionRowsTest, CaptureTimesAsTheReaderReadsThem) {
     master = m;
     version = v;
     start();
-    LRVirtualCopyCreationTask task(masterId, m->id, v->id, true, std::nullopt);
+    LRVirtualCopyCreationTask task(masterId, m->id, v->id, true, fileRow());
     ASSERT_TRUE(bench->run(task));
-    const auto image = row("SELECT captureTime, originalCaptureTime, rootFile FROM Adobe_images");
+    const auto image = row("SELECT captureTime, originalCaptureTime FROM Adobe_images");
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->get<std::int64_t>(2), -1);
     const auto read = [&](int column) -> std::optional<std::int64_t> {
       const auto date = lightroom_detail::sqliteDate(image->value(column));
       if (!date) return std::nullopt;
@@ -306,6 +311,7 @@ TEST_F(LightroomVersionRowsTest, CaptureTimesAsTheReaderReadsThem) {
     };
     EXPECT_EQ(read(0), c.capture) << n;
     EXPECT_EQ(read(1), c.original) << n;
+    EXPECT_EQ(bench->problems(), std::vector<std::string>{});
   }
 }
 
@@ -433,8 +439,15 @@ TEST_F(LightroomVersionRowsTest, FailuresLeaveNoRows) {
 }
 
 TEST_F(LightroomVersionRowsTest, FailingModelsKeepTheVersion) {
-  LRTaskContext::setModelFamilyFactory(
-      [](const CatalogType&) { return std::make_shared<testing::FailingModelContext>(); });
+  // Installs failing models for the test and puts back the maker that was installed.
+  struct FactoryGuard {
+    LRModelFamilyFactory saved = LRTaskContext::modelFamilyFactory();
+    FactoryGuard() {
+      LRTaskContext::setModelFamilyFactory(
+          [](const CatalogType&) { return std::make_shared<testing::FailingModelContext>(); });
+    }
+    ~FactoryGuard() { LRTaskContext::setModelFamilyFactory(saved); }
+  } guard;
   auto stack = std::make_shared<FixtureAdjustmentStack>();
   stack->develop = PhotoDevelopmentAdjustment(CatalogType::aperture());
   stack->develop->light.exposure = 1.2;
@@ -448,13 +461,12 @@ TEST_F(LightroomVersionRowsTest, FailingModelsKeepTheVersion) {
   const auto file = fileRow();
   LRVirtualCopyCreationTask task(masterId, "M1", "V1", true, file);
   const auto result = bench->run(task);
-  LRTaskContext::setModelFamilyFactory(nullptr);
   ASSERT_TRUE(result && result->success());
   const auto text = bench->value<std::string>("SELECT text FROM Adobe_imageDevelopSettings");
   ASSERT_TRUE(text);
   const auto settings = AdobeDevelopSettings::fromJSON(developTextToJSON(*text), "V1");
   EXPECT_EQ(settings.ConvertToGrayscale, true);
-  EXPECT_EQ(settings.Exposure2012, 0);
+  EXPECT_DOUBLE_EQ(settings.Exposure2012.value_or(0), 1.2);
   EXPECT_FALSE(settings.GrayMixerRed);
   EXPECT_EQ(bench->value<std::int64_t>("SELECT grayscale FROM Adobe_imageDevelopSettings"), 1);
   EXPECT_EQ(bench->problems(), std::vector<std::string>{});

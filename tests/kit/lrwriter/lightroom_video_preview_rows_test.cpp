@@ -162,6 +162,12 @@ TEST_F(LightroomVideoPreviewRowsTest, FurtherVideoVersionOnV8AndUnknownVideo) {
             bench->value<std::int64_t>("SELECT id_local FROM Adobe_imageDevelopSettings"));
   EXPECT_EQ(bench->value<std::int64_t>("SELECT beforeSettingsIDCache FROM Adobe_imageDevelopSettings"),
             bench->value<std::int64_t>("SELECT id_local FROM Adobe_imageDevelopBeforeSettings"));
+  // The video's own version, which the further one refers to.
+  auto own = std::make_shared<FixtureVideoVersion>();
+  own->id = "VV0";
+  bench->coordinator->registerVersionVideo(own->uuid(), own);
+  LRVideoVirtualCopyCreationTask masterTask(masterId, "VM1", "VV0", true, file);
+  ASSERT_TRUE(bench->run(masterTask));
   EXPECT_EQ(bench->problems(), std::vector<std::string>{});
 }
 
@@ -222,6 +228,8 @@ TEST_F(LightroomVideoPreviewRowsTest, PreviewOfADngWithoutFileOrFaces) {
   EXPECT_EQ(bench->count("Adobe_libraryImageFaceProcessHistory"), 0);
   EXPECT_EQ(bench->count("Adobe_imageDevelopBeforeSettings"), 0);
   EXPECT_EQ(bench->value<std::int64_t>("SELECT length(xmp) FROM Adobe_AdditionalMetadata"), 0);
+  // Without a file entity the image names no file row: the one problem of this catalog.
+  EXPECT_EQ(bench->problems(), std::vector<std::string>{"1 dangling Adobe_images.rootFile"});
 }
 
 }  // namespace

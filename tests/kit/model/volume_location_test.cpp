@@ -84,6 +84,37 @@ TEST_F(FakeVolumes, RecordedMacPathsResolveByMapLabelOrNotAtAll) {
   EXPECT_FALSE(platform::VolumeService::resolveInside("/lib/Cat.photoslibrary", "../../a.heic"));
 }
 
+// Devices are identified again only when the mount table changes: resolving one path per photo
+// must not probe every device each time.
+TEST_F(FakeVolumes, DevicesOfAnUnchangedTableAreIdentifiedOnce) {
+  int probes = 0;
+  platform::VolumeServiceSources sources;
+  sources.mountInfoPath = (folder_.path() / "mountinfo").string();
+  sources.sysfsRoot = (folder_.path() / "sys").string();
+  sources.identify = [&probes](const std::string& device) {
+    ++probes;
+    platform::DeviceIdentity identity;
+    if (device == "/dev/sdb1" || device == "/dev/sdc1") identity.label = device == "/dev/sdb1" ? "Archive" : "Spare";
+    return identity;
+  };
+  platform::VolumeService service(sources);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(service.resolvePath("/Volumes/Archive/Photos/a.jpg"));
+  EXPECT_EQ(probes, 2);
+  EXPECT_FALSE(service.resolvePath("/Volumes/Spare/a.jpg"));
+  std::ofstream(folder_.path() / "mountinfo", std::ios::app)
+      << "41 22 8:33 / " << (folder_.path() / "spare").string() << " rw - ext4 /dev/sdc1 rw\n";
+  EXPECT_EQ(service.resolvePath("/Volumes/Spare/a.jpg"), (folder_.path() / "spare/a.jpg").string());
+  EXPECT_EQ(probes, 5);
+
+  // With a reuse window the table is not read again within it.
+  sources.tableReuse = std::chrono::hours(1);
+  platform::VolumeService reusing(sources);
+  EXPECT_TRUE(reusing.resolvePath("/Volumes/Spare/a.jpg"));
+  fs::remove(folder_.path() / "mountinfo");
+  EXPECT_TRUE(reusing.resolvePath("/Volumes/Spare/a.jpg"));
+  EXPECT_FALSE(service.resolvePath("/Volumes/Spare/a.jpg"));
+}
+
 TEST_F(FakeVolumes, VolumesOnlineOfflineAndInferred) {
   auto online = CatalogVolume::fromURL("/Volumes/Archive/Photos/x.lrcat", true);
   ASSERT_TRUE(online);

@@ -101,6 +101,19 @@ bool fileExists(const std::string& path) {
   return fs::exists(path, error);
 }
 
+// The volume a missing file would be on: that of its nearest existing folder, unless the path names
+// a volume of its own ("/Volumes/<name>/...") that is not mounted.
+std::optional<CatalogVolume> volumeOfMissingFile(const std::string& path) {
+  if (auto volume = CatalogVolume::fromURL(path, false)) return volume;
+  if (path.rfind("/Volumes/", 0) == 0) return CatalogVolume::fromURL(path, true);
+  std::error_code error;
+  for (fs::path folder = fs::path(path).parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    if (fs::is_directory(folder, error)) return CatalogVolume::fromURL(folder.string(), false);
+    if (folder == folder.root_path()) break;
+  }
+  return std::nullopt;
+}
+
 bool isCatalogKind(const CatalogType& type, std::initializer_list<CatalogTypeID> ids) {
   for (const auto id : ids) {
     if (type.rawValue() == rawValue(id)) return true;
@@ -259,12 +272,7 @@ struct ExportRun {
       coordinator.registerAlbum(previewsCollection);
       extras.push_back(previewsCollection);
     }
-    for (const auto& album : extras) {
-      issue(CatalogCreatorIssueCategory::catalogStructure,
-            CatalogCreatorIssueSubCategory::extraStructureInDestination(
-                lightroomText("Catalog.AlbumNamed", {platform::FormatArg(album->name())})),
-            CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
-    }
+    LightroomCatalogCreator::_reportExtraAlbums({extras.begin(), extras.end()}, result);
   }
 
   // ---- step 2 ----
@@ -471,7 +479,7 @@ struct ExportRun {
       }
       bool copied = !master->fileIsReference() || copyMasters;
       if (master->fileIsReference() && copyMasters && !fileExists(*masterPath)) {
-        const auto masterVolume = CatalogVolume::fromURL(*masterPath, false);
+        const auto masterVolume = volumeOfMissingFile(*masterPath);
         if (masterVolume && masterVolume->isOnline()) {
           issue(CatalogCreatorIssueCategory::catalogContent,
                 CatalogCreatorIssueSubCategory::missingDataInDestination(
@@ -541,7 +549,7 @@ struct ExportRun {
 
       const auto versions = coordinator.versions(*master);
       if (!versions) {
-        if (lightroom_export_tasks::isCorruptedApertureMaster(*master))
+        if (lightroom_export_tasks::isCorruptedApertureMaster(coordinator.sourceCatalogType(), *master))
           coordinator.registerCorruptedMaster(master, master->uuid());
         continue;
       }

@@ -42,6 +42,11 @@ void LRTaskContext::setModelFamilyFactory(LRModelFamilyFactory factory) {
   factorySlot() = std::move(factory);
 }
 
+LRModelFamilyFactory LRTaskContext::modelFamilyFactory() {
+  std::lock_guard lock(factoryMutex());
+  return factorySlot();
+}
+
 const MLModelContext& LRTaskContext::models() const {
   std::call_once(modelsOnce_, [this] {
     if (modelFamily(sourceCatalogType) != ModelFamily::identity) {

@@ -42,6 +42,8 @@ class LRTaskContext final : public CoordinatorTaskContext, public MLModelContext
   static ModelFamily modelFamily(const CatalogType& source);
   /// Installs the maker of the trained families (the conversion-model runtime registers it).
   static void setModelFamilyFactory(LRModelFamilyFactory factory);
+  /// The maker installed now (empty when none is).
+  static LRModelFamilyFactory modelFamilyFactory();
 
   /// Made on first use, once, under a lock; later calls give the same models.
   const WhiteBalanceMLModel& whiteBalanceMLModel() const override;

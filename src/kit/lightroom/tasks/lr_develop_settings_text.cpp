@@ -119,6 +119,8 @@ void appendToneEntries(std::vector<std::string>& entries, const std::optional<Ph
   const ToneInputs in = toneInputs(develop);
   double exposure = in.exposure, contrast = in.contrast, saturation = in.saturation, vibrance = in.vibrance;
   double whites = in.whites, blacks = in.blacks;
+  // A model that gives no value (none is installed for the source, or it failed) leaves the
+  // source's own value rather than a 0 that would erase the edit.
   if (options.adjustDevelopSettingsUsingML) {
     const auto& light = develop ? std::optional(develop->light) : std::nullopt;
     const auto& color = develop ? std::optional(develop->color) : std::nullopt;
@@ -127,11 +129,11 @@ void appendToneEntries(std::vector<std::string>& entries, const std::optional<Ph
       whites = predicted("whites", [&] {
                  return dynamicRange.predictWhites(in.exposure, in.brightness, in.highlights, in.shadows, in.blacks,
                                                    in.whites);
-               }).value_or(0);
+               }).value_or(in.whites);
       blacks = predicted("blacks", [&] {
                  return dynamicRange.predictBlacks(in.exposure, in.brightness, in.highlights, in.shadows, in.blacks,
                                                    in.whites);
-               }).value_or(0);
+               }).value_or(in.blacks);
     };
     if (greyLook) {
       const auto& mix = *develop->bwChannelMixer.bwColorMix;
@@ -139,11 +141,11 @@ void appendToneEntries(std::vector<std::string>& entries, const std::optional<Ph
       exposure =
           predicted("grey exposure", [&] {
             return grey.predictGreyExposure(mix.redValue, mix.greenValue, mix.blueValue, in.exposure, in.contrast);
-          }).value_or(0);
+          }).value_or(in.exposure);
       contrast =
           predicted("grey contrast", [&] {
             return grey.predictGreyContrast(mix.redValue, mix.greenValue, mix.blueValue, in.exposure, in.contrast);
-          }).value_or(0);
+          }).value_or(in.contrast);
       saturation = 0;
       vibrance = 0;
       predictWhitesAndBlacks();
@@ -153,13 +155,13 @@ void appendToneEntries(std::vector<std::string>& entries, const std::optional<Ph
           light && light->exposure
               ? predicted("exposure",
                           [&] { return model.predictExposure(in.temperature, in.tint, in.exposure, in.contrast); })
-                    .value_or(0)
+                    .value_or(in.exposure)
               : 0;
       contrast =
           light && light->contrast
               ? predicted("contrast",
                           [&] { return model.predictContrast(in.temperature, in.tint, in.exposure, in.contrast); })
-                    .value_or(0)
+                    .value_or(in.contrast)
               : 0;
       saturation = color && color->saturation
                        ? predicted("saturation",
@@ -167,7 +169,7 @@ void appendToneEntries(std::vector<std::string>& entries, const std::optional<Ph
                                      return model.predictSaturation(in.temperature, in.tint, in.exposure, in.saturation,
                                                                     in.vibrance);
                                    })
-                             .value_or(0)
+                             .value_or(in.saturation)
                        : 0;
       vibrance = color && color->vibrance
                      ? predicted("vibrance",
@@ -175,7 +177,7 @@ void appendToneEntries(std::vector<std::string>& entries, const std::optional<Ph
                                    return model.predictVibrance(in.temperature, in.tint, in.exposure, in.saturation,
                                                                 in.vibrance);
                                  })
-                           .value_or(0)
+                           .value_or(in.vibrance)
                      : 0;
       if (light && light->hasWhitesOrBlacks()) {
         predictWhitesAndBlacks();
@@ -210,11 +212,11 @@ void appendPresenceEntries(std::vector<std::string>& entries, const PhotoDevelop
       highlights =
           predicted("highlights", [&] {
             return model.predictHighlights(in.exposure, in.brightness, in.highlights, in.shadows, in.blacks, in.whites);
-          }).value_or(0);
+          }).value_or(in.highlights);
       shadows =
           predicted("shadows", [&] {
             return model.predictShadows(in.exposure, in.brightness, in.highlights, in.shadows, in.blacks, in.whites);
-          }).value_or(0);
+          }).value_or(in.shadows);
     }
   }
   entries.push_back(integerEntry("Shadows", shadows));

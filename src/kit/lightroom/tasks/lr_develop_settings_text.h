@@ -70,7 +70,7 @@ struct LRWhiteBalanceConversion {
 };
 
 /// The white-balance entries. Models are asked only with `adjustDevelopSettingsUsingML`; a model that
-/// fails counts as one that gives no value.
+/// fails counts as one that gives no value (the source's temperature and tint, or no increment).
 LRWhiteBalanceConversion lightroomWhiteBalanceEntries(const std::optional<PhotoDevelopmentAdjustment>& develop,
                                                       const LRDevelopSettingsOptions& options,
                                                       const MLModelContext& models);
@@ -90,7 +90,8 @@ struct LRDevelopSettings {
   std::optional<core::CGSize> croppedSize;
 };
 
-/// Builds the text of a version with adjustments; never fails (a failing model gives no value).
+/// Builds the text of a version with adjustments; never fails. A model that gives no value, or fails,
+/// leaves the source's own value.
 LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustments,
                                            const LRDevelopSettingsOptions& options, const MLModelContext& models);
 

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/folders/finder_catalog_automator.h"
+#include "kit/folders/finder_catalog_helper.h"
+#include "platform/trash/trash.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A sample tree, its snapshot store, and a home trash of the test's own.
+struct TrashTree {
+  tests::TemporaryFolder folder;
+  fs::path root = folder.path() / "Photos";
+  fs::path data = folder.path() / "data";
+  std::string previousData;
+  bool hadData = false;
+  TrashTree() {
+    testing::buildSampleFolderTree(root);
+    if (const char* value = std::getenv("XDG_DATA_HOME")) {
+      hadData = true;
+      previousData = value;
+    }
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+  }
+  ~TrashTree() {
+    if (hadData) {
+      setenv("XDG_DATA_HOME", previousData.c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+  }
+  std::shared_ptr<FinderCatalogHelper> reader() {
+    auto reader = FinderCatalogHelper::make(root.string(), {});
+    reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>((data / "store").string()));
+    return reader;
+  }
+  std::string masterUuid(FinderCatalogHelper& reader, const std::string& name) {
+    for (const auto& master : reader.masters(nullptr)) {
+      if (master->fileName() == name) return master->uuid();
+    }
+    return {};
+  }
+  fs::path trash() const { return data / "Trash"; }
+};
+
+std::string readText(const fs::path& path) {
+  std::ifstream stream(path);
+  return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+TEST(FolderAutomator, MovesAMasterAndItsSidecarsToTheTrash) {
+  TrashTree tree;
+  auto reader = tree.reader();
+  reader->load(CatalogLoadingHint::standard);
+  const std::string uuid = tree.masterUuid(*reader, "b.jpg");
+  auto automator = FinderCatalogAutomator::make(tree.root.string());
+  ASSERT_TRUE(automator);
+  EXPECT_EQ(automator->supportedFeatures(), std::set<AutomationFeatures>{AutomationFeatures::DeleteVersions});
+  std::vector<std::pair<double, double>> reports;
+  EXPECT_EQ(automator->applyDeletion(reader, {uuid}, {uuid}, true,
+                                     [&](double done, double total) { reports.emplace_back(done, total); }),
+            tree.root.string());
+  EXPECT_FALSE(fs::exists(tree.root / "2021" / "b.jpg"));
+  EXPECT_FALSE(fs::exists(tree.root / "2021" / "b.xmp"));
+  EXPECT_TRUE(fs::exists(tree.root / "2021" / "a.jpg"));
+  ASSERT_TRUE(fs::exists(tree.trash() / "files" / "b.jpg"));
+  ASSERT_TRUE(fs::exists(tree.trash() / "files" / "b.xmp"));
+  const std::string info = readText(tree.trash() / "info" / "b.jpg.trashinfo");
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + (tree.root / "2021" / "b.jpg").string() + "\nDeletionDate=", 0), 0u)
+      << info;
+  const std::vector<std::pair<double, double>> expected{{0, 1}, {0.6, 1}, {0.8, 1}, {1, 1}};
+  EXPECT_EQ(reports, expected);
+}
+
+TEST(FolderAutomator, KeepsMasterFilesWhenAskedToAndAfterAPartialLoad) {
+  TrashTree tree;
+  std::string uuid;
+  {
+    auto first = tree.reader();
+    first->load(CatalogLoadingHint::standard);
+    uuid = tree.masterUuid(*first, "a.jpg");
+    first->saveIntegritySnapshot();
+  }
+  auto automator = FinderCatalogAutomator::make(tree.root.string());
+  // Without master files the version of the file itself has nothing of its own to delete.
+  auto reader = tree.reader();
+  automator->applyDeletion(reader, {uuid}, {}, false, {});
+  EXPECT_TRUE(fs::exists(tree.root / "2021" / "a.jpg"));
+  EXPECT_TRUE(fs::exists(tree.root / "2021" / "a.on1"));
+  // The reader was loaded through the snapshot for that one master only.
+  EXPECT_TRUE(reader->isPartiallyLoaded());
+  EXPECT_EQ(reader->masterIds(), std::set<std::string>{uuid});
+  EXPECT_THROW(reader->saveIntegritySnapshot(), CatalogError);
+
+  automator->applyDeletion(reader, {uuid}, {uuid}, true, {});
+  EXPECT_FALSE(fs::exists(tree.root / "2021" / "a.jpg"));
+  EXPECT_FALSE(fs::exists(tree.root / "2021" / "a.on1"));
+  EXPECT_FALSE(reader->isPartiallyLoaded());
+}
+
+TEST(FolderAutomator, AFailedMoveIsReportedAndTheMasterStays) {
+  TrashTree tree;
+  auto reader = tree.reader();
+  reader->load(CatalogLoadingHint::standard);
+  const std::string uuid = tree.masterUuid(*reader, "b.jpg");
+  fs::create_directories(tree.data);
+  testing::writeText(tree.trash(), "a file where the trash folder should be");
+  auto automator = FinderCatalogAutomator::make(tree.root.string());
+  try {
+    automator->applyDeletion(reader, {uuid}, {uuid}, true, {});
+    FAIL() << "the deletion reported success";
+  } catch (const CatalogAutomatorError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogAutomatorError::Case::DeleteInCatalogError);
+    EXPECT_NE(error.text().find("b.xmp"), std::string::npos) << error.text();
+  }
+  EXPECT_TRUE(fs::exists(tree.root / "2021" / "b.jpg"));
+  EXPECT_TRUE(fs::exists(tree.root / "2021" / "b.xmp"));
+
+  // Through the completion variant the failure arrives as the result.
+  std::optional<AutomatorResult> result;
+  FinderCatalogAutomator onStack(tree.root.string());
+  onStack.applyDeletion(reader, {uuid}, {uuid}, true, {}, [&](AutomatorResult r) { result = std::move(r); });
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(std::holds_alternative<CatalogAutomatorError>(*result));
+}
+
+TEST(FolderAutomator, NoAutomatorForAMissingPath) {
+  EXPECT_FALSE(FinderCatalogAutomator::make("/nonexistent/folder/catalog"));
+}
+
+TEST(Trash, NamesDoNotCollideAndAMissingFileIsSaidToBeMissing) {
+  TrashTree tree;
+  testing::writeText(tree.folder.path() / "one" / "x.txt", "1");
+  testing::writeText(tree.folder.path() / "two" / "x.txt", "2");
+  auto first = platform::Trash::trashItem((tree.folder.path() / "one" / "x.txt").string());
+  auto second = platform::Trash::trashItem((tree.folder.path() / "two" / "x.txt").string());
+  ASSERT_TRUE(first.succeeded()) << first.error;
+  ASSERT_TRUE(second.succeeded()) << second.error;
+  EXPECT_NE(*first.trashedPath, *second.trashedPath);
+  EXPECT_EQ(readText(*second.trashedPath), "2");
+  EXPECT_TRUE(fs::exists(tree.trash() / "info" / "x.2.txt.trashinfo"));
+  auto missing = platform::Trash::trashItem((tree.folder.path() / "none").string());
+  EXPECT_FALSE(missing.succeeded());
+  EXPECT_TRUE(missing.missing);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

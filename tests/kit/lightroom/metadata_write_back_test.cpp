@@ -1,0 +1,273 @@
+#include "kit/reader/metadata_write_back.h"
+
+#include <gtest/gtest.h>
+
+#include <exiv2/exiv2.hpp>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/imaging/image_source.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/xmp_file.h"
+#include "support/image_fixtures.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::LightroomFixture;
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> folderListing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Restores the kit-wide switch.
+class ScopedInFileWrites {
+ public:
+  explicit ScopedInFileWrites(bool on) : previous_(KespCatalogKitModule::mustWriteInNonRawFiles()) {
+    KespCatalogKitModule::setMustWriteInNonRawFiles(on);
+  }
+  ~ScopedInFileWrites() { KespCatalogKitModule::setMustWriteInNonRawFiles(previous_); }
+
+ private:
+  bool previous_;
+};
+
+constexpr const char* kSidecar =
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+    "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"1\"/></rdf:RDF></x:xmpmeta>";
+
+class MetadataWriteBackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    photos = folder.path() / "Photos";
+    fs::create_directories(photos);
+    std::ofstream(photos / "IMG_1.CR2") << "raw bytes";
+    jpegPath = photos / "IMG_2.jpg";
+    testing::writeBytes(jpegPath, testing::distinctImage(32, 24).jpegData(0.9).value());
+    const auto catalogPath = folder.file("Write.lrcat");
+    {
+      LightroomFixture f(catalogPath);
+      const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+      const auto sub = f.addFolder(root, "");
+      tests::LightroomImageSpec raw;
+      raw.fileFormat = "RAW";
+      const auto m1 = f.addMaster("M1", sub, "IMG_1", raw);
+      f.addMaster("M2", sub, "IMG_2");
+      tests::LightroomImageSpec copy;
+      copy.uuid = "V1A";
+      copy.masterImage = m1;
+      copy.rootFile =
+          f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {m1}).value();
+      f.addImage(copy);
+    }
+    reader = LightroomCatalogHelper::make(catalogPath, {});
+    ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  }
+
+  VersionDefinitionPtr version(const std::string& uuid) { return reader->version(uuid); }
+
+  tests::TemporaryFolder folder;
+  fs::path photos, jpegPath;
+  std::shared_ptr<LightroomCatalogHelper> reader;
+};
+
+TEST_F(MetadataWriteBackTest, SidecarRoute) {
+  enum class Sidecar { none, lowerCase, upperCase, unreadable };
+  struct Case {
+    const char* name;
+    Sidecar existing;
+    MetadataUpdates updates;
+    MetadataWriteOutcome expected;
+    const char* writtenName;  // the sidecar holding the result, when written
+  };
+  const std::vector<Case> cases = {
+      {"new sidecar",
+       Sidecar::none,
+       {{"Label", "Blue"},
+        {"Rating", "3"},
+        {"Keywords", "b,a,a,B"},
+        {"Flag", "1"},
+        {"Title", "Trip"},
+        {"ContactCity", "Paris"},
+        {"ImageLocation", "Louvre"},
+        {"GPSCoordinateLat", "48,51.5N"},
+        {"Orientation", "6"}},
+       MetadataWriteOutcome::written,
+       "IMG_1.xmp"},
+      {"empty update", Sidecar::none, {}, MetadataWriteOutcome::nothingToWrite, nullptr},
+      {"only absent values",
+       Sidecar::lowerCase,
+       {{"Title", std::nullopt}},
+       MetadataWriteOutcome::nothingToWrite,
+       nullptr},
+      {"flag out of range", Sidecar::lowerCase, {{"Flag", "2"}}, MetadataWriteOutcome::nothingToWrite, nullptr},
+      {"lower-case sidecar", Sidecar::lowerCase, {{"Title", "Trip"}}, MetadataWriteOutcome::written, "IMG_1.xmp"},
+      {"upper-case sidecar", Sidecar::upperCase, {{"Title", "Trip"}}, MetadataWriteOutcome::written, "IMG_1.XMP"},
+      {"unreadable sidecar",
+       Sidecar::unreadable,
+       {{"Title", "Trip"}},
+       MetadataWriteOutcome::sidecarUnreadable,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto* name : {"IMG_1.xmp", "IMG_1.XMP"}) fs::remove(photos / name);
+    if (c.existing == Sidecar::lowerCase) std::ofstream(photos / "IMG_1.xmp") << kSidecar;
+    if (c.existing == Sidecar::upperCase) std::ofstream(photos / "IMG_1.XMP") << kSidecar;
+    if (c.existing == Sidecar::unreadable) std::ofstream(photos / "IMG_1.xmp") << "not an xmp document";
+    const auto before = folderListing(photos);
+    const auto beforeText = contents(photos / (c.existing == Sidecar::upperCase ? "IMG_1.XMP" : "IMG_1.xmp"));
+
+    EXPECT_EQ(reader->writeMetadataOutcome(*version("M1"), c.updates), c.expected);
+    EXPECT_EQ(reader->writeMetadata(*version("M1"), c.updates), c.expected == MetadataWriteOutcome::written);
+    if (!c.writtenName) {
+      // Nothing created, nothing rewritten.
+      EXPECT_EQ(folderListing(photos), before);
+      EXPECT_EQ(contents(photos / (c.existing == Sidecar::upperCase ? "IMG_1.XMP" : "IMG_1.xmp")), beforeText);
+      continue;
+    }
+    if (c.existing != Sidecar::none) EXPECT_EQ(folderListing(photos), before);
+    const auto xmp = XMPFile::fromFile((photos / c.writtenName).string());
+    ASSERT_TRUE(xmp);
+    EXPECT_EQ(xmp->valuesAtPath({"dc:title", "rdf:Alt", "rdf:li"}), std::vector<std::string>{"Trip"});
+    if (c.existing == Sidecar::none) {
+      EXPECT_EQ(xmp->value("xmp:Label"), "Blue");
+      EXPECT_EQ(xmp->value("xmp:Rating"), "3");
+      EXPECT_EQ(xmp->value("photoshop:SidecarForExtension"), "CR2");
+      EXPECT_EQ(xmp->valueAtPath({"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiAdrCity"}), "Paris");
+      EXPECT_EQ(xmp->value("Iptc4xmpCore:Location"), "Louvre");
+      EXPECT_EQ(xmp->value("exif:GPSLatitude"), "48,51.5N");
+      // The schemas used are declared, so other XMP readers accept the file.
+      const auto text = contents(photos / c.writtenName);
+      EXPECT_NE(text.find("xmlns:Iptc4xmpCore=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\""), std::string::npos);
+      EXPECT_NE(text.find("xmlns:exif=\"http://ns.adobe.com/exif/1.0/\""), std::string::npos);
+      Exiv2::XmpData parsed;
+      EXPECT_EQ(Exiv2::XmpParser::decode(parsed, text), 0);
+      EXPECT_EQ(parsed["Xmp.iptc.Location"].toString(), "Louvre");
+      EXPECT_EQ(xmp->valuesAtPath({"#lr:hierarchicalSubject", "rdf:Bag", "rdf:li"}),
+                (std::vector<std::string>{"Picked in Dravon", "b", "B", "a"}));
+    } else {
+      EXPECT_EQ(xmp->value("xmp:Rating"), "1");
+    }
+  }
+}
+
+TEST_F(MetadataWriteBackTest, WhatCannotBeWrittenIsReportedAsSuch) {
+  EXPECT_EQ(reader->writeMetadataOutcome(*version("V1A"), {{"Title", "Copy"}}), MetadataWriteOutcome::notMasterVersion);
+  EXPECT_FALSE(fs::exists(photos / "IMG_1.xmp"));
+
+  LightroomVersionDefinition orphan("V9", "NO-SUCH-MASTER");
+  orphan._isMasterVersion = true;
+  EXPECT_EQ(reader->writeMetadataOutcome(orphan, {{"Title", "x"}}), MetadataWriteOutcome::masterNotFound);
+  EXPECT_FALSE(reader->writeMetadata(orphan, {{"Title", "x"}}));
+
+  const auto pathless = std::make_shared<LightroomMasterDefinition>();
+  const MasterLookup lookup = [&](const std::string&) -> MasterDefinitionPtr { return pathless; };
+  EXPECT_EQ(writeMasterVersionMetadataInsideXMP(orphan, {{"Title", "x"}}, lookup).outcome,
+            MetadataWriteOutcome::masterWithoutPath);
+  EXPECT_EQ(writeVersionMetadata(orphan, {{"Title", "x"}}, lookup, true), MetadataWriteOutcome::masterWithoutPath);
+  {
+    ScopedInFileWrites inFile(true);
+    orphan._masterPath = "/somewhere/IMG.jpg";
+    EXPECT_EQ(writeVersionMetadata(orphan, {{"Title", "x"}}, lookup, true), MetadataWriteOutcome::masterWithoutPath);
+    EXPECT_EQ(writeVersionMetadata(
+                  orphan, {{"Title", "x"}}, [](const std::string&) { return nullptr; }, true),
+              MetadataWriteOutcome::masterNotFound);
+  }
+}
+
+TEST_F(MetadataWriteBackTest, ImageFileRouteWritesIntoTheJPEG) {
+  ScopedInFileWrites inFile(true);
+  reader->setMustWriteInNonRawFiles(true);
+  const auto original = contents(jpegPath);
+
+  // Nothing that has a place in an image file: the file is left as it is.
+  EXPECT_EQ(reader->writeMetadataOutcome(*version("M2"), {{"Headline", "Big news"}}),
+            MetadataWriteOutcome::nothingToWrite);
+  EXPECT_EQ(reader->writeMetadataOutcome(*version("M2"), {}), MetadataWriteOutcome::nothingToWrite);
+  EXPECT_EQ(contents(jpegPath), original);
+
+  EXPECT_EQ(reader->writeMetadataOutcome(*version("M2"), {{"Label", "BLUE"},
+                                                          {"Keywords", "x,Rejected in Dravon"},
+                                                          {"Title", "Hello"},
+                                                          {"Description", "A caption"},
+                                                          {"Headline", "ignored"}}),
+            MetadataWriteOutcome::written);
+  EXPECT_EQ(reader->writeMetadataOutcome(*version("M2"), {{"Flag", "1"}}), MetadataWriteOutcome::written);
+  EXPECT_FALSE(fs::exists(photos / "IMG_2.xmp"));
+
+  auto image = Exiv2::ImageFactory::open(jpegPath.string());
+  image->readMetadata();
+  EXPECT_EQ(image->xmpData()["Xmp.xmp.Label"].toString(), "Blue");
+  const auto& subjects = image->xmpData()["Xmp.lr.hierarchicalSubject"].value();
+  ASSERT_EQ(subjects.count(), 2);
+  EXPECT_EQ(subjects.toString(0), "x");
+  EXPECT_EQ(subjects.toString(1), "Picked in Dravon");
+  std::vector<std::string> iptcKeywords;
+  for (const auto& datum : image->iptcData()) {
+    if (datum.key() == "Iptc.Application2.Keywords") iptcKeywords.push_back(datum.toString());
+  }
+  EXPECT_EQ(iptcKeywords, (std::vector<std::string>{"x", "Picked in Dravon"}));
+  EXPECT_EQ(image->iptcData()["Iptc.Application2.ObjectName"].toString(), "Hello");
+  EXPECT_EQ(image->exifData()["Exif.Image.ImageDescription"].toString(), "A caption");
+  // Still a JPEG that decodes.
+  const auto decoded = core::ImageSource::fromURL(jpegPath.string());
+  ASSERT_TRUE(decoded);
+  EXPECT_TRUE(decoded->cgImage(0));
+
+  // Through a symbolic link the file it names is rewritten and the link stays.
+  const auto link = photos / "link.jpg";
+  fs::create_symlink(jpegPath, link);
+  EXPECT_EQ(writeMetadataInsideImageFile(link.string(), {{"Label", "magenta"}}), MetadataWriteOutcome::written);
+  EXPECT_TRUE(fs::is_symlink(link));
+  image = Exiv2::ImageFactory::open(jpegPath.string());
+  image->readMetadata();
+  EXPECT_EQ(image->xmpData()["Xmp.xmp.Label"].toString(), "Clear");
+}
+
+TEST_F(MetadataWriteBackTest, AFailureMidWriteLeavesTheOriginalIntact) {
+  const auto original = contents(jpegPath);
+  const auto listing = folderListing(photos);
+  std::string temporary;
+  const auto outcome = writeMetadataInsideImageFile(jpegPath.string(), {{"Title", "Lost"}}, [&](const std::string& t) {
+    temporary = t;
+    // The new contents are complete beside the file, and the file itself is untouched.
+    EXPECT_GT(fs::file_size(t), 0u);
+    EXPECT_EQ(contents(jpegPath), original);
+    throw std::runtime_error("disk pulled out");
+  });
+  EXPECT_EQ(outcome, MetadataWriteOutcome::writeFailed);
+  EXPECT_FALSE(temporary.empty());
+  EXPECT_EQ(contents(jpegPath), original);
+  EXPECT_EQ(folderListing(photos), listing);
+
+  std::ofstream(photos / "broken.jpg") << "no image";
+  EXPECT_EQ(writeMetadataInsideImageFile((photos / "broken.jpg").string(), {{"Title", "x"}}),
+            MetadataWriteOutcome::imageUnreadable);
+  EXPECT_EQ(contents(photos / "broken.jpg"), "no image");
+}
+
+TEST_F(MetadataWriteBackTest, FastWriteOnlyTouchesAnExistingSidecar) {
+  const auto raw = (photos / "IMG_1.CR2").string();
+  EXPECT_FALSE(reader->writeMetadata(raw, "Title", "x"));
+  EXPECT_FALSE(fs::exists(photos / "IMG_1.xmp"));
+  std::ofstream(photos / "IMG_1.XMP") << kSidecar;
+  EXPECT_TRUE(reader->writeMetadata(raw, "Headline", "News"));
+  EXPECT_EQ(XMPFile::fromFile((photos / "IMG_1.XMP").string())->value("photoshop:Headline"), "News");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
