@@ -167,8 +167,8 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
   EXPECT_EQ(listing(folder.path() / "Takeout"), listingBefore);
 }
 
-// The albums and projects come back as collections with the photos of their folders, and the people
-// as person keywords of the photos that name them.
+// The albums and projects come back as collections with the photos and videos of their folders, and
+// the people as person keywords of the photos that name them.
 TEST_F(TakeoutConversion, IntoLightroomAndBack) {
   auto reader =
       CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), CatalogHelperConfiguration{});
@@ -220,6 +220,21 @@ TEST_F(TakeoutConversion, IntoLightroomAndBack) {
   EXPECT_EQ(peopleOf.size(), 8u);
   // Lightroom matches keyword names without regard to case: "anna" of 2021 is its "Anna".
   EXPECT_EQ(peopleOf["Photos from 2021/IMG_0001.jpg"], Names{"Anna"});
+
+  // The clip, with the length and size the video probe found, in its project's collection.
+  const auto videos = back->videos(nullptr);
+  ASSERT_EQ(videos.size(), 1u);
+  EXPECT_EQ(videos.front()->videoPath(), (takeoutRoot / "Photos from 2020/clip.mp4").string());
+  ASSERT_TRUE(videos.front()->duration());
+  EXPECT_NEAR(*videos.front()->duration(), 0.4, 0.1);
+  EXPECT_EQ(videos.front()->pixelWidth(), 44.0);
+  const auto videoVersions = back->videoVersions(nullptr);
+  ASSERT_EQ(videoVersions.size(), 1u);
+  bool inProject = false;
+  for (const auto& album : back->albums())
+    if (album->name() == "Photos from 2020")
+      inProject = album->versionsUuids().count(videoVersions.front()->uuid()) > 0;
+  EXPECT_TRUE(inProject);
 
   // The catalog refers to the takeout's files and leaves them as they were.
   EXPECT_EQ(listing(folder.path() / "Takeout"), listingBefore);
