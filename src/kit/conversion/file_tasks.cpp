@@ -222,6 +222,8 @@ std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext&, Conve
       return std::make_unique<BasicTaskResult>(BasicTaskResult::withAlbumCounts(true, 1, 0));
     case CatalogObjectType::face:
       return std::make_unique<BasicTaskResult>(BasicTaskResult::withFaces(1));
+    case CatalogObjectType::preview:
+      return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 0, 0, 1));
     default:
       return plainSuccess();
   }

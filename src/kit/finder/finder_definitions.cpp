@@ -109,7 +109,8 @@ void FinderMasterDefinition::readIOProperties(bool) {
     } else if (type == SideCarType::on1) {
       if (auto values = readON1SideCar(sidecar, path_)) metadata->apply(*values);
     } else if (type == SideCarType::dxo) {
-      if (auto versions = readDxOSideCar(sidecar); versions && !versions->empty()) metadata->apply(versions->front());
+      if (auto versions = readDxOSideCar(sidecar, path_); versions && !versions->empty())
+        metadata->apply(versions->front());
     }
   }
   if (!metadata->exif || !metadata->exif->image.pixelHeight || *metadata->exif->image.pixelHeight == 0) {
@@ -213,6 +214,30 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
       lastMetadataSyncDate_(master.lastMetadataSyncDate()),
       changeTag_(master.changeTag().value_or(0)) {
   if (!master.isTrulyRaw()) fullSizePreviewPath_ = path_;
+}
+
+FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& master, const SideCarValues& sidecar,
+                                                 SideCarType type, std::string sideCarPath)
+    : FinderVersionDefinition(master) {
+  if (sidecar.versionUuid && !sidecar.versionUuid->empty()) uuid_ = *sidecar.versionUuid;
+  sideCarPath_ = std::move(sideCarPath);
+  sideCarType_ = type;
+  isMasterVersion_ = type == SideCarType::xmp || sidecar.isMasterVersion;
+  if (sidecar.flag) flag_ = *sidecar.flag;
+  adjustments_ = sidecar.adjustments;
+  // The master's values with what this version's sidecar says laid over them.
+  auto metadata = master.fsMetadata ? std::make_shared<FinderFileMetadata>(*master.fsMetadata)
+                                    : std::make_shared<FinderFileMetadata>();
+  metadata->apply(sidecar);
+  if (sidecar.captureDate) {
+    if (!metadata->exif) metadata->exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+    metadata->exif->setCaptureDate(*sidecar.captureDate);
+    captureDate_ = sidecar.captureDate;
+  }
+  fsMetadata_ = metadata;
+  if (sidecar.lastEditDate) lastEditedDate_ = sidecar.lastEditDate;
+  // An edited version does not look like its master file.
+  if (adjustments_) fullSizePreviewPath_.reset();
 }
 
 std::string FinderVersionDefinition::digest() const { return md5("FSVersionDigest", uuid_); }

@@ -123,21 +123,28 @@ class FinderMasterDefinition final : public HasMasterFileProperties, public Edit
 /// The version of an image file as it lies on disk.
 class FinderVersionDefinition final : public VersionDefinition, public Editable {
  public:
+  /// The version of the file itself: the master's identifier, the master version.
   explicit FinderVersionDefinition(const FinderMasterDefinition& master);
+  /// A version a sidecar holds: its identifier when it has one (else the master's), its values laid
+  /// over the master's, its edits, and whether the sidecar names it the first version.
+  FinderVersionDefinition(const FinderMasterDefinition& master, const SideCarValues& sidecar, SideCarType type,
+                          std::string sideCarPath);
 
   std::string uuid() const override { return uuid_; }
   std::string description() const override { return "FinderVersionDefinition " + uuid_; }
   std::shared_ptr<const PhotoMetadata> metadata() const override { return fsMetadata_; }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return path_; }
-  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoStatusFlag flagStatus() const override { return flag_; }
   PhotoColorTag colorTag() const override;
   std::string masterUuid() const override { return masterUuid_; }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
   std::optional<std::string> versionName() const override;
   std::int64_t versionNumber() const override { return 0; }
-  bool isMasterVersion() const override { return true; }
+  bool isMasterVersion() const override { return isMasterVersion_; }
+  void setIsMasterVersion(bool value) { isMasterVersion_ = value; }
+  std::optional<SideCarType> sideCarType() const { return sideCarType_; }
   std::optional<Date> captureDate() const override { return captureDate_; }
   std::optional<CGFloat> masterFileWidth() const override { return fileWidth_; }
   std::optional<CGFloat> masterFileHeight() const override { return fileHeight_; }
@@ -150,10 +157,18 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::optional<CGFloat> pixelHeight() const override { return pixelHeight_; }
   std::optional<int> rotation() const override { return 0; }
   std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelWidth_, pixelHeight_); }
-  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return adjustments_; }
   std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return previewPath_; }
+  /// The large preview its application rendered of this version (ON1's export cache).
+  void setPreview(std::string path, std::optional<CGFloat> width, std::optional<CGFloat> height) {
+    previewPath_ = std::move(path);
+    previewWidth_ = width;
+    previewHeight_ = height;
+  }
+  std::optional<CGFloat> previewWidth() const { return previewWidth_; }
+  std::optional<CGFloat> previewHeight() const { return previewHeight_; }
   std::optional<std::string> fullSizePreviewPath() const override { return fullSizePreviewPath_; }
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
   std::optional<Date> lastEditedDate() const override { return lastEditedDate_; }
@@ -166,6 +181,12 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::string uuid_;
   std::string masterUuid_;
   std::optional<std::string> sideCarPath_;
+  std::optional<SideCarType> sideCarType_;
+  bool isMasterVersion_ = true;
+  PhotoStatusFlag flag_ = PhotoStatusFlag::none;
+  std::shared_ptr<const ImageAdjustmentStack> adjustments_;
+  std::optional<std::string> previewPath_;
+  std::optional<CGFloat> previewWidth_, previewHeight_;
   std::string path_;
   std::shared_ptr<const FinderFileMetadata> fsMetadata_;
   std::optional<Date> captureDate_;

@@ -6,8 +6,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "kit/folders/fs_file_volume.h"
+#include "kit/folders/recursive_folders_scanner.h"
 #include "kit/metadata/file_types.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/sidecars/on1_preview_databases.h"
+#include "kit/sidecars/sidecar_definitions.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -27,20 +32,6 @@ std::string lowerExtension(const std::string& path) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return std::tolower(c); });
   return extension;
-}
-
-// Folders that applications treat as one document: their content is not part of the tree.
-bool isPackageFolder(const std::string& path) {
-  static const std::set<std::string> packages = {
-      "app",         "bundle",    "framework", "plugin",      "photoslibrary",        "aplibrary",
-      "lrdata",      "lrlibrary", "cocatalog", "cosessiondb", "migratedphotolibrary", "luminar",
-      "photolibrary"};
-  return packages.count(lowerExtension(path)) > 0;
-}
-
-bool isHidden(const fs::path& path) {
-  const std::string name = path.filename().string();
-  return !name.empty() && name.front() == '.';
 }
 
 enum class MediaKind { none, image, video, sidecar };
@@ -104,9 +95,15 @@ std::shared_ptr<FinderCatalogHelper> FinderCatalogHelper::make(const std::string
 
 FinderCatalogHelper::FinderCatalogHelper(std::string rootPath, FinderCatalogIntegrity integrity,
                                          CatalogHelperConfiguration configuration)
-    : rootPath_(std::move(rootPath)), integrity_(std::move(integrity)), configuration_(std::move(configuration)) {}
+    : FSCatalogHelper(rootPath, configuration),
+      rootPath_(std::move(rootPath)),
+      integrity_(std::move(integrity)),
+      configuration_(std::move(configuration)) {}
 
-unsigned FinderCatalogHelper::readConcurrency(unsigned hardwareThreads) { return std::max(1u, hardwareThreads / 2); }
+// The processor count less two, as the master scan of folder catalogs allows; at least one.
+unsigned FinderCatalogHelper::readConcurrency(unsigned hardwareThreads) {
+  return hardwareThreads > 2 ? hardwareThreads - 2 : 1u;
+}
 
 bool FinderCatalogHelper::load(CatalogLoadingHint) {
   std::lock_guard lock(mutex_);
@@ -120,6 +117,7 @@ bool FinderCatalogHelper::load(CatalogLoadingHint) {
     masterOrder_.clear();
     readMasters_.clear();
     versions_.clear();
+    versionIdsByMaster_.clear();
     videoMasters_.clear();
     videoOrder_.clear();
     readVideos_.clear();
@@ -156,14 +154,12 @@ std::optional<FinderFile> FinderCatalogHelper::integrityRecord(const std::string
       FinderFile::fromFileSystem(path, type, parent ? std::optional<std::string>(parent->nodeUuid) : std::nullopt);
   if (!record) return std::nullopt;
   if (integritySnapshot_) {
-    const auto relative = integrity_.relativePathOf(path);
-    const FinderFile* previous = nullptr;
-    if (relative) {
-      previous = type == FinderFile::FileType::folder ? integritySnapshot_->folder(*relative)
-                                                      : integritySnapshot_->file(*relative);
-    }
+    // A folder keeps its identity when renamed or moved (same node); a file when it is the same
+    // file, or lies where the snapshot's file lay.
+    const FinderFile* previous = type == FinderFile::FileType::folder ? integritySnapshot_->folderWithNodeOf(&*record)
+                                                                      : integritySnapshot_->snapshotFile(&*record);
     if (!previous && type == FinderFile::FileType::folder) {
-      previous = integritySnapshot_->folderWithNodeUuid(record->nodeUuid);
+      if (const auto relative = integrity_.relativePathOf(path)) previous = integritySnapshot_->folder(*relative);
     }
     if (previous) record->uuid = previous->uuid;
   }
@@ -227,48 +223,40 @@ void FinderCatalogHelper::processMediaFile(const std::string& path, const std::v
 }
 
 void FinderCatalogHelper::scan() {
-  // Breadth by folder: a folder's records exist before the records of what it holds.
-  std::vector<std::string> pending{rootPath_};
-  while (!pending.empty()) {
-    const std::string folder = pending.front();
-    pending.erase(pending.begin());
-    std::vector<fs::path> entries;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
-         !error && it != end; it.increment(error)) {
-      entries.push_back(it->path());
-    }
-    std::sort(entries.begin(), entries.end());
+  // One walk of the tree: folders are recorded as they are met (a folder before what it holds),
+  // files are gathered by folder, so sidecars are matched with the media files beside them.
+  std::map<std::string, std::vector<std::string>> filesByFolder;
+  std::vector<std::string> folderOrder{rootPath_};
+  RecursiveFoldersScanner scanner(rootPath_);
+  scanner.scan(
+      [&](const std::string& path, const FolderEntryValues& values) {
+        if (values.isPackage) return;
+        filesByFolder[fs::path(path).parent_path().string()].push_back(path);
+      },
+      [&](const std::string& path, const FolderEntryValues&) {
+        processFolder(path);
+        folderOrder.push_back(path);
+      });
+  for (const auto& folder : folderOrder) {
+    auto found = filesByFolder.find(folder);
+    if (found == filesByFolder.end()) continue;
     std::vector<std::string> media;
     std::map<std::string, std::vector<std::string>> sidecarsByStem;
-    for (const auto& entry : entries) {
-      if (isHidden(entry)) continue;
-      std::error_code statusError;
-      const auto status = fs::symlink_status(entry, statusError);
-      if (statusError || fs::is_symlink(status)) continue;
-      if (fs::is_directory(status)) {
-        if (isPackageFolder(entry.string())) continue;
-        processFolder(entry.string());
-        pending.push_back(entry.string());
-        continue;
-      }
-      if (!fs::is_regular_file(status)) continue;
-      const MediaKind kind = mediaKind(entry.string());
+    for (const auto& path : found->second) {
+      const MediaKind kind = mediaKind(path);
       if (kind == MediaKind::sidecar) {
-        // "IMG.xmp" and "IMG.CR3.xmp" both belong to IMG.CR3.
-        sidecarsByStem[stemOf(entry.string())].push_back(entry.string());
+        // "IMG.xmp" and "IMG.CR3.xmp" both belong to IMG.CR3 (and to an IMG.JPG beside it: the
+        // DxO reader keeps only the files named after its own image).
+        std::string key = stemOf(path);
+        if (mediaKind(key) == MediaKind::image || mediaKind(key) == MediaKind::video) key = stemOf(key);
+        sidecarsByStem[key].push_back(path);
       } else if (kind != MediaKind::none) {
-        media.push_back(entry.string());
+        media.push_back(path);
       }
     }
     for (const auto& path : media) {
       std::vector<std::string> sidecars;
-      const std::string name = fs::path(path).filename().string();
-      for (const auto& key : {stemOf(path), name}) {
-        if (auto found = sidecarsByStem.find(key); found != sidecarsByStem.end()) {
-          sidecars.insert(sidecars.end(), found->second.begin(), found->second.end());
-        }
-      }
+      if (auto match = sidecarsByStem.find(stemOf(path)); match != sidecarsByStem.end()) sidecars = match->second;
       processMediaFile(path, sidecars);
     }
   }
@@ -366,39 +354,174 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
   for (const auto& master : toRead) {
     if (readMetadata && !master->hasReadProperties()) continue;  // cancelled before this one
     readMasters_.insert(master->uuid());
-    auto version = std::make_shared<FinderVersionDefinition>(*master);
-    versions_[version->uuid()] = version;
-    registerVersionInFolder(*master, version->uuid());
-    std::vector<std::int64_t> ids;
     if (master->fsMetadata && master->fsMetadata->keywords) {
-      for (const auto& path : *master->fsMetadata->keywords) {
-        std::optional<std::int64_t> parent;
-        std::string prefix;
-        std::size_t start = 0;
-        while (start <= path.size()) {
-          const auto bar = path.find('|', start);
-          const std::string name = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-          prefix += (prefix.empty() ? "" : "|") + name;
-          auto found = keywordIdByPath_.find(prefix);
-          std::int64_t id;
-          if (found == keywordIdByPath_.end()) {
-            id = static_cast<std::int64_t>(keywordIdByPath_.size()) + 1;
-            keywordIdByPath_[prefix] = id;
-            keywordManager_->add(
-                CatalogKeyword(id, platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix), name,
-                               parent, name, bar == std::string::npos, std::nullopt));
-          } else {
-            id = found->second;
-          }
-          parent = id;
-          if (bar == std::string::npos) break;
-          start = bar + 1;
+      keywordIdsByPhoto_[master->uuid()] = keywordIds(*master->fsMetadata->keywords);
+    } else {
+      keywordIdsByPhoto_[master->uuid()] = {};
+    }
+    auto& ids = versionIdsByMaster_[master->uuid()];
+    ids.clear();
+    for (auto& version : buildVersions(*master)) {
+      ids.push_back(version->uuid());
+      registerVersionInFolder(*master, version->uuid());
+      const auto metadata = std::dynamic_pointer_cast<const FinderFileMetadata>(version->metadata());
+      if (metadata && metadata->keywords) keywordIdsByPhoto_[version->uuid()] = keywordIds(*metadata->keywords);
+      versions_[version->uuid()] = std::move(version);
+    }
+  }
+}
+
+std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std::string>& keywordPaths) {
+  std::vector<std::int64_t> ids;
+  for (const auto& path : keywordPaths) {
+    // "A||B" is A|B; a text of separators alone is no keyword.
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0; start <= path.size();) {
+      const auto bar = path.find('|', start);
+      const std::string piece = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+      if (!piece.empty()) pieces.push_back(piece);
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+    std::optional<std::int64_t> parent;
+    std::string prefix;
+    for (const auto& name : pieces) {
+      prefix += (prefix.empty() ? "" : "|") + name;
+      std::int64_t id;
+      if (auto found = keywordIdByPath_.find(prefix); found != keywordIdByPath_.end()) {
+        id = found->second;
+      } else {
+        id = static_cast<std::int64_t>(keywordIdByPath_.size()) + 1;
+        keywordIdByPath_[prefix] = id;
+        // Applied as such when it is the leaf, or has the leaf's name ("A|B|A"); the first record
+        // of a keyword stays.
+        keywordManager_->add(
+            CatalogKeyword(id, platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix), name,
+                           parent, name, name == pieces.back(), std::nullopt));
+      }
+      parent = id;
+    }
+    if (parent) ids.push_back(*parent);
+  }
+  return ids;
+}
+
+std::vector<FileVolumePtr> FinderCatalogHelper::fileVolumes() {
+  auto volume = CatalogVolume::fromURL(rootPath_, true);
+  if (!volume) return {};
+  return {std::make_shared<FSFileVolume>(*volume)};
+}
+
+std::int64_t FinderCatalogHelper::masterCount(const FileVolume&) {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::int64_t>(masters_.size());
+}
+
+std::shared_ptr<ON1PreviewDatabases> FinderCatalogHelper::previewDatabasesCreatingIfNeeded() {
+  std::lock_guard lock(previewDatabasesMutex_);
+  // Tried again while absent: ON1 may have made its store since.
+  if (!on1PreviewDatabases_) on1PreviewDatabases_ = ON1PreviewDatabases::make();
+  return on1PreviewDatabases_;
+}
+
+void FinderCatalogHelper::unLoadPreviewDatabases() {
+  std::lock_guard lock(previewDatabasesMutex_);
+  on1PreviewDatabases_.reset();
+}
+
+void FinderCatalogHelper::addON1Preview(FinderVersionDefinition& version) {
+  auto databases = previewDatabasesCreatingIfNeeded();
+  if (!databases) return;
+  auto record = databases->getPreviewData(version.uuid());
+  if (!record || !record->height || !record->width || record->id.empty()) return;
+  // The preview's name comes from ON1's store: only a plain file name is used as one.
+  if (record->id.find('/') != std::string::npos || record->id == "." || record->id == "..") return;
+  const std::string path =
+      (fs::path(ON1PreviewDatabases::previewFilesFolder()) / record->id.substr(0, 3) / (record->id + ".jpg")).string();
+  TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[VersionPreview] largesize preview " + path);
+  version.setPreview(path, static_cast<CGFloat>(*record->width), static_cast<CGFloat>(*record->height));
+}
+
+std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::buildVersions(
+    const FinderMasterDefinition& master) {
+  struct Found {
+    SideCarValues values;
+    SideCarType type;
+    std::string path;
+  };
+  const std::string masterPath = *master.masterPath();
+  std::vector<Found> found;
+  for (const auto& sidecar : master.sideCars()) {
+    const auto type = sideCarTypeFromExtension(lowerExtension(sidecar));
+    if (!type) continue;
+    if (*type == SideCarType::xmp) {
+      if (auto values = readXMPSideCar(sidecar)) found.push_back({*values, *type, sidecar});
+    } else if (*type == SideCarType::on1) {
+      if (auto list = readON1SideCarVersions(sidecar, masterPath)) {
+        for (auto& values : *list) found.push_back({std::move(values), *type, sidecar});
+      }
+    } else if (*type == SideCarType::dxo) {
+      if (auto list = readDxOSideCar(sidecar, masterPath)) {
+        for (auto& values : *list) {
+          // An item without an identifier is no version of its own.
+          if (values.versionUuid) found.push_back({std::move(values), *type, sidecar});
         }
-        if (parent) ids.push_back(*parent);
       }
     }
-    keywordIdsByPhoto_[master->uuid()] = ids;
   }
+  using Option = CatalogHelperConfigurationOption::Case;
+  if (found.empty()) {
+    if (configuration_.contains(Option::finderExcludeVersionWithoutAppSpecificSideCar)) return {};
+    return {std::make_shared<FinderVersionDefinition>(master)};
+  }
+  if (configuration_.contains(Option::finderExcludeXmpVersion) && found.size() >= 2) {
+    std::vector<Found> kept;
+    for (auto& item : found) {
+      if (item.type != SideCarType::xmp) kept.push_back(item);
+    }
+    if (kept.empty()) {
+      // Of XMP sidecars alone, the one written last stands for the image.
+      const Found* newest = nullptr;
+      std::optional<fs::file_time_type> newestTime;
+      for (const auto& item : found) {
+        std::error_code error;
+        const auto time = fs::last_write_time(item.path, error);
+        if (error) continue;
+        if (!newestTime || time > *newestTime) {
+          newestTime = time;
+          newest = &item;
+        }
+      }
+      if (!newest) return {std::make_shared<FinderVersionDefinition>(master)};
+      return {std::make_shared<FinderVersionDefinition>(master, newest->values, newest->type, newest->path)};
+    }
+    found = std::move(kept);
+  }
+  std::vector<std::shared_ptr<FinderVersionDefinition>> versions;
+  std::set<std::string> seen;
+  for (const auto& item : found) {
+    auto version = std::make_shared<FinderVersionDefinition>(master, item.values, item.type, item.path);
+    if (item.type == SideCarType::on1 && item.values.adjustments && item.values.versionUuid) {
+      addON1Preview(*version);
+    }
+    // Two sidecars naming the same version give it once.
+    if (!seen.insert(version->uuid()).second) continue;
+    versions.push_back(std::move(version));
+  }
+  const bool hasMaster =
+      std::any_of(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
+  if (!hasMaster && !versions.empty()) {
+    const auto now = std::chrono::system_clock::now();
+    const auto dateOf = [&](const FinderVersionDefinition& version) {
+      if (auto edited = version.lastEditedDate()) return *edited;
+      if (auto captured = version.captureDate()) return *captured;
+      return now;
+    };
+    std::stable_sort(versions.begin(), versions.end(),
+                     [&](const auto& a, const auto& b) { return dateOf(*a) > dateOf(*b); });
+    versions.front()->setIsMasterVersion(true);
+  }
+  return versions;
 }
 
 bool FinderCatalogHelper::masterFullyLoaded() const {
@@ -420,7 +543,26 @@ std::vector<MasterDefinitionPtr> FinderCatalogHelper::masters(
     list.push_back(masters_.at(uuid));
   }
   readMasters(list, cancellation);
+  std::shared_ptr<MasterTrigger> target;
+  {
+    std::lock_guard targetLock(targetMutex_);
+    target = target_;
+  }
+  if (target) {
+    const double n = static_cast<double>(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) target->trigger(list[k], static_cast<double>(k + 1) / n);
+  }
   return {list.begin(), list.end()};
+}
+
+void FinderCatalogHelper::attachMasterTrigger(std::shared_ptr<MasterTrigger> trigger) {
+  std::lock_guard lock(targetMutex_);
+  target_ = std::move(trigger);
+}
+
+void FinderCatalogHelper::detachMasterTrigger() {
+  std::lock_guard lock(targetMutex_);
+  target_.reset();
 }
 
 std::set<std::string> FinderCatalogHelper::masterIds() {
@@ -481,7 +623,11 @@ std::vector<VersionDefinitionPtr> FinderCatalogHelper::versions(CancellationToke
   std::lock_guard lock(mutex_);
   std::vector<VersionDefinitionPtr> list;
   for (const auto& uuid : masterOrder_) {
-    if (auto found = versions_.find(uuid); found != versions_.end()) list.push_back(found->second);
+    auto ids = versionIdsByMaster_.find(uuid);
+    if (ids == versionIdsByMaster_.end()) continue;
+    for (const auto& id : ids->second) {
+      if (auto found = versions_.find(id); found != versions_.end()) list.push_back(found->second);
+    }
   }
   return list;
 }
@@ -493,21 +639,24 @@ std::optional<std::vector<VersionDefinitionPtr>> FinderCatalogHelper::versions(c
   if (found == masters_.end()) return std::nullopt;
   readMasters({found->second}, nullptr);
   std::vector<VersionDefinitionPtr> list;
-  if (auto version = versions_.find(forMaster.uuid()); version != versions_.end()) list.push_back(version->second);
+  if (auto ids = versionIdsByMaster_.find(forMaster.uuid()); ids != versionIdsByMaster_.end()) {
+    for (const auto& id : ids->second) {
+      if (auto version = versions_.find(id); version != versions_.end()) list.push_back(version->second);
+    }
+  }
   return list;
 }
 
 VersionDefinitionPtr FinderCatalogHelper::version(const std::string& forId) {
   std::lock_guard lock(mutex_);
-  if (!master(forId)) return nullptr;
+  // The version of a file carries its master's identifier; versions of sidecars need every
+  // master read to be known.
+  if (!master(forId)) masters(nullptr);
   auto found = versions_.find(forId);
   return found == versions_.end() ? nullptr : found->second;
 }
 
-bool FinderCatalogHelper::hasVersion(const std::string& forId) {
-  std::lock_guard lock(mutex_);
-  return masters_.count(forId) > 0;
-}
+bool FinderCatalogHelper::hasVersion(const std::string& forId) { return version(forId) != nullptr; }
 
 std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationToken cancellation) {
   std::lock_guard lock(mutex_);

@@ -15,11 +15,15 @@
 
 #include "kit/finder/finder_definitions.h"
 #include "kit/folders/finder_catalog_integrity.h"
+#include "kit/folders/fs_catalog_helper.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
+
+class ON1PreviewDatabases;
 
 /// Where integrity snapshots are kept between loads.
 class FinderIntegrityRepositoryDelegate {
@@ -47,13 +51,19 @@ class FileIntegrityRepository final : public FinderIntegrityRepositoryDelegate {
 };
 
 /// The folder-tree reader.
-class FinderCatalogHelper final : public HasMasterVersion,
+class FinderCatalogHelper final : public FSCatalogHelper,
+                                  public HasMasterVersion,
                                   public HasVideoVersions,
                                   public HasOrganizationFolders,
                                   public HasAlbums,
                                   public HasKeywords,
                                   public HasStableCatalogUUID,
-                                  public CatalogHelperChangeComparable {
+                                  public CatalogHelperChangeComparable,
+                                  public HasMetadataSync,
+                                  public HasVolumes,
+                                  public HasFastCatalogPreview,
+                                  public CatalogHelperWithCombine,
+                                  public HasClosingWork {
  public:
   /// Null when the path is not an existing folder or no record can be made for it.
   static std::shared_ptr<FinderCatalogHelper> make(const std::string& path,
@@ -155,12 +165,44 @@ class FinderCatalogHelper final : public HasMasterVersion,
   std::optional<FinderFile> currentFolderRecord(const std::string& path);
   std::optional<FinderFile> currentFileRecord(const std::string& path);
   /// Media files and the sidecars filed under them, and every folder, found by the last scan.
-  const std::set<std::string>& filesUrls() const { return filesUrls_; }
-  const std::set<std::string>& foldersUrls() const { return foldersUrls_; }
+  using FSCatalogHelper::filesUrls;
+  using FSCatalogHelper::foldersUrls;
+
+  // Metadata write-back into the masters' XMP sidecars (or the image files, where the kit-wide
+  // switch and the reader's allow it).
+  bool writesMetadataIntoFiles() const override { return true; }
+  bool mustWriteInNonRawFiles() const override { return mustWriteInNonRawFiles_; }
+  void setMustWriteInNonRawFiles(bool value) override { mustWriteInNonRawFiles_ = value; }
+  bool writeMetadata(const VersionDefinition& version, const MetadataUpdates& metadataUpdates) override;
+  bool writeMetadata(const std::string& masterPath, const std::string& metadataType, const std::string& value) override;
+  bool prepareMetadataSync() override { return true; }
+  void endMetadataSync() override { stampIntegritySnapshot(); }
+  void saveMetadataSyncState() override { stampIntegritySnapshot(); }
+
+  /// One volume, the one the catalog folder lies on; its count is every image file of the tree,
+  /// whatever volume is asked.
+  std::vector<FileVolumePtr> fileVolumes() override;
+  std::int64_t masterCount(const FileVolume& on) override;
+
+  // Small thumbnails of the first image files of the tree, before it is read.
+  bool supportsFastPreview() const override { return false; }
+  bool supportsFastPreviewBeforeLoading() const override { return false; }
+  /// JPEG thumbnails of at most 200 pixels, the tree walked depth first; the ids are not used.
+  PreviewImageStream fetchPreviewImages(const std::vector<std::string>& forIds, std::size_t limit) override;
+
+  /// While a receiver is attached, every master listing reports each master it hands out.
+  void attachMasterTrigger(std::shared_ptr<MasterTrigger> trigger) override;
+  void detachMasterTrigger() override;
+  /// Lets go of ON1's preview store.
+  void unLoad() override { unLoadPreviewDatabases(); }
+
+  /// ON1's preview store, copied and opened on first use and held until unloaded.
+  std::shared_ptr<ON1PreviewDatabases> previewDatabasesCreatingIfNeeded();
+  void unLoadPreviewDatabases();
 
   /// Sidecar files found for a media file, by its path.
   std::vector<std::string> sideCars(const std::string& mediaPath) const;
-  /// How many threads read file metadata: at least one, half the cores otherwise.
+  /// How many threads read file metadata: the processor count less two, at least one.
   static unsigned readConcurrency(unsigned hardwareThreads);
 
  private:
@@ -170,7 +212,14 @@ class FinderCatalogHelper final : public HasMasterVersion,
   std::optional<FinderFile> integrityRecord(const std::string& path, FinderFile::FileType type);
   void readMasters(const std::vector<std::shared_ptr<FinderMasterDefinition>>& masters, CancellationToken cancellation);
   void registerVersionInFolder(const FinderMasterDefinition& master, const std::string& versionUuid);
+  /// The versions of a master from its sidecars, or the version of the file itself.
+  std::vector<std::shared_ptr<FinderVersionDefinition>> buildVersions(const FinderMasterDefinition& master);
+  /// Registers the keyword paths ("A|B") in the manager and gives the ids of their leaves.
+  std::vector<std::int64_t> keywordIds(const std::vector<std::string>& keywordPaths);
+  void addON1Preview(FinderVersionDefinition& version);
   void ensureLoaded() const;
+  // After a partial load, the snapshot with the sidecars written since is stored again.
+  void stampIntegritySnapshot();
   const FinderFile* snapshotRecordMatching(const FinderFile& record, const std::string& path) const;
   std::optional<std::string> snapshotPath(const FinderFile& record) const;
   bool recordHasChanged(const FinderFile& record, const std::string& path, Date since);
@@ -186,10 +235,16 @@ class FinderCatalogHelper final : public HasMasterVersion,
   mutable std::recursive_mutex mutex_;
   bool isRootScanned_ = false;
   bool isPartiallyLoaded_ = false;
+  std::mutex previewDatabasesMutex_;
+  std::mutex targetMutex_;
+  std::shared_ptr<MasterTrigger> target_;
+  std::shared_ptr<ON1PreviewDatabases> on1PreviewDatabases_;
+  bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::map<std::string, std::shared_ptr<FinderMasterDefinition>> masters_;
   std::vector<std::string> masterOrder_;
   std::set<std::string> readMasters_;
   std::map<std::string, std::shared_ptr<FinderVersionDefinition>> versions_;
+  std::map<std::string, std::vector<std::string>> versionIdsByMaster_;
   std::map<std::string, std::shared_ptr<FinderVideoMasterDefinition>> videoMasters_;
   std::vector<std::string> videoOrder_;
   std::set<std::string> readVideos_;
@@ -198,8 +253,6 @@ class FinderCatalogHelper final : public HasMasterVersion,
   std::vector<std::string> folderOrder_;
   std::map<std::string, std::string> folderUuidByVersionUuid_;
   std::map<std::string, std::vector<std::string>> sideCarsByMediaPath_;
-  std::set<std::string> filesUrls_;
-  std::set<std::string> foldersUrls_;
   std::shared_ptr<KeywordManager> keywordManager_ = std::make_shared<KeywordManager>();
   std::map<std::string, std::int64_t> keywordIdByPath_;
   std::map<std::string, std::vector<std::int64_t>> keywordIdsByPhoto_;

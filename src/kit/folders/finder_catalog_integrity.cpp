@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "kit/metadata/file_types.h"
 
 namespace tremoline::kit {
 
@@ -132,6 +135,108 @@ void FinderCatalogIntegrity::addFile(const FinderFile& file) {
   filesIndicesByNodeUuid_[record.nodeUuid].push_back(position);
   if (record.parentNodeUuid) filesNodeUuidsByFolderNodeUuid_[*record.parentNodeUuid].push_back(record.nodeUuid);
   fileIndexByRelativePath_[relativePath(record)] = position;
+}
+
+// ---- queries ----
+
+namespace {
+
+// Stored documents keep whole seconds: dates agree within less than a second.
+bool sameDate(FinderFile::Date a, FinderFile::Date b) {
+  const auto difference = a > b ? a - b : b - a;
+  return difference < std::chrono::seconds(1);
+}
+
+bool sameFile(const FinderFile& a, const FinderFile& b) {
+  return a.nodeUuid == b.nodeUuid && a.parentNodeUuid == b.parentNodeUuid && a.name == b.name &&
+         sameDate(a.creationDate, b.creationDate) && sameDate(a.contentModificationDate, b.contentModificationDate);
+}
+
+bool isMediaName(const std::string& name) {
+  const std::string extension = fs::path(name).extension().string();
+  if (extension.size() < 2) return false;
+  const std::string bare = extension.substr(1);
+  return imageTypeFromFileExtension(bare) != ImageType::Unknown ||
+         videoTypeFromFileExtension(bare) != VideoType::Unknown;
+}
+
+}  // namespace
+
+bool FinderFile::isModified(Date since, const FinderFile* comparedTo) const {
+  if (contentModificationDate - since >= std::chrono::seconds(1)) return true;
+  if (attributeModificationDate - since >= std::chrono::seconds(1)) return true;
+  if (!comparedTo) return true;
+  return name != comparedTo->name || parentNodeUuid != comparedTo->parentNodeUuid;
+}
+
+bool FinderFile::isSamePlace(const FinderFile& other) const {
+  return name == other.name && parentNodeUuid == other.parentNodeUuid;
+}
+
+bool FinderFile::operator==(const FinderFile& other) const {
+  return uuid == other.uuid && nodeUuid == other.nodeUuid && parentNodeUuid == other.parentNodeUuid &&
+         name == other.name && sameDate(creationDate, other.creationDate) &&
+         sameDate(contentModificationDate, other.contentModificationDate) &&
+         sameDate(attributeModificationDate, other.attributeModificationDate);
+}
+
+std::optional<std::string> FinderCatalogIntegrity::fileUrl(const FinderFile& of) const {
+  const bool placed = !of.parentNodeUuid || *of.parentNodeUuid == rootFolder_.nodeUuid ||
+                      folderIndexByNodeUuid_.count(*of.parentNodeUuid) > 0;
+  if (!placed) return std::nullopt;
+  return (fs::path(rootFolderUrl_) / relativePath(of)).lexically_normal().string();
+}
+
+const FinderFile* FinderCatalogIntegrity::folderWithNodeOf(const FinderFile* record) const {
+  return record ? folderWithNodeUuid(record->nodeUuid) : nullptr;
+}
+
+const FinderFile* FinderCatalogIntegrity::fileMatching(const FinderFile& record) const {
+  auto found = filesIndicesByNodeUuid_.find(record.nodeUuid);
+  if (found == filesIndicesByNodeUuid_.end()) return nullptr;
+  for (auto position : found->second) {
+    if (position < files_.size() && sameFile(files_[position], record)) return &files_[position];
+  }
+  return nullptr;
+}
+
+const FinderFile* FinderCatalogIntegrity::fileAtLocationOf(const FinderFile& record) const {
+  auto url = fileUrl(record);
+  if (!url) return nullptr;
+  auto relative = relativePathOf(*url);
+  return relative && !relative->empty() ? file(*relative) : nullptr;
+}
+
+const FinderFile* FinderCatalogIntegrity::snapshotFile(const FinderFile* record) const {
+  if (!record) return nullptr;
+  if (const auto* same = fileMatching(*record)) return same;
+  return fileAtLocationOf(*record);
+}
+
+std::set<std::string> FinderCatalogIntegrity::mediaFileUuids() const {
+  std::set<std::string> uuids;
+  for (const auto& record : files_) {
+    if (isMediaName(record.name)) uuids.insert(record.uuid);
+  }
+  return uuids;
+}
+
+std::set<std::string> FinderCatalogIntegrity::folderUuids() const {
+  std::set<std::string> uuids;
+  for (const auto& record : folders_) uuids.insert(record.uuid);
+  return uuids;
+}
+
+bool FinderCatalogIntegrity::operator==(const FinderCatalogIntegrity& other) const {
+  if (rootFolderUrl_ != other.rootFolderUrl_) return false;
+  const auto sameRecords = [](std::vector<FinderFile> a, std::vector<FinderFile> b) {
+    if (a.size() != b.size()) return false;
+    const auto byUuid = [](const FinderFile& x, const FinderFile& y) { return x.uuid < y.uuid; };
+    std::sort(a.begin(), a.end(), byUuid);
+    std::sort(b.begin(), b.end(), byUuid);
+    return std::equal(a.begin(), a.end(), b.begin());
+  };
+  return sameRecords(files_, other.files_) && sameRecords(folders_, other.folders_);
 }
 
 void FinderCatalogIntegrity::replaceFile(std::size_t at, const FinderFile& file) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ struct FinderFile {
   /// A record for an existing file or folder; absent when the file cannot be examined.
   static std::optional<FinderFile> fromFileSystem(const std::string& path, FileType type,
                                                   std::optional<std::string> parentNodeUuid);
+
+  /// True when the record changed since the date against the stored record of the same item: a
+  /// content or attribute date a second or more later, no stored record, another name or parent.
+  bool isModified(Date since, const FinderFile* comparedTo) const;
+  /// Same name in the same parent folder.
+  bool isSamePlace(const FinderFile& other) const;
+  /// Identity, place and dates (to the second) agree; id, integrity uuid, type and status are not
+  /// compared.
+  bool operator==(const FinderFile& other) const;
 
   std::optional<std::int64_t> id;
   std::string uuid;
@@ -78,6 +88,23 @@ class FinderCatalogIntegrity {
   const FinderFile* folderAtPath(const std::string& path) const;
   /// Path relative to the root, absent when the path is not below it.
   std::optional<std::string> relativePathOf(const std::string& absolutePath) const;
+
+  // Queries of the records.
+  /// The path a record has below the root; absent when its parent is no folder of this tree.
+  std::optional<std::string> fileUrl(const FinderFile& of) const;
+  /// The record of the folder holding the same node; absent without one.
+  const FinderFile* folderWithNodeOf(const FinderFile* record) const;
+  /// The stored file that is the same file: node, parent, name and creation and content dates.
+  const FinderFile* fileMatching(const FinderFile& record) const;
+  /// The stored file where the record would lie in this tree.
+  const FinderFile* fileAtLocationOf(const FinderFile& record) const;
+  /// The stored record a file carries its identity over from: the same file, else the file at its place.
+  const FinderFile* snapshotFile(const FinderFile* record) const;
+  /// Uuids of the image and video files, and of the folders (the root's not included).
+  std::set<std::string> mediaFileUuids() const;
+  std::set<std::string> folderUuids() const;
+  /// The same root and the same records, in any order.
+  bool operator==(const FinderCatalogIntegrity& other) const;
 
   SchemaVersion version() const { return version_; }
   const FinderFile& rootFolder() const { return rootFolder_; }

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -20,6 +22,7 @@
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/model/keywords.h"
+#include "kit/model/version_preview.h"
 #include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
@@ -313,8 +316,13 @@ std::shared_ptr<MetaContainer> plainContainer(const PhotoDefinition& definition)
   return container;
 }
 
-void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath, const std::string& toFolder,
-                  const std::optional<std::string>& copyName, ConversionCoordinator& coordinator) {
+// The sidecar document of a definition; absent when nothing can be said of it. With
+// `folderTreeOnly`, only for folder-tree sources, whose values are plain copies that any thread
+// may read.
+std::optional<std::string> sidecarText(const PhotoDefinition& definition, ConversionCoordinator& coordinator,
+                                       bool folderTreeOnly) {
+  const auto folderValues = std::dynamic_pointer_cast<const FinderFileMetadata>(definition.metadata());
+  if (folderTreeOnly && !folderValues) return std::nullopt;
   KeywordList keywords;
   std::vector<std::string> keywordPaths;
   if (auto* reader = capability<HasKeywords>(coordinator.readerPointer())) {
@@ -325,32 +333,57 @@ void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath
     }
   }
   std::shared_ptr<MetaContainer> container;
-  if (auto values = std::dynamic_pointer_cast<const FinderFileMetadata>(definition.metadata())) {
-    container = folderTreeContainer(definition, *values);
+  if (folderValues) {
+    container = folderTreeContainer(definition, *folderValues);
   } else {
     container = MetaUtilities::makeMetaContainer(definition, false, keywords, std::nullopt);
     if (!container) container = plainContainer(definition);
   }
-  if (!container) return;
+  if (!container) return std::nullopt;
   std::optional<PhotoColorTag> label = container->colorTag;
   if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) label = flags->colorTag();
-  writeSidecarBeside(copyPathOf(fromPath, toFolder, copyName, coordinator),
-                     withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label));
+  return withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label);
+}
+
+void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath, const std::string& toFolder,
+                  const std::optional<std::string>& copyName, ConversionCoordinator& coordinator) {
+  if (auto text = sidecarText(definition, coordinator, false)) {
+    writeSidecarBeside(copyPathOf(fromPath, toFolder, copyName, coordinator), *text);
+  }
+}
+
+// The definition whose values a master's sidecar carries: its master version when there is one.
+std::pair<MasterDefinitionPtr, VersionDefinitionPtr> sidecarDefinition(const std::string& masterUuid,
+                                                                       ConversionCoordinator& coordinator) {
+  auto found = coordinator.masterPhotoUuids().find(masterUuid);
+  if (found == coordinator.masterPhotoUuids().end() || !found->second) return {nullptr, nullptr};
+  VersionDefinitionPtr masterVersion;
+  if (auto* versions = capability<HasVersions>(coordinator.readerPointer())) {
+    masterVersion = versions->masterVersion(*found->second);
+  }
+  return {found->second, masterVersion};
 }
 
 }  // namespace
 
+void FoldersMasterXMPCreationTask::prepare(ConversionCoordinator& coordinator) {
+  auto [master, version] = sidecarDefinition(masterUuid_, coordinator);
+  if (!master) return;
+  const PhotoDefinition& definition = version ? static_cast<const PhotoDefinition&>(*version) : *master;
+  preparedText_ = sidecarText(definition, coordinator, true);
+}
+
 std::unique_ptr<TaskResult> FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&,
                                                               ConversionCoordinator& coordinator) {
-  auto found = coordinator.masterPhotoUuids().find(masterUuid_);
-  if (found != coordinator.masterPhotoUuids().end() && found->second) {
-    const PhotoDefinition* definition = found->second.get();
-    VersionDefinitionPtr masterVersion;
-    if (auto* versions = capability<HasVersions>(coordinator.readerPointer())) {
-      masterVersion = versions->masterVersion(*found->second);
-      if (masterVersion) definition = masterVersion.get();
-    }
-    writeSidecar(*definition, fromPath_, toFolder_, copyName_, coordinator);
+  if (preparedText_) {
+    writeSidecarBeside(copyPathOf(fromPath_, toFolder_, copyName_, coordinator), *preparedText_);
+    preparedText_.reset();
+    return std::make_unique<BasicTaskResult>(true);
+  }
+  auto [master, version] = sidecarDefinition(masterUuid_, coordinator);
+  if (master) {
+    const PhotoDefinition& definition = version ? static_cast<const PhotoDefinition&>(*version) : *master;
+    writeSidecar(definition, fromPath_, toFolder_, copyName_, coordinator);
   }
   return std::make_unique<BasicTaskResult>(true);
 }
@@ -373,6 +406,87 @@ std::optional<std::string> copyFileName(const std::string& sourcePath, const std
 
 // ---- the writer ----
 
+void FoldersCatalogCreator::prepareSidecars(const std::vector<std::shared_ptr<CoordinatorTask>>& tasks,
+                                            ConversionCoordinator& coordinator) const {
+  // The documents of folder-tree sources are made on several threads; the tasks then only write
+  // them, in their order. Other sources make theirs as their tasks run.
+  std::vector<FoldersMasterXMPCreationTask*> sidecars;
+  for (const auto& task : tasks) {
+    if (auto* sidecar = dynamic_cast<FoldersMasterXMPCreationTask*>(task.get())) sidecars.push_back(sidecar);
+  }
+  if (sidecars.size() < 2) return;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < sidecars.size(); i = next++) {
+      if (coordinator.isCancelled()) return;
+      try {
+        sidecars[i]->prepare(coordinator);
+      } catch (const std::exception&) {
+        // The task makes its document again when it runs, and reports what fails then.
+      }
+    }
+  };
+  const unsigned hardware = std::thread::hardware_concurrency();
+  const unsigned threads = std::min<unsigned>(hardware > 2 ? hardware - 2 : 1u, static_cast<unsigned>(sidecars.size()));
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+  work();
+  for (auto& worker : workers) worker.join();
+}
+
+bool FoldersCatalogCreator::wantsPreview(const VersionDefinition& version) const {
+  const auto grade =
+      version.adjustments() ? folderConversionQuality(*version.adjustments()) : AdjustmentConversionQuality::exact;
+  switch (options_.previewImportType()) {
+    case PreviewImportType::Never:
+      return false;
+    case PreviewImportType::WhenApproximateOrLossy:
+      return grade == AdjustmentConversionQuality::withLosses || grade == AdjustmentConversionQuality::approximate;
+    case PreviewImportType::WhenLossy:
+      return grade == AdjustmentConversionQuality::withLosses;
+    case PreviewImportType::Always:
+      return true;
+  }
+  return false;
+}
+
+void FoldersCatalogCreator::addPreviewTasks(const MasterDefinition& master, CatalogHelper* reader,
+                                            const std::string& previewsRoot, std::set<std::string>& folderSet,
+                                            std::vector<std::shared_ptr<CoordinatorTask>>& tasks,
+                                            CatalogCreatorResult& result) const {
+  auto* versions = capability<HasVersions>(reader);
+  auto* previews = capability<HasPreviews>(reader);
+  if (!versions || !previews) return;
+  const auto list = versions->versions(master);
+  if (!list) return;
+  for (const auto& version : *list) {
+    if (!version || !wantsPreview(*version)) continue;
+    MasterDefinitionPtr synthesized;
+    std::optional<std::string> path;
+    try {
+      std::tie(synthesized, std::ignore, path) =
+          synthesizeMasterFromPreview(*previews, *version, master, static_cast<int>(options_.previewImportQuality()),
+                                      options_.previewFileNameSuffix(), options_.applyPreviewSuffixToVersionName());
+    } catch (const std::exception&) {
+      result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                      CatalogCreatorIssueSubCategory::corruptedDataInSource(),
+                      CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master.fileNameOrName()));
+      continue;
+    }
+    if (!synthesized || !synthesized->masterPath() || !synthesized->fileName()) continue;
+    std::string folder = previewsRoot;
+    for (const auto& component :
+         folderComponents(options_.folderLayout(), master.projectName(), master.captureDate())) {
+      folder = joined(folder, component);
+    }
+    folder = standardizedFilePath(folder);
+    folderSet.insert(folder);
+    // Counted as previews: a preview stands beside its master, it is no version of its own.
+    tasks.push_back(std::make_shared<PathCopyItemTask>(path.value_or(*synthesized->masterPath()), folder, false,
+                                                       CatalogObjectType::preview, synthesized->fileName()));
+  }
+}
+
 std::shared_ptr<FoldersCatalogCreator> FoldersCatalogCreator::make(const CatalogCreatorOptions* options) {
   const auto* folders = dynamic_cast<const FoldersCatalogCreatorOptions*>(options);
   if (!folders) return nullptr;
@@ -384,9 +498,58 @@ FoldersCatalogCreator::FoldersCatalogCreator(FoldersCatalogCreatorOptions option
       END_MESSAGE(platform::localized("FolderExport.Complete")),
       options_(std::move(options)) {}
 
+AdjustmentConversionQuality folderConversionQuality(const ImageAdjustmentStack& stack) {
+  using Q = AdjustmentConversionQuality;
+  const auto nonZero = [](const std::optional<double>& value) { return value && !(*value == 0.0); };
+  if (stack.hasNonSupportedAdjustments() || stack.hasStandardAdjustmentsAppliedLocally()) return Q::withLosses;
+  if (auto local = stack.localAdjustment(); local && local->isEnabled && local->hasActiveAdjustments) {
+    return Q::withLosses;
+  }
+  if (auto redEye = stack.redEyeAdjustment(); redEye && redEye->isEnabled && redEye->spotCount > 0) {
+    return Q::withLosses;
+  }
+  if (auto gradients = stack.gradientBasedCorrections();
+      gradients && gradients->isEnabled && gradients->gradientCount > 0) {
+    return Q::withLosses;
+  }
+  if (auto circular = stack.circularGradientBasedCorrections();
+      circular && circular->isEnabled && circular->gradientCount > 0) {
+    return Q::withLosses;
+  }
+  if (auto paint = stack.paintBasedCorrections(); paint && paint->isEnabled && paint->areaCount > 0) {
+    return Q::withLosses;
+  }
+  auto grade = Q::exact;
+  const auto develop = stack.developAdjustment();
+  if (develop && develop->vignetting && develop->vignetting->isEnabled && develop->vignetting->amount) {
+    grade = *develop->vignetting->amount == 0 ? Q::exact : Q::approximate;
+  }
+  if (develop && develop->devignetting && develop->devignetting->isEnabled && nonZero(develop->devignetting->amount)) {
+    grade = Q::approximate;
+  }
+  if (!develop) return grade;
+  const auto& d = *develop;
+  if (d.bwChannelMixer.isEnabled && (d.bwChannelMixer.bwColorMix || d.bwChannelMixer.applePhotoColorMix)) {
+    return Q::withLosses;
+  }
+  if (d.details.isEnabled && !d.details.isDefaultSharpeningForApp &&
+      (nonZero(d.details.sharpening) || nonZero(d.details.sharpeningRadius) || nonZero(d.details.sharpeningDetail))) {
+    return Q::withLosses;
+  }
+  if (d.curves.isEnabled && d.curves.hasCustomCurves()) return Q::approximate;
+  if (d.color.isEnabled && (d.color.wb.isCustomized() || nonZero(d.color.saturation) || nonZero(d.color.vibrance))) {
+    return Q::approximate;
+  }
+  if (d.light.isEnabled && d.light.hasValues()) return Q::approximate;
+  if (d.effects.isEnabled && (nonZero(d.effects.clarity) || nonZero(d.effects.dehaze) || nonZero(d.effects.texture))) {
+    return Q::approximate;
+  }
+  return grade;
+}
+
 AdjustmentConversionQuality FoldersCatalogCreator::conversionQuality(const CatalogType&,
-                                                                     const ImageAdjustmentStack&) const {
-  return AdjustmentConversionQuality::exact;
+                                                                     const ImageAdjustmentStack& stack) const {
+  return folderConversionQuality(stack);
 }
 
 std::optional<std::string> FoldersCatalogCreator::outputCatalogURL() const {
@@ -451,6 +614,11 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
 
   const std::string mastersRoot = standardizedFilePath(options_.masterFolderPath());
   std::set<std::string> folderSet{mastersRoot};
+  std::optional<std::string> previewsRoot;
+  if (options_.previewImportType() != PreviewImportType::Never) {
+    previewsRoot = standardizedFilePath(options_.previewFolderPath());
+    folderSet.insert(*previewsRoot);
+  }
   const auto readerPointer = coordinator.readerPointer();
   // The coordinator runs file tasks in the order added: folder creations go first.
   std::vector<std::shared_ptr<CoordinatorTask>> masterTasks;
@@ -494,7 +662,15 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         masterTasks.push_back(
             std::make_shared<FoldersMasterXMPCreationTask>(*masterPath, master->uuid(), folder, copyName));
       }
+      if (previewsRoot) {
+        addPreviewTasks(*master, readerPointer.get(), *previewsRoot, folderSet, masterTasks, result);
+      }
     }
+  }
+  prepareSidecars(masterTasks, coordinator);
+  if (coordinator.isCancelled()) {
+    endCancelled();
+    return;
   }
   for (const auto& folder : folderSet) {
     coordinator.addTask(std::make_shared<PathCreateFolderTask>(folder), CoordinatorTaskType::preTask);
@@ -549,8 +725,17 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   send(completion(CatalogCreationStateCompletion::albums));
 
   FoldersTaskContext context;
-  coordinator.runAllTasks(
-      *this, context, [&](const CatalogCreationState& state) { send(state); }, result);
+  try {
+    coordinator.runAllTasks(
+        *this, context, [&](const CatalogCreationState& state) { send(state); }, result);
+  } catch (const std::exception& error) {
+    // The caller learns of the failure and still gets what was done so far.
+    const auto* kit = dynamic_cast<const KitError*>(&error);
+    endState();
+    fail(CatalogCreatorError::cannotRunCreationSequence(kit ? kit->localizedDescription() : error.what()));
+    complete(result);
+    return;
+  }
   if (coordinator.isCancelled()) {
     endCancelled();
     return;
@@ -564,6 +749,14 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       CatalogCreatorIssueCategory::catalogContent,
       CatalogCreatorIssueSubCategory::message(platform::localized("CatalogCreator.Message.Folders.MissingVersions")),
       CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
+  if (capability<HasPreviews>(readerPointer.get())) {
+    const auto count = result.previewsCount();
+    const std::string text = count < 1 ? platform::localized("CatalogCreator.Message.NoPreviewsExported")
+                                       : platform::localizedFormat("CatalogCreator.Message.NumberPreviewsExported", {},
+                                                                   {static_cast<long long>(count)});
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::message(text),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
+  }
   endState();
   if (observer.onCompleted) observer.onCompleted();
   result.setIsCancelled(false);

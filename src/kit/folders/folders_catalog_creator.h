@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/folders/folder_layout_type.h"
+#include "kit/model/catalog_definitions.h"
 
 namespace tremoline::kit {
 
@@ -101,9 +103,12 @@ class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
         toFolder_(std::move(toFolder)),
         copyName_(std::move(copyName)) {}
   std::string description() const override { return "FoldersMasterXMPCreationTask"; }
+  /// Makes the document ahead of the run, for sources whose values any thread may read.
+  void prepare(ConversionCoordinator& coordinator);
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
  private:
+  std::optional<std::string> preparedText_;
   std::string fromPath_;
   std::string masterUuid_;
   std::string toFolder_;
@@ -139,6 +144,11 @@ std::string sidecarPathForCopy(const std::string& copyPath, bool avoidExisting);
 /// that name has none (so "IMG_1" of "IMG_1.jpg" stays a JPEG file); absent to keep the source name.
 std::optional<std::string> copyFileName(const std::string& sourcePath, const std::optional<std::string>& originalName);
 
+/// How faithfully a version's edits survive in a folder tree, which keeps only the files and what an
+/// XMP sidecar says: edits the neutral model cannot carry or local corrections lose, global tone and
+/// colour edits are approximate.
+AdjustmentConversionQuality folderConversionQuality(const ImageAdjustmentStack& stack);
+
 /// The folder writer.
 class FoldersCatalogCreator final : public FileBasedCatalogCreator {
  public:
@@ -161,6 +171,14 @@ class FoldersCatalogCreator final : public FileBasedCatalogCreator {
   const std::string END_MESSAGE;
 
  private:
+  void prepareSidecars(const std::vector<std::shared_ptr<CoordinatorTask>>& tasks,
+                       ConversionCoordinator& coordinator) const;
+  /// Whether the version's grade asks for a preview under the options.
+  bool wantsPreview(const VersionDefinition& version) const;
+  /// Copies of the previews the reader synthesises for the versions of a copied master.
+  void addPreviewTasks(const MasterDefinition& master, CatalogHelper* reader, const std::string& previewsRoot,
+                       std::set<std::string>& folderSet, std::vector<std::shared_ptr<CoordinatorTask>>& tasks,
+                       CatalogCreatorResult& result) const;
   FoldersCatalogCreatorOptions options_;
   bool isPrepared_ = false;
 };

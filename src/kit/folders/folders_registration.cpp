@@ -1,4 +1,5 @@
 #include "kit/folders/finder_catalog_helper.h"
+#include "kit/folders/fs_catalog_opener.h"
 #include "kit/reader/catalog_kind_registry.h"
 
 namespace tremoline::kit {
@@ -15,6 +16,9 @@ void registerCatalogKind_folders(CatalogKindRegistry& registry) {
         }
         return reader;
       });
+  CatalogOpenerFactory::registerOpener(
+      CatalogOpenerKind::fileSystem,
+      [](const std::string& path) -> std::unique_ptr<CatalogOpener> { return FSCatalogOpener::make(path); });
 }
 
 }  // namespace tremoline::kit

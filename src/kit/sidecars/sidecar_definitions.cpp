@@ -4,14 +4,20 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "kit/metadata/file_types.h"
+#include "kit/metadata/metadata_text_detail.h"
 #include "kit/metadata/xmp_file.h"
+#include "kit/model/catalog_labels.h"
+#include "kit/sidecars/sidecar_adjustment_stacks.h"
 
 namespace tremoline::kit {
+
+namespace fs = std::filesystem;
 
 std::string fileExtension(SideCarType type) {
   switch (type) {
@@ -335,7 +341,40 @@ class DOPReader {
 
 DOPParser::DOPParser(const std::string& text) : root_(DOPReader(text).file()) {}
 
-std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path) {
+namespace {
+
+// Dates of sidecars are read the same whatever the user's locale.
+std::optional<std::chrono::system_clock::time_point> sideCarDate(const std::optional<std::string>& text,
+                                                                 const std::string& pattern,
+                                                                 const std::optional<MetaTimeZone>& zone) {
+  if (!text || text->empty()) return std::nullopt;
+  auto date = metadata_detail::parseDate(*text, pattern, zone);
+  if (!date) return std::nullopt;
+  return std::chrono::time_point_cast<std::chrono::system_clock::duration>(*date);
+}
+
+// The first of a DxO file's versions: of the items with both a "Uuid" and a "CreationDate", the
+// earliest made (file order among equal dates); any version when only one item says so.
+std::optional<std::string> dxoFirstVersion(const std::vector<const DOPValue*>& items, bool& anyVersionIsFirst) {
+  std::vector<std::pair<std::string, std::string>> pairs;  // (creation date, uuid)
+  for (const auto* item : items) {
+    const auto* uuid = item->value("Uuid");
+    const auto* created = item->value("CreationDate");
+    auto uuidText = uuid ? uuid->stringValue() : std::nullopt;
+    auto createdText = created ? created->stringValue() : std::nullopt;
+    if (uuidText && createdText) pairs.emplace_back(*createdText, *uuidText);
+  }
+  anyVersionIsFirst = pairs.size() == 1;
+  if (pairs.empty()) return std::nullopt;
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return pairs.front().second;
+}
+
+}  // namespace
+
+std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path,
+                                                         const std::optional<std::string>& masterPath) {
+  if (masterPath && path.compare(0, masterPath->size(), *masterPath) != 0) return std::nullopt;
   std::ifstream stream(path, std::ios::binary);
   if (!stream) return std::nullopt;
   std::ostringstream buffer;
@@ -357,9 +396,42 @@ std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path
   } else {
     for (const auto& entry : items->entries) list.push_back(entry.second.get());
   }
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [](const DOPValue* item) { return !item || item->kind != DOPValue::Kind::dictionary; }),
+             list.end());
+  bool anyVersionIsFirst = false;
+  const auto first = dxoFirstVersion(list, anyVersionIsFirst);
+  // The settings belong to the image named by the file without its "dop".
+  const std::string imagePath = path.substr(0, path.size() - std::min<std::size_t>(path.size(), 4));
+  const bool hasXMPBeside = [&] {
+    fs::path p(path);
+    const fs::path xmp = p.parent_path() / (fs::path(p.stem()).stem().string() + ".xmp");
+    auto file = XMPFile::fromFile(xmp.string());
+    return file && file->value("exif:DateTimeOriginal").has_value();
+  }();
   for (const DOPValue* item : list) {
-    if (!item || item->kind != DOPValue::Kind::dictionary) continue;
     SideCarValues values;
+    if (const auto* uuid = item->value("Uuid")) values.versionUuid = uuid->stringValue();
+    values.isMasterVersion = anyVersionIsFirst || (!first ? !values.versionUuid : values.versionUuid == first);
+    if (const auto* process = item->value("ShouldProcess"); process && process->kind == DOPValue::Kind::string) {
+      if (process->text == "0") values.flag = PhotoStatusFlag::picked;
+      if (process->text == "1") values.flag = PhotoStatusFlag::rejected;
+      if (process->text == "2") values.flag = PhotoStatusFlag::none;
+    }
+    const auto dateText = [&](const char* key) -> std::optional<std::string> {
+      const auto* value = item->value(key);
+      return value ? value->stringValue() : std::nullopt;
+    };
+    values.lastEditDate = sideCarDate(dateText("ModificationDate"), "yyyy-MM-dd'T'HH:mm:ss.SSSZZZZZ", std::nullopt);
+    if (hasXMPBeside) {
+      values.captureDate = sideCarDate(dateText("ShotDate"), "yyyy-MM-dd'T'HH:mm:ss.SSSZZZZZ", std::nullopt);
+    }
+    if (const auto* settings = item->value("Settings")) {
+      const auto* overrides = settings->value("Overrides");
+      if (overrides && (!overrides->entries.empty() || !overrides->items.empty())) {
+        values.adjustments = std::make_shared<DxoImageAdjustmentStack>(*overrides, imagePath);
+      }
+    }
     if (const auto* rating = item->value("Rating"); rating && rating->kind == DOPValue::Kind::number) {
       values.rating = static_cast<int>(rating->number);
     }
@@ -425,13 +497,15 @@ std::string lowered(std::string text) {
 
 }  // namespace
 
-std::optional<SideCarValues> readON1SideCar(const std::string& path, const std::string& masterPath) {
+namespace {
+
+// The document of an ON1 sidecar; null when unreadable, not JSON or nested beyond reason.
+nlohmann::json readON1Document(const std::string& path) {
   std::ifstream stream(path, std::ios::binary);
-  if (!stream) return std::nullopt;
+  if (!stream) return nullptr;
   std::ostringstream buffer;
   buffer << stream.rdbuf();
-  // Depth-limited by nlohmann's own parser settings is not available; ON1 files are flat, so a
-  // document nested deeper than a few levels is refused before parsing.
+  // ON1 files are flat, so a document nested deeper than a few levels is refused before parsing.
   int depth = 0, deepest = 0;
   bool inString = false, escaped = false;
   for (char c : buffer.str()) {
@@ -451,27 +525,16 @@ std::optional<SideCarValues> readON1SideCar(const std::string& path, const std::
     else if (c == '}' || c == ']')
       --depth;
   }
-  if (deepest > 64) return std::nullopt;
+  if (deepest > 64) return nullptr;
   nlohmann::json document = nlohmann::json::parse(buffer.str(), nullptr, false);
-  if (document.is_discarded() || !document.is_object()) return std::nullopt;
-  auto photos = document.find("photos");
-  if (photos == document.end() || !photos->is_object()) return std::nullopt;
-  const std::string extension = lowered(pathExtension(masterPath));
-  const nlohmann::json* chosen = nullptr;
-  for (const auto& [id, photo] : photos->items()) {
-    if (!photo.is_object()) continue;
-    const std::string name = photo.contains("name") ? on1Text(photo["name"]) : std::string();
-    if (!extension.empty() && lowered(pathExtension(name)) != extension) continue;
-    if (photo.contains("type") && photo["type"].is_number_integer() && photo["type"].get<int>() == 2) {
-      chosen = &photo;
-      break;
-    }
-    if (!chosen) chosen = &photo;
-  }
-  if (!chosen) return std::nullopt;
+  if (document.is_discarded() || !document.is_object()) return nullptr;
+  return document;
+}
+
+SideCarValues on1PhotoValues(const nlohmann::json& photo) {
   SideCarValues values;
-  auto metadata = chosen->find("metadata");
-  if (metadata == chosen->end() || !metadata->is_object()) return values;
+  auto metadata = photo.find("metadata");
+  if (metadata == photo.end() || !metadata->is_object()) return values;
   const auto text = [&](const char* key) -> std::optional<std::string> {
     auto found = metadata->find(key);
     if (found == metadata->end()) return std::nullopt;
@@ -491,7 +554,98 @@ std::optional<SideCarValues> readON1SideCar(const std::string& path, const std::
     }
     if (!list.empty()) values.keywords = list;
   }
+  if (auto flag = text("UserFlag")) {
+    if (*flag == "0") values.flag = PhotoStatusFlag::none;
+    if (*flag == "2") values.flag = PhotoStatusFlag::rejected;
+    if (*flag == "4") values.flag = PhotoStatusFlag::picked;
+  }
+  if (auto capture = text("CaptureDate")) {
+    // ON1 writes the capture date in English, with its offset from GMT beside it.
+    std::optional<MetaTimeZone> zone;
+    if (auto offset = metadata->find("CaptureDateOffset"); offset != metadata->end() && offset->is_number()) {
+      const long long seconds = offset->get<long long>();
+      if (seconds > -18 * 3600 && seconds < 18 * 3600) {
+        char identifier[32];
+        const long long magnitude = seconds < 0 ? -seconds : seconds;
+        std::snprintf(identifier, sizeof identifier, "GMT%c%02lld:%02lld", seconds < 0 ? '-' : '+', magnitude / 3600,
+                      (magnitude % 3600) / 60);
+        zone = MetaTimeZone{identifier};
+      }
+    }
+    values.captureDate = sideCarDate(capture, "EEE MMM dd HH:mm:ss yyyy", zone);
+  }
   return values;
+}
+
+int on1Type(const nlohmann::json& photo) {
+  auto type = photo.find("type");
+  if (type == photo.end()) return 0;
+  if (type->is_number()) return static_cast<int>(type->get<double>());
+  if (type->is_boolean()) return type->get<bool>() ? 1 : 0;
+  if (type->is_string()) {
+    int value = 0;
+    const std::string text = type->get<std::string>();
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : 0;
+  }
+  return 0;
+}
+
+bool hasSettings(const nlohmann::json& photo) {
+  auto settings = photo.find("settings");
+  return settings != photo.end() && settings->is_object() && !settings->empty();
+}
+
+}  // namespace
+
+std::optional<SideCarValues> readON1SideCar(const std::string& path, const std::string& masterPath) {
+  const nlohmann::json document = readON1Document(path);
+  if (!document.is_object()) return std::nullopt;
+  auto photos = document.find("photos");
+  if (photos == document.end() || !photos->is_object()) return std::nullopt;
+  const std::string extension = lowered(pathExtension(masterPath));
+  const nlohmann::json* chosen = nullptr;
+  for (const auto& [id, photo] : photos->items()) {
+    if (!photo.is_object()) continue;
+    const std::string name = photo.contains("name") ? on1Text(photo["name"]) : std::string();
+    if (!extension.empty() && lowered(pathExtension(name)) != extension) continue;
+    if (on1Type(photo) == 2) {
+      chosen = &photo;
+      break;
+    }
+    if (!chosen) chosen = &photo;
+  }
+  if (!chosen) return std::nullopt;
+  return on1PhotoValues(*chosen);
+}
+
+std::optional<std::vector<SideCarValues>> readON1SideCarVersions(const std::string& path,
+                                                                 const std::string& masterPath) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  const nlohmann::json document = readON1Document(path);
+  std::vector<SideCarValues> versions;
+  if (!document.is_object()) return versions;
+  auto photos = document.find("photos");
+  if (photos == document.end() || !photos->is_object()) return versions;
+  const std::string extension = lowered(pathExtension(fs::path(masterPath).filename().string()));
+  std::optional<std::chrono::system_clock::time_point> modified;
+  if (auto time = fs::last_write_time(path, error); !error) {
+    modified = std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(time));
+  }
+  for (const auto& [id, photo] : photos->items()) {
+    if (!photo.is_object()) continue;
+    const std::optional<std::string> name =
+        photo.contains("name") ? std::optional<std::string>(on1Text(photo["name"])) : std::nullopt;
+    if (lowered(pathExtension(name.value_or(""))) != extension) continue;
+    SideCarValues values = on1PhotoValues(photo);
+    values.versionUuid = id;
+    values.isMasterVersion = on1Type(photo) == 2;
+    values.lastEditDate = modified;
+    if (hasSettings(photo)) values.adjustments = std::make_shared<On1ImageAdjustmentStack>(name);
+    versions.push_back(std::move(values));
+  }
+  return versions;
 }
 
 }  // namespace tremoline::kit

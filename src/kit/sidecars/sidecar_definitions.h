@@ -4,6 +4,7 @@
 // settings files. Each reader hands out the same small set of values; an absent value means the
 // sidecar says nothing about it, so it never replaces what the image file itself carries.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace tremoline::kit {
+
+class ImageAdjustmentStack;
+enum class PhotoStatusFlag : int;
 
 /// Kinds of sidecar files.
 enum class SideCarType : int { noneOrUnmanaged = 0, xmp = 1, on1 = 2, dxo = 3 };
@@ -33,6 +37,18 @@ struct SideCarValues {
   /// EXIF orientation code 1-8.
   std::optional<int> orientation;
   std::optional<std::string> captureDateText;
+
+  // What makes a version of it: DxO and ON1 sidecars hold several, XMP sidecars one without an
+  // identifier of its own.
+  /// The version's identifier in its sidecar (a DxO item's "Uuid", an ON1 photo's key).
+  std::optional<std::string> versionUuid;
+  /// Whether the sidecar names this version the first one of the image.
+  bool isMasterVersion = false;
+  std::optional<PhotoStatusFlag> flag;
+  std::optional<std::chrono::system_clock::time_point> captureDate;
+  std::optional<std::chrono::system_clock::time_point> lastEditDate;
+  /// The version's edits; absent for a version without settings.
+  std::shared_ptr<const ImageAdjustmentStack> adjustments;
 };
 
 /// The values of an XMP sidecar; absent when the file is unreadable or no XMP document.
@@ -76,12 +92,19 @@ class DOPParser {
 };
 
 /// The values of each version (item) of a DxO settings file, in file order; absent when the file is
-/// unreadable or does not parse.
-std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path);
+/// unreadable or does not parse, or when a master path is given and the settings file's path does
+/// not begin with it (DxO names its file after the image's full name: "IMG_1.CR2.dop").
+std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path,
+                                                         const std::optional<std::string>& masterPath = std::nullopt);
 
 /// The values of the master version of an ON1 sidecar (the photo whose "type" is 2, else the first
 /// photo whose name has the master file's extension); absent when the file is unreadable, no JSON or
 /// holds no such photo. ON1 writes empty texts for unset fields: those give no value.
 std::optional<SideCarValues> readON1SideCar(const std::string& path, const std::string& masterPath);
+
+/// Every version of an ON1 sidecar that belongs to the master: the photos whose name has the
+/// master file's extension, in the document's order; absent when the file cannot be read.
+std::optional<std::vector<SideCarValues>> readON1SideCarVersions(const std::string& path,
+                                                                 const std::string& masterPath);
 
 }  // namespace tremoline::kit

@@ -90,7 +90,7 @@ TEST(FolderAutomator, KeepsMasterFilesWhenAskedToAndAfterAPartialLoad) {
     first->saveIntegritySnapshot();
   }
   auto automator = FinderCatalogAutomator::make(tree.root.string());
-  // Without master files the version of the file itself has nothing of its own to delete.
+  // Nothing listed, nothing moved.
   auto reader = tree.reader();
   automator->applyDeletion(reader, {uuid}, {}, false, {});
   EXPECT_TRUE(fs::exists(tree.root / "2021" / "a.jpg"));
@@ -100,7 +100,12 @@ TEST(FolderAutomator, KeepsMasterFilesWhenAskedToAndAfterAPartialLoad) {
   EXPECT_EQ(reader->masterIds(), std::set<std::string>{uuid});
   EXPECT_THROW(reader->saveIntegritySnapshot(), CatalogError);
 
-  automator->applyDeletion(reader, {uuid}, {uuid}, true, {});
+  // The image's one version is the photo its ON1 sidecar holds.
+  auto versions = reader->versions(*reader->master(uuid));
+  ASSERT_TRUE(versions);
+  ASSERT_EQ(versions->size(), 1u);
+  EXPECT_EQ(versions->front()->uuid(), "P1");
+  automator->applyDeletion(reader, {uuid}, {"P1"}, true, {});
   EXPECT_FALSE(fs::exists(tree.root / "2021" / "a.jpg"));
   EXPECT_FALSE(fs::exists(tree.root / "2021" / "a.on1"));
   EXPECT_FALSE(reader->isPartiallyLoaded());

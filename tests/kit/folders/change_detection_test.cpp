@@ -135,3 +135,64 @@ TEST(FolderChangeDetection, ANewSidecarBesideAnUnchangedImageModifiesItsVersions
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(FolderIdentity, FoldersKeepTheirUuidWhenRenamedFilesWhenRewrittenInPlace) {
+  ChangingTree tree;
+  const auto synced = Clock::now();
+  std::string folderUuid, rewrittenUuid, renamedUuid;
+  {
+    auto before = tree.syncedAt(synced);
+    folderUuid = before->currentFolderRecord((tree.root / "corrupt").string())->uuid;
+    rewrittenUuid = tree.uuidOf(*before, "undated.jpg");
+    renamedUuid = tree.uuidOf(*before, "2021/a.jpg");
+  }
+  fs::rename(tree.root / "corrupt", tree.root / "renamed");
+  testing::writeText(tree.root / "undated.jpg", "rewritten");
+  fs::rename(tree.root / "2021" / "a.jpg", tree.root / "2021" / "a2.jpg");
+  auto reader = tree.reader();
+  EXPECT_EQ(reader->currentFolderRecord((tree.root / "renamed").string())->uuid, folderUuid);
+  EXPECT_EQ(tree.uuidOf(*reader, "renamed/c.jpg").empty(), false);
+  EXPECT_EQ(tree.uuidOf(*reader, "undated.jpg"), rewrittenUuid);
+  EXPECT_NE(tree.uuidOf(*reader, "2021/a2.jpg"), renamedUuid);
+}
+
+TEST(FolderIdentity, RecordsMatchWithinASecond) {
+  using std::chrono::milliseconds;
+  const Clock::time_point t(std::chrono::seconds(1700000000));
+  FinderFile stored("a.jpg", FinderFile::FileType::file, FinderFile::FileStatus::active, t, t, t, "11", "1");
+  FinderCatalogIntegrity integrity(
+      FinderFile("Root", FinderFile::FileType::folder, FinderFile::FileStatus::active, t, t, t, "1", std::nullopt),
+      "/Root", t, t);
+  integrity.addFile(stored);
+  integrity.addFile(
+      FinderFile("notes.xmp", FinderFile::FileType::file, FinderFile::FileStatus::active, t, t, t, "12", "1"));
+  FinderFile later = stored;
+  later.contentModificationDate = t + milliseconds(900);
+  EXPECT_TRUE(integrity.fileMatching(later));
+  later.contentModificationDate = t + milliseconds(1000);
+  EXPECT_FALSE(integrity.fileMatching(later));
+  // Not the same file any more, but it lies where that file lay.
+  EXPECT_EQ(integrity.snapshotFile(&later), &integrity.files()[0]);
+  FinderFile elsewhere = later;
+  elsewhere.parentNodeUuid = "99";
+  EXPECT_FALSE(integrity.snapshotFile(&elsewhere));
+  EXPECT_FALSE(integrity.fileUrl(elsewhere));
+  EXPECT_EQ(integrity.fileUrl(stored), "/Root/a.jpg");
+  EXPECT_EQ(integrity.mediaFileUuids(), std::set<std::string>{stored.uuid});
+
+  EXPECT_TRUE(stored.isModified(t - std::chrono::seconds(1), &stored));
+  EXPECT_FALSE(stored.isModified(t - milliseconds(500), &stored));
+  EXPECT_TRUE(stored.isModified(t, nullptr));
+  EXPECT_TRUE(stored.isModified(t, &elsewhere));
+
+  FinderCatalogIntegrity copy = FinderCatalogIntegrity::fromJSON(integrity.toJSON());
+  EXPECT_TRUE(copy == integrity);
+  copy.snapshotDate = t + std::chrono::hours(1);
+  EXPECT_TRUE(copy == integrity);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -134,7 +134,10 @@ TEST(FolderReader, EnrichedMastersKeepTheirMetadataOnLaterListings) {
   EXPECT_EQ(dated, 4);  // a, b, IMG_1.JPG, c
   auto a = masterNamed(*reader, "a.jpg");
   EXPECT_TRUE(reader->master(a->uuid())->captureDate());
-  EXPECT_TRUE(reader->version(a->uuid())->captureDate());
+  // The image's version is the photo of its ON1 sidecar, with the file's date.
+  EXPECT_FALSE(reader->version(a->uuid()));
+  ASSERT_TRUE(reader->version("P1"));
+  EXPECT_TRUE(reader->version("P1")->captureDate());
 }
 
 TEST(FolderReader, AFilteredListingDoesNotCountAsFullyLoaded) {
@@ -153,7 +156,8 @@ TEST(FolderReader, ReadConcurrencyIsNeverZero) {
   EXPECT_EQ(FinderCatalogHelper::readConcurrency(0), 1u);
   EXPECT_EQ(FinderCatalogHelper::readConcurrency(1), 1u);
   EXPECT_EQ(FinderCatalogHelper::readConcurrency(2), 1u);
-  EXPECT_EQ(FinderCatalogHelper::readConcurrency(8), 4u);
+  EXPECT_EQ(FinderCatalogHelper::readConcurrency(3), 1u);
+  EXPECT_EQ(FinderCatalogHelper::readConcurrency(8), 6u);
 }
 
 TEST(FolderReader, LoadingTwiceKeepsTheUuids) {
@@ -193,6 +197,39 @@ TEST(FolderReader, FileIdentityNeverFailsForAnExistingFile) {
   EXPECT_GT(identity->nodeNumber, 0);
   EXPECT_LE(identity->creationDate, identity->contentModificationDate + std::chrono::seconds(1));
   EXPECT_FALSE(fileIdentity((folder.path() / "missing").string()));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+class CountingTrigger final : public MasterTrigger {
+ public:
+  void trigger(const MasterDefinitionPtr& object, double progress) override {
+    names.push_back(*object->fileName());
+    fractions.push_back(progress);
+  }
+  void trigger(CatalogError::CatalogReadError) override { ++errors; }
+  std::vector<std::string> names;
+  std::vector<double> fractions;
+  int errors = 0;
+};
+
+TEST(FolderReader, ReportsEachMasterToTheAttachedReceiver) {
+  SampleTree tree;
+  auto reader = tree.reader();
+  auto trigger = std::make_shared<CountingTrigger>();
+  reader->attachMasterTrigger(trigger);
+  reader->masters(nullptr);
+  ASSERT_EQ(trigger->names.size(), 6u);
+  EXPECT_DOUBLE_EQ(trigger->fractions.back(), 1.0);
+  EXPECT_EQ(trigger->errors, 0);
+  reader->detachMasterTrigger();
+  reader->masters(nullptr);
+  EXPECT_EQ(trigger->names.size(), 6u);
+  reader->unLoad();
 }
 
 }  // namespace

@@ -287,3 +287,79 @@ TEST(FolderWriter, EveryLayoutGivesItsExpectedListing) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+#include "kit/adjustments/secondary_adjustments.h"
+#include "kit/sidecars/sidecar_adjustment_stacks.h"
+#include "kit/sidecars/sidecar_definitions.h"
+
+namespace tremoline::kit {
+namespace {
+
+// A stack whose develop and local groups a test sets.
+class GradedStack final : public SideCarAdjustmentStack {
+ public:
+  GradedStack() : SideCarAdjustmentStack(false, false, std::nullopt) {}
+  std::string debugDescription() const override { return "GradedStack"; }
+  std::string description() const override { return "GradedStack"; }
+  std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override { return develop; }
+  std::optional<GradientBasedCorrections> gradientBasedCorrections() const override { return gradients; }
+  std::optional<PhotoDevelopmentAdjustment> develop;
+  std::optional<GradientBasedCorrections> gradients;
+};
+
+TEST(FolderWriter, GradesHowMuchOfTheEditsAFolderTreeKeeps) {
+  using Q = AdjustmentConversionQuality;
+  GradedStack empty;
+  EXPECT_EQ(folderConversionQuality(empty), Q::exact);
+
+  GradedStack vignette;
+  vignette.develop = PhotoDevelopmentAdjustment(CatalogType::dxo());
+  vignette.develop->vignetting = CreativeVignetting{};
+  vignette.develop->vignetting->isEnabled = true;
+  vignette.develop->vignetting->amount = 0.0;
+  EXPECT_EQ(folderConversionQuality(vignette), Q::exact);
+  vignette.develop->vignetting->amount = 0.2;
+  EXPECT_EQ(folderConversionQuality(vignette), Q::approximate);
+  vignette.gradients = GradientBasedCorrections{};
+  vignette.gradients->isEnabled = true;
+  vignette.gradients->gradientCount = 1;
+  EXPECT_EQ(folderConversionQuality(vignette), Q::withLosses);
+
+  GradedStack effects;
+  effects.develop = PhotoDevelopmentAdjustment(CatalogType::dxo());
+  effects.develop->effects.isEnabled = true;
+  effects.develop->effects.clarity = 0.0;
+  effects.develop->effects.texture = 15.0;
+  EXPECT_EQ(folderConversionQuality(effects), Q::approximate);
+
+  GradedStack sharpening;
+  sharpening.develop = PhotoDevelopmentAdjustment(CatalogType::dxo());
+  sharpening.develop->details.isEnabled = true;
+  sharpening.develop->details.sharpening = 40.0;
+  sharpening.develop->details.isDefaultSharpeningForApp = true;
+  EXPECT_EQ(folderConversionQuality(sharpening), Q::exact);
+  sharpening.develop->details.isDefaultSharpeningForApp = false;
+  EXPECT_EQ(folderConversionQuality(sharpening), Q::withLosses);
+
+  // ON1 edits cannot be expressed at all; DxO's own edits are native but supported.
+  EXPECT_EQ(folderConversionQuality(On1ImageAdjustmentStack(std::string("a.CR2"))), Q::withLosses);
+}
+
+TEST(FolderWriter, PreviewsAreAskedOfReadersThatKeepThem) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  testing::buildSampleFolderTree(source);
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string());
+  options.copyReferencedMasterFiles_ = true;
+  options.previewImportType_ = PreviewImportType::Always;
+  auto outcome = convertIntoFolders(sampleReader(source), options);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_FALSE(outcome.error);
+  // The folder reader keeps no rendered previews: the previews folder stays empty, nothing counts.
+  EXPECT_TRUE(fs::is_directory(folder.path() / "dest" / "Out" / "Previews"));
+  EXPECT_TRUE(fs::is_empty(folder.path() / "dest" / "Out" / "Previews"));
+  EXPECT_EQ(outcome.result->previewsCount(), 0);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

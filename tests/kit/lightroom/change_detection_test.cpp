@@ -133,6 +133,29 @@ TEST_F(ChangeDetectionTest, EditedCountersNameExactlyTheTouchedMastersAndAlbums)
   EXPECT_EQ(after->mastersWithModifiedVersions(kSince, nullptr), std::set<std::string>{"M2"});
 }
 
+TEST_F(ChangeDetectionTest, ADevelopStepAfterTheMomentNeedsASyncThoughTheFingerprintIsEqual) {
+  const auto fingerprint = std::shared_ptr<const CatalogQuickFingerprint>(reader()->fingerPrint());
+  const double moment = LightroomChangeDetection::referenceSeconds(kSince);
+  {
+    core::db::Configuration configuration;
+    configuration.foreignKeysEnabled = false;
+    core::db::Database db(catalogPath, configuration);
+    tests::addDevelopHistoryStep(db, m1, moment - 1);
+  }
+  EXPECT_EQ(reader()->needsSync(kSince, fingerprint), NeedSyncResult::notRequired());
+  {
+    core::db::Configuration configuration;
+    configuration.foreignKeysEnabled = false;
+    core::db::Database db(catalogPath, configuration);
+    tests::addDevelopHistoryStep(db, v2a, moment + 1);
+  }
+  const auto after = reader();
+  ASSERT_TRUE(*after->fingerPrint() == *fingerprint);
+  EXPECT_EQ(after->needsSync(kSince, fingerprint), NeedSyncResult::required());
+  // The copy's step names its master.
+  EXPECT_EQ(after->mastersWithModifiedVersions(kSince, fingerprint), std::set<std::string>{"M2"});
+}
+
 TEST_F(ChangeDetectionTest, AddedMastersCompareOnTheCatalogsOwnClock) {
   ScopedZone zone("XYZ-2");
   {

@@ -14,6 +14,7 @@
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/organizable_helper.h"
+#include "kit/model/version_preview.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/temporary_folder.h"
@@ -122,6 +123,18 @@ TEST_F(LightroomExportEdgeTest, ASummaryWithoutVideoCountsEndsWithOneErrorAndOne
   EXPECT_FALSE(run.completed);
 }
 
+TEST_F(LightroomExportEdgeTest, AReaderWithoutMastersVersionsOrVideosStillConverts) {
+  const auto run = runExport(std::make_shared<testing::FakeBareReader>(testing::makeFakeCatalog(0)), options());
+  EXPECT_TRUE(run.errors.empty());
+  EXPECT_TRUE(run.completed);
+  EXPECT_EQ(run.completions, 1);
+  core::db::Database db(catalogPath());
+  // No master list, so no root folder is declared for the masters (the videos folder still is).
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryRootFolder WHERE name = 'Masters'"), 0);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryRootFolder WHERE name = 'Videos'"), 1);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryCollection WHERE name = 'Tremoline Import'"), 1);
+}
+
 TEST_F(LightroomExportEdgeTest, CancelledBeforeTheStepsCompletesOnceWithoutTasksOrError) {
   const auto run = runExport(std::make_shared<FakeReader>(testing::makeFakeCatalog(2)), options(), {}, true);
   ASSERT_EQ(run.states.size(), 1u);
@@ -130,6 +143,8 @@ TEST_F(LightroomExportEdgeTest, CancelledBeforeTheStepsCompletesOnceWithoutTasks
   EXPECT_EQ(run.completions, 1);
   ASSERT_TRUE(run.result);
   EXPECT_TRUE(run.result->isCancelled());
+  EXPECT_EQ(run.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 1u)
+      << "the incomplete destination is reported";
   core::db::Database db(catalogPath());
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryFile").value(), 0);
 }
@@ -581,6 +596,132 @@ TEST_F(LightroomMastersStepTest, AProjectWithAlbumsBecomesASetWithItsContentColl
   EXPECT_EQ(parents["Trip (Content)"], "Trip");
   EXPECT_EQ(parents["Empty"], "All Projects (set)");
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryCollection WHERE name = '2020'"), 1);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A master that stands its versions' previews in as masters of their own.
+class PreviewingMaster final : public CanSynthesizeMasterForVersionPreview {
+ public:
+  explicit PreviewingMaster(FakeMasterRow row) : row_(row), inner_(std::make_shared<testing::FakeMaster>(row)) {}
+  std::string uuid() const override { return inner_->uuid(); }
+  std::optional<std::string> fileName() const override { return inner_->fileName(); }
+  std::optional<Date> captureDate() const override { return inner_->captureDate(); }
+  std::optional<std::string> importUuid() const override { return std::nullopt; }
+  std::optional<std::string> projectName() const override { return std::nullopt; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return nullptr; }
+  std::string digest() const override { return inner_->digest(); }
+  std::optional<std::string> masterPath() const override { return inner_->masterPath(); }
+  std::optional<std::string> copyright() const override { return std::nullopt; }
+  std::optional<std::string> caption() const override { return std::nullopt; }
+  bool fileIsReference() const override { return true; }
+  std::optional<std::string> originalFileName() const override { return inner_->originalFileName(); }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return row_.previewPath; }
+  std::optional<CGFloat> fileWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> fileHeight() const override { return std::nullopt; }
+  std::optional<EXIF::EXIFOrientation> orientation() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
+  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
+  std::optional<std::uint64_t> fileSize() const override { return std::nullopt; }
+  bool isTrulyRaw() const override { return false; }
+  ImageType fileFormat() const override { return ImageType::JPG; }
+  std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
+  std::shared_ptr<const CCT> cct() const override { return nullptr; }
+
+  std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>> synthesize(
+      const VersionDefinition& forVersion, const VersionPreview& preview, const std::string& suffix,
+      bool) const override {
+    FakeMasterRow row;
+    row.uuid = "P-" + forVersion.uuid();
+    row.fileName = fs::path(*preview.path()).stem().string() + suffix + ".jpg";
+    row.masterPath = *preview.path();
+    return {std::make_shared<testing::FakeMaster>(row),
+            std::make_shared<testing::FakeVersion>(versionRow("PV-" + forVersion.uuid(), row.uuid)), preview.path()};
+  }
+
+ private:
+  FakeMasterRow row_;
+  std::shared_ptr<testing::FakeMaster> inner_;
+};
+
+class PreviewReader final : public testing::FakeBareReader, public virtual HasPreviews {
+ public:
+  PreviewReader(FakeCatalog catalog, MasterDefinitionPtr master, std::string previewFile)
+      : FakeBareReader(catalog),
+        inner_(std::make_shared<FakeReader>(catalog)),
+        master_(std::move(master)),
+        previewFile_(std::move(previewFile)) {}
+  std::vector<std::string> masterFolders() override { return {}; }
+  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
+  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
+  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
+  std::set<std::string> masterIds() override { return {master_->uuid()}; }
+  std::vector<MasterDefinitionPtr> masters(CancellationToken) override { return {master_}; }
+  using HasMasters::masters;
+  FilesSize masterFilesSize() override { return {}; }
+  MasterDefinitionPtr master(const std::string& id) override { return id == master_->uuid() ? master_ : nullptr; }
+  std::set<std::string> versionIds() override { return inner_->versionIds(); }
+  std::vector<VersionDefinitionPtr> versions(CancellationToken c) override { return inner_->versions(c); }
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& m) override {
+    return inner_->versions(*inner_->master(m.uuid()));
+  }
+  using HasVersions::versions;
+  VersionDefinitionPtr version(const std::string& id) override { return inner_->version(id); }
+  bool hasVersion(const std::string& id) override { return inner_->hasVersion(id); }
+
+  // Only the first version has a preview.
+  std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& v) override {
+    if (v.uuid() != "V1") return std::nullopt;
+    return std::vector<VersionPreview>{*fullSizePreview(v)};
+  }
+  std::optional<VersionPreview> fullSizePreview(const VersionDefinition& v) override {
+    if (v.uuid() != "V1") return std::nullopt;
+    return VersionPreview(v.uuid(), PreviewQuality::fullSize, ImageType::JPG, 16.0, 12.0, previewFile_, std::nullopt,
+                          std::nullopt, std::nullopt, std::nullopt);
+  }
+  bool hasPreview(const VersionDefinition& v) override { return v.uuid() == "V1"; }
+
+ private:
+  std::shared_ptr<FakeReader> inner_;
+  MasterDefinitionPtr master_;
+  std::string previewFile_;
+};
+
+TEST_F(LightroomMastersStepTest, PreviewsBecomeVersionsOfTheirOwnAndMissingOnesAreMarked) {
+  FakeCatalog catalog;
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M1")};
+  const auto master = std::make_shared<PreviewingMaster>(catalog.masters.front());
+  auto o = options();
+  o._previewImportType = PreviewImportType::Always;
+  o._previewFileNameSuffix = "-preview";
+  const auto run = runExport(std::make_shared<PreviewReader>(catalog, master, file("V1-full.jpg").string()), o);
+  ASSERT_TRUE(run.result);
+  EXPECT_TRUE(fs::exists(folder.path() / "out" / "Previews" / "V1-full-preview.jpg"));
+  EXPECT_EQ(column("SELECT originalFilename AS v FROM AgLibraryFile ORDER BY originalFilename"),
+            (std::vector<std::string>{"V1-full-preview.jpg", "a.jpg"}));
+  // The preview is a version of its own, in the migrated-previews collection and marked.
+  const auto tagged = [&](const std::string& keyword) {
+    return column(
+        "SELECT i.id_global AS v FROM AgLibraryKeywordImage ki JOIN AgLibraryKeyword k ON k.id_local = "
+        "ki.tag JOIN Adobe_images i ON i.id_local = ki.image WHERE k.name = '" +
+        keyword + "' ORDER BY v");
+  };
+  EXPECT_EQ(tagged("Has a migrated preview"), std::vector<std::string>{"V1"});
+  EXPECT_EQ(tagged("Missing LR preview"), std::vector<std::string>{"V2"});
+  const auto previews = tagged("Migrated preview");
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_EQ(column("SELECT i.id_global AS v FROM AgLibraryCollectionImage ci JOIN AgLibraryCollection c ON "
+                   "c.id_local = ci.collection JOIN Adobe_images i ON i.id_local = ci.image WHERE c.name LIKE "
+                   "'Migrated Previews%'"),
+            previews);
 }
 
 }  // namespace

@@ -18,9 +18,12 @@
 #include "kit/folders/finder_catalog_integrity.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/lightroom/tasks/lr_task_support.h"
+#include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/kit/lrwriter/lightroom_source_fixture.h"
+#include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -197,6 +200,23 @@ TEST_F(LightroomExportTest, DevelopValuesStacksFacesAndSmartCollectionsReadBack)
   for (const auto& album : c.readBack->smartCollections()) smart.insert(album->name());
   for (const std::string name : {"Migrated previews", "Missing previews", "With a preview"})
     EXPECT_TRUE(smart.count(name)) << name;
+  // The source's own smart collection keeps its rule and its set; the template's are not doubled.
+  std::map<std::string, int> names;
+  for (const auto& album : c.readBack->smartCollections()) ++names[album->name()];
+  ASSERT_EQ(names.count("Four stars and up"), 1u);
+  for (const auto& album : source->smartCollections()) {
+    EXPECT_EQ(names[album->name()], 1) << album->name();
+    if (album->name() != "Four stars and up") continue;
+    bool found = false;
+    for (const auto& written : c.readBack->smartCollections()) {
+      if (written->name() != album->name()) continue;
+      found = true;
+      EXPECT_EQ(written->queryString(), album->queryString());
+      ASSERT_TRUE(written->parentUuid());
+      EXPECT_EQ(c.readBack->folder(*written->parentUuid())->name(), "Trips");
+    }
+    EXPECT_TRUE(found);
+  }
 
   const auto sessions = c.readBack->importSessions();
   ASSERT_EQ(sessions.size(), 1u);
@@ -327,6 +347,66 @@ TEST(LightroomExportFromFolders, AFolderTreeBecomesACatalogOurReaderReadsBack) {
   EXPECT_EQ(albums["corrupt"], 1u);
   EXPECT_EQ(outcome.result->masterCount().actual, 6);
   EXPECT_EQ(outcome.result->videoCount().actual, 2);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(LightroomExportFromTakeout, PeopleAreOnePersonKeywordPerNameAndPhotosOfOneNameKeepTheirOwnCopies) {
+  tests::TemporaryFolder folder;
+  tremoline::testing::writeTakeoutExport(folder.path() / "Takeout");
+  auto source = CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), {});
+  ASSERT_TRUE(source);
+  LightroomCatalogCreatorOptions options("FromTakeout", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  const auto masters = readBack->masters(nullptr);
+  EXPECT_EQ(static_cast<std::int64_t>(masters.size()), outcome.result->masterCount().expected);
+  std::set<std::string> paths;
+  for (const auto& master : masters) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::exists(*master->masterPath())) << *master->masterPath();
+    paths.insert(*master->masterPath());
+  }
+  EXPECT_EQ(paths.size(), masters.size()) << "two photos never share one copy";
+
+  // Anna, anna and Ben: one person keyword for each name, whatever its case.
+  std::map<std::string, int> people;
+  for (const auto& person : readBack->faces()) ++people[lightroomLowercased(person.name)];
+  EXPECT_EQ(people, (std::map<std::string, int>{{"anna", 1}, {"ben", 1}}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Lightroom's own empty catalogs, where the reference folder is beside the checkout.
+TEST(LightroomExportFromReference, EmptyCatalogsOfLightroomConvertIntoSoundCatalogs) {
+  const fs::path reference = fs::path(TREMOLINE_REFERENCE_DIR) / "lightroom";
+  if (!fs::exists(reference)) GTEST_SKIP() << "no reference catalogs at " << reference;
+  for (const std::string generation : {"1100000", "0700003"}) {
+    const fs::path catalog = reference / ("empty-catalog-db" + generation + ".lrcat");
+    if (!fs::exists(catalog)) continue;
+    tests::TemporaryFolder out;
+    LightroomCatalogCreatorOptions options("Empty", LRLibraryVersion::v9, out.path().string());
+    const auto outcome = convertIntoLightroom(LightroomCatalogHelper::make(catalog.string(), {}), options);
+    ASSERT_FALSE(outcome.error) << generation << ": " << errorText(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath) << generation;
+    EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{}) << generation;
+    // The source catalog is only read.
+    EXPECT_FALSE(fs::exists(catalog.string() + "-wal")) << generation;
+  }
 }
 
 }  // namespace

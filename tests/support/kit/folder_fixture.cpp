@@ -108,7 +108,7 @@ void buildSampleFolderTree(const fs::path& root) {
   writeBytes(root / "undated.jpg", datedJpeg(std::nullopt, std::nullopt));
   writeText(root / "pair" / "IMG_1.CR2", "not really a raw file");
   writeBytes(root / "pair" / "IMG_1.JPG", datedJpeg("2020:05:03 08:00:00", std::nullopt));
-  writeText(root / "pair" / "IMG_1.dop",
+  writeText(root / "pair" / "IMG_1.JPG.dop",
             "Sidecar = {\n  Source = {\n    Items = {\n      {\n        Rating = 3,\n        Uuid = \"D1\",\n"
             "        IPTC = { statusTitle = \"From DxO\", },\n      },\n    },\n  },\n  Version = \"7.0\",\n}\n");
   writeBytes(root / "corrupt" / "c.jpg", datedJpeg("2019:01:02 12:00:00", std::nullopt));

@@ -23,7 +23,7 @@ std::vector<std::string> treeListing(const std::filesystem::path& root);
 ///   2021/a.jpg            taken 2021-03-07; a.on1: rating 5, caption, a keyword, empty title
 ///   2021/b.jpg            taken 2021-03-07, orientation 6; b.xmp: rating 4, title, keywords, no orientation
 ///   undated.jpg           no date
-///   pair/IMG_1.CR2        raw bytes; pair/IMG_1.JPG taken 2020-05-03; pair/IMG_1.dop: DxO rating 3
+///   pair/IMG_1.CR2        raw bytes; pair/IMG_1.JPG taken 2020-05-03; pair/IMG_1.JPG.dop: DxO rating 3
 ///   corrupt/c.jpg         taken 2019-01-02; corrupt/c.xmp is no XMP
 ///   clip.mp4              a video
 ///   .hidden.jpg, Library.photoslibrary/inside.jpg   not part of the catalog

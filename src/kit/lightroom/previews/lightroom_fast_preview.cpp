@@ -2,14 +2,13 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/imaging/image_source.h"
 #include "core/imaging/jpeg_stream_scanner.h"
 #include "kit/lightroom/lightroom_codes.h"
+#include "kit/lightroom/previews/mapped_file.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -37,18 +36,16 @@ std::string localDateText(std::chrono::system_clock::time_point date) {
 }
 
 std::optional<std::vector<std::uint8_t>> smallestStream(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto streams = core::jpegStreamRanges(bytes);
+  const lightroom_detail::MappedFile file(path);
+  if (!file.readable()) return std::nullopt;
+  const auto streams = core::jpegStreamRanges(file.bytes());
   if (streams.empty()) return std::nullopt;
   // Shortest first; ties keep their order in the file.
   auto smallest = streams.front();
   for (const auto& range : streams) {
     if (range.size() < smallest.size()) smallest = range;
   }
-  return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(smallest.begin),
-                                   bytes.begin() + static_cast<std::ptrdiff_t>(smallest.end));
+  return file.copy(smallest);
 }
 
 }  // namespace
@@ -67,22 +64,26 @@ std::vector<std::vector<std::uint8_t>> fastCatalogPreviewImages(
   std::vector<std::vector<std::uint8_t>> images;
   try {
     catalog.read([&](Database& db) {
-      db.forEachRow(sql, arguments, [&](const Row& row) {
-        if (images.size() >= limit || (cancellation && cancellation->isCancelled())) return;
+      auto statement = db.prepare(sql);
+      statement.bind(arguments);
+      // The limit is applied while stepping, so only as many pyramid files are read as it needs.
+      while (statement.step()) {
+        if (images.size() >= limit || (cancellation && cancellation->isCancelled())) break;
+        const Row row = statement.row();
         const auto& fileId = row.value(0);
         const auto& digest = row.value(1);
-        if (!fileId.text() || !digest.text() || fileId.text()->empty()) return;
+        if (!fileId.text() || !digest.text() || fileId.text()->empty()) continue;
         if (restrictTo) {
           const auto* photo = row.value(2).text();
-          if (!photo || !restrictTo->count(*photo)) return;
+          if (!photo || !restrictTo->count(*photo)) continue;
         }
         const auto path = fs::path(previewsFolderPath) / pyramidPreviewRelativePath(*fileId.text(), *digest.text());
         auto stream = smallestStream(path.string());
-        if (!stream) return;
+        if (!stream) continue;
         auto source = core::ImageSource::fromData(*stream);
-        if (!source || !source->cgImage(0)) return;
+        if (!source || !source->cgImage(0)) continue;
         images.push_back(std::move(*stream));
-      });
+      }
     });
     TREMOLINE_KIT_LOG(LogLevel::debug, std::string("End of fetching images (isCancelled: ") +
                                            (cancellation && cancellation->isCancelled() ? "true" : "false") + ")");

@@ -66,6 +66,8 @@ std::string buildLightroomSourceCatalog(const fs::path& folder) {
   const auto parisAlbum = f.addCollection("Paris", "com.adobe.ag.library.collection", trips, 0);
   f.addCollectionImage(parisAlbum, m1);
   f.addCollectionImage(parisAlbum, v1a);
+  const auto smart = f.addCollection("Four stars and up", "com.adobe.ag.library.smart_collection", trips, 0);
+  f.addSmartCollectionContent(smart, "s = { { criteria = \"rating\", operation = \">=\", value = 4 } }");
   const auto best = f.addCollection("Best", "com.adobe.ag.library.collection");
   f.addCollectionImage(best, m2);
 

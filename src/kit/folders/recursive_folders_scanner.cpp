@@ -1,0 +1,118 @@
+#include "kit/folders/recursive_folders_scanner.h"
+
+#include <algorithm>
+#include <set>
+
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowerExtensionOf(const std::string& path) {
+  std::string extension = fs::path(path).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return extension;
+}
+
+bool isHiddenName(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return !name.empty() && name.front() == '.';
+}
+
+// Deep enough for any real photo tree; a loop of bind mounts or a hostile tree stops here.
+constexpr int kMaximumDepth = 256;
+
+}  // namespace
+
+bool isPackageFolder(const std::string& path) {
+  static const std::set<std::string> packages = {
+      "app",         "bundle",    "framework", "plugin",      "photoslibrary",        "aplibrary",
+      "lrdata",      "lrlibrary", "cocatalog", "cosessiondb", "migratedphotolibrary", "luminar",
+      "photolibrary"};
+  return packages.count(lowerExtensionOf(path)) > 0;
+}
+
+std::vector<std::string> listDirectoryContent(const std::string& folder) {
+  std::vector<std::string> entries;
+  std::error_code error;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+  if (error) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "Could not list directory content at " + folder);
+    return entries;
+  }
+  for (fs::directory_iterator end; it != end; it.increment(error)) {
+    if (error) break;
+    if (!isHiddenName(it->path())) entries.push_back(it->path().string());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+RecursiveFoldersScanner::RecursiveFoldersScanner(std::string folderUrl, ResourceKeys keys,
+                                                 std::shared_ptr<RecursiveFoldersScannerDelegate> delegate)
+    : keys_(keys), delegate_(std::move(delegate)) {
+  std::string text = fs::path(folderUrl).lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  folderUrl_ = text;
+}
+
+void RecursiveFoldersScanner::scan(const Callback& processFile, const Callback& processDirectory) {
+  std::error_code error;
+  if (!fs::is_directory(folderUrl_, error)) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, ">>>> Error While Scanning Volume \n - url: " + folderUrl_ +
+                                                     "\n - error: enumerator can't be created");
+    return;
+  }
+  walk(folderUrl_, processFile, processDirectory, 0);
+}
+
+void RecursiveFoldersScanner::walk(const fs::path& folder, const Callback& processFile,
+                                   const Callback& processDirectory, int depth) {
+  if (depth > kMaximumDepth) return;
+  std::vector<fs::path> entries;
+  std::error_code error;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+  if (error) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, ">>>> Error While Scanning Volume \n - url: " + folder.string() +
+                                                     "\n - error: " + error.message());
+    return;
+  }
+  for (fs::directory_iterator end; it != end; it.increment(error)) {
+    if (error) break;
+    entries.push_back(it->path());
+  }
+  std::sort(entries.begin(), entries.end());
+  for (const auto& entry : entries) {
+    if (isHiddenName(entry)) continue;
+    std::error_code statusError;
+    const auto status = fs::symlink_status(entry, statusError);
+    // Links are not followed: a link could lead out of the tree or round in a loop.
+    if (statusError || fs::is_symlink(status)) continue;
+    FolderEntryValues values;
+    values.isDirectory = fs::is_directory(status);
+    values.isPackage = values.isDirectory && isPackageFolder(entry.string());
+    if (!values.isDirectory && !fs::is_regular_file(status)) continue;
+    if (keys_ == ResourceKeys::extended) values.identity = fileIdentity(entry.string());
+    const std::string path = entry.string();
+    if (values.isPackage || !values.isDirectory) {
+      if (processFile) processFile(path, values);
+      files.push_back(path);
+      continue;
+    }
+    if (delegate_ && !delegate_->shouldScanFolder(path)) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::debug, ">>>> Skip the descendants from " + path +
+                                                       " because the folder is marked as a breakpoint for recursion");
+      continue;
+    }
+    if (processDirectory) processDirectory(path, values);
+    folders.push_back(path);
+    walk(entry, processFile, processDirectory, depth + 1);
+  }
+}
+
+}  // namespace tremoline::kit

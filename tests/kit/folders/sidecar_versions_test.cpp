@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/model/catalog_labels.h"
+#include "kit/sidecars/sidecar_adjustment_stacks.h"
+#include "kit/sidecars/sidecar_definitions.h"
+#include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using Option = CatalogHelperConfigurationOption;
+
+// DxO's file for an image with its own version and a virtual copy made before it.
+const char* kTwoDxOVersions =
+    "Sidecar = {\n"
+    "  Source = {\n"
+    "    Items = {\n"
+    "      { Uuid = \"D1\", CreationDate = \"2021-01-01T10:00:00.000Z\", Rating = 2, ShouldProcess = \"0\",\n"
+    "        ModificationDate = \"2021-02-01T10:00:00.000+01:00\" },\n"
+    "      { Uuid = \"D2\", CreationDate = \"2020-12-01T10:00:00.000Z\", Rating = 4,\n"
+    "        Settings = { Overrides = { CropRect = { 0.1, 0.2, 0.5, 0.6 }, Exposure = 0.5 } } },\n"
+    "      { Uuid = \"D3\", CreationDate = \"2022-12-01T10:00:00.000Z\",\n"
+    "        Settings = { Overrides = { CropRect = { 0.1, 0.2, 0.5 } } } },\n"
+    "    },\n"
+    "  },\n"
+    "  Version = \"18.2\",\n"
+    "}\n";
+
+const char* kTwoON1Photos =
+    R"({"photos":{
+      "P1":{"name":"shot.CR2","type":2,"metadata":{"Rating":1,"UserFlag":"4",
+            "CaptureDate":"Sat Mar 04 14:05:09 2023","CaptureDateOffset":3600},"settings":{}},
+      "P2":{"name":"shot.CR2","type":"1","metadata":{"UserFlag":"2"},"settings":{"Exposure":0.3}},
+      "P3":{"name":"shot.JPG","type":2,"metadata":{}}}})";
+
+std::shared_ptr<FinderCatalogHelper> readerOf(const fs::path& root, CatalogHelperConfiguration configuration = {}) {
+  auto reader = FinderCatalogHelper::make(root.string(), configuration);
+  reader->load(CatalogLoadingHint::standard);
+  reader->masters(nullptr);
+  return reader;
+}
+
+std::map<std::string, VersionDefinitionPtr> versionsOf(FinderCatalogHelper& reader, const std::string& fileName) {
+  std::map<std::string, VersionDefinitionPtr> byId;
+  for (const auto& master : reader.masters(nullptr)) {
+    if (master->fileName() != fileName) continue;
+    auto versions = reader.versions(*master);
+    if (!versions) {
+      ADD_FAILURE() << "no versions for " << fileName;
+      continue;
+    }
+    for (const auto& version : *versions) byId[version->uuid()] = version;
+  }
+  return byId;
+}
+
+TEST(SideCarVersions, DxOItemsAreVersionsWithTheirEditsAndTheEarliestFirst) {
+  tests::TemporaryFolder folder;
+  testing::writeBytes(folder.path() / "IMG_2.jpg", testing::datedJpeg("2020:01:01 10:00:00", std::nullopt));
+  testing::writeText(folder.path() / "IMG_2.jpg.dop", kTwoDxOVersions);
+  auto reader = readerOf(folder.path());
+  auto versions = versionsOf(*reader, "IMG_2.jpg");
+  ASSERT_EQ(versions.size(), 3u);
+  EXPECT_FALSE(versions["D1"]->isMasterVersion());
+  EXPECT_TRUE(versions["D2"]->isMasterVersion());
+  EXPECT_EQ(versions["D1"]->flagStatus(), PhotoStatusFlag::picked);
+  EXPECT_EQ(versions["D1"]->metadata()->starRating(), 2);
+  EXPECT_EQ(versions["D2"]->metadata()->starRating(), 4);
+  EXPECT_EQ(versions["D1"]->lastEditedDate(), std::chrono::system_clock::time_point(std::chrono::seconds(1612170000)));
+  EXPECT_FALSE(versions["D1"]->adjustments());
+
+  auto stack = versions["D2"]->adjustments();
+  ASSERT_TRUE(stack);
+  EXPECT_EQ(stack->description(), "DxoImageAdjustmentStack");
+  EXPECT_FALSE(stack->originalImageIsRaw());
+  EXPECT_FALSE(stack->hasNonSupportedAdjustments());
+  EXPECT_TRUE(stack->hasEnabledNativeAdjustments());
+  EXPECT_EQ(stack->origin(), DataOrigin::unspecified);
+  ASSERT_TRUE(stack->cropAdjustment());
+  const auto crop = *stack->cropAdjustment();
+  EXPECT_DOUBLE_EQ(crop.origin.x, 0.1);
+  EXPECT_DOUBLE_EQ(crop.origin.y, 0.2);
+  EXPECT_DOUBLE_EQ(crop.newSize.width, 0.5);
+  EXPECT_DOUBLE_EQ(crop.newSize.height, 0.6);
+  EXPECT_DOUBLE_EQ(crop.originalSize.width, 1);
+  EXPECT_TRUE(crop.isEnabled);
+  EXPECT_TRUE(crop.isSyntheticFromRotation);
+  EXPECT_EQ(crop.model, CatalogType::dxo());
+  // Three numbers are no rectangle: the stack is made all the same, without a crop.
+  ASSERT_TRUE(versions["D3"]->adjustments());
+  EXPECT_FALSE(versions["D3"]->adjustments()->cropAdjustment());
+  // An edited version is not its master file.
+  EXPECT_FALSE(versions["D2"]->fullSizePreviewPath());
+  EXPECT_TRUE(versions["D1"]->fullSizePreviewPath());
+}
+
+TEST(SideCarVersions, ADxOFileNamedAfterAnotherImageGivesThatImageNothing) {
+  tests::TemporaryFolder folder;
+  testing::writeBytes(folder.path() / "IMG_3.JPG", testing::datedJpeg(std::nullopt, std::nullopt));
+  testing::writeText(folder.path() / "IMG_3.CR2", "raw bytes");
+  testing::writeText(folder.path() / "IMG_3.CR2.dop", kTwoDxOVersions);
+  auto reader = readerOf(folder.path());
+  auto jpeg = versionsOf(*reader, "IMG_3.JPG");
+  ASSERT_EQ(jpeg.size(), 1u);
+  EXPECT_TRUE(jpeg.begin()->second->isMasterVersion());
+  EXPECT_FALSE(jpeg.begin()->second->adjustments());
+  auto raw = versionsOf(*reader, "IMG_3.CR2");
+  ASSERT_EQ(raw.size(), 3u);
+  EXPECT_TRUE(raw["D2"]->adjustments()->originalImageIsRaw());
+}
+
+TEST(SideCarVersions, ON1PhotosOfTheMastersTypeWithFlagsDatesAndStacks) {
+  tests::TemporaryFolder folder;
+  testing::writeText(folder.path() / "shot.CR2", "raw bytes");
+  testing::writeBytes(folder.path() / "shot.JPG", testing::datedJpeg(std::nullopt, std::nullopt));
+  testing::writeText(folder.path() / "shot.on1", kTwoON1Photos);
+  auto reader = readerOf(folder.path());
+  auto raw = versionsOf(*reader, "shot.CR2");
+  ASSERT_EQ(raw.size(), 2u);
+  EXPECT_TRUE(raw["P1"]->isMasterVersion());
+  EXPECT_FALSE(raw["P2"]->isMasterVersion());
+  EXPECT_EQ(raw["P1"]->flagStatus(), PhotoStatusFlag::picked);
+  EXPECT_EQ(raw["P2"]->flagStatus(), PhotoStatusFlag::rejected);
+  // ON1 writes its capture date in English with the offset beside it: 14:05:09 at GMT+1.
+  EXPECT_EQ(raw["P1"]->captureDate(), std::chrono::system_clock::time_point(std::chrono::seconds(1677935109)));
+  // An empty "settings" object is no edit.
+  EXPECT_FALSE(raw["P1"]->adjustments());
+  auto stack = raw["P2"]->adjustments();
+  ASSERT_TRUE(stack);
+  EXPECT_EQ(stack->description(), "On1ImageAdjustmentStack");
+  EXPECT_TRUE(stack->originalImageIsRaw());
+  EXPECT_TRUE(stack->hasNonSupportedAdjustments());
+  EXPECT_FALSE(stack->cropAdjustment());
+  auto jpeg = versionsOf(*reader, "shot.JPG");
+  ASSERT_EQ(jpeg.size(), 1u);
+  EXPECT_EQ(jpeg.begin()->first, "P3");
+}
+
+TEST(SideCarVersions, ExclusionOptionsAndTheNewestVersionFirstWhenNoneIsNamed) {
+  tests::TemporaryFolder folder;
+  testing::writeBytes(folder.path() / "plain.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  testing::writeBytes(folder.path() / "tagged.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  testing::writeText(
+      folder.path() / "tagged.xmp",
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/" x:xmptk="t"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="2"/></rdf:RDF></x:xmpmeta>)");
+  testing::writeText(
+      folder.path() / "tagged.jpg.xmp",
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/" x:xmptk="t"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="5"/></rdf:RDF></x:xmpmeta>)");
+  fs::last_write_time(folder.path() / "tagged.xmp", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  testing::writeBytes(folder.path() / "edited.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  testing::writeText(folder.path() / "edited.jpg.dop",
+                     "Sidecar = { Source = { Items = {\n"
+                     "  { Uuid = \"E1\", ModificationDate = \"2021-01-01T10:00:00.000Z\" },\n"
+                     "  { Uuid = \"E2\", ModificationDate = \"2022-01-01T10:00:00.000Z\" },\n"
+                     "} } }\n");
+
+  auto all = readerOf(folder.path());
+  EXPECT_EQ(versionsOf(*all, "plain.jpg").size(), 1u);
+  // Two XMP sidecars are two versions, both of the file itself; the master's identifier once.
+  EXPECT_EQ(versionsOf(*all, "tagged.jpg").size(), 1u);
+  auto edited = versionsOf(*all, "edited.jpg");
+  ASSERT_EQ(edited.size(), 2u);
+  // No item has a creation date: the one edited last stands first.
+  EXPECT_TRUE(edited["E2"]->isMasterVersion());
+  EXPECT_FALSE(edited["E1"]->isMasterVersion());
+
+  auto onlyXmp = readerOf(folder.path(), {Option(Option::Case::finderExcludeXmpVersion)});
+  auto tagged = versionsOf(*onlyXmp, "tagged.jpg");
+  ASSERT_EQ(tagged.size(), 1u);
+  EXPECT_EQ(tagged.begin()->second->metadata()->starRating(), 5);  // the sidecar written last
+
+  auto appOnly = readerOf(folder.path(), {Option(Option::Case::finderExcludeVersionWithoutAppSpecificSideCar)});
+  EXPECT_TRUE(versionsOf(*appOnly, "plain.jpg").empty());
+  EXPECT_EQ(versionsOf(*appOnly, "edited.jpg").size(), 2u);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(SideCarVersions, KeywordPathsBecomeATreeOfKeywords) {
+  tests::TemporaryFolder folder;
+  testing::writeBytes(folder.path() / "k.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  testing::writeText(
+      folder.path() / "k.xmp",
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/" x:xmptk="t"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+      R"(<rdf:Description xmlns:lr="http://ns.adobe.com/lightroom/1.0/"><lr:hierarchicalSubject><rdf:Bag>)"
+      R"(<rdf:li>A||B</rdf:li><rdf:li>X|Y|X</rdf:li><rdf:li>|</rdf:li></rdf:Bag></lr:hierarchicalSubject>)"
+      R"(</rdf:Description></rdf:RDF></x:xmpmeta>)");
+  auto reader = readerOf(folder.path());
+  auto master = reader->masters(nullptr).front();
+  auto keywords = reader->keywords(reader->masterVersion(*master).get());
+  ASSERT_TRUE(keywords);
+  std::map<std::string, bool> referenced;
+  auto manager = reader->keywordManager();
+  for (const auto& keyword : *keywords) referenced[manager->path(keyword)] = keyword.isReferenced;
+  EXPECT_EQ(referenced, (std::map<std::string, bool>{{"A|B", true}, {"X|Y|X", true}}));
+  std::map<std::string, bool> all;
+  for (const auto& path : {"A", "A|B", "X", "X|Y", "X|Y|X"}) {
+    bool found = false;
+    for (const auto& keyword : manager->allKeywords()) {
+      if (manager->path(keyword) == path) {
+        found = true;
+        all[path] = keyword.isReferenced;
+      }
+    }
+    EXPECT_TRUE(found) << path;
+  }
+  // X is referenced as it has the leaf's name; A and X|Y are only ancestors.
+  EXPECT_EQ(all,
+            (std::map<std::string, bool>{{"A", false}, {"A|B", true}, {"X", true}, {"X|Y", false}, {"X|Y|X", true}}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
