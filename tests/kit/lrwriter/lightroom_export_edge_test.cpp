@@ -13,6 +13,8 @@
 #include "kit/lightroom/creator/lightroom_folder_helper.h"
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/organizable_helper.h"
+#include "kit/model/version_preview.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/temporary_folder.h"
@@ -22,7 +24,25 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeCatalog;
+using testing::FakeMasterRow;
 using testing::FakeReader;
+using testing::FakeVersionRow;
+
+FakeMasterRow masterRow(std::string uuid, std::string name, std::string path) {
+  FakeMasterRow row;
+  row.uuid = std::move(uuid);
+  row.fileName = std::move(name);
+  row.masterPath = std::move(path);
+  return row;
+}
+
+FakeVersionRow versionRow(std::string uuid, std::string master) {
+  FakeVersionRow row;
+  row.uuid = std::move(uuid);
+  row.masterUuid = std::move(master);
+  return row;
+}
+
 using tests::TemporaryFolder;
 
 // A reader whose summary has photo counts but no video counts.
@@ -103,6 +123,18 @@ TEST_F(LightroomExportEdgeTest, ASummaryWithoutVideoCountsEndsWithOneErrorAndOne
   EXPECT_FALSE(run.completed);
 }
 
+TEST_F(LightroomExportEdgeTest, AReaderWithoutMastersVersionsOrVideosStillConverts) {
+  const auto run = runExport(std::make_shared<testing::FakeBareReader>(testing::makeFakeCatalog(0)), options());
+  EXPECT_TRUE(run.errors.empty());
+  EXPECT_TRUE(run.completed);
+  EXPECT_EQ(run.completions, 1);
+  core::db::Database db(catalogPath());
+  // No master list, so no root folder is declared for the masters (the videos folder still is).
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryRootFolder WHERE name = 'Masters'"), 0);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryRootFolder WHERE name = 'Videos'"), 1);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryCollection WHERE name = 'Tremoline Import'"), 1);
+}
+
 TEST_F(LightroomExportEdgeTest, CancelledBeforeTheStepsCompletesOnceWithoutTasksOrError) {
   const auto run = runExport(std::make_shared<FakeReader>(testing::makeFakeCatalog(2)), options(), {}, true);
   ASSERT_EQ(run.states.size(), 1u);
@@ -111,6 +143,8 @@ TEST_F(LightroomExportEdgeTest, CancelledBeforeTheStepsCompletesOnceWithoutTasks
   EXPECT_EQ(run.completions, 1);
   ASSERT_TRUE(run.result);
   EXPECT_TRUE(run.result->isCancelled());
+  EXPECT_EQ(run.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 1u)
+      << "the incomplete destination is reported";
   core::db::Database db(catalogPath());
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryFile").value(), 0);
 }
@@ -160,10 +194,10 @@ TEST_F(LightroomExportEdgeTest, SourceNamesBecomeSafeFileNamesThatKeepTheFileExt
   std::ofstream(files / "b.jpg") << "b";
   std::ofstream(files / "c.jpg") << "c";
   FakeCatalog catalog;
-  catalog.masters = {{"M1", "../../escape", (files / "a.jpg").string()},
-                     {"M2", "Sunset", (files / "b.jpg").string()},
-                     {"M3", "sunset", (files / "c.jpg").string()}};
-  catalog.versions = {{"V1", "M1"}, {"V2", "M2"}, {"V3", "M3"}};
+  catalog.masters = {masterRow("M1", "../../escape", (files / "a.jpg").string()),
+                     masterRow("M2", "Sunset", (files / "b.jpg").string()),
+                     masterRow("M3", "sunset", (files / "c.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M2"), versionRow("V3", "M3")};
   const auto run = runExport(std::make_shared<FakeReader>(catalog), options());
   ASSERT_TRUE(run.result);
   EXPECT_EQ(testing::lightroomCatalogProblems(catalogPath()), std::vector<std::string>{});
@@ -316,6 +350,378 @@ TEST(LightroomRelativePaths, FolderOfAFileBelowItsRootEndsWithASlash) {
                                          {"/elsewhere/a.jpg", std::nullopt}}) {
     EXPECT_EQ(creator->_extractRelativePathFrom(c.path, coordinator, false), c.relative) << c.path;
   }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+class LightroomMastersStepTest : public LightroomExportEdgeTest {
+ protected:
+  fs::path file(const std::string& name) {
+    const fs::path path = folder.path() / "files" / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << name;
+    return path;
+  }
+  std::vector<std::string> column(const std::string& sql) {
+    core::db::Database db(catalogPath());
+    std::vector<std::string> out;
+    for (const auto& row : db.fetchAll(sql)) out.push_back(row.require<std::string>("v"));
+    return out;
+  }
+};
+
+TEST_F(LightroomMastersStepTest, ExcludedFormatsAndMissingFilesOnAnOnlineVolumeAreIssuesNotRows) {
+  FakeCatalog catalog;
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string()),
+                     masterRow("M2", "doc.pdf", file("doc.pdf").string()),
+                     masterRow("M3", "gone.jpg", (folder.path() / "files" / "gone.jpg").string()),
+                     masterRow("M4", "away.jpg", "/Volumes/Offline Disk/away.jpg")};
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M2"), versionRow("V3", "M3"), versionRow("V4", "M4")};
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), options());
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(column("SELECT originalFilename AS v FROM AgLibraryFile"), std::vector<std::string>{"a.jpg"});
+  EXPECT_EQ(column("SELECT id_global AS v FROM Adobe_images"), std::vector<std::string>{"V1"});
+  const auto pdf = run.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                            CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF"));
+  ASSERT_EQ(pdf.size(), 1u);
+  EXPECT_EQ(pdf.front().name, "doc.pdf");
+  const auto missing =
+      run.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                               CatalogCreatorIssueSubCategory::missingDataInDestination(
+                                   "The master file is missing from its location on an online volume"));
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing.front().kind, CatalogObjectProxy::Case::fileOnDisk);
+  // On a volume that is not mounted the master stays referenced: this reader names no root folder
+  // for it, so it has no library folder.
+  const auto unplaced = run.result->issueObjects(
+      CatalogCreatorIssueCategory::catalogContent,
+      CatalogCreatorIssueSubCategory::missingDataInDestination(
+          "The folder that should hold this file in Lightroom could not be defined, so the file cannot be referenced"));
+  ASSERT_EQ(unplaced.size(), 1u);
+  EXPECT_EQ(unplaced.front().name, "away.jpg");
+}
+
+TEST_F(LightroomMastersStepTest, OneMasterVersionPerMasterAndMissingPreviewsMarked) {
+  FakeCatalog catalog;
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  // The fake marks every version as the master version: only the first one becomes it.
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M1"), versionRow("V3", "M1")};
+  auto o = options();
+  o._previewImportType = PreviewImportType::Always;
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), o);
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(column("SELECT id_global AS v FROM Adobe_images WHERE masterImage IS NULL"),
+            std::vector<std::string>{"V1"});
+  EXPECT_EQ(column("SELECT count(*) AS v FROM Adobe_images WHERE masterImage IS NOT NULL"),
+            std::vector<std::string>{"2"});
+  // A reader without previews: every version is marked as missing its preview.
+  EXPECT_EQ(column("SELECT count(*) AS v FROM AgLibraryKeywordImage ki JOIN AgLibraryKeyword k ON k.id_local = "
+                   "ki.tag WHERE k.name = 'Missing LR preview'"),
+            std::vector<std::string>{"3"});
+}
+
+TEST_F(LightroomMastersStepTest, MastersAndVersionsShareTheFirstPartOfTheProgress) {
+  FakeCatalog catalog;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string n = std::to_string(i);
+    catalog.masters.push_back(masterRow("M" + n, "f" + n + ".jpg", file("f" + n + ".jpg").string()));
+    catalog.versions.push_back(versionRow("V" + n, "M" + n));
+  }
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), options());
+  std::vector<double> masters, versions;
+  std::vector<std::uint8_t> completions;
+  for (const auto& state : run.states) {
+    if (state.masterProgress) masters.push_back(*state.masterProgress);
+    if (state.versionProgress) versions.push_back(*state.versionProgress);
+    if (state.completionStatus) completions.push_back(state.completionStatus->rawValue);
+  }
+  EXPECT_EQ(masters, (std::vector<double>{0.0, 0.25 * 0.35, 0.5 * 0.35, 0.75 * 0.35}));
+  EXPECT_EQ(versions, masters);
+  EXPECT_EQ(completions, (std::vector<std::uint8_t>{3, 4, 8, 16}));
+  ASSERT_FALSE(run.states.empty());
+  EXPECT_EQ(run.states.front().mainProgress, 0.0);
+  EXPECT_EQ(run.states.back().mainProgress, 1.0);
+}
+
+TEST_F(LightroomMastersStepTest, GeneratedCollectionsFollowTheOptionsAndAlbumsTheStructure) {
+  FakeCatalog catalog;
+  catalog.type = CatalogType::aperture();
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1")};
+  catalog.albums = {{"A1", "Holiday", std::nullopt, {"V1"}}};
+  struct Case {
+    LibraryStructureExportType structure;
+    bool ignoreVideos;
+    PreviewImportType previews;
+    std::size_t extras;
+    std::string albumParent;
+  };
+  for (const auto& c : std::vector<Case>{
+           {LibraryStructureExportType::SameAsOriginal, true, PreviewImportType::Never, 4, "All Albums"},
+           {LibraryStructureExportType::SeparateAlbumsAndProjects, false, PreviewImportType::Always, 6, "Albums"}}) {
+    TemporaryFolder out;
+    LightroomCatalogCreatorOptions o("Edge", LRLibraryVersion::v12, out.path().string());
+    o._copyReferencedMasterFiles = true;
+    o.libraryStructureExportType = c.structure;
+    o._ignoreVideos = c.ignoreVideos;
+    o._previewImportType = c.previews;
+    const auto run = runExport(std::make_shared<FakeReader>(catalog), o);
+    ASSERT_TRUE(run.result);
+    EXPECT_EQ(run.result->issueCounts(CatalogCreatorIssueCategory::catalogStructure).second, c.extras);
+    core::db::Database db((out.path() / "Edge" / "Edge.lrcat").string());
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT p.name FROM AgLibraryCollection c JOIN AgLibraryCollection p ON "
+                                         "p.id_local = c.parent WHERE c.name = 'Holiday'"),
+              c.albumParent);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryCollectionImage i JOIN AgLibraryCollection c "
+                                          "ON c.id_local = i.collection WHERE c.name = 'Holiday'"),
+              1);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+class TreeItem final : public virtual AlbumDefinition,
+                       public virtual ProjectDefinition,
+                       public virtual OrganizationFolder {
+ public:
+  TreeItem(std::string uuid, std::string name, std::optional<std::string> parent, OrganizableRootType root,
+           std::set<std::string> versions = {})
+      : uuid_(std::move(uuid)),
+        name_(std::move(name)),
+        parent_(std::move(parent)),
+        root_(root),
+        versions_(std::move(versions)) {}
+  std::string uuid() const override { return uuid_; }
+  std::optional<std::string> parentUuid() const override { return parent_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+  OrganizableRootType typeOfRoot() const override { return root_; }
+  std::set<std::string> versionsUuids() const override { return versions_; }
+
+ private:
+  std::string uuid_, name_;
+  std::optional<std::string> parent_;
+  OrganizableRootType root_;
+  std::set<std::string> versions_;
+};
+
+// An Aperture-like library: folder 2020 holds project Trip, which holds album Best; plus an empty
+// folder Empty at the top.
+class ProjectReader final : public testing::FakeBareReader,
+                            public virtual HasVersions,
+                            public virtual HasAlbums,
+                            public virtual HasProjects,
+                            public virtual HasOrganizationFolders,
+                            public OrganizableHelper {
+ public:
+  explicit ProjectReader(const FakeCatalog& catalog)
+      : FakeBareReader(catalog), inner_(std::make_shared<FakeReader>(catalog)) {
+    folder_ = std::make_shared<TreeItem>("F2020", "2020", std::nullopt, OrganizableRootType::projects);
+    empty_ = std::make_shared<TreeItem>("FEMPTY", "Empty", std::nullopt, OrganizableRootType::projects);
+    project_ = std::make_shared<TreeItem>("PTRIP", "Trip", "F2020", OrganizableRootType::projects,
+                                          std::set<std::string>{"V1"});
+    album_ = std::make_shared<TreeItem>("ABEST", "Best", "PTRIP", OrganizableRootType::projects,
+                                        std::set<std::string>{"V1"});
+    registerOrganizables({folder_, empty_, project_, album_});
+  }
+
+  std::vector<std::string> masterFolders() override { return {}; }
+  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
+  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
+  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
+  std::set<std::string> masterIds() override { return inner_->masterIds(); }
+  std::vector<MasterDefinitionPtr> masters(CancellationToken c) override { return inner_->masters(c); }
+  using HasMasters::masters;
+  FilesSize masterFilesSize() override { return {}; }
+  MasterDefinitionPtr master(const std::string& id) override { return inner_->master(id); }
+  std::set<std::string> versionIds() override { return inner_->versionIds(); }
+  std::vector<VersionDefinitionPtr> versions(CancellationToken c) override { return inner_->versions(c); }
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& m) override {
+    return inner_->versions(m);
+  }
+  using HasVersions::versions;
+  VersionDefinitionPtr version(const std::string& id) override { return inner_->version(id); }
+  bool hasVersion(const std::string& id) override { return inner_->hasVersion(id); }
+
+  std::set<std::string> albumIds() override { return {"ABEST"}; }
+  std::vector<AlbumDefinitionPtr> albums() override { return {album_}; }
+  AlbumDefinitionPtr album(const std::string& id) override { return id == "ABEST" ? album_ : nullptr; }
+  std::optional<bool> isRootAlbum(const std::string&) override { return false; }
+  std::set<std::string> projectIds() override { return {"PTRIP"}; }
+  std::vector<ProjectDefinitionPtr> projects() override { return {project_}; }
+  ProjectDefinitionPtr project(const std::string& id) override { return id == "PTRIP" ? project_ : nullptr; }
+  AlbumDefinitionPtr syntheticAlbum(const std::string& id) override { return id == "PTRIP" ? project_ : nullptr; }
+  std::optional<bool> isRootProject(const std::string&) override { return false; }
+  std::vector<std::string> folderIds() override { return {"F2020", "FEMPTY"}; }
+  OrganizationFolderPtr folder(const std::string& id) override {
+    if (id == "F2020") return folder_;
+    if (id == "FEMPTY") return empty_;
+    return nullptr;
+  }
+  std::optional<bool> isRootFolder(const std::string& id) override { return id == "F2020" || id == "FEMPTY"; }
+
+ private:
+  std::shared_ptr<FakeReader> inner_;
+  std::shared_ptr<TreeItem> folder_, empty_, project_, album_;
+};
+
+TEST_F(LightroomMastersStepTest, AProjectWithAlbumsBecomesASetWithItsContentCollection) {
+  FakeCatalog catalog;
+  catalog.type = CatalogType::aperture();
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1")};
+  const auto run = runExport(std::make_shared<ProjectReader>(catalog), options());
+  ASSERT_TRUE(run.result);
+  core::db::Database db(catalogPath());
+  std::map<std::string, std::string> parents;
+  for (const auto& row : db.fetchAll("SELECT c.name AS name, coalesce(p.name, '-') AS parent, c.creationId AS kind "
+                                     "FROM AgLibraryCollection c LEFT JOIN AgLibraryCollection p ON p.id_local = "
+                                     "c.parent")) {
+    parents[row.require<std::string>("name")] =
+        row.require<std::string>("parent") +
+        (row.require<std::string>("kind") == "com.adobe.ag.library.group" ? " (set)" : "");
+  }
+  EXPECT_EQ(parents["All Projects"], "- (set)");
+  EXPECT_EQ(parents["2020"], "All Projects (set)");
+  EXPECT_EQ(parents["Trip"], "2020 (set)");
+  EXPECT_EQ(parents["Best"], "Trip");
+  EXPECT_EQ(parents["Trip (Content)"], "Trip");
+  EXPECT_EQ(parents["Empty"], "All Projects (set)");
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryCollection WHERE name = '2020'"), 1);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A master that stands its versions' previews in as masters of their own.
+class PreviewingMaster final : public CanSynthesizeMasterForVersionPreview {
+ public:
+  explicit PreviewingMaster(FakeMasterRow row) : row_(row), inner_(std::make_shared<testing::FakeMaster>(row)) {}
+  std::string uuid() const override { return inner_->uuid(); }
+  std::optional<std::string> fileName() const override { return inner_->fileName(); }
+  std::optional<Date> captureDate() const override { return inner_->captureDate(); }
+  std::optional<std::string> importUuid() const override { return std::nullopt; }
+  std::optional<std::string> projectName() const override { return std::nullopt; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return nullptr; }
+  std::string digest() const override { return inner_->digest(); }
+  std::optional<std::string> masterPath() const override { return inner_->masterPath(); }
+  std::optional<std::string> copyright() const override { return std::nullopt; }
+  std::optional<std::string> caption() const override { return std::nullopt; }
+  bool fileIsReference() const override { return true; }
+  std::optional<std::string> originalFileName() const override { return inner_->originalFileName(); }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return row_.previewPath; }
+  std::optional<CGFloat> fileWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> fileHeight() const override { return std::nullopt; }
+  std::optional<EXIF::EXIFOrientation> orientation() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
+  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
+  std::optional<std::uint64_t> fileSize() const override { return std::nullopt; }
+  bool isTrulyRaw() const override { return false; }
+  ImageType fileFormat() const override { return ImageType::JPG; }
+  std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
+  std::shared_ptr<const CCT> cct() const override { return nullptr; }
+
+  std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>> synthesize(
+      const VersionDefinition& forVersion, const VersionPreview& preview, const std::string& suffix,
+      bool) const override {
+    FakeMasterRow row;
+    row.uuid = "P-" + forVersion.uuid();
+    row.fileName = fs::path(*preview.path()).stem().string() + suffix + ".jpg";
+    row.masterPath = *preview.path();
+    return {std::make_shared<testing::FakeMaster>(row),
+            std::make_shared<testing::FakeVersion>(versionRow("PV-" + forVersion.uuid(), row.uuid)), preview.path()};
+  }
+
+ private:
+  FakeMasterRow row_;
+  std::shared_ptr<testing::FakeMaster> inner_;
+};
+
+class PreviewReader final : public testing::FakeBareReader, public virtual HasPreviews {
+ public:
+  PreviewReader(FakeCatalog catalog, MasterDefinitionPtr master, std::string previewFile)
+      : FakeBareReader(catalog),
+        inner_(std::make_shared<FakeReader>(catalog)),
+        master_(std::move(master)),
+        previewFile_(std::move(previewFile)) {}
+  std::vector<std::string> masterFolders() override { return {}; }
+  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
+  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
+  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
+  std::set<std::string> masterIds() override { return {master_->uuid()}; }
+  std::vector<MasterDefinitionPtr> masters(CancellationToken) override { return {master_}; }
+  using HasMasters::masters;
+  FilesSize masterFilesSize() override { return {}; }
+  MasterDefinitionPtr master(const std::string& id) override { return id == master_->uuid() ? master_ : nullptr; }
+  std::set<std::string> versionIds() override { return inner_->versionIds(); }
+  std::vector<VersionDefinitionPtr> versions(CancellationToken c) override { return inner_->versions(c); }
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& m) override {
+    return inner_->versions(*inner_->master(m.uuid()));
+  }
+  using HasVersions::versions;
+  VersionDefinitionPtr version(const std::string& id) override { return inner_->version(id); }
+  bool hasVersion(const std::string& id) override { return inner_->hasVersion(id); }
+
+  // Only the first version has a preview.
+  std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& v) override {
+    if (v.uuid() != "V1") return std::nullopt;
+    return std::vector<VersionPreview>{*fullSizePreview(v)};
+  }
+  std::optional<VersionPreview> fullSizePreview(const VersionDefinition& v) override {
+    if (v.uuid() != "V1") return std::nullopt;
+    return VersionPreview(v.uuid(), PreviewQuality::fullSize, ImageType::JPG, 16.0, 12.0, previewFile_, std::nullopt,
+                          std::nullopt, std::nullopt, std::nullopt);
+  }
+  bool hasPreview(const VersionDefinition& v) override { return v.uuid() == "V1"; }
+
+ private:
+  std::shared_ptr<FakeReader> inner_;
+  MasterDefinitionPtr master_;
+  std::string previewFile_;
+};
+
+TEST_F(LightroomMastersStepTest, PreviewsBecomeVersionsOfTheirOwnAndMissingOnesAreMarked) {
+  FakeCatalog catalog;
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M1")};
+  const auto master = std::make_shared<PreviewingMaster>(catalog.masters.front());
+  auto o = options();
+  o._previewImportType = PreviewImportType::Always;
+  o._previewFileNameSuffix = "-preview";
+  const auto run = runExport(std::make_shared<PreviewReader>(catalog, master, file("V1-full.jpg").string()), o);
+  ASSERT_TRUE(run.result);
+  EXPECT_TRUE(fs::exists(folder.path() / "out" / "Previews" / "V1-full-preview.jpg"));
+  EXPECT_EQ(column("SELECT originalFilename AS v FROM AgLibraryFile ORDER BY originalFilename"),
+            (std::vector<std::string>{"V1-full-preview.jpg", "a.jpg"}));
+  // The preview is a version of its own, in the migrated-previews collection and marked.
+  const auto tagged = [&](const std::string& keyword) {
+    return column(
+        "SELECT i.id_global AS v FROM AgLibraryKeywordImage ki JOIN AgLibraryKeyword k ON k.id_local = "
+        "ki.tag JOIN Adobe_images i ON i.id_local = ki.image WHERE k.name = '" +
+        keyword + "' ORDER BY v");
+  };
+  EXPECT_EQ(tagged("Has a migrated preview"), std::vector<std::string>{"V1"});
+  EXPECT_EQ(tagged("Missing LR preview"), std::vector<std::string>{"V2"});
+  const auto previews = tagged("Migrated preview");
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_EQ(column("SELECT i.id_global AS v FROM AgLibraryCollectionImage ci JOIN AgLibraryCollection c ON "
+                   "c.id_local = ci.collection JOIN Adobe_images i ON i.id_local = ci.image WHERE c.name LIKE "
+                   "'Migrated Previews%'"),
+            previews);
 }
 
 }  // namespace

@@ -14,10 +14,16 @@
 #include "core/db/database.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/folders/finder_catalog_integrity.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/lightroom/tasks/lr_task_support.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/kit/lrwriter/lightroom_source_fixture.h"
+#include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -109,7 +115,9 @@ std::set<std::string> filePaths(const std::string& catalogPath) {
 }
 
 TEST_F(LightroomExportTest, CopiedMastersWithTheSameNameGetTheirOwnRowsAndCopies) {
-  auto c = convert(options(true));
+  auto o = options(true);
+  o._exportSidecarXMP = true;
+  auto c = convert(o);
   ASSERT_TRUE(c.readBack);
   EXPECT_EQ(fileRows(*c.outcome.catalogPath), (std::vector<std::string>{"1/IMG_1.jpg", "IMG_1.jpg", "IMG_2.CR2"}));
   const fs::path copies = folder.path() / "out" / "Masters";
@@ -118,6 +126,7 @@ TEST_F(LightroomExportTest, CopiedMastersWithTheSameNameGetTheirOwnRowsAndCopies
     std::ifstream in(copies / file);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, text) << file;
+    EXPECT_TRUE(fs::exists((copies / file).replace_extension("xmp"))) << file;
   }
 }
 
@@ -191,6 +200,23 @@ TEST_F(LightroomExportTest, DevelopValuesStacksFacesAndSmartCollectionsReadBack)
   for (const auto& album : c.readBack->smartCollections()) smart.insert(album->name());
   for (const std::string name : {"Migrated previews", "Missing previews", "With a preview"})
     EXPECT_TRUE(smart.count(name)) << name;
+  // The source's own smart collection keeps its rule and its set; the template's are not doubled.
+  std::map<std::string, int> names;
+  for (const auto& album : c.readBack->smartCollections()) ++names[album->name()];
+  ASSERT_EQ(names.count("Four stars and up"), 1u);
+  for (const auto& album : source->smartCollections()) {
+    EXPECT_EQ(names[album->name()], 1) << album->name();
+    if (album->name() != "Four stars and up") continue;
+    bool found = false;
+    for (const auto& written : c.readBack->smartCollections()) {
+      if (written->name() != album->name()) continue;
+      found = true;
+      EXPECT_EQ(written->queryString(), album->queryString());
+      ASSERT_TRUE(written->parentUuid());
+      EXPECT_EQ(c.readBack->folder(*written->parentUuid())->name(), "Trips");
+    }
+    EXPECT_TRUE(found);
+  }
 
   const auto sessions = c.readBack->importSessions();
   ASSERT_EQ(sessions.size(), 1u);
@@ -236,6 +262,21 @@ TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
   EXPECT_EQ(parents["Best"], "-");
   EXPECT_EQ(parents["Tremoline Import"], "Tremoline");
   EXPECT_EQ(c.readBack->importSessions().size(), 1u);
+
+  // Keywords and people stay on their versions; the ordinary keyword does not stand for the person.
+  std::set<std::string> onM1;
+  for (const auto& keyword :
+       c.readBack->keywords(c.readBack->version("M1").get()).value_or(std::vector<CatalogKeyword>{}))
+    onM1.insert(keyword.name.value_or("?"));
+  EXPECT_TRUE(onM1.count("Paris"));
+  EXPECT_TRUE(onM1.count("Alice"));
+  EXPECT_FALSE(onM1.count("ALICE"));
+
+  // TRIP and Trip are one keyword row; Rome hangs under it.
+  const auto rome = tree->node("Rome");
+  ASSERT_TRUE(rome && rome->parent() && rome->parent()->value());
+  EXPECT_EQ(rome->parent()->value()->name, "TRIP");
+  EXPECT_TRUE(tree->nodes("Trip").empty());
 }
 
 }  // namespace
@@ -251,6 +292,121 @@ TEST(LightroomCommandLineFixture, WritesTheSourceCatalog) {
   std::filesystem::remove_all(folder);
   const auto path = testing::buildLightroomSourceCatalog(folder);
   EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(LightroomExportFromFolders, AFolderTreeBecomesACatalogOurReaderReadsBack) {
+  tests::TemporaryFolder folder, store;
+  const fs::path root = folder.path() / "Photos";
+  tremoline::testing::buildSampleFolderTree(root);
+  // A second video of the same name in another folder: its own row and its own copy.
+  fs::create_directories(root / "other");
+  fs::copy_file(root / "clip.mp4", root / "other" / "clip.mp4");
+  auto source = FinderCatalogHelper::make(root.string(), {});
+  source->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  LightroomCatalogCreatorOptions options("FromFolders", LRLibraryVersion::v10, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  options._folderLayout = FolderLayoutType::YearMonth;
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  std::vector<std::string> names;
+  for (const auto& master : readBack->masters(nullptr)) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::exists(*master->masterPath())) << *master->masterPath();
+    names.push_back(fs::path(*master->masterPath()).filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"IMG_1.CR2", "IMG_1.JPG", "a.jpg", "b.jpg", "c.jpg", "undated.jpg"}));
+  EXPECT_EQ(readBack->versions(nullptr).size(), 6u);
+  const auto videos = readBack->videos(nullptr);
+  ASSERT_EQ(videos.size(), 2u);
+  EXPECT_NE(*videos[0]->videoPath(), *videos[1]->videoPath());
+  for (const auto& video : videos) EXPECT_TRUE(fs::exists(*video->videoPath())) << *video->videoPath();
+  EXPECT_EQ(readBack->videoVersions(nullptr).size(), 2u);
+
+  // Copies are placed by capture date; the folders of the tree are albums of the reader, and
+  // become collections holding their versions.
+  EXPECT_TRUE(fs::exists(folder.path() / "out" / "Masters" / "2021" / "3" / "a.jpg"));
+  std::map<std::string, std::size_t> albums;
+  for (const auto& id : readBack->albumIds()) {
+    const auto album = readBack->album(id);
+    albums[album->name()] = album->versionsUuids().size();
+  }
+  EXPECT_EQ(albums["2021"], 2u);
+  EXPECT_EQ(albums["pair"], 2u);
+  EXPECT_EQ(albums["corrupt"], 1u);
+  EXPECT_EQ(outcome.result->masterCount().actual, 6);
+  EXPECT_EQ(outcome.result->videoCount().actual, 2);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(LightroomExportFromTakeout, PeopleAreOnePersonKeywordPerNameAndPhotosOfOneNameKeepTheirOwnCopies) {
+  tests::TemporaryFolder folder;
+  tremoline::testing::writeTakeoutExport(folder.path() / "Takeout");
+  auto source = CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), {});
+  ASSERT_TRUE(source);
+  LightroomCatalogCreatorOptions options("FromTakeout", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  const auto masters = readBack->masters(nullptr);
+  EXPECT_EQ(static_cast<std::int64_t>(masters.size()), outcome.result->masterCount().expected);
+  std::set<std::string> paths;
+  for (const auto& master : masters) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::exists(*master->masterPath())) << *master->masterPath();
+    paths.insert(*master->masterPath());
+  }
+  EXPECT_EQ(paths.size(), masters.size()) << "two photos never share one copy";
+
+  // Anna, anna and Ben: one person keyword for each name, whatever its case.
+  std::map<std::string, int> people;
+  for (const auto& person : readBack->faces()) ++people[lightroomLowercased(person.name)];
+  EXPECT_EQ(people, (std::map<std::string, int>{{"anna", 1}, {"ben", 1}}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Lightroom's own empty catalogs, where the reference folder is beside the checkout.
+TEST(LightroomExportFromReference, EmptyCatalogsOfLightroomConvertIntoSoundCatalogs) {
+  const fs::path reference = fs::path(TREMOLINE_REFERENCE_DIR) / "lightroom";
+  if (!fs::exists(reference)) GTEST_SKIP() << "no reference catalogs at " << reference;
+  for (const std::string generation : {"1100000", "0700003"}) {
+    const fs::path catalog = reference / ("empty-catalog-db" + generation + ".lrcat");
+    if (!fs::exists(catalog)) continue;
+    tests::TemporaryFolder out;
+    LightroomCatalogCreatorOptions options("Empty", LRLibraryVersion::v9, out.path().string());
+    const auto outcome = convertIntoLightroom(LightroomCatalogHelper::make(catalog.string(), {}), options);
+    ASSERT_FALSE(outcome.error) << generation << ": " << errorText(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath) << generation;
+    EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{}) << generation;
+    // The source catalog is only read.
+    EXPECT_FALSE(fs::exists(catalog.string() + "-wal")) << generation;
+  }
 }
 
 }  // namespace

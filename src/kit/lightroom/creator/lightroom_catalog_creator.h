@@ -16,6 +16,7 @@
 #include "kit/lightroom/creator/adobe_lr_entity_generator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
 #include "kit/metadata/file_types.h"
+#include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
 
@@ -160,6 +161,10 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   std::optional<CatalogKeyword> _makeMissingPreviewKeyword(const std::string& reference, const std::string& category,
                                                            const std::optional<CatalogKeyword>& parent,
                                                            ConversionCoordinator& coordinator);
+
+  /// One "extra structure" issue per album, naming it, in list order.
+  static void _reportExtraAlbums(const std::vector<std::shared_ptr<AlbumDefinition>>& albums,
+                                 CatalogCreatorResult& result);
 
   /// Adds each task as a pre-task of the coordinator, in list order.
   void addPreTasks(ConversionCoordinator& coordinator, const std::vector<std::shared_ptr<CoordinatorTask>>& tasks);

@@ -134,6 +134,17 @@ std::optional<GenericEntity> LightroomCatalogCreator::_getLibraryFolderEntityFro
   return folder;
 }
 
+void LightroomCatalogCreator::_reportExtraAlbums(const std::vector<std::shared_ptr<AlbumDefinition>>& albums,
+                                                 CatalogCreatorResult& result) {
+  for (const auto& album : albums) {
+    if (!album) continue;
+    result.addIssue(CatalogCreatorIssueCategory::catalogStructure,
+                    CatalogCreatorIssueSubCategory::extraStructureInDestination(
+                        lightroomText("Catalog.AlbumNamed", {platform::FormatArg(album->name())})),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
+  }
+}
+
 void LightroomCatalogCreator::_addPersonKeywords(const std::vector<LRPersonDefinition>& faces,
                                                  const std::shared_ptr<CatalogKeywordTreeNode>& root) {
   if (faces.empty() || !root || !_entityGenerator) return;

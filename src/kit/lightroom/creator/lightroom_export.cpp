@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "core/db/database.h"
+#include "core/db/database_queue.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -26,6 +28,7 @@
 #include "kit/lightroom/tasks/lr_folder_tasks.h"
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
 #include "kit/lightroom/tasks/lr_library_file_creation_task.h"
+#include "kit/lightroom/tasks/lr_smart_collection_creation_task.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
 #include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
 #include "kit/lightroom/tasks/lr_version_keywords_tasks.h"
@@ -99,6 +102,19 @@ std::string numberedName(const std::string& name, int n) {
 bool fileExists(const std::string& path) {
   std::error_code error;
   return fs::exists(path, error);
+}
+
+// The volume a missing file would be on: that of its nearest existing folder, unless the path names
+// a volume of its own ("/Volumes/<name>/...") that is not mounted.
+std::optional<CatalogVolume> volumeOfMissingFile(const std::string& path) {
+  if (auto volume = CatalogVolume::fromURL(path, false)) return volume;
+  if (path.rfind("/Volumes/", 0) == 0) return CatalogVolume::fromURL(path, true);
+  std::error_code error;
+  for (fs::path folder = fs::path(path).parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    if (fs::is_directory(folder, error)) return CatalogVolume::fromURL(folder.string(), false);
+    if (folder == folder.root_path()) break;
+  }
+  return std::nullopt;
 }
 
 bool isCatalogKind(const CatalogType& type, std::initializer_list<CatalogTypeID> ids) {
@@ -259,12 +275,7 @@ struct ExportRun {
       coordinator.registerAlbum(previewsCollection);
       extras.push_back(previewsCollection);
     }
-    for (const auto& album : extras) {
-      issue(CatalogCreatorIssueCategory::catalogStructure,
-            CatalogCreatorIssueSubCategory::extraStructureInDestination(
-                lightroomText("Catalog.AlbumNamed", {platform::FormatArg(album->name())})),
-            CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
-    }
+    LightroomCatalogCreator::_reportExtraAlbums({extras.begin(), extras.end()}, result);
   }
 
   // ---- step 2 ----
@@ -471,7 +482,7 @@ struct ExportRun {
       }
       bool copied = !master->fileIsReference() || copyMasters;
       if (master->fileIsReference() && copyMasters && !fileExists(*masterPath)) {
-        const auto masterVolume = CatalogVolume::fromURL(*masterPath, false);
+        const auto masterVolume = volumeOfMissingFile(*masterPath);
         if (masterVolume && masterVolume->isOnline()) {
           issue(CatalogCreatorIssueCategory::catalogContent,
                 CatalogCreatorIssueSubCategory::missingDataInDestination(
@@ -541,7 +552,7 @@ struct ExportRun {
 
       const auto versions = coordinator.versions(*master);
       if (!versions) {
-        if (lightroom_export_tasks::isCorruptedApertureMaster(*master))
+        if (lightroom_export_tasks::isCorruptedApertureMaster(coordinator.sourceCatalogType(), *master))
           coordinator.registerCorruptedMaster(master, master->uuid());
         continue;
       }
@@ -876,6 +887,41 @@ struct ExportRun {
     return path;
   }
 
+  // A Lightroom source's own smart collections keep their rules, which are in Lightroom's notation
+  // already; those the new catalog has from its template are not written twice.
+  void carrySmartCollections() {
+    if (coordinator.sourceCatalogType().rawValue() != rawValue(CatalogTypeID::Lightroom)) return;
+    auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer());
+    if (!smart) return;
+    std::set<std::pair<std::string, std::string>> present;
+    if (const auto databases = creator.openDatabases(); databases.main) {
+      databases.main->read([&](core::db::Database& db) {
+        for (const auto& row :
+             db.fetchAll("SELECT c.name AS name, coalesce(cc.content, '') AS content FROM AgLibraryCollection c "
+                         "LEFT JOIN AgLibraryCollectionContent cc ON cc.collection = c.id_local "
+                         "WHERE c.creationId = 'com.adobe.ag.library.smart_collection'")) {
+          present.insert({row.get<std::string>("name").value_or(""), row.get<std::string>("content").value_or("")});
+        }
+      });
+    }
+    for (const auto& album : smart->smartAlbums()) {
+      if (!album || present.count({album->name(), album->queryString()})) continue;
+      std::optional<std::string> parentId;
+      std::optional<GenericEntity> parentEntity;
+      if (const auto parent = album->parentUuid()) {
+        if (auto set = std::dynamic_pointer_cast<LightroomAlbumSetDefinition>(coordinator.albumSet(*parent))) {
+          parentId = set->uuid();
+          parentEntity = set->entity;
+        } else if (auto entity = generator.entity(*parent, std::string("__CollectionSets__"))) {
+          parentId = entity->key();
+          parentEntity = entity;
+        }
+      }
+      core(LRSmartCollectionCreationTask::withCriteria(album->queryString(), album->name(), album->uuid(), parentId,
+                                                       parentEntity));
+    }
+  }
+
   bool processCollections() {
     for (const auto& set : {tremolineSet, albumsSet, projectsSet}) {
       if (set) addSetTask(*set, nullptr, true);
@@ -979,6 +1025,7 @@ struct ExportRun {
           addSetTask(*set, parent, false);
         }
       }
+      carrySmartCollections();
       for (const auto& album :
            {importCollection, exactCollection, approxCollection, lossyCollection, complexStacksCollection}) {
         addCollectionTask(*album, tremolineSet, true);
@@ -1054,6 +1101,12 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
   const auto cancelNow = [&] {
     coordinator.finishCancellation();
     result.setIsCancelled(true);
+    // The prepared catalog stays where it is, without content: say so.
+    const std::string where = _databaseURL.value_or(_options.outputFolderPath());
+    result.addIssue(CatalogCreatorIssueCategory::taskError,
+                    CatalogCreatorIssueSubCategory::message(
+                        lightroomText("Converter.CancelledPartialDestination", {platform::FormatArg(where)})),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, where));
     complete(result);
   };
   if (coordinator.isCancelled()) return cancelNow();

@@ -9,20 +9,23 @@
 #include "kit/lightroom/tasks/lr_stack_creation_task.h"
 #include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
 #include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
+#include "kit/lightroom/tasks/lr_video_virtual_copy_creation_task.h"
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
+#include "kit/lightroom/tasks/lr_virtual_copy_preview_creation_task.h"
 
 namespace tremoline::kit::lightroom_export_tasks {
 namespace {
 
-// The Lightroom reader's people and regions, seen through the generic face protocols.
+// The Lightroom reader's people and regions, seen through the face protocols the face task reads.
 class LightroomPerson final : public FaceDefinition {
  public:
-  explicit LightroomPerson(LightroomFaceDefinition face) : face_(std::move(face)) {}
-  std::string uuid() const override { return face_.uuid; }
-  std::string name() const override { return face_.name; }
+  explicit LightroomPerson(const LightroomFaceDefinition& face) : uuid_(face.uuid), name_(face.name) {}
+  std::string uuid() const override { return uuid_; }
+  std::string name() const override { return name_; }
 
  private:
-  LightroomFaceDefinition face_;
+  std::string uuid_;
+  std::string name_;
 };
 
 class LightroomRegion final : public DetectedFaceInVersion {
@@ -61,12 +64,16 @@ TaskPtr virtualCopyCreation(std::int64_t masterIdLocal, const std::string& maste
   return std::make_shared<LRVirtualCopyCreationTask>(masterIdLocal, masterUuid, uuid, isMasterVersion,
                                                      masterFileEntity);
 }
-TaskPtr virtualCopyPreviewCreation(const MasterDefinitionPtr&, const VersionDefinitionPtr&, std::int64_t,
-                                   const std::string&, const std::string&, const GenericEntity&) {
-  return nullptr;
+TaskPtr virtualCopyPreviewCreation(const MasterDefinitionPtr& previewMaster, const VersionDefinitionPtr& previewVersion,
+                                   std::int64_t masterIdLocal, const std::string& originalVersionUuid,
+                                   const std::string& newVersionUuid, const GenericEntity& masterForPreviewFileEntity) {
+  return std::make_shared<LRVirtualCopyPreviewCreationTask>(
+      masterIdLocal, previewMaster, previewVersion, originalVersionUuid, newVersionUuid, masterForPreviewFileEntity);
 }
-TaskPtr videoVirtualCopyCreation(std::int64_t, const std::string&, const std::string&, bool, const GenericEntity&) {
-  return nullptr;
+TaskPtr videoVirtualCopyCreation(std::int64_t masterIdLocal, const std::string& masterUuid, const std::string& uuid,
+                                 bool isMasterVersion, const GenericEntity& rootVideoFileEntity) {
+  return std::make_shared<LRVideoVirtualCopyCreationTask>(masterIdLocal, masterUuid, uuid, isMasterVersion,
+                                                          rootVideoFileEntity);
 }
 TaskPtr stackCreation(const GenericEntity& entity, const StackDefinitionPtr& stack,
                       const std::string& collectionAlbum) {
@@ -74,6 +81,7 @@ TaskPtr stackCreation(const GenericEntity& entity, const StackDefinitionPtr& sta
 }
 
 void addDetectedFaceTasks(ConversionCoordinator& coordinator) {
+  // The Lightroom reader names its people apart from the generic face capability.
   auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader());
   if (!lightroom) return;
   std::vector<LightroomFaceDefinition> people;
@@ -107,6 +115,11 @@ void addEntityCounterTask(ConversionCoordinator& coordinator, std::shared_ptr<Ad
                       CoordinatorTaskType::postFileTask);
 }
 
-bool isCorruptedApertureMaster(const MasterDefinition&) { return false; }
+bool isCorruptedApertureMaster(const CatalogType& source, const MasterDefinition& master) {
+  const bool aperture = source.rawValue() == rawValue(CatalogTypeID::Aperture) ||
+                        source.rawValue() == rawValue(CatalogTypeID::MigratedAperture);
+  const auto* pair = dynamic_cast<const MasterWithAlternate*>(&master);
+  return aperture && pair && !pair->alternateMasterUuid();
+}
 
 }  // namespace tremoline::kit::lightroom_export_tasks

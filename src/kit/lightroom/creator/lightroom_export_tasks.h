@@ -39,7 +39,7 @@ void addDetectedFaceTasks(ConversionCoordinator& coordinator);
 /// The "Adobe_entityIDCounter" task, run after every other task so that the counter covers every
 /// identifier drawn.
 void addEntityCounterTask(ConversionCoordinator& coordinator, std::shared_ptr<AdobeLREntityGenerator> generator);
-/// An Aperture master without versions and without alternate master.
-bool isCorruptedApertureMaster(const MasterDefinition& master);
+/// Whether a master the reader gives no versions for is an Aperture master without alternate master.
+bool isCorruptedApertureMaster(const CatalogType& source, const MasterDefinition& master);
 
 }  // namespace tremoline::kit::lightroom_export_tasks

@@ -81,6 +81,29 @@ LRSmartCollectionCreationTask::LRSmartCollectionCreationTask(const std::string& 
       colorTag(tag),
       isExtra(extra) {}
 
+LRSmartCollectionCreationTask::LRSmartCollectionCreationTask(RawCriteria, std::string criteria, std::string name,
+                                                             std::string collectionUuid,
+                                                             std::optional<std::string> parentId,
+                                                             std::optional<GenericEntity> parent)
+    : insertQuery(kInsertCollection),
+      changeContentQuery(kInsertContent),
+      changeCounterQuery(kInsertChangeCounter),
+      changeLabelQuery(kInsertLabel),
+      uuid(std::move(collectionUuid)),
+      collectionName(std::move(name)),
+      collectionCriteria(std::move(criteria)),
+      parentCollectionId(std::move(parentId)),
+      parentEntity(std::move(parent)),
+      isExtra(false) {}
+
+std::shared_ptr<LRSmartCollectionCreationTask> LRSmartCollectionCreationTask::withCriteria(
+    std::string criteria, std::string collectionName, std::string uuid, std::optional<std::string> parentCollectionId,
+    std::optional<GenericEntity> parentEntity) {
+  return std::shared_ptr<LRSmartCollectionCreationTask>(
+      new LRSmartCollectionCreationTask(RawCriteria{}, std::move(criteria), std::move(collectionName), std::move(uuid),
+                                        std::move(parentCollectionId), std::move(parentEntity)));
+}
+
 std::string LRSmartCollectionCreationTask::description() const {
   return "LRSmartCollectionCreationTask " + collectionName + " for criteria " + collectionCriteria;
 }

@@ -26,6 +26,13 @@ class LRSmartCollectionCreationTask final : public SQLiteDatabaseCoordinatorTask
   LRSmartCollectionCreationTask(const std::string& keyword, std::string collectionName, std::string uuid,
                                 std::optional<PhotoColorTag> colorTag, bool isExtra);
 
+  /// A smart collection whose rule is already in Lightroom's notation (a Lightroom source's own),
+  /// below an optional collection set.
+  static std::shared_ptr<LRSmartCollectionCreationTask> withCriteria(std::string criteria, std::string collectionName,
+                                                                     std::string uuid,
+                                                                     std::optional<std::string> parentCollectionId,
+                                                                     std::optional<GenericEntity> parentEntity);
+
   /// Needs an LRTaskContext; throws the database layer's error unchanged, leaving no row.
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
                                   ConversionCoordinator& coordinator) override;
@@ -46,6 +53,12 @@ class LRSmartCollectionCreationTask final : public SQLiteDatabaseCoordinatorTask
   const LRCollectionType collectionType = LRCollectionType::SmartCollection;
   const std::optional<PhotoColorTag> colorTag;
   const bool isExtra;
+
+ private:
+  struct RawCriteria {};
+  LRSmartCollectionCreationTask(RawCriteria, std::string criteria, std::string collectionName, std::string uuid,
+                                std::optional<std::string> parentCollectionId,
+                                std::optional<GenericEntity> parentEntity);
 };
 
 }  // namespace tremoline::kit

@@ -51,6 +51,12 @@ std::string buildLightroomSourceCatalog(const fs::path& folder) {
   const auto paris = f.addKeyword("KW-PARIS", "Paris", places);
   f.addKeyword("KW-ALICE-WORD", "ALICE", places);
   const auto alice = f.addKeyword("KW-ALICE", "Alice", std::nullopt, std::string("person"));
+  // Two spellings of one keyword, the second with a child: they become one row, which the child
+  // must hang under.
+  f.addKeyword("KW-TRIP-UPPER", "TRIP", std::nullopt);
+  const auto trip = f.addKeyword("KW-TRIP", "Trip", std::nullopt);
+  const auto rome = f.addKeyword("KW-ROME", "Rome", trip);
+  f.tagImage(m4, rome);
   f.tagImage(m1, paris);
   f.tagImage(m1, alice);
   const auto face = f.addFace(m1, 0.25, 0.375, 0.5, 0.375, 0.25, 0.5, 0.5, 0.5, "AB");
@@ -60,6 +66,8 @@ std::string buildLightroomSourceCatalog(const fs::path& folder) {
   const auto parisAlbum = f.addCollection("Paris", "com.adobe.ag.library.collection", trips, 0);
   f.addCollectionImage(parisAlbum, m1);
   f.addCollectionImage(parisAlbum, v1a);
+  const auto smart = f.addCollection("Four stars and up", "com.adobe.ag.library.smart_collection", trips, 0);
+  f.addSmartCollectionContent(smart, "s = { { criteria = \"rating\", operation = \">=\", value = 4 } }");
   const auto best = f.addCollection("Best", "com.adobe.ag.library.collection");
   f.addCollectionImage(best, m2);
 

@@ -13,8 +13,10 @@ namespace tremoline::kit::testing {
 ///                          Alice; in the import session "Trip"
 ///   Photos/2019/IMG_2.CR2  raw master M2, in the import session "Trip"
 ///   Photos/2020/IMG_1.jpg  master M4: the same file name as M1 in another folder
-///   keyword "ALICE" (ordinary, under Places) beside the person Alice
-///   collection set Trips holding the collection Paris (M1, V1A); top-level collection Best (M2)
+///   keyword "ALICE" (ordinary, under Places) beside the person Alice; keywords TRIP and Trip, Rome
+///   under Trip, on M4
+///   collection set Trips holding the collection Paris (M1, V1A) and the smart collection "Four
+///   stars and up"; top-level collection Best (M2)
 ///   a folder stack of M2 and M1; a face of Alice on M1
 /// and returns the path of the catalog file.
 std::string buildLightroomSourceCatalog(const std::filesystem::path& folder);
