@@ -44,6 +44,7 @@ bool GooglePhotoCatalogHelper::load(CatalogLoadingHint) {
   content_.load();
   // A second load makes new definitions, which read their files again when handed out.
   readMasters_.clear();
+  summary_.reset();
   for (const auto& [key, media] : content_.images) {
     auto master = std::make_shared<GooglePhotoMasterDefinition>(media);
     masters_[key] = master;
@@ -87,10 +88,11 @@ void GooglePhotoCatalogHelper::readVideo(GooglePhotoVideoMasterDefinition& video
   video.readIOProperties();
 }
 
-std::optional<CatalogInfo> GooglePhotoCatalogHelper::getInfo() {
-  std::lock_guard lock(mutex_);
+// Writers ask for the summary again and again while they convert: what the load found is summed up
+// once per load; the volume is looked up each time, as it may go offline.
+const CatalogInfo& GooglePhotoCatalogHelper::summary() {
+  if (summary_) return *summary_;
   CatalogInfo info(getCatalogType(), rootPath_);
-  info.volume = CatalogVolume::fromURL(rootPath_, true);
   info.databaseVersion = "0";
   info.photoCount = content_.photoCount();
   info.videoCount = content_.videoCount();
@@ -101,16 +103,24 @@ std::optional<CatalogInfo> GooglePhotoCatalogHelper::getInfo() {
   for (const auto& [key, media] : content_.images) size += media.fileSize.value_or(0);
   for (const auto& [key, media] : content_.videos) size += media.fileSize.value_or(0);
   info.sizeOnDisk = size;
+  return *(summary_ = std::move(info));
+}
+
+std::optional<CatalogInfo> GooglePhotoCatalogHelper::getInfo() {
+  std::lock_guard lock(mutex_);
+  CatalogInfo info = summary();
+  info.volume = CatalogVolume::fromURL(rootPath_, true);
   return info;
 }
 
 std::shared_ptr<CatalogSignature> GooglePhotoCatalogHelper::signature() {
   std::lock_guard lock(mutex_);
+  const auto& info = summary();
   return std::make_shared<CatalogSignature>(
       false, "FileSystem", std::string("0"), static_cast<int64_t>(masters_.size()),
       static_cast<int64_t>(versions_.size()), static_cast<int64_t>(videoMasters_.size()),
-      static_cast<int64_t>(videoVersions_.size()), static_cast<int64_t>(albums_.size()), std::nullopt,
-      content_.earliestPhotoTakenDate(), content_.latestPhotoTakenDate());
+      static_cast<int64_t>(videoVersions_.size()), static_cast<int64_t>(albums_.size()), std::nullopt, info.startDate,
+      info.endDate);
 }
 
 std::vector<std::string> GooglePhotoCatalogHelper::masterFolders() {

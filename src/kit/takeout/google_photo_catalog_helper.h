@@ -6,12 +6,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/catalog_info.h"
 #include "kit/takeout/google_photo_definitions.h"
 #include "kit/takeout/takeout_catalog_content.h"
 
@@ -94,6 +96,7 @@ class GooglePhotoCatalogHelper final : public HasMasterVersion,
   std::optional<TakeoutContainer> projectsRoot() const;
 
  private:
+  const CatalogInfo& summary();
   void readMaster(GooglePhotoMasterDefinition& master);
   void readVideo(GooglePhotoVideoMasterDefinition& video);
 
@@ -109,6 +112,7 @@ class GooglePhotoCatalogHelper final : public HasMasterVersion,
   std::map<std::string, std::shared_ptr<GooglePhotoAlbum>> albums_;
   std::map<std::string, std::shared_ptr<GooglePhotoProjectDefinition>> projects_;
   std::set<std::string> readMasters_;
+  std::optional<CatalogInfo> summary_;
 };
 
 }  // namespace tremoline::kit

@@ -85,8 +85,16 @@ TEST_F(TakeoutReader, SummaryAndSignature) {
 TEST_F(TakeoutReader, SecondLoadReadsTheFilesAgain) {
   const std::string first = md5("title:IMG_0001.jpgphotoTakenTime:1600000000");
   ASSERT_TRUE(reader->version(first)->metadata());
+  EXPECT_EQ(reader->getInfo()->photoCount->jpegMasterCount, 8);
+  testing::writeTakeoutMedia(folder.path() / "Photos from 2022" / "new.jpg", 12);
+  testing::writeTakeoutText(folder.path() / "Photos from 2022" / "new.jpg.json",
+                            testing::takeoutPhotoJson("new.jpg", "1650000000"));
   ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
-  EXPECT_EQ(reader->masterIds().size(), 8u);
+  EXPECT_EQ(reader->masterIds().size(), 9u);
+  // The summary follows the second load.
+  EXPECT_EQ(reader->getInfo()->photoCount->jpegMasterCount, 9);
+  EXPECT_EQ(reader->getInfo()->endDate, Date(std::chrono::seconds(1650000000)));
+  EXPECT_EQ(reader->signature()->masterCount(), 9);
   const auto version = reader->version(first);
   ASSERT_TRUE(version && version->metadata());
   EXPECT_EQ(version->caption(), "At the lake");

@@ -7,13 +7,18 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/file_types.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/takeout/google_photo_catalog_helper.h"
+#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -48,7 +53,7 @@ class TakeoutConversion : public ::testing::Test {
     if (zone) savedZone_ = zone;
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    takeoutRoot = testing::writeTakeoutExport(folder.path() / "Takeout");
+    takeoutRoot = tremoline::testing::writeTakeoutExport(folder.path() / "Takeout");
     listingBefore = listing(folder.path() / "Takeout");
   }
   void TearDown() override {
@@ -138,7 +143,7 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
   // The cut JSON name and the supplemental one were paired.
   const auto cut = XMPFile::fromFile((masters / "PXL_20200612_123456789_holiday_at_the_lake_side.xmp").string());
   ASSERT_TRUE(cut);
-  EXPECT_EQ(cut->valueAtPath({"dc:title", "rdf:Alt", "rdf:li"}), testing::takeoutLongName);
+  EXPECT_EQ(cut->valueAtPath({"dc:title", "rdf:Alt", "rdf:li"}), tremoline::testing::takeoutLongName);
   EXPECT_EQ(cut->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"}), std::vector<std::string>{"Anna"});
   const auto supplemental = XMPFile::fromFile((masters / "IMG_0002.xmp").string());
   ASSERT_TRUE(supplemental);
@@ -159,6 +164,79 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
   EXPECT_NE(takeout->loadFailures().front().find("broken.jpg.json"), std::string::npos);
 
   // The takeout is only read.
+  EXPECT_EQ(listing(folder.path() / "Takeout"), listingBefore);
+}
+
+// The albums and projects come back as collections with the photos and videos of their folders, and
+// the people as person keywords of the photos that name them.
+TEST_F(TakeoutConversion, IntoLightroomAndBack) {
+  auto reader =
+      CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader);
+  LightroomCatalogCreatorOptions options("Takeout", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(reader, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+
+  auto back = LightroomCatalogHelper::make(*outcome.catalogPath, CatalogHelperConfiguration{});
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->load(CatalogLoadingHint::standard));
+
+  // Photos by file name in each album of the same name; videos are left out of the comparison.
+  std::map<std::string, std::set<std::string>> albums;
+  for (const auto& album : back->albums()) {
+    auto& names = albums[album->name()];
+    for (const auto& uuid : album->versionsUuids())
+      if (const auto version = back->version(uuid);
+          version && version->versionName() && !isVideoPath(*version->versionName()))
+        names.insert(*version->versionName());
+  }
+  using Names = std::set<std::string>;
+  EXPECT_EQ(albums["Trip"], (Names{"IMG_0001.jpg", "IMG_0100.jpg"}));
+  EXPECT_EQ(albums["Photos from 2021"], Names{"IMG_0001.jpg"});
+  EXPECT_EQ(albums["Photos from 2020"], (Names{"IMG_0001.jpg", "IMG_0001(1).jpg", tremoline::testing::takeoutLongName,
+                                               "IMG_0002.jpg", "IMG_0002-edited.jpg", "broken.jpg"}));
+
+  std::map<std::string, CatalogKeyword> people;
+  for (const auto& keyword : back->keywordManager()->allKeywords())
+    if (keyword.type == CatalogKeywordType::person && keyword.name) people.emplace(*keyword.name, keyword);
+  EXPECT_TRUE(people.count("Anna"));
+  EXPECT_TRUE(people.count("Ben"));
+
+  // The people of each photo, by the takeout file its master names.
+  std::map<std::string, Names> peopleOf;
+  for (const auto& version : back->versions(nullptr)) {
+    const auto path = version->masterPath();
+    if (!path) continue;
+    auto& names = peopleOf[fs::relative(*path, takeoutRoot).string()];
+    if (const auto keywords = back->keywords(version.get()))
+      for (const auto& keyword : *keywords)
+        if (keyword.type == CatalogKeywordType::person && keyword.name) names.insert(*keyword.name);
+  }
+  EXPECT_EQ(peopleOf["Photos from 2020/IMG_0001.jpg"], (Names{"Anna", "Ben"}));
+  EXPECT_EQ(peopleOf[std::string("Photos from 2020/") + tremoline::testing::takeoutLongName], Names{"Anna"});
+  EXPECT_EQ(peopleOf["Photos from 2020/IMG_0002.jpg"], Names{});
+  EXPECT_EQ(peopleOf.size(), 8u);
+  // Lightroom matches keyword names without regard to case: "anna" of 2021 is its "Anna".
+  EXPECT_EQ(peopleOf["Photos from 2021/IMG_0001.jpg"], Names{"Anna"});
+
+  // The clip, with the length and size the video probe found, in its project's collection.
+  const auto videos = back->videos(nullptr);
+  ASSERT_EQ(videos.size(), 1u);
+  EXPECT_EQ(videos.front()->videoPath(), (takeoutRoot / "Photos from 2020/clip.mp4").string());
+  ASSERT_TRUE(videos.front()->duration());
+  EXPECT_NEAR(*videos.front()->duration(), 0.4, 0.1);
+  EXPECT_EQ(videos.front()->pixelWidth(), 44.0);
+  const auto videoVersions = back->videoVersions(nullptr);
+  ASSERT_EQ(videoVersions.size(), 1u);
+  bool inProject = false;
+  for (const auto& album : back->albums())
+    if (album->name() == "Photos from 2020")
+      inProject = album->versionsUuids().count(videoVersions.front()->uuid()) > 0;
+  EXPECT_TRUE(inProject);
+
+  // The catalog refers to the takeout's files and leaves them as they were.
   EXPECT_EQ(listing(folder.path() / "Takeout"), listingBefore);
 }
 
