@@ -786,6 +786,39 @@ std::optional<std::vector<CatalogKeyword>> FinderCatalogHelper::keywords(const P
   return list;
 }
 
+void FinderCatalogHelper::setCatalogUUID(std::string uuid) {
+  auto& root = integrity_.rootFolder();
+  root.catalogIntegrityUuid = uuid;
+  root.uuid = std::move(uuid);
+}
+
+std::optional<std::vector<VersionPreview>> FinderCatalogHelper::allPreviews(const VersionDefinition& forVersion) {
+  const auto* version = dynamic_cast<const FinderVersionDefinition*>(&forVersion);
+  if (!version || !version->sideCarPath()) return std::nullopt;
+  std::vector<VersionPreview> previews;
+  // Only ON1 renders previews of its versions; the version carries it once its store was read.
+  if (version->sideCarType() == SideCarType::on1 && version->previewPath()) {
+    previews.emplace_back(version->uuid(), PreviewQuality::largeSize, ImageType::JPG, version->previewWidth(),
+                          version->previewHeight(), version->previewPath(), std::nullopt, std::nullopt, std::nullopt,
+                          std::nullopt);
+  }
+  return previews;
+}
+
+std::optional<VersionPreview> FinderCatalogHelper::fullSizePreview(const VersionDefinition& forVersion) {
+  const auto previews = allPreviews(forVersion);
+  if (!previews) return std::nullopt;
+  // The later of two previews of one quality wins, as in the map of all previews.
+  for (auto it = previews->rbegin(); it != previews->rend(); ++it) {
+    if (it->quality() == PreviewQuality::fullSize) return *it;
+  }
+  return std::nullopt;
+}
+
+bool FinderCatalogHelper::hasPreview(const VersionDefinition& forVersion) {
+  return forVersion.fullSizePreviewPath().has_value() || forVersion.previewPath().has_value();
+}
+
 std::vector<std::string> FinderCatalogHelper::sideCars(const std::string& mediaPath) const {
   std::lock_guard lock(mutex_);
   auto found = sideCarsByMediaPath_.find(mediaPath);

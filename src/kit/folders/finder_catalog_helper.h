@@ -17,6 +17,7 @@
 #include "kit/folders/finder_catalog_integrity.h"
 #include "kit/folders/fs_catalog_helper.h"
 #include "kit/model/keywords.h"
+#include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -57,7 +58,8 @@ class FinderCatalogHelper final : public FSCatalogHelper,
                                   public HasOrganizationFolders,
                                   public HasAlbums,
                                   public HasKeywords,
-                                  public HasStableCatalogUUID,
+                                  public HasCustomCatalogUUID,
+                                  public HasPreviews,
                                   public CatalogHelperChangeComparable,
                                   public HasMetadataSync,
                                   public HasVolumes,
@@ -95,6 +97,13 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   std::string getCatalogURL() const override { return rootPath_; }
   const CatalogHelperConfiguration& configuration() const override { return configuration_; }
   std::string catalogUUID() const override { return integrity_.rootFolder().uuid; }
+  /// Takes effect in the integrity record; the next save of the integrity file stores it.
+  void setCatalogUUID(std::string uuid) override;
+
+  // The previews a version's sidecar offers: ON1's rendered large preview; XMP and DxO offer none.
+  std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& forVersion) override;
+  std::optional<VersionPreview> fullSizePreview(const VersionDefinition& forVersion) override;
+  bool hasPreview(const VersionDefinition& forVersion) override;
 
   // Masters and versions.
   std::vector<std::string> masterFolders() override;

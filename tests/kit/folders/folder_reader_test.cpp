@@ -179,6 +179,17 @@ TEST(FolderReader, LoadingTwiceKeepsTheUuids) {
   EXPECT_FALSE(fs::exists(tree.root / "kesp-integrity.json"));
 }
 
+TEST(FolderReader, ASetIdentifierIsKeptByTheNextSnapshot) {
+  SampleTree tree;
+  auto first = tree.reader();
+  first->masters(nullptr);
+  first->setCatalogUUID("5E1F0000-0000-4000-8000-000000000001");
+  EXPECT_EQ(first->catalogUUID(), "5E1F0000-0000-4000-8000-000000000001");
+  EXPECT_EQ(first->integrity().rootFolder().catalogIntegrityUuid, "5E1F0000-0000-4000-8000-000000000001");
+  first->saveIntegritySnapshot();
+  EXPECT_EQ(tree.reader()->catalogUUID(), "5E1F0000-0000-4000-8000-000000000001");
+}
+
 TEST(FolderReader, TheFactoryBuildsTheReaderForAFolder) {
   SampleTree tree;
   tests::TemporaryFolder data;

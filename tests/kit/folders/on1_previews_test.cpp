@@ -88,6 +88,20 @@ TEST(ON1PreviewDatabases, AnEditedON1VersionGetsItsLargePreview) {
   auto plain = reader->version("P1");
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->previewPath());
+
+  // The reader offers the same preview through its previews answers.
+  const auto previews = reader->allPreviews(*edited);
+  ASSERT_TRUE(previews);
+  ASSERT_EQ(previews->size(), 1u);
+  EXPECT_EQ(previews->front().quality(), PreviewQuality::largeSize);
+  EXPECT_EQ(previews->front().path(), edited->previewPath());
+  EXPECT_TRUE(reader->hasPreview(*edited));
+  EXPECT_FALSE(reader->fullSizePreview(*edited));
+  const auto plainPreviews = reader->allPreviews(*plain);
+  ASSERT_TRUE(plainPreviews);  // it has a sidecar, only no preview
+  EXPECT_TRUE(plainPreviews->empty());
+  // Its own file stands as its full-size preview.
+  EXPECT_EQ(reader->hasPreview(*plain), plain->fullSizePreviewPath().has_value());
   EXPECT_EQ(ON1PreviewDatabases::instanceCount(), 1);
   reader->unLoadPreviewDatabases();
   EXPECT_EQ(ON1PreviewDatabases::instanceCount(), 0);
