@@ -853,6 +853,18 @@ std::int64_t LightroomCatalogHelper::offlineMasterCount() {
   return offlineMasters_;
 }
 
+struct LightroomCatalogHelper::MasterRows {
+  explicit MasterRows(Database& db)
+      : files(db, "AgLibraryFile", "id_local"),
+        iptc(db, "AgLibraryIPTC", "image"),
+        harvestedIptc(db, "AgHarvestedIptcMetadata", "image"),
+        harvestedExif(db, "AgHarvestedExifMetadata", "image") {}
+  LightroomRecordIndex<AgLibraryFile> files;
+  LightroomRecordIndex<AgLibraryIPTC> iptc;
+  LightroomRecordIndex<AgHarvestedIptcMetadata> harvestedIptc;
+  LightroomRecordIndex<AgHarvestedExifMetadata> harvestedExif;
+};
+
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     CancellationToken cancellation, const std::optional<std::set<std::string>>& filter) {
   if (masterMap_ && !filter) {
@@ -882,6 +894,10 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       const double total = static_cast<double>(count);
       startProgress(ProgressScope::masterScanning, count);
       std::int64_t built = 0;
+      // The masters come in id_global order: their rows beside are read into memory at once (for
+      // the whole catalog only; a few masters are looked up one by one).
+      std::optional<MasterRows> rows;
+      if (!filter) rows.emplace(db);
       db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
@@ -892,7 +908,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         std::shared_ptr<LightroomMasterDefinition> master;
         bool isOffline = false;
         try {
-          master = buildMaster(db, row, skipMetadata, isOffline);
+          master = buildMaster(db, row, skipMetadata, isOffline, rows ? &*rows : nullptr);
         } catch (const LightroomRecordError& error) {
           const auto id = optionalColumn<std::string>(row, "id_global")
                               .value_or("id_local=" + valueOf(row, "id_local").description());
@@ -932,7 +948,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
 }
 
 std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(Database& db, const Row& row,
-                                                                               bool skipMetadata, bool& isOffline) {
+                                                                               bool skipMetadata, bool& isOffline,
+                                                                               MasterRows* rows) {
   auto m = std::make_shared<LightroomMasterDefinition>();
   m->id_local = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   m->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
@@ -951,7 +968,7 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(D
   const auto original = localDate(valueOf(row, "originalCaptureTime"));
   m->_captureDate = original ? original : localDate(valueOf(row, "captureTime"));
 
-  const auto file = AgLibraryFile::fetch(db, rootFile);
+  const auto file = rows ? rows->files.find(rootFile) : AgLibraryFile::fetch(db, rootFile);
   if (!file) return nullptr;
   const auto folder = metadataHelper_._lrFolders.find(file->folder);
   if (folder == metadataHelper_._lrFolders.end()) return nullptr;
@@ -1005,9 +1022,10 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(D
     m->readIOProperties(
         !configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry));
   }
-  const auto iptc = AgLibraryIPTC::fetch(db, m->id_local);
-  auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, m->id_local);
-  auto harvestedExif = AgHarvestedExifMetadata::fetch(db, m->id_local);
+  const auto iptc = rows ? rows->iptc.find(m->id_local) : AgLibraryIPTC::fetch(db, m->id_local);
+  auto harvestedIptc = rows ? rows->harvestedIptc.find(m->id_local) : AgHarvestedIptcMetadata::fetch(db, m->id_local);
+  auto harvestedExif = rows ? rows->harvestedExif.find(m->id_local) : AgHarvestedExifMetadata::fetch(db, m->id_local);
+  // The packets are too large to hold for every master at once.
   const auto additional = Adobe_AdditionalMetadata::fetch(db, m->id_local);
   m->_metadata = std::make_shared<LightroomPhotoMetadata>(
       iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
@@ -1176,6 +1194,10 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
                                       : db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQuery);
         startProgress(ProgressScope::versionScanning, count.value_or(1));
         std::int64_t handled = 0;
+        // The versions of the whole catalog come in id_local order, as the rows beside them are
+        // scanned; one master's are looked up one by one.
+        std::optional<LightroomImageScans> scans;
+        if (!restrictTo) scans.emplace(db);
         const auto handle = [&](const Row& row) {
           if (!complete) return;
           if (cancellation && cancellation->isCancelled()) complete = false;
@@ -1198,7 +1220,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
               const auto m = masterMap_->find(found->second);
               if (m != masterMap_->end()) master = m->second.get();
             }
-            auto version = buildVersion(db, row, found->second, master, skipMetadata, &deferred);
+            auto version = buildVersion(db, row, found->second, master, skipMetadata, &deferred, scans ? &*scans : nullptr);
             result[found->second].push_back(version);
             if (deferred.size() >= kDecodingBatch) startDecoding();
           } catch (const LightroomRecordError& error) {
@@ -1242,7 +1264,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
 
 std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion(
     Database& db, const Row& row, const std::string& masterUuid, const LightroomMasterDefinition* master,
-    bool skipMetadata, std::vector<DeferredAdjustments>* deferred) {
+    bool skipMetadata, std::vector<DeferredAdjustments>* deferred, LightroomImageScans* scans) {
   const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
   auto v = std::make_shared<LightroomVersionDefinition>(requireColumn<std::string>(row, "id_global", "Adobe_images"),
@@ -1270,7 +1292,13 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
     v->_masterFileHeight = fh;
   }
   v->lrOrientation = lrImageOrientationFromRawValue(optionalColumn<std::string>(row, "orientation").value_or("AB"));
-  auto develop = Adobe_imageDevelopSettings::fetch(db, idLocal);
+  const auto decoded = [&]<class Record>(LightroomKeyedScan& scan) -> std::optional<Record> {
+    auto found = scan.first(idLocal);
+    if (!found) return std::nullopt;
+    return Record::decode(*found);
+  };
+  auto develop = scans ? decoded.operator()<Adobe_imageDevelopSettings>(scans->develop)
+                       : Adobe_imageDevelopSettings::fetch(db, idLocal);
   const bool swap = v->lrOrientation && swapsDimensions(*v->lrOrientation);
   if (develop && develop->croppedWidth && develop->croppedHeight) {
     if (!v->lrOrientation) {
@@ -1325,10 +1353,13 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
         masterMetadata->caption(), masterMetadata->copyright(), masterMetadata->exifData(), masterMetadata->iptcData(),
         masterMetadata->inflatedXmp(), metadataHelper_, master->_captureDate, v->_captureDate, rating);
   } else {
-    const auto iptc = AgLibraryIPTC::fetch(db, idLocal);
-    auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, idLocal);
-    auto harvestedExif = AgHarvestedExifMetadata::fetch(db, idLocal);
-    const auto additional = Adobe_AdditionalMetadata::fetch(db, idLocal);
+    const auto iptc = scans ? decoded.operator()<AgLibraryIPTC>(scans->iptc) : AgLibraryIPTC::fetch(db, idLocal);
+    auto harvestedIptc = scans ? decoded.operator()<AgHarvestedIptcMetadata>(scans->harvestedIptc)
+                               : AgHarvestedIptcMetadata::fetch(db, idLocal);
+    auto harvestedExif = scans ? decoded.operator()<AgHarvestedExifMetadata>(scans->harvestedExif)
+                               : AgHarvestedExifMetadata::fetch(db, idLocal);
+    const auto additional = scans ? decoded.operator()<Adobe_AdditionalMetadata>(scans->additional)
+                                  : Adobe_AdditionalMetadata::fetch(db, idLocal);
     v->_metadata = std::make_shared<LightroomPhotoMetadata>(
         iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
         std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
@@ -1340,7 +1371,11 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
   v->_colorTag = photoColorTagFromColorName(optionalColumn<std::string>(row, "colorLabels"));
 
   std::vector<std::int64_t> tags;
-  for (const auto& link : AgLibraryKeywordImage::fetchAll(db, idLocal)) tags.push_back(link.tag);
+  if (scans) {
+    for (const auto& link : scans->keywords.all(idLocal)) tags.push_back(AgLibraryKeywordImage::decode(link).tag);
+  } else {
+    for (const auto& link : AgLibraryKeywordImage::fetchAll(db, idLocal)) tags.push_back(link.tag);
+  }
   {
     std::lock_guard lock(kwvMutex_);
     kwvMap_[v->_uuid] = std::move(tags);
