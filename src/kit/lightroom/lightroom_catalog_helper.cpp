@@ -247,6 +247,11 @@ void LightroomCatalogHelper::completeProgress(ProgressScope scope) {
   publishProgress(scope);
 }
 
+// A whole-catalog pass visits the pages of the image tables again and again (the masters come in
+// id_global order): a larger page cache than SQLite's 2 MB saves most of the reads. The setting
+// writes nothing.
+void useLargeReadCache(Database& db) { db.execute("PRAGMA cache_size = -32768"); }
+
 template <class F>
 bool LightroomCatalogHelper::read(F&& body) {
   if (!dbQueue()) return false;
@@ -889,6 +894,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
   std::int64_t offline = 0;
   try {
     read([&](Database& db) {
+      useLargeReadCache(db);
       const auto count =
           std::max<std::int64_t>(1, db.fetchValue<std::int64_t>(q::kMastersSimpleCountQuery).value_or(1));
       const double total = static_cast<double>(count);
@@ -1171,6 +1177,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
   if (dbQueue()) {
     try {
       read([&](Database& db) {
+        if (!restrictTo) useLargeReadCache(db);
         const auto localGlobal = masterLocalGlobalMap(db);
         // One batch is decoded on the other processors while the next one is read; small batches
         // keep the develop texts waiting for decoding to a few megabytes.
