@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/db/database.h"
 #include "core/db/database_error.h"
@@ -1170,7 +1172,14 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
     incrementalVersionMap_.emplace();
   }
   const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
-  const std::set<std::string> accepted = restrictTo ? std::set<std::string>{restrictTo->_uuid} : masterIds();
+  // Hashed, as the versions are collected: every version looks its master up in them.
+  std::unordered_set<std::string> accepted;
+  if (restrictTo) {
+    accepted.insert(restrictTo->_uuid);
+  } else {
+    for (auto& id : masterIds()) accepted.insert(id);
+  }
+  std::unordered_map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> collected;
   Map result;
   bool complete = true;
   bool failed = false;
@@ -1228,7 +1237,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
               if (m != masterMap_->end()) master = m->second.get();
             }
             auto version = buildVersion(db, row, found->second, master, skipMetadata, &deferred, scans ? &*scans : nullptr);
-            result[found->second].push_back(version);
+            collected[found->second].push_back(version);
             if (deferred.size() >= kDecodingBatch) startDecoding();
           } catch (const LightroomRecordError& error) {
             const auto id = optionalColumn<std::string>(row, "id_global")
@@ -1252,6 +1261,16 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
     }
     // Observers see the pass end, whether it completed, failed or was cancelled.
     completeProgress(ProgressScope::versionScanning);
+  }
+  {
+    std::vector<std::string> ids;
+    ids.reserve(collected.size());
+    for (const auto& entry : collected) ids.push_back(entry.first);
+    std::sort(ids.begin(), ids.end());
+    for (auto& id : ids) {
+      auto list = std::move(collected[id]);
+      result.emplace_hint(result.end(), std::move(id), std::move(list));
+    }
   }
   // Only a whole, uncancelled reading becomes the cache.
   if (complete && !failed) {
