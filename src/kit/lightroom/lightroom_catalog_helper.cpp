@@ -861,11 +861,13 @@ std::int64_t LightroomCatalogHelper::offlineMasterCount() {
 }
 
 struct LightroomCatalogHelper::MasterRows {
-  explicit MasterRows(Database& db)
-      : files(db, "AgLibraryFile", "id_local"),
+  MasterRows(Database& db, std::string smartPreviews)
+      : smartPreviewsFolder(std::move(smartPreviews)),
+        files(db, "AgLibraryFile", "id_local"),
         iptc(db, "AgLibraryIPTC", "image"),
         harvestedIptc(db, "AgHarvestedIptcMetadata", "image"),
         harvestedExif(db, "AgHarvestedExifMetadata", "image") {}
+  std::string smartPreviewsFolder;  // the same for every master: made once
   LightroomRecordIndex<AgLibraryFile> files;
   LightroomRecordIndex<AgLibraryIPTC> iptc;
   LightroomRecordIndex<AgHarvestedIptcMetadata> harvestedIptc;
@@ -905,7 +907,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       // The masters come in id_global order: their rows beside are read into memory at once (for
       // the whole catalog only; a few masters are looked up one by one).
       std::optional<MasterRows> rows;
-      if (!filter) rows.emplace(db);
+      if (!filter) rows.emplace(db, smartPreviewsFolderPath());
       db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
@@ -997,7 +999,7 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(D
   isOffline = !local.has_value();
   m->fileUuid = file->id_global;
   if (!file->id_global.empty()) {
-    m->_previewPath = (fs::path(smartPreviewsFolderPath()) / file->id_global.substr(0, 1) /
+    m->_previewPath = (fs::path(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath()) / file->id_global.substr(0, 1) /
                        file->id_global.substr(0, 4) / (file->id_global + ".dng"))
                           .string();
   }
@@ -1131,6 +1133,12 @@ std::set<std::string> LightroomCatalogHelper::versionIds() {
   return idSet(q::kVersionsAllVersionIdsQuery, "id_global");
 }
 
+struct LightroomCatalogHelper::VersionRows {
+  VersionRows(Database& db, std::string previews) : previewsFolder(std::move(previews)), scans(db) {}
+  std::string previewsFolder;  // the same for every version: made once
+  LightroomImageScans scans;
+};
+
 struct LightroomCatalogHelper::DeferredAdjustments {
   std::shared_ptr<LightroomVersionDefinition> version;
   std::optional<Adobe_imageDevelopSettings> develop;
@@ -1212,8 +1220,8 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
         std::int64_t handled = 0;
         // The versions of the whole catalog come in id_local order, as the rows beside them are
         // scanned; one master's are looked up one by one.
-        std::optional<LightroomImageScans> scans;
-        if (!restrictTo) scans.emplace(db);
+        std::optional<VersionRows> rows;
+        if (!restrictTo) rows.emplace(db, previewsFolderPath());
         const auto handle = [&](const Row& row) {
           if (!complete) return;
           if (cancellation && cancellation->isCancelled()) complete = false;
@@ -1236,7 +1244,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
               const auto m = masterMap_->find(found->second);
               if (m != masterMap_->end()) master = m->second.get();
             }
-            auto version = buildVersion(db, row, found->second, master, skipMetadata, &deferred, scans ? &*scans : nullptr);
+            auto version = buildVersion(db, row, found->second, master, skipMetadata, &deferred, rows ? &*rows : nullptr);
             collected[found->second].push_back(version);
             if (deferred.size() >= kDecodingBatch) startDecoding();
           } catch (const LightroomRecordError& error) {
@@ -1290,7 +1298,9 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
 
 std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion(
     Database& db, const Row& row, const std::string& masterUuid, const LightroomMasterDefinition* master,
-    bool skipMetadata, std::vector<DeferredAdjustments>* deferred, LightroomImageScans* scans) {
+    bool skipMetadata, std::vector<DeferredAdjustments>* deferred, VersionRows* rows) {
+  LightroomImageScans* scans = rows ? &rows->scans : nullptr;
+  const auto previewsFolder = [&] { return rows ? rows->previewsFolder : previewsFolderPath(); };
   const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
   auto v = std::make_shared<LightroomVersionDefinition>(requireColumn<std::string>(row, "id_global", "Adobe_images"),
@@ -1346,13 +1356,13 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
     v->pyramidUuid = preview->second.uuid;
     v->_digest = preview->second.digest;
     v->_pyramidPreviewPath =
-        (fs::path(previewsFolderPath()) / pyramidPreviewRelativePath(preview->second.uuid, preview->second.digest))
+        (fs::path(previewsFolder()) / pyramidPreviewRelativePath(preview->second.uuid, preview->second.digest))
             .string();
   } else if (master && master->fileUuid && develop && develop->digest) {
     v->_digest = develop->digest;
     v->pyramidUuid = master->fileUuid;
     v->_pyramidPreviewPath =
-        (fs::path(previewsFolderPath()) / pyramidPreviewRelativePath(*master->fileUuid, *develop->digest)).string();
+        (fs::path(previewsFolder()) / pyramidPreviewRelativePath(*master->fileUuid, *develop->digest)).string();
   }
   v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchtime"));
   if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));

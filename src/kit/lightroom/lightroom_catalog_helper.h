@@ -306,12 +306,13 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> versionsToMasterMap(
       CancellationToken cancellation, const LightroomMasterDefinition* restrictTo);
   struct DeferredAdjustments;
+  struct VersionRows;
   /// With `deferred`, the version's develop settings are left there to be decoded in a batch.
   std::shared_ptr<LightroomVersionDefinition> buildVersion(core::db::Database& db, const core::db::Row& row,
                                                            const std::string& masterUuid,
                                                            const LightroomMasterDefinition* master, bool skipMetadata,
                                                            std::vector<DeferredAdjustments>* deferred = nullptr,
-                                                           LightroomImageScans* scans = nullptr);
+                                                           VersionRows* rows = nullptr);
   /// Builds the adjustments of the deferred versions on every processor.
   static void decodeDeferredAdjustments(const std::vector<DeferredAdjustments>& deferred, bool skipMetadata);
   /// Reports the decoded versions whose develop settings could not be read, in reading order.
