@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/db/database.h"
 #include "core/db/database_error.h"
@@ -246,6 +248,11 @@ void LightroomCatalogHelper::completeProgress(ProgressScope scope) {
   progress->setCompletedUnitCount(progress->totalUnitCount());
   publishProgress(scope);
 }
+
+// A whole-catalog pass visits the pages of the image tables again and again (the masters come in
+// id_global order): a larger page cache than SQLite's 2 MB saves most of the reads. The setting
+// writes nothing.
+void useLargeReadCache(Database& db) { db.execute("PRAGMA cache_size = -32768"); }
 
 template <class F>
 bool LightroomCatalogHelper::read(F&& body) {
@@ -853,6 +860,20 @@ std::int64_t LightroomCatalogHelper::offlineMasterCount() {
   return offlineMasters_;
 }
 
+struct LightroomCatalogHelper::MasterRows {
+  MasterRows(Database& db, std::string smartPreviews)
+      : smartPreviewsFolder(std::move(smartPreviews)),
+        files(db, "AgLibraryFile", "id_local"),
+        iptc(db, "AgLibraryIPTC", "image"),
+        harvestedIptc(db, "AgHarvestedIptcMetadata", "image"),
+        harvestedExif(db, "AgHarvestedExifMetadata", "image") {}
+  std::string smartPreviewsFolder;  // the same for every master: made once
+  LightroomRecordIndex<AgLibraryFile> files;
+  LightroomRecordIndex<AgLibraryIPTC> iptc;
+  LightroomRecordIndex<AgHarvestedIptcMetadata> harvestedIptc;
+  LightroomRecordIndex<AgHarvestedExifMetadata> harvestedExif;
+};
+
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     CancellationToken cancellation, const std::optional<std::set<std::string>>& filter) {
   if (masterMap_ && !filter) {
@@ -877,11 +898,16 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
   std::int64_t offline = 0;
   try {
     read([&](Database& db) {
+      useLargeReadCache(db);
       const auto count =
           std::max<std::int64_t>(1, db.fetchValue<std::int64_t>(q::kMastersSimpleCountQuery).value_or(1));
       const double total = static_cast<double>(count);
       startProgress(ProgressScope::masterScanning, count);
       std::int64_t built = 0;
+      // The masters come in id_global order: their rows beside are read into memory at once (for
+      // the whole catalog only; a few masters are looked up one by one).
+      std::optional<MasterRows> rows;
+      if (!filter) rows.emplace(db, smartPreviewsFolderPath());
       db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
@@ -892,7 +918,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         std::shared_ptr<LightroomMasterDefinition> master;
         bool isOffline = false;
         try {
-          master = buildMaster(db, row, skipMetadata, isOffline);
+          master = buildMaster(db, row, skipMetadata, isOffline, rows ? &*rows : nullptr);
         } catch (const LightroomRecordError& error) {
           const auto id = optionalColumn<std::string>(row, "id_global")
                               .value_or("id_local=" + valueOf(row, "id_local").description());
@@ -932,7 +958,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
 }
 
 std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(Database& db, const Row& row,
-                                                                               bool skipMetadata, bool& isOffline) {
+                                                                               bool skipMetadata, bool& isOffline,
+                                                                               MasterRows* rows) {
   auto m = std::make_shared<LightroomMasterDefinition>();
   m->id_local = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   m->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
@@ -951,7 +978,7 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(D
   const auto original = localDate(valueOf(row, "originalCaptureTime"));
   m->_captureDate = original ? original : localDate(valueOf(row, "captureTime"));
 
-  const auto file = AgLibraryFile::fetch(db, rootFile);
+  const auto file = rows ? rows->files.find(rootFile) : AgLibraryFile::fetch(db, rootFile);
   if (!file) return nullptr;
   const auto folder = metadataHelper_._lrFolders.find(file->folder);
   if (folder == metadataHelper_._lrFolders.end()) return nullptr;
@@ -972,7 +999,7 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(D
   isOffline = !local.has_value();
   m->fileUuid = file->id_global;
   if (!file->id_global.empty()) {
-    m->_previewPath = (fs::path(smartPreviewsFolderPath()) / file->id_global.substr(0, 1) /
+    m->_previewPath = (fs::path(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath()) / file->id_global.substr(0, 1) /
                        file->id_global.substr(0, 4) / (file->id_global + ".dng"))
                           .string();
   }
@@ -1005,9 +1032,10 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(D
     m->readIOProperties(
         !configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry));
   }
-  const auto iptc = AgLibraryIPTC::fetch(db, m->id_local);
-  auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, m->id_local);
-  auto harvestedExif = AgHarvestedExifMetadata::fetch(db, m->id_local);
+  const auto iptc = rows ? rows->iptc.find(m->id_local) : AgLibraryIPTC::fetch(db, m->id_local);
+  auto harvestedIptc = rows ? rows->harvestedIptc.find(m->id_local) : AgHarvestedIptcMetadata::fetch(db, m->id_local);
+  auto harvestedExif = rows ? rows->harvestedExif.find(m->id_local) : AgHarvestedExifMetadata::fetch(db, m->id_local);
+  // The packets are too large to hold for every master at once.
   const auto additional = Adobe_AdditionalMetadata::fetch(db, m->id_local);
   m->_metadata = std::make_shared<LightroomPhotoMetadata>(
       iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
@@ -1105,6 +1133,12 @@ std::set<std::string> LightroomCatalogHelper::versionIds() {
   return idSet(q::kVersionsAllVersionIdsQuery, "id_global");
 }
 
+struct LightroomCatalogHelper::VersionRows {
+  VersionRows(Database& db, std::string previews) : previewsFolder(std::move(previews)), scans(db) {}
+  std::string previewsFolder;  // the same for every version: made once
+  LightroomImageScans scans;
+};
+
 struct LightroomCatalogHelper::DeferredAdjustments {
   std::shared_ptr<LightroomVersionDefinition> version;
   std::optional<Adobe_imageDevelopSettings> develop;
@@ -1146,13 +1180,21 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
     incrementalVersionMap_.emplace();
   }
   const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
-  const std::set<std::string> accepted = restrictTo ? std::set<std::string>{restrictTo->_uuid} : masterIds();
+  // Hashed, as the versions are collected: every version looks its master up in them.
+  std::unordered_set<std::string> accepted;
+  if (restrictTo) {
+    accepted.insert(restrictTo->_uuid);
+  } else {
+    for (auto& id : masterIds()) accepted.insert(id);
+  }
+  std::unordered_map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> collected;
   Map result;
   bool complete = true;
   bool failed = false;
   if (dbQueue()) {
     try {
       read([&](Database& db) {
+        if (!restrictTo) useLargeReadCache(db);
         const auto localGlobal = masterLocalGlobalMap(db);
         // One batch is decoded on the other processors while the next one is read; small batches
         // keep the develop texts waiting for decoding to a few megabytes.
@@ -1176,6 +1218,10 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
                                       : db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQuery);
         startProgress(ProgressScope::versionScanning, count.value_or(1));
         std::int64_t handled = 0;
+        // The versions of the whole catalog come in id_local order, as the rows beside them are
+        // scanned; one master's are looked up one by one.
+        std::optional<VersionRows> rows;
+        if (!restrictTo) rows.emplace(db, previewsFolderPath());
         const auto handle = [&](const Row& row) {
           if (!complete) return;
           if (cancellation && cancellation->isCancelled()) complete = false;
@@ -1198,8 +1244,8 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
               const auto m = masterMap_->find(found->second);
               if (m != masterMap_->end()) master = m->second.get();
             }
-            auto version = buildVersion(db, row, found->second, master, skipMetadata, &deferred);
-            result[found->second].push_back(version);
+            auto version = buildVersion(db, row, found->second, master, skipMetadata, &deferred, rows ? &*rows : nullptr);
+            collected[found->second].push_back(version);
             if (deferred.size() >= kDecodingBatch) startDecoding();
           } catch (const LightroomRecordError& error) {
             const auto id = optionalColumn<std::string>(row, "id_global")
@@ -1224,6 +1270,16 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
     // Observers see the pass end, whether it completed, failed or was cancelled.
     completeProgress(ProgressScope::versionScanning);
   }
+  {
+    std::vector<std::string> ids;
+    ids.reserve(collected.size());
+    for (const auto& entry : collected) ids.push_back(entry.first);
+    std::sort(ids.begin(), ids.end());
+    for (auto& id : ids) {
+      auto list = std::move(collected[id]);
+      result.emplace_hint(result.end(), std::move(id), std::move(list));
+    }
+  }
   // Only a whole, uncancelled reading becomes the cache.
   if (complete && !failed) {
     if (!restrictTo) {
@@ -1242,7 +1298,9 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
 
 std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion(
     Database& db, const Row& row, const std::string& masterUuid, const LightroomMasterDefinition* master,
-    bool skipMetadata, std::vector<DeferredAdjustments>* deferred) {
+    bool skipMetadata, std::vector<DeferredAdjustments>* deferred, VersionRows* rows) {
+  LightroomImageScans* scans = rows ? &rows->scans : nullptr;
+  const auto previewsFolder = [&] { return rows ? rows->previewsFolder : previewsFolderPath(); };
   const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
   auto v = std::make_shared<LightroomVersionDefinition>(requireColumn<std::string>(row, "id_global", "Adobe_images"),
@@ -1270,7 +1328,13 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
     v->_masterFileHeight = fh;
   }
   v->lrOrientation = lrImageOrientationFromRawValue(optionalColumn<std::string>(row, "orientation").value_or("AB"));
-  auto develop = Adobe_imageDevelopSettings::fetch(db, idLocal);
+  const auto decoded = [&]<class Record>(LightroomKeyedScan& scan) -> std::optional<Record> {
+    auto found = scan.first(idLocal);
+    if (!found) return std::nullopt;
+    return Record::decode(*found);
+  };
+  auto develop = scans ? decoded.operator()<Adobe_imageDevelopSettings>(scans->develop)
+                       : Adobe_imageDevelopSettings::fetch(db, idLocal);
   const bool swap = v->lrOrientation && swapsDimensions(*v->lrOrientation);
   if (develop && develop->croppedWidth && develop->croppedHeight) {
     if (!v->lrOrientation) {
@@ -1292,13 +1356,13 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
     v->pyramidUuid = preview->second.uuid;
     v->_digest = preview->second.digest;
     v->_pyramidPreviewPath =
-        (fs::path(previewsFolderPath()) / pyramidPreviewRelativePath(preview->second.uuid, preview->second.digest))
+        (fs::path(previewsFolder()) / pyramidPreviewRelativePath(preview->second.uuid, preview->second.digest))
             .string();
   } else if (master && master->fileUuid && develop && develop->digest) {
     v->_digest = develop->digest;
     v->pyramidUuid = master->fileUuid;
     v->_pyramidPreviewPath =
-        (fs::path(previewsFolderPath()) / pyramidPreviewRelativePath(*master->fileUuid, *develop->digest)).string();
+        (fs::path(previewsFolder()) / pyramidPreviewRelativePath(*master->fileUuid, *develop->digest)).string();
   }
   v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchtime"));
   if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));
@@ -1325,10 +1389,13 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
         masterMetadata->caption(), masterMetadata->copyright(), masterMetadata->exifData(), masterMetadata->iptcData(),
         masterMetadata->inflatedXmp(), metadataHelper_, master->_captureDate, v->_captureDate, rating);
   } else {
-    const auto iptc = AgLibraryIPTC::fetch(db, idLocal);
-    auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, idLocal);
-    auto harvestedExif = AgHarvestedExifMetadata::fetch(db, idLocal);
-    const auto additional = Adobe_AdditionalMetadata::fetch(db, idLocal);
+    const auto iptc = scans ? decoded.operator()<AgLibraryIPTC>(scans->iptc) : AgLibraryIPTC::fetch(db, idLocal);
+    auto harvestedIptc = scans ? decoded.operator()<AgHarvestedIptcMetadata>(scans->harvestedIptc)
+                               : AgHarvestedIptcMetadata::fetch(db, idLocal);
+    auto harvestedExif = scans ? decoded.operator()<AgHarvestedExifMetadata>(scans->harvestedExif)
+                               : AgHarvestedExifMetadata::fetch(db, idLocal);
+    const auto additional = scans ? decoded.operator()<Adobe_AdditionalMetadata>(scans->additional)
+                                  : Adobe_AdditionalMetadata::fetch(db, idLocal);
     v->_metadata = std::make_shared<LightroomPhotoMetadata>(
         iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
         std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
@@ -1340,7 +1407,11 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
   v->_colorTag = photoColorTagFromColorName(optionalColumn<std::string>(row, "colorLabels"));
 
   std::vector<std::int64_t> tags;
-  for (const auto& link : AgLibraryKeywordImage::fetchAll(db, idLocal)) tags.push_back(link.tag);
+  if (scans) {
+    for (const auto& link : scans->keywords.all(idLocal)) tags.push_back(AgLibraryKeywordImage::decode(link).tag);
+  } else {
+    for (const auto& link : AgLibraryKeywordImage::fetchAll(db, idLocal)) tags.push_back(link.tag);
+  }
   {
     std::lock_guard lock(kwvMutex_);
     kwvMap_[v->_uuid] = std::move(tags);

@@ -297,17 +297,22 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<std::shared_ptr<LightroomImportDefinition>> buildImportMaps();
   std::vector<MasterDefinitionPtr> readMasters(CancellationToken cancellation,
                                                const std::optional<std::set<std::string>>& filter);
+  struct MasterRows;
+  /// With `rows`, the master's rows of the tables beside Adobe_images come from there.
   std::shared_ptr<LightroomMasterDefinition> buildMaster(core::db::Database& db, const core::db::Row& row,
-                                                         bool skipMetadata, bool& isOffline);
+                                                         bool skipMetadata, bool& isOffline,
+                                                         MasterRows* rows = nullptr);
   std::map<std::int64_t, std::string> masterLocalGlobalMap(core::db::Database& db);
   std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> versionsToMasterMap(
       CancellationToken cancellation, const LightroomMasterDefinition* restrictTo);
   struct DeferredAdjustments;
+  struct VersionRows;
   /// With `deferred`, the version's develop settings are left there to be decoded in a batch.
   std::shared_ptr<LightroomVersionDefinition> buildVersion(core::db::Database& db, const core::db::Row& row,
                                                            const std::string& masterUuid,
                                                            const LightroomMasterDefinition* master, bool skipMetadata,
-                                                           std::vector<DeferredAdjustments>* deferred = nullptr);
+                                                           std::vector<DeferredAdjustments>* deferred = nullptr,
+                                                           VersionRows* rows = nullptr);
   /// Builds the adjustments of the deferred versions on every processor.
   static void decodeDeferredAdjustments(const std::vector<DeferredAdjustments>& deferred, bool skipMetadata);
   /// Reports the decoded versions whose develop settings could not be read, in reading order.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,40 @@ namespace tremoline::kit {
 
 struct AdobeDevelopSettings;
 class LightroomVersionDefinition;
+
+/// An optional part kept on the heap: a catalog holds a stack per version and most versions lack
+/// most parts, so an absent part costs a pointer instead of the part's size.
+template <class T>
+class HeapOptional {
+ public:
+  HeapOptional() = default;
+  HeapOptional(const HeapOptional& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  HeapOptional(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(const HeapOptional& other) {
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  HeapOptional& operator=(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(T value) {
+    value_ = std::make_unique<T>(std::move(value));
+    return *this;
+  }
+  HeapOptional& operator=(std::nullopt_t) {
+    value_.reset();
+    return *this;
+  }
+
+  explicit operator bool() const { return value_ != nullptr; }
+  bool has_value() const { return value_ != nullptr; }
+  T* operator->() { return value_.get(); }
+  const T* operator->() const { return value_.get(); }
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  operator std::optional<T>() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
+
+ private:
+  std::unique_ptr<T> value_;
+};
 
 /// The neutral adjustment stack of one Lightroom version. Made from the version's geometry, then
 /// filled once by the version's adjustment builder; read only afterwards.
@@ -24,15 +59,15 @@ class LightroomImageAdjustmentStack final : public ImageAdjustmentStack {
   bool originalImageIsRaw_ = false;
   std::int64_t originalImageRotation_ = 0;
   std::int64_t combinedRotation_ = 0;
-  std::optional<CropAdjustment> cropAdjustment_;
-  std::optional<StraightenAdjustment> straightenAdjustment_;
+  HeapOptional<CropAdjustment> cropAdjustment_;
+  HeapOptional<StraightenAdjustment> straightenAdjustment_;
   std::optional<PhotoDevelopmentAdjustment> developAdjustment_;
-  std::optional<RedEyeDevelopmentAdjustment> redEyeAdjustment_;
+  HeapOptional<RedEyeDevelopmentAdjustment> redEyeAdjustment_;
   std::optional<RawDecodeAdjustment> rawDecodeAdjustment_ = RawDecodeAdjustment{};
-  std::optional<GradientBasedCorrections> gradientBasedCorrections_;
-  std::optional<CircularGradientBasedCorrections> circularGradientBasedCorrections_;
-  std::optional<PaintBasedCorrections> paintBasedCorrections_;
-  std::optional<LocalDevelopmentAdjustment> localAdjustment_;
+  HeapOptional<GradientBasedCorrections> gradientBasedCorrections_;
+  HeapOptional<CircularGradientBasedCorrections> circularGradientBasedCorrections_;
+  HeapOptional<PaintBasedCorrections> paintBasedCorrections_;
+  HeapOptional<LocalDevelopmentAdjustment> localAdjustment_;
   /// Why the develop text could not be read, when it could not (the stack is then partial).
   std::optional<std::string> decodingError;
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <exception>
+#include <unordered_map>
+#include <variant>
 
 #include "core/db/database.h"
 #include "core/db/row.h"
@@ -229,6 +231,170 @@ AgLibraryIPTC AgLibraryIPTC::decode(const core::db::Row& row) {
 std::optional<AgLibraryIPTC> AgLibraryIPTC::fetch(core::db::Database& db, std::int64_t image) {
   return firstForImage<AgLibraryIPTC>(db, "SELECT * FROM AgLibraryIPTC WHERE image = ?", image);
 }
+
+// ---- Scans ----
+
+namespace {
+
+// Where a key value stands in SQLite's order against an integer: NULL first, then numbers by
+// value, then text and blobs. Equal only for the same number.
+int compareKey(const core::db::DatabaseValue& value, std::int64_t key) {
+  if (value.isNull()) return -1;
+  if (const auto* integer = value.integer()) return *integer < key ? -1 : *integer > key ? 1 : 0;
+  if (const auto* real = value.real()) {
+    const double k = static_cast<double>(key);
+    return *real < k ? -1 : *real > k ? 1 : 0;
+  }
+  return 1;
+}
+
+std::string scanSql(const std::string& table, const std::string& key) {
+  // Fixed names of ours, never catalog text; quoted all the same.
+  return "SELECT * FROM " + core::db::quoteIdentifier(table) + " ORDER BY " + core::db::quoteIdentifier(key) +
+         ", rowid";
+}
+
+std::string lookupSql(const std::string& table, const std::string& key) {
+  return "SELECT * FROM " + core::db::quoteIdentifier(table) + " WHERE " + core::db::quoteIdentifier(key) + " = ?";
+}
+
+}  // namespace
+
+struct LightroomKeyedScan::State {
+  State(core::db::Database& database, std::string scanText, std::string lookupText, std::string keyName)
+      : db(database), scanSql(std::move(scanText)), lookupSql(std::move(lookupText)), key(std::move(keyName)) {}
+  core::db::Database& db;
+  std::string scanSql, lookupSql, key;
+  std::optional<core::db::Statement> scan;
+  std::optional<core::db::Row> current;  // the first row not yet passed; none at the end
+  int keyIndex = -1;
+  std::optional<std::int64_t> lastAsked;
+
+  void advance() {
+    if (scan->step()) {
+      current = scan->row();
+    } else {
+      current.reset();
+    }
+  }
+  int compareCurrent(std::int64_t target) const {
+    return keyIndex < 0 ? 1 : compareKey(current->value(keyIndex), target);
+  }
+};
+
+LightroomKeyedScan::LightroomKeyedScan(core::db::Database& db, std::string scan, std::string lookup, std::string key)
+    : state_(std::make_unique<State>(db, std::move(scan), std::move(lookup), std::move(key))) {}
+
+LightroomKeyedScan::~LightroomKeyedScan() = default;
+
+// Moves to the first row at or after `key`; false when the key must be read with its own query.
+bool LightroomKeyedScan::seek(std::int64_t key) {
+  auto& s = *state_;
+  if (s.lastAsked && key <= *s.lastAsked) return false;
+  s.lastAsked = key;
+  if (!s.scan) {
+    s.scan.emplace(s.db.prepare(s.scanSql));
+    s.advance();
+    if (s.current) s.keyIndex = s.current->columnIndex(s.key).value_or(-1);
+  }
+  while (s.current && s.compareCurrent(key) < 0) s.advance();
+  return true;
+}
+
+std::optional<core::db::Row> LightroomKeyedScan::first(std::int64_t key) {
+  if (!seek(key)) return state_->db.fetchOne(state_->lookupSql, {key});
+  auto& s = *state_;
+  if (!s.current || s.compareCurrent(key) != 0) return std::nullopt;
+  auto found = std::move(*s.current);
+  s.advance();
+  // Which of several rows the query gives first depends on its index: ask it.
+  if (s.current && s.compareCurrent(key) == 0) return s.db.fetchOne(s.lookupSql, {key});
+  return found;
+}
+
+std::vector<core::db::Row> LightroomKeyedScan::all(std::int64_t key) {
+  if (!seek(key)) return state_->db.fetchAll(state_->lookupSql, {key});
+  auto& s = *state_;
+  std::vector<core::db::Row> rows;
+  while (s.current && s.compareCurrent(key) == 0) {
+    rows.push_back(std::move(*s.current));
+    s.advance();
+  }
+  return rows;
+}
+
+LightroomImageScans::LightroomImageScans(core::db::Database& db)
+    : develop(db, scanSql("Adobe_imageDevelopSettings", "image"), lookupSql("Adobe_imageDevelopSettings", "image"),
+              "image"),
+      additional(db, scanSql("Adobe_AdditionalMetadata", "image"), lookupSql("Adobe_AdditionalMetadata", "image"),
+                 "image"),
+      iptc(db, scanSql("AgLibraryIPTC", "image"), lookupSql("AgLibraryIPTC", "image"), "image"),
+      harvestedIptc(db, scanSql("AgHarvestedIptcMetadata", "image"), lookupSql("AgHarvestedIptcMetadata", "image"),
+                    "image"),
+      harvestedExif(db, scanSql("AgHarvestedExifMetadata", "image"), lookupSql("AgHarvestedExifMetadata", "image"),
+                    "image"),
+      keywords(db, scanSql("AgLibraryKeywordImage", "image"), lookupSql("AgLibraryKeywordImage", "image"), "image") {}
+
+template <class Record>
+struct LightroomRecordIndex<Record>::State {
+  State(core::db::Database& database, std::string tableName, std::string keyName)
+      : db(database), table(std::move(tableName)), key(std::move(keyName)) {}
+  core::db::Database& db;
+  std::string table, key;
+  bool loaded = false;
+  // A decoded first row, the error of decoding it, or nothing: several rows, ask the query.
+  std::unordered_map<std::int64_t, std::variant<Record, std::exception_ptr, std::monostate>> entries;
+
+  void load() {
+    loaded = true;
+    db.forEachRow("SELECT * FROM " + core::db::quoteIdentifier(table), {}, [&](const core::db::Row& row) {
+      const auto index = row.columnIndex(key);
+      if (!index) return;
+      const auto& value = row.value(*index);
+      std::int64_t id = 0;
+      if (const auto* integer = value.integer()) {
+        id = *integer;
+      } else if (const auto* real = value.real(); real && *real == static_cast<double>(static_cast<std::int64_t>(*real))) {
+        id = static_cast<std::int64_t>(*real);
+      } else {
+        return;  // never equal to an integer key
+      }
+      const auto [entry, fresh] = entries.try_emplace(id, std::monostate{});
+      if (!fresh) {
+        entry->second = std::monostate{};
+        return;
+      }
+      try {
+        entry->second = Record::decode(row);
+      } catch (const LightroomRecordError&) {
+        entry->second = std::current_exception();
+      }
+    });
+  }
+};
+
+template <class Record>
+LightroomRecordIndex<Record>::LightroomRecordIndex(core::db::Database& db, std::string table, std::string key)
+    : state_(std::make_unique<State>(db, std::move(table), std::move(key))) {}
+
+template <class Record>
+LightroomRecordIndex<Record>::~LightroomRecordIndex() = default;
+
+template <class Record>
+std::optional<Record> LightroomRecordIndex<Record>::find(std::int64_t key) {
+  auto& s = *state_;
+  if (!s.loaded) s.load();
+  const auto entry = s.entries.find(key);
+  if (entry == s.entries.end()) return std::nullopt;
+  if (const auto* record = std::get_if<Record>(&entry->second)) return *record;
+  if (const auto* error = std::get_if<std::exception_ptr>(&entry->second)) std::rethrow_exception(*error);
+  return firstForImage<Record>(s.db, lookupSql(s.table, s.key), key);
+}
+
+template class LightroomRecordIndex<AgLibraryFile>;
+template class LightroomRecordIndex<AgLibraryIPTC>;
+template class LightroomRecordIndex<AgHarvestedIptcMetadata>;
+template class LightroomRecordIndex<AgHarvestedExifMetadata>;
 
 const std::vector<std::string>& internedValueTables() {
   static const std::vector<std::string> tables{

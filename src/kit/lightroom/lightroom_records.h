@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -155,6 +156,52 @@ struct AgLibraryIPTC {
   std::int64_t image = 0;
   static AgLibraryIPTC decode(const core::db::Row& row);
   static std::optional<AgLibraryIPTC> fetch(core::db::Database& db, std::int64_t image);
+};
+
+/// The rows of one table for a pass over many images, read with one scan in order of an integer
+/// key column instead of one query per image. It gives exactly the rows of the per-key query
+/// `lookupSql` (one parameter): a key asked for below the last one, or a key whose first row is
+/// asked for while it has several, is read with that query. The scan starts on first use.
+class LightroomKeyedScan {
+ public:
+  /// `scanSql` reads the whole table ordered by `key`, then by rowid.
+  LightroomKeyedScan(core::db::Database& db, std::string scanSql, std::string lookupSql, std::string key);
+  ~LightroomKeyedScan();
+  LightroomKeyedScan(const LightroomKeyedScan&) = delete;
+  LightroomKeyedScan& operator=(const LightroomKeyedScan&) = delete;
+
+  /// The first row of the key, or none.
+  std::optional<core::db::Row> first(std::int64_t key);
+  /// Every row of the key, in rowid order.
+  std::vector<core::db::Row> all(std::int64_t key);
+
+ private:
+  struct State;
+  bool seek(std::int64_t key);
+  std::unique_ptr<State> state_;
+};
+
+/// The scans of the tables beside Adobe_images, for one pass over the versions in image order.
+struct LightroomImageScans {
+  explicit LightroomImageScans(core::db::Database& db);
+  LightroomKeyedScan develop, additional, iptc, harvestedIptc, harvestedExif, keywords;
+};
+
+/// Records by key, read into memory with one scan of the table: for a pass that asks for keys in
+/// any order. Only the first row of a key is decoded; a key held by several rows is read with the
+/// per-key query, and a row that does not decode throws when its key is asked for.
+template <class Record>
+class LightroomRecordIndex {
+ public:
+  LightroomRecordIndex(core::db::Database& db, std::string table, std::string key);
+  ~LightroomRecordIndex();
+  LightroomRecordIndex(const LightroomRecordIndex&) = delete;
+  LightroomRecordIndex& operator=(const LightroomRecordIndex&) = delete;
+  std::optional<Record> find(std::int64_t key);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 /// One row of an interned-value table (`AgInternedIptcCity`, `AgInternedExifLens` ...).

@@ -1,0 +1,97 @@
+// The one-scan readers of the tables beside Adobe_images must give exactly the rows of the
+// per-image queries they replace, whatever order the keys are asked in.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/db/database.h"
+#include "kit/lightroom/lightroom_records.h"
+
+namespace tremoline::kit {
+namespace {
+
+using core::db::Database;
+
+constexpr const char* kLookup = "SELECT * FROM AgLibraryIPTC WHERE image = ?";
+
+// Image 2 has two rows, the second inserted with a lower id; image 4 has a NULL copyright; image 6
+// has no image id the query could match (text).
+Database iptcTable() {
+  auto db = Database::inMemory();
+  db.execute(
+      "CREATE TABLE AgLibraryIPTC (id_local INTEGER PRIMARY KEY, caption, copyright, image INTEGER);"
+      "CREATE INDEX index_AgLibraryIPTC_image ON AgLibraryIPTC(image);"
+      "INSERT INTO AgLibraryIPTC VALUES (10, 'one', 'c1', 1), (30, 'two-late', 'c2', 2), (20, 'two-early', 'c2', 2),"
+      " (40, 'four', NULL, 4), (50, 'five', 'c5', 5), (60, 'six', 'c6', 'x'), (70, NULL, NULL, NULL);");
+  return db;
+}
+
+std::optional<std::string> caption(const std::optional<core::db::Row>& row) {
+  if (!row) return std::string("<none>");
+  return row->get<std::string>("caption");
+}
+
+TEST(LightroomKeyedScan, GivesThePerImageRowsForAnyOrderOfKeys) {
+  const std::vector<std::vector<std::int64_t>> orders{
+      {1, 2, 3, 4, 5, 6}, {2, 5}, {5, 1, 2}, {4, 4, 1}, {0, 7, 2}, {6, 5, 4, 3, 2, 1}};
+  for (const auto& order : orders) {
+    auto db = iptcTable();
+    LightroomKeyedScan scan(db, "SELECT * FROM AgLibraryIPTC ORDER BY image, rowid", kLookup, "image");
+    for (const auto key : order) {
+      EXPECT_EQ(caption(scan.first(key)), caption(db.fetchOne(kLookup, {key}))) << "key " << key;
+    }
+  }
+}
+
+TEST(LightroomKeyedScan, AllGivesEveryRowOfTheKeyInRowidOrder) {
+  auto db = iptcTable();
+  LightroomKeyedScan scan(db, "SELECT * FROM AgLibraryIPTC ORDER BY image, rowid", kLookup, "image");
+  const auto ids = [](const std::vector<core::db::Row>& rows) {
+    std::vector<std::int64_t> result;
+    for (const auto& row : rows) result.push_back(*row.get<std::int64_t>("id_local"));
+    return result;
+  };
+  EXPECT_EQ(ids(scan.all(2)), (std::vector<std::int64_t>{20, 30}));
+  EXPECT_EQ(ids(scan.all(3)), std::vector<std::int64_t>{});
+  EXPECT_EQ(ids(scan.all(5)), std::vector<std::int64_t>{50});
+  // Asked again, or below the last key: read with the per-key query.
+  EXPECT_EQ(ids(scan.all(2)), (std::vector<std::int64_t>{20, 30}));
+  EXPECT_EQ(ids(scan.all(1)), std::vector<std::int64_t>{10});
+}
+
+TEST(LightroomRecordIndex, GivesThePerImageRecordsAndTheirErrors) {
+  auto db = iptcTable();
+  LightroomRecordIndex<AgLibraryIPTC> index(db, "AgLibraryIPTC", "image");
+  for (const std::int64_t key : {5, 2, 1, 3, 4, 0}) {
+    const auto expected = AgLibraryIPTC::fetch(db, key);
+    const auto found = index.find(key);
+    ASSERT_EQ(found.has_value(), expected.has_value()) << "key " << key;
+    if (expected) {
+      EXPECT_EQ(found->id_local, expected->id_local) << "key " << key;
+      EXPECT_EQ(found->caption, expected->caption);
+      EXPECT_EQ(found->copyright, expected->copyright);
+    }
+  }
+  EXPECT_EQ(index.find(5)->caption, "five");
+}
+
+TEST(LightroomRecordIndex, ARowThatDoesNotDecodeFailsOnlyItsOwnKey) {
+  auto db = Database::inMemory();
+  db.execute(
+      "CREATE TABLE AgLibraryFile (id_local INTEGER PRIMARY KEY, id_global, baseName, extension, originalFilename,"
+      " folder INTEGER);"
+      "INSERT INTO AgLibraryFile VALUES (1, 'A', 'a', 'jpg', 'a.jpg', 7), (2, 'B', NULL, 'jpg', 'b.jpg', 7),"
+      " (3, 'C', 'c', 'dng', 'c.dng', 8);");
+  LightroomRecordIndex<AgLibraryFile> index(db, "AgLibraryFile", "id_local");
+  EXPECT_THROW(AgLibraryFile::fetch(db, 2), LightroomRecordError);
+  EXPECT_THROW(index.find(2), LightroomRecordError);
+  EXPECT_EQ(index.find(3)->baseName, "c");
+  EXPECT_EQ(index.find(1)->folder, 7);
+  EXPECT_FALSE(index.find(4));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
