@@ -1,5 +1,6 @@
 #include "support/kit/lrwriter/lr_task_fixture.h"
 
+#include "kit/lightroom/tasks/lr_folder_tasks.h"
 #include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
 #include "support/kit/engine/blank_definitions.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
@@ -152,6 +153,17 @@ std::int64_t LRTaskBench::writeImage(const std::string& versionUuid) {
   });
   coordinator->registerObject(image, versionUuid);
   return image;
+}
+
+GenericEntity LRTaskBench::declareRootFolder(const std::string& rootPath) {
+  auto& generator = *creator->entityGenerator();
+  const auto root = generator.makeEntity(rootPath + "/", std::string("MasterFolder"));
+  const auto folder = generator.makeEntity("", std::string("LibraryFolder"));
+  LRDeclareRootFolderTask rootTask(root.id_local, root.uuid, rootPath, false);
+  LRDeclareLibraryFolderTask folderTask(folder.id_local, folder.uuid, "", root.id_local);
+  run(rootTask);
+  run(folderTask);
+  return folder;
 }
 
 std::int64_t LRTaskBench::count(const std::string& table) {
