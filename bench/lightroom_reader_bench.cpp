@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/support/lightroom_bench_catalog.h"
+#include "bench/support/lightroom_bench_run.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 
@@ -17,16 +17,10 @@ namespace {
 using namespace tremoline;
 
 void BM_LightroomReadCatalog(benchmark::State& state) {
-  const std::int64_t imageCount = state.range(0);
-  std::string path;
-  bench::LightroomBenchCatalogFacts facts;
-  try {
-    path = bench::cachedLightroomBenchCatalog(imageCount);
-    facts = bench::countLightroomBenchCatalog(path);
-  } catch (const std::exception& error) {
-    state.SkipWithError(("cannot generate the catalog: " + std::string(error.what())).c_str());
-    return;
-  }
+  const auto input = bench::lightroomBenchInput(state);
+  if (!input) return;
+  const std::string& path = input->path;
+  const auto& facts = input->facts;
   std::size_t masters = 0, versions = 0, edited = 0, issues = 0;
   double loadSeconds = 0, masterSeconds = 0, versionSeconds = 0;
   using Clock = std::chrono::steady_clock;
@@ -73,18 +67,11 @@ void BM_LightroomReadCatalog(benchmark::State& state) {
   state.counters["masters"] = static_cast<double>(masters);
   state.counters["versions"] = static_cast<double>(versions);
   state.counters["develop_MiB"] = static_cast<double>(facts.developTextBytes) / 1048576.0;
-  state.counters["peak_rss_MiB"] = static_cast<double>(bench::peakResidentBytes()) / 1048576.0;
+  bench::countPeakMemory(state);
   state.counters["versions_per_s"] = benchmark::Counter(static_cast<double>(versions), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_LightroomReadCatalog)
-    ->ArgName("images")
-    ->Arg(25000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_LightroomReadCatalog)->Apply(bench::lightroomBenchSizes);
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/support/lightroom_bench_catalog.h"
+#include "bench/support/lightroom_bench_run.h"
 #include "core/db/database.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
@@ -28,16 +28,10 @@ std::int64_t countRows(const std::string& catalog, const char* sql) {
 }
 
 void BM_LightroomConvertToLightroom(benchmark::State& state) {
-  const std::int64_t imageCount = state.range(0);
-  std::string source;
-  bench::LightroomBenchCatalogFacts facts;
-  try {
-    source = bench::cachedLightroomBenchCatalog(imageCount);
-    facts = bench::countLightroomBenchCatalog(source);
-  } catch (const std::exception& error) {
-    state.SkipWithError(("cannot generate the catalog: " + std::string(error.what())).c_str());
-    return;
-  }
+  const auto input = bench::lightroomBenchInput(state);
+  if (!input) return;
+  const std::string& source = input->path;
+  const auto& facts = input->facts;
   // The new catalog goes into a private folder beside the cached ones, removed after the run.
   std::string pattern = (fs::path(source).parent_path() / "convert-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
@@ -77,18 +71,11 @@ void BM_LightroomConvertToLightroom(benchmark::State& state) {
   }
   state.counters["images"] = static_cast<double>(written);
   state.counters["issue_categories"] = static_cast<double>(issues);
-  state.counters["peak_rss_MiB"] = static_cast<double>(bench::peakResidentBytes()) / 1048576.0;
+  bench::countPeakMemory(state);
   state.counters["images_per_s"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_LightroomConvertToLightroom)
-    ->ArgName("images")
-    ->Arg(25000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_LightroomConvertToLightroom)->Apply(bench::lightroomBenchSizes);
 
 }  // namespace
 

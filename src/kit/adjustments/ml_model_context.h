@@ -56,6 +56,25 @@ class WhiteBalanceMLModel : public MigrationMLModel {
       const std::optional<std::string>& path) const;
 };
 
+/// A white-balance model of temperature and tint only: it predicts no white point.
+class TemperatureTintWhiteBalanceMLModel : public WhiteBalanceMLModel {
+ public:
+  std::optional<double> predictTristimulusX(EXIF::CameraMake, double, double, double) const override {
+    return std::nullopt;
+  }
+  std::optional<double> predictTristimulusZ(EXIF::CameraMake, double, double, double) const override {
+    return std::nullopt;
+  }
+  std::optional<double> predictIncrementalTristimulusX(double, double, double) const override { return std::nullopt; }
+  std::optional<double> predictIncrementalTristimulusZ(double, double, double) const override { return std::nullopt; }
+  std::optional<double> predictCameraCorrectedTristimulusX(EXIF::CameraMake, double, double, double) const override {
+    return std::nullopt;
+  }
+  std::optional<double> predictCameraCorrectedTristimulusZ(EXIF::CameraMake, double, double, double) const override {
+    return std::nullopt;
+  }
+};
+
 /// Exposure, contrast, saturation and vibrance predicted together.
 struct ExposurePredictions {
   double exposure = 0, contrast = 0, saturation = 0, vibrance = 0;
@@ -151,7 +170,7 @@ class MLModelContext {
 
 // ---- Identity models: values pass through unchanged ----
 
-class EyeWhiteBalanceMLModel final : public WhiteBalanceMLModel {
+class EyeWhiteBalanceMLModel final : public TemperatureTintWhiteBalanceMLModel {
  public:
   std::optional<double> predictTemperature(double temperature, double, double) const override { return temperature; }
   std::optional<double> predictTint(double, double tint, double) const override { return tint; }
@@ -160,20 +179,6 @@ class EyeWhiteBalanceMLModel final : public WhiteBalanceMLModel {
   }
   std::optional<double> predictRGBTint(double, double rgbTint, double, double, double) const override {
     return rgbTint;
-  }
-  std::optional<double> predictTristimulusX(EXIF::CameraMake, double, double, double) const override {
-    return std::nullopt;
-  }
-  std::optional<double> predictTristimulusZ(EXIF::CameraMake, double, double, double) const override {
-    return std::nullopt;
-  }
-  std::optional<double> predictIncrementalTristimulusX(double, double, double) const override { return std::nullopt; }
-  std::optional<double> predictIncrementalTristimulusZ(double, double, double) const override { return std::nullopt; }
-  std::optional<double> predictCameraCorrectedTristimulusX(EXIF::CameraMake, double, double, double) const override {
-    return std::nullopt;
-  }
-  std::optional<double> predictCameraCorrectedTristimulusZ(EXIF::CameraMake, double, double, double) const override {
-    return std::nullopt;
   }
 };
 

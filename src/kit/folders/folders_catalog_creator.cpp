@@ -15,6 +15,7 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/conversion_run.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/finder/finder_definitions.h"
 #include "kit/folders/finder_catalog_integrity.h"
@@ -767,24 +768,10 @@ FolderConversionOutcome convertIntoFolders(const std::shared_ptr<CatalogHelper>&
                                            const FoldersCatalogCreatorOptions& options,
                                            const std::function<void(const CatalogCreationState&)>& onState,
                                            const std::function<bool()>& cancel) {
+  auto run = runConversion(reader, std::make_shared<FoldersCatalogCreator>(options), onState, cancel);
   FolderConversionOutcome outcome;
-  auto creator = std::make_shared<FoldersCatalogCreator>(options);
-  ConversionCoordinator coordinator(reader, creator);
-  {
-    auto subscription = coordinator.prepare().subscribe([](const CatalogReadingProgress&) {},
-                                                        [&](std::exception_ptr error) { outcome.error = error; });
-  }
-  if (outcome.error) return outcome;
-  const auto pollCancel = [&] {
-    if (cancel && !coordinator.isCancelled() && cancel()) coordinator.cancel([] {});
-  };
-  auto subscription = coordinator.exportCatalog([&](const CatalogCreatorResult& result) { outcome.result = result; })
-                          .subscribe(
-                              [&](const CatalogCreationState& state) {
-                                pollCancel();
-                                if (onState) onState(state);
-                              },
-                              [&](std::exception_ptr error) { outcome.error = error; });
+  outcome.result = std::move(run.result);
+  outcome.error = run.error;
   return outcome;
 }
 

@@ -40,6 +40,20 @@ std::optional<double> LightroomModelSlot::predict(const std::map<std::string, do
 
 // ---- White balance ----
 
+namespace {
+std::map<std::string, double> whiteBalanceSettings(double temperature, double tint, double exposure) {
+  return {{"temp", temperature}, {"tint", tint}, {"exposure", exposure}};
+}
+std::map<std::string, double> rgbSettings(double rgbTemperature, double rgbTint, double exposure, double saturation,
+                                          double vibrance) {
+  return {{"rgb_temperature", rgbTemperature},
+          {"rgb_tint", rgbTint},
+          {"exposure", exposure},
+          {"saturation", saturation},
+          {"vibrance", vibrance}};
+}
+}  // namespace
+
 LightroomWhiteBalanceMLModel::LightroomWhiteBalanceMLModel(std::shared_ptr<const ModelLibrary> library,
                                                            LightroomModelFamily family)
     : temperatureModel(library, family, "Temperature"),
@@ -49,32 +63,38 @@ LightroomWhiteBalanceMLModel::LightroomWhiteBalanceMLModel(std::shared_ptr<const
 
 std::optional<double> LightroomWhiteBalanceMLModel::predictTemperature(double temperature, double tint,
                                                                        double exposure) const {
-  return temperatureModel.predict({{"temp", temperature}, {"tint", tint}, {"exposure", exposure}});
+  return temperatureModel.predict(whiteBalanceSettings(temperature, tint, exposure));
 }
 std::optional<double> LightroomWhiteBalanceMLModel::predictTint(double temperature, double tint,
                                                                 double exposure) const {
-  return tintModel.predict({{"temp", temperature}, {"tint", tint}, {"exposure", exposure}});
+  return tintModel.predict(whiteBalanceSettings(temperature, tint, exposure));
 }
 std::optional<double> LightroomWhiteBalanceMLModel::predictRGBTemperature(double rgbTemperature, double rgbTint,
                                                                           double exposure, double saturation,
                                                                           double vibrance) const {
-  return rgbTemperatureModel.predict({{"rgb_temperature", rgbTemperature},
-                                      {"rgb_tint", rgbTint},
-                                      {"exposure", exposure},
-                                      {"saturation", saturation},
-                                      {"vibrance", vibrance}});
+  return rgbTemperatureModel.predict(rgbSettings(rgbTemperature, rgbTint, exposure, saturation, vibrance));
 }
 std::optional<double> LightroomWhiteBalanceMLModel::predictRGBTint(double rgbTemperature, double rgbTint,
                                                                    double exposure, double saturation,
                                                                    double vibrance) const {
-  return rgbTintModel.predict({{"rgb_temperature", rgbTemperature},
-                               {"rgb_tint", rgbTint},
-                               {"exposure", exposure},
-                               {"saturation", saturation},
-                               {"vibrance", vibrance}});
+  return rgbTintModel.predict(rgbSettings(rgbTemperature, rgbTint, exposure, saturation, vibrance));
 }
 
 // ---- Exposure ----
+
+namespace {
+std::map<std::string, double> toneSettings(double temperature, double tint, double exposure, double contrast) {
+  return {{"temp", temperature}, {"tint", tint}, {"exposure", exposure}, {"contrast", contrast}};
+}
+std::map<std::string, double> colourSettings(double temperature, double tint, double exposure, double saturation,
+                                             double vibrance) {
+  return {{"temp", temperature},
+          {"tint", tint},
+          {"exposure", exposure},
+          {"saturation", saturation},
+          {"vibrance", vibrance}};
+}
+}  // namespace
 
 LightroomExposureMLModel::LightroomExposureMLModel(std::shared_ptr<const ModelLibrary> library,
                                                    LightroomModelFamily family)
@@ -85,27 +105,19 @@ LightroomExposureMLModel::LightroomExposureMLModel(std::shared_ptr<const ModelLi
 
 std::optional<double> LightroomExposureMLModel::predictExposure(double temperature, double tint, double exposure,
                                                                 double contrast) const {
-  return exposureModel.predict({{"temp", temperature}, {"tint", tint}, {"exposure", exposure}, {"contrast", contrast}});
+  return exposureModel.predict(toneSettings(temperature, tint, exposure, contrast));
 }
 std::optional<double> LightroomExposureMLModel::predictContrast(double temperature, double tint, double exposure,
                                                                 double contrast) const {
-  return contrastModel.predict({{"temp", temperature}, {"tint", tint}, {"exposure", exposure}, {"contrast", contrast}});
+  return contrastModel.predict(toneSettings(temperature, tint, exposure, contrast));
 }
 std::optional<double> LightroomExposureMLModel::predictSaturation(double temperature, double tint, double exposure,
                                                                   double saturation, double vibrance) const {
-  return saturationModel.predict({{"temp", temperature},
-                                  {"tint", tint},
-                                  {"exposure", exposure},
-                                  {"saturation", saturation},
-                                  {"vibrance", vibrance}});
+  return saturationModel.predict(colourSettings(temperature, tint, exposure, saturation, vibrance));
 }
 std::optional<double> LightroomExposureMLModel::predictVibrance(double temperature, double tint, double exposure,
                                                                 double saturation, double vibrance) const {
-  return vibranceModel.predict({{"temp", temperature},
-                                {"tint", tint},
-                                {"exposure", exposure},
-                                {"saturation", saturation},
-                                {"vibrance", vibrance}});
+  return vibranceModel.predict(colourSettings(temperature, tint, exposure, saturation, vibrance));
 }
 
 // ---- Dynamic range ----

@@ -36,7 +36,8 @@ class LightroomModelSlot {
   ModelHolder holder_;
 };
 
-class LightroomWhiteBalanceMLModel : public WhiteBalanceMLModel {
+// Lightroom takes temperature and tint: the white-point requirements have no model here.
+class LightroomWhiteBalanceMLModel : public TemperatureTintWhiteBalanceMLModel {
  public:
   LightroomWhiteBalanceMLModel(std::shared_ptr<const ModelLibrary> library, LightroomModelFamily family);
   std::optional<double> predictTemperature(double temperature, double tint, double exposure) const override;
@@ -45,21 +46,6 @@ class LightroomWhiteBalanceMLModel : public WhiteBalanceMLModel {
                                               double vibrance) const override;
   std::optional<double> predictRGBTint(double rgbTemperature, double rgbTint, double exposure, double saturation,
                                        double vibrance) const override;
-  // Lightroom takes temperature and tint: the white-point requirements have no model here.
-  std::optional<double> predictTristimulusX(EXIF::CameraMake, double, double, double) const override {
-    return std::nullopt;
-  }
-  std::optional<double> predictTristimulusZ(EXIF::CameraMake, double, double, double) const override {
-    return std::nullopt;
-  }
-  std::optional<double> predictIncrementalTristimulusX(double, double, double) const override { return std::nullopt; }
-  std::optional<double> predictIncrementalTristimulusZ(double, double, double) const override { return std::nullopt; }
-  std::optional<double> predictCameraCorrectedTristimulusX(EXIF::CameraMake, double, double, double) const override {
-    return std::nullopt;
-  }
-  std::optional<double> predictCameraCorrectedTristimulusZ(EXIF::CameraMake, double, double, double) const override {
-    return std::nullopt;
-  }
 
   const LightroomModelSlot temperatureModel, tintModel, rgbTemperatureModel, rgbTintModel;
 };

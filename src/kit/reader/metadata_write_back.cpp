@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <system_error>
 
+#include "core/imaging/exiv2_setup.h"
 #include "core/util/time_tracker.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/xmp_file.h"
@@ -293,14 +293,6 @@ MetadataWriteOutcome fastWriteMasterVersionMetadataInsideExistingXMP(const std::
 
 namespace {
 
-void ensureExiv2() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    Exiv2::XmpParser::initialize();
-  });
-}
-
 std::optional<std::vector<Exiv2::byte>> readWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -445,7 +437,7 @@ bool applyToImage(Exiv2::Image& image, const std::string& field, const std::opti
 
 MetadataWriteOutcome writeMetadataInsideImageFile(const std::string& path, const MetadataUpdates& metadataUpdates,
                                                   const BeforeFileReplacement& beforeReplacement) {
-  ensureExiv2();
+  core::ensureExiv2();
   // A master reached through a symbolic link is rewritten where it lies, keeping the link.
   std::error_code linkError;
   const std::string target = fs::is_symlink(path, linkError) ? fs::canonical(path, linkError).string() : path;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/image_fixtures.h"
+#include "support/kit/engine/blank_definitions.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/engine/engine_fixtures.h"
 
@@ -12,41 +13,14 @@ namespace tremoline::kit {
 namespace {
 
 // A version whose own preview files are the given paths.
-class PreviewVersion final : public VersionDefinition {
+class PreviewVersion final : public testing::BlankVersion {
  public:
   PreviewVersion(std::optional<std::string> preview, std::optional<std::string> thumbnail)
       : preview_(std::move(preview)), thumbnail_(std::move(thumbnail)) {}
   std::string uuid() const override { return "V"; }
-  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
-  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
-  std::shared_ptr<const PhotoMetadata> metadata() const override { return nullptr; }
-  std::string digest() const override { return "V"; }
-  std::optional<std::string> masterPath() const override { return std::nullopt; }
   std::string masterUuid() const override { return "M"; }
-  std::optional<std::string> caption() const override { return std::nullopt; }
-  std::optional<std::string> copyright() const override { return std::nullopt; }
-  std::optional<std::string> versionName() const override { return std::nullopt; }
-  std::int64_t versionNumber() const override { return 0; }
-  bool isMasterVersion() const override { return true; }
-  std::optional<Date> captureDate() const override { return std::nullopt; }
-  std::optional<CGFloat> masterFileWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> masterFileHeight() const override { return std::nullopt; }
-  std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return std::nullopt; }
-  std::optional<CGFloat> masterPixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> masterPixelHeight() const override { return std::nullopt; }
-  std::optional<CGFloat> masterAspectRatio() const override { return std::nullopt; }
-  bool hasRawMaster() const override { return false; }
-  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
-  std::optional<int> rotation() const override { return std::nullopt; }
-  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
-  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
   std::optional<std::string> thumbnailPath() const override { return thumbnail_; }
-  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return preview_; }
-  std::optional<std::string> fullSizePreviewPath() const override { return std::nullopt; }
-  std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
-  std::optional<Date> lastEditedDate() const override { return std::nullopt; }
 
  private:
   std::optional<std::string> preview_;

@@ -7,6 +7,7 @@
 
 #include "kit/conversion/thumbnail_helper.h"
 #include "support/image_fixtures.h"
+#include "support/kit/engine/blank_definitions.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/engine/engine_fixtures.h"
 #include "support/kit/engine/thumbnail_fixtures.h"
@@ -42,41 +43,14 @@ Case thrownCase(F&& f) {
   return Case::versionIsNotLoaded;
 }
 
-class TestVersion final : public VersionDefinition {
+class TestVersion final : public testing::BlankVersion {
  public:
   TestVersion(std::string uuid, std::optional<std::string> masterPath, std::optional<std::string> previewPath = {})
       : uuid_(std::move(uuid)), masterPath_(std::move(masterPath)), previewPath_(std::move(previewPath)) {}
   std::string uuid() const override { return uuid_; }
-  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
-  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
-  std::shared_ptr<const PhotoMetadata> metadata() const override { return nullptr; }
-  std::string digest() const override { return uuid_; }
   std::optional<std::string> masterPath() const override { return masterPath_; }
   std::string masterUuid() const override { return "M"; }
-  std::optional<std::string> caption() const override { return std::nullopt; }
-  std::optional<std::string> copyright() const override { return std::nullopt; }
-  std::optional<std::string> versionName() const override { return std::nullopt; }
-  std::int64_t versionNumber() const override { return 0; }
-  bool isMasterVersion() const override { return true; }
-  std::optional<Date> captureDate() const override { return std::nullopt; }
-  std::optional<CGFloat> masterFileWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> masterFileHeight() const override { return std::nullopt; }
-  std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return std::nullopt; }
-  std::optional<CGFloat> masterPixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> masterPixelHeight() const override { return std::nullopt; }
-  std::optional<CGFloat> masterAspectRatio() const override { return std::nullopt; }
-  bool hasRawMaster() const override { return false; }
-  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
-  std::optional<int> rotation() const override { return std::nullopt; }
-  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
-  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
-  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return previewPath_; }
-  std::optional<std::string> fullSizePreviewPath() const override { return std::nullopt; }
-  std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
-  std::optional<Date> lastEditedDate() const override { return std::nullopt; }
 
  private:
   std::string uuid_;

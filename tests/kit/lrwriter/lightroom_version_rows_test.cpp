@@ -81,22 +81,15 @@ class LightroomVersionRowsTest : public ::testing::Test {
 
   // The root folder, library folder and file row of the master.
   GenericEntity fileRow() {
-    auto& generator = *bench->creator->entityGenerator();
-    const auto root = generator.makeEntity("/Volumes/Disk/Photos/", std::string("MasterFolder"));
-    const auto folder = generator.makeEntity("", std::string("LibraryFolder"));
-    const auto file = generator.makeEntity("MasterFile" + std::to_string(folder.id_local) + "img_1.jpg");
-    LRDeclareRootFolderTask rootTask(root.id_local, root.uuid, "/Volumes/Disk/Photos", false);
-    LRDeclareLibraryFolderTask folderTask(folder.id_local, folder.uuid, "", root.id_local);
+    const auto folder = bench->declareRootFolder("/Volumes/Disk/Photos");
+    const auto file = bench->creator->entityGenerator()->makeEntity("MasterFile" + std::to_string(folder.id_local) + "img_1.jpg");
     LRLibraryFileCreationTask fileTask(file, "IMG_1.JPG", folder.id_local);
-    bench->run(rootTask);
-    bench->run(folderTask);
     bench->run(fileTask);
     return file;
   }
 
   std::optional<core::db::Row> row(const std::string& sql, const core::db::StatementArguments& arguments = {}) {
-    return bench->creator->openDatabases().main->read(
-        [&](core::db::Database& db) { return db.fetchOne(sql, arguments); });
+    return bench->row(sql, arguments);
   }
 
   std::shared_ptr<FixtureMaster> master;

@@ -36,22 +36,15 @@ class LightroomVideoPreviewRowsTest : public ::testing::Test {
   }
 
   GenericEntity fileRow(const std::string& name) {
-    auto& generator = *bench->creator->entityGenerator();
-    const auto root = generator.makeEntity("/Volumes/Disk/Videos/", std::string("MasterFolder"));
-    const auto folder = generator.makeEntity("", std::string("LibraryFolder"));
-    const auto file = generator.makeEntity("File" + name);
-    LRDeclareRootFolderTask rootTask(root.id_local, root.uuid, "/Volumes/Disk/Videos", false);
-    LRDeclareLibraryFolderTask folderTask(folder.id_local, folder.uuid, "", root.id_local);
+    const auto folder = bench->declareRootFolder("/Volumes/Disk/Videos");
+    const auto file = bench->creator->entityGenerator()->makeEntity("File" + name);
     LRLibraryFileCreationTask fileTask(file, name, folder.id_local);
-    bench->run(rootTask);
-    bench->run(folderTask);
     bench->run(fileTask);
     return file;
   }
 
   std::optional<core::db::Row> row(const std::string& sql, const core::db::StatementArguments& arguments = {}) {
-    return bench->creator->openDatabases().main->read(
-        [&](core::db::Database& db) { return db.fetchOne(sql, arguments); });
+    return bench->row(sql, arguments);
   }
 
   std::unique_ptr<testing::LRTaskBench> bench;

@@ -4,21 +4,13 @@
 
 #include <exiv2/exiv2.hpp>
 #include <memory>
-#include <mutex>
 
 #include "core/imaging/detail/vips_bridge.h"
+#include "core/imaging/exiv2_setup.h"
 
 namespace tremoline::core::imaging_detail {
 
 namespace {
-
-void ensureExiv2() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    Exiv2::XmpParser::initialize();
-  });
-}
 
 // Values of one metadatum as the property tree holds them: a number, a text, or an array of numbers.
 std::optional<PropertyValue> valueOf(const Exiv2::Metadatum& datum) {

@@ -13,6 +13,7 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/conversion_run.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/lightroom/creator/lightroom_album_set_definition.h"
@@ -1211,23 +1212,9 @@ LightroomConversionOutcome convertIntoLightroom(const std::shared_ptr<CatalogHel
                                                 const std::function<bool()>& cancel) {
   LightroomConversionOutcome outcome;
   auto creator = LightroomCatalogCreator::make(&options);
-  ConversionCoordinator coordinator(reader, creator);
-  {
-    auto subscription = coordinator.prepare().subscribe([](const CatalogReadingProgress&) {},
-                                                        [&](std::exception_ptr error) { outcome.error = error; });
-  }
-  outcome.catalogPath = creator->databaseURL();
-  if (outcome.error) return outcome;
-  const auto pollCancel = [&] {
-    if (cancel && !coordinator.isCancelled() && cancel()) coordinator.cancel([] {});
-  };
-  auto subscription = coordinator.exportCatalog([&](const CatalogCreatorResult& result) { outcome.result = result; })
-                          .subscribe(
-                              [&](const CatalogCreationState& state) {
-                                pollCancel();
-                                if (onState) onState(state);
-                              },
-                              [&](std::exception_ptr error) { outcome.error = error; });
+  auto run = runConversion(reader, creator, onState, cancel, [&] { outcome.catalogPath = creator->databaseURL(); });
+  outcome.result = std::move(run.result);
+  outcome.error = run.error;
   return outcome;
 }
 

@@ -252,16 +252,16 @@ std::optional<ChangedEntities> LightroomChangeDetection::deletedAlbums(const Cat
   return std::nullopt;
 }
 
-std::set<std::string> LightroomChangeDetection::collectIds(const char* column, LightroomSyncSQLQuery query,
-                                                           const std::vector<double>& moments) const {
-  std::vector<DatabaseValue> values(moments.begin(), moments.end());
-  auto& database = open();
-  const auto sql = sqlText(query);
+namespace {
+
+// The non-null `column` texts of every row the query gives for these arguments.
+std::set<std::string> collectIdsFrom(core::db::DatabaseReader& database, const char* column, std::string_view sql,
+                                     const StatementArguments& arguments) {
   TREMOLINE_KIT_LOG(LogLevel::debug, "collecting IDs for query " + std::string(sql));
   std::set<std::string> ids;
   try {
     database.read([&](Database& db) {
-      db.forEachRow(sql, StatementArguments(values), [&](const Row& row) {
+      db.forEachRow(sql, arguments, [&](const Row& row) {
         // A change record of an image that is gone has no id: it names nothing to sync.
         if (const auto id = row.get<std::string>(std::string_view(column))) ids.insert(*id);
       });
@@ -274,24 +274,19 @@ std::set<std::string> LightroomChangeDetection::collectIds(const char* column, L
   return ids;
 }
 
+}  // namespace
+
+std::set<std::string> LightroomChangeDetection::collectIds(const char* column, LightroomSyncSQLQuery query,
+                                                           const std::vector<double>& moments) const {
+  std::vector<DatabaseValue> values(moments.begin(), moments.end());
+  auto& database = open();
+  return collectIdsFrom(database, column, sqlText(query), StatementArguments(values));
+}
+
 std::set<std::string> LightroomChangeDetection::collectIds(const char* column, LightroomSyncSQLQuery query,
                                                            std::int64_t counter) const {
   auto& database = open();
-  const auto sql = sqlText(query);
-  TREMOLINE_KIT_LOG(LogLevel::debug, "collecting IDs for query " + std::string(sql));
-  std::set<std::string> ids;
-  try {
-    database.read([&](Database& db) {
-      db.forEachRow(sql, {counter}, [&](const Row& row) {
-        if (const auto id = row.get<std::string>(std::string_view(column))) ids.insert(*id);
-      });
-    });
-  } catch (const std::exception& error) {
-    historyFailure("Error while collecting the list of IDs from column `" + std::string(column) + "` for query " +
-                       std::string(sql),
-                   error);
-  }
-  return ids;
+  return collectIdsFrom(database, column, sqlText(query), {counter});
 }
 
 std::set<std::string> LightroomChangeDetection::addedMasters(Date since) const {

@@ -44,6 +44,19 @@ std::string lightroomGenealogyComponent(std::int64_t id) {
   return "/" + std::to_string(digits.size()) + digits;
 }
 
+std::string shareLightroomCollectionGenealogy(ConversionCoordinator& coordinator, std::int64_t idLocal,
+                                              const std::optional<std::string>& parentCollectionId,
+                                              const std::string& uuid) {
+  std::string genealogy = lightroomGenealogyComponent(idLocal);
+  if (parentCollectionId) {
+    if (const auto stored = coordinator.data(collectionGenealogyKey(*parentCollectionId))) {
+      if (const auto* text = std::any_cast<std::string>(&*stored)) genealogy = *text + genealogy;
+    }
+  }
+  coordinator.setData(genealogy, collectionGenealogyKey(uuid));
+  return genealogy;
+}
+
 LRCollectionCreationTask::LRCollectionCreationTask(std::string collectionUuid, std::optional<GenericEntity> ownEntity,
                                                    std::string name, std::optional<std::string> parentId,
                                                    std::optional<GenericEntity> parent, LRCollectionType type,
@@ -78,13 +91,7 @@ std::unique_ptr<TaskResult> LRCollectionCreationTask::run(core::db::Database& db
     const GenericEntity own = entity ? *entity : generator.makeEntity(collectionName, std::string("__Collections__"));
     const std::int64_t c = own.id_local;
 
-    std::string genealogy = lightroomGenealogyComponent(c);
-    if (parentCollectionId) {
-      if (const auto stored = coordinator.data(collectionGenealogyKey(*parentCollectionId))) {
-        if (const auto* text = std::any_cast<std::string>(&*stored)) genealogy = *text + genealogy;
-      }
-    }
-    coordinator.setData(genealogy, collectionGenealogyKey(uuid));
+    const std::string genealogy = shareLightroomCollectionGenealogy(coordinator, c, parentCollectionId, uuid);
 
     d.execute(
         kInsertCollection,

@@ -11,12 +11,18 @@
 
 namespace tremoline::kit {
 
+class ConversionCoordinator;
 class LightroomAlbumDefinition;
 
 /// The key under which a collection's genealogy is shared between tasks: "Genealogy-<uuid>".
 std::string collectionGenealogyKey(const std::string& uuid);
 /// "/<digit count><id>", one genealogy component.
 std::string lightroomGenealogyComponent(std::int64_t id);
+/// The genealogy of collection `idLocal`: its parent's stored genealogy (when the parent has one)
+/// followed by its own component. Stores it under the collection's key for its children.
+std::string shareLightroomCollectionGenealogy(ConversionCoordinator& coordinator, std::int64_t idLocal,
+                                              const std::optional<std::string>& parentCollectionId,
+                                              const std::string& uuid);
 
 /// Writes one collection or collection set: its AgLibraryCollection row, its colour label, its
 /// change counter, and a membership row with its change counter for every version of the album it

@@ -1,6 +1,5 @@
 #include "kit/lightroom/tasks/lr_smart_collection_creation_task.h"
 
-#include <any>
 #include <cstdio>
 
 #include "core/db/database.h"
@@ -119,13 +118,7 @@ std::unique_ptr<TaskResult> LRSmartCollectionCreationTask::run(core::db::Databas
   const GenericEntity rule = generator.makeEntity(collectionName, std::string("__SmartCollections__"));
   const std::int64_t c = own.id_local;
 
-  std::string genealogy = lightroomGenealogyComponent(c);
-  if (parentCollectionId) {
-    if (const auto stored = coordinator.data(collectionGenealogyKey(*parentCollectionId))) {
-      if (const auto* text = std::any_cast<std::string>(&*stored)) genealogy = *text + genealogy;
-    }
-  }
-  coordinator.setData(genealogy, collectionGenealogyKey(uuid));
+  const std::string genealogy = shareLightroomCollectionGenealogy(coordinator, c, parentCollectionId, uuid);
 
   // A failing statement takes back the rows written before it, and the change counter with them.
   const auto changeCountBefore = lightroom->changeCount;

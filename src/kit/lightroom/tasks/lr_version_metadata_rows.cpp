@@ -9,6 +9,7 @@
 #include "core/util/data_utilities.h"
 #include "kit/adjustments/lightroom_default_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/lightroom/tasks/lr_interned_value_creation_task.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
 #include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
@@ -185,6 +186,30 @@ void writeLightroomHarvestedRows(core::db::Database& db, AdobeLREntityGenerator&
                 finiteValue(exif.gps.signedLatitude()), finiteValue(exif.gps.signedLongitude()), -1,
                 exif.hasLocation() ? 1 : 0, exposure.ISO, lens, finiteValue(shutterSpeed)});
   }
+}
+
+void writeLightroomDevelopSettingsRow(core::db::Database& db, const LRDevelopSettingsRow& row) {
+  db.execute(kLightroomInsertDevelopSettings, {row.developId,
+                                               row.imageId,
+                                               1,
+                                               row.beforeSettings,
+                                               row.croppedHeight,
+                                               row.croppedWidth,
+                                               kLightroomDevelopDigest,
+                                               row.fileHeight,
+                                               row.fileWidth,
+                                               row.grayscale,
+                                               DatabaseValue(),
+                                               row.hasDevelopAdjustments,
+                                               DatabaseValue(),
+                                               std::string(defaultProcessVersion),
+                                               0,
+                                               0,
+                                               DatabaseValue(),
+                                               DatabaseValue(),
+                                               row.text,
+                                               3,
+                                               row.whiteBalance});
 }
 
 std::optional<std::int64_t> writeLightroomBeforeSettings(core::db::Database& db, AdobeLREntityGenerator& generator,

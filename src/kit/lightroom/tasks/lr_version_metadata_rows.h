@@ -95,6 +95,24 @@ inline constexpr const char* kLightroomInsertDevelopSettings =
     "removeChromaticAberration,\n    settingsID,snapshotID,text,validatedForVersion,whiteBalance)\nVALUES "
     "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 
+/// The values of a develop-settings row that differ between images; the rest are the same for all.
+struct LRDevelopSettingsRow {
+  std::int64_t developId = 0;
+  std::int64_t imageId = 0;
+  core::db::DatabaseValue beforeSettings;
+  core::db::DatabaseValue croppedHeight;
+  core::db::DatabaseValue croppedWidth;
+  core::db::DatabaseValue fileHeight;
+  core::db::DatabaseValue fileWidth;
+  core::db::DatabaseValue grayscale;
+  core::db::DatabaseValue hasDevelopAdjustments;
+  std::string text;
+  std::string whiteBalance;
+};
+
+/// Inserts the develop-settings row of an image (kLightroomInsertDevelopSettings).
+void writeLightroomDevelopSettingsRow(core::db::Database& db, const LRDevelopSettingsRow& row);
+
 /// The image row of videos and previews (23 values, no originalCaptureTime).
 inline constexpr const char* kLightroomInsertImageWithoutOriginalCaptureTime =
     "INSERT INTO Adobe_images (masterImage,id_local,id_global,rootFile,captureTime,fileFormat,propertiesCache,"

@@ -76,27 +76,18 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
     d.execute(kInsertVideoInfo, {generator.nextLocalId(), video->duration(), DatabaseValue(), 1, 1, image, kVideoTime,
                                  0, kVideoTime, kVideoTime});
     const DatabaseValue beforeSettings = writeLightroomBeforeSettings(d, generator, uuid, target, developId);
-    d.execute(kLightroomInsertDevelopSettings, {developId,
-                                                image,
-                                                1,
-                                                beforeSettings,
-                                                video->fileHeight(),
-                                                video->fileWidth(),
-                                                kLightroomDevelopDigest,
-                                                video->fileHeight(),
-                                                video->fileWidth(),
-                                                0,
-                                                DatabaseValue(),
-                                                -1,
-                                                DatabaseValue(),
-                                                std::string(defaultProcessVersion),
-                                                0,
-                                                0,
-                                                DatabaseValue(),
-                                                DatabaseValue(),
-                                                std::string(),
-                                                3,
-                                                "As Shot"});
+    LRDevelopSettingsRow develop;
+    develop.developId = developId;
+    develop.imageId = image;
+    develop.beforeSettings = beforeSettings;
+    develop.croppedHeight = video->fileHeight();
+    develop.croppedWidth = video->fileWidth();
+    develop.fileHeight = video->fileHeight();
+    develop.fileWidth = video->fileWidth();
+    develop.grayscale = 0;
+    develop.hasDevelopAdjustments = -1;
+    develop.whiteBalance = "As Shot";
+    writeLightroomDevelopSettingsRow(d, develop);
 
     LRImageMetadata metadata;
     metadata.imageId = image;

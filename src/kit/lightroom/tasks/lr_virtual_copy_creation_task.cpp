@@ -108,28 +108,19 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
       develop = lightroomDevelopSettings(*adjustments, options, *lightroom);
       beforeSettings = writeLightroomBeforeSettings(d, generator, uuid, target, developId);
     }
-    d.execute(kLightroomInsertDevelopSettings,
-              {developId,
-               image,
-               1,
-               beforeSettings,
-               develop.croppedSize ? DatabaseValue(develop.croppedSize->height) : DatabaseValue(),
-               lightroomCroppedWidthText(develop.croppedSize),
-               kLightroomDevelopDigest,
-               master->fileHeight(),
-               master->fileWidth(),
-               develop.grayscale,
-               DatabaseValue(),
-               develop.hasDevelopAdjustments,
-               DatabaseValue(),
-               std::string(defaultProcessVersion),
-               0,
-               0,
-               DatabaseValue(),
-               DatabaseValue(),
-               develop.text,
-               3,
-               develop.whiteBalance});
+    LRDevelopSettingsRow row;
+    row.developId = developId;
+    row.imageId = image;
+    row.beforeSettings = beforeSettings;
+    row.croppedHeight = develop.croppedSize ? DatabaseValue(develop.croppedSize->height) : DatabaseValue();
+    row.croppedWidth = lightroomCroppedWidthText(develop.croppedSize);
+    row.fileHeight = master->fileHeight();
+    row.fileWidth = master->fileWidth();
+    row.grayscale = develop.grayscale;
+    row.hasDevelopAdjustments = develop.hasDevelopAdjustments;
+    row.text = develop.text;
+    row.whiteBalance = develop.whiteBalance;
+    writeLightroomDevelopSettingsRow(d, row);
 
     LRImageMetadata metadata;
     metadata.imageId = image;

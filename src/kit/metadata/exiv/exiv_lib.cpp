@@ -8,9 +8,9 @@
 #include <exiv2/exiv2.hpp>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <set>
 
+#include "core/imaging/exiv2_setup.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/metadata_text_detail.h"
 
@@ -20,14 +20,6 @@ namespace md = metadata_detail;
 using namespace imageio;  // NOLINT(google-build-using-namespace): key table in a source file
 
 namespace {
-
-void ensureExiv2() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    Exiv2::XmpParser::initialize();
-  });
-}
 
 bool fileExists(const std::string& path) {
   struct stat info {};
@@ -287,7 +279,7 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
 std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& path,
                                                            std::optional<std::string>* xmpLabel) {
   if (xmpLabel != nullptr) xmpLabel->reset();
-  ensureExiv2();
+  core::ensureExiv2();
   if (!fileExists(path)) return std::nullopt;
   try {
     auto image = Exiv2::ImageFactory::open(path);
@@ -422,7 +414,7 @@ const PropertyDictionary* subDictionary(const PropertyDictionary& properties, st
 
 std::optional<std::vector<uint8_t>> ExivLib::withProperties(const std::vector<uint8_t>& encoded,
                                                             const PropertyDictionary& properties) {
-  ensureExiv2();
+  core::ensureExiv2();
   try {
     auto image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
     if (image.get() == nullptr) return std::nullopt;
@@ -484,7 +476,7 @@ std::optional<std::vector<uint8_t>> ExivLib::withProperties(const std::vector<ui
 }
 
 std::optional<std::string> ExivLib::embeddedXMPValue(const std::string& path, const std::string& key) {
-  ensureExiv2();
+  core::ensureExiv2();
   if (!fileExists(path)) return std::nullopt;
   try {
     auto image = Exiv2::ImageFactory::open(path);
@@ -500,7 +492,7 @@ std::optional<std::string> ExivLib::embeddedXMPValue(const std::string& path, co
 }
 
 std::optional<std::string> ExivLib::readJSONStringFrom(const std::string& path) const {
-  ensureExiv2();
+  core::ensureExiv2();
   try {
     auto image = Exiv2::ImageFactory::open(path);
     if (image.get() == nullptr) return std::nullopt;
@@ -526,7 +518,7 @@ std::optional<std::string> ExivLib::readJSONStringFrom(const std::string& path) 
 }
 
 bool ExivLib::setOrientation(const std::string& path, int64_t orientation) {
-  ensureExiv2();
+  core::ensureExiv2();
   try {
     auto image = Exiv2::ImageFactory::open(path);
     if (image.get() == nullptr) return false;
@@ -594,7 +586,7 @@ std::optional<ExivGPSMetaData> ExivLib::getGPSFrom(const Exiv2::ExifData& data) 
 }
 
 std::optional<ExivMetaData> ExivLib::readMetaDataFrom(const std::string& path) const {
-  ensureExiv2();
+  core::ensureExiv2();
   if (!fileExists(path)) return std::nullopt;
   std::optional<ExivMetaData> metadata;
   try {
@@ -616,7 +608,7 @@ std::optional<ExivMetaData> ExivLib::readMetaDataFrom(const std::string& path) c
 }
 
 std::optional<ExivImageProperties> ExivLib::readImagePropertiesFrom(const std::string& path) const {
-  ensureExiv2();
+  core::ensureExiv2();
   return guarded<std::optional<ExivImageProperties>>(std::nullopt, [&]() -> std::optional<ExivImageProperties> {
     auto image = openImage(path);
     const Exiv2::ExifData& data = image->exifData();
@@ -631,7 +623,7 @@ std::optional<ExivImageProperties> ExivLib::readImagePropertiesFrom(const std::s
 }
 
 std::optional<ExivGearMetaData> ExivLib::readGearMetaDataFrom(const std::string& path) const {
-  ensureExiv2();
+  core::ensureExiv2();
   return guarded<std::optional<ExivGearMetaData>>(std::nullopt, [&]() -> std::optional<ExivGearMetaData> {
     auto image = openImage(path);
     if (image->exifData().empty()) {
@@ -643,7 +635,7 @@ std::optional<ExivGearMetaData> ExivLib::readGearMetaDataFrom(const std::string&
 }
 
 std::optional<ExivGPSMetaData> ExivLib::readGPSFrom(const std::string& path) const {
-  ensureExiv2();
+  core::ensureExiv2();
   return guarded<std::optional<ExivGPSMetaData>>(std::nullopt, [&]() -> std::optional<ExivGPSMetaData> {
     auto image = openImage(path);
     if (image->exifData().empty()) {
@@ -655,7 +647,7 @@ std::optional<ExivGPSMetaData> ExivLib::readGPSFrom(const std::string& path) con
 }
 
 std::string ExivLib::tableDump(const std::string& path) const {
-  ensureExiv2();
+  core::ensureExiv2();
   return guarded<std::string>(std::string(), [&] {
     auto image = openImage(path);
     const Exiv2::ExifData& data = image->exifData();
@@ -686,7 +678,7 @@ std::string ExivLib::gpsRationalText(double value) {
 
 bool ExivLib::writeGPSData(const std::optional<ExivGPSMetaData>& gps, const std::string& path) const {
   if (!gps) return false;
-  ensureExiv2();
+  core::ensureExiv2();
   return guarded<bool>(false, [&] {
     auto image = openImage(path);
     Exiv2::ExifData& data = image->exifData();
@@ -708,7 +700,7 @@ bool ExivLib::writeGPSData(const std::optional<ExivGPSMetaData>& gps, const std:
 }
 
 std::optional<std::vector<float>> ExivLib::readAsShotFrom(const std::string& path) const {
-  ensureExiv2();
+  core::ensureExiv2();
   try {
     auto image = Exiv2::ImageFactory::open(path);
     if (image.get() == nullptr) return std::nullopt;

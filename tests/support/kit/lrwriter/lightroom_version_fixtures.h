@@ -16,6 +16,7 @@
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/reader/face_capabilities.h"
+#include "support/kit/engine/blank_definitions.h"
 
 namespace tremoline::kit::testing {
 
@@ -68,7 +69,7 @@ struct FixtureAdjustmentStack final : ImageAdjustmentStack {
   DataOrigin origin() const override { return DataOrigin::unspecified; }
 };
 
-struct FixtureMaster final : MasterDefinition {
+struct FixtureMaster final : BlankMaster {
   std::string id = "M1";
   std::optional<std::string> name = "IMG_1.JPG";
   std::optional<std::string> path = "/Volumes/Disk/Photos/IMG_1.JPG";
@@ -84,31 +85,19 @@ struct FixtureMaster final : MasterDefinition {
   std::optional<std::string> fileName() const override { return name; }
   std::optional<Date> captureDate() const override { return capture; }
   std::optional<std::string> importUuid() const override { return importSession; }
-  std::optional<std::string> projectName() const override { return std::nullopt; }
   std::shared_ptr<const PhotoMetadata> metadata() const override { return photoMetadata; }
-  std::string digest() const override { return id; }
   std::optional<std::string> masterPath() const override { return path; }
-  std::optional<std::string> copyright() const override { return std::nullopt; }
-  std::optional<std::string> caption() const override { return std::nullopt; }
-  bool fileIsReference() const override { return true; }
-  std::optional<std::string> originalFileName() const override { return name; }
-  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> previewPath() const override { return std::nullopt; }
   std::optional<CGFloat> fileWidth() const override { return width; }
   std::optional<CGFloat> fileHeight() const override { return height; }
   std::optional<EXIF::EXIFOrientation> orientation() const override { return exifOrientation; }
   std::optional<CGFloat> pixelWidth() const override { return pixelW; }
   std::optional<CGFloat> pixelHeight() const override { return pixelH; }
   std::optional<CGFloat> aspectRatio() const override { return aspect; }
-  std::optional<std::uint64_t> fileSize() const override { return std::nullopt; }
   bool isTrulyRaw() const override { return raw; }
   ImageType fileFormat() const override { return format; }
-  std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
-  std::shared_ptr<const CCT> cct() const override { return nullptr; }
 };
 
-struct FixtureVersion final : VersionDefinition {
+struct FixtureVersion final : BlankVersion {
   std::string id = "V1";
   std::string master = "M1";
   std::optional<std::string> name;
@@ -127,13 +116,8 @@ struct FixtureVersion final : VersionDefinition {
   PhotoStatusFlag flagStatus() const override { return flag; }
   PhotoColorTag colorTag() const override { return tag; }
   std::shared_ptr<const PhotoMetadata> metadata() const override { return photoMetadata; }
-  std::string digest() const override { return id; }
-  std::optional<std::string> masterPath() const override { return std::nullopt; }
   std::string masterUuid() const override { return master; }
-  std::optional<std::string> caption() const override { return std::nullopt; }
-  std::optional<std::string> copyright() const override { return std::nullopt; }
   std::optional<std::string> versionName() const override { return name; }
-  std::int64_t versionNumber() const override { return 0; }
   bool isMasterVersion() const override { return masterVersion; }
   std::optional<Date> captureDate() const override { return capture; }
   std::optional<CGFloat> masterFileWidth() const override { return masterPixelW; }
@@ -141,19 +125,9 @@ struct FixtureVersion final : VersionDefinition {
   std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return masterExifOrientation; }
   std::optional<CGFloat> masterPixelWidth() const override { return masterPixelW; }
   std::optional<CGFloat> masterPixelHeight() const override { return masterPixelH; }
-  std::optional<CGFloat> masterAspectRatio() const override { return std::nullopt; }
   bool hasRawMaster() const override { return rawMaster; }
-  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
   std::optional<int> rotation() const override { return versionRotation; }
-  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return stack; }
-  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> previewPath() const override { return std::nullopt; }
-  std::optional<std::string> fullSizePreviewPath() const override { return std::nullopt; }
-  std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
-  std::optional<Date> lastEditedDate() const override { return std::nullopt; }
 };
 
 struct FixtureVideoMaster final : VideoMasterDefinition {

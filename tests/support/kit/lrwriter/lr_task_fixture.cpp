@@ -1,6 +1,8 @@
 #include "support/kit/lrwriter/lr_task_fixture.h"
 
+#include "kit/lightroom/tasks/lr_folder_tasks.h"
 #include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
+#include "support/kit/engine/blank_definitions.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 
 namespace tremoline::kit::testing {
@@ -11,7 +13,7 @@ std::shared_ptr<const PhotoMetadata> metadataOf(const std::optional<std::string>
   return std::make_shared<LRFixtureMetadata>(*caption);
 }
 
-class FixtureMaster final : public MasterDefinition {
+class FixtureMaster final : public BlankMaster {
  public:
   explicit FixtureMaster(LRFixtureMasterRow row) : row_(std::move(row)), metadata_(metadataOf(row_.caption)) {}
   std::string uuid() const override { return row_.uuid; }
@@ -19,70 +21,23 @@ class FixtureMaster final : public MasterDefinition {
     if (!row_.masterPath) return std::nullopt;
     return row_.masterPath->substr(row_.masterPath->rfind('/') + 1);
   }
-  std::optional<Date> captureDate() const override { return std::nullopt; }
-  std::optional<std::string> importUuid() const override { return std::nullopt; }
-  std::optional<std::string> projectName() const override { return std::nullopt; }
   std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
-  std::string digest() const override { return row_.uuid; }
   std::optional<std::string> masterPath() const override { return row_.masterPath; }
-  std::optional<std::string> copyright() const override { return std::nullopt; }
   std::optional<std::string> caption() const override { return row_.caption; }
-  bool fileIsReference() const override { return true; }
-  std::optional<std::string> originalFileName() const override { return fileName(); }
-  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> previewPath() const override { return std::nullopt; }
-  std::optional<CGFloat> fileWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> fileHeight() const override { return std::nullopt; }
-  std::optional<EXIF::EXIFOrientation> orientation() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
-  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
-  std::optional<std::uint64_t> fileSize() const override { return std::nullopt; }
-  bool isTrulyRaw() const override { return false; }
-  ImageType fileFormat() const override { return static_cast<ImageType>(0); }
-  std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
-  std::shared_ptr<const CCT> cct() const override { return nullptr; }
 
  private:
   LRFixtureMasterRow row_;
   std::shared_ptr<const PhotoMetadata> metadata_;
 };
 
-class FixtureVersion final : public VersionDefinition {
+class FixtureVersion final : public BlankVersion {
  public:
   explicit FixtureVersion(LRFixtureVersionRow row) : row_(std::move(row)), metadata_(metadataOf(row_.caption)) {}
   std::string uuid() const override { return row_.uuid; }
-  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
-  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
   std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
-  std::string digest() const override { return row_.uuid; }
-  std::optional<std::string> masterPath() const override { return std::nullopt; }
   std::string masterUuid() const override { return row_.masterUuid; }
   std::optional<std::string> caption() const override { return row_.caption; }
-  std::optional<std::string> copyright() const override { return std::nullopt; }
-  std::optional<std::string> versionName() const override { return std::nullopt; }
-  std::int64_t versionNumber() const override { return 0; }
   bool isMasterVersion() const override { return row_.isMasterVersion; }
-  std::optional<Date> captureDate() const override { return std::nullopt; }
-  std::optional<CGFloat> masterFileWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> masterFileHeight() const override { return std::nullopt; }
-  std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return std::nullopt; }
-  std::optional<CGFloat> masterPixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> masterPixelHeight() const override { return std::nullopt; }
-  std::optional<CGFloat> masterAspectRatio() const override { return std::nullopt; }
-  bool hasRawMaster() const override { return false; }
-  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
-  std::optional<int> rotation() const override { return std::nullopt; }
-  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
-  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
-  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> previewPath() const override { return std::nullopt; }
-  std::optional<std::string> fullSizePreviewPath() const override { return std::nullopt; }
-  std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
-  std::optional<Date> lastEditedDate() const override { return std::nullopt; }
 
  private:
   LRFixtureVersionRow row_;
@@ -198,6 +153,17 @@ std::int64_t LRTaskBench::writeImage(const std::string& versionUuid) {
   });
   coordinator->registerObject(image, versionUuid);
   return image;
+}
+
+GenericEntity LRTaskBench::declareRootFolder(const std::string& rootPath) {
+  auto& generator = *creator->entityGenerator();
+  const auto root = generator.makeEntity(rootPath + "/", std::string("MasterFolder"));
+  const auto folder = generator.makeEntity("", std::string("LibraryFolder"));
+  LRDeclareRootFolderTask rootTask(root.id_local, root.uuid, rootPath, false);
+  LRDeclareLibraryFolderTask folderTask(folder.id_local, folder.uuid, "", root.id_local);
+  run(rootTask);
+  run(folderTask);
+  return folder;
 }
 
 std::int64_t LRTaskBench::count(const std::string& table) {

@@ -181,6 +181,12 @@ class LRTaskBench {
     return creator->openDatabases().main->read(
         [&](core::db::Database& db) { return db.fetchValue<T>(sql, arguments); });
   }
+  std::optional<core::db::Row> row(const std::string& sql, const core::db::StatementArguments& arguments = {}) {
+    return creator->openDatabases().main->read([&](core::db::Database& db) { return db.fetchOne(sql, arguments); });
+  }
+  /// Declares the root folder at `rootPath` (no trailing "/") and its top library folder; gives the
+  /// library folder.
+  GenericEntity declareRootFolder(const std::string& rootPath);
   /// Writes the entity counter, closes the catalog and lists what the invariant checker finds.
   std::vector<std::string> problems();
 

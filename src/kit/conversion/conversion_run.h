@@ -1,0 +1,33 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "kit/conversion/catalog_creator_result.h"
+
+namespace tremoline::kit {
+
+class CatalogHelper;
+class CatalogCreator;
+struct CatalogCreationState;
+
+/// What one whole conversion run ends with.
+struct ConversionRunOutcome {
+  std::optional<CatalogCreatorResult> result;
+  /// The failure of preparation or export, when there was one.
+  std::exception_ptr error;
+};
+
+/// Runs a whole conversion of the (not yet loaded) reader into `creator`: prepares a coordinator,
+/// exports, and hands every progress state to `onState`. `cancel`, when set, is polled between
+/// states and, once true, cancels the run through the coordinator. `onPrepared` is called once
+/// preparation has ended, failed or not, before any export starts.
+ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
+                                   const std::shared_ptr<CatalogCreator>& creator,
+                                   const std::function<void(const CatalogCreationState&)>& onState = {},
+                                   const std::function<bool()>& cancel = {},
+                                   const std::function<void()>& onPrepared = {});
+
+}  // namespace tremoline::kit
