@@ -55,6 +55,11 @@ struct PhaseTexts {
   bool unexpectedUsesLocalized;
 };
 
+// Database tasks committed together. Each commit writes every page it touched to the log, and the
+// indexes of random identifiers touch pages all over the file, so fewer, larger commits write far
+// less; a few thousand rows per commit stay well inside the page cache.
+constexpr size_t kCommitGroupSize = 100 * ConversionCoordinator::TASK_CHUNK_SIZE;
+
 const PhaseTexts kPreTexts{"Catalog creation error in preparation task '",
                            "Unexpected error when running the preparation task '", false};
 const PhaseTexts kCoreTexts{"Catalog creation error in core task '", "Unexpected error when running a core task '",
@@ -230,7 +235,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   }
 
   // Core tasks. Committing each one alone wrote the same index pages to the log again and again, so
-  // consecutive database tasks of a chunk share one write (and one on the secondary database), each
+  // consecutive database tasks share one write (and one on the secondary database), each
   // task in a savepoint of its own: a failed task still leaves no rows and becomes an issue. Results
   // are counted only once their write is committed; if that commit fails, every task of the group is
   // an issue. Runnable tasks run between groups, outside any transaction, as before.
@@ -239,15 +244,16 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   const auto publishCore = [&] {
     publish(WRITING_DB_MESSAGE, databaseStep.overallProgress(fraction(counter.load(), total)));
   };
-  // Runs the database tasks from chunk[next] up to the next runnable task (or the chunk's end).
-  const auto runDatabaseGroup = [&](const std::vector<std::shared_ptr<CoordinatorTask>>& chunk, size_t& next) {
+  // Runs the database tasks from list[next] up to the next runnable task or list[end].
+  const auto runDatabaseGroup = [&](const std::vector<std::shared_ptr<CoordinatorTask>>& list, size_t& next,
+                                    size_t end) {
     std::vector<std::unique_ptr<TaskResult>> committed;
     std::vector<CoordinatorTask*> written;
     const auto body = [&](core::db::Database& db, core::db::Database* secondary,
                           std::optional<core::db::Transaction>& secondaryWrite) {
-      for (; next < chunk.size(); ++next) {
+      for (; next < end; ++next) {
         if (isCancelled()) break;
-        auto* task = chunk[next].get();
+        auto* task = list[next].get();
         if (dynamic_cast<RunnableCoordinatorTask*>(task)) break;
         auto* dbTask = dynamic_cast<SQLiteDatabaseCoordinatorTask*>(task);
         if (!dbTask) {
@@ -308,24 +314,21 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     }
     for (const auto& r : committed) creatorResult.addTaskResult(*r);
   };
-  for (const auto& chunk : core::chunked(coreList, TASK_CHUNK_SIZE)) {
-    if (isCancelled()) break;
-    size_t next = 0;
-    while (next < chunk.size() && !isCancelled()) {
-      auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(chunk[next].get());
-      if (!runnable) {
-        runDatabaseGroup(chunk, next);
-        continue;
-      }
-      publishCore();
-      try {
-        if (auto r = runnable->run(context, *this)) creatorResult.addTaskResult(*r);
-      } catch (...) {
-        recorder.failure(kCoreTexts, *chunk[next], std::current_exception(), __LINE__);
-      }
-      counter.fetch_add(1);
-      ++next;
+  size_t next = 0;
+  while (next < coreList.size() && !isCancelled()) {
+    auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(coreList[next].get());
+    if (!runnable) {
+      runDatabaseGroup(coreList, next, std::min(coreList.size(), next + kCommitGroupSize));
+      continue;
     }
+    publishCore();
+    try {
+      if (auto r = runnable->run(context, *this)) creatorResult.addTaskResult(*r);
+    } catch (...) {
+      recorder.failure(kCoreTexts, *coreList[next], std::current_exception(), __LINE__);
+    }
+    counter.fetch_add(1);
+    ++next;
   }
   if (isCancelled()) {
     finishCancelled();
