@@ -228,6 +228,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::vector<std::shared_ptr<CoordinatorTask>> postFileTasks_;
   std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> concurrentPreTasks_;
 
+  // The reader stays the same for the coordinator's life, so its catalog's name is asked once
+  // rather than once per written version.
+  mutable std::mutex sourceNameMutex_;
+  mutable std::optional<std::string> sourceCatalogName_;
+
   mutable std::mutex dateMutex_;
   std::optional<Clock::time_point> startPrepareDate_;
   std::optional<Clock::time_point> finishPrepareDate_;

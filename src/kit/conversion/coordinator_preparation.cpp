@@ -61,8 +61,12 @@ CatalogType ConversionCoordinator::sourceCatalogType() const { return reader_->g
 std::optional<CatalogInfo> ConversionCoordinator::sourceCatalogInfo() const { return reader_->getInfo(); }
 
 std::string ConversionCoordinator::sourceCatalogName() const {
-  const auto info = reader_->getInfo();
-  return info ? info->type.name() : CatalogType::unknown().name();
+  std::lock_guard lock(sourceNameMutex_);
+  if (!sourceCatalogName_) {
+    const auto info = reader_->getInfo();
+    sourceCatalogName_ = info ? info->type.name() : CatalogType::unknown().name();
+  }
+  return *sourceCatalogName_;
 }
 
 const CatalogHelperConfiguration& ConversionCoordinator::readerConfiguration() const {

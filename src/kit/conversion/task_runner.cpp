@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 
 #include "core/db/database.h"
+#include "core/db/database_error.h"
 #include "core/db/database_writer.h"
 #include "core/util/collection_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -52,6 +54,11 @@ struct PhaseTexts {
   const char* unexpectedError;  // "...task '" task "': " description
   bool unexpectedUsesLocalized;
 };
+
+// Database tasks committed together. Each commit writes every page it touched to the log, and the
+// indexes of random identifiers touch pages all over the file, so fewer, larger commits write far
+// less; a few thousand rows per commit stay well inside the page cache.
+constexpr size_t kCommitGroupSize = 100 * ConversionCoordinator::TASK_CHUNK_SIZE;
 
 const PhaseTexts kPreTexts{"Catalog creation error in preparation task '",
                            "Unexpected error when running the preparation task '", false};
@@ -227,44 +234,101 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     return;
   }
 
-  // Core tasks: each database task in a write transaction of its own.
+  // Core tasks. Committing each one alone wrote the same index pages to the log again and again, so
+  // consecutive database tasks share one write (and one on the secondary database), each
+  // task in a savepoint of its own: a failed task still leaves no rows and becomes an issue. Results
+  // are counted only once their write is committed; if that commit fails, every task of the group is
+  // an issue. Runnable tasks run between groups, outside any transaction, as before.
   const auto coreList = coreTasks_;
   logInfo("Coordinator - Running all DB Tasks (" + std::to_string(coreList.size()) + ")", __LINE__);
-  for (const auto& chunk : core::chunked(coreList, TASK_CHUNK_SIZE)) {
-    if (isCancelled()) break;
-    for (const auto& task : chunk) {
-      if (isCancelled()) break;
-      publish(WRITING_DB_MESSAGE, databaseStep.overallProgress(fraction(counter.load(), total)));
-      try {
-        if (auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(task.get())) {
-          if (auto r = runnable->run(context, *this)) creatorResult.addTaskResult(*r);
-        } else if (auto* dbTask = dynamic_cast<SQLiteDatabaseCoordinatorTask*>(task.get())) {
-          // Results are counted only once the task's rows are committed.
-          std::vector<std::unique_ptr<TaskResult>> committed;
-          main.write([&](core::db::Database& db) {
-            auto r = dbTask->run(db, context, *this);
+  const auto publishCore = [&] {
+    publish(WRITING_DB_MESSAGE, databaseStep.overallProgress(fraction(counter.load(), total)));
+  };
+  // Runs the database tasks from list[next] up to the next runnable task or list[end].
+  const auto runDatabaseGroup = [&](const std::vector<std::shared_ptr<CoordinatorTask>>& list, size_t& next,
+                                    size_t end) {
+    std::vector<std::unique_ptr<TaskResult>> committed;
+    std::vector<CoordinatorTask*> written;
+    const auto body = [&](core::db::Database& db, core::db::Database* secondary,
+                          std::optional<core::db::Transaction>& secondaryWrite) {
+      for (; next < end; ++next) {
+        if (isCancelled()) break;
+        auto* task = list[next].get();
+        if (dynamic_cast<RunnableCoordinatorTask*>(task)) break;
+        auto* dbTask = dynamic_cast<SQLiteDatabaseCoordinatorTask*>(task);
+        if (!dbTask) {
+          counter.fetch_add(1);
+          continue;
+        }
+        publishCore();
+        try {
+          std::vector<std::unique_ptr<TaskResult>> results;
+          db.inSavepoint([&](core::db::Database& d) {
+            auto r = dbTask->run(d, context, *this);
             if (!r) return;
             if (r->success()) {
               auto followUps = dbTask->secondaryDatabaseTasks(*this);
-              if (followUps && databases.secondary) {
-                // A failing follow-up rolls back the secondary write and, through the thrown error, this task.
-                databases.secondary->write([&](core::db::Database& secondary) {
+              if (followUps && secondary) {
+                if (!secondaryWrite) secondaryWrite.emplace(*secondary, core::db::TransactionKind::immediate);
+                // A failing follow-up rolls back its savepoint and, through the thrown error, this task.
+                secondary->inSavepoint([&](core::db::Database& s) {
                   for (const auto& followUp : *followUps) {
                     if (!followUp) continue;
-                    if (auto fr = runOne(*followUp, &secondary, context, *this)) committed.push_back(std::move(fr));
+                    if (auto fr = runOne(*followUp, &s, context, *this)) results.push_back(std::move(fr));
                   }
                 });
               }
             }
-            committed.insert(committed.begin(), std::move(r));
+            results.insert(results.begin(), std::move(r));
           });
-          for (const auto& r : committed) creatorResult.addTaskResult(*r);
+          for (auto& r : results) committed.push_back(std::move(r));
+          written.push_back(task);
+        } catch (...) {
+          recorder.failure(kCoreTexts, *task, std::current_exception(), __LINE__);
+          // SQLite ends the whole transaction on some errors (a full disk, an I/O error); the
+          // group's earlier work is then gone and must not be reported as written.
+          if (!db.isInsideTransaction() || (secondaryWrite && !secondary->isInsideTransaction())) {
+            counter.fetch_add(1);
+            ++next;
+            throw core::db::DatabaseError(core::db::ResultCode::abort,
+                                          "the transaction was rolled back by an error of its own");
+          }
         }
-      } catch (...) {
-        recorder.failure(kCoreTexts, *task, std::current_exception(), __LINE__);
+        counter.fetch_add(1);
       }
-      counter.fetch_add(1);
+      if (secondaryWrite) secondaryWrite->commit();
+    };
+    try {
+      main.write([&](core::db::Database& db) {
+        std::optional<core::db::Transaction> secondaryWrite;
+        if (databases.secondary) {
+          databases.secondary->writeWithoutTransaction(
+              [&](core::db::Database& secondary) { body(db, &secondary, secondaryWrite); });
+        } else {
+          body(db, nullptr, secondaryWrite);
+        }
+      });
+    } catch (...) {
+      for (auto* task : written) recorder.failure(kCoreTexts, *task, std::current_exception(), __LINE__);
+      return;
     }
+    for (const auto& r : committed) creatorResult.addTaskResult(*r);
+  };
+  size_t next = 0;
+  while (next < coreList.size() && !isCancelled()) {
+    auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(coreList[next].get());
+    if (!runnable) {
+      runDatabaseGroup(coreList, next, std::min(coreList.size(), next + kCommitGroupSize));
+      continue;
+    }
+    publishCore();
+    try {
+      if (auto r = runnable->run(context, *this)) creatorResult.addTaskResult(*r);
+    } catch (...) {
+      recorder.failure(kCoreTexts, *coreList[next], std::current_exception(), __LINE__);
+    }
+    counter.fetch_add(1);
+    ++next;
   }
   if (isCancelled()) {
     finishCancelled();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -200,6 +201,33 @@ TEST(TaskRunner, FailingCoreTaskIsRolledBackAloneAndBecomesAnIssue) {
   const auto objects =
       record.result->issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed());
   EXPECT_EQ(objects[0].description, "broken b");
+}
+
+// Ends the whole transaction and fails, as SQLite does on its own after a full disk or an I/O error.
+class TransactionEndingTask : public SQLiteDatabaseCoordinatorTask {
+ public:
+  std::string description() const override { return "TransactionEndingTask"; }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
+    db.execute("INSERT INTO items (name) VALUES ('lost')");
+    db.execute("ROLLBACK");
+    throw std::runtime_error("disk full");
+  }
+};
+
+TEST(TaskRunner, CoreTasksWhoseSharedWriteIsLostBecomeIssues) {
+  Harness h;
+  h.tasks([&](ConversionCoordinator& c) {
+    c.addTask(std::make_shared<InsertTask>(h.log, "a"), CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<TransactionEndingTask>(), CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<InsertTask>(h.log, "c"), CoordinatorTaskType::coreTask);
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  ASSERT_TRUE(record.result);
+  EXPECT_EQ(h.rows(), (std::vector<std::string>{"c"})) << "the tasks after the loss run in a new write";
+  EXPECT_EQ(record.result->masterCount().actual, 1) << "a task whose rows were rolled back counts nothing";
+  auto names = issueNames(*record.result);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"InsertTask a", "TransactionEndingTask"}));
 }
 
 TEST(TaskRunner, FailingPostAndPostFileTasksLeaveNoRows) {

@@ -118,6 +118,11 @@ std::optional<std::string> lightroomStoredXMP(const ConversionCoordinator& coord
   return lightroomVersionCompactXMP(coordinator, versionUuid);
 }
 
+std::optional<core::db::Blob> lightroomStoredXMPBlob(const ConversionCoordinator& coordinator,
+                                                     const std::string& versionUuid) {
+  return lightroomVersionXMPBlob(coordinator, versionUuid);
+}
+
 std::pair<std::optional<std::string>, std::optional<std::string>> lightroomCaptionAndCopyright(
     const PhotoDefinition& definition) {
   const auto metadata = definition.metadata();
@@ -131,7 +136,9 @@ void writeLightroomImageMetadataRows(core::db::Database& db, AdobeLREntityGenera
   const std::int64_t image = metadata.imageId;
   const double timestamp = lightroomNow();
   db.execute(kInsertAdditionalMetadata, {entities.additionalMetadata.id_local, entities.additionalMetadata.uuid, image,
-                                         metadata.isRaw ? 1 : 0, lightroomXMPBlob(metadata.xmpText), 0, timestamp});
+                                         metadata.isRaw ? 1 : 0,
+                                         metadata.xmpBlob ? *metadata.xmpBlob : lightroomXMPBlob(metadata.xmpText), 0,
+                                         timestamp});
   db.execute(kInsertImageProperties,
              {entities.imageProperties.id_local, entities.imageProperties.uuid, image, "properties = {\n}\n"});
   db.execute(kInsertSourceColorProfile, {entities.sourceColorProfile.id_local, image, "Untagged"});

@@ -46,6 +46,8 @@ struct LRImageMetadata {
   std::string rowUuid;
   std::shared_ptr<const MetaContainer> container;
   std::optional<std::string> xmpText;
+  /// The `xmp` column already compressed; when set, it is written instead of xmpText.
+  std::optional<core::db::Blob> xmpBlob;
   bool isRaw = false;
   bool isDNG = false;
   std::optional<std::string> caption;
@@ -70,6 +72,9 @@ std::shared_ptr<const MetaContainer> lightroomMetaContainer(const ConversionCoor
                                                             const PhotoDefinition& definition);
 /// The compact XMP packet the version XMP step stored for a version uuid.
 std::optional<std::string> lightroomStoredXMP(const ConversionCoordinator& coordinator, const std::string& versionUuid);
+/// The same packet, compressed for the `xmp` column.
+std::optional<core::db::Blob> lightroomStoredXMPBlob(const ConversionCoordinator& coordinator,
+                                                     const std::string& versionUuid);
 /// Caption and copyright of a definition's photo metadata.
 std::pair<std::optional<std::string>, std::optional<std::string>> lightroomCaptionAndCopyright(
     const PhotoDefinition& definition);

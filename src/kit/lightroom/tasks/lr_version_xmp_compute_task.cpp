@@ -22,7 +22,15 @@ std::unique_ptr<TaskResult> LRVersionXMPComputeTask::run(CoordinatorTaskContext&
       MetaUtilities::makeMetaContainer(*found->second, false, std::nullopt, std::nullopt);
   coordinator.setData(container, dataKey(ConversionCoordinatorCategory::Meta, versionUuid));
   if (container) {
-    coordinator.setData(container->buildXMPString(true), dataKey(ConversionCoordinatorCategory::XMP, versionUuid));
+    // Kept as the catalog stores it, compressed: a fraction of the text's memory for every version
+    // until its rows are written, and the compression runs here, in parallel, not in the write.
+    std::string text = container->buildXMPString(true);
+    const auto key = dataKey(ConversionCoordinatorCategory::XMP, versionUuid);
+    if (auto blob = MetaUtilities::compressedTextBlob(text)) {
+      coordinator.setData(std::move(*blob), key);
+    } else {
+      coordinator.setData(std::move(text), key);
+    }
   } else {
     KespCatalogKitModule::log(platform::LogLevel::error,
                               [] { return std::string("XMP String cannot be build from meta container"); });
@@ -43,6 +51,20 @@ std::optional<std::string> lightroomVersionCompactXMP(const ConversionCoordinato
   const auto stored = coordinator.data(dataKey(ConversionCoordinatorCategory::XMP, versionUuid));
   if (!stored) return std::nullopt;
   if (const auto* text = std::any_cast<std::string>(&*stored)) return *text;
+  if (const auto* blob = std::any_cast<core::db::Blob>(&*stored)) {
+    const auto bytes = MetaUtilities::uncompressedBlob(*blob);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  return std::nullopt;
+}
+
+std::optional<core::db::Blob> lightroomVersionXMPBlob(const ConversionCoordinator& coordinator,
+                                                      const std::string& versionUuid) {
+  auto stored = coordinator.data(dataKey(ConversionCoordinatorCategory::XMP, versionUuid));
+  if (!stored) return std::nullopt;
+  if (auto* blob = std::any_cast<core::db::Blob>(&*stored)) return std::move(*blob);
+  if (const auto* text = std::any_cast<std::string>(&*stored))
+    return MetaUtilities::compressedTextBlob(*text).value_or(core::db::Blob{});
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/db/database_value.h"
 #include "kit/conversion/coordinator_task.h"
 
 namespace tremoline::kit {
@@ -31,6 +32,9 @@ std::optional<std::shared_ptr<MetaContainer>> lightroomVersionMetaContainer(cons
                                                                             const std::string& versionUuid);
 /// The compact XMP packet of a version, when the task built one.
 std::optional<std::string> lightroomVersionCompactXMP(const ConversionCoordinator& coordinator,
+                                                      const std::string& versionUuid);
+/// The same packet as the `xmp` column holds it (length-prefixed zlib), when the task built one.
+std::optional<core::db::Blob> lightroomVersionXMPBlob(const ConversionCoordinator& coordinator,
                                                       const std::string& versionUuid);
 
 }  // namespace tremoline::kit

@@ -126,7 +126,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
     metadata.imageId = image;
     metadata.rowUuid = uuid;
     metadata.container = container;
-    metadata.xmpText = lightroomStoredXMP(coordinator, uuid);
+    metadata.xmpBlob = lightroomStoredXMPBlob(coordinator, uuid);
     metadata.isRaw = raw;
     metadata.isDNG = master->fileFormat() == ImageType::DNG;
     std::tie(metadata.caption, metadata.copyright) = lightroomCaptionAndCopyright(*version);

@@ -76,7 +76,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyPreviewCreationTask::run(core::db::Data
     metadata.imageId = image;
     metadata.rowUuid = newVersionUuid;
     metadata.container = container;
-    metadata.xmpText = lightroomStoredXMP(coordinator, originalVersionUuid);
+    metadata.xmpBlob = lightroomStoredXMPBlob(coordinator, originalVersionUuid);
     metadata.isRaw = version.hasRawMaster();
     metadata.isDNG = master.fileFormat() == ImageType::DNG;
     std::tie(metadata.caption, metadata.copyright) = lightroomCaptionAndCopyright(version);
