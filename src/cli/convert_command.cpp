@@ -19,7 +19,6 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper_factory.h"
-#include "platform/volumes/volume_service.h"
 
 namespace {
 
@@ -39,8 +38,6 @@ struct ConvertArguments {
   bool copyMasters = false;
   bool json = false;
   std::string lightroomVersion = "v12";
-  std::vector<std::string> volumeMaps;
-  std::vector<std::string> pathMaps;
 };
 
 ConvertArguments parse(const std::vector<std::string>& arguments) {
@@ -69,10 +66,6 @@ ConvertArguments parse(const std::vector<std::string>& arguments) {
       parsed.copyMasters = false;
     } else if (arg == "--version") {
       parsed.lightroomVersion = value(i, arg);
-    } else if (arg == "--volume-map") {
-      parsed.volumeMaps.push_back(value(i, arg));
-    } else if (arg == "--path-map") {
-      parsed.pathMaps.push_back(value(i, arg));
     } else if (!arg.empty() && arg.front() == '-') {
       throw cli::UsageError{"unknown option " + arg};
     } else if (parsed.source.empty()) {
@@ -131,13 +124,6 @@ std::optional<kit::LRLibraryVersion> lightroomVersion(const std::string& text) {
 
 int runConvert(cli::CommandContext& context) {
   ConvertArguments arguments = parse(context.arguments);
-  auto& volumes = kit::catalogVolumeService();
-  for (const auto& text : arguments.volumeMaps) {
-    if (!volumes.addVolumeMappingText(text)) throw cli::UsageError{"--volume-map expects NAME=PATH"};
-  }
-  for (const auto& text : arguments.pathMaps) {
-    if (!volumes.addPathMappingText(text)) throw cli::UsageError{"--path-map expects FROM=TO"};
-  }
   if (arguments.destination != "folders" && arguments.destination != "lightroom") {
     context.err << "tremoline convert: destination '" << arguments.destination
                 << "' is not available; this build writes: folders, lightroom\n";
