@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <iostream>
 #include <span>
 
 #include "core/db/database.h"
@@ -116,7 +115,7 @@ std::unique_ptr<core::db::DatabasePool> LightroomPreviewFolders::openPreviewsDat
   configuration.immutable = readOnly && !fs::exists(path + "-wal", error);
   configuration.label = "Lightroom - " + fs::path(catalogPath_).filename().string() + " - Previews";
   if (KespCatalogKitModule::logger()->wouldLog(LogLevel::verbose)) {
-    configuration.trace = [](const std::string& statement) { std::cout << statement << '\n'; };
+    configuration.trace = [](const std::string& statement) { TREMOLINE_KIT_LOG(LogLevel::verbose, statement); };
   }
   try {
     auto pool = std::make_unique<core::db::DatabasePool>(path, configuration);

@@ -4,7 +4,6 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <iostream>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
@@ -203,10 +202,11 @@ NeedSyncResult LightroomChangeDetection::needsSync(Date since, const CatalogQuic
                                                    const FingerprintPtr& previous) const {
   if (previous && !(*previous == fresh)) {
     if (KespCatalogKitModule::logger()->wouldLog(LogLevel::debug)) {
+      // Through the log, never stdout: a library must not mix text into a command's output.
       TREMOLINE_KIT_LOG(LogLevel::debug, " > Fingerprint is different (time difference: " +
-                                             std::to_string(fresh.timeInterval(*previous)) + " seconds).\n");
-      std::cout << "NEW: " << fresh.asJSON(false).value_or("None")
-                << "\n    OLD: " << previous->asJSON(false).value_or("None") << "\n\n";
+                                             std::to_string(fresh.timeInterval(*previous)) + " seconds). NEW: " +
+                                             fresh.asJSON(false).value_or("None") +
+                                             " OLD: " + previous->asJSON(false).value_or("None"));
     }
     return NeedSyncResult::required();
   }
