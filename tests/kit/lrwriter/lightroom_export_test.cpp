@@ -391,10 +391,23 @@ TEST(LightroomExportFromTakeout, PeopleAreOnePersonKeywordPerNameAndPhotosOfOneN
 namespace tremoline::kit {
 namespace {
 
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> folderContents(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    contents[entry.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return contents;
+}
+
 // Lightroom's own empty catalogs, where the reference folder is beside the checkout.
 TEST(LightroomExportFromReference, EmptyCatalogsOfLightroomConvertIntoSoundCatalogs) {
   const fs::path reference = fs::path(TREMOLINE_REFERENCE_DIR) / "lightroom";
   if (!fs::exists(reference)) GTEST_SKIP() << "no reference catalogs at " << reference;
+  // Some ship with their log and shared-memory files: none may change or appear.
+  const auto before = folderContents(reference);
   for (const std::string generation : {"1100000", "0700003"}) {
     const fs::path catalog = reference / ("empty-catalog-db" + generation + ".lrcat");
     if (!fs::exists(catalog)) continue;
@@ -404,9 +417,18 @@ TEST(LightroomExportFromReference, EmptyCatalogsOfLightroomConvertIntoSoundCatal
     ASSERT_FALSE(outcome.error) << generation << ": " << errorText(outcome.error);
     ASSERT_TRUE(outcome.result && outcome.catalogPath) << generation;
     EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{}) << generation;
-    // The source catalog is only read.
-    EXPECT_FALSE(fs::exists(catalog.string() + "-wal")) << generation;
   }
+  // The source catalogs are only read.
+  const auto after = folderContents(reference);
+  std::vector<std::string> changed;
+  for (const auto& [name, bytes] : after) {
+    const auto was = before.find(name);
+    if (was == before.end() || was->second != bytes) changed.push_back(name);
+  }
+  for (const auto& [name, bytes] : before) {
+    if (!after.count(name)) changed.push_back(name);
+  }
+  EXPECT_EQ(changed, std::vector<std::string>{});
 }
 
 }  // namespace
