@@ -64,6 +64,10 @@ void FinderFileMetadata::apply(const SideCarValues& sidecar) {
   if (sidecar.label && !sidecar.label->empty()) colorTag = colorTagFromLabel(*sidecar.label);
   if (sidecar.keywords) keywords = sidecar.keywords;
   if (sidecar.orientation) orientation = static_cast<EXIF::EXIFOrientation>(*sidecar.orientation);
+  if (auto position = sideCarPosition(sidecar)) {
+    if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+    exif->gps = *position;
+  }
   if (sidecar.captureDateText && (!exif || !exif->captureDate())) {
     if (auto date = parseMetadataDate(*sidecar.captureDateText)) {
       if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);

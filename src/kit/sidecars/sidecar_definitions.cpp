@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "kit/metadata/file_types.h"
@@ -59,7 +60,56 @@ std::optional<std::string> nonEmpty(std::optional<std::string> text) {
   return text;
 }
 
+// A whole text read as a number, C locale: no blanks around it and nothing after it.
+std::optional<double> strictDecimal(const std::string& text) {
+  double value = 0;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  auto [next, error] = std::from_chars(begin, end, value);
+  if (error != std::errc() || next != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+// One XMP coordinate: a decimal followed by its hemisphere letter, or XMP's own "48,51.396N" form
+// (which is what our folder writer puts in its sidecars).
+std::optional<std::pair<double, std::string>> xmpCoordinate(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  const std::string reference = text.substr(text.size() - 1);
+  if (auto value = strictDecimal(text.substr(0, text.size() - 1))) return std::make_pair(*value, reference);
+  return EXIF::coordinate(text);
+}
+
 }  // namespace
+
+void setCoordinatesFromDegreesMinutesSeconds(EXIF::ExifGPS& gps, const std::string& text) {
+  // The degree sign is two bytes in UTF-8, so it stands outside any bracket.
+  static const std::regex pattern(
+      "(\\d+)\u00b0(\\d+)'(\\d+.\\d+)\"\\s([NS])\\s(\\d+)\u00b0(\\d+)'(\\d+.\\d+)\"\\s([EW])");
+  std::smatch match;
+  if (!std::regex_search(text, match, pattern) || match.size() != 9) return;
+  const auto set = [&](int first, auto setter) {
+    const auto degrees = strictDecimal(match[first].str());
+    if (!degrees) return;
+    const double minutes = strictDecimal(match[first + 1].str()).value_or(0);
+    const double seconds = strictDecimal(match[first + 2].str()).value_or(0);
+    setter(*degrees, minutes + seconds / 60.0, match[first + 3].str());
+  };
+  set(1, [&](double d, double m, const std::string& ref) { gps.setLatitude(d, m, ref); });
+  set(5, [&](double d, double m, const std::string& ref) { gps.setLongitude(d, m, ref); });
+}
+
+std::optional<EXIF::ExifGPS> sideCarPosition(const SideCarValues& sidecar) {
+  EXIF::ExifGPS gps;
+  if (sidecar.gpsCoordinate) {
+    setCoordinatesFromDegreesMinutesSeconds(gps, *sidecar.gpsCoordinate);
+  } else if (sidecar.gpsLongitude && sidecar.gpsLatitude) {
+    if (auto longitude = xmpCoordinate(*sidecar.gpsLongitude)) gps.setLongitude(longitude->first, longitude->second);
+    if (auto latitude = xmpCoordinate(*sidecar.gpsLatitude)) gps.setLatitude(latitude->first, latitude->second);
+  }
+  // Half a position would move the photo: only a whole one replaces the file's.
+  if (!gps._latitude || !gps._longitude) return std::nullopt;
+  return gps;
+}
 
 std::optional<SideCarValues> readXMPSideCar(const std::string& path) {
   auto xmp = XMPFile::fromFile(path);
@@ -80,6 +130,8 @@ std::optional<SideCarValues> readXMPSideCar(const std::string& path) {
   }
   values.captureDateText = nonEmpty(xmp->value("exif:DateTimeOriginal"));
   if (!values.captureDateText) values.captureDateText = nonEmpty(xmp->value("photoshop:DateCreated"));
+  values.gpsLongitude = nonEmpty(xmp->value("exif:GPSLongitude"));
+  values.gpsLatitude = nonEmpty(xmp->value("exif:GPSLatitude"));
   return values;
 }
 
@@ -547,6 +599,7 @@ SideCarValues on1PhotoValues(const nlohmann::json& photo) {
   values.usageTerms = text("UsageTerms");
   values.rating = wholeNumber(text("Rating"));
   values.label = text("Label");
+  values.gpsCoordinate = text("GPS");
   if (auto keywords = metadata->find("HierarchicalKeywords"); keywords != metadata->end() && keywords->is_array()) {
     std::vector<std::string> list;
     for (const auto& keyword : *keywords) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/metadata/exif.h"
+
 namespace tremoline::kit {
 
 class ImageAdjustmentStack;
@@ -37,6 +39,11 @@ struct SideCarValues {
   /// EXIF orientation code 1-8.
   std::optional<int> orientation;
   std::optional<std::string> captureDateText;
+  /// ON1's position text: latitude and longitude in degrees, minutes and seconds.
+  std::optional<std::string> gpsCoordinate;
+  /// XMP's coordinate texts, each ending in its hemisphere letter.
+  std::optional<std::string> gpsLongitude;
+  std::optional<std::string> gpsLatitude;
 
   // What makes a version of it: DxO and ON1 sidecars hold several, XMP sidecars one without an
   // identifier of its own.
@@ -50,6 +57,15 @@ struct SideCarValues {
   /// The version's edits; absent for a version without settings.
   std::shared_ptr<const ImageAdjustmentStack> adjustments;
 };
+
+/// Sets latitude and longitude from ON1's position text, as in 48°51'24.12" N 2°21'3.00" E (seconds
+/// with a fraction). Any other text changes nothing; a coordinate whose degrees do not read stays.
+void setCoordinatesFromDegreesMinutesSeconds(EXIF::ExifGPS& gps, const std::string& text);
+
+/// The position a sidecar gives: ON1's text when there is one, else both XMP coordinates (a decimal
+/// or the XMP degrees-and-minutes form, each with its hemisphere letter last). Absent when the
+/// sidecar gives neither latitude and longitude.
+std::optional<EXIF::ExifGPS> sideCarPosition(const SideCarValues& sidecar);
 
 /// The values of an XMP sidecar; absent when the file is unreadable or no XMP document.
 std::optional<SideCarValues> readXMPSideCar(const std::string& path);
