@@ -244,6 +244,50 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
   if (adjustments_) fullSizePreviewPath_.reset();
 }
 
+void FinderVersionDefinition::assignPreviews(const std::vector<VersionPreview>& previews,
+                                             std::optional<int> sideCarOrientation) {
+  std::vector<const VersionPreview*> sorted;
+  for (const auto& preview : previews) sorted.push_back(&preview);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const VersionPreview* a, const VersionPreview* b) {
+    return static_cast<int>(a->quality()) > static_cast<int>(b->quality());
+  });
+  bool sized = previewWidth_ && previewHeight_;
+  for (const VersionPreview* preview : sorted) {
+    switch (preview->quality()) {
+      case PreviewQuality::miniSize:
+        miniThumbnailPath_ = preview->path();
+        break;
+      case PreviewQuality::smallSize:
+        thumbnailPath_ = preview->path();
+        break;
+      case PreviewQuality::largeSize:
+        previewPath_ = preview->path();
+        break;
+      case PreviewQuality::fullSize:
+        fullSizePreviewPath_ = preview->path();
+        break;
+      case PreviewQuality::embedded:
+      case PreviewQuality::unknown:
+        break;
+    }
+    if (sized) continue;
+    auto size = preview->size();
+    if (!size) continue;
+    CGFloat width = size->width, height = size->height;
+    // PhotoLab's cache entries are stored unturned: a quarter-turned photo swaps their sides.
+    std::string lowered = preview->path().value_or("");
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    const bool cacheEntry = lowered.size() >= 7 && lowered.compare(lowered.size() - 7, 7, "opentry") == 0;
+    if (cacheEntry && sideCarOrientation && *sideCarOrientation >= 5 && *sideCarOrientation <= 8) {
+      std::swap(width, height);
+    }
+    previewWidth_ = width;
+    previewHeight_ = height;
+    sized = true;
+  }
+  if (!fullSizePreviewPath_ && !previewPath_ && !adjustments_) fullSizePreviewPath_ = path_;
+}
+
 std::string FinderVersionDefinition::digest() const { return md5("FSVersionDigest", uuid_); }
 PhotoColorTag FinderVersionDefinition::colorTag() const {
   return fsMetadata_ && fsMetadata_->colorTag ? *fsMetadata_->colorTag : PhotoColorTag::clear;

@@ -14,6 +14,7 @@
 #include "kit/metadata/iptc.h"
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/sidecars/sidecar_definitions.h"
 
@@ -158,9 +159,13 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::optional<int> rotation() const override { return 0; }
   std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelWidth_, pixelHeight_); }
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return adjustments_; }
-  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> thumbnailPath() const override { return thumbnailPath_; }
+  std::optional<std::string> miniThumbnailPath() const override { return miniThumbnailPath_; }
   std::optional<std::string> previewPath() const override { return previewPath_; }
+  /// Takes the previews its sidecar's application rendered: the path of each by its quality (the
+  /// later of one quality wins) and the pixel size of the best one whose size is known. An unedited
+  /// version without a full-size or large preview keeps its image file as full-size preview.
+  void assignPreviews(const std::vector<VersionPreview>& previews, std::optional<int> sideCarOrientation);
   /// The large preview its application rendered of this version (ON1's export cache).
   void setPreview(std::string path, std::optional<CGFloat> width, std::optional<CGFloat> height) {
     previewPath_ = std::move(path);
@@ -186,6 +191,8 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   PhotoStatusFlag flag_ = PhotoStatusFlag::none;
   std::shared_ptr<const ImageAdjustmentStack> adjustments_;
   std::optional<std::string> previewPath_;
+  std::optional<std::string> thumbnailPath_;
+  std::optional<std::string> miniThumbnailPath_;
   std::optional<CGFloat> previewWidth_, previewHeight_;
   std::string path_;
   std::shared_ptr<const FinderFileMetadata> fsMetadata_;

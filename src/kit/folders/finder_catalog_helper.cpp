@@ -504,6 +504,9 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
     if (item.type == SideCarType::on1 && item.values.adjustments && item.values.versionUuid) {
       addON1Preview(*version);
     }
+    if (item.type == SideCarType::dxo && item.values.adjustments && item.values.versionUuid) {
+      version->assignPreviews(readDxOPreviews(item.path, *item.values.versionUuid), item.values.orientation);
+    }
     // Two sidecars naming the same version give it once.
     if (!seen.insert(version->uuid()).second) continue;
     versions.push_back(std::move(version));
@@ -801,6 +804,11 @@ std::optional<std::vector<VersionPreview>> FinderCatalogHelper::allPreviews(cons
     previews.emplace_back(version->uuid(), PreviewQuality::largeSize, ImageType::JPG, version->previewWidth(),
                           version->previewHeight(), version->previewPath(), std::nullopt, std::nullopt, std::nullopt,
                           std::nullopt);
+  }
+  // DxO's previews are looked for again: PhotoLab may have rendered or exported since the load.
+  if (version->sideCarType() == SideCarType::dxo) {
+    auto dxo = readDxOPreviews(*version->sideCarPath(), version->uuid());
+    previews.insert(previews.end(), dxo.begin(), dxo.end());
   }
   return previews;
 }

@@ -14,7 +14,9 @@
 #include "kit/metadata/metadata_text_detail.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/model/catalog_labels.h"
+#include "kit/model/version_preview.h"
 #include "kit/sidecars/sidecar_adjustment_stacks.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
 
@@ -524,6 +526,192 @@ std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path
     versions.push_back(values);
   }
   return versions;
+}
+
+// ---- DxO previews ----
+
+std::optional<DxoFileVersionNumber> dxoFileVersionNumberFromRawValue(int raw) {
+  if (raw == 6) return DxoFileVersionNumber::PhotolabV6andBefore;
+  if (raw == 7) return DxoFileVersionNumber::PhotolabV7;
+  return std::nullopt;
+}
+
+DxoFileVersionNumber dxoFileVersionNumber(const DOPValue* root) {
+  const DOPValue* sidecar = root ? root->value("Sidecar") : nullptr;
+  const DOPValue* version = sidecar ? sidecar->value("Version") : nullptr;
+  const auto text = version ? version->stringValue() : std::nullopt;
+  return text && text->rfind("18", 0) == 0 ? DxoFileVersionNumber::PhotolabV7
+                                           : DxoFileVersionNumber::PhotolabV6andBefore;
+}
+
+namespace {
+
+// The first entry of the uuid's cache folder whose name begins with the uuid; names are sorted so
+// the answer does not depend on the file system's listing order.
+std::optional<std::string> dxoCacheEntry(const fs::path& folder, const std::string& versionUuid, bool logSearch) {
+  std::error_code error;
+  fs::directory_iterator listing(folder, error);
+  if (error) return std::nullopt;
+  if (logSearch) TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[VersionPreview] Search for URL in " + folder.string());
+  std::vector<std::string> names;
+  for (const auto& entry : listing) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    if (name.rfind(versionUuid, 0) == 0) return (folder / name).string();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> dxoCachePath(const std::string& versionUuid, DxoFileVersionNumber fileVersion,
+                                        const fs::path& photoLab7, const fs::path& photoLab6, bool logSearch) {
+  if (versionUuid.size() < 2) return std::nullopt;
+  // The uuid comes from the file: its letters must stay folder names inside the cache.
+  if (versionUuid[0] == '/' || versionUuid[1] == '/' || versionUuid[0] == '\0' || versionUuid[1] == '\0') {
+    return std::nullopt;
+  }
+  const fs::path subfolder = fs::path(std::string(1, versionUuid[0])) / std::string(1, versionUuid[1]);
+  std::error_code error;
+  if (fs::is_directory(photoLab7, error)) {
+    if (auto found = dxoCacheEntry(photoLab7 / subfolder, versionUuid, logSearch)) return found;
+  }
+  if (fileVersion == DxoFileVersionNumber::PhotolabV7) return std::nullopt;
+  const fs::path folder = photoLab6 / subfolder;
+  if (logSearch) TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[VersionPreview] Search for URL in " + folder.string());
+  return dxoCacheEntry(folder, versionUuid, false);
+}
+
+std::vector<const DOPValue*> dxoItems(const DOPValue* root) {
+  const DOPValue* sidecar = root ? root->value("Sidecar") : nullptr;
+  const DOPValue* source = sidecar ? sidecar->value("Source") : nullptr;
+  const DOPValue* items = source ? source->value("Items") : nullptr;
+  std::vector<const DOPValue*> list;
+  if (!items) return list;
+  if (items->kind == DOPValue::Kind::list) {
+    for (const auto& item : items->items) list.push_back(item.get());
+  } else {
+    for (const auto& entry : items->entries) list.push_back(entry.second.get());
+  }
+  return list;
+}
+
+std::size_t dxoListSize(const DOPValue& value) {
+  if (value.kind == DOPValue::Kind::list) return value.items.size();
+  if (value.kind == DOPValue::Kind::dictionary) return value.entries.size();
+  return value.kind == DOPValue::Kind::string ? 1 : 0;
+}
+
+std::vector<const DOPValue*> dxoList(const DOPValue& value) {
+  std::vector<const DOPValue*> list;
+  if (value.kind == DOPValue::Kind::list) {
+    for (const auto& item : value.items) list.push_back(item.get());
+  } else if (value.kind == DOPValue::Kind::dictionary) {
+    for (const auto& entry : value.entries) list.push_back(entry.second.get());
+  } else if (value.kind == DOPValue::Kind::string) {
+    list.push_back(&value);
+  }
+  return list;
+}
+
+VersionPreview dxoPreview(const std::string& versionUuid, PreviewQuality quality, const std::string& path) {
+  std::string extension = pathExtension(path);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  // PhotoLab's cache entries are JPEG files under their own extension.
+  const ImageType type = extension == "opentry" ? ImageType::JPG : imageTypeFromFileExtension(extension);
+  return VersionPreview(versionUuid, quality, type, std::nullopt, std::nullopt, path, std::nullopt, std::nullopt,
+                        EXIF::EXIFOrientation::TopLeft, std::nullopt);
+}
+
+// The newest export of a processed version, when it lies beside the settings file.
+std::optional<std::string> dxoFullSizeOutput(const DOPValue& item, const fs::path& folder) {
+  const DOPValue* outputs = item.value("OutputItems");
+  const DOPValue* status = item.value("ProcessingStatus");
+  if (!outputs || !status || status->kind != DOPValue::Kind::number || status->number != 3) return std::nullopt;
+  struct Output {
+    std::optional<std::string> name, path;
+    std::string date;
+  };
+  std::vector<Output> records;
+  for (const DOPValue* output : dxoList(*outputs)) {
+    if (!output || output->kind != DOPValue::Kind::dictionary) continue;
+    const DOPValue* date = output->value("ModificationDate");
+    auto dateText = date ? date->stringValue() : std::nullopt;
+    if (!dateText) continue;
+    const DOPValue* name = output->value("Name");
+    const DOPValue* outputPath = output->value("Path");
+    records.push_back(
+        {name ? name->stringValue() : std::nullopt, outputPath ? outputPath->stringValue() : std::nullopt, *dateText});
+  }
+  std::stable_sort(records.begin(), records.end(), [](const Output& a, const Output& b) { return a.date > b.date; });
+  if (records.empty()) return std::nullopt;
+  const Output& newest = records.front();
+  fs::path file;
+  // A name is a file beside the settings; one that would leave that folder is not used.
+  if (newest.name && !newest.name->empty() && newest.name->find('/') == std::string::npos && *newest.name != "." &&
+      *newest.name != "..") {
+    file = folder / *newest.name;
+  } else if (newest.path && !newest.path->empty()) {
+    file = folder / *newest.path;
+  } else {
+    return std::nullopt;
+  }
+  std::error_code error;
+  if (!fs::exists(file, error)) return std::nullopt;
+  return file.string();
+}
+
+}  // namespace
+
+std::optional<std::string> dxoJPGPreviewPath(const std::string& versionUuid, DxoFileVersionNumber fileVersion) {
+  return dxoCachePath(versionUuid, fileVersion, KespCatalogKitConstants::dxoPhotoLab7PreviewsURL(),
+                      KespCatalogKitConstants::dxoPhotoLab6PreviewsURL(), true);
+}
+
+std::optional<std::string> dxoJPGThumbnailPath(const std::string& versionUuid, DxoFileVersionNumber fileVersion) {
+  return dxoCachePath(versionUuid, fileVersion, KespCatalogKitConstants::dxoPhotoLab7ThumbnailsURL(),
+                      KespCatalogKitConstants::dxoPhotoLab6ThumbnailsURL(), false);
+}
+
+std::vector<VersionPreview> readDxOPreviews(const std::string& path, const std::string& versionUuid) {
+  std::vector<VersionPreview> previews;
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return previews;
+  std::ostringstream buffer;
+  buffer << stream.rdbuf();
+  std::shared_ptr<DOPValue> root;
+  try {
+    root = DOPParser(buffer.str()).root();
+  } catch (const DOPParseError&) {
+    return previews;
+  }
+  const DOPValue* item = nullptr;
+  for (const DOPValue* candidate : dxoItems(root.get())) {
+    if (!candidate || candidate->kind != DOPValue::Kind::dictionary) continue;
+    const DOPValue* uuid = candidate->value("Uuid");
+    if (uuid && uuid->stringValue() == versionUuid) {
+      item = candidate;
+      break;
+    }
+  }
+  if (!item) return previews;
+  // Only an edited version has renderings of its own.
+  const DOPValue* settings = item->value("Settings");
+  const DOPValue* overrides = settings ? settings->value("Overrides") : nullptr;
+  if (!overrides || dxoListSize(*overrides) == 0) return previews;
+  const DxoFileVersionNumber fileVersion = dxoFileVersionNumber(root.get());
+  if (auto preview = dxoJPGPreviewPath(versionUuid, fileVersion)) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[VersionPreview] path of preview " + *preview);
+    previews.push_back(dxoPreview(versionUuid, PreviewQuality::largeSize, *preview));
+  }
+  if (auto thumbnail = dxoJPGThumbnailPath(versionUuid, fileVersion)) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[VersionPreview] thumbnail of preview " + *thumbnail);
+    previews.push_back(dxoPreview(versionUuid, PreviewQuality::smallSize, *thumbnail));
+  }
+  if (auto output = dxoFullSizeOutput(*item, fs::path(path).parent_path())) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[VersionPreview] fullsize preview " + *output);
+    previews.push_back(dxoPreview(versionUuid, PreviewQuality::fullSize, *output));
+  }
+  return previews;
 }
 
 // ---- ON1 ----

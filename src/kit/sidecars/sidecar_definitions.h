@@ -16,6 +16,7 @@
 namespace tremoline::kit {
 
 class ImageAdjustmentStack;
+class VersionPreview;
 enum class PhotoStatusFlag : int;
 
 /// Kinds of sidecar files.
@@ -112,6 +113,23 @@ class DOPParser {
 /// not begin with it (DxO names its file after the image's full name: "IMG_1.CR2.dop").
 std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path,
                                                          const std::optional<std::string>& masterPath = std::nullopt);
+
+/// Which generation of DxO PhotoLab wrote a settings file; it decides which caches hold its previews.
+enum class DxoFileVersionNumber : int { PhotolabV6andBefore = 6, PhotolabV7 = 7 };
+std::optional<DxoFileVersionNumber> dxoFileVersionNumberFromRawValue(int raw);
+/// PhotoLab 7 writes "Sidecar" → "Version" 18 and later; anything else counts as PhotoLab 6 or before.
+DxoFileVersionNumber dxoFileVersionNumber(const DOPValue* root);
+
+/// The version's entry in PhotoLab's preview (or thumbnail) cache: the first file of the
+/// "<first letter>/<second letter>" folder of the uuid whose name begins with the uuid. PhotoLab 7's
+/// cache is searched first; a PhotoLab 6 file falls back to PhotoLab 6's.
+std::optional<std::string> dxoJPGPreviewPath(const std::string& versionUuid, DxoFileVersionNumber fileVersion);
+std::optional<std::string> dxoJPGThumbnailPath(const std::string& versionUuid, DxoFileVersionNumber fileVersion);
+
+/// The previews PhotoLab made of one edited version of a settings file (an item with develop
+/// overrides): its cached preview (large) and thumbnail (small), and when the version was processed
+/// its newest export beside the settings file (full size). Empty for an unedited or unknown version.
+std::vector<VersionPreview> readDxOPreviews(const std::string& path, const std::string& versionUuid);
 
 /// The values of the master version of an ON1 sidecar (the photo whose "type" is 2, else the first
 /// photo whose name has the master file's extension); absent when the file is unreadable, no JSON or
