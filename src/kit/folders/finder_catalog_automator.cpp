@@ -8,6 +8,7 @@
 
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/dispatch/concurrent_iteration.h"
 #include "platform/trash/trash.h"
 
 namespace tremoline::kit {
@@ -16,29 +17,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Moves every path to the Trash, a few at a time; the failures, one text each.
-std::vector<std::string> trashAll(const std::set<std::string>& paths) {
-  const std::vector<std::string> list(paths.begin(), paths.end());
+struct TrashPass {
+  std::set<std::string> moved, missing, failed;
   std::vector<std::string> failures;
-  std::mutex failuresMutex;
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i = next++; i < list.size(); i = next++) {
-      auto result = platform::Trash::trashItem(list[i]);
-      // A file already gone needs no deleting.
-      if (result.succeeded() || result.missing) continue;
-      std::lock_guard lock(failuresMutex);
-      failures.push_back(result.error);
-    }
-  };
-  const unsigned threads =
-      std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), static_cast<unsigned>(list.size()));
-  std::vector<std::thread> workers;
-  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
-  work();
-  for (auto& worker : workers) worker.join();
-  std::sort(failures.begin(), failures.end());
-  return failures;
+  bool cancelled = false;
+};
+
+// Moves every path to the Trash, a few at a time; the token is asked before each move starts.
+TrashPass trashAll(const std::set<std::string>& paths, CancellationToken cancellation) {
+  TrashPass pass;
+  std::mutex mutex;
+  platform::ConcurrentOptions options;
+  if (cancellation) options.isCancelled = [cancellation] { return cancellation->isCancelled(); };
+  try {
+    platform::concurrentForEach(
+        paths,
+        [&](const std::string& path) {
+          auto result = platform::Trash::trashItem(path);
+          std::lock_guard lock(mutex);
+          if (result.succeeded()) {
+            pass.moved.insert(path);
+          } else if (result.missing) {
+            // A file already gone needs no deleting.
+            pass.missing.insert(path);
+          } else {
+            pass.failed.insert(path);
+            pass.failures.push_back(result.error);
+          }
+        },
+        options);
+  } catch (const platform::CancellationError&) {
+    pass.cancelled = true;
+  }
+  std::sort(pass.failures.begin(), pass.failures.end());
+  return pass;
 }
 
 }  // namespace
@@ -53,7 +65,8 @@ CatalogType FinderCatalogAutomator::catalogType() const { return CatalogType::fi
 
 std::pair<std::set<std::string>, std::set<std::string>> FinderCatalogAutomator::getFilesToDelete(
     FinderCatalogHelper& reader, const std::vector<std::string>& mastersUUID,
-    const std::vector<std::string>& versionsUUID, bool shouldDeleteMasterFiles, const AutomatorProgress& progress) {
+    const std::vector<std::string>& versionsUUID, bool shouldDeleteMasterFiles, const AutomatorProgress& progress,
+    CancellationToken cancellation) {
   const std::set<std::string> versionsToDelete(versionsUUID.begin(), versionsUUID.end());
   const std::set<std::string> masterSet(mastersUUID.begin(), mastersUUID.end());
   const double total = static_cast<double>(mastersUUID.size());
@@ -74,6 +87,7 @@ std::pair<std::set<std::string>, std::set<std::string>> FinderCatalogAutomator::
   std::set<std::string> sidecars, masters;
   double done = 0;
   for (const auto& uuid : mastersUUID) {
+    if (cancellation && cancellation->isCancelled()) throw platform::CancellationError();
     auto master = reader.master(uuid);
     done += 1;
     if (!master) {
@@ -113,6 +127,20 @@ std::string FinderCatalogAutomator::applyDeletion(const std::shared_ptr<CatalogH
                                                   const std::vector<std::string>& mastersUUID,
                                                   const std::vector<std::string>& versionsUUID,
                                                   bool shouldDeleteMasterFiles, const AutomatorProgress& progress) {
+  const auto report =
+      applyCancellableDeletion(catalogHelper, mastersUUID, versionsUUID, shouldDeleteMasterFiles, progress, nullptr);
+  if (!report.failures.empty()) {
+    std::string text = "Some files could not be moved to the Trash:";
+    for (const auto& failure : report.failures) text += "\n" + failure;
+    throw CatalogAutomatorError::deleteInCatalogError(text);
+  }
+  return catalogPath_;
+}
+
+FolderDeletionReport FinderCatalogAutomator::applyCancellableDeletion(
+    const std::shared_ptr<CatalogHelper>& catalogHelper, const std::vector<std::string>& mastersUUID,
+    const std::vector<std::string>& versionsUUID, bool shouldDeleteMasterFiles, const AutomatorProgress& progress,
+    CancellationToken cancellation) {
   auto reader = std::dynamic_pointer_cast<FinderCatalogHelper>(catalogHelper);
   if (!reader) {
     reader = FinderCatalogHelper::make(catalogPath_, {});
@@ -125,21 +153,43 @@ std::string FinderCatalogAutomator::applyDeletion(const std::shared_ptr<CatalogH
     if (box == 0) box = total;
     if (progress) progress(done * 0.6, total);
   };
-  auto [sidecars, masters] = getFilesToDelete(*reader, mastersUUID, versionsUUID, shouldDeleteMasterFiles, inner);
-  auto failures = trashAll(sidecars);
-  if (progress) progress(0.8 * box, box);
+  auto [sidecars, masters] =
+      getFilesToDelete(*reader, mastersUUID, versionsUUID, shouldDeleteMasterFiles, inner, cancellation);
+  auto sidecarPass = trashAll(sidecars, cancellation);
+  if (progress && !sidecarPass.cancelled) progress(0.8 * box, box);
   // A master whose sidecars could not be moved stays, so no sidecar is left without its file.
-  if (failures.empty()) failures = trashAll(masters);
+  TrashPass masterPass;
+  if (sidecarPass.failures.empty() && !sidecarPass.cancelled) masterPass = trashAll(masters, cancellation);
   TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[FinderCatalogAutomator] apply deletion for " +
                                                    std::to_string(masters.size()) + " masters and " +
                                                    std::to_string(sidecars.size()) + " sidecars");
-  if (progress) progress(box, box);
-  if (!failures.empty()) {
-    std::string text = "Some files could not be moved to the Trash:";
-    for (const auto& failure : failures) text += "\n" + failure;
-    throw CatalogAutomatorError::deleteInCatalogError(text);
+  FolderDeletionReport report;
+  report.cancelled = sidecarPass.cancelled || masterPass.cancelled;
+  const auto sort = [](const TrashPass& pass, const std::set<std::string>& all, FolderDeletionReport& into) {
+    for (const auto& path : all) {
+      if (pass.moved.count(path)) {
+        into.moved.push_back(path);
+      } else if (pass.missing.count(path)) {
+        into.missing.push_back(path);
+      } else {
+        into.notMoved.push_back(path);
+      }
+    }
+    into.failures.insert(into.failures.end(), pass.failures.begin(), pass.failures.end());
+  };
+  sort(sidecarPass, sidecars, report);
+  sort(masterPass, masters, report);
+  std::sort(report.moved.begin(), report.moved.end());
+  std::sort(report.notMoved.begin(), report.notMoved.end());
+  std::sort(report.missing.begin(), report.missing.end());
+  if (report.cancelled) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::info, "[FinderCatalogAutomator] deletion cancelled after " +
+                                                    std::to_string(report.moved.size()) + " of " +
+                                                    std::to_string(sidecars.size() + masters.size()) + " files");
+  } else if (progress) {
+    progress(box, box);
   }
-  return catalogPath_;
+  return report;
 }
 
 }  // namespace tremoline::kit

@@ -9,10 +9,26 @@
 #include <vector>
 
 #include "kit/model/catalog_automator.h"
+#include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
 
 class FinderCatalogHelper;
+
+/// What a deletion did with each file it meant to move, in path order.
+struct FolderDeletionReport {
+  /// Now in the Trash, sidecars and masters alike.
+  std::vector<std::string> moved;
+  /// Still in place: their move failed, their turn never came after a cancellation, or (masters)
+  /// a sidecar of the deletion stayed.
+  std::vector<std::string> notMoved;
+  /// Gone before their turn; nothing to move.
+  std::vector<std::string> missing;
+  /// One text per failed move, naming the file.
+  std::vector<std::string> failures;
+  /// Stopped by the cancellation token before every file had its turn.
+  bool cancelled = false;
+};
 
 class FinderCatalogAutomator final : public CatalogAutomator {
  public:
@@ -32,12 +48,23 @@ class FinderCatalogAutomator final : public CatalogAutomator {
                             bool shouldDeleteMasterFiles, const AutomatorProgress& progress) override;
   using CatalogAutomator::applyDeletion;
 
+  /// The deletion above, stoppable: the token is asked before each master is read (a stop there
+  /// throws platform::CancellationError and nothing has moved) and before each file is moved (a stop
+  /// there ends the deletion; the report tells what was moved and what stays). Failed moves are
+  /// reported, not thrown; the masters only go when every sidecar did.
+  FolderDeletionReport applyCancellableDeletion(const std::shared_ptr<CatalogHelper>& catalogHelper,
+                                                const std::vector<std::string>& mastersUUID,
+                                                const std::vector<std::string>& versionsUUID,
+                                                bool shouldDeleteMasterFiles, const AutomatorProgress& progress,
+                                                CancellationToken cancellation);
+
   /// The sidecar files and the master files the deletion moves, in path order.
   std::pair<std::set<std::string>, std::set<std::string>> getFilesToDelete(FinderCatalogHelper& reader,
                                                                            const std::vector<std::string>& mastersUUID,
                                                                            const std::vector<std::string>& versionsUUID,
                                                                            bool shouldDeleteMasterFiles,
-                                                                           const AutomatorProgress& progress);
+                                                                           const AutomatorProgress& progress,
+                                                                           CancellationToken cancellation = nullptr);
 
  private:
   std::string catalogPath_;

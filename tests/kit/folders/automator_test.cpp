@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
 #include "kit/folders/finder_catalog_automator.h"
 #include "kit/folders/finder_catalog_helper.h"
+#include "platform/observable/async_stream.h"
 #include "platform/trash/trash.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
@@ -135,6 +138,97 @@ TEST(FolderAutomator, AFailedMoveIsReportedAndTheMasterStays) {
   onStack.applyDeletion(reader, {uuid}, {uuid}, true, {}, [&](AutomatorResult r) { result = std::move(r); });
   ASSERT_TRUE(result);
   EXPECT_TRUE(std::holds_alternative<CatalogAutomatorError>(*result));
+}
+
+// Says go for the first `allowed` questions, then stop.
+class StopAfter final : public core::HasCancellation {
+ public:
+  explicit StopAfter(int allowed) : allowed_(allowed) {}
+  bool isCancelled() const override { return asked_++ >= allowed_; }
+
+ private:
+  int allowed_;
+  mutable std::atomic<int> asked_{0};
+};
+
+TEST(FolderAutomator, ACancelledDeletionReportsWhatWasMovedAndWhatStays) {
+  TrashTree tree;
+  auto reader = tree.reader();
+  reader->load(CatalogLoadingHint::standard);
+  std::vector<std::string> masters, versions;
+  for (const auto& name : {"a.jpg", "b.jpg", "IMG_1.JPG"}) {
+    const std::string uuid = tree.masterUuid(*reader, name);
+    auto master = reader->master(uuid);
+    ASSERT_TRUE(master) << name;
+    auto list = reader->versions(*master);
+    ASSERT_TRUE(list) << name;
+    masters.push_back(uuid);
+    for (const auto& version : *list) versions.push_back(version->uuid());
+  }
+  auto automator = FinderCatalogAutomator::make(tree.root.string());
+  const auto wanted = automator->getFilesToDelete(*reader, masters, versions, true, {});
+  ASSERT_EQ(wanted.first.size(), 3u);
+  ASSERT_EQ(wanted.second.size(), 3u);
+
+  // Three masters read, then one sidecar moved before the stop.
+  StopAfter token(3 + 1);
+  std::vector<std::pair<double, double>> reports;
+  const auto report = automator->applyCancellableDeletion(
+      reader, masters, versions, true, [&](double done, double total) { reports.emplace_back(done, total); }, &token);
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_TRUE(report.missing.empty());
+  ASSERT_EQ(report.moved.size(), 1u);
+  EXPECT_TRUE(wanted.first.count(report.moved.front())) << "a sidecar goes first: " << report.moved.front();
+  EXPECT_FALSE(fs::exists(report.moved.front()));
+  // Every other file stays where it was, masters included.
+  ASSERT_EQ(report.notMoved.size(), 5u);
+  for (const auto& path : report.notMoved) EXPECT_TRUE(fs::exists(path)) << path;
+  for (const auto& path : wanted.second) {
+    EXPECT_NE(std::find(report.notMoved.begin(), report.notMoved.end(), path), report.notMoved.end()) << path;
+  }
+  // No report says the deletion ended.
+  const std::vector<std::pair<double, double>> expected{{0, 3}, {0.6, 3}, {1.2, 3}, {1.8, 3}};
+  ASSERT_EQ(reports.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(reports[i].first, expected[i].first, 1e-9) << i;
+    EXPECT_EQ(reports[i].second, expected[i].second) << i;
+  }
+}
+
+TEST(FolderAutomator, CancellingWhileMastersAreReadMovesNothing) {
+  TrashTree tree;
+  auto reader = tree.reader();
+  reader->load(CatalogLoadingHint::standard);
+  const std::string a = tree.masterUuid(*reader, "a.jpg");
+  const std::string b = tree.masterUuid(*reader, "b.jpg");
+  auto automator = FinderCatalogAutomator::make(tree.root.string());
+  StopAfter token(1);
+  EXPECT_THROW(automator->applyCancellableDeletion(reader, {a, b}, {"P1", b}, true, {}, &token),
+               platform::CancellationError);
+  EXPECT_TRUE(fs::exists(tree.root / "2021" / "a.on1"));
+  EXPECT_TRUE(fs::exists(tree.root / "2021" / "b.xmp"));
+  EXPECT_TRUE(fs::exists(tree.root / "2021" / "b.jpg"));
+
+  // Without a stop the same call moves everything and says so.
+  const auto report = automator->applyCancellableDeletion(reader, {a, b}, {"P1", b}, true, {}, nullptr);
+  EXPECT_FALSE(report.cancelled);
+  EXPECT_EQ(report.moved.size(), 4u);
+  EXPECT_TRUE(report.notMoved.empty());
+  EXPECT_FALSE(fs::exists(tree.root / "2021" / "a.jpg"));
+}
+
+TEST(FolderAutomator, AFileAlreadyGoneIsNeitherMovedNorLeft) {
+  TrashTree tree;
+  auto reader = tree.reader();
+  reader->load(CatalogLoadingHint::standard);
+  const std::string b = tree.masterUuid(*reader, "b.jpg");
+  fs::remove(tree.root / "2021" / "b.xmp");
+  auto automator = FinderCatalogAutomator::make(tree.root.string());
+  const auto report = automator->applyCancellableDeletion(reader, {b}, {b}, true, {}, nullptr);
+  EXPECT_EQ(report.missing, std::vector<std::string>{(tree.root / "2021" / "b.xmp").string()});
+  EXPECT_EQ(report.moved, std::vector<std::string>{(tree.root / "2021" / "b.jpg").string()});
+  EXPECT_TRUE(report.notMoved.empty());
 }
 
 TEST(FolderAutomator, NoAutomatorForAMissingPath) {
