@@ -748,7 +748,10 @@ OrganizationFolderPtr FinderCatalogHelper::folder(const std::string& forId) {
   return found == folders_.end() ? nullptr : found->second;
 }
 
-std::optional<bool> FinderCatalogHelper::isRootFolder(const std::string& forId) {
+// A folder tree has no top level of its own to tell apart: its folders answer nothing here.
+std::optional<bool> FinderCatalogHelper::isRootFolder(const std::string&) { return std::nullopt; }
+
+std::optional<bool> FinderCatalogHelper::isRootAlbum(const std::string& forId) {
   std::lock_guard lock(mutex_);
   auto found = folders_.find(forId);
   if (found == folders_.end()) return std::nullopt;
@@ -861,7 +864,23 @@ std::optional<CatalogInfo> FinderCatalogHelper::getInfo() {
   info.videoCount = videos;
   info.albumCount = static_cast<std::int64_t>(folders_.size());
   info.volume = CatalogVolume::fromURL(rootPath_, true);
+  info.databaseVersion = "0";
+  info.sizeOnDisk = sizeOnDiskLocked();
   return info;
+}
+
+std::uint64_t FinderCatalogHelper::sizeOnDiskLocked() const {
+  // A file not read yet is measured on disk, so the summary does not depend on what was listed.
+  const auto sizeOf = [](std::optional<std::uint64_t> known, const std::optional<std::string>& path) {
+    if (known) return *known;
+    if (!path) return std::uint64_t{0};
+    auto identity = fileIdentity(*path);
+    return identity ? identity->size : std::uint64_t{0};
+  };
+  std::uint64_t size = 0;
+  for (const auto& [uuid, master] : masters_) size += sizeOf(master->fileSize(), master->masterPath());
+  for (const auto& [uuid, video] : videoMasters_) size += sizeOf(video->fileSize(), video->videoPath());
+  return size;
 }
 
 std::shared_ptr<CatalogSignature> FinderCatalogHelper::signature() {

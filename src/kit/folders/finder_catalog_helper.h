@@ -144,7 +144,8 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   std::set<std::string> albumIds() override;
   std::vector<AlbumDefinitionPtr> albums() override;
   AlbumDefinitionPtr album(const std::string& forId) override;
-  std::optional<bool> isRootAlbum(const std::string& forId) override { return isRootFolder(forId); }
+  /// Folders directly in the root are the top albums.
+  std::optional<bool> isRootAlbum(const std::string& forId) override;
 
   // Keywords from the files and their sidecars.
   std::shared_ptr<KeywordManager> keywordManager() override;
@@ -215,6 +216,8 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   static unsigned readConcurrency(unsigned hardwareThreads);
 
  private:
+  /// The bytes of every image and video file; the caller holds mutex_.
+  std::uint64_t sizeOnDiskLocked() const;
   void scan();
   void processFolder(const std::string& path);
   void processMediaFile(const std::string& path, const std::vector<std::string>& sidecars);

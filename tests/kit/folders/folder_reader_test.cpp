@@ -34,6 +34,24 @@ struct SampleTree {
   }
 };
 
+TEST(FolderReader, TheSummaryCountsTheBytesOfEveryImageAndVideo) {
+  SampleTree tree;
+  std::uint64_t expected = 0;
+  for (const auto& name :
+       {"2021/a.jpg", "2021/b.jpg", "undated.jpg", "pair/IMG_1.CR2", "pair/IMG_1.JPG", "corrupt/c.jpg", "clip.mp4"}) {
+    expected += fs::file_size(tree.root / name);
+  }
+  // Before any file was read, and after: the same bytes, sidecars and hidden files not counted.
+  auto reader = tree.reader();
+  auto before = reader->getInfo();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->sizeOnDisk, expected);
+  EXPECT_EQ(before->databaseVersion, "0");
+  reader->masters(nullptr);
+  reader->videos(nullptr);
+  EXPECT_EQ(reader->getInfo()->sizeOnDisk, expected);
+}
+
 TEST(FolderReader, ReadsTheTreeAsACatalog) {
   SampleTree tree;
   auto reader = tree.reader();
@@ -50,7 +68,9 @@ TEST(FolderReader, ReadsTheTreeAsACatalog) {
   std::vector<std::string> folders;
   for (const auto& id : reader->folderIds()) {
     folders.push_back(reader->folder(id)->name());
-    EXPECT_EQ(reader->isRootFolder(id), true);
+    // Folders directly in the root are top albums; as organisation folders a tree tells nothing.
+    EXPECT_EQ(reader->isRootAlbum(id), true);
+    EXPECT_FALSE(reader->isRootFolder(id).has_value());
   }
   std::sort(folders.begin(), folders.end());
   EXPECT_EQ(folders, (std::vector<std::string>{"2021", "corrupt", "pair"}));
