@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -16,6 +19,8 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/engine_support.h"
+#include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/finder/finder_definitions.h"
 #include "kit/folders/finder_catalog_integrity.h"
@@ -24,6 +29,7 @@
 #include "kit/metadata/xmp_file.h"
 #include "kit/model/keywords.h"
 #include "kit/model/version_preview.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
@@ -405,6 +411,167 @@ std::optional<std::string> copyFileName(const std::string& sourcePath, const std
   return originalName;
 }
 
+// ---- the masters' files, several at a time ----
+
+namespace {
+
+// What one task of the batch gave: its result, or the error it threw.
+struct TaskOutcome {
+  std::unique_ptr<TaskResult> result;
+  std::exception_ptr error;
+  bool ran = false;
+};
+
+// One master's copy and, when asked for, its sidecar.
+struct MasterFiles {
+  std::string folder;
+  std::string name;  // the copy's name before any renaming
+  std::shared_ptr<PathCopyItemTask> copy;
+  std::shared_ptr<FoldersMasterXMPCreationTask> sidecar;
+  TaskOutcome copyOutcome, sidecarOutcome;
+};
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// The masters' copies and sidecars of a folder tree without previews, in the file phase as one
+// task. Copies of different names run at once; only masters whose names could meet (one name
+// twice in a folder, a name already there, or a name another's renaming could reach) run one by
+// one in their order after them, so every copy and sidecar gets the name the plain order gives it.
+class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
+ public:
+  FoldersMasterFilesTask(std::vector<MasterFiles> masters, CatalogCreatorResult& result,
+                         std::function<void(std::size_t, std::size_t)> progress)
+      : masters_(std::move(masters)), result_(result), progress_(std::move(progress)) {}
+  std::string description() const override { return "FoldersMasterFilesTask"; }
+
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override {
+    std::vector<MasterFiles*> together, inOrder;
+    split(together, inOrder);
+    std::atomic<std::size_t> next{0}, done{0};
+    std::vector<MasterFiles*> deferred;
+    std::mutex deferredMutex;
+    const auto mainThread = std::this_thread::get_id();
+    const auto work = [&] {
+      for (std::size_t i = next++; i < together.size(); i = next++) {
+        if (coordinator.isCancelled()) return;
+        MasterFiles& files = *together[i];
+        if (files.sidecar) {
+          try {
+            files.sidecar->prepare(coordinator);
+          } catch (const std::exception&) {
+          }
+          // Other sources' values are read on the task's own thread, in order.
+          if (!files.sidecar->hasPreparedText()) {
+            std::lock_guard lock(deferredMutex);
+            deferred.push_back(&files);
+            continue;
+          }
+        }
+        runFiles(files, context, coordinator);
+        ++done;
+        if (std::this_thread::get_id() == mainThread && progress_) progress_(done.load(), masters_.size());
+      }
+    };
+    const unsigned hardware = std::thread::hardware_concurrency();
+    const unsigned threads = std::min<unsigned>(hardware > 2 ? hardware - 2 : 1u,
+                                                static_cast<unsigned>(std::max<std::size_t>(1, together.size())));
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+    work();
+    for (auto& worker : workers) worker.join();
+    inOrder.insert(inOrder.end(), deferred.begin(), deferred.end());
+    std::sort(inOrder.begin(), inOrder.end());
+    for (MasterFiles* files : inOrder) {
+      if (coordinator.isCancelled()) break;
+      runFiles(*files, context, coordinator);
+      if (progress_) progress_(++done, masters_.size());
+    }
+    record();
+    return nullptr;
+  }
+
+ private:
+  // Masters whose copy names cannot meet another's go together; the others in order. A renamed
+  // copy is its stem followed by a number, so a name is at risk when it is one of the meeting
+  // names followed by digits.
+  void split(std::vector<MasterFiles*>& together, std::vector<MasterFiles*>& inOrder) {
+    const auto keyOf = [](const MasterFiles& files) {
+      // Sidecars are named after the copy's stem or its whole name: what comes before the first
+      // dot covers all of them. Letter case is ignored for file systems that ignore it.
+      return lowered(files.folder) + "/" + lowered(files.name.substr(0, files.name.find('.')));
+    };
+    std::map<std::string, int> counts;
+    for (const auto& files : masters_) ++counts[keyOf(files)];
+    std::set<std::string> meeting;
+    for (const auto& files : masters_) {
+      const std::string key = keyOf(files);
+      std::error_code error;
+      if (counts[key] > 1 || fs::exists(fs::path(files.folder) / files.name, error) || error) meeting.insert(key);
+    }
+    for (auto& files : masters_) {
+      std::string key = keyOf(files);
+      bool atRisk = meeting.count(key) > 0;
+      for (std::size_t end = key.size();
+           !atRisk && end > 0 && std::isdigit(static_cast<unsigned char>(key[end - 1]));) {
+        --end;
+        atRisk = meeting.count(key.substr(0, end)) > 0;
+      }
+      (atRisk ? inOrder : together).push_back(&files);
+    }
+  }
+
+  static void runOne(CoordinatorTask& task, TaskOutcome& outcome, CoordinatorTaskContext& context,
+                     ConversionCoordinator& coordinator) {
+    outcome.ran = true;
+    try {
+      if (auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(&task))
+        outcome.result = runnable->run(context, coordinator);
+    } catch (...) {
+      outcome.error = std::current_exception();
+    }
+  }
+
+  static void runFiles(MasterFiles& files, CoordinatorTaskContext& context, ConversionCoordinator& coordinator) {
+    runOne(*files.copy, files.copyOutcome, context, coordinator);
+    if (files.sidecar) runOne(*files.sidecar, files.sidecarOutcome, context, coordinator);
+  }
+
+  // Results and failures reach the result in the masters' order, as the file phase reports them.
+  void record() {
+    const auto add = [&](const CoordinatorTask& task, const TaskOutcome& outcome) {
+      if (!outcome.ran) return;
+      if (outcome.result) result_.addTaskResult(*outcome.result);
+      if (!outcome.error) return;
+      std::string description = "unknown error";
+      try {
+        std::rethrow_exception(outcome.error);
+      } catch (const KitError& error) {
+        description = error.localizedDescription();
+      } catch (const std::exception& error) {
+        description = error.what();
+      } catch (...) {
+      }
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, "Error in run for file task " + task.description());
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, description);
+      result_.addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
+                       CatalogObjectProxy::taskError(task.description(), description, std::nullopt));
+    };
+    for (const auto& files : masters_) {
+      add(*files.copy, files.copyOutcome);
+      if (files.sidecar) add(*files.sidecar, files.sidecarOutcome);
+    }
+  }
+
+  std::vector<MasterFiles> masters_;
+  CatalogCreatorResult& result_;
+  std::function<void(std::size_t, std::size_t)> progress_;
+};
+
+}  // namespace
+
 // ---- the writer ----
 
 void FoldersCatalogCreator::prepareSidecars(const std::vector<std::shared_ptr<CoordinatorTask>>& tasks,
@@ -623,6 +790,9 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   const auto readerPointer = coordinator.readerPointer();
   // The coordinator runs file tasks in the order added: folder creations go first.
   std::vector<std::shared_ptr<CoordinatorTask>> masterTasks;
+  // Without previews, which take names in one shared folder, the masters' files are one task that
+  // copies several at a time.
+  std::vector<MasterFiles> batch;
 
   send(message(platform::localized("FolderExport.PreparingMastersAndVersions")));
   send(message(platform::localized("FolderExport.ConvertingMastersAndVersions")));
@@ -657,18 +827,27 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       folder = standardizedFilePath(folder);
       folderSet.insert(folder);
       const auto copyName = copyFileName(*masterPath, master->originalFileName());
-      masterTasks.push_back(
-          std::make_shared<PathCopyItemTask>(*masterPath, folder, false, CatalogObjectType::master, copyName));
+      auto copy = std::make_shared<PathCopyItemTask>(*masterPath, folder, false, CatalogObjectType::master, copyName);
+      masterTasks.push_back(copy);
+      std::shared_ptr<FoldersMasterXMPCreationTask> sidecar;
       if (options_.exportSidecarXMP()) {
-        masterTasks.push_back(
-            std::make_shared<FoldersMasterXMPCreationTask>(*masterPath, master->uuid(), folder, copyName));
+        sidecar = std::make_shared<FoldersMasterXMPCreationTask>(*masterPath, master->uuid(), folder, copyName);
+        masterTasks.push_back(sidecar);
+      }
+      if (!previewsRoot) {
+        MasterFiles files;
+        files.folder = folder;
+        files.name = sanitizedPathComponent(copyName ? *copyName : fs::path(*masterPath).filename().string());
+        files.copy = std::move(copy);
+        files.sidecar = std::move(sidecar);
+        batch.push_back(std::move(files));
       }
       if (previewsRoot) {
         addPreviewTasks(*master, readerPointer.get(), *previewsRoot, folderSet, masterTasks, result);
       }
     }
   }
-  prepareSidecars(masterTasks, coordinator);
+  if (previewsRoot) prepareSidecars(masterTasks, coordinator);
   if (coordinator.isCancelled()) {
     endCancelled();
     return;
@@ -676,7 +855,20 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   for (const auto& folder : folderSet) {
     coordinator.addTask(std::make_shared<PathCreateFolderTask>(folder), CoordinatorTaskType::preTask);
   }
-  for (auto& task : masterTasks) coordinator.addTask(std::move(task), CoordinatorTaskType::coreTask);
+  if (previewsRoot) {
+    for (auto& task : masterTasks) coordinator.addTask(std::move(task), CoordinatorTaskType::coreTask);
+  } else if (!batch.empty()) {
+    const std::string copying = platform::localized("FileExport.CopyingFiles");
+    auto progress = [&send, copying](std::size_t done, std::size_t total) {
+      CatalogCreationState state;
+      state.message = engine_detail::fillFormat(copying, {static_cast<long long>(done), static_cast<long long>(total)});
+      state.mainProgress = 0.5 + 0.5 * static_cast<double>(done) / static_cast<double>(total);
+      send(state);
+    };
+    coordinator.addTask(std::make_shared<FoldersMasterFilesTask>(std::move(batch), result, std::move(progress)),
+                        CoordinatorTaskType::coreTask);
+  }
+  masterTasks.clear();
   send(completion(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
 
   if (!options_.ignoreVideos()) {

@@ -105,6 +105,8 @@ class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
   std::string description() const override { return "FoldersMasterXMPCreationTask"; }
   /// Makes the document ahead of the run, for sources whose values any thread may read.
   void prepare(ConversionCoordinator& coordinator);
+  /// Whether `prepare` made the document (only folder-tree sources have one made ahead).
+  bool hasPreparedText() const { return preparedText_.has_value(); }
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
  private:

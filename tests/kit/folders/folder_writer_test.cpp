@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,6 +10,7 @@
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/sidecars/sidecar_definitions.h"
+#include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -359,6 +362,85 @@ TEST(FolderWriter, PreviewsAreAskedOfReadersThatKeepThem) {
   EXPECT_TRUE(fs::is_directory(folder.path() / "dest" / "Out" / "Previews"));
   EXPECT_TRUE(fs::is_empty(folder.path() / "dest" / "Out" / "Previews"));
   EXPECT_EQ(outcome.result->previewsCount(), 0);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Which source file each copy in the masters folder is, by content, and the sidecar names.
+struct FlatOutcome {
+  std::map<std::string, std::string> copies;  // copy name → source path relative to the tree
+  std::vector<std::string> sidecars;
+};
+
+FlatOutcome convertFlat(const fs::path& source, const fs::path& destination, PreviewImportType previews) {
+  FoldersCatalogCreatorOptions options("Out", destination.string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  options.previewImportType_ = previews;
+  auto outcome = convertIntoFolders(FinderCatalogHelper::make(source.string(), {}), options);
+  EXPECT_TRUE(outcome.result && !outcome.error);
+  std::map<std::string, std::string> sources;
+  for (const auto& item : fs::recursive_directory_iterator(source)) {
+    if (item.is_regular_file()) sources[readText(item.path())] = fs::relative(item.path(), source).string();
+  }
+  FlatOutcome flat;
+  for (const auto& item : fs::directory_iterator(destination / "Out" / "Masters")) {
+    const std::string name = item.path().filename().string();
+    if (item.path().extension() == ".xmp") {
+      flat.sidecars.push_back(name);
+    } else {
+      flat.copies[name] = sources[readText(item.path())];
+    }
+  }
+  std::sort(flat.sidecars.begin(), flat.sidecars.end());
+  return flat;
+}
+
+TEST(FolderWriter, CopiesMadeSeveralAtATimeGetTheNamesOfThePlainOrder) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  // Names that meet in one flat folder, names their renamings reach, names in other letter cases.
+  int minute = 0;
+  const auto put = [&](const std::string& path) {
+    char date[32];
+    std::snprintf(date, sizeof date, "2021:05:01 10:%02d:00", minute++);
+    testing::writeBytes(source / path, testing::datedJpeg(date, std::nullopt));
+  };
+  for (const std::string folderName : {"a", "b", "c"}) {
+    for (const std::string name : std::vector<std::string>{"IMG_1.jpg", "IMG_11.jpg", "IMG_1.JPG", "IMG_1.cr2.jpg",
+                                                           "only_" + folderName + ".jpg"})
+      put(folderName + "/" + name);
+  }
+  put("IMG_111.jpg");
+  put("IMG_12.jpg");
+  // Listed after the renamed copies that take its name.
+  put("z/IMG_13.jpg");
+  for (int i = 0; i < 40; ++i) put("many/P" + std::to_string(i) + ".jpg");
+
+  const auto together = convertFlat(source, folder.path() / "together", PreviewImportType::Never);
+  // With previews the copies run one by one in their order: the same names.
+  const auto inOrder = convertFlat(source, folder.path() / "inOrder", PreviewImportType::Always);
+  EXPECT_EQ(together.copies, inOrder.copies);
+  EXPECT_EQ(together.sidecars, inOrder.sidecars);
+  ASSERT_EQ(together.copies.size(), 58u);
+  const std::map<std::string, std::string> renamed = {
+      {"IMG_1.jpg", "a/IMG_1.jpg"},          {"IMG_13.jpg", "b/IMG_1.jpg"},   {"IMG_14.jpg", "c/IMG_1.jpg"},
+      {"IMG_11.jpg", "a/IMG_11.jpg"},        {"IMG_111.jpg", "IMG_111.jpg"},  {"IMG_112.jpg", "b/IMG_11.jpg"},
+      {"IMG_113.jpg", "c/IMG_11.jpg"},       {"IMG_12.jpg", "IMG_12.jpg"},    {"IMG_11.JPG", "b/IMG_1.JPG"},
+      {"IMG_1.cr21.jpg", "b/IMG_1.cr2.jpg"}, {"IMG_131.jpg", "z/IMG_13.jpg"}, {"IMG_1.cr22.jpg", "c/IMG_1.cr2.jpg"},
+  };
+  for (const auto& [name, from] : renamed) EXPECT_EQ(together.copies.at(name), from) << name;
+  EXPECT_EQ(together.sidecars.size(), 58u);
+
+  // Into the same folder again: every name is taken, so every copy is renamed, as in order.
+  const auto again = convertFlat(source, folder.path() / "together", PreviewImportType::Never);
+  const auto againInOrder = convertFlat(source, folder.path() / "inOrder", PreviewImportType::Always);
+  EXPECT_EQ(again.copies, againInOrder.copies);
+  EXPECT_EQ(again.copies.size(), 116u);
 }
 
 }  // namespace
