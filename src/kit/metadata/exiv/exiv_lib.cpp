@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "core/imaging/exiv2_setup.h"
 #include "kit/metadata/image_property_keys.h"
@@ -272,6 +273,25 @@ void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc) {
 
 }  // namespace
 
+namespace {
+
+// The whole of a file up to 1 MiB; false for a larger or unreadable one.
+bool readSmallFile(const std::string& path, std::vector<Exiv2::byte>& bytes) {
+  constexpr long kLargest = 1 << 20;
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  if (!file) return false;
+  struct stat info {};
+  bool read = false;
+  if (::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= kLargest) {
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    read = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  }
+  std::fclose(file);
+  return read;
+}
+
+}  // namespace
+
 std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& path) {
   return imageProperties(path, nullptr);
 }
@@ -282,7 +302,10 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
   core::ensureExiv2();
   if (!fileExists(path)) return std::nullopt;
   try {
-    auto image = Exiv2::ImageFactory::open(path);
+    // Exiv2 opens a file three times to recognise and read it; a small file is read once instead.
+    std::vector<Exiv2::byte> bytes;
+    auto image = readSmallFile(path, bytes) ? Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()))
+                                            : Exiv2::ImageFactory::open(path);
     if (image.get() == nullptr) return std::nullopt;
     image->readMetadata();
     PropertyDictionary top, exif, tiff, gps, iptc, aux;
