@@ -505,11 +505,25 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
     };
     std::map<std::string, int> counts;
     for (const auto& files : masters_) ++counts[keyOf(files)];
+    // What each destination folder holds already, read once rather than a look-up per copy;
+    // absent when the folder cannot be read, which makes all its names meet.
+    std::map<std::string, std::optional<std::set<std::string>>> existing;
+    const auto namesIn = [&](const std::string& folder) -> const std::optional<std::set<std::string>>& {
+      auto [entry, inserted] = existing.try_emplace(lowered(folder));
+      if (!inserted) return entry->second;
+      std::error_code error;
+      std::set<std::string> names;
+      for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        names.insert(lowered(it->path().filename().string()));
+      }
+      if (!error || error == std::errc::no_such_file_or_directory) entry->second = std::move(names);
+      return entry->second;
+    };
     std::set<std::string> meeting;
     for (const auto& files : masters_) {
       const std::string key = keyOf(files);
-      std::error_code error;
-      if (counts[key] > 1 || fs::exists(fs::path(files.folder) / files.name, error) || error) meeting.insert(key);
+      const auto& names = namesIn(files.folder);
+      if (counts[key] > 1 || !names || names->count(lowered(files.name))) meeting.insert(key);
     }
     for (auto& files : masters_) {
       std::string key = keyOf(files);

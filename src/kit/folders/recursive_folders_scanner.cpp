@@ -74,7 +74,7 @@ void RecursiveFoldersScanner::scan(const Callback& processFile, const Callback& 
 void RecursiveFoldersScanner::walk(const fs::path& folder, const Callback& processFile,
                                    const Callback& processDirectory, int depth) {
   if (depth > kMaximumDepth) return;
-  std::vector<fs::path> entries;
+  std::vector<fs::directory_entry> entries;
   std::error_code error;
   fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
   if (error) {
@@ -84,19 +84,22 @@ void RecursiveFoldersScanner::walk(const fs::path& folder, const Callback& proce
   }
   for (fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) break;
-    entries.push_back(it->path());
+    entries.push_back(*it);
   }
-  std::sort(entries.begin(), entries.end());
-  for (const auto& entry : entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+  for (const auto& directoryEntry : entries) {
+    const fs::path& entry = directoryEntry.path();
     if (isHiddenName(entry)) continue;
-    std::error_code statusError;
-    const auto status = fs::symlink_status(entry, statusError);
+    // The listing's own file types where the file system gives them, so a file costs no look-up.
     // Links are not followed: a link could lead out of the tree or round in a loop.
-    if (statusError || fs::is_symlink(status)) continue;
+    std::error_code statusError;
+    if (directoryEntry.is_symlink(statusError) || statusError) continue;
     FolderEntryValues values;
-    values.isDirectory = fs::is_directory(status);
+    values.isDirectory = directoryEntry.is_directory(statusError);
+    if (statusError) continue;
     values.isPackage = values.isDirectory && isPackageFolder(entry.string());
-    if (!values.isDirectory && !fs::is_regular_file(status)) continue;
+    if (!values.isDirectory && !directoryEntry.is_regular_file(statusError)) continue;
     if (keys_ == ResourceKeys::extended) values.identity = fileIdentity(entry.string());
     const std::string path = entry.string();
     if (values.isPackage || !values.isDirectory) {
