@@ -27,8 +27,23 @@ FinderFile::Date fromTimespec(std::int64_t seconds, std::uint32_t nanoseconds) {
       std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds)));
 }
 
+// Whether lexical normalisation could change the path (other than its trailing slashes): it is
+// asked for every file of a scan, and paths from a listing are nearly always normal already.
+bool mayNeedNormalising(const std::string& path) {
+  if (path.find("//") != std::string::npos || path.find("/./") != std::string::npos ||
+      path.find("/../") != std::string::npos) {
+    return true;
+  }
+  const auto endsWith = [&](const char* tail) {
+    const std::size_t n = std::char_traits<char>::length(tail);
+    return path.size() >= n && path.compare(path.size() - n, n, tail) == 0;
+  };
+  return path == "." || path == ".." || path.rfind("./", 0) == 0 || path.rfind("../", 0) == 0 || endsWith("/.") ||
+         endsWith("/..");
+}
+
 std::string standardized(const std::string& path) {
-  std::string text = fs::path(path).lexically_normal().string();
+  std::string text = mayNeedNormalising(path) ? fs::path(path).lexically_normal().string() : path;
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
 }

@@ -2,6 +2,7 @@
 
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <vector>
@@ -11,6 +12,14 @@ namespace tremoline::kit {
 namespace {
 
 std::string unicodeLower(const std::string& text) {
+  // Extensions are nearly always ASCII: lowered without ICU, and the same in every locale.
+  if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80; })) {
+    std::string out = text;
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
   std::string out;
   icu::UnicodeString::fromUTF8(text).toLower().toUTF8String(out);
   return out;
