@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/iptc.h"
@@ -125,6 +126,18 @@ TEST(Text2ImageMeta, RawValuesAreExact) {
   EXPECT_FALSE(iaToolBoxFromRawValue("dall-e"));
   EXPECT_EQ(metadataTypeFromRawValue("JSON"), MetadataType::JSON);
   EXPECT_FALSE(metadataTypeFromRawValue("json"));
+}
+
+TEST(FileTypes, ExtensionsAreRecognisedWhateverTheLocale) {
+  // Turkish lowers I to a dotless i: TIF and GIF must still be TIFF and GIF.
+  const icu::Locale previous = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  EXPECT_EQ(imageTypeFromFileExtension(std::string("TIF")), ImageType::TIFF);
+  EXPECT_EQ(imageTypeFromFileExtension(std::string("GIF")), ImageType::GIF);
+  EXPECT_EQ(imageTypeFromFileExtension(std::string("JPEG")), ImageType::JPG);
+  icu::Locale::setDefault(previous, status);
 }
 
 }  // namespace
