@@ -1,8 +1,11 @@
 #include "kit/metadata/exiv/exiv_lib.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <exiv2/exiv2.hpp>
@@ -277,16 +280,23 @@ namespace {
 
 // The whole of a file up to 1 MiB; false for a larger or unreadable one.
 bool readSmallFile(const std::string& path, std::vector<Exiv2::byte>& bytes) {
-  constexpr long kLargest = 1 << 20;
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  if (!file) return false;
+  constexpr off_t kLargest = 1 << 20;
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
   struct stat info {};
   bool read = false;
-  if (::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= kLargest) {
+  if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= kLargest) {
     bytes.resize(static_cast<std::size_t>(info.st_size));
-    read = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = ::read(descriptor, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    read = done == bytes.size();
   }
-  std::fclose(file);
+  ::close(descriptor);
   return read;
 }
 
