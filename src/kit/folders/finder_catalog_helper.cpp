@@ -148,6 +148,13 @@ void FinderCatalogHelper::saveIntegritySnapshot(std::optional<FinderFile::Date> 
 }
 
 std::optional<FinderFile> FinderCatalogHelper::integrityRecord(const std::string& path, FinderFile::FileType type) {
+  if (type == FinderFile::FileType::file) {
+    if (auto found = prefetchedRecords_.find(path); found != prefetchedRecords_.end()) {
+      auto record = std::move(found->second);
+      prefetchedRecords_.erase(found);
+      return record;
+    }
+  }
   const std::string parentPath = fs::path(path).parent_path().string();
   const FinderFile* parent = integrity_.folderAtPath(parentPath);
   auto record =
@@ -237,6 +244,7 @@ void FinderCatalogHelper::scan() {
         processFolder(path);
         folderOrder.push_back(path);
       });
+  prefetchRecords(filesByFolder);
   for (const auto& folder : folderOrder) {
     auto found = filesByFolder.find(folder);
     if (found == filesByFolder.end()) continue;
@@ -260,6 +268,34 @@ void FinderCatalogHelper::scan() {
       processMediaFile(path, sidecars);
     }
   }
+  // Sidecars of no media file are not filed.
+  prefetchedRecords_.clear();
+}
+
+void FinderCatalogHelper::prefetchRecords(const std::map<std::string, std::vector<std::string>>& filesByFolder) {
+  // Each file's record (a look at the disk, its dates, its place in the snapshot) is independent
+  // of the others, so they are made on several threads; filing them stays in the scan's order.
+  std::vector<std::string> paths;
+  for (const auto& [folder, files] : filesByFolder) {
+    for (const auto& path : files) {
+      if (mediaKind(path) != MediaKind::none) paths.push_back(path);
+    }
+  }
+  std::vector<std::optional<FinderFile>> records(paths.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < paths.size(); i = next++) {
+      records[i] = integrityRecord(paths[i], FinderFile::FileType::file);
+    }
+  };
+  const unsigned threads =
+      std::min<unsigned>(readConcurrency(std::thread::hardware_concurrency()), static_cast<unsigned>(paths.size()));
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+  work();
+  for (auto& worker : workers) worker.join();
+  prefetchedRecords_.clear();
+  for (std::size_t i = 0; i < paths.size(); ++i) prefetchedRecords_.emplace(paths[i], std::move(records[i]));
 }
 
 bool FinderCatalogHelper::loadPartially(const std::set<std::string>& masterUuids) {

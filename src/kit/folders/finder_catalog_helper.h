@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/finder/finder_definitions.h"
@@ -222,6 +223,8 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   void processFolder(const std::string& path);
   void processMediaFile(const std::string& path, const std::vector<std::string>& sidecars);
   std::optional<FinderFile> integrityRecord(const std::string& path, FinderFile::FileType type);
+  /// Makes the records of the scanned files ahead, on several threads.
+  void prefetchRecords(const std::map<std::string, std::vector<std::string>>& filesByFolder);
   void readMasters(const std::vector<std::shared_ptr<FinderMasterDefinition>>& masters, CancellationToken cancellation);
   void registerVersionInFolder(const FinderMasterDefinition& master, const std::string& versionUuid);
   /// The versions of a master from its sidecars, or the version of the file itself.
@@ -265,6 +268,8 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   std::vector<std::string> folderOrder_;
   std::map<std::string, std::string> folderUuidByVersionUuid_;
   std::map<std::string, std::vector<std::string>> sideCarsByMediaPath_;
+  /// Records made ahead by the scan, by path, until the scan files them.
+  std::unordered_map<std::string, std::optional<FinderFile>> prefetchedRecords_;
   std::shared_ptr<KeywordManager> keywordManager_ = std::make_shared<KeywordManager>();
   std::map<std::string, std::int64_t> keywordIdByPath_;
   std::map<std::string, std::vector<std::int64_t>> keywordIdsByPhoto_;
