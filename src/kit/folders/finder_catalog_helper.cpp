@@ -370,6 +370,9 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
   }
   if (toRead.empty()) return;
   const bool readMetadata = !configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  // The versions each master's sidecars describe are made by the thread that read the master:
+  // sidecars are parsed there too, and only filing them stays in order.
+  std::vector<std::optional<std::vector<std::shared_ptr<FinderVersionDefinition>>>> built(toRead.size());
   if (readMetadata) {
     std::atomic<std::size_t> next{0};
     const unsigned threads =
@@ -378,6 +381,7 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
       for (std::size_t i = next++; i < toRead.size(); i = next++) {
         if (cancellation && cancellation->isCancelled()) return;
         toRead[i]->readIOProperties(true);
+        built[i] = buildVersions(*toRead[i]);
       }
     };
     std::vector<std::thread> workers;
@@ -387,8 +391,10 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
   }
   // The enriched masters are what later listings hand out: reading them again would cost the
   // disk work and, worse, lose their metadata and capture dates.
-  for (const auto& master : toRead) {
+  for (std::size_t i = 0; i < toRead.size(); ++i) {
+    const auto& master = toRead[i];
     if (readMetadata && !master->hasReadProperties()) continue;  // cancelled before this one
+    if (!built[i]) built[i] = buildVersions(*master);
     readMasters_.insert(master->uuid());
     if (master->fsMetadata && master->fsMetadata->keywords) {
       keywordIdsByPhoto_[master->uuid()] = keywordIds(*master->fsMetadata->keywords);
@@ -397,7 +403,7 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
     }
     auto& ids = versionIdsByMaster_[master->uuid()];
     ids.clear();
-    for (auto& version : buildVersions(*master)) {
+    for (auto& version : *built[i]) {
       ids.push_back(version->uuid());
       registerVersionInFolder(*master, version->uuid());
       const auto metadata = std::dynamic_pointer_cast<const FinderFileMetadata>(version->metadata());
