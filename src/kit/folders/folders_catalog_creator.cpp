@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -807,6 +808,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // Without previews, which take names in one shared folder, the masters' files are one task that
   // copies several at a time.
   std::vector<MasterFiles> batch;
+  std::unordered_map<std::string, std::string> standardFolders;
 
   send(message(platform::localized("FolderExport.PreparingMastersAndVersions")));
   send(message(platform::localized("FolderExport.ConvertingMastersAndVersions")));
@@ -838,7 +840,11 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
            folderComponents(options_.folderLayout(), master->projectName(), master->captureDate())) {
         folder = joined(folder, component);
       }
-      folder = standardizedFilePath(folder);
+      // Most masters share a few folders: each is made standard once.
+      auto standard = standardFolders.find(folder);
+      if (standard == standardFolders.end())
+        standard = standardFolders.emplace(folder, standardizedFilePath(folder)).first;
+      folder = standard->second;
       folderSet.insert(folder);
       const auto copyName = copyFileName(*masterPath, master->originalFileName());
       auto copy = std::make_shared<PathCopyItemTask>(*masterPath, folder, false, CatalogObjectType::master, copyName);
