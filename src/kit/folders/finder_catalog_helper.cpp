@@ -101,6 +101,20 @@ FinderCatalogHelper::FinderCatalogHelper(std::string rootPath, FinderCatalogInte
       configuration_(std::move(configuration)) {}
 
 // The processor count less two, as the master scan of folder catalogs allows; at least one.
+namespace {
+
+// The folder part of a path as the file system paths of a scan spell it ("/a/b" of "/a/b/c.jpg"),
+// without parsing the whole path: it is asked several times for every file.
+std::string parentFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || path.back() == '/' || path.find("//") != std::string::npos) {
+    return fs::path(path).parent_path().string();
+  }
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
 unsigned FinderCatalogHelper::readConcurrency(unsigned hardwareThreads) {
   return hardwareThreads > 2 ? hardwareThreads - 2 : 1u;
 }
@@ -155,7 +169,7 @@ std::optional<FinderFile> FinderCatalogHelper::integrityRecord(const std::string
       return record;
     }
   }
-  const std::string parentPath = fs::path(path).parent_path().string();
+  const std::string parentPath = parentFolderOf(path);
   const FinderFile* parent = integrity_.folderAtPath(parentPath);
   auto record =
       FinderFile::fromFileSystem(path, type, parent ? std::optional<std::string>(parent->nodeUuid) : std::nullopt);
@@ -178,7 +192,7 @@ void FinderCatalogHelper::processFolder(const std::string& path) {
   if (!record) return;
   integrity_.addFolder(*record);
   foldersUrls_.insert(path);
-  const FinderFile* parent = integrity_.folderAtPath(fs::path(path).parent_path().string());
+  const FinderFile* parent = integrity_.folderAtPath(parentFolderOf(path));
   auto folder = std::make_shared<FinderOrganizationFolder>(
       *record, path, parent ? std::optional<std::string>(parent->uuid) : std::nullopt);
   if (!folders_.count(record->uuid)) folderOrder_.push_back(record->uuid);
@@ -222,7 +236,7 @@ void FinderCatalogHelper::processMediaFile(const std::string& path, const std::v
     videoMasters_[video->uuid()] = video;
     auto version = std::make_shared<FinderVideoVersionDefinition>(*video);
     videoVersions_[version->uuid()] = version;
-    if (const FinderFile* parent = integrity_.folderAtPath(fs::path(path).parent_path().string())) {
+    if (const FinderFile* parent = integrity_.folderAtPath(parentFolderOf(path))) {
       if (auto folder = folders_.find(parent->uuid); folder != folders_.end())
         folder->second->addVersion(version->uuid());
     }
@@ -238,7 +252,7 @@ void FinderCatalogHelper::scan() {
   scanner.scan(
       [&](const std::string& path, const FolderEntryValues& values) {
         if (values.isPackage) return;
-        filesByFolder[fs::path(path).parent_path().string()].push_back(path);
+        filesByFolder[parentFolderOf(path)].push_back(path);
       },
       [&](const std::string& path, const FolderEntryValues&) {
         processFolder(path);
@@ -356,7 +370,7 @@ void FinderCatalogHelper::ensureLoaded() const {
 
 void FinderCatalogHelper::registerVersionInFolder(const FinderMasterDefinition& master,
                                                   const std::string& versionUuid) {
-  const FinderFile* parent = integrity_.folderAtPath(fs::path(*master.masterPath()).parent_path().string());
+  const FinderFile* parent = integrity_.folderAtPath(parentFolderOf(*master.masterPath()));
   if (!parent) return;
   folderUuidByVersionUuid_[versionUuid] = parent->uuid;
   if (auto folder = folders_.find(parent->uuid); folder != folders_.end()) folder->second->addVersion(versionUuid);
