@@ -437,7 +437,7 @@ std::string lowered(std::string text) {
   return text;
 }
 
-// The masters' copies and sidecars of a folder tree without previews, in the file phase as one
+// The masters' copies and sidecars of a conversion without previews, in the file phase as one
 // task. Copies of different names run at once; only masters whose names could meet (one name
 // twice in a folder, a name already there, or a name another's renaming could reach) run one by
 // one in their order after them, so every copy and sidecar gets the name the plain order gives it.
@@ -857,7 +857,10 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       if (!previewsRoot) {
         MasterFiles files;
         files.folder = folder;
-        files.name = sanitizedPathComponent(copyName ? *copyName : fs::path(*masterPath).filename().string());
+        // The name the copy task starts from: the last component, trailing slashes aside.
+        std::string last = *masterPath;
+        while (last.size() > 1 && last.back() == '/') last.pop_back();
+        files.name = sanitizedPathComponent(copyName ? *copyName : fs::path(last).filename().string());
         files.copy = std::move(copy);
         files.sidecar = std::move(sidecar);
         batch.push_back(std::move(files));
