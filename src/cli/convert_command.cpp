@@ -35,7 +35,8 @@ struct ConvertArguments {
   std::optional<std::string> name;
   std::string layout = "flat";
   bool xmp = false;
-  bool copyMasters = false;
+  // Unset: a folder tree copies every master (it has no other way to hold them); Lightroom references.
+  std::optional<bool> copyMasters;
   bool json = false;
   std::string lightroomVersion = "v12";
 };
@@ -144,14 +145,14 @@ int runConvert(cli::CommandContext& context) {
     kit::LightroomCatalogCreatorOptions options(name, *version, arguments.outputFolder);
     options._folderLayout = *layout;
     options._exportSidecarXMP = arguments.xmp;
-    options._copyReferencedMasterFiles = arguments.copyMasters;
+    options._copyReferencedMasterFiles = arguments.copyMasters.value_or(false);
     auto lightroom = kit::convertIntoLightroom(reader, options, printProgress, cancelled);
     outcome.result = std::move(lightroom.result);
     outcome.error = lightroom.error;
   } else {
     kit::FoldersCatalogCreatorOptions options(name, arguments.outputFolder, *layout);
     options.exportSidecarXMP_ = arguments.xmp;
-    options.copyReferencedMasterFiles_ = arguments.copyMasters;
+    options.copyReferencedMasterFiles_ = arguments.copyMasters.value_or(true);
     outcome = kit::convertIntoFolders(reader, options, printProgress, cancelled);
   }
   std::signal(SIGINT, SIG_DFL);
