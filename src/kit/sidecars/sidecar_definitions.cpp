@@ -424,32 +424,43 @@ std::optional<std::string> dxoFirstVersion(const std::vector<const DOPValue*>& i
   return pairs.front().second;
 }
 
-}  // namespace
-
-std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path,
-                                                         const std::optional<std::string>& masterPath) {
-  if (masterPath && path.compare(0, masterPath->size(), *masterPath) != 0) return std::nullopt;
+// A DOP file's tree, or null when it cannot be read or parsed.
+std::shared_ptr<DOPValue> readDOPFile(const std::string& path) {
   std::ifstream stream(path, std::ios::binary);
-  if (!stream) return std::nullopt;
+  if (!stream) return nullptr;
   std::ostringstream buffer;
   buffer << stream.rdbuf();
-  std::shared_ptr<DOPValue> root;
   try {
-    root = DOPParser(buffer.str()).root();
+    return DOPParser(buffer.str()).root();
   } catch (const DOPParseError&) {
-    return std::nullopt;
+    return nullptr;
   }
-  std::vector<SideCarValues> versions;
+}
+
+// The items of the file's source: one per version, a list or a dictionary in the file.
+std::vector<const DOPValue*> dxoItems(const DOPValue* root) {
   const DOPValue* sidecar = root ? root->value("Sidecar") : nullptr;
   const DOPValue* source = sidecar ? sidecar->value("Source") : nullptr;
   const DOPValue* items = source ? source->value("Items") : nullptr;
-  if (!items) return versions;
   std::vector<const DOPValue*> list;
+  if (!items) return list;
   if (items->kind == DOPValue::Kind::list) {
     for (const auto& item : items->items) list.push_back(item.get());
   } else {
     for (const auto& entry : items->entries) list.push_back(entry.second.get());
   }
+  return list;
+}
+
+}  // namespace
+
+std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path,
+                                                         const std::optional<std::string>& masterPath) {
+  if (masterPath && path.compare(0, masterPath->size(), *masterPath) != 0) return std::nullopt;
+  const auto root = readDOPFile(path);
+  if (!root) return std::nullopt;
+  std::vector<SideCarValues> versions;
+  std::vector<const DOPValue*> list = dxoItems(root.get());
   list.erase(std::remove_if(list.begin(), list.end(),
                             [](const DOPValue* item) { return !item || item->kind != DOPValue::Kind::dictionary; }),
              list.end());
@@ -580,20 +591,6 @@ std::optional<std::string> dxoCachePath(const std::string& versionUuid, DxoFileV
   return dxoCacheEntry(folder, versionUuid, false);
 }
 
-std::vector<const DOPValue*> dxoItems(const DOPValue* root) {
-  const DOPValue* sidecar = root ? root->value("Sidecar") : nullptr;
-  const DOPValue* source = sidecar ? sidecar->value("Source") : nullptr;
-  const DOPValue* items = source ? source->value("Items") : nullptr;
-  std::vector<const DOPValue*> list;
-  if (!items) return list;
-  if (items->kind == DOPValue::Kind::list) {
-    for (const auto& item : items->items) list.push_back(item.get());
-  } else {
-    for (const auto& entry : items->entries) list.push_back(entry.second.get());
-  }
-  return list;
-}
-
 std::size_t dxoListSize(const DOPValue& value) {
   if (value.kind == DOPValue::Kind::list) return value.items.size();
   if (value.kind == DOPValue::Kind::dictionary) return value.entries.size();
@@ -674,16 +671,8 @@ std::optional<std::string> dxoJPGThumbnailPath(const std::string& versionUuid, D
 
 std::vector<VersionPreview> readDxOPreviews(const std::string& path, const std::string& versionUuid) {
   std::vector<VersionPreview> previews;
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return previews;
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
-  std::shared_ptr<DOPValue> root;
-  try {
-    root = DOPParser(buffer.str()).root();
-  } catch (const DOPParseError&) {
-    return previews;
-  }
+  const auto root = readDOPFile(path);
+  if (!root) return previews;
   const DOPValue* item = nullptr;
   for (const DOPValue* candidate : dxoItems(root.get())) {
     if (!candidate || candidate->kind != DOPValue::Kind::dictionary) continue;
