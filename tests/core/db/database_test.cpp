@@ -181,6 +181,33 @@ TEST(DatabaseTransactions, SavepointRollbackLeavesNoRowsAndNestedSavepointsUnwin
   EXPECT_FALSE(database.isInsideTransaction());
 }
 
+TEST(DatabaseTransactions, SavepointsReuseTheirStatementsAtEveryDepth) {
+  Database database = Database::inMemory();
+  database.execute("CREATE TABLE t (x INTEGER)");
+  const auto oneRound = [](Database& db, int x) {
+    db.inSavepoint([&](Database& outer) {
+      outer.execute("INSERT INTO t VALUES (?)", {x});
+      // A failed inner savepoint undoes only its own row, also beside an explicitly named one.
+      Savepoint named(outer, "named");
+      EXPECT_THROW(outer.inSavepoint([&](Database& inner) {
+        inner.execute("INSERT INTO t VALUES (?)", {-x});
+        throw std::runtime_error("inner failed");
+      }),
+                   std::runtime_error);
+      named.release();
+    });
+  };
+  database.inTransaction([&](Database& db) {
+    oneRound(db, 1);
+    const auto prepared = db.cachePreparedCount();
+    for (int x = 2; x <= 500; ++x) oneRound(db, x);
+    EXPECT_EQ(db.cachePreparedCount(), prepared) << "a savepoint statement is prepared once per depth";
+  });
+  EXPECT_EQ(database.fetchValue<int>("SELECT count(*) FROM t"), 500);
+  EXPECT_EQ(database.fetchValue<int>("SELECT min(x) FROM t"), 1);
+  EXPECT_FALSE(database.isInsideTransaction());
+}
+
 TEST(DatabaseBackup, CopyIsConsistentAndIncludesWalContent) {
   TemporaryFolder folder;
   const std::string path = folder.file("source.db");
