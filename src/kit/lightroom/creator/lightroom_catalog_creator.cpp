@@ -100,12 +100,23 @@ LightroomCatalogCreator::LightroomCatalogCreator(LightroomCatalogCreatorOptions 
 
 LightroomCatalogCreator::~LightroomCatalogCreator() {
   // The output database closes first, before anything it might still refer to.
+  try {
+    close();
+  } catch (const std::exception& e) {
+    logLine(platform::LogLevel::error, "Cannot complete the output catalog: " + errorText(e), "close()");
+  }
   _databaseQueueWrite.reset();
 }
 
 std::unique_ptr<CatalogCreatorOptions> LightroomCatalogCreator::options() const { return _options.clone(); }
 
-void LightroomCatalogCreator::close() { _databaseQueueWrite.reset(); }
+void LightroomCatalogCreator::close() {
+  if (!_databaseQueueWrite) return;
+  const auto queue = std::move(_databaseQueueWrite);
+  _databaseQueueWrite.reset();
+  // A catalog is only whole with all its indexes, whatever the export left behind.
+  if (!_deferredIndexes.empty()) queue->write([&](core::db::Database& db) { _deferredIndexes.restore(db); });
+}
 
 void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>& made) {
   static constexpr const char* kOperation = "_prepareTemplatesAndPaths()";
@@ -332,13 +343,33 @@ core::db::Configuration exportConfiguration() {
   return configuration;
 }
 
+// The tables that take rows for every version. Their ordinary indexes serve Lightroom's own
+// queries, none of the export's, so they are built once at the end instead of row by row.
+const std::vector<std::string> kBulkTables = {
+    "Adobe_images",
+    "Adobe_imageDevelopSettings",
+    "Adobe_imageDevelopBeforeSettings",
+    "Adobe_AdditionalMetadata",
+    "Adobe_imageProperties",
+    "Adobe_libraryImageFaceProcessHistory",
+    "AgSourceColorProfileConstants",
+    "AgMetadataSearchIndex",
+    "AgLibraryIPTC",
+    "AgLibraryFile",
+    "AgHarvestedDNGMetadata",
+    "AgHarvestedIptcMetadata",
+    "AgHarvestedExifMetadata",
+};
+
 }  // namespace
 
 CreatorDatabases LightroomCatalogCreator::openDatabases() {
   if (!_databaseURL) return {};
   if (!_databaseQueueWrite) {
     try {
-      _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, exportConfiguration());
+      auto queue = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, exportConfiguration());
+      queue->write([&](core::db::Database& db) { _deferredIndexes = core::db::DeferredIndexes::drop(db, kBulkTables); });
+      _databaseQueueWrite = std::move(queue);
     } catch (const std::exception& e) {
       logLine(platform::LogLevel::error, "Unexpected error while opening the output database: " + errorText(e),
               "openDatabases()");
