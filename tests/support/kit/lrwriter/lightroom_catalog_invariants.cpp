@@ -170,6 +170,9 @@ std::vector<std::string> lightroomCatalogProblems(const std::string& catalogPath
       problems.push_back(std::to_string(*dangling) + " dangling " + reference.table + "." + reference.column);
   }
 
+  // The writer may change the journal while it works; the catalog ends in Lightroom's own.
+  if (const auto mode = db.journalMode(); mode != "wal") problems.push_back("journal mode " + mode);
+
   // The writer may set indexes aside while it works; the finished catalog has them all again.
   if (const auto version = db.fetchValue<std::string>(
           "SELECT value FROM Adobe_variablesTable WHERE name = 'Adobe_DBVersion'")) {
