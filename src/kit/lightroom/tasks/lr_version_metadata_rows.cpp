@@ -78,11 +78,12 @@ std::optional<double> finiteValue(std::optional<double> value) {
 LRImageRowEntities LRImageRowEntities::make(AdobeLREntityGenerator& generator, const std::string& rowUuid,
                                             bool withDevelopSettings) {
   LRImageRowEntities entities;
-  entities.imageProperties = generator.makeEntity("AdobeImageProperties_" + rowUuid);
-  entities.sourceColorProfile = generator.makeEntity("AgSourceColorProfileConstants_" + rowUuid);
-  entities.searchIndex = generator.makeEntity("AgMetadataSearchIndex_" + rowUuid);
-  entities.additionalMetadata = generator.makeEntity("AdobeAdditionalMetadata_" + rowUuid);
-  if (withDevelopSettings) entities.developSettings = generator.makeEntity("AdobeDevelopSettings_" + rowUuid);
+  // Nothing looks these rows up again.
+  entities.imageProperties = generator.makeUnlistedEntity("AdobeImageProperties_" + rowUuid);
+  entities.sourceColorProfile = generator.makeUnlistedEntity("AgSourceColorProfileConstants_" + rowUuid);
+  entities.searchIndex = generator.makeUnlistedEntity("AgMetadataSearchIndex_" + rowUuid);
+  entities.additionalMetadata = generator.makeUnlistedEntity("AdobeAdditionalMetadata_" + rowUuid);
+  if (withDevelopSettings) entities.developSettings = generator.makeUnlistedEntity("AdobeDevelopSettings_" + rowUuid);
   return entities;
 }
 
@@ -223,7 +224,7 @@ std::optional<std::int64_t> writeLightroomBeforeSettings(core::db::Database& db,
                                                          const std::string& rowUuid, LRLibraryVersion target,
                                                          std::int64_t developSettingsId) {
   if (target != LRLibraryVersion::v9 && target != LRLibraryVersion::v8) return std::nullopt;
-  const auto before = generator.makeEntity("AdobeDevelopBeforeSettings_" + rowUuid);
+  const auto before = generator.makeUnlistedEntity("AdobeDevelopBeforeSettings_" + rowUuid);
   const std::string& text = rawDefaultDevelopSettings(target);
   db.execute(kInsertBeforeSettings, {before.id_local, platform::Digest::hexOf(platform::DigestAlgorithm::md5, text), -1,
                                      DatabaseValue(), text, developSettingsId});
