@@ -319,11 +319,12 @@ TEST_F(LightroomVersionRowsTest, HarvestedRowsInternEachTableApart) {
   start();
   const auto file = fileRow();
   using Category = ConversionCoordinatorCategory;
-  bench->coordinator->setData(container("Paris", "Paris", "Canon EOS 5D Mark II"), dataKey(Category::Meta, "V1"));
-  bench->coordinator->setData(container(std::nullopt, std::nullopt, "Canon EOS 5D Mark II"),
+  // What the version XMP step stores: the values of each container, null for a version without one.
+  bench->coordinator->setData(LRHarvestedValues::of(container("Paris", "Paris", "Canon EOS 5D Mark II")),
+                              dataKey(Category::Meta, "V1"));
+  bench->coordinator->setData(LRHarvestedValues::of(container(std::nullopt, std::nullopt, "Canon EOS 5D Mark II")),
                               dataKey(Category::Meta, "V2"));
-  // The version XMP step stores a null container for a version it could build none for.
-  bench->coordinator->setData(std::shared_ptr<MetaContainer>(), dataKey(Category::Meta, "V3"));
+  bench->coordinator->setData(std::shared_ptr<const LRHarvestedValues>(), dataKey(Category::Meta, "V3"));
   for (const auto& [uuid, isMaster] : {std::pair{"V1", true}, {"V2", false}, {"V3", false}})
     bench->coordinator->addTask(std::make_shared<LRVirtualCopyCreationTask>(masterId, "M1", uuid, isMaster, file),
                                 CoordinatorTaskType::coreTask);
