@@ -117,6 +117,8 @@ class ConversionCoordinator final : public PreparationCoordinator {
 
   void setData(std::any value, const std::string& key);
   std::optional<std::any> data(const std::string& key) const;
+  /// The entry, removed: for a value its one reader no longer needs kept once it is written.
+  std::optional<std::any> takeData(const std::string& key);
 
   // ---- registry ----
 

@@ -369,6 +369,42 @@ TEST_F(LightroomVersionRowsTest, HarvestedRowsInternEachTableApart) {
   EXPECT_EQ(bench->problems(), std::vector<std::string>{});
 }
 
+// The last reader of a version's stored values and packet takes them out; any other leaves them for
+// the preview rows that follow. Both write the same rows.
+TEST_F(LightroomVersionRowsTest, TheLastReaderReleasesTheStoredValuesAndPacket) {
+  auto second = std::make_shared<FixtureVersion>();
+  second->id = "V2";
+  second->masterVersion = false;
+  extraVersions = {second};
+  start();
+  const auto file = fileRow();
+  using Category = ConversionCoordinatorCategory;
+  const core::db::Blob packet = lightroomXMPBlob(std::string("<x:xmpmeta>stored</x:xmpmeta>"));
+  for (const char* uuid : {"V1", "V2"}) {
+    bench->coordinator->setData(LRHarvestedValues::of(container("Paris", "Paris", "Canon EOS 5D Mark II")),
+                                dataKey(Category::Meta, uuid));
+    bench->coordinator->setData(packet, dataKey(Category::XMP, uuid));
+  }
+  for (const auto& [uuid, releases] : {std::pair{"V1", true}, {"V2", false}}) {
+    auto task = std::make_shared<LRVirtualCopyCreationTask>(masterId, "M1", uuid, std::string(uuid) == "V1", file);
+    task->releasesStoredMetadata = releases;
+    bench->coordinator->addTask(task, CoordinatorTaskType::coreTask);
+  }
+  const auto result = bench->runAll();
+  EXPECT_EQ(result.issueTexts(CatalogCreatorIssueCategory::taskError, true), std::vector<std::string>{});
+  for (const auto& [uuid, kept] : {std::pair{"V1", false}, {"V2", true}}) {
+    EXPECT_EQ(bench->coordinator->data(dataKey(Category::Meta, uuid)).has_value(), kept) << uuid;
+    EXPECT_EQ(bench->coordinator->data(dataKey(Category::XMP, uuid)).has_value(), kept) << uuid;
+    const auto image = bench->value<std::int64_t>("SELECT id_local FROM Adobe_images WHERE id_global = ?", {uuid});
+    ASSERT_TRUE(image) << uuid;
+    EXPECT_EQ(bench->value<core::db::Blob>("SELECT xmp FROM Adobe_AdditionalMetadata WHERE image = ?", {*image}),
+              packet)
+        << uuid;
+    EXPECT_EQ(bench->count("AgHarvestedIptcMetadata WHERE image = " + std::to_string(*image)), 1) << uuid;
+  }
+  EXPECT_EQ(bench->problems(), std::vector<std::string>{});
+}
+
 TEST_F(LightroomVersionRowsTest, FailuresLeaveNoRows) {
   auto second = std::make_shared<FixtureVersion>();
   second->id = "V2";

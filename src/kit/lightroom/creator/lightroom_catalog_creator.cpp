@@ -46,14 +46,14 @@ bool pathExists(const fs::path& path) {
 }
 
 // The export commits every few tasks, each task in a savepoint. The savepoints' journals stay in
-// memory instead of a temporary file; a larger page cache keeps the indexes of random identifiers
-// from being read and written back over and over.
+// memory instead of a temporary file. With the ordinary indexes set aside the pages in use are few:
+// a larger cache only adds to the peak memory, not to the speed.
 core::db::Configuration exportConfiguration() {
   core::db::Configuration configuration;
   configuration.prepareDatabase.push_back([](core::db::Database& db) {
     db.execute("PRAGMA synchronous = NORMAL");
     db.execute("PRAGMA temp_store = MEMORY");
-    db.execute("PRAGMA cache_size = -131072");
+    db.execute("PRAGMA cache_size = -32768");
     db.execute("PRAGMA wal_autocheckpoint = 16384");
   });
   return configuration;

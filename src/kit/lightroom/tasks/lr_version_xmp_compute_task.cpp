@@ -70,4 +70,22 @@ std::optional<core::db::Blob> lightroomVersionXMPBlob(const ConversionCoordinato
   return std::nullopt;
 }
 
+std::optional<std::shared_ptr<const LRHarvestedValues>> lightroomTakeVersionHarvestedValues(
+    ConversionCoordinator& coordinator, const std::string& versionUuid) {
+  auto stored = coordinator.takeData(dataKey(ConversionCoordinatorCategory::Meta, versionUuid));
+  if (!stored) return std::nullopt;
+  if (auto* values = std::any_cast<std::shared_ptr<const LRHarvestedValues>>(&*stored)) return std::move(*values);
+  return std::nullopt;
+}
+
+std::optional<core::db::Blob> lightroomTakeVersionXMPBlob(ConversionCoordinator& coordinator,
+                                                          const std::string& versionUuid) {
+  auto stored = coordinator.takeData(dataKey(ConversionCoordinatorCategory::XMP, versionUuid));
+  if (!stored) return std::nullopt;
+  if (auto* blob = std::any_cast<core::db::Blob>(&*stored)) return std::move(*blob);
+  if (const auto* text = std::any_cast<std::string>(&*stored))
+    return MetaUtilities::compressedTextBlob(*text).value_or(core::db::Blob{});
+  return std::nullopt;
+}
+
 }  // namespace tremoline::kit

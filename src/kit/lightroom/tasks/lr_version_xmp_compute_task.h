@@ -36,6 +36,11 @@ std::optional<std::shared_ptr<const LRHarvestedValues>> lightroomVersionHarveste
 /// The compact XMP packet of a version, when the task built one.
 std::optional<std::string> lightroomVersionCompactXMP(const ConversionCoordinator& coordinator,
                                                       const std::string& versionUuid);
+/// The values and the packet of a version taken out of the coordinator, for their last reader.
+std::optional<std::shared_ptr<const LRHarvestedValues>> lightroomTakeVersionHarvestedValues(
+    ConversionCoordinator& coordinator, const std::string& versionUuid);
+std::optional<core::db::Blob> lightroomTakeVersionXMPBlob(ConversionCoordinator& coordinator,
+                                                          const std::string& versionUuid);
 /// The same packet as the `xmp` column holds it (length-prefixed zlib), when the task built one.
 std::optional<core::db::Blob> lightroomVersionXMPBlob(const ConversionCoordinator& coordinator,
                                                       const std::string& versionUuid);
