@@ -29,6 +29,8 @@ std::unique_ptr<TaskResult> LRVersionXMPComputeTask::run(CoordinatorTaskContext&
     std::string text = container->buildXMPString(true);
     const auto key = dataKey(ConversionCoordinatorCategory::XMP, versionUuid);
     if (auto blob = MetaUtilities::compressedTextBlob(text)) {
+      // The compressor's buffer has room for the whole text; only the compressed bytes are kept.
+      blob->shrink_to_fit();
       coordinator.setData(std::move(*blob), key);
     } else {
       coordinator.setData(std::move(text), key);
