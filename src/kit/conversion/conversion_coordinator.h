@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -208,7 +209,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
 
   std::shared_ptr<CatalogHelper> reader_;
   std::shared_ptr<CatalogCreator> creator_;
-  std::map<std::string, std::any> uuids_;
+  std::unordered_map<std::string, std::any> uuids_;
   std::map<std::string, MasterDefinitionPtr> masterPhotoUuids_;
   std::map<std::string, VersionDefinitionPtr> versionPhotoUuids_;
   std::map<std::string, VideoMasterDefinitionPtr> masterVideoUuids_;
@@ -222,7 +223,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   mutable std::shared_mutex dataMutex_;
   std::set<std::string> versionUUIDsWithMissingPreview_;
   std::set<std::string> versionUUIDsWithMigratedPreview_;
-  std::map<std::string, std::any> data_;
+  std::unordered_map<std::string, std::any> data_;
 
   std::vector<std::shared_ptr<CoordinatorTask>> coreTasks_;
   std::vector<std::shared_ptr<FileBasedCoordinatorTask>> fileTasks_;
