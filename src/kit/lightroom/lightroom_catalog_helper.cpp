@@ -874,6 +874,28 @@ struct LightroomCatalogHelper::MasterRows {
   LightroomRecordIndex<AgHarvestedExifMetadata> harvestedExif;
 };
 
+// One master's rows, read on the connection's thread, then built into the master on any thread.
+struct LightroomCatalogHelper::MasterInput {
+  Row row;
+  std::optional<AgLibraryFile> file;
+  const AgLibraryFolder* folder = nullptr;
+  const AgLibraryRootFolder* root = nullptr;
+  std::optional<AgLibraryIPTC> iptc;
+  std::optional<AgHarvestedIptcMetadata> harvestedIptc;
+  std::optional<AgHarvestedExifMetadata> harvestedExif;
+  std::optional<Adobe_AdditionalMetadata> additional;
+  // The outcome: a master, none (its file is unknown), or why the row cannot be read.
+  std::shared_ptr<LightroomMasterDefinition> master;
+  bool isOffline = false;
+  std::optional<std::string> error;
+};
+
+namespace {
+std::string rowIdentifier(const Row& row) {
+  return optionalColumn<std::string>(row, "id_global").value_or("id_local=" + valueOf(row, "id_local").description());
+}
+}  // namespace
+
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     CancellationToken cancellation, const std::optional<std::set<std::string>>& filter) {
   if (masterMap_ && !filter) {
@@ -894,7 +916,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     return {};
   }
   bool keepGoing = true;
-  bool failed = false;
+  std::optional<std::string> failure;
   std::int64_t offline = 0;
   try {
     read([&](Database& db) {
@@ -908,6 +930,60 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       // the whole catalog only; a few masters are looked up one by one).
       std::optional<MasterRows> rows;
       if (!filter) rows.emplace(db, smartPreviewsFolderPath());
+      const std::string smartPreviews = rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath();
+      // The rows are read here, in query order; the masters are built from them on the other
+      // processors, one batch while the next is read, and taken in reading order.
+      constexpr std::size_t kBuildBatch = 256;
+      std::vector<MasterInput> reading, building;
+      std::future<void> inFlight;
+      const auto take = [&](MasterInput& input) {
+        if (input.error) {
+          const auto id = rowIdentifier(input.row);
+          addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id,
+                   "The master " + id + " cannot be read: " + *input.error);
+          return;
+        }
+        const auto& master = input.master;
+        if (!master) {
+          if (masterTrigger()) masterTrigger()->trigger(CatalogError::CatalogReadError::missingFilePath);
+          return;
+        }
+        if (input.isOffline) ++offline;
+        if (master->_importUuid) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
+        result[master->_uuid] = master;
+        ++built;
+        countProgress(ProgressScope::masterScanning, built);
+        if (masterTrigger()) masterTrigger()->trigger(master, static_cast<double>(built) / total);
+      };
+      const auto finishBuilding = [&] {
+        if (!inFlight.valid()) return;
+        inFlight.get();
+        for (auto& input : building) take(input);
+        building.clear();
+      };
+      const auto startBuilding = [&] {
+        finishBuilding();
+        building.swap(reading);
+        inFlight = std::async(std::launch::async, [this, &building, skipMetadata, &smartPreviews] {
+          platform::concurrentForEach(building, [&](const MasterInput& item) {
+            auto& input = const_cast<MasterInput&>(item);
+            if (input.error) return;
+            try {
+              buildMaster(input, skipMetadata, smartPreviews);
+            } catch (const std::exception& error) {
+              input.master.reset();
+              input.error = error.what();
+            }
+          });
+        });
+      };
+      // A failure of the pass waits for the batch in flight: it refers to this frame.
+      struct Join {
+        std::future<void>& future;
+        ~Join() {
+          if (future.valid()) future.wait();
+        }
+      } join{inFlight};
       db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
@@ -915,31 +991,20 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           const auto id = optionalColumn<std::string>(row, "id_global");
           if (!id || !filter->count(*id)) return;
         }
-        std::shared_ptr<LightroomMasterDefinition> master;
-        bool isOffline = false;
+        auto& input = reading.emplace_back();
+        input.row = row;
         try {
-          master = buildMaster(db, row, skipMetadata, isOffline, rows ? &*rows : nullptr);
-        } catch (const LightroomRecordError& error) {
-          const auto id = optionalColumn<std::string>(row, "id_global")
-                              .value_or("id_local=" + valueOf(row, "id_local").description());
-          addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id,
-                   "The master " + id + " cannot be read: " + error.what());
-          return;
+          readMasterRows(db, input, rows ? &*rows : nullptr);
+        } catch (const std::exception& error) {
+          input.error = error.what();
         }
-        if (!master) {
-          if (masterTrigger()) masterTrigger()->trigger(CatalogError::CatalogReadError::missingFilePath);
-          return;
-        }
-        if (isOffline) ++offline;
-        result[master->_uuid] = master;
-        if (master->_importUuid) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
-        ++built;
-        countProgress(ProgressScope::masterScanning, built);
-        if (masterTrigger()) masterTrigger()->trigger(master, static_cast<double>(built) / total);
+        if (reading.size() >= kBuildBatch) startBuilding();
       });
+      startBuilding();
+      finishBuilding();
     });
   } catch (const std::exception& error) {
-    failed = true;
+    failure = error.what();
     TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the LR masters: " + std::string(error.what()));
   }
   if (!keepGoing) {
@@ -947,23 +1012,49 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     importMasterMap_.reset();
     return {};
   }
-  // A reading cut short by an error is returned but never cached as the catalog's masters.
-  if (!filter && !failed) {
-    masterMap_ = result;
-    offlineMasters_ = offline;
+  // A reading cut short is never cached as the catalog's masters, nor passed off as whole.
+  if (failure) {
+    importMasterMap_.reset();
+    throw CatalogError(CatalogError::Case::cannotAccessMaster,
+                       "Cannot read the masters of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
   }
   std::vector<MasterDefinitionPtr> list;
+  list.reserve(result.size());
   for (const auto& [id, master] : result) list.push_back(master);
+  if (!filter) {
+    masterMap_ = std::move(result);
+    offlineMasters_ = offline;
+  }
   return list;
 }
 
-std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(Database& db, const Row& row,
-                                                                               bool skipMetadata, bool& isOffline,
-                                                                               MasterRows* rows) {
+void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, MasterRows* rows) {
+  const Row& row = input.row;
+  const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+  requireColumn<std::string>(row, "id_global", "Adobe_images");
+  const auto rootFile = requireColumn<std::int64_t>(row, "rootFile", "Adobe_images");
+  input.file = rows ? rows->files.find(rootFile) : AgLibraryFile::fetch(db, rootFile);
+  if (!input.file) return;
+  const auto folder = metadataHelper_._lrFolders.find(input.file->folder);
+  if (folder == metadataHelper_._lrFolders.end()) return;
+  const auto root = metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
+  if (root == metadataHelper_._lrRootFolder.end()) return;
+  input.folder = &folder->second;
+  input.root = &root->second;
+  input.iptc = rows ? rows->iptc.find(idLocal) : AgLibraryIPTC::fetch(db, idLocal);
+  input.harvestedIptc = rows ? rows->harvestedIptc.find(idLocal) : AgHarvestedIptcMetadata::fetch(db, idLocal);
+  input.harvestedExif = rows ? rows->harvestedExif.find(idLocal) : AgHarvestedExifMetadata::fetch(db, idLocal);
+  // The packets are too large to hold for every master at once.
+  input.additional = Adobe_AdditionalMetadata::fetch(db, idLocal);
+}
+
+void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
+                                         const std::string& smartPreviewsFolder) const {
+  const Row& row = input.row;
+  if (!input.root) return;
   auto m = std::make_shared<LightroomMasterDefinition>();
   m->id_local = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   m->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
-  const auto rootFile = requireColumn<std::int64_t>(row, "rootFile", "Adobe_images");
   const auto rating = optionalColumn<std::int64_t>(row, "rating");
   m->originalVersionUuid = m->_uuid;
   m->name = optionalColumn<std::string>(row, "copyName");
@@ -972,38 +1063,35 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(D
   m->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchTime"));
   const auto tag = masterVersionChangeTag_.find(m->id_local);
   if (tag != masterVersionChangeTag_.end()) m->_changeTag = stableHash(tag->second);
-  if (const auto import = optionalColumn<std::int64_t>(row, "import")) {
-    if (const auto session = importSession(std::to_string(*import))) m->_importUuid = session->uuid();
+  if (const auto import = optionalColumn<std::int64_t>(row, "import"); import && importMap_) {
+    const auto session = importMap_->find(std::to_string(*import));
+    if (session != importMap_->end() && session->second) m->_importUuid = session->second->uuid();
   }
   const auto original = localDate(valueOf(row, "originalCaptureTime"));
   m->_captureDate = original ? original : localDate(valueOf(row, "captureTime"));
 
-  const auto file = rows ? rows->files.find(rootFile) : AgLibraryFile::fetch(db, rootFile);
-  if (!file) return nullptr;
-  const auto folder = metadataHelper_._lrFolders.find(file->folder);
-  if (folder == metadataHelper_._lrFolders.end()) return nullptr;
-  const auto root = metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
-  if (root == metadataHelper_._lrRootFolder.end()) return nullptr;
-  const std::string fileName =
-      file->fileExtension.empty() ? file->baseName : file->baseName + "." + file->fileExtension;
-  if (root->second.relativePathFromCatalog) {
-    const fs::path enclosing = fs::path(*root->second.relativePathFromCatalog) / folder->second.pathFromRoot;
+  const auto& file = *input.file;
+  const auto& folder = *input.folder;
+  const auto& root = *input.root;
+  const std::string fileName = file.fileExtension.empty() ? file.baseName : file.baseName + "." + file.fileExtension;
+  if (root.relativePathFromCatalog) {
+    const fs::path enclosing = fs::path(*root.relativePathFromCatalog) / folder.pathFromRoot;
     m->imageEnclosingFolderPath = enclosing.string();
     m->imagePath = (enclosing / fileName).string();
   }
-  const std::string recorded = (fs::path(root->second.absolutePath) / folder->second.pathFromRoot / fileName).string();
+  const std::string recorded = (fs::path(root.absolutePath) / folder.pathFromRoot / fileName).string();
   // Mac paths are mapped onto this machine; a path whose volume is not here stays as recorded.
   const auto local = catalogVolumeService().resolvePath(recorded);
   m->path = local.value_or(recorded);
   m->_masterPath = m->path;
-  isOffline = !local.has_value();
-  m->fileUuid = file->id_global;
-  if (!file->id_global.empty()) {
-    m->_previewPath = (fs::path(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath()) / file->id_global.substr(0, 1) /
-                       file->id_global.substr(0, 4) / (file->id_global + ".dng"))
+  input.isOffline = !local.has_value();
+  m->fileUuid = file.id_global;
+  if (!file.id_global.empty()) {
+    m->_previewPath = (fs::path(smartPreviewsFolder) / file.id_global.substr(0, 1) / file.id_global.substr(0, 4) /
+                       (file.id_global + ".dng"))
                           .string();
   }
-  if (!m->name) m->name = file->baseName;
+  if (!m->name) m->name = file.baseName;
   if (local) {
     std::error_code error;
     if (fs::is_regular_file(*local, error)) {
@@ -1032,16 +1120,14 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(D
     m->readIOProperties(
         !configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry));
   }
-  const auto iptc = rows ? rows->iptc.find(m->id_local) : AgLibraryIPTC::fetch(db, m->id_local);
-  auto harvestedIptc = rows ? rows->harvestedIptc.find(m->id_local) : AgHarvestedIptcMetadata::fetch(db, m->id_local);
-  auto harvestedExif = rows ? rows->harvestedExif.find(m->id_local) : AgHarvestedExifMetadata::fetch(db, m->id_local);
-  // The packets are too large to hold for every master at once.
-  const auto additional = Adobe_AdditionalMetadata::fetch(db, m->id_local);
+  const auto& iptc = input.iptc;
   m->_metadata = std::make_shared<LightroomPhotoMetadata>(
-      iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
-      std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
+      iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(input.harvestedExif),
+      std::move(input.harvestedIptc),
+      input.additional ? std::optional(std::move(input.additional->xmp)) : std::nullopt, metadataHelper_,
       m->_captureDate, std::nullopt, rating.value_or(0));
-  return m;
+  input.additional.reset();
+  input.master = std::move(m);
 }
 
 FilesSize LightroomCatalogHelper::masterFilesSize() {
@@ -1143,6 +1229,8 @@ struct LightroomCatalogHelper::DeferredAdjustments {
   std::shared_ptr<LightroomVersionDefinition> version;
   std::optional<Adobe_imageDevelopSettings> develop;
   bool isRawFile = false;
+  // Why the develop-settings row itself could not be read, when it could not.
+  std::optional<std::string> rowFailure;
 };
 
 void LightroomCatalogHelper::reportUndecodableAdjustments(const std::vector<DeferredAdjustments>& decoded) {
@@ -1160,7 +1248,11 @@ void LightroomCatalogHelper::decodeDeferredAdjustments(const std::vector<Deferre
                                                        bool skipMetadata) {
   // Decoding a develop text is pure work on its own version, and most of the time of a reading.
   platform::concurrentForEach(deferred, [skipMetadata](const DeferredAdjustments& item) {
-    item.version->buildAdjustmentsFromData(item.develop, item.isRawFile, skipMetadata);
+    if (item.rowFailure) {
+      item.version->buildAdjustmentsWithoutData(*item.rowFailure, skipMetadata);
+    } else {
+      item.version->buildAdjustmentsFromData(item.develop, item.isRawFile, skipMetadata);
+    }
   });
 }
 
@@ -1190,7 +1282,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
   std::unordered_map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> collected;
   Map result;
   bool complete = true;
-  bool failed = false;
+  std::optional<std::string> failure;
   if (dbQueue()) {
     try {
       read([&](Database& db) {
@@ -1226,6 +1318,10 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
           if (!complete) return;
           if (cancellation && cancellation->isCancelled()) complete = false;
           countProgress(ProgressScope::versionScanning, ++handled);
+          std::shared_ptr<LightroomVersionDefinition> version;
+          const std::string* masterUuid = nullptr;
+          const auto deferredBefore = deferred.size();
+          // Whatever one row holds, it costs that version only.
           try {
             const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
             const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
@@ -1244,15 +1340,17 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
               const auto m = masterMap_->find(found->second);
               if (m != masterMap_->end()) master = m->second.get();
             }
-            auto version = buildVersion(db, row, found->second, master, skipMetadata, &deferred, rows ? &*rows : nullptr);
-            collected[found->second].push_back(version);
-            if (deferred.size() >= kDecodingBatch) startDecoding();
-          } catch (const LightroomRecordError& error) {
-            const auto id = optionalColumn<std::string>(row, "id_global")
-                                .value_or("id_local=" + valueOf(row, "id_local").description());
+            masterUuid = &found->second;
+            version = buildVersion(db, row, found->second, master, skipMetadata, &deferred, rows ? &*rows : nullptr);
+          } catch (const std::exception& error) {
+            deferred.erase(deferred.begin() + static_cast<std::ptrdiff_t>(deferredBefore), deferred.end());
+            const auto id = rowIdentifier(row);
             addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
                      "The version " + id + " cannot be read: " + error.what());
+            return;
           }
+          collected[*masterUuid].push_back(std::move(version));
+          if (deferred.size() >= kDecodingBatch) startDecoding();
         };
         if (restrictTo) {
           db.forEachRow(q::kVersionsForMasterQuery, {restrictTo->id_local, restrictTo->id_local}, handle);
@@ -1263,12 +1361,18 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
         finishDecoding();
       });
     } catch (const std::exception& error) {
-      failed = true;
+      failure = error.what();
       TREMOLINE_KIT_LOG(LogLevel::severe,
                         "Unexpected error while building the versions map: " + std::string(error.what()));
     }
     // Observers see the pass end, whether it completed, failed or was cancelled.
     completeProgress(ProgressScope::versionScanning);
+  }
+  // A pass cut short by an error is never cached, nor passed off as the catalog's versions.
+  if (failure) {
+    if (!restrictTo) versionsForMasterMap_.reset();
+    throw CatalogError(CatalogError::Case::cannotAccessVersion,
+                       "Cannot read the versions of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
   }
   {
     std::vector<std::string> ids;
@@ -1281,7 +1385,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
     }
   }
   // Only a whole, uncancelled reading becomes the cache.
-  if (complete && !failed) {
+  if (complete) {
     if (!restrictTo) {
       versionsForMasterMap_ = result;
     } else {
@@ -1333,8 +1437,15 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
     if (!found) return std::nullopt;
     return Record::decode(*found);
   };
-  auto develop = scans ? decoded.operator()<Adobe_imageDevelopSettings>(scans->develop)
-                       : Adobe_imageDevelopSettings::fetch(db, idLocal);
+  // A develop row that cannot be read leaves the version unedited; the version itself is read.
+  std::optional<Adobe_imageDevelopSettings> develop;
+  std::optional<std::string> developFailure;
+  try {
+    develop = scans ? decoded.operator()<Adobe_imageDevelopSettings>(scans->develop)
+                    : Adobe_imageDevelopSettings::fetch(db, idLocal);
+  } catch (const std::exception& error) {
+    developFailure = error.what();
+  }
   const bool swap = v->lrOrientation && swapsDimensions(*v->lrOrientation);
   if (develop && develop->croppedWidth && develop->croppedHeight) {
     if (!v->lrOrientation) {
@@ -1370,9 +1481,10 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
   v->_changeTag = optionalColumn<std::int64_t>(row, "touchCount");
 
   if (deferred) {
-    deferred->push_back({v, std::move(develop), isRawFile});
+    deferred->push_back({v, std::move(develop), isRawFile, std::move(developFailure)});
   } else {
-    const auto stack = v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata);
+    const auto stack = developFailure ? v->buildAdjustmentsWithoutData(*developFailure, skipMetadata)
+                                      : v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata);
     if (stack && stack->decodingError) {
       addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, v->_uuid,
                "The develop settings of version " + v->_uuid +
@@ -2076,8 +2188,8 @@ std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const Version
 std::vector<std::string> LightroomCatalogHelper::detectedFaceUuids(const VersionDefinition& version) {
   const auto* lightroom = dynamic_cast<const LightroomVersionDefinition*>(&version);
   if (!lightroom) {
-    throw CatalogError(CatalogError::Case::cannotAccessVersion,
-                       "the version " + version.uuid() + " is not a version of a Lightroom catalog");
+    throw CatalogAPIError(CatalogAPIError::Case::unexpectedObjectPassedToCatalogAPI,
+                          "the version " + version.uuid() + " is not a version of a Lightroom catalog");
   }
   const auto& inVersion = *lightroom;
   std::vector<std::string> result;

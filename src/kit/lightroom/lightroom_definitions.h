@@ -247,6 +247,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// text that cannot be decoded leaves a partial stack carrying the reason (never throws).
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsFromData(
       const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk);
+  /// Builds and stores the partial stack of a version whose develop-settings row cannot be read.
+  std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsWithoutData(const std::string& reason,
+                                                                            bool skipReadMetadataFromDisk);
 
   std::string uuid() const override { return _uuid; }
   /// "Lightroom Version-<number> <name>".
@@ -286,6 +289,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return _lastMetadataSyncDate; }
   std::optional<std::int64_t> changeTag() const override { return _changeTag; }
+
+ private:
+  void finishAdjustments(const std::shared_ptr<LightroomImageAdjustmentStack>& stack, bool skipReadMetadataFromDisk);
 };
 
 /// One video file of the catalog.
