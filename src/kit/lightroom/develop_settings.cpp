@@ -122,6 +122,85 @@ std::size_t jsonNestingDepth(std::string_view json) {
   return deepest;
 }
 
+// Builds the same document as Json::parse, but inserts each key at the end of its object first:
+// Lightroom writes the keys of a develop text in order, so most insertions cost no comparison.
+// A repeated key keeps its last value, as with Json::parse; errors are the parser's own.
+class OrderedDomBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit OrderedDomBuilder(Json& root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(number_integer_t value) { return put(value); }
+  bool number_unsigned(number_unsigned_t value) { return put(value); }
+  bool number_float(number_float_t value, const string_t&) { return put(value); }
+  bool string(string_t& value) { return put(std::move(value)); }
+  bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) {
+    stack_.push_back(place(Json::value_t::object));
+    return true;
+  }
+  bool key(string_t& name) {
+    auto& object = stack_.back()->get_ref<Json::object_t&>();
+    element_ = &object.emplace_hint(object.end(), std::move(name), nullptr)->second;
+    return true;
+  }
+  bool end_object() {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    stack_.push_back(place(Json::value_t::array));
+    return true;
+  }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    throw error;
+  }
+
+ private:
+  template <class Value>
+  Json* place(Value&& value) {
+    if (stack_.empty()) {
+      root_ = Json(std::forward<Value>(value));
+      return &root_;
+    }
+    if (stack_.back()->is_array()) {
+      auto& array = stack_.back()->get_ref<Json::array_t&>();
+      array.emplace_back(std::forward<Value>(value));
+      return &array.back();
+    }
+    *element_ = Json(std::forward<Value>(value));
+    return element_;
+  }
+  template <class Value>
+  bool put(Value&& value) {
+    place(std::forward<Value>(value));
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Json*> stack_;
+  Json* element_ = nullptr;
+};
+
+Json parseDevelopJson(std::string_view json) {
+  Json root;
+  OrderedDomBuilder builder(root);
+  Json::sax_parse(json, &builder);
+  return root;
+}
+
 enum class FailureKind { missingKey, corrupted, typeMismatch };
 
 struct DecodeFailure {
@@ -428,7 +507,7 @@ AdobeDevelopSettings AdobeDevelopSettings::fromJSON(std::string_view json,
       // Nesting deeper than any real develop text is refused before it can exhaust the stack. A
       // scan of the brackets is much cheaper than a parser callback on every value.
       if (jsonNestingDepth(json) > kMaximumJsonDepth) throw std::length_error("the JSON nests too deeply");
-      root = Json::parse(json);
+      root = parseDevelopJson(json);
     } catch (const Json::exception& error) {
       fail(FailureKind::corrupted, error.what());
     } catch (const std::length_error& error) {

@@ -90,12 +90,14 @@ std::string replaceExtension(const std::string& path, const std::string& extensi
 
 // Required columns of the reader's own queries: NULL or a missing column is a decoding error of
 // that row (reported for the object), never a crash or a made-up value.
+// Each looks the column up once: rows are read by name for every column of every row.
 template <class T>
 T requireColumn(const Row& row, const char* column, const char* table) {
-  if (!row.hasColumn(column)) throw LightroomRecordError(table, column, "the column is missing");
+  const auto index = row.columnIndex(column);
+  if (!index) throw LightroomRecordError(table, column, "the column is missing");
   std::optional<T> value;
   try {
-    value = row.get<T>(std::string_view(column));
+    value = row.get<T>(*index);
   } catch (const std::exception& error) {
     throw LightroomRecordError(table, column, error.what());
   }
@@ -105,17 +107,19 @@ T requireColumn(const Row& row, const char* column, const char* table) {
 
 template <class T>
 std::optional<T> optionalColumn(const Row& row, const char* column) {
-  if (!row.hasColumn(column)) return std::nullopt;
+  const auto index = row.columnIndex(column);
+  if (!index) return std::nullopt;
   try {
-    return row.get<T>(std::string_view(column));
+    return row.get<T>(*index);
   } catch (const std::exception&) {
     return std::nullopt;
   }
 }
 
 DatabaseValue valueOf(const Row& row, const char* column) {
-  if (!row.hasColumn(column)) return {};
-  return row.value(std::string_view(column));
+  const auto index = row.columnIndex(column);
+  if (!index) return {};
+  return row.value(*index);
 }
 
 // An integer or real column as a number; text and blobs give none.
@@ -1225,42 +1229,50 @@ struct LightroomCatalogHelper::VersionRows {
   LightroomImageScans scans;
 };
 
-struct LightroomCatalogHelper::DeferredAdjustments {
+// One version's row and the rows beside it, read on the connection's thread, then built into the
+// version (develop settings decoded) on any thread.
+struct LightroomCatalogHelper::VersionInput {
+  Row row;
+  std::int64_t idLocal = 0;
+  std::string masterUuid;
+  const LightroomMasterDefinition* master = nullptr;
+  // The master's own version takes the master's metadata: its rows beside are not read again.
+  bool ownVersion = false;
+  std::optional<Row> develop, iptc, harvestedIptc, harvestedExif, additional;
+  std::vector<Row> keywords;
+  // Why the develop-settings row could not be read, when it could not.
+  std::optional<std::string> developFailure;
+  // The outcome: a version with its keyword ids, or the issue of a row that cannot be read.
   std::shared_ptr<LightroomVersionDefinition> version;
-  std::optional<Adobe_imageDevelopSettings> develop;
-  bool isRawFile = false;
-  // Why the develop-settings row itself could not be read, when it could not.
-  std::optional<std::string> rowFailure;
+  std::vector<std::int64_t> tags;
+  std::optional<LightroomReadingIssue> issue;
 };
 
-void LightroomCatalogHelper::reportUndecodableAdjustments(const std::vector<DeferredAdjustments>& decoded) {
-  for (const auto& item : decoded) {
-    const auto& stack = item.version->_adjustments;
-    if (stack && stack->decodingError) {
-      addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, item.version->_uuid,
-               "The develop settings of version " + item.version->_uuid +
-                   " cannot be read; it is carried over unedited: " + *stack->decodingError);
-    }
+void LightroomCatalogHelper::readVersionRows(Database& db, VersionInput& input, VersionRows* rows) {
+  const auto first = [&](LightroomKeyedScan* scan, const char* table) {
+    return scan ? scan->first(input.idLocal) : imageRow(db, table, input.idLocal);
+  };
+  LightroomImageScans* scans = rows ? &rows->scans : nullptr;
+  // A develop row that cannot be read leaves the version unedited; the version itself is read.
+  try {
+    input.develop = first(scans ? &scans->develop : nullptr, "Adobe_imageDevelopSettings");
+  } catch (const std::exception& error) {
+    input.developFailure = error.what();
   }
-}
-
-void LightroomCatalogHelper::decodeDeferredAdjustments(const std::vector<DeferredAdjustments>& deferred,
-                                                       bool skipMetadata) {
-  // Decoding a develop text is pure work on its own version, and most of the time of a reading.
-  platform::concurrentForEach(deferred, [skipMetadata](const DeferredAdjustments& item) {
-    if (item.rowFailure) {
-      item.version->buildAdjustmentsWithoutData(*item.rowFailure, skipMetadata);
-    } else {
-      item.version->buildAdjustmentsFromData(item.develop, item.isRawFile, skipMetadata);
-    }
-  });
+  if (!input.ownVersion) {
+    input.iptc = first(scans ? &scans->iptc : nullptr, "AgLibraryIPTC");
+    input.harvestedIptc = first(scans ? &scans->harvestedIptc : nullptr, "AgHarvestedIptcMetadata");
+    input.harvestedExif = first(scans ? &scans->harvestedExif : nullptr, "AgHarvestedExifMetadata");
+    input.additional = first(scans ? &scans->additional : nullptr, "Adobe_AdditionalMetadata");
+  }
+  input.keywords = scans ? scans->keywords.all(input.idLocal) : imageRows(db, "AgLibraryKeywordImage", input.idLocal);
 }
 
 std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>
 LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
                                             const LightroomMasterDefinition* restrictTo) {
   using Map = std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>;
-  if (!restrictTo && versionsForMasterMap_) return *versionsForMasterMap_;
+  if (!restrictTo && versionsForMasterMap_) return {};
   if (restrictTo && versionsForMasterMap_ && versionsForMasterMap_->count(restrictTo->_uuid)) {
     return Map{{restrictTo->_uuid, versionsForMasterMap_->at(restrictTo->_uuid)}};
   }
@@ -1288,23 +1300,6 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
       read([&](Database& db) {
         if (!restrictTo) useLargeReadCache(db);
         const auto localGlobal = masterLocalGlobalMap(db);
-        // One batch is decoded on the other processors while the next one is read; small batches
-        // keep the develop texts waiting for decoding to a few megabytes.
-        constexpr std::size_t kDecodingBatch = 512;
-        std::vector<DeferredAdjustments> deferred, decoding;
-        std::future<void> inFlight;  // destroyed (waited for) before the batch it decodes
-        const auto finishDecoding = [&] {
-          if (!inFlight.valid()) return;
-          inFlight.get();
-          reportUndecodableAdjustments(decoding);
-          decoding.clear();
-        };
-        const auto startDecoding = [&] {
-          finishDecoding();
-          decoding.swap(deferred);
-          inFlight = std::async(std::launch::async,
-                                [&decoding, skipMetadata] { decodeDeferredAdjustments(decoding, skipMetadata); });
-        };
         const auto count = restrictTo ? db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQueryForTargetMaster,
                                                                     {restrictTo->id_local, restrictTo->id_local})
                                       : db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQuery);
@@ -1314,51 +1309,115 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
         // scanned; one master's are looked up one by one.
         std::optional<VersionRows> rows;
         if (!restrictTo) rows.emplace(db, previewsFolderPath());
+        const std::string previewsFolder = rows ? rows->previewsFolder : previewsFolderPath();
+        // The rows are read here, in query order; the versions are built (their develop texts
+        // decoded, most of the time of a reading) on the other processors, one batch while the
+        // next is read, and taken in reading order. Small batches keep the texts waiting to a
+        // few megabytes.
+        constexpr std::size_t kBuildBatch = 256;
+        std::vector<VersionInput> reading, building;
+        std::future<void> inFlight;
+        const auto take = [&](VersionInput& input) {
+          if (input.issue) {
+            addIssue(input.issue->kind, CatalogObjectType::version, std::move(input.issue->objectId),
+                     std::move(input.issue->message));
+            return;
+          }
+          auto& version = input.version;
+          {
+            std::lock_guard lock(kwvMutex_);
+            kwvMap_[version->_uuid] = std::move(input.tags);
+          }
+          const auto& stack = version->_adjustments;
+          if (stack && stack->decodingError) {
+            addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version,
+                     version->_uuid,
+                     "The develop settings of version " + version->_uuid +
+                         " cannot be read; it is carried over unedited: " + *stack->decodingError);
+          }
+          collected[input.masterUuid].push_back(std::move(version));
+        };
+        const auto finishBuilding = [&] {
+          if (!inFlight.valid()) return;
+          inFlight.get();
+          for (auto& input : building) take(input);
+          building.clear();
+        };
+        const auto startBuilding = [&] {
+          finishBuilding();
+          building.swap(reading);
+          inFlight = std::async(std::launch::async, [this, &building, skipMetadata, &previewsFolder] {
+            platform::concurrentForEach(building, [&](const VersionInput& item) {
+              // Each task writes its own element only.
+              auto& input = const_cast<VersionInput&>(item);
+              if (input.issue) return;
+              try {
+                buildVersion(input, skipMetadata, previewsFolder);
+              } catch (const std::exception& error) {
+                const auto id = rowIdentifier(input.row);
+                input.version.reset();
+                input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow,
+                                                    CatalogObjectType::version, id,
+                                                    "The version " + id + " cannot be read: " + error.what()};
+              }
+            });
+          });
+        };
+        // A failure of the pass waits for the batch in flight: it refers to this frame.
+        struct Join {
+          std::future<void>& future;
+          ~Join() {
+            if (future.valid()) future.wait();
+          }
+        } join{inFlight};
         const auto handle = [&](const Row& row) {
           if (!complete) return;
           if (cancellation && cancellation->isCancelled()) complete = false;
           countProgress(ProgressScope::versionScanning, ++handled);
-          std::shared_ptr<LightroomVersionDefinition> version;
-          const std::string* masterUuid = nullptr;
-          const auto deferredBefore = deferred.size();
+          auto& input = reading.emplace_back();
+          input.row = row;
           // Whatever one row holds, it costs that version only.
           try {
-            const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+            input.idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
             const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
-            const auto found = localGlobal.find(masterImage.value_or(idLocal));
+            const auto found = localGlobal.find(masterImage.value_or(input.idLocal));
             if (found == localGlobal.end()) {
               TREMOLINE_KIT_LOG(LogLevel::severe, std::string("Encountered a `nil` masterId when building the "
                                                               "master->version map for LR. Skipping this master."));
-              addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
-                       optionalColumn<std::string>(row, "id_global").value_or("id_local=" + std::to_string(idLocal)),
-                       "The version has no master in the catalog.");
+              input.issue = LightroomReadingIssue{
+                  LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                  optionalColumn<std::string>(row, "id_global").value_or("id_local=" + std::to_string(input.idLocal)),
+                  "The version has no master in the catalog."};
+            } else if (!accepted.count(found->second)) {
+              reading.pop_back();
               return;
+            } else {
+              input.masterUuid = found->second;
+              input.master = restrictTo;
+              if (!restrictTo && masterMap_) {
+                const auto m = masterMap_->find(found->second);
+                if (m != masterMap_->end()) input.master = m->second.get();
+              }
+              input.ownVersion = input.master && input.master->id_local == input.idLocal &&
+                                 dynamic_cast<const LightroomPhotoMetadata*>(input.master->_metadata.get());
+              // Rows the build would refuse are refused here, before the rows beside are read.
+              requireColumn<std::string>(row, "id_global", "Adobe_images");
+              readVersionRows(db, input, rows ? &*rows : nullptr);
             }
-            if (!accepted.count(found->second)) return;
-            const LightroomMasterDefinition* master = restrictTo;
-            if (!restrictTo && masterMap_) {
-              const auto m = masterMap_->find(found->second);
-              if (m != masterMap_->end()) master = m->second.get();
-            }
-            masterUuid = &found->second;
-            version = buildVersion(db, row, found->second, master, skipMetadata, &deferred, rows ? &*rows : nullptr);
           } catch (const std::exception& error) {
-            deferred.erase(deferred.begin() + static_cast<std::ptrdiff_t>(deferredBefore), deferred.end());
             const auto id = rowIdentifier(row);
-            addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
-                     "The version " + id + " cannot be read: " + error.what());
-            return;
+            input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                                                id, "The version " + id + " cannot be read: " + error.what()};
           }
-          collected[*masterUuid].push_back(std::move(version));
-          if (deferred.size() >= kDecodingBatch) startDecoding();
+          if (reading.size() >= kBuildBatch) startBuilding();
         };
         if (restrictTo) {
           db.forEachRow(q::kVersionsForMasterQuery, {restrictTo->id_local, restrictTo->id_local}, handle);
         } else {
           db.forEachRow(q::kVersionsQuery, {}, handle);
         }
-        startDecoding();
-        finishDecoding();
+        startBuilding();
+        finishBuilding();
       });
     } catch (const std::exception& error) {
       failure = error.what();
@@ -1384,10 +1443,12 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
       result.emplace_hint(result.end(), std::move(id), std::move(list));
     }
   }
-  // Only a whole, uncancelled reading becomes the cache.
+  // Only a whole, uncancelled reading becomes the cache; the callers of a whole reading look
+  // there rather than in a copy.
   if (complete) {
     if (!restrictTo) {
-      versionsForMasterMap_ = result;
+      versionsForMasterMap_ = std::move(result);
+      return {};
     } else {
       for (const auto& [masterUuid, list] : result) {
         (*incrementalVersionsForMasterMap_)[masterUuid] = list;
@@ -1400,15 +1461,14 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
   return result;
 }
 
-std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion(
-    Database& db, const Row& row, const std::string& masterUuid, const LightroomMasterDefinition* master,
-    bool skipMetadata, std::vector<DeferredAdjustments>* deferred, VersionRows* rows) {
-  LightroomImageScans* scans = rows ? &rows->scans : nullptr;
-  const auto previewsFolder = [&] { return rows ? rows->previewsFolder : previewsFolderPath(); };
-  const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata,
+                                          const std::string& previewsFolder) const {
+  const Row& row = input.row;
+  const auto* master = input.master;
+  const auto idLocal = input.idLocal;
   const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
   auto v = std::make_shared<LightroomVersionDefinition>(requireColumn<std::string>(row, "id_global", "Adobe_images"),
-                                                        masterUuid);
+                                                        input.masterUuid);
   v->modelId = idLocal;
   v->_isMasterVersion = !optionalColumn<std::int64_t>(row, "masterImage").has_value();
   const auto fileFormat = optionalColumn<std::string>(row, "fileFormat");
@@ -1432,20 +1492,16 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
     v->_masterFileHeight = fh;
   }
   v->lrOrientation = lrImageOrientationFromRawValue(optionalColumn<std::string>(row, "orientation").value_or("AB"));
-  const auto decoded = [&]<class Record>(LightroomKeyedScan& scan) -> std::optional<Record> {
-    auto found = scan.first(idLocal);
-    if (!found) return std::nullopt;
-    return Record::decode(*found);
-  };
-  // A develop row that cannot be read leaves the version unedited; the version itself is read.
   std::optional<Adobe_imageDevelopSettings> develop;
-  std::optional<std::string> developFailure;
-  try {
-    develop = scans ? decoded.operator()<Adobe_imageDevelopSettings>(scans->develop)
-                    : Adobe_imageDevelopSettings::fetch(db, idLocal);
-  } catch (const std::exception& error) {
-    developFailure = error.what();
+  auto developFailure = std::move(input.developFailure);
+  if (!developFailure && input.develop) {
+    try {
+      develop = Adobe_imageDevelopSettings::decode(*input.develop);
+    } catch (const std::exception& error) {
+      developFailure = error.what();
+    }
   }
+  input.develop.reset();
   const bool swap = v->lrOrientation && swapsDimensions(*v->lrOrientation);
   if (develop && develop->croppedWidth && develop->croppedHeight) {
     if (!v->lrOrientation) {
@@ -1467,68 +1523,59 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
     v->pyramidUuid = preview->second.uuid;
     v->_digest = preview->second.digest;
     v->_pyramidPreviewPath =
-        (fs::path(previewsFolder()) / pyramidPreviewRelativePath(preview->second.uuid, preview->second.digest))
-            .string();
+        (fs::path(previewsFolder) / pyramidPreviewRelativePath(preview->second.uuid, preview->second.digest)).string();
   } else if (master && master->fileUuid && develop && develop->digest) {
     v->_digest = develop->digest;
     v->pyramidUuid = master->fileUuid;
     v->_pyramidPreviewPath =
-        (fs::path(previewsFolder()) / pyramidPreviewRelativePath(*master->fileUuid, *develop->digest)).string();
+        (fs::path(previewsFolder) / pyramidPreviewRelativePath(*master->fileUuid, *develop->digest)).string();
   }
   v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchtime"));
   if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));
   v->_lastMetadataSyncDate = q::referenceDateFromReal(valueOf(row, "lastSynchronizedTimestamp"));
   v->_changeTag = optionalColumn<std::int64_t>(row, "touchCount");
 
-  if (deferred) {
-    deferred->push_back({v, std::move(develop), isRawFile, std::move(developFailure)});
+  if (developFailure) {
+    v->buildAdjustmentsWithoutData(*developFailure, skipMetadata);
   } else {
-    const auto stack = developFailure ? v->buildAdjustmentsWithoutData(*developFailure, skipMetadata)
-                                      : v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata);
-    if (stack && stack->decodingError) {
-      addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, v->_uuid,
-               "The develop settings of version " + v->_uuid +
-                   " cannot be read; it is carried over unedited: " + *stack->decodingError);
-    }
+    v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata);
   }
+  develop.reset();
 
   // The master's own version has the master's rows: they were read a moment ago with the master.
-  const auto* masterMetadata = master && master->id_local == idLocal
-                                   ? dynamic_cast<const LightroomPhotoMetadata*>(master->_metadata.get())
-                                   : nullptr;
+  const auto* masterMetadata =
+      input.ownVersion ? dynamic_cast<const LightroomPhotoMetadata*>(master->_metadata.get()) : nullptr;
   if (masterMetadata) {
     v->_metadata = std::make_shared<LightroomPhotoMetadata>(
         masterMetadata->caption(), masterMetadata->copyright(), masterMetadata->exifData(), masterMetadata->iptcData(),
         masterMetadata->inflatedXmp(), metadataHelper_, master->_captureDate, v->_captureDate, rating);
   } else {
-    const auto iptc = scans ? decoded.operator()<AgLibraryIPTC>(scans->iptc) : AgLibraryIPTC::fetch(db, idLocal);
-    auto harvestedIptc = scans ? decoded.operator()<AgHarvestedIptcMetadata>(scans->harvestedIptc)
-                               : AgHarvestedIptcMetadata::fetch(db, idLocal);
-    auto harvestedExif = scans ? decoded.operator()<AgHarvestedExifMetadata>(scans->harvestedExif)
-                               : AgHarvestedExifMetadata::fetch(db, idLocal);
-    const auto additional = scans ? decoded.operator()<Adobe_AdditionalMetadata>(scans->additional)
-                                  : Adobe_AdditionalMetadata::fetch(db, idLocal);
+    const auto decoded = [&]<class Record>(const std::optional<Row>& found) -> std::optional<Record> {
+      if (!found) return std::nullopt;
+      return Record::decode(*found);
+    };
+    const auto iptc = decoded.operator()<AgLibraryIPTC>(input.iptc);
+    auto harvestedIptc = decoded.operator()<AgHarvestedIptcMetadata>(input.harvestedIptc);
+    auto harvestedExif = decoded.operator()<AgHarvestedExifMetadata>(input.harvestedExif);
+    auto additional = decoded.operator()<Adobe_AdditionalMetadata>(input.additional);
     v->_metadata = std::make_shared<LightroomPhotoMetadata>(
         iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
-        std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
-        master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
+        std::move(harvestedIptc), additional ? std::optional(std::move(additional->xmp)) : std::nullopt,
+        metadataHelper_, master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
   }
+  input.iptc.reset();
+  input.harvestedIptc.reset();
+  input.harvestedExif.reset();
+  input.additional.reset();
 
   const auto pick = optionalColumn<std::int64_t>(row, "pick").value_or(0);
   v->_flagStatus = pick == -1 ? PhotoStatusFlag::rejected : pick == 1 ? PhotoStatusFlag::picked : PhotoStatusFlag::none;
   v->_colorTag = photoColorTagFromColorName(optionalColumn<std::string>(row, "colorLabels"));
 
-  std::vector<std::int64_t> tags;
-  if (scans) {
-    for (const auto& link : scans->keywords.all(idLocal)) tags.push_back(AgLibraryKeywordImage::decode(link).tag);
-  } else {
-    for (const auto& link : AgLibraryKeywordImage::fetchAll(db, idLocal)) tags.push_back(link.tag);
-  }
-  {
-    std::lock_guard lock(kwvMutex_);
-    kwvMap_[v->_uuid] = std::move(tags);
-  }
-  return v;
+  input.tags.clear();
+  for (const auto& link : input.keywords) input.tags.push_back(AgLibraryKeywordImage::decode(link).tag);
+  input.keywords.clear();
+  input.version = std::move(v);
 }
 
 std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationToken cancellation) {
@@ -1539,8 +1586,9 @@ std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationT
   }
   if (!masterMap_) masters(cancellation);
   if (cancellation && cancellation->isCancelled()) return {};
-  const auto map = versionsToMasterMap(cancellation, nullptr);
+  const auto uncached = versionsToMasterMap(cancellation, nullptr);
   if (cancellation && cancellation->isCancelled()) return {};
+  const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
   std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> byId;
   const auto ids = masterIds();
   for (const auto& [masterUuid, list] : map) {

@@ -309,20 +309,18 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Builds the master of rows already read; touches no database, so it runs on any thread.
   void buildMaster(MasterInput& input, bool skipMetadata, const std::string& smartPreviewsFolder) const;
   std::map<std::int64_t, std::string> masterLocalGlobalMap(core::db::Database& db);
+  /// The versions by master of one master, or of the whole catalog; a whole reading that completes
+  /// goes into versionsForMasterMap_ instead (the result is then empty: look there).
   std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> versionsToMasterMap(
       CancellationToken cancellation, const LightroomMasterDefinition* restrictTo);
-  struct DeferredAdjustments;
   struct VersionRows;
-  /// With `deferred`, the version's develop settings are left there to be decoded in a batch.
-  std::shared_ptr<LightroomVersionDefinition> buildVersion(core::db::Database& db, const core::db::Row& row,
-                                                           const std::string& masterUuid,
-                                                           const LightroomMasterDefinition* master, bool skipMetadata,
-                                                           std::vector<DeferredAdjustments>* deferred = nullptr,
-                                                           VersionRows* rows = nullptr);
-  /// Builds the adjustments of the deferred versions on every processor.
-  static void decodeDeferredAdjustments(const std::vector<DeferredAdjustments>& deferred, bool skipMetadata);
-  /// Reports the decoded versions whose develop settings could not be read, in reading order.
-  void reportUndecodableAdjustments(const std::vector<DeferredAdjustments>& decoded);
+  struct VersionInput;
+  /// Reads the rows beside the version's row (from the scans of `rows` when given); a develop row
+  /// that cannot be read is noted in the input, any other failure throws.
+  void readVersionRows(core::db::Database& db, VersionInput& input, VersionRows* rows);
+  /// Builds the version of rows already read, its develop settings decoded; touches no database,
+  /// so it runs on any thread.
+  void buildVersion(VersionInput& input, bool skipMetadata, const std::string& previewsFolder) const;
   std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row);
   void buildStacksIfNeeded();
   /// Adds (or replaces) a root folder for each path; never removes one.

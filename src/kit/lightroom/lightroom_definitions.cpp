@@ -65,6 +65,44 @@ void LightroomCatalogMetadataValuesHelper::load(core::db::Database& db) {
   _lrFolders = std::move(folders);
   internedValues.clear();
   for (const auto& table : internedValueTables()) internedValues[table] = createIndex(db, table);
+  std::lock_guard lock(internedTextsMutex_);
+  internedTextsCache_.clear();
+}
+
+std::shared_ptr<const LightroomCatalogMetadataValuesHelper::InternedTexts>
+LightroomCatalogMetadataValuesHelper::internedTexts(const std::optional<AgHarvestedIptcMetadata>& iptc,
+                                                    const std::optional<AgHarvestedExifMetadata>& exif) const {
+  using Ref = std::optional<std::int64_t>;
+  const Ref none;
+  std::vector<Ref> key{iptc ? iptc->cityRef : none,          iptc ? iptc->countryRef : none,
+                       iptc ? iptc->isoCountryCodeRef : none, iptc ? iptc->jobIdentifierRef : none,
+                       iptc ? iptc->locationRef : none,       iptc ? iptc->stateRef : none,
+                       exif ? exif->cameraModelRef : none,    exif ? exif->cameraSNRef : none,
+                       exif ? exif->lensRef : none};
+  {
+    std::lock_guard lock(internedTextsMutex_);
+    const auto found = internedTextsCache_.find(key);
+    if (found != internedTextsCache_.end()) return found->second;
+  }
+  auto texts = std::make_shared<InternedTexts>();
+  const auto put = [&](const char* name, const std::optional<std::string>& value) {
+    if (value) (*texts)[name] = *value;
+  };
+  if (iptc) {
+    put("city", internedValue("AgInternedIptcCity", iptc->cityRef));
+    put("country", internedValue("AgInternedIptcCountry", iptc->countryRef));
+    put("isoCountryCode", internedValue("AgInternedIptcIsoCountryCode", iptc->isoCountryCodeRef));
+    put("jobIdentifier", internedValue("AgInternedIptcJobIdentifier", iptc->jobIdentifierRef));
+    put("location", internedValue("AgInternedIptcLocation", iptc->locationRef));
+    put("state", internedValue("AgInternedIptcState", iptc->stateRef));
+  }
+  if (exif) {
+    put("cameraModel", internedValue("AgInternedExifCameraModel", exif->cameraModelRef));
+    put("cameraSN", internedValue("AgInternedExifCameraSN", exif->cameraSNRef));
+    put("lens", internedValue("AgInternedExifLens", exif->lensRef));
+  }
+  std::lock_guard lock(internedTextsMutex_);
+  return internedTextsCache_.emplace(std::move(key), std::move(texts)).first->second;
 }
 
 std::vector<AgLibraryRootFolder> LightroomCatalogMetadataValuesHelper::allRootFolders() const {
@@ -139,23 +177,13 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
       originalDate_(originalDate),
       rating_(rating) {
   // Interned texts are resolved now, so the metadata does not keep the helper alive.
-  const auto put = [&](const char* key, const std::optional<std::string>& value) {
-    if (value) internedTexts_[key] = *value;
-  };
-  if (iptcData_) {
-    creator_ = helper.internedValue("AgInternedIptcCreator", iptcData_->creatorRef);
-    put("city", helper.internedValue("AgInternedIptcCity", iptcData_->cityRef));
-    put("country", helper.internedValue("AgInternedIptcCountry", iptcData_->countryRef));
-    put("isoCountryCode", helper.internedValue("AgInternedIptcIsoCountryCode", iptcData_->isoCountryCodeRef));
-    put("jobIdentifier", helper.internedValue("AgInternedIptcJobIdentifier", iptcData_->jobIdentifierRef));
-    put("location", helper.internedValue("AgInternedIptcLocation", iptcData_->locationRef));
-    put("state", helper.internedValue("AgInternedIptcState", iptcData_->stateRef));
-  }
-  if (exifData_) {
-    put("cameraModel", helper.internedValue("AgInternedExifCameraModel", exifData_->cameraModelRef));
-    put("cameraSN", helper.internedValue("AgInternedExifCameraSN", exifData_->cameraSNRef));
-    put("lens", helper.internedValue("AgInternedExifLens", exifData_->lensRef));
-  }
+  if (iptcData_) creator_ = helper.internedValue("AgInternedIptcCreator", iptcData_->creatorRef);
+  internedTexts_ = helper.internedTexts(iptcData_, exifData_);
+}
+
+const std::map<std::string, std::string>& LightroomPhotoMetadata::internedTexts() const {
+  static const LightroomCatalogMetadataValuesHelper::InternedTexts none;
+  return internedTexts_ ? *internedTexts_ : none;
 }
 
 std::string LightroomPhotoMetadata::description() const {
@@ -187,10 +215,7 @@ std::optional<std::string> LightroomPhotoMetadata::xmpString() const {
 }
 
 void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const FaceList&) const {
-  const auto text = [this](const char* key) -> std::optional<std::string> {
-    auto it = internedTexts_.find(key);
-    return it == internedTexts_.end() ? std::nullopt : std::optional<std::string>(it->second);
-  };
+  const auto text = [this](const char* key) { return internedText(key); };
   const auto fill = [](std::optional<std::string>& field, std::optional<std::string> value) {
     if (!field && value) field = std::move(value);
   };
@@ -208,10 +233,7 @@ void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const Face
 void LightroomPhotoMetadata::complete(EXIF& exif) const {
   if (!exif._captureDate && captureDate_) exif._captureDate = *captureDate_;
   if (!exif._originalDate && originalDate_) exif._originalDate = *originalDate_;
-  auto find = [this](const char* key) -> std::optional<std::string> {
-    auto it = internedTexts_.find(key);
-    return it == internedTexts_.end() ? std::nullopt : std::optional<std::string>(it->second);
-  };
+  auto find = [this](const char* key) { return internedText(key); };
   if (!exif.photo.model) exif.photo.model = find("cameraModel");
   if (!exif.photo.serialNumber) exif.photo.serialNumber = find("cameraSN");
   if (!exif.photo.lens) exif.photo.lens = find("lens");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,6 +51,17 @@ class LightroomCatalogMetadataValuesHelper {
   std::vector<std::string> allFolderFullPaths() const;
   /// The interned text of a reference column, or none.
   std::optional<std::string> internedValue(const std::string& table, const std::optional<std::int64_t>& ref) const;
+
+  using InternedTexts = std::map<std::string, std::string>;
+  /// The interned texts of a photo's harvested records by key ("city", "lens" ...): one shared map
+  /// for each distinct set of references, as most photos share a few cameras, lenses and places.
+  /// Safe to call from several threads.
+  std::shared_ptr<const InternedTexts> internedTexts(const std::optional<AgHarvestedIptcMetadata>& iptc,
+                                                     const std::optional<AgHarvestedExifMetadata>& exif) const;
+
+ private:
+  mutable std::mutex internedTextsMutex_;
+  mutable std::map<std::vector<std::optional<std::int64_t>>, std::shared_ptr<const InternedTexts>> internedTextsCache_;
 };
 
 /// The metadata of a Lightroom image.
@@ -92,7 +104,7 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   void complete(EXIF& exif) const override;
   const std::optional<Date>& captureDate() const { return captureDate_; }
   /// Camera model, lens and the IPTC location texts resolved from the interned tables.
-  const std::map<std::string, std::string>& internedTexts() const { return internedTexts_; }
+  const std::map<std::string, std::string>& internedTexts() const;
   // The interned values of the harvested records, none where the record or its reference is absent.
   std::optional<std::string> iptcCreator() const { return creator_; }
   std::optional<std::string> iptcCity() const { return internedText("city"); }
@@ -117,11 +129,12 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::optional<Date> captureDate_;
   std::optional<Date> originalDate_;
   std::optional<std::int64_t> rating_;
-  std::map<std::string, std::string> internedTexts_;
+  std::shared_ptr<const LightroomCatalogMetadataValuesHelper::InternedTexts> internedTexts_;
 
   std::optional<std::string> internedText(const char* key) const {
-    const auto it = internedTexts_.find(key);
-    return it == internedTexts_.end() ? std::nullopt : std::optional<std::string>(it->second);
+    const auto& texts = internedTexts();
+    const auto it = texts.find(key);
+    return it == texts.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
 };
 
