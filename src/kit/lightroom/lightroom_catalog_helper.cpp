@@ -13,6 +13,7 @@
 
 #include "core/db/database.h"
 #include "core/db/database_error.h"
+#include "core/db/database_pool.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/util/file_path_trie.h"
@@ -888,6 +889,8 @@ struct LightroomCatalogHelper::MasterInput {
   std::optional<AgHarvestedIptcMetadata> harvestedIptc;
   std::optional<AgHarvestedExifMetadata> harvestedExif;
   std::optional<Adobe_AdditionalMetadata> additional;
+  // The packet is still to be read, by the thread that builds the master, on a connection of its own.
+  bool additionalPending = false;
   // The outcome: a master, none (its file is unknown), or why the row cannot be read.
   std::shared_ptr<LightroomMasterDefinition> master;
   bool isOffline = false;
@@ -935,6 +938,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       std::optional<MasterRows> rows;
       if (!filter) rows.emplace(db, smartPreviewsFolderPath());
       const std::string smartPreviews = rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath();
+      // Only a pool has connections beside this one; a single connection is busy with this pass.
+      auto* pool = rows ? dynamic_cast<core::db::DatabasePool*>(dbQueue().get()) : nullptr;
       // The rows are read here, in query order; the masters are built from them on the other
       // processors, one batch while the next is read, and taken in reading order.
       constexpr std::size_t kBuildBatch = 256;
@@ -968,11 +973,15 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       const auto startBuilding = [&] {
         finishBuilding();
         building.swap(reading);
-        inFlight = std::async(std::launch::async, [this, &building, skipMetadata, &smartPreviews] {
+        inFlight = std::async(std::launch::async, [this, &building, skipMetadata, &smartPreviews, pool] {
           platform::concurrentForEach(building, [&](const MasterInput& item) {
             auto& input = const_cast<MasterInput&>(item);
             if (input.error) return;
             try {
+              if (input.additionalPending) {
+                const auto idLocal = requireColumn<std::int64_t>(input.row, "id_local", "Adobe_images");
+                pool->read([&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
+              }
               buildMaster(input, skipMetadata, smartPreviews);
             } catch (const std::exception& error) {
               input.master.reset();
@@ -998,7 +1007,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         auto& input = reading.emplace_back();
         input.row = row;
         try {
-          readMasterRows(db, input, rows ? &*rows : nullptr);
+          readMasterRows(db, input, rows ? &*rows : nullptr, pool);
         } catch (const std::exception& error) {
           input.error = error.what();
         }
@@ -1032,7 +1041,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
   return list;
 }
 
-void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, MasterRows* rows) {
+void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, MasterRows* rows,
+                                            core::db::DatabasePool* dbPool) {
   const Row& row = input.row;
   const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   requireColumn<std::string>(row, "id_global", "Adobe_images");
@@ -1048,8 +1058,13 @@ void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, Ma
   input.iptc = rows ? rows->iptc.find(idLocal) : AgLibraryIPTC::fetch(db, idLocal);
   input.harvestedIptc = rows ? rows->harvestedIptc.find(idLocal) : AgHarvestedIptcMetadata::fetch(db, idLocal);
   input.harvestedExif = rows ? rows->harvestedExif.find(idLocal) : AgHarvestedExifMetadata::fetch(db, idLocal);
-  // The packets are too large to hold for every master at once.
-  input.additional = Adobe_AdditionalMetadata::fetch(db, idLocal);
+  // The packets are too large to hold for every master at once; in random order, they are the
+  // dearest of the rows, so a pool of connections reads them on the building threads.
+  if (dbPool) {
+    input.additionalPending = true;
+  } else {
+    input.additional = Adobe_AdditionalMetadata::fetch(db, idLocal);
+  }
 }
 
 void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,

@@ -23,6 +23,7 @@
 
 namespace tremoline::core::db {
 class Database;
+class DatabasePool;
 }  // namespace tremoline::core::db
 
 namespace tremoline::platform {
@@ -305,7 +306,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   struct MasterInput;
   /// Reads the master's rows of the tables beside Adobe_images (from `rows` when given); throws
   /// for a row that cannot be read.
-  void readMasterRows(core::db::Database& db, MasterInput& input, MasterRows* rows);
+  void readMasterRows(core::db::Database& db, MasterInput& input, MasterRows* rows, core::db::DatabasePool* dbPool);
   /// Builds the master of rows already read; touches no database, so it runs on any thread.
   void buildMaster(MasterInput& input, bool skipMetadata, const std::string& smartPreviewsFolder) const;
   std::map<std::int64_t, std::string> masterLocalGlobalMap(core::db::Database& db);

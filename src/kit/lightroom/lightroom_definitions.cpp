@@ -1,5 +1,7 @@
 #include "kit/lightroom/lightroom_definitions.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -133,14 +135,44 @@ std::optional<std::string> LightroomCatalogMetadataValuesHelper::internedValue(
 
 // ---- Photo metadata ------------------------------------------------------------------------
 
+LightroomStoredXmp::LightroomStoredXmp(core::db::Blob packet) : size_(packet.size()) {
+  // The fastest level still shrinks a packet to a third or so; a packet it does not shrink by a
+  // tenth is kept as it is.
+  uLongf length = compressBound(static_cast<uLong>(packet.size()));
+  if (packet.size() > 64 && packet.size() <= 0x7FFFFFFFULL) {
+    core::db::Blob deflated(length);
+    if (compress2(deflated.data(), &length, packet.data(), static_cast<uLong>(packet.size()), 1) == Z_OK &&
+        length < packet.size() - packet.size() / 10) {
+      deflated.resize(length);
+      deflated.shrink_to_fit();
+      data_ = std::move(deflated);
+      deflated_ = true;
+      return;
+    }
+  }
+  data_ = std::move(packet);
+}
+
+core::db::Blob LightroomStoredXmp::bytes() const {
+  if (!deflated_) return data_;
+  core::db::Blob packet(size_);
+  uLongf length = static_cast<uLongf>(size_);
+  // Our own deflated copy of a packet: inflating it cannot fail short of memory.
+  if (uncompress(packet.data(), &length, data_.data(), static_cast<uLong>(data_.size())) != Z_OK || length != size_) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("A Lightroom XMP packet held in memory is damaged"));
+    return {};
+  }
+  return packet;
+}
+
 namespace {
 
 // The catalog stores most packets compressed: inflate once, when the metadata is made.
-std::shared_ptr<const core::db::Blob> inflated(std::optional<core::db::Blob> xmp) {
+std::shared_ptr<const LightroomStoredXmp> inflated(std::optional<core::db::Blob> xmp) {
   if (!xmp) return nullptr;
-  if (xmp->empty()) return std::make_shared<const core::db::Blob>();
+  if (xmp->empty()) return std::make_shared<const LightroomStoredXmp>(core::db::Blob());
   try {
-    return std::make_shared<const core::db::Blob>(MetaUtilities::uncompressedBlob(*xmp));
+    return std::make_shared<const LightroomStoredXmp>(MetaUtilities::uncompressedBlob(*xmp));
   } catch (const CompressedBlobError& error) {
     // A damaged blob loses the catalog's XMP only; the harvested values still apply.
     TREMOLINE_KIT_LOG(platform::LogLevel::error,
@@ -164,7 +196,7 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
 LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
                                                std::optional<AgHarvestedExifMetadata> exifData,
                                                std::optional<AgHarvestedIptcMetadata> iptcData,
-                                               std::shared_ptr<const core::db::Blob> inflatedXmp,
+                                               std::shared_ptr<const LightroomStoredXmp> inflatedXmp,
                                                const LightroomCatalogMetadataValuesHelper& helper,
                                                std::optional<Date> captureDate, std::optional<Date> originalDate,
                                                std::optional<std::int64_t> rating)
@@ -200,12 +232,13 @@ std::string LightroomPhotoMetadata::description() const {
 
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
   if (!xmp_ || xmp_->empty()) return std::nullopt;
-  return *xmp_;
+  return xmp_->bytes();
 }
 
 std::optional<XMLElement> LightroomPhotoMetadata::xmpDocument() const {
   if (!xmp_ || xmp_->empty()) return std::nullopt;
-  return XMLElement::parse(std::string(xmp_->begin(), xmp_->end()));
+  const auto bytes = xmp_->bytes();
+  return XMLElement::parse(std::string(bytes.begin(), bytes.end()));
 }
 
 std::optional<std::string> LightroomPhotoMetadata::xmpString() const {

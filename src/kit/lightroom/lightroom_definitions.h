@@ -64,6 +64,21 @@ class LightroomCatalogMetadataValuesHelper {
   mutable std::map<std::vector<std::optional<std::int64_t>>, std::shared_ptr<const InternedTexts>> internedTextsCache_;
 };
 
+/// An XMP packet as a photo's metadata holds it: deflated where that makes it smaller, as a catalog
+/// keeps one packet per photo in memory and most are read once, by the writer.
+class LightroomStoredXmp {
+ public:
+  explicit LightroomStoredXmp(core::db::Blob packet);
+  /// The packet as it was given.
+  core::db::Blob bytes() const;
+  bool empty() const { return size_ == 0; }
+
+ private:
+  core::db::Blob data_;
+  std::size_t size_ = 0;
+  bool deflated_ = false;
+};
+
 /// The metadata of a Lightroom image.
 class LightroomPhotoMetadata final : public LightroomMetadataSource {
  public:
@@ -77,7 +92,7 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
                          std::optional<AgHarvestedExifMetadata> exifData,
                          std::optional<AgHarvestedIptcMetadata> iptcData,
-                         std::shared_ptr<const core::db::Blob> inflatedXmp,
+                         std::shared_ptr<const LightroomStoredXmp> inflatedXmp,
                          const LightroomCatalogMetadataValuesHelper& helper, std::optional<Date> captureDate,
                          std::optional<Date> originalDate, std::optional<std::int64_t> rating);
 
@@ -97,7 +112,7 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::optional<XMLElement> xmpDocument() const;
   /// The parsed packet written back without line feeds and tabs; none without a document.
   std::optional<std::string> xmpString() const;
-  const std::shared_ptr<const core::db::Blob>& inflatedXmp() const { return xmp_; }
+  const std::shared_ptr<const LightroomStoredXmp>& inflatedXmp() const { return xmp_; }
   /// Fills what the record lacks from the catalog's harvested IPTC values.
   void complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const override;
   /// Fills what the record lacks from the catalog's harvested EXIF values.
@@ -125,7 +140,7 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::optional<std::string> creator_;
   std::optional<AgHarvestedExifMetadata> exifData_;
   std::optional<AgHarvestedIptcMetadata> iptcData_;
-  std::shared_ptr<const core::db::Blob> xmp_;
+  std::shared_ptr<const LightroomStoredXmp> xmp_;
   std::optional<Date> captureDate_;
   std::optional<Date> originalDate_;
   std::optional<std::int64_t> rating_;
