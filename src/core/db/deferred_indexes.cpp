@@ -11,7 +11,8 @@ DeferredIndexes DeferredIndexes::drop(Database& db, const std::vector<std::strin
         "SELECT m.name, m.sql FROM pragma_index_list(?1) AS l JOIN sqlite_master AS m ON m.name = l.name "
         "WHERE l.\"unique\" = 0 AND l.origin = 'c' AND m.type = 'index' AND m.sql IS NOT NULL ORDER BY m.rowid",
         {table});
-    for (const auto& row : rows) deferred.indexes_.emplace_back(row.require<std::string>(0), row.require<std::string>(1));
+    for (const auto& row : rows)
+      deferred.indexes_.emplace_back(row.require<std::string>(0), row.require<std::string>(1));
   }
   if (deferred.indexes_.empty()) return deferred;
   db.inSavepoint([&](Database& d) {

@@ -1,11 +1,11 @@
 #include "core/db/database.h"
-#include "core/db/deferred_indexes.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "core/db/deferred_indexes.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::core::db {

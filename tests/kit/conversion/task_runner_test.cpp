@@ -275,7 +275,8 @@ TEST(TaskRunner, PostTasksAfterSQLiteEndsTheChunksTransactionRunInANewOne) {
     const ExportRecord record = testing::runExport(*h.coordinator);
     ASSERT_TRUE(record.result);
     std::vector<std::string> expectedRows, expectedIssues{"ConflictRollbackTask"};
-    for (int i = 0; i < 60; ++i) (i < 20 ? expectedIssues : expectedRows).push_back((i < 20 ? "InsertTask p" : "p") + std::to_string(i));
+    for (int i = 0; i < 60; ++i)
+      (i < 20 ? expectedIssues : expectedRows).push_back((i < 20 ? "InsertTask p" : "p") + std::to_string(i));
     auto rows = h.rows();
     std::sort(rows.begin(), rows.end());
     std::sort(expectedRows.begin(), expectedRows.end());

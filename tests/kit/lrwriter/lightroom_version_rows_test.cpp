@@ -82,7 +82,8 @@ class LightroomVersionRowsTest : public ::testing::Test {
   // The root folder, library folder and file row of the master.
   GenericEntity fileRow() {
     const auto folder = bench->declareRootFolder("/Volumes/Disk/Photos");
-    const auto file = bench->creator->entityGenerator()->makeEntity("MasterFile" + std::to_string(folder.id_local) + "img_1.jpg");
+    const auto file =
+        bench->creator->entityGenerator()->makeEntity("MasterFile" + std::to_string(folder.id_local) + "img_1.jpg");
     LRLibraryFileCreationTask fileTask(file, "IMG_1.JPG", folder.id_local);
     bench->run(fileTask);
     return file;

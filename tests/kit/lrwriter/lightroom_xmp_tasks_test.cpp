@@ -7,8 +7,8 @@
 
 #include "kit/conversion/catalog_creator.h"
 #include "kit/lightroom/tasks/lr_master_xmp_file_creation_task.h"
-#include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
 #include "kit/lightroom/tasks/lr_version_metadata_rows.h"
+#include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "support/kit/engine/engine_fake_reader.h"
@@ -122,8 +122,8 @@ TEST(LightroomVersionXmpTask, LeavesTheContainerAndTheCompactPacket) {
   ASSERT_TRUE(xmp);
   EXPECT_EQ(xmp->find_first_of("\n\t"), std::string::npos);
   EXPECT_NE(xmp->find("the master version"), std::string::npos);
-  const auto container = MetaUtilities::makeMetaContainer(*bench->coordinator->version("V1"), false, std::nullopt,
-                                                          std::nullopt);
+  const auto container =
+      MetaUtilities::makeMetaContainer(*bench->coordinator->version("V1"), false, std::nullopt, std::nullopt);
   ASSERT_TRUE(container);
   EXPECT_EQ(*xmp, container->buildXMPString(true));
   EXPECT_EQ((*values)->rating, container->rating);

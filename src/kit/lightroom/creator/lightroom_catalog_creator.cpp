@@ -405,7 +405,8 @@ CreatorDatabases LightroomCatalogCreator::openDatabases() {
     try {
       auto queue = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, exportConfiguration());
       queue->writeWithoutTransaction([&](core::db::Database& db) { _bulkJournal = enterBulkJournal(db); });
-      queue->write([&](core::db::Database& db) { _deferredIndexes = core::db::DeferredIndexes::drop(db, kBulkTables); });
+      queue->write(
+          [&](core::db::Database& db) { _deferredIndexes = core::db::DeferredIndexes::drop(db, kBulkTables); });
       _databaseQueueWrite = std::move(queue);
     } catch (const std::exception& e) {
       logLine(platform::LogLevel::error, "Unexpected error while opening the output database: " + errorText(e),

@@ -581,7 +581,7 @@ struct ExportRun {
         const std::string versionUuid = version->uuid();
         pre(lightroom_export_tasks::versionXMPCompute(versionUuid));
         auto rowsTask = lightroom_export_tasks::virtualCopyCreation(masterId, version->masterUuid(), versionUuid,
-                                                                   versionUuid == originalUuid, *fileEntity);
+                                                                    versionUuid == originalUuid, *fileEntity);
         auto* versionRows = dynamic_cast<LRVirtualCopyCreationTask*>(rowsTask.get());
         core(std::move(rowsTask));
         importCollection->addVersionUuid(versionUuid);

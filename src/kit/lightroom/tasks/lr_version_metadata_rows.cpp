@@ -180,10 +180,9 @@ void writeLightroomImageMetadataRows(core::db::Database& db, AdobeLREntityGenera
                                      const LRImageMetadata& metadata) {
   const std::int64_t image = metadata.imageId;
   const double timestamp = lightroomNow();
-  db.execute(kInsertAdditionalMetadata, {entities.additionalMetadata.id_local, entities.additionalMetadata.uuid, image,
-                                         metadata.isRaw ? 1 : 0,
-                                         metadata.xmpBlob ? *metadata.xmpBlob : lightroomXMPBlob(metadata.xmpText), 0,
-                                         timestamp});
+  db.execute(kInsertAdditionalMetadata,
+             {entities.additionalMetadata.id_local, entities.additionalMetadata.uuid, image, metadata.isRaw ? 1 : 0,
+              metadata.xmpBlob ? *metadata.xmpBlob : lightroomXMPBlob(metadata.xmpText), 0, timestamp});
   db.execute(kInsertImageProperties,
              {entities.imageProperties.id_local, entities.imageProperties.uuid, image, "properties = {\n}\n"});
   db.execute(kInsertSourceColorProfile, {entities.sourceColorProfile.id_local, image, "Untagged"});
@@ -228,11 +227,10 @@ void writeLightroomHarvestedRows(core::db::Database& db, AdobeLREntityGenerator&
     // A zero or negative exposure time has no APEX value.
     std::optional<double> shutterSpeed;
     if (values.exposureTime && *values.exposureTime > 0) shutterSpeed = -std::log2(*values.exposureTime);
-    db.execute(kInsertHarvestedExif,
-               {generator.nextLocalId(), imageId, finiteValue(values.aperture), model, serial, day, month, year,
-                values.flashFired ? 1 : 0, finiteValue(values.focalLength), finiteValue(values.latitude),
-                finiteValue(values.longitude), -1, values.hasLocation ? 1 : 0, values.iso, lens,
-                finiteValue(shutterSpeed)});
+    db.execute(kInsertHarvestedExif, {generator.nextLocalId(), imageId, finiteValue(values.aperture), model, serial,
+                                      day, month, year, values.flashFired ? 1 : 0, finiteValue(values.focalLength),
+                                      finiteValue(values.latitude), finiteValue(values.longitude), -1,
+                                      values.hasLocation ? 1 : 0, values.iso, lens, finiteValue(shutterSpeed)});
   }
 }
 

@@ -174,8 +174,8 @@ std::vector<std::string> lightroomCatalogProblems(const std::string& catalogPath
   if (const auto mode = db.journalMode(); mode != "wal") problems.push_back("journal mode " + mode);
 
   // The writer may set indexes aside while it works; the finished catalog has them all again.
-  if (const auto version = db.fetchValue<std::string>(
-          "SELECT value FROM Adobe_variablesTable WHERE name = 'Adobe_DBVersion'")) {
+  if (const auto version =
+          db.fetchValue<std::string>("SELECT value FROM Adobe_variablesTable WHERE name = 'Adobe_DBVersion'")) {
     if (const auto expected = templateSchema(*version)) {
       const auto actual = indexesAndTriggers(db);
       // Only the tables both catalogs hold alike: a test may change a table on purpose.
