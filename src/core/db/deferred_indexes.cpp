@@ -1,18 +1,28 @@
 #include "core/db/deferred_indexes.h"
 
+#include <algorithm>
+
 #include "core/db/database.h"
 
 namespace tremoline::core::db {
 
 DeferredIndexes DeferredIndexes::drop(Database& db, const std::vector<std::string>& tables) {
+  return drop(db, tables, {});
+}
+
+DeferredIndexes DeferredIndexes::drop(Database& db, const std::vector<std::string>& tables,
+                                      const std::vector<std::string>& keep) {
   DeferredIndexes deferred;
   for (const auto& table : tables) {
     const auto rows = db.fetchAll(
         "SELECT m.name, m.sql FROM pragma_index_list(?1) AS l JOIN sqlite_master AS m ON m.name = l.name "
         "WHERE l.\"unique\" = 0 AND l.origin = 'c' AND m.type = 'index' AND m.sql IS NOT NULL ORDER BY m.rowid",
         {table});
-    for (const auto& row : rows)
-      deferred.indexes_.emplace_back(row.require<std::string>(0), row.require<std::string>(1));
+    for (const auto& row : rows) {
+      auto name = row.require<std::string>(0);
+      if (std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
+      deferred.indexes_.emplace_back(std::move(name), row.require<std::string>(1));
+    }
   }
   if (deferred.indexes_.empty()) return deferred;
   db.inSavepoint([&](Database& d) {

@@ -17,6 +17,9 @@ class DeferredIndexes {
   /// Drops the indexes that CREATE INDEX made on `tables` and are not unique (a unique index keeps
   /// enforcing its constraint during the load), remembering their SQL text.
   static DeferredIndexes drop(Database& db, const std::vector<std::string>& tables);
+  /// The same, but the indexes named in `keep` stay (those the load's own queries use).
+  static DeferredIndexes drop(Database& db, const std::vector<std::string>& tables,
+                              const std::vector<std::string>& keep);
 
   /// Creates every dropped index again from its own SQL text, in one transaction (a savepoint
   /// inside a running one), so the schema ends as it began. Does nothing the second time.

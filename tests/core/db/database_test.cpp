@@ -237,6 +237,11 @@ TEST(DatabaseDeferredIndexes, OrdinaryIndexesComeBackAsTheyWereAndUniqueOnesStay
   EXPECT_TRUE(deferred.empty());
   deferred.restore(database);  // the second time does nothing
   EXPECT_EQ(schema(), before);
+
+  auto kept = DeferredIndexes::drop(database, {"t", "other"}, {"t_a"});
+  EXPECT_EQ(kept.names(), (std::vector<std::string>{"t_ab", "other_x"})) << "an index asked for stays";
+  kept.restore(database);
+  EXPECT_EQ(schema(), before);
 }
 
 TEST(DatabaseBackup, CopyIsConsistentAndIncludesWalContent) {

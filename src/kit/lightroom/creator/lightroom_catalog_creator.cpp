@@ -85,7 +85,8 @@ void leaveBulkJournal(core::db::Database& db) {
 }
 
 // The tables that take rows for every version. Their ordinary indexes serve Lightroom's own
-// queries, none of the export's, so they are built once at the end instead of row by row.
+// queries, so they are built once at the end instead of row by row; the few the export itself
+// reads through stay.
 const std::vector<std::string> kBulkTables = {
     "Adobe_images",
     "Adobe_imageDevelopSettings",
@@ -98,10 +99,13 @@ const std::vector<std::string> kBulkTables = {
     "AgLibraryIPTC",
     "AgLibraryFile",
     "AgLibraryCollectionImage",
+    "AgLibraryKeywordImage",
     "AgHarvestedDNGMetadata",
     "AgHarvestedIptcMetadata",
     "AgHarvestedExifMetadata",
 };
+// The keyword links of an image are read back while its keywords are written.
+const std::vector<std::string> kLiveIndexes = {"index_AgLibraryKeywordImage_image"};
 
 }  // namespace
 
@@ -405,8 +409,9 @@ CreatorDatabases LightroomCatalogCreator::openDatabases() {
     try {
       auto queue = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, exportConfiguration());
       queue->writeWithoutTransaction([&](core::db::Database& db) { _bulkJournal = enterBulkJournal(db); });
-      queue->write(
-          [&](core::db::Database& db) { _deferredIndexes = core::db::DeferredIndexes::drop(db, kBulkTables); });
+      queue->write([&](core::db::Database& db) {
+        _deferredIndexes = core::db::DeferredIndexes::drop(db, kBulkTables, kLiveIndexes);
+      });
       _databaseQueueWrite = std::move(queue);
     } catch (const std::exception& e) {
       logLine(platform::LogLevel::error, "Unexpected error while opening the output database: " + errorText(e),
