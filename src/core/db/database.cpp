@@ -539,17 +539,33 @@ void Transaction::rollback() {
   if (database_.isInsideTransaction()) database_.rollback();
 }
 
-Savepoint::Savepoint(Database& database, std::string name)
-    : database_(database), name_(name.empty() ? database.makeSavepointName() : std::move(name)) {
-  database_.execute("SAVEPOINT " + quoteIdentifier(name_));
+Savepoint::Savepoint(Database& database, std::string name) : database_(database), byDepth_(name.empty()) {
+  if (byDepth_) {
+    // Guards end in the reverse order of their creation, so the newest savepoint of a name is
+    // always this guard's own.
+    detail::Connection& c = database.connection();
+    name_ = "tremoline_savepoint_" + std::to_string(c.openSavepoints + 1);
+    database_.execute("SAVEPOINT " + quoteIdentifier(name_), StatementArguments{});
+    ++c.openSavepoints;
+  } else {
+    name_ = std::move(name);
+    database_.execute("SAVEPOINT " + quoteIdentifier(name_), StatementArguments{});
+  }
+}
+
+void Savepoint::end() {
+  active_ = false;
+  if (byDepth_ && database_.connection_ && database_.connection_->openSavepoints > 0)
+    --database_.connection_->openSavepoints;
 }
 
 Savepoint::~Savepoint() {
   if (!active_) return;
+  end();
   try {
     if (database_.isOpen() && database_.isInsideTransaction()) {
-      database_.execute("ROLLBACK TRANSACTION TO SAVEPOINT " + quoteIdentifier(name_));
-      database_.execute("RELEASE SAVEPOINT " + quoteIdentifier(name_));
+      database_.execute("ROLLBACK TRANSACTION TO SAVEPOINT " + quoteIdentifier(name_), StatementArguments{});
+      database_.execute("RELEASE SAVEPOINT " + quoteIdentifier(name_), StatementArguments{});
     }
   } catch (const DatabaseError&) {
     // A destructor cannot report; the savepoint is gone when SQLite rolled back on its own.
@@ -558,15 +574,15 @@ Savepoint::~Savepoint() {
 
 void Savepoint::release() {
   if (!active_) throw DatabaseError(ResultCode::misuse, "savepoint \"" + name_ + "\" has already ended");
-  active_ = false;
-  database_.execute("RELEASE SAVEPOINT " + quoteIdentifier(name_));
+  end();
+  database_.execute("RELEASE SAVEPOINT " + quoteIdentifier(name_), StatementArguments{});
 }
 
 void Savepoint::rollback() {
   if (!active_) throw DatabaseError(ResultCode::misuse, "savepoint \"" + name_ + "\" has already ended");
-  active_ = false;
-  database_.execute("ROLLBACK TRANSACTION TO SAVEPOINT " + quoteIdentifier(name_));
-  database_.execute("RELEASE SAVEPOINT " + quoteIdentifier(name_));
+  end();
+  database_.execute("ROLLBACK TRANSACTION TO SAVEPOINT " + quoteIdentifier(name_), StatementArguments{});
+  database_.execute("RELEASE SAVEPOINT " + quoteIdentifier(name_), StatementArguments{});
 }
 
 }  // namespace tremoline::core::db

@@ -151,6 +151,7 @@ class Database {
   sqlite3* handle() const;
 
  private:
+  friend class Savepoint;
   Database() = default;
   void open(const std::string& path, const std::string& openName, int flags);
   detail::Connection& connection() const;
@@ -178,7 +179,8 @@ class Transaction {
 /// Guard of a savepoint: rolls back to it (and releases it) on destruction unless released.
 class Savepoint {
  public:
-  /// An empty name picks a unique one.
+  /// An empty name picks one by nesting depth, so that the few statements a depth needs are
+  /// prepared once per connection rather than once per savepoint.
   explicit Savepoint(Database& database, std::string name = {});
   ~Savepoint();
   Savepoint(const Savepoint&) = delete;
@@ -192,8 +194,11 @@ class Savepoint {
   bool isActive() const { return active_; }
 
  private:
+  void end();
+
   Database& database_;
   std::string name_;
+  bool byDepth_ = false;
   bool active_ = true;
 };
 

@@ -113,6 +113,13 @@ std::optional<std::any> ConversionCoordinator::data(const std::string& key) cons
   return it->second;
 }
 
+std::optional<std::any> ConversionCoordinator::takeData(const std::string& key) {
+  std::unique_lock lock(dataMutex_);
+  auto node = data_.extract(key);
+  if (node.empty()) return std::nullopt;
+  return std::move(node.mapped());
+}
+
 void ConversionCoordinator::registerObject(std::any object, const std::optional<std::string>& uuid) {
   if (!uuid) return;
   uuids_[*uuid] = std::move(object);

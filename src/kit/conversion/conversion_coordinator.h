@@ -11,6 +11,7 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,8 @@ class ConversionCoordinator final : public PreparationCoordinator {
 
   void setData(std::any value, const std::string& key);
   std::optional<std::any> data(const std::string& key) const;
+  /// The entry, removed: for a value its one reader no longer needs kept once it is written.
+  std::optional<std::any> takeData(const std::string& key);
 
   // ---- registry ----
 
@@ -206,7 +209,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
 
   std::shared_ptr<CatalogHelper> reader_;
   std::shared_ptr<CatalogCreator> creator_;
-  std::map<std::string, std::any> uuids_;
+  std::unordered_map<std::string, std::any> uuids_;
   std::map<std::string, MasterDefinitionPtr> masterPhotoUuids_;
   std::map<std::string, VersionDefinitionPtr> versionPhotoUuids_;
   std::map<std::string, VideoMasterDefinitionPtr> masterVideoUuids_;
@@ -220,7 +223,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   mutable std::shared_mutex dataMutex_;
   std::set<std::string> versionUUIDsWithMissingPreview_;
   std::set<std::string> versionUUIDsWithMigratedPreview_;
-  std::map<std::string, std::any> data_;
+  std::unordered_map<std::string, std::any> data_;
 
   std::vector<std::shared_ptr<CoordinatorTask>> coreTasks_;
   std::vector<std::shared_ptr<FileBasedCoordinatorTask>> fileTasks_;

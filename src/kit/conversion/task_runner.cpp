@@ -336,32 +336,52 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   }
 
   // Post and post-file tasks: one write per chunk, a savepoint per task, so a failed task leaves nothing behind.
+  // When an error makes SQLite end the chunk's transaction, the tasks already written in it are lost
+  // and become issues, and the rest of the chunk runs in a new write: nothing runs outside a transaction.
   const auto runChunks = [&](const std::vector<std::shared_ptr<CoordinatorTask>>& list, const PhaseTexts& texts,
                              const std::function<void()>& publishNext, const char* sequenceLog,
                              const char* sequenceName) {
     for (const auto& chunk : core::chunked(list, TASK_CHUNK_SIZE)) {
-      if (isCancelled()) return;
-      std::vector<std::unique_ptr<TaskResult>> committed;
-      try {
-        main.write([&](core::db::Database& db) {
-          for (const auto& task : chunk) {
-            if (isCancelled()) break;
-            publishNext();
-            try {
-              auto r = db.inSavepoint([&](core::db::Database& d) { return runOne(*task, &d, context, *this); });
-              if (r) committed.push_back(std::move(r));
-            } catch (...) {
-              recorder.failure(texts, *task, std::current_exception(), __LINE__);
+      size_t next = 0;
+      while (next < chunk.size()) {
+        if (isCancelled()) return;
+        std::vector<std::unique_ptr<TaskResult>> committed;
+        std::vector<CoordinatorTask*> written;
+        bool transactionLost = false;
+        try {
+          main.write([&](core::db::Database& db) {
+            for (; next < chunk.size(); ++next) {
+              if (isCancelled()) break;
+              const auto& task = chunk[next];
+              publishNext();
+              try {
+                auto r = db.inSavepoint([&](core::db::Database& d) { return runOne(*task, &d, context, *this); });
+                if (r) committed.push_back(std::move(r));
+                written.push_back(task.get());
+              } catch (...) {
+                recorder.failure(texts, *task, std::current_exception(), __LINE__);
+                if (!db.isInsideTransaction()) {
+                  counter.fetch_add(1);
+                  ++next;
+                  transactionLost = true;
+                  throw core::db::DatabaseError(core::db::ResultCode::abort,
+                                                "the transaction was rolled back by an error of its own");
+                }
+              }
+              counter.fetch_add(1);
             }
-            counter.fetch_add(1);
+          });
+        } catch (const std::exception& e) {
+          if (transactionLost) {
+            for (auto* task : written) recorder.failure(texts, *task, std::current_exception(), __LINE__);
+            continue;
           }
-        });
-      } catch (const std::exception& e) {
-        logError(std::string(sequenceLog) + localizedDescriptionOf(e), __LINE__);
-        recorder.addIssue(sequenceName, localizedDescriptionOf(e));
-        return;
+          logError(std::string(sequenceLog) + localizedDescriptionOf(e), __LINE__);
+          recorder.addIssue(sequenceName, localizedDescriptionOf(e));
+          return;
+        }
+        for (const auto& r : committed) creatorResult.addTaskResult(*r);
       }
-      for (const auto& r : committed) creatorResult.addTaskResult(*r);
     }
   };
 

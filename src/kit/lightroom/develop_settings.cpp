@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 #include <utility>
 
 #include "kit/lightroom/develop_text_rewrite.h"
@@ -122,6 +123,85 @@ std::size_t jsonNestingDepth(std::string_view json) {
   return deepest;
 }
 
+// Builds the same document as Json::parse, but inserts each key at the end of its object first:
+// Lightroom writes the keys of a develop text in order, so most insertions cost no comparison.
+// A repeated key keeps its last value, as with Json::parse; errors are the parser's own.
+class OrderedDomBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit OrderedDomBuilder(Json& root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(number_integer_t value) { return put(value); }
+  bool number_unsigned(number_unsigned_t value) { return put(value); }
+  bool number_float(number_float_t value, const string_t&) { return put(value); }
+  bool string(string_t& value) { return put(std::move(value)); }
+  bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) {
+    stack_.push_back(place(Json::value_t::object));
+    return true;
+  }
+  bool key(string_t& name) {
+    auto& object = stack_.back()->get_ref<Json::object_t&>();
+    element_ = &object.emplace_hint(object.end(), std::move(name), nullptr)->second;
+    return true;
+  }
+  bool end_object() {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    stack_.push_back(place(Json::value_t::array));
+    return true;
+  }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    throw error;
+  }
+
+ private:
+  template <class Value>
+  Json* place(Value&& value) {
+    if (stack_.empty()) {
+      root_ = Json(std::forward<Value>(value));
+      return &root_;
+    }
+    if (stack_.back()->is_array()) {
+      auto& array = stack_.back()->get_ref<Json::array_t&>();
+      array.emplace_back(std::forward<Value>(value));
+      return &array.back();
+    }
+    *element_ = Json(std::forward<Value>(value));
+    return element_;
+  }
+  template <class Value>
+  bool put(Value&& value) {
+    place(std::forward<Value>(value));
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Json*> stack_;
+  Json* element_ = nullptr;
+};
+
+Json parseDevelopJson(std::string_view json) {
+  Json root;
+  OrderedDomBuilder builder(root);
+  Json::sax_parse(json, &builder);
+  return root;
+}
+
 enum class FailureKind { missingKey, corrupted, typeMismatch };
 
 struct DecodeFailure {
@@ -194,9 +274,9 @@ const Json& asObject(const Json& value, const std::string& path) {
   return value;
 }
 
-template <class F>
-auto optionalField(const Json& object, const char* key, const std::string& path, F&& read)
-    -> std::optional<decltype(read(object, std::string()))> {
+template <class Object, class F>
+auto optionalField(const Object& object, const char* key, const std::string& path, F&& read)
+    -> std::optional<decltype(read(std::declval<const Json&>(), std::string()))> {
   const Json* value = lookup(object, key);
   if (!value) return std::nullopt;
   return read(*value, path + key);
@@ -207,6 +287,87 @@ const Json& requiredField(const Json& object, const char* key, const std::string
   if (it == object.end()) fail(FailureKind::missingKey, "No value associated with key \"" + path + key + "\"");
   if (it->is_null()) fail(FailureKind::typeMismatch, "Expected a value for key \"" + path + key + "\" but found null.");
   return *it;
+}
+
+// The entries of the top-level object of a develop text by name, found with one walk of the
+// object (its keys are sorted) instead of a search of the object for each of the fields.
+class RootFields {
+ public:
+  explicit RootFields(const Json& object) : object_(object) {
+    const auto& table = names();
+    slots_.assign(table.size(), nullptr);
+    const auto& entries = object.get_ref<const Json::object_t&>();
+    auto entry = entries.begin();
+    std::size_t slot = 0;
+    while (entry != entries.end() && slot < table.size()) {
+      const std::string_view key = entry->first;
+      if (key < table[slot]) {
+        ++entry;
+      } else if (table[slot] < key) {
+        ++slot;
+      } else {
+        slots_[slot++] = &entry->second;
+        ++entry;
+      }
+    }
+  }
+  /// The entry of that name (a null one included), or null when there is none.
+  const Json* find(const char* key) const {
+    const auto& index = slotIndex();
+    const auto slot = index.find(std::string_view(key));
+    if (slot == index.end()) {
+      const auto it = object_.find(key);
+      return it == object_.end() ? nullptr : &*it;
+    }
+    return slots_[slot->second];
+  }
+
+ private:
+  static const std::vector<std::string_view>& names() {
+    static const std::vector<std::string_view> sorted = [] {
+      std::vector<std::string_view> all;
+#define TREMOLINE_LR_NAME(name) all.emplace_back(#name);
+      TREMOLINE_LR_BOOL_FIELDS(TREMOLINE_LR_NAME)
+      TREMOLINE_LR_INT_FIELDS(TREMOLINE_LR_NAME)
+      TREMOLINE_LR_REAL_FIELDS(TREMOLINE_LR_NAME)
+      TREMOLINE_LR_TEXT_FIELDS(TREMOLINE_LR_NAME)
+      TREMOLINE_LR_INT_LIST_FIELDS(TREMOLINE_LR_NAME)
+#undef TREMOLINE_LR_NAME
+      for (const char* name : {"CircularGradientBasedCorrections", "GradientBasedCorrections", "PaintBasedCorrections",
+                               "RedEyeInfo", "RetouchAreas", "RetouchInfo", "Preset", "WhiteBalance",
+                               "LensProfileEnable", "LensProfileSetup", "ProcessVersion"}) {
+        all.emplace_back(name);
+      }
+      std::sort(all.begin(), all.end());
+      all.erase(std::unique(all.begin(), all.end()), all.end());
+      return all;
+    }();
+    return sorted;
+  }
+  static const std::unordered_map<std::string_view, std::size_t>& slotIndex() {
+    static const std::unordered_map<std::string_view, std::size_t> index = [] {
+      std::unordered_map<std::string_view, std::size_t> map;
+      const auto& table = names();
+      for (std::size_t i = 0; i < table.size(); ++i) map.emplace(table[i], i);
+      return map;
+    }();
+    return index;
+  }
+
+  const Json& object_;
+  std::vector<const Json*> slots_;
+};
+
+const Json* lookup(const RootFields& object, const char* key) {
+  const Json* value = object.find(key);
+  return value && !value->is_null() ? value : nullptr;
+}
+
+const Json& requiredField(const RootFields& object, const char* key, const std::string& path) {
+  const Json* value = object.find(key);
+  if (!value) fail(FailureKind::missingKey, "No value associated with key \"" + path + key + "\"");
+  if (value->is_null()) fail(FailureKind::typeMismatch, "Expected a value for key \"" + path + key + "\" but found null.");
+  return *value;
 }
 
 std::vector<std::int64_t> integerList(const Json& value, const std::string& path) {
@@ -272,13 +433,14 @@ kit::WhiteBalance readWhiteBalance(const Json& value, const std::string& path) {
 
 AdobeDevelopSettings decodeSettings(const Json& root) {
   const auto& object = asObject(root, "");
+  const RootFields fields(object);
   AdobeDevelopSettings s;
   const std::string path;
-#define TREMOLINE_LR_READ_BOOL(name) s.name = optionalField(object, #name, path, asBool);
-#define TREMOLINE_LR_READ_INT(name) s.name = optionalField(object, #name, path, asInteger);
-#define TREMOLINE_LR_READ_REAL(name) s.name = optionalField(object, #name, path, asReal);
-#define TREMOLINE_LR_READ_TEXT(name) s.name = optionalField(object, #name, path, asText);
-#define TREMOLINE_LR_READ_INT_LIST(name) s.name = optionalField(object, #name, path, integerList);
+#define TREMOLINE_LR_READ_BOOL(name) s.name = optionalField(fields, #name, path, asBool);
+#define TREMOLINE_LR_READ_INT(name) s.name = optionalField(fields, #name, path, asInteger);
+#define TREMOLINE_LR_READ_REAL(name) s.name = optionalField(fields, #name, path, asReal);
+#define TREMOLINE_LR_READ_TEXT(name) s.name = optionalField(fields, #name, path, asText);
+#define TREMOLINE_LR_READ_INT_LIST(name) s.name = optionalField(fields, #name, path, integerList);
   TREMOLINE_LR_BOOL_FIELDS(TREMOLINE_LR_READ_BOOL)
   TREMOLINE_LR_INT_FIELDS(TREMOLINE_LR_READ_INT)
   TREMOLINE_LR_REAL_FIELDS(TREMOLINE_LR_READ_REAL)
@@ -291,38 +453,71 @@ AdobeDevelopSettings decodeSettings(const Json& root) {
 #undef TREMOLINE_LR_READ_INT_LIST
   using S = AdobeDevelopSettings;
   s.CircularGradientBasedCorrections =
-      optionalField(object, "CircularGradientBasedCorrections", path, [](const Json& v, const std::string& p) {
+      optionalField(fields, "CircularGradientBasedCorrections", path, [](const Json& v, const std::string& p) {
         return entryList<S::CircularGradientBasedCorrection>(v, p, readCorrection<S::CircularGradientBasedCorrection>);
       });
   s.GradientBasedCorrections =
-      optionalField(object, "GradientBasedCorrections", path, [](const Json& v, const std::string& p) {
+      optionalField(fields, "GradientBasedCorrections", path, [](const Json& v, const std::string& p) {
         return entryList<S::GradientBasedCorrection>(v, p, readCorrection<S::GradientBasedCorrection>);
       });
   s.PaintBasedCorrections =
-      optionalField(object, "PaintBasedCorrections", path, [](const Json& v, const std::string& p) {
+      optionalField(fields, "PaintBasedCorrections", path, [](const Json& v, const std::string& p) {
         return entryList<S::PaintBasedCorrection>(v, p, readCorrection<S::PaintBasedCorrection>);
       });
-  s.RedEyeInfo = optionalField(object, "RedEyeInfo", path, [](const Json& v, const std::string& p) {
+  s.RedEyeInfo = optionalField(fields, "RedEyeInfo", path, [](const Json& v, const std::string& p) {
     return entryList<S::RedEyeCorrection>(v, p, [](const Json& o, const std::string& q) {
       return S::RedEyeCorrection{asReal(requiredField(o, "pupilSize", q), q + "pupilSize")};
     });
   });
-  s.RetouchAreas = optionalField(object, "RetouchAreas", path, [](const Json& v, const std::string& p) {
+  s.RetouchAreas = optionalField(fields, "RetouchAreas", path, [](const Json& v, const std::string& p) {
     return entryList<S::RetouchArea>(v, p, [](const Json& o, const std::string& q) {
       return S::RetouchArea{optionalField(o, "SpotType", q, asText)};
     });
   });
-  s.RetouchInfo = optionalField(object, "RetouchInfo", path, [](const Json& v, const std::string& p) {
+  s.RetouchInfo = optionalField(fields, "RetouchInfo", path, [](const Json& v, const std::string& p) {
     return entryList<S::RetouchInfoSpot>(v, p, [](const Json& o, const std::string& q) {
       return S::RetouchInfoSpot{optionalField(o, "spotType", q, asText)};
     });
   });
-  s.Preset = optionalField(object, "Preset", path, readPreset);
-  s.WhiteBalance = optionalField(object, "WhiteBalance", path, readWhiteBalance);
-  s.LensProfileEnable = asInteger(requiredField(object, "LensProfileEnable", path), "LensProfileEnable");
-  s.LensProfileSetup = asText(requiredField(object, "LensProfileSetup", path), "LensProfileSetup");
-  s.ProcessVersion = asText(requiredField(object, "ProcessVersion", path), "ProcessVersion");
+  s.Preset = optionalField(fields, "Preset", path, readPreset);
+  s.WhiteBalance = optionalField(fields, "WhiteBalance", path, readWhiteBalance);
+  s.LensProfileEnable = asInteger(requiredField(fields, "LensProfileEnable", path), "LensProfileEnable");
+  s.LensProfileSetup = asText(requiredField(fields, "LensProfileSetup", path), "LensProfileSetup");
+  s.ProcessVersion = asText(requiredField(fields, "ProcessVersion", path), "ProcessVersion");
   return s;
+}
+
+// The list read exactly as the JSON array "[ <list> ]" of whole numbers: JSON blanks around the
+// numbers, single commas between them, no leading zeros, nothing beyond the 64-bit range. None
+// where that array would not parse or not fit.
+std::optional<std::vector<std::int64_t>> wholeNumberList(std::string_view list) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::vector<std::int64_t> numbers;
+  std::size_t i = 0;
+  const auto skipBlanks = [&] {
+    while (i < list.size() && blank(list[i])) ++i;
+  };
+  skipBlanks();
+  if (i == list.size()) return numbers;
+  while (true) {
+    skipBlanks();
+    if (i == list.size() || !digit(list[i])) return std::nullopt;
+    const std::size_t start = i;
+    std::uint64_t value = 0;
+    while (i < list.size() && digit(list[i])) {
+      const auto d = static_cast<std::uint64_t>(list[i] - '0');
+      if (value > (static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - d) / 10) return std::nullopt;
+      value = value * 10 + d;
+      ++i;
+    }
+    if (i - start > 1 && list[start] == '0') return std::nullopt;
+    numbers.push_back(static_cast<std::int64_t>(value));
+    skipBlanks();
+    if (i == list.size()) return numbers;
+    if (list[i] != ',') return std::nullopt;
+    ++i;
+  }
 }
 
 std::string formatCurveNumber(double value) {
@@ -428,7 +623,7 @@ AdobeDevelopSettings AdobeDevelopSettings::fromJSON(std::string_view json,
       // Nesting deeper than any real develop text is refused before it can exhaust the stack. A
       // scan of the brackets is much cheaper than a parser callback on every value.
       if (jsonNestingDepth(json) > kMaximumJsonDepth) throw std::length_error("the JSON nests too deeply");
-      root = Json::parse(json);
+      root = parseDevelopJson(json);
     } catch (const Json::exception& error) {
       fail(FailureKind::corrupted, error.what());
     } catch (const std::length_error& error) {
@@ -499,19 +694,17 @@ std::optional<DGControlPointList> extractCurve(const std::optional<std::string>&
     at = found;
   }
   if (!list) return std::nullopt;
-  std::vector<std::int64_t> numbers;
-  try {
-    const Json wrapped = Json::parse("{ \"array\": [ " + *list + " ] }");
-    for (const auto& value : wrapped.at("array")) numbers.push_back(asInteger(value, "array"));
-  } catch (...) {
+  const auto numbers = wholeNumberList(*list);
+  if (!numbers) {
     TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to decode LR Curve from text"));
     return std::nullopt;
   }
-  if (numbers.size() % 2 != 0) return std::nullopt;
+  if (numbers->size() % 2 != 0) return std::nullopt;
   DGControlPointList points;
-  for (std::size_t k = 0; k + 1 < numbers.size(); k += 2) {
-    points.push_back(std::make_shared<DGControlPoint>(static_cast<double>(numbers[k]) / 255.0,
-                                                      static_cast<double>(numbers[k + 1]) / 255.0));
+  points.reserve(numbers->size() / 2);
+  for (std::size_t k = 0; k + 1 < numbers->size(); k += 2) {
+    points.push_back(std::make_shared<DGControlPoint>(static_cast<double>((*numbers)[k]) / 255.0,
+                                                      static_cast<double>((*numbers)[k + 1]) / 255.0));
   }
   return points;
 }

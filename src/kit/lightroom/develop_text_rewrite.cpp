@@ -67,7 +67,10 @@ std::string quoteKeys(std::string_view in) {
   std::size_t i = 0;
   while (i < in.size()) {
     if (isBlank(in[i])) {
-      out += in[i++];
+      std::size_t end = i + 1;
+      while (end < in.size() && isBlank(in[end])) ++end;
+      out.append(in.substr(i, end - i));
+      i = end;
       continue;
     }
     std::size_t end = i;
@@ -175,7 +178,10 @@ std::optional<std::string> rewriteDevelopTextDirectly(std::string_view working) 
   text = quoteKeys(text);
   text = plainLists(text);
   listsOfTables(text, "\"Dabs\"", true);
-  for (const auto key : kListsOfTables) listsOfTables(text, key, false);
+  // Every other list of tables opens with this: most texts have none, and need no search per key.
+  if (findText(text, "\" : { {", 0) != std::string_view::npos) {
+    for (const auto key : kListsOfTables) listsOfTables(text, key, false);
+  }
   return text;
 }
 

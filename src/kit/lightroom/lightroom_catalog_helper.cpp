@@ -13,6 +13,7 @@
 
 #include "core/db/database.h"
 #include "core/db/database_error.h"
+#include "core/db/database_pool.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/util/file_path_trie.h"
@@ -90,12 +91,14 @@ std::string replaceExtension(const std::string& path, const std::string& extensi
 
 // Required columns of the reader's own queries: NULL or a missing column is a decoding error of
 // that row (reported for the object), never a crash or a made-up value.
+// Each looks the column up once: rows are read by name for every column of every row.
 template <class T>
 T requireColumn(const Row& row, const char* column, const char* table) {
-  if (!row.hasColumn(column)) throw LightroomRecordError(table, column, "the column is missing");
+  const auto index = row.columnIndex(column);
+  if (!index) throw LightroomRecordError(table, column, "the column is missing");
   std::optional<T> value;
   try {
-    value = row.get<T>(std::string_view(column));
+    value = row.get<T>(*index);
   } catch (const std::exception& error) {
     throw LightroomRecordError(table, column, error.what());
   }
@@ -105,17 +108,19 @@ T requireColumn(const Row& row, const char* column, const char* table) {
 
 template <class T>
 std::optional<T> optionalColumn(const Row& row, const char* column) {
-  if (!row.hasColumn(column)) return std::nullopt;
+  const auto index = row.columnIndex(column);
+  if (!index) return std::nullopt;
   try {
-    return row.get<T>(std::string_view(column));
+    return row.get<T>(*index);
   } catch (const std::exception&) {
     return std::nullopt;
   }
 }
 
 DatabaseValue valueOf(const Row& row, const char* column) {
-  if (!row.hasColumn(column)) return {};
-  return row.value(std::string_view(column));
+  const auto index = row.columnIndex(column);
+  if (!index) return {};
+  return row.value(*index);
 }
 
 // An integer or real column as a number; text and blobs give none.
@@ -874,6 +879,30 @@ struct LightroomCatalogHelper::MasterRows {
   LightroomRecordIndex<AgHarvestedExifMetadata> harvestedExif;
 };
 
+// One master's rows, read on the connection's thread, then built into the master on any thread.
+struct LightroomCatalogHelper::MasterInput {
+  Row row;
+  std::optional<AgLibraryFile> file;
+  const AgLibraryFolder* folder = nullptr;
+  const AgLibraryRootFolder* root = nullptr;
+  std::optional<AgLibraryIPTC> iptc;
+  std::optional<AgHarvestedIptcMetadata> harvestedIptc;
+  std::optional<AgHarvestedExifMetadata> harvestedExif;
+  std::optional<Adobe_AdditionalMetadata> additional;
+  // The packet is still to be read, by the thread that builds the master, on a connection of its own.
+  bool additionalPending = false;
+  // The outcome: a master, none (its file is unknown), or why the row cannot be read.
+  std::shared_ptr<LightroomMasterDefinition> master;
+  bool isOffline = false;
+  std::optional<std::string> error;
+};
+
+namespace {
+std::string rowIdentifier(const Row& row) {
+  return optionalColumn<std::string>(row, "id_global").value_or("id_local=" + valueOf(row, "id_local").description());
+}
+}  // namespace
+
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     CancellationToken cancellation, const std::optional<std::set<std::string>>& filter) {
   if (masterMap_ && !filter) {
@@ -894,7 +923,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     return {};
   }
   bool keepGoing = true;
-  bool failed = false;
+  std::optional<std::string> failure;
   std::int64_t offline = 0;
   try {
     read([&](Database& db) {
@@ -908,6 +937,66 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       // the whole catalog only; a few masters are looked up one by one).
       std::optional<MasterRows> rows;
       if (!filter) rows.emplace(db, smartPreviewsFolderPath());
+      const std::string smartPreviews = rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath();
+      // Only a pool has connections beside this one; a single connection is busy with this pass.
+      auto* pool = rows ? dynamic_cast<core::db::DatabasePool*>(dbQueue().get()) : nullptr;
+      // The rows are read here, in query order; the masters are built from them on the other
+      // processors, one batch while the next is read, and taken in reading order.
+      constexpr std::size_t kBuildBatch = 256;
+      std::vector<MasterInput> reading, building;
+      std::future<void> inFlight;
+      const auto take = [&](MasterInput& input) {
+        if (input.error) {
+          const auto id = rowIdentifier(input.row);
+          addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id,
+                   "The master " + id + " cannot be read: " + *input.error);
+          return;
+        }
+        const auto& master = input.master;
+        if (!master) {
+          if (masterTrigger()) masterTrigger()->trigger(CatalogError::CatalogReadError::missingFilePath);
+          return;
+        }
+        if (input.isOffline) ++offline;
+        if (master->_importUuid) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
+        result[master->_uuid] = master;
+        ++built;
+        countProgress(ProgressScope::masterScanning, built);
+        if (masterTrigger()) masterTrigger()->trigger(master, static_cast<double>(built) / total);
+      };
+      const auto finishBuilding = [&] {
+        if (!inFlight.valid()) return;
+        inFlight.get();
+        for (auto& input : building) take(input);
+        building.clear();
+      };
+      const auto startBuilding = [&] {
+        finishBuilding();
+        building.swap(reading);
+        inFlight = std::async(std::launch::async, [this, &building, skipMetadata, &smartPreviews, pool] {
+          platform::concurrentForEach(building, [&](const MasterInput& item) {
+            auto& input = const_cast<MasterInput&>(item);
+            if (input.error) return;
+            try {
+              if (input.additionalPending) {
+                const auto idLocal = requireColumn<std::int64_t>(input.row, "id_local", "Adobe_images");
+                pool->read([&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
+              }
+              buildMaster(input, skipMetadata, smartPreviews);
+            } catch (const std::exception& error) {
+              input.master.reset();
+              input.error = error.what();
+            }
+          });
+        });
+      };
+      // A failure of the pass waits for the batch in flight: it refers to this frame.
+      struct Join {
+        std::future<void>& future;
+        ~Join() {
+          if (future.valid()) future.wait();
+        }
+      } join{inFlight};
       db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
@@ -915,31 +1004,20 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           const auto id = optionalColumn<std::string>(row, "id_global");
           if (!id || !filter->count(*id)) return;
         }
-        std::shared_ptr<LightroomMasterDefinition> master;
-        bool isOffline = false;
+        auto& input = reading.emplace_back();
+        input.row = row;
         try {
-          master = buildMaster(db, row, skipMetadata, isOffline, rows ? &*rows : nullptr);
-        } catch (const LightroomRecordError& error) {
-          const auto id = optionalColumn<std::string>(row, "id_global")
-                              .value_or("id_local=" + valueOf(row, "id_local").description());
-          addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id,
-                   "The master " + id + " cannot be read: " + error.what());
-          return;
+          readMasterRows(db, input, rows ? &*rows : nullptr, pool);
+        } catch (const std::exception& error) {
+          input.error = error.what();
         }
-        if (!master) {
-          if (masterTrigger()) masterTrigger()->trigger(CatalogError::CatalogReadError::missingFilePath);
-          return;
-        }
-        if (isOffline) ++offline;
-        result[master->_uuid] = master;
-        if (master->_importUuid) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
-        ++built;
-        countProgress(ProgressScope::masterScanning, built);
-        if (masterTrigger()) masterTrigger()->trigger(master, static_cast<double>(built) / total);
+        if (reading.size() >= kBuildBatch) startBuilding();
       });
+      startBuilding();
+      finishBuilding();
     });
   } catch (const std::exception& error) {
-    failed = true;
+    failure = error.what();
     TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the LR masters: " + std::string(error.what()));
   }
   if (!keepGoing) {
@@ -947,23 +1025,55 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     importMasterMap_.reset();
     return {};
   }
-  // A reading cut short by an error is returned but never cached as the catalog's masters.
-  if (!filter && !failed) {
-    masterMap_ = result;
-    offlineMasters_ = offline;
+  // A reading cut short is never cached as the catalog's masters, nor passed off as whole.
+  if (failure) {
+    importMasterMap_.reset();
+    throw CatalogError(CatalogError::Case::cannotAccessMaster,
+                       "Cannot read the masters of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
   }
   std::vector<MasterDefinitionPtr> list;
+  list.reserve(result.size());
   for (const auto& [id, master] : result) list.push_back(master);
+  if (!filter) {
+    masterMap_ = std::move(result);
+    offlineMasters_ = offline;
+  }
   return list;
 }
 
-std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(Database& db, const Row& row,
-                                                                               bool skipMetadata, bool& isOffline,
-                                                                               MasterRows* rows) {
+void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, MasterRows* rows,
+                                            core::db::DatabasePool* dbPool) {
+  const Row& row = input.row;
+  const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+  requireColumn<std::string>(row, "id_global", "Adobe_images");
+  const auto rootFile = requireColumn<std::int64_t>(row, "rootFile", "Adobe_images");
+  input.file = rows ? rows->files.find(rootFile) : AgLibraryFile::fetch(db, rootFile);
+  if (!input.file) return;
+  const auto folder = metadataHelper_._lrFolders.find(input.file->folder);
+  if (folder == metadataHelper_._lrFolders.end()) return;
+  const auto root = metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
+  if (root == metadataHelper_._lrRootFolder.end()) return;
+  input.folder = &folder->second;
+  input.root = &root->second;
+  input.iptc = rows ? rows->iptc.find(idLocal) : AgLibraryIPTC::fetch(db, idLocal);
+  input.harvestedIptc = rows ? rows->harvestedIptc.find(idLocal) : AgHarvestedIptcMetadata::fetch(db, idLocal);
+  input.harvestedExif = rows ? rows->harvestedExif.find(idLocal) : AgHarvestedExifMetadata::fetch(db, idLocal);
+  // The packets are too large to hold for every master at once; in random order, they are the
+  // dearest of the rows, so a pool of connections reads them on the building threads.
+  if (dbPool) {
+    input.additionalPending = true;
+  } else {
+    input.additional = Adobe_AdditionalMetadata::fetch(db, idLocal);
+  }
+}
+
+void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
+                                         const std::string& smartPreviewsFolder) const {
+  const Row& row = input.row;
+  if (!input.root) return;
   auto m = std::make_shared<LightroomMasterDefinition>();
   m->id_local = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   m->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
-  const auto rootFile = requireColumn<std::int64_t>(row, "rootFile", "Adobe_images");
   const auto rating = optionalColumn<std::int64_t>(row, "rating");
   m->originalVersionUuid = m->_uuid;
   m->name = optionalColumn<std::string>(row, "copyName");
@@ -972,38 +1082,35 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(D
   m->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchTime"));
   const auto tag = masterVersionChangeTag_.find(m->id_local);
   if (tag != masterVersionChangeTag_.end()) m->_changeTag = stableHash(tag->second);
-  if (const auto import = optionalColumn<std::int64_t>(row, "import")) {
-    if (const auto session = importSession(std::to_string(*import))) m->_importUuid = session->uuid();
+  if (const auto import = optionalColumn<std::int64_t>(row, "import"); import && importMap_) {
+    const auto session = importMap_->find(std::to_string(*import));
+    if (session != importMap_->end() && session->second) m->_importUuid = session->second->uuid();
   }
   const auto original = localDate(valueOf(row, "originalCaptureTime"));
   m->_captureDate = original ? original : localDate(valueOf(row, "captureTime"));
 
-  const auto file = rows ? rows->files.find(rootFile) : AgLibraryFile::fetch(db, rootFile);
-  if (!file) return nullptr;
-  const auto folder = metadataHelper_._lrFolders.find(file->folder);
-  if (folder == metadataHelper_._lrFolders.end()) return nullptr;
-  const auto root = metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
-  if (root == metadataHelper_._lrRootFolder.end()) return nullptr;
-  const std::string fileName =
-      file->fileExtension.empty() ? file->baseName : file->baseName + "." + file->fileExtension;
-  if (root->second.relativePathFromCatalog) {
-    const fs::path enclosing = fs::path(*root->second.relativePathFromCatalog) / folder->second.pathFromRoot;
+  const auto& file = *input.file;
+  const auto& folder = *input.folder;
+  const auto& root = *input.root;
+  const std::string fileName = file.fileExtension.empty() ? file.baseName : file.baseName + "." + file.fileExtension;
+  if (root.relativePathFromCatalog) {
+    const fs::path enclosing = fs::path(*root.relativePathFromCatalog) / folder.pathFromRoot;
     m->imageEnclosingFolderPath = enclosing.string();
     m->imagePath = (enclosing / fileName).string();
   }
-  const std::string recorded = (fs::path(root->second.absolutePath) / folder->second.pathFromRoot / fileName).string();
+  const std::string recorded = (fs::path(root.absolutePath) / folder.pathFromRoot / fileName).string();
   // Mac paths are mapped onto this machine; a path whose volume is not here stays as recorded.
   const auto local = catalogVolumeService().resolvePath(recorded);
   m->path = local.value_or(recorded);
   m->_masterPath = m->path;
-  isOffline = !local.has_value();
-  m->fileUuid = file->id_global;
-  if (!file->id_global.empty()) {
-    m->_previewPath = (fs::path(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath()) / file->id_global.substr(0, 1) /
-                       file->id_global.substr(0, 4) / (file->id_global + ".dng"))
+  input.isOffline = !local.has_value();
+  m->fileUuid = file.id_global;
+  if (!file.id_global.empty()) {
+    m->_previewPath = (fs::path(smartPreviewsFolder) / file.id_global.substr(0, 1) / file.id_global.substr(0, 4) /
+                       (file.id_global + ".dng"))
                           .string();
   }
-  if (!m->name) m->name = file->baseName;
+  if (!m->name) m->name = file.baseName;
   if (local) {
     std::error_code error;
     if (fs::is_regular_file(*local, error)) {
@@ -1032,16 +1139,14 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::buildMaster(D
     m->readIOProperties(
         !configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry));
   }
-  const auto iptc = rows ? rows->iptc.find(m->id_local) : AgLibraryIPTC::fetch(db, m->id_local);
-  auto harvestedIptc = rows ? rows->harvestedIptc.find(m->id_local) : AgHarvestedIptcMetadata::fetch(db, m->id_local);
-  auto harvestedExif = rows ? rows->harvestedExif.find(m->id_local) : AgHarvestedExifMetadata::fetch(db, m->id_local);
-  // The packets are too large to hold for every master at once.
-  const auto additional = Adobe_AdditionalMetadata::fetch(db, m->id_local);
+  const auto& iptc = input.iptc;
   m->_metadata = std::make_shared<LightroomPhotoMetadata>(
-      iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
-      std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
+      iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(input.harvestedExif),
+      std::move(input.harvestedIptc),
+      input.additional ? std::optional(std::move(input.additional->xmp)) : std::nullopt, metadataHelper_,
       m->_captureDate, std::nullopt, rating.value_or(0));
-  return m;
+  input.additional.reset();
+  input.master = std::move(m);
 }
 
 FilesSize LightroomCatalogHelper::masterFilesSize() {
@@ -1139,36 +1244,50 @@ struct LightroomCatalogHelper::VersionRows {
   LightroomImageScans scans;
 };
 
-struct LightroomCatalogHelper::DeferredAdjustments {
+// One version's row and the rows beside it, read on the connection's thread, then built into the
+// version (develop settings decoded) on any thread.
+struct LightroomCatalogHelper::VersionInput {
+  Row row;
+  std::int64_t idLocal = 0;
+  std::string masterUuid;
+  const LightroomMasterDefinition* master = nullptr;
+  // The master's own version takes the master's metadata: its rows beside are not read again.
+  bool ownVersion = false;
+  std::optional<Row> develop, iptc, harvestedIptc, harvestedExif, additional;
+  std::vector<Row> keywords;
+  // Why the develop-settings row could not be read, when it could not.
+  std::optional<std::string> developFailure;
+  // The outcome: a version with its keyword ids, or the issue of a row that cannot be read.
   std::shared_ptr<LightroomVersionDefinition> version;
-  std::optional<Adobe_imageDevelopSettings> develop;
-  bool isRawFile = false;
+  std::vector<std::int64_t> tags;
+  std::optional<LightroomReadingIssue> issue;
 };
 
-void LightroomCatalogHelper::reportUndecodableAdjustments(const std::vector<DeferredAdjustments>& decoded) {
-  for (const auto& item : decoded) {
-    const auto& stack = item.version->_adjustments;
-    if (stack && stack->decodingError) {
-      addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, item.version->_uuid,
-               "The develop settings of version " + item.version->_uuid +
-                   " cannot be read; it is carried over unedited: " + *stack->decodingError);
-    }
+void LightroomCatalogHelper::readVersionRows(Database& db, VersionInput& input, VersionRows* rows) {
+  const auto first = [&](LightroomKeyedScan* scan, const char* table) {
+    return scan ? scan->first(input.idLocal) : imageRow(db, table, input.idLocal);
+  };
+  LightroomImageScans* scans = rows ? &rows->scans : nullptr;
+  // A develop row that cannot be read leaves the version unedited; the version itself is read.
+  try {
+    input.develop = first(scans ? &scans->develop : nullptr, "Adobe_imageDevelopSettings");
+  } catch (const std::exception& error) {
+    input.developFailure = error.what();
   }
-}
-
-void LightroomCatalogHelper::decodeDeferredAdjustments(const std::vector<DeferredAdjustments>& deferred,
-                                                       bool skipMetadata) {
-  // Decoding a develop text is pure work on its own version, and most of the time of a reading.
-  platform::concurrentForEach(deferred, [skipMetadata](const DeferredAdjustments& item) {
-    item.version->buildAdjustmentsFromData(item.develop, item.isRawFile, skipMetadata);
-  });
+  if (!input.ownVersion) {
+    input.iptc = first(scans ? &scans->iptc : nullptr, "AgLibraryIPTC");
+    input.harvestedIptc = first(scans ? &scans->harvestedIptc : nullptr, "AgHarvestedIptcMetadata");
+    input.harvestedExif = first(scans ? &scans->harvestedExif : nullptr, "AgHarvestedExifMetadata");
+    input.additional = first(scans ? &scans->additional : nullptr, "Adobe_AdditionalMetadata");
+  }
+  input.keywords = scans ? scans->keywords.all(input.idLocal) : imageRows(db, "AgLibraryKeywordImage", input.idLocal);
 }
 
 std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>
 LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
                                             const LightroomMasterDefinition* restrictTo) {
   using Map = std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>;
-  if (!restrictTo && versionsForMasterMap_) return *versionsForMasterMap_;
+  if (!restrictTo && versionsForMasterMap_) return {};
   if (restrictTo && versionsForMasterMap_ && versionsForMasterMap_->count(restrictTo->_uuid)) {
     return Map{{restrictTo->_uuid, versionsForMasterMap_->at(restrictTo->_uuid)}};
   }
@@ -1190,29 +1309,12 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
   std::unordered_map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> collected;
   Map result;
   bool complete = true;
-  bool failed = false;
+  std::optional<std::string> failure;
   if (dbQueue()) {
     try {
       read([&](Database& db) {
         if (!restrictTo) useLargeReadCache(db);
         const auto localGlobal = masterLocalGlobalMap(db);
-        // One batch is decoded on the other processors while the next one is read; small batches
-        // keep the develop texts waiting for decoding to a few megabytes.
-        constexpr std::size_t kDecodingBatch = 512;
-        std::vector<DeferredAdjustments> deferred, decoding;
-        std::future<void> inFlight;  // destroyed (waited for) before the batch it decodes
-        const auto finishDecoding = [&] {
-          if (!inFlight.valid()) return;
-          inFlight.get();
-          reportUndecodableAdjustments(decoding);
-          decoding.clear();
-        };
-        const auto startDecoding = [&] {
-          finishDecoding();
-          decoding.swap(deferred);
-          inFlight = std::async(std::launch::async,
-                                [&decoding, skipMetadata] { decodeDeferredAdjustments(decoding, skipMetadata); });
-        };
         const auto count = restrictTo ? db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQueryForTargetMaster,
                                                                     {restrictTo->id_local, restrictTo->id_local})
                                       : db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQuery);
@@ -1222,53 +1324,129 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
         // scanned; one master's are looked up one by one.
         std::optional<VersionRows> rows;
         if (!restrictTo) rows.emplace(db, previewsFolderPath());
+        const std::string previewsFolder = rows ? rows->previewsFolder : previewsFolderPath();
+        // The rows are read here, in query order; the versions are built (their develop texts
+        // decoded, most of the time of a reading) on the other processors, one batch while the
+        // next is read, and taken in reading order. Small batches keep the texts waiting to a
+        // few megabytes.
+        constexpr std::size_t kBuildBatch = 256;
+        std::vector<VersionInput> reading, building;
+        std::future<void> inFlight;
+        const auto take = [&](VersionInput& input) {
+          if (input.issue) {
+            addIssue(input.issue->kind, CatalogObjectType::version, std::move(input.issue->objectId),
+                     std::move(input.issue->message));
+            return;
+          }
+          auto& version = input.version;
+          {
+            std::lock_guard lock(kwvMutex_);
+            kwvMap_[version->_uuid] = std::move(input.tags);
+          }
+          const auto& stack = version->_adjustments;
+          if (stack && stack->decodingError) {
+            addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version,
+                     version->_uuid,
+                     "The develop settings of version " + version->_uuid +
+                         " cannot be read; it is carried over unedited: " + *stack->decodingError);
+          }
+          collected[input.masterUuid].push_back(std::move(version));
+        };
+        const auto finishBuilding = [&] {
+          if (!inFlight.valid()) return;
+          inFlight.get();
+          for (auto& input : building) take(input);
+          building.clear();
+        };
+        const auto startBuilding = [&] {
+          finishBuilding();
+          building.swap(reading);
+          inFlight = std::async(std::launch::async, [this, &building, skipMetadata, &previewsFolder] {
+            platform::concurrentForEach(building, [&](const VersionInput& item) {
+              // Each task writes its own element only.
+              auto& input = const_cast<VersionInput&>(item);
+              if (input.issue) return;
+              try {
+                buildVersion(input, skipMetadata, previewsFolder);
+              } catch (const std::exception& error) {
+                const auto id = rowIdentifier(input.row);
+                input.version.reset();
+                input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow,
+                                                    CatalogObjectType::version, id,
+                                                    "The version " + id + " cannot be read: " + error.what()};
+              }
+            });
+          });
+        };
+        // A failure of the pass waits for the batch in flight: it refers to this frame.
+        struct Join {
+          std::future<void>& future;
+          ~Join() {
+            if (future.valid()) future.wait();
+          }
+        } join{inFlight};
         const auto handle = [&](const Row& row) {
           if (!complete) return;
           if (cancellation && cancellation->isCancelled()) complete = false;
           countProgress(ProgressScope::versionScanning, ++handled);
+          auto& input = reading.emplace_back();
+          input.row = row;
+          // Whatever one row holds, it costs that version only.
           try {
-            const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+            input.idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
             const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
-            const auto found = localGlobal.find(masterImage.value_or(idLocal));
+            const auto found = localGlobal.find(masterImage.value_or(input.idLocal));
             if (found == localGlobal.end()) {
               TREMOLINE_KIT_LOG(LogLevel::severe, std::string("Encountered a `nil` masterId when building the "
                                                               "master->version map for LR. Skipping this master."));
-              addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
-                       optionalColumn<std::string>(row, "id_global").value_or("id_local=" + std::to_string(idLocal)),
-                       "The version has no master in the catalog.");
+              input.issue = LightroomReadingIssue{
+                  LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                  optionalColumn<std::string>(row, "id_global").value_or("id_local=" + std::to_string(input.idLocal)),
+                  "The version has no master in the catalog."};
+            } else if (!accepted.count(found->second)) {
+              reading.pop_back();
               return;
+            } else {
+              input.masterUuid = found->second;
+              input.master = restrictTo;
+              if (!restrictTo && masterMap_) {
+                const auto m = masterMap_->find(found->second);
+                if (m != masterMap_->end()) input.master = m->second.get();
+              }
+              input.ownVersion = input.master && input.master->id_local == input.idLocal &&
+                                 dynamic_cast<const LightroomPhotoMetadata*>(input.master->_metadata.get());
+              // Rows the build would refuse are refused here, before the rows beside are read.
+              requireColumn<std::string>(row, "id_global", "Adobe_images");
+              readVersionRows(db, input, rows ? &*rows : nullptr);
             }
-            if (!accepted.count(found->second)) return;
-            const LightroomMasterDefinition* master = restrictTo;
-            if (!restrictTo && masterMap_) {
-              const auto m = masterMap_->find(found->second);
-              if (m != masterMap_->end()) master = m->second.get();
-            }
-            auto version = buildVersion(db, row, found->second, master, skipMetadata, &deferred, rows ? &*rows : nullptr);
-            collected[found->second].push_back(version);
-            if (deferred.size() >= kDecodingBatch) startDecoding();
-          } catch (const LightroomRecordError& error) {
-            const auto id = optionalColumn<std::string>(row, "id_global")
-                                .value_or("id_local=" + valueOf(row, "id_local").description());
-            addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
-                     "The version " + id + " cannot be read: " + error.what());
+          } catch (const std::exception& error) {
+            const auto id = rowIdentifier(row);
+            input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                                                id, "The version " + id + " cannot be read: " + error.what()};
           }
+          if (reading.size() >= kBuildBatch) startBuilding();
         };
         if (restrictTo) {
           db.forEachRow(q::kVersionsForMasterQuery, {restrictTo->id_local, restrictTo->id_local}, handle);
         } else {
           db.forEachRow(q::kVersionsQuery, {}, handle);
         }
-        startDecoding();
-        finishDecoding();
+        startBuilding();
+        finishBuilding();
       });
     } catch (const std::exception& error) {
-      failed = true;
+      failure = error.what();
       TREMOLINE_KIT_LOG(LogLevel::severe,
                         "Unexpected error while building the versions map: " + std::string(error.what()));
     }
     // Observers see the pass end, whether it completed, failed or was cancelled.
     completeProgress(ProgressScope::versionScanning);
+  }
+  // A pass cut short by an error is never cached, nor passed off as the catalog's versions.
+  if (failure) {
+    if (!restrictTo) versionsForMasterMap_.reset();
+    throw CatalogError(CatalogError::Case::cannotAccessVersion,
+                       "Cannot read the versions of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
   }
   {
     std::vector<std::string> ids;
@@ -1280,10 +1458,12 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
       result.emplace_hint(result.end(), std::move(id), std::move(list));
     }
   }
-  // Only a whole, uncancelled reading becomes the cache.
-  if (complete && !failed) {
+  // Only a whole, uncancelled reading becomes the cache; the callers of a whole reading look
+  // there rather than in a copy.
+  if (complete) {
     if (!restrictTo) {
-      versionsForMasterMap_ = result;
+      versionsForMasterMap_ = std::move(result);
+      return {};
     } else {
       for (const auto& [masterUuid, list] : result) {
         (*incrementalVersionsForMasterMap_)[masterUuid] = list;
@@ -1296,15 +1476,14 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
   return result;
 }
 
-std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion(
-    Database& db, const Row& row, const std::string& masterUuid, const LightroomMasterDefinition* master,
-    bool skipMetadata, std::vector<DeferredAdjustments>* deferred, VersionRows* rows) {
-  LightroomImageScans* scans = rows ? &rows->scans : nullptr;
-  const auto previewsFolder = [&] { return rows ? rows->previewsFolder : previewsFolderPath(); };
-  const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata,
+                                          const std::string& previewsFolder) const {
+  const Row& row = input.row;
+  const auto* master = input.master;
+  const auto idLocal = input.idLocal;
   const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
   auto v = std::make_shared<LightroomVersionDefinition>(requireColumn<std::string>(row, "id_global", "Adobe_images"),
-                                                        masterUuid);
+                                                        input.masterUuid);
   v->modelId = idLocal;
   v->_isMasterVersion = !optionalColumn<std::int64_t>(row, "masterImage").has_value();
   const auto fileFormat = optionalColumn<std::string>(row, "fileFormat");
@@ -1328,13 +1507,16 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
     v->_masterFileHeight = fh;
   }
   v->lrOrientation = lrImageOrientationFromRawValue(optionalColumn<std::string>(row, "orientation").value_or("AB"));
-  const auto decoded = [&]<class Record>(LightroomKeyedScan& scan) -> std::optional<Record> {
-    auto found = scan.first(idLocal);
-    if (!found) return std::nullopt;
-    return Record::decode(*found);
-  };
-  auto develop = scans ? decoded.operator()<Adobe_imageDevelopSettings>(scans->develop)
-                       : Adobe_imageDevelopSettings::fetch(db, idLocal);
+  std::optional<Adobe_imageDevelopSettings> develop;
+  auto developFailure = std::move(input.developFailure);
+  if (!developFailure && input.develop) {
+    try {
+      develop = Adobe_imageDevelopSettings::decode(*input.develop);
+    } catch (const std::exception& error) {
+      developFailure = error.what();
+    }
+  }
+  input.develop.reset();
   const bool swap = v->lrOrientation && swapsDimensions(*v->lrOrientation);
   if (develop && develop->croppedWidth && develop->croppedHeight) {
     if (!v->lrOrientation) {
@@ -1356,67 +1538,59 @@ std::shared_ptr<LightroomVersionDefinition> LightroomCatalogHelper::buildVersion
     v->pyramidUuid = preview->second.uuid;
     v->_digest = preview->second.digest;
     v->_pyramidPreviewPath =
-        (fs::path(previewsFolder()) / pyramidPreviewRelativePath(preview->second.uuid, preview->second.digest))
-            .string();
+        (fs::path(previewsFolder) / pyramidPreviewRelativePath(preview->second.uuid, preview->second.digest)).string();
   } else if (master && master->fileUuid && develop && develop->digest) {
     v->_digest = develop->digest;
     v->pyramidUuid = master->fileUuid;
     v->_pyramidPreviewPath =
-        (fs::path(previewsFolder()) / pyramidPreviewRelativePath(*master->fileUuid, *develop->digest)).string();
+        (fs::path(previewsFolder) / pyramidPreviewRelativePath(*master->fileUuid, *develop->digest)).string();
   }
   v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchtime"));
   if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));
   v->_lastMetadataSyncDate = q::referenceDateFromReal(valueOf(row, "lastSynchronizedTimestamp"));
   v->_changeTag = optionalColumn<std::int64_t>(row, "touchCount");
 
-  if (deferred) {
-    deferred->push_back({v, std::move(develop), isRawFile});
+  if (developFailure) {
+    v->buildAdjustmentsWithoutData(*developFailure, skipMetadata);
   } else {
-    const auto stack = v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata);
-    if (stack && stack->decodingError) {
-      addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, v->_uuid,
-               "The develop settings of version " + v->_uuid +
-                   " cannot be read; it is carried over unedited: " + *stack->decodingError);
-    }
+    v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata);
   }
+  develop.reset();
 
   // The master's own version has the master's rows: they were read a moment ago with the master.
-  const auto* masterMetadata = master && master->id_local == idLocal
-                                   ? dynamic_cast<const LightroomPhotoMetadata*>(master->_metadata.get())
-                                   : nullptr;
+  const auto* masterMetadata =
+      input.ownVersion ? dynamic_cast<const LightroomPhotoMetadata*>(master->_metadata.get()) : nullptr;
   if (masterMetadata) {
     v->_metadata = std::make_shared<LightroomPhotoMetadata>(
         masterMetadata->caption(), masterMetadata->copyright(), masterMetadata->exifData(), masterMetadata->iptcData(),
         masterMetadata->inflatedXmp(), metadataHelper_, master->_captureDate, v->_captureDate, rating);
   } else {
-    const auto iptc = scans ? decoded.operator()<AgLibraryIPTC>(scans->iptc) : AgLibraryIPTC::fetch(db, idLocal);
-    auto harvestedIptc = scans ? decoded.operator()<AgHarvestedIptcMetadata>(scans->harvestedIptc)
-                               : AgHarvestedIptcMetadata::fetch(db, idLocal);
-    auto harvestedExif = scans ? decoded.operator()<AgHarvestedExifMetadata>(scans->harvestedExif)
-                               : AgHarvestedExifMetadata::fetch(db, idLocal);
-    const auto additional = scans ? decoded.operator()<Adobe_AdditionalMetadata>(scans->additional)
-                                  : Adobe_AdditionalMetadata::fetch(db, idLocal);
+    const auto decoded = [&]<class Record>(const std::optional<Row>& found) -> std::optional<Record> {
+      if (!found) return std::nullopt;
+      return Record::decode(*found);
+    };
+    const auto iptc = decoded.operator()<AgLibraryIPTC>(input.iptc);
+    auto harvestedIptc = decoded.operator()<AgHarvestedIptcMetadata>(input.harvestedIptc);
+    auto harvestedExif = decoded.operator()<AgHarvestedExifMetadata>(input.harvestedExif);
+    auto additional = decoded.operator()<Adobe_AdditionalMetadata>(input.additional);
     v->_metadata = std::make_shared<LightroomPhotoMetadata>(
         iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
-        std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
-        master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
+        std::move(harvestedIptc), additional ? std::optional(std::move(additional->xmp)) : std::nullopt,
+        metadataHelper_, master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
   }
+  input.iptc.reset();
+  input.harvestedIptc.reset();
+  input.harvestedExif.reset();
+  input.additional.reset();
 
   const auto pick = optionalColumn<std::int64_t>(row, "pick").value_or(0);
   v->_flagStatus = pick == -1 ? PhotoStatusFlag::rejected : pick == 1 ? PhotoStatusFlag::picked : PhotoStatusFlag::none;
   v->_colorTag = photoColorTagFromColorName(optionalColumn<std::string>(row, "colorLabels"));
 
-  std::vector<std::int64_t> tags;
-  if (scans) {
-    for (const auto& link : scans->keywords.all(idLocal)) tags.push_back(AgLibraryKeywordImage::decode(link).tag);
-  } else {
-    for (const auto& link : AgLibraryKeywordImage::fetchAll(db, idLocal)) tags.push_back(link.tag);
-  }
-  {
-    std::lock_guard lock(kwvMutex_);
-    kwvMap_[v->_uuid] = std::move(tags);
-  }
-  return v;
+  input.tags.clear();
+  for (const auto& link : input.keywords) input.tags.push_back(AgLibraryKeywordImage::decode(link).tag);
+  input.keywords.clear();
+  input.version = std::move(v);
 }
 
 std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationToken cancellation) {
@@ -1427,8 +1601,9 @@ std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationT
   }
   if (!masterMap_) masters(cancellation);
   if (cancellation && cancellation->isCancelled()) return {};
-  const auto map = versionsToMasterMap(cancellation, nullptr);
+  const auto uncached = versionsToMasterMap(cancellation, nullptr);
   if (cancellation && cancellation->isCancelled()) return {};
+  const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
   std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> byId;
   const auto ids = masterIds();
   for (const auto& [masterUuid, list] : map) {
@@ -2076,8 +2251,8 @@ std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const Version
 std::vector<std::string> LightroomCatalogHelper::detectedFaceUuids(const VersionDefinition& version) {
   const auto* lightroom = dynamic_cast<const LightroomVersionDefinition*>(&version);
   if (!lightroom) {
-    throw CatalogError(CatalogError::Case::cannotAccessVersion,
-                       "the version " + version.uuid() + " is not a version of a Lightroom catalog");
+    throw CatalogAPIError(CatalogAPIError::Case::unexpectedObjectPassedToCatalogAPI,
+                          "the version " + version.uuid() + " is not a version of a Lightroom catalog");
   }
   const auto& inVersion = *lightroom;
   std::vector<std::string> result;

@@ -23,6 +23,7 @@
 
 namespace tremoline::core::db {
 class Database;
+class DatabasePool;
 }  // namespace tremoline::core::db
 
 namespace tremoline::platform {
@@ -122,6 +123,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<MasterRootFolder> masterRootFolders() override;
   std::optional<MasterRootFolder> masterRootFolder(const std::string& forMasterPath) override;
   std::set<std::string> masterIds() override;
+  /// A row that cannot be read becomes a reading issue; a pass that cannot go on throws
+  /// CatalogError cannotAccessMaster.
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation,
                                            const std::optional<std::set<std::string>>& restrictedTo) override;
@@ -144,6 +147,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
 
   // Versions.
   std::set<std::string> versionIds() override;
+  /// A row that cannot be read becomes a reading issue (a develop-settings row that cannot be read
+  /// leaves its version unedited); a pass that cannot go on throws CatalogError cannotAccessVersion.
   std::vector<VersionDefinitionPtr> versions(CancellationToken cancellation) override;
   std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& forMaster) override;
   VersionDefinitionPtr version(const std::string& forId) override;
@@ -193,8 +198,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<DetectedFacePtr> detectedFaces(const std::string& forId) override;
   /// The confirmed regions of a version, from the load; any kind of version is accepted.
   std::vector<DetectedFacePtr> detectedFaces(const VersionDefinition& inVersion) override;
-  /// Person uuids confirmed in a Lightroom version; throws CatalogError cannotAccessVersion for a
-  /// version of another kind, cannotAccessDetectedFaces when the tables cannot be read.
+  /// Person uuids confirmed in a Lightroom version; throws CatalogAPIError for a version of another
+  /// kind, CatalogError cannotAccessDetectedFaces when the tables cannot be read.
   std::vector<std::string> detectedFaceUuids(const VersionDefinition& inVersion) override;
 
   // Videos.
@@ -298,25 +303,25 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<MasterDefinitionPtr> readMasters(CancellationToken cancellation,
                                                const std::optional<std::set<std::string>>& filter);
   struct MasterRows;
-  /// With `rows`, the master's rows of the tables beside Adobe_images come from there.
-  std::shared_ptr<LightroomMasterDefinition> buildMaster(core::db::Database& db, const core::db::Row& row,
-                                                         bool skipMetadata, bool& isOffline,
-                                                         MasterRows* rows = nullptr);
+  struct MasterInput;
+  /// Reads the master's rows of the tables beside Adobe_images (from `rows` when given); throws
+  /// for a row that cannot be read.
+  void readMasterRows(core::db::Database& db, MasterInput& input, MasterRows* rows, core::db::DatabasePool* dbPool);
+  /// Builds the master of rows already read; touches no database, so it runs on any thread.
+  void buildMaster(MasterInput& input, bool skipMetadata, const std::string& smartPreviewsFolder) const;
   std::map<std::int64_t, std::string> masterLocalGlobalMap(core::db::Database& db);
+  /// The versions by master of one master, or of the whole catalog; a whole reading that completes
+  /// goes into versionsForMasterMap_ instead (the result is then empty: look there).
   std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> versionsToMasterMap(
       CancellationToken cancellation, const LightroomMasterDefinition* restrictTo);
-  struct DeferredAdjustments;
   struct VersionRows;
-  /// With `deferred`, the version's develop settings are left there to be decoded in a batch.
-  std::shared_ptr<LightroomVersionDefinition> buildVersion(core::db::Database& db, const core::db::Row& row,
-                                                           const std::string& masterUuid,
-                                                           const LightroomMasterDefinition* master, bool skipMetadata,
-                                                           std::vector<DeferredAdjustments>* deferred = nullptr,
-                                                           VersionRows* rows = nullptr);
-  /// Builds the adjustments of the deferred versions on every processor.
-  static void decodeDeferredAdjustments(const std::vector<DeferredAdjustments>& deferred, bool skipMetadata);
-  /// Reports the decoded versions whose develop settings could not be read, in reading order.
-  void reportUndecodableAdjustments(const std::vector<DeferredAdjustments>& decoded);
+  struct VersionInput;
+  /// Reads the rows beside the version's row (from the scans of `rows` when given); a develop row
+  /// that cannot be read is noted in the input, any other failure throws.
+  void readVersionRows(core::db::Database& db, VersionInput& input, VersionRows* rows);
+  /// Builds the version of rows already read, its develop settings decoded; touches no database,
+  /// so it runs on any thread.
+  void buildVersion(VersionInput& input, bool skipMetadata, const std::string& previewsFolder) const;
   std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row);
   void buildStacksIfNeeded();
   /// Adds (or replaces) a root folder for each path; never removes one.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <ctime>
 #include <string>
 
@@ -98,9 +100,15 @@ std::optional<Date> sqliteDate(const core::db::DatabaseValue& value) {
 }
 
 Date asLocalWallClock(Date date) {
-  // The zone is asked each time (a process may change TZ between readings); tzset only
-  // re-reads it when TZ changed, so this stays cheap for a hundred thousand dates.
-  ::tzset();
+  // A process may change TZ between readings, but glibc's tzset checks the zone file on every
+  // call: a reading of a hundred thousand dates asks it again only when TZ changed.
+  thread_local std::optional<std::string> zoneSeen;
+  const char* zone = std::getenv("TZ");
+  const std::string current = zone ? std::string("=") + zone : std::string();
+  if (!zoneSeen || *zoneSeen != current) {
+    ::tzset();
+    zoneSeen = current;
+  }
   const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
   std::tm local{};
   if (!::localtime_r(&seconds, &local)) return date;

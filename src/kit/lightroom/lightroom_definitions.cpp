@@ -1,5 +1,7 @@
 #include "kit/lightroom/lightroom_definitions.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -65,6 +67,44 @@ void LightroomCatalogMetadataValuesHelper::load(core::db::Database& db) {
   _lrFolders = std::move(folders);
   internedValues.clear();
   for (const auto& table : internedValueTables()) internedValues[table] = createIndex(db, table);
+  std::lock_guard lock(internedTextsMutex_);
+  internedTextsCache_.clear();
+}
+
+std::shared_ptr<const LightroomCatalogMetadataValuesHelper::InternedTexts>
+LightroomCatalogMetadataValuesHelper::internedTexts(const std::optional<AgHarvestedIptcMetadata>& iptc,
+                                                    const std::optional<AgHarvestedExifMetadata>& exif) const {
+  using Ref = std::optional<std::int64_t>;
+  const Ref none;
+  std::vector<Ref> key{iptc ? iptc->cityRef : none,          iptc ? iptc->countryRef : none,
+                       iptc ? iptc->isoCountryCodeRef : none, iptc ? iptc->jobIdentifierRef : none,
+                       iptc ? iptc->locationRef : none,       iptc ? iptc->stateRef : none,
+                       exif ? exif->cameraModelRef : none,    exif ? exif->cameraSNRef : none,
+                       exif ? exif->lensRef : none};
+  {
+    std::lock_guard lock(internedTextsMutex_);
+    const auto found = internedTextsCache_.find(key);
+    if (found != internedTextsCache_.end()) return found->second;
+  }
+  auto texts = std::make_shared<InternedTexts>();
+  const auto put = [&](const char* name, const std::optional<std::string>& value) {
+    if (value) (*texts)[name] = *value;
+  };
+  if (iptc) {
+    put("city", internedValue("AgInternedIptcCity", iptc->cityRef));
+    put("country", internedValue("AgInternedIptcCountry", iptc->countryRef));
+    put("isoCountryCode", internedValue("AgInternedIptcIsoCountryCode", iptc->isoCountryCodeRef));
+    put("jobIdentifier", internedValue("AgInternedIptcJobIdentifier", iptc->jobIdentifierRef));
+    put("location", internedValue("AgInternedIptcLocation", iptc->locationRef));
+    put("state", internedValue("AgInternedIptcState", iptc->stateRef));
+  }
+  if (exif) {
+    put("cameraModel", internedValue("AgInternedExifCameraModel", exif->cameraModelRef));
+    put("cameraSN", internedValue("AgInternedExifCameraSN", exif->cameraSNRef));
+    put("lens", internedValue("AgInternedExifLens", exif->lensRef));
+  }
+  std::lock_guard lock(internedTextsMutex_);
+  return internedTextsCache_.emplace(std::move(key), std::move(texts)).first->second;
 }
 
 std::vector<AgLibraryRootFolder> LightroomCatalogMetadataValuesHelper::allRootFolders() const {
@@ -95,14 +135,44 @@ std::optional<std::string> LightroomCatalogMetadataValuesHelper::internedValue(
 
 // ---- Photo metadata ------------------------------------------------------------------------
 
+LightroomStoredXmp::LightroomStoredXmp(core::db::Blob packet) : size_(packet.size()) {
+  // The fastest level still shrinks a packet to a third or so; a packet it does not shrink by a
+  // tenth is kept as it is.
+  uLongf length = compressBound(static_cast<uLong>(packet.size()));
+  if (packet.size() > 64 && packet.size() <= 0x7FFFFFFFULL) {
+    core::db::Blob deflated(length);
+    if (compress2(deflated.data(), &length, packet.data(), static_cast<uLong>(packet.size()), 1) == Z_OK &&
+        length < packet.size() - packet.size() / 10) {
+      deflated.resize(length);
+      deflated.shrink_to_fit();
+      data_ = std::move(deflated);
+      deflated_ = true;
+      return;
+    }
+  }
+  data_ = std::move(packet);
+}
+
+core::db::Blob LightroomStoredXmp::bytes() const {
+  if (!deflated_) return data_;
+  core::db::Blob packet(size_);
+  uLongf length = static_cast<uLongf>(size_);
+  // Our own deflated copy of a packet: inflating it cannot fail short of memory.
+  if (uncompress(packet.data(), &length, data_.data(), static_cast<uLong>(data_.size())) != Z_OK || length != size_) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("A Lightroom XMP packet held in memory is damaged"));
+    return {};
+  }
+  return packet;
+}
+
 namespace {
 
 // The catalog stores most packets compressed: inflate once, when the metadata is made.
-std::shared_ptr<const core::db::Blob> inflated(std::optional<core::db::Blob> xmp) {
+std::shared_ptr<const LightroomStoredXmp> inflated(std::optional<core::db::Blob> xmp) {
   if (!xmp) return nullptr;
-  if (xmp->empty()) return std::make_shared<const core::db::Blob>();
+  if (xmp->empty()) return std::make_shared<const LightroomStoredXmp>(core::db::Blob());
   try {
-    return std::make_shared<const core::db::Blob>(MetaUtilities::uncompressedBlob(*xmp));
+    return std::make_shared<const LightroomStoredXmp>(MetaUtilities::uncompressedBlob(*xmp));
   } catch (const CompressedBlobError& error) {
     // A damaged blob loses the catalog's XMP only; the harvested values still apply.
     TREMOLINE_KIT_LOG(platform::LogLevel::error,
@@ -126,7 +196,7 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
 LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
                                                std::optional<AgHarvestedExifMetadata> exifData,
                                                std::optional<AgHarvestedIptcMetadata> iptcData,
-                                               std::shared_ptr<const core::db::Blob> inflatedXmp,
+                                               std::shared_ptr<const LightroomStoredXmp> inflatedXmp,
                                                const LightroomCatalogMetadataValuesHelper& helper,
                                                std::optional<Date> captureDate, std::optional<Date> originalDate,
                                                std::optional<std::int64_t> rating)
@@ -139,23 +209,13 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
       originalDate_(originalDate),
       rating_(rating) {
   // Interned texts are resolved now, so the metadata does not keep the helper alive.
-  const auto put = [&](const char* key, const std::optional<std::string>& value) {
-    if (value) internedTexts_[key] = *value;
-  };
-  if (iptcData_) {
-    creator_ = helper.internedValue("AgInternedIptcCreator", iptcData_->creatorRef);
-    put("city", helper.internedValue("AgInternedIptcCity", iptcData_->cityRef));
-    put("country", helper.internedValue("AgInternedIptcCountry", iptcData_->countryRef));
-    put("isoCountryCode", helper.internedValue("AgInternedIptcIsoCountryCode", iptcData_->isoCountryCodeRef));
-    put("jobIdentifier", helper.internedValue("AgInternedIptcJobIdentifier", iptcData_->jobIdentifierRef));
-    put("location", helper.internedValue("AgInternedIptcLocation", iptcData_->locationRef));
-    put("state", helper.internedValue("AgInternedIptcState", iptcData_->stateRef));
-  }
-  if (exifData_) {
-    put("cameraModel", helper.internedValue("AgInternedExifCameraModel", exifData_->cameraModelRef));
-    put("cameraSN", helper.internedValue("AgInternedExifCameraSN", exifData_->cameraSNRef));
-    put("lens", helper.internedValue("AgInternedExifLens", exifData_->lensRef));
-  }
+  if (iptcData_) creator_ = helper.internedValue("AgInternedIptcCreator", iptcData_->creatorRef);
+  internedTexts_ = helper.internedTexts(iptcData_, exifData_);
+}
+
+const std::map<std::string, std::string>& LightroomPhotoMetadata::internedTexts() const {
+  static const LightroomCatalogMetadataValuesHelper::InternedTexts none;
+  return internedTexts_ ? *internedTexts_ : none;
 }
 
 std::string LightroomPhotoMetadata::description() const {
@@ -172,12 +232,13 @@ std::string LightroomPhotoMetadata::description() const {
 
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
   if (!xmp_ || xmp_->empty()) return std::nullopt;
-  return *xmp_;
+  return xmp_->bytes();
 }
 
 std::optional<XMLElement> LightroomPhotoMetadata::xmpDocument() const {
   if (!xmp_ || xmp_->empty()) return std::nullopt;
-  return XMLElement::parse(std::string(xmp_->begin(), xmp_->end()));
+  const auto bytes = xmp_->bytes();
+  return XMLElement::parse(std::string(bytes.begin(), bytes.end()));
 }
 
 std::optional<std::string> LightroomPhotoMetadata::xmpString() const {
@@ -187,10 +248,7 @@ std::optional<std::string> LightroomPhotoMetadata::xmpString() const {
 }
 
 void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const FaceList&) const {
-  const auto text = [this](const char* key) -> std::optional<std::string> {
-    auto it = internedTexts_.find(key);
-    return it == internedTexts_.end() ? std::nullopt : std::optional<std::string>(it->second);
-  };
+  const auto text = [this](const char* key) { return internedText(key); };
   const auto fill = [](std::optional<std::string>& field, std::optional<std::string> value) {
     if (!field && value) field = std::move(value);
   };
@@ -208,10 +266,7 @@ void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const Face
 void LightroomPhotoMetadata::complete(EXIF& exif) const {
   if (!exif._captureDate && captureDate_) exif._captureDate = *captureDate_;
   if (!exif._originalDate && originalDate_) exif._originalDate = *originalDate_;
-  auto find = [this](const char* key) -> std::optional<std::string> {
-    auto it = internedTexts_.find(key);
-    return it == internedTexts_.end() ? std::nullopt : std::optional<std::string>(it->second);
-  };
+  auto find = [this](const char* key) { return internedText(key); };
   if (!exif.photo.model) exif.photo.model = find("cameraModel");
   if (!exif.photo.serialNumber) exif.photo.serialNumber = find("cameraSN");
   if (!exif.photo.lens) exif.photo.lens = find("lens");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,6 +51,32 @@ class LightroomCatalogMetadataValuesHelper {
   std::vector<std::string> allFolderFullPaths() const;
   /// The interned text of a reference column, or none.
   std::optional<std::string> internedValue(const std::string& table, const std::optional<std::int64_t>& ref) const;
+
+  using InternedTexts = std::map<std::string, std::string>;
+  /// The interned texts of a photo's harvested records by key ("city", "lens" ...): one shared map
+  /// for each distinct set of references, as most photos share a few cameras, lenses and places.
+  /// Safe to call from several threads.
+  std::shared_ptr<const InternedTexts> internedTexts(const std::optional<AgHarvestedIptcMetadata>& iptc,
+                                                     const std::optional<AgHarvestedExifMetadata>& exif) const;
+
+ private:
+  mutable std::mutex internedTextsMutex_;
+  mutable std::map<std::vector<std::optional<std::int64_t>>, std::shared_ptr<const InternedTexts>> internedTextsCache_;
+};
+
+/// An XMP packet as a photo's metadata holds it: deflated where that makes it smaller, as a catalog
+/// keeps one packet per photo in memory and most are read once, by the writer.
+class LightroomStoredXmp {
+ public:
+  explicit LightroomStoredXmp(core::db::Blob packet);
+  /// The packet as it was given.
+  core::db::Blob bytes() const;
+  bool empty() const { return size_ == 0; }
+
+ private:
+  core::db::Blob data_;
+  std::size_t size_ = 0;
+  bool deflated_ = false;
 };
 
 /// The metadata of a Lightroom image.
@@ -65,7 +92,7 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
                          std::optional<AgHarvestedExifMetadata> exifData,
                          std::optional<AgHarvestedIptcMetadata> iptcData,
-                         std::shared_ptr<const core::db::Blob> inflatedXmp,
+                         std::shared_ptr<const LightroomStoredXmp> inflatedXmp,
                          const LightroomCatalogMetadataValuesHelper& helper, std::optional<Date> captureDate,
                          std::optional<Date> originalDate, std::optional<std::int64_t> rating);
 
@@ -85,14 +112,14 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::optional<XMLElement> xmpDocument() const;
   /// The parsed packet written back without line feeds and tabs; none without a document.
   std::optional<std::string> xmpString() const;
-  const std::shared_ptr<const core::db::Blob>& inflatedXmp() const { return xmp_; }
+  const std::shared_ptr<const LightroomStoredXmp>& inflatedXmp() const { return xmp_; }
   /// Fills what the record lacks from the catalog's harvested IPTC values.
   void complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const override;
   /// Fills what the record lacks from the catalog's harvested EXIF values.
   void complete(EXIF& exif) const override;
   const std::optional<Date>& captureDate() const { return captureDate_; }
   /// Camera model, lens and the IPTC location texts resolved from the interned tables.
-  const std::map<std::string, std::string>& internedTexts() const { return internedTexts_; }
+  const std::map<std::string, std::string>& internedTexts() const;
   // The interned values of the harvested records, none where the record or its reference is absent.
   std::optional<std::string> iptcCreator() const { return creator_; }
   std::optional<std::string> iptcCity() const { return internedText("city"); }
@@ -113,15 +140,16 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::optional<std::string> creator_;
   std::optional<AgHarvestedExifMetadata> exifData_;
   std::optional<AgHarvestedIptcMetadata> iptcData_;
-  std::shared_ptr<const core::db::Blob> xmp_;
+  std::shared_ptr<const LightroomStoredXmp> xmp_;
   std::optional<Date> captureDate_;
   std::optional<Date> originalDate_;
   std::optional<std::int64_t> rating_;
-  std::map<std::string, std::string> internedTexts_;
+  std::shared_ptr<const LightroomCatalogMetadataValuesHelper::InternedTexts> internedTexts_;
 
   std::optional<std::string> internedText(const char* key) const {
-    const auto it = internedTexts_.find(key);
-    return it == internedTexts_.end() ? std::nullopt : std::optional<std::string>(it->second);
+    const auto& texts = internedTexts();
+    const auto it = texts.find(key);
+    return it == texts.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
 };
 
@@ -247,6 +275,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// text that cannot be decoded leaves a partial stack carrying the reason (never throws).
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsFromData(
       const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk);
+  /// Builds and stores the partial stack of a version whose develop-settings row cannot be read.
+  std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsWithoutData(const std::string& reason,
+                                                                            bool skipReadMetadataFromDisk);
 
   std::string uuid() const override { return _uuid; }
   /// "Lightroom Version-<number> <name>".
@@ -286,6 +317,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return _lastMetadataSyncDate; }
   std::optional<std::int64_t> changeTag() const override { return _changeTag; }
+
+ private:
+  void finishAdjustments(const std::shared_ptr<LightroomImageAdjustmentStack>& stack, bool skipReadMetadataFromDisk);
 };
 
 /// One video file of the catalog.

@@ -174,13 +174,32 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
         break;
     }
     TREMOLINE_KIT_LOG(platform::LogLevel::error, prefix + _uuid + " : " + *stack->decodingError);
+  } catch (const std::exception& error) {
+    // Any other failure of one text costs that version its settings, never the whole reading.
+    return buildAdjustmentsWithoutData(error.what(), skipReadMetadataFromDisk);
   }
+  finishAdjustments(stack, skipReadMetadataFromDisk);
+  return stack;
+}
+
+std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::buildAdjustmentsWithoutData(
+    const std::string& reason, bool skipReadMetadataFromDisk) {
+  auto stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
+  stack->origin_ = DataOrigin::originalPartial;
+  stack->decodingError = reason;
+  TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                    "Unexpected error while reading the adjustments of version " + _uuid + " : " + reason);
+  finishAdjustments(stack, skipReadMetadataFromDisk);
+  return stack;
+}
+
+void LightroomVersionDefinition::finishAdjustments(const std::shared_ptr<LightroomImageAdjustmentStack>& stack,
+                                                   bool skipReadMetadataFromDisk) {
   // The camera's own white-balance mode and light source, also for settings that did not decode.
   if (!skipReadMetadataFromDisk && _masterPath && _hasRawMaster && stack->developAdjustment_) {
     applyCameraWhiteBalance(stack->developAdjustment_->cameraWB, *_masterPath);
   }
   _adjustments = stack;
-  return stack;
 }
 
 }  // namespace tremoline::kit

@@ -19,19 +19,18 @@ class Decoder {
  public:
   Decoder(const core::db::Row& row, const char* table) : row_(row), table_(table) {}
 
+  // One lookup of the column per field: every column of every row is read by name.
   template <class T>
   std::optional<T> optional(const char* column) const {
-    if (!row_.hasColumn(column)) return std::nullopt;
-    try {
-      return row_.get<T>(std::string_view(column));
-    } catch (const std::exception& error) {
-      throw LightroomRecordError(table_, column, error.what());
-    }
+    const auto index = row_.columnIndex(column);
+    if (!index) return std::nullopt;
+    return at<T>(*index, column);
   }
   template <class T>
   T required(const char* column) const {
-    if (!row_.hasColumn(column)) throw LightroomRecordError(table_, column, "the column is missing");
-    auto value = optional<T>(column);
+    const auto index = row_.columnIndex(column);
+    if (!index) throw LightroomRecordError(table_, column, "the column is missing");
+    auto value = at<T>(*index, column);
     if (!value) throw LightroomRecordError(table_, column, "the value is NULL");
     return std::move(*value);
   }
@@ -59,6 +58,15 @@ class Decoder {
   }
 
  private:
+  template <class T>
+  std::optional<T> at(int index, const char* column) const {
+    try {
+      return row_.get<T>(index);
+    } catch (const std::exception& error) {
+      throw LightroomRecordError(table_, column, error.what());
+    }
+  }
+
   const core::db::Row& row_;
   const char* table_;
 };
@@ -321,6 +329,14 @@ std::vector<core::db::Row> LightroomKeyedScan::all(std::int64_t key) {
     s.advance();
   }
   return rows;
+}
+
+std::optional<core::db::Row> imageRow(core::db::Database& db, const std::string& table, std::int64_t image) {
+  return db.fetchOne(lookupSql(table, "image"), {image});
+}
+
+std::vector<core::db::Row> imageRows(core::db::Database& db, const std::string& table, std::int64_t image) {
+  return db.fetchAll(lookupSql(table, "image"), {image});
 }
 
 LightroomImageScans::LightroomImageScans(core::db::Database& db)

@@ -181,6 +181,11 @@ class LightroomKeyedScan {
   std::unique_ptr<State> state_;
 };
 
+/// The first row of `table` whose `image` is the key (the query a scan asks for a key it passed),
+/// or none; and every such row, in rowid order.
+std::optional<core::db::Row> imageRow(core::db::Database& db, const std::string& table, std::int64_t image);
+std::vector<core::db::Row> imageRows(core::db::Database& db, const std::string& table, std::int64_t image);
+
 /// The scans of the tables beside Adobe_images, for one pass over the versions in image order.
 struct LightroomImageScans {
   explicit LightroomImageScans(core::db::Database& db);

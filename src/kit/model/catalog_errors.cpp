@@ -107,6 +107,19 @@ std::string_view caseName(CatalogError::CatalogReadError error) {
   return "inconsistentData";
 }
 
+std::string_view caseName(CatalogError::CatalogAPIError error) {
+  switch (error) {
+    case CatalogError::CatalogAPIError::unexpectedObjectPassedToCatalogAPI:
+      return "unexpectedObjectPassedToCatalogAPI";
+  }
+  return "unexpectedObjectPassedToCatalogAPI";
+}
+
+CatalogAPIError::CatalogAPIError(Case errorCase, const std::string& detail)
+    : KitError("The operation could not be completed (CatalogError.CatalogAPIError." + std::string(caseName(errorCase)) +
+               ")" + (detail.empty() ? "" : ": " + detail)),
+      case_(errorCase) {}
+
 namespace {
 
 std::string_view snapshotCaseName(SnapshotError::Case c) {

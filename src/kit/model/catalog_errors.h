@@ -97,6 +97,19 @@ class CatalogError : public KitError {
 };
 
 std::string_view caseName(CatalogError::CatalogReadError error);
+std::string_view caseName(CatalogError::CatalogAPIError error);
+
+/// The thrown form of CatalogError::CatalogAPIError: an object of the wrong kind was handed to a
+/// catalog call. It has no text of its own; what() is the generic description with the detail.
+class CatalogAPIError final : public KitError {
+ public:
+  using Case = CatalogError::CatalogAPIError;
+  explicit CatalogAPIError(Case errorCase, const std::string& detail = {});
+  Case errorCase() const { return case_; }
+
+ private:
+  Case case_;
+};
 
 /// Failures of the catalog-snapshot store.
 class SnapshotError : public KitError {

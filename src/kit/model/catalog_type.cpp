@@ -59,15 +59,15 @@ CatalogType::CatalogType(std::int64_t rawValue, std::string shortName, std::stri
                          std::optional<std::string> UTTypeIdentifier, std::optional<std::string> appName,
                          const CatalogApp* appType, std::optional<std::string> key)
     : rawValue_(rawValue),
-      searchableExtension_(std::move(searchableExtension)),
-      alternateExtensions_(std::move(alternateExtensions)),
-      shortName_(std::move(shortName)),
-      name_(std::move(name)),
-      type_(std::move(type)),
-      UTTypeIdentifier_(std::move(UTTypeIdentifier)),
-      appName_(std::move(appName)),
-      appType_(appType),
-      key_(std::move(key)) {}
+      fields_(std::make_shared<const Fields>(Fields{std::move(searchableExtension), std::move(alternateExtensions),
+                                                    std::move(shortName), std::move(name), std::move(type),
+                                                    std::move(UTTypeIdentifier), std::move(appName), appType, false,
+                                                    std::move(key)})) {}
+
+const CatalogType::Fields& CatalogType::fields() const {
+  static const Fields none;
+  return fields_ ? *fields_ : none;
+}
 
 CatalogType::CatalogType(CatalogTypeID id, std::string shortName, std::string name,
                          std::optional<std::string> searchableExtension,
@@ -86,9 +86,15 @@ struct CatalogTypeConstants {
                           std::optional<std::string> extension, std::optional<std::set<std::string>> alternates,
                           std::optional<std::string> type, std::optional<std::string> uti,
                           std::optional<std::string> appName, bool hasAppRecord, std::optional<std::string> key) {
-    CatalogType value(id, std::move(shortName), std::move(name), std::move(extension), std::move(alternates),
-                      std::move(type), std::move(uti), std::move(appName), nullptr, std::move(key));
-    value.resolvesAppType_ = hasAppRecord;
+    CatalogType value(id, std::move(shortName), std::move(name), {}, {}, {}, {}, {}, nullptr, {});
+    // A constant lives as long as the process: its copies share its texts without counting them,
+    // so threads copying the same constant never contend on one counter.
+    const auto* fields = new CatalogType::Fields{std::move(extension), std::move(alternates),
+                                                 value.fields().shortName,  value.fields().name,
+                                                 std::move(type),           std::move(uti),
+                                                 std::move(appName),        nullptr,
+                                                 hasAppRecord,              std::move(key)};
+    value.fields_ = std::shared_ptr<const CatalogType::Fields>(std::shared_ptr<const CatalogType::Fields>(), fields);
     return value;
   }
   static std::string captureOneAppName() {
@@ -349,8 +355,8 @@ std::pair<std::optional<bool>, std::optional<std::string>> CatalogType::googlePh
 }
 
 const CatalogApp* CatalogType::appType() const {
-  if (appType_ != nullptr) return appType_;
-  if (!resolvesAppType_) return nullptr;
+  if (fields().appType != nullptr) return fields().appType;
+  if (!fields().resolvesAppType) return nullptr;
   auto kindId = id();
   if (!kindId) return nullptr;
   // Both Aperture kinds share the Aperture record.
@@ -363,9 +369,10 @@ const CatalogApp* CatalogType::appType() const {
 }
 
 bool CatalogType::matches(std::string_view fileExtension) const {
-  if (searchableExtension_ && lower(*searchableExtension_) == lower(fileExtension)) return true;
-  if (!alternateExtensions_) return false;
-  return alternateExtensions_->count(std::string(fileExtension)) > 0;
+  const auto& f = fields();
+  if (f.searchableExtension && lower(*f.searchableExtension) == lower(fileExtension)) return true;
+  if (!f.alternateExtensions) return false;
+  return f.alternateExtensions->count(std::string(fileExtension)) > 0;
 }
 
 namespace {

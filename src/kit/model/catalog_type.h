@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -87,18 +88,18 @@ class CatalogType {
 
   std::int64_t rawValue() const { return rawValue_; }
   std::optional<CatalogTypeID> id() const { return catalogTypeIDFromRawValue(rawValue_); }
-  const std::optional<std::string>& searchableExtension() const { return searchableExtension_; }
-  const std::optional<std::set<std::string>>& alternateExtensions() const { return alternateExtensions_; }
-  const std::string& shortName() const { return shortName_; }
-  const std::string& name() const { return name_; }
+  const std::optional<std::string>& searchableExtension() const { return fields().searchableExtension; }
+  const std::optional<std::set<std::string>>& alternateExtensions() const { return fields().alternateExtensions; }
+  const std::string& shortName() const { return fields().shortName; }
+  const std::string& name() const { return fields().name; }
   /// The localised search-type label.
-  const std::optional<std::string>& type() const { return type_; }
-  const std::optional<std::string>& UTTypeIdentifier() const { return UTTypeIdentifier_; }
-  const std::optional<std::string>& appName() const { return appName_; }
+  const std::optional<std::string>& type() const { return fields().type; }
+  const std::optional<std::string>& UTTypeIdentifier() const { return fields().UTTypeIdentifier; }
+  const std::optional<std::string>& appName() const { return fields().appName; }
   /// The record of the owning application; null when the kind has none or its record is not
   /// registered in this build.
   const CatalogApp* appType() const;
-  const std::optional<std::string>& key() const { return key_; }
+  const std::optional<std::string>& key() const { return fields().key; }
 
   /// Whether a file extension belongs to this kind: the searchable extension compared without case,
   /// then the alternates compared exactly.
@@ -155,18 +156,25 @@ class CatalogType {
   static const CatalogType& lightroomCloud();
 
  private:
+  // The texts, shared by every copy: a kind is copied into each adjustment group of each photo of
+  // a catalog, and it never changes once made.
+  struct Fields {
+    std::optional<std::string> searchableExtension;
+    std::optional<std::set<std::string>> alternateExtensions;
+    std::string shortName;
+    std::string name;
+    std::optional<std::string> type;
+    std::optional<std::string> UTTypeIdentifier;
+    std::optional<std::string> appName;
+    const CatalogApp* appType = nullptr;
+    // Full constants whose application record is registered by its own kind's folder.
+    bool resolvesAppType = false;
+    std::optional<std::string> key;
+  };
+  const Fields& fields() const;
+
   std::int64_t rawValue_ = 0;
-  std::optional<std::string> searchableExtension_;
-  std::optional<std::set<std::string>> alternateExtensions_;
-  std::string shortName_;
-  std::string name_;
-  std::optional<std::string> type_;
-  std::optional<std::string> UTTypeIdentifier_;
-  std::optional<std::string> appName_;
-  const CatalogApp* appType_ = nullptr;
-  // Full constants whose application record is registered by its own kind's folder.
-  bool resolvesAppType_ = false;
-  std::optional<std::string> key_;
+  std::shared_ptr<const Fields> fields_;
 
   friend struct CatalogTypeConstants;
 };

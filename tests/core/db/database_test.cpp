@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/db/deferred_indexes.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::core::db {
@@ -179,6 +180,68 @@ TEST(DatabaseTransactions, SavepointRollbackLeavesNoRowsAndNestedSavepointsUnwin
   }  // rolled back
   EXPECT_EQ(count(), 2);
   EXPECT_FALSE(database.isInsideTransaction());
+}
+
+TEST(DatabaseTransactions, SavepointsReuseTheirStatementsAtEveryDepth) {
+  Database database = Database::inMemory();
+  database.execute("CREATE TABLE t (x INTEGER)");
+  const auto oneRound = [](Database& db, int x) {
+    db.inSavepoint([&](Database& outer) {
+      outer.execute("INSERT INTO t VALUES (?)", {x});
+      // A failed inner savepoint undoes only its own row, also beside an explicitly named one.
+      Savepoint named(outer, "named");
+      EXPECT_THROW(outer.inSavepoint([&](Database& inner) {
+        inner.execute("INSERT INTO t VALUES (?)", {-x});
+        throw std::runtime_error("inner failed");
+      }),
+                   std::runtime_error);
+      named.release();
+    });
+  };
+  database.inTransaction([&](Database& db) {
+    oneRound(db, 1);
+    const auto prepared = db.cachePreparedCount();
+    for (int x = 2; x <= 500; ++x) oneRound(db, x);
+    EXPECT_EQ(db.cachePreparedCount(), prepared) << "a savepoint statement is prepared once per depth";
+  });
+  EXPECT_EQ(database.fetchValue<int>("SELECT count(*) FROM t"), 500);
+  EXPECT_EQ(database.fetchValue<int>("SELECT min(x) FROM t"), 1);
+  EXPECT_FALSE(database.isInsideTransaction());
+}
+
+TEST(DatabaseDeferredIndexes, OrdinaryIndexesComeBackAsTheyWereAndUniqueOnesStay) {
+  Database database = Database::inMemory();
+  database.execute(
+      "CREATE TABLE t (id INTEGER PRIMARY KEY, g UNIQUE, a, b);"
+      "CREATE INDEX t_a ON t( a );"
+      "CREATE UNIQUE INDEX t_b ON t (b);"
+      "CREATE INDEX t_ab ON t(a, b) WHERE a > 0;"
+      "CREATE TABLE other (x); CREATE INDEX other_x ON other(x);");
+  const auto schema = [&] {
+    std::vector<std::string> entries;
+    for (const auto& row : database.fetchAll("SELECT name, coalesce(sql, '') FROM sqlite_master ORDER BY name"))
+      entries.push_back(row.require<std::string>(0) + ": " + row.require<std::string>(1));
+    return entries;
+  };
+  const auto before = schema();
+
+  auto deferred = DeferredIndexes::drop(database, {"t", "missing"});
+  EXPECT_EQ(deferred.names(), (std::vector<std::string>{"t_a", "t_ab"}));
+  EXPECT_FALSE(database.fetchOne("SELECT 1 FROM sqlite_master WHERE name IN ('t_a', 't_ab')"));
+  database.execute("INSERT INTO t (g, a, b) VALUES (1, 1, 1)");
+  EXPECT_THROW(database.execute("INSERT INTO t (g, a, b) VALUES (2, 2, 1)"), DatabaseError)
+      << "a unique index keeps its constraint while the others are away";
+
+  database.inTransaction([&](Database& db) { deferred.restore(db); });
+  EXPECT_EQ(schema(), before) << "same names and SQL text";
+  EXPECT_TRUE(deferred.empty());
+  deferred.restore(database);  // the second time does nothing
+  EXPECT_EQ(schema(), before);
+
+  auto kept = DeferredIndexes::drop(database, {"t", "other"}, {"t_a"});
+  EXPECT_EQ(kept.names(), (std::vector<std::string>{"t_ab", "other_x"})) << "an index asked for stays";
+  kept.restore(database);
+  EXPECT_EQ(schema(), before);
 }
 
 TEST(DatabaseBackup, CopyIsConsistentAndIncludesWalContent) {

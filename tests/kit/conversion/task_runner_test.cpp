@@ -251,6 +251,46 @@ TEST(TaskRunner, FailingPostAndPostFileTasksLeaveNoRows) {
   }
 }
 
+// Writes the same guarded name twice: the conflict clause makes SQLite roll back the whole transaction.
+class ConflictRollbackTask : public SQLiteDatabaseCoordinatorTask {
+ public:
+  std::string description() const override { return "ConflictRollbackTask"; }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
+    db.execute("INSERT INTO guardedItems (name) VALUES ('once')");
+    db.execute("INSERT INTO guardedItems (name) VALUES ('once')");
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 1, 0, 0));
+  }
+};
+
+TEST(TaskRunner, PostTasksAfterSQLiteEndsTheChunksTransactionRunInANewOne) {
+  for (const auto type : {CoordinatorTaskType::postTask, CoordinatorTaskType::postFileTask}) {
+    Harness h;
+    // Two chunks; the rollback comes in the first, after 20 written tasks.
+    h.tasks([&](ConversionCoordinator& c) {
+      for (int i = 0; i < 60; ++i) {
+        if (i == 20) c.addTask(std::make_shared<ConflictRollbackTask>(), type);
+        c.addTask(std::make_shared<InsertTask>(h.log, "p" + std::to_string(i)), type);
+      }
+    });
+    const ExportRecord record = testing::runExport(*h.coordinator);
+    ASSERT_TRUE(record.result);
+    std::vector<std::string> expectedRows, expectedIssues{"ConflictRollbackTask"};
+    for (int i = 0; i < 60; ++i)
+      (i < 20 ? expectedIssues : expectedRows).push_back((i < 20 ? "InsertTask p" : "p") + std::to_string(i));
+    auto rows = h.rows();
+    std::sort(rows.begin(), rows.end());
+    std::sort(expectedRows.begin(), expectedRows.end());
+    EXPECT_EQ(rows, expectedRows) << "the tasks after the loss are written, and in both chunks";
+    EXPECT_TRUE(testing::tableNames(h.database(), "guardedItems").empty());
+    auto issues = issueNames(*record.result);
+    std::sort(issues.begin(), issues.end());
+    std::sort(expectedIssues.begin(), expectedIssues.end());
+    EXPECT_EQ(issues, expectedIssues) << "every task whose rows were lost is an issue, and no sequence failed";
+    EXPECT_EQ(record.result->masterCount().actual, 40) << "only the tasks whose rows were committed count";
+    EXPECT_EQ(h.log.names.size(), 60u);
+  }
+}
+
 TEST(TaskRunner, FollowUpsRunInTheSecondDatabaseAndFailTogether) {
   Harness h;
   const fs::path secondary = h.folder / "migration.sqlite";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numeric>
 
 #include "core/util/cancellation.h"
@@ -11,6 +12,7 @@
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_signature.h"
+#include "support/kit/engine/blank_definitions.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -24,6 +26,13 @@ using tests::LightroomImageSpec;
 constexpr const char* kCollection = "com.adobe.ag.library.collection";
 constexpr const char* kGroup = "com.adobe.ag.library.group";
 constexpr const char* kSmart = "com.adobe.ag.library.smart_collection";
+
+// A version of some other catalog kind.
+class ForeignVersion final : public testing::BlankVersion {
+ public:
+  std::string uuid() const override { return "FOREIGN"; }
+  std::string masterUuid() const override { return "FOREIGN"; }
+};
 
 // One catalog with a bit of everything the reader reads.
 class LightroomCatalogTest : public ::testing::Test {
@@ -332,6 +341,15 @@ TEST_F(LightroomCatalogTest, FacesForEachOrientation) {
   EXPECT_NE(regionM2->description().find("rect=(0.250, 0.500, 0.250, 0.125)"), std::string::npos);
   EXPECT_EQ(reader->detectedFaces(people[0]).size(), 2u);
   EXPECT_EQ(reader->detectedFaceUuids(*asLightroom(reader->version("M2"))), std::vector<std::string>{"KW-ALICE"});
+  // A version of another kind is the caller's mistake, not a catalog that cannot be read.
+  ForeignVersion foreign;
+  try {
+    reader->detectedFaceUuids(foreign);
+    FAIL();
+  } catch (const CatalogAPIError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogAPIError::Case::unexpectedObjectPassedToCatalogAPI);
+  }
+  EXPECT_TRUE(reader->detectedFaces(static_cast<const VersionDefinition&>(foreign)).empty());
 
   for (const auto& [code, expected] : std::vector<std::pair<std::string, core::CGRect>>{
            {"CD", {0.5, 0.375, 0.25, 0.125}}, {"DA", {0.5, 0.5, 0.125, 0.25}}}) {
@@ -554,6 +572,87 @@ TEST(LightroomCatalogFile, NotADatabaseIsAClearError) {
   } catch (const CatalogError& error) {
     EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotLoad);
     EXPECT_NE(std::string(error.what()).find("Broken.lrcat"), std::string::npos);
+  }
+}
+
+// Three masters on an offline disk, each with develop settings, then damaged by `damage`.
+std::shared_ptr<LightroomCatalogHelper> damagedCatalog(const tests::TemporaryFolder& folder,
+                                                       const std::function<void(LightroomFixture&)>& damage) {
+  const auto path = folder.file("Damaged.lrcat");
+  {
+    LightroomFixture f(path);
+    const auto root = f.addRootFolder("/Volumes/Offline Disk/", "Offline Disk");
+    const auto dir = f.addFolder(root, "");
+    for (const auto* uuid : {"M1", "M2", "M3"}) {
+      f.addDevelopSettings(f.addMaster(uuid, dir, uuid), LightroomFixture::developText("Exposure2012 = 0.5"));
+    }
+    damage(f);
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(path, {});
+  reader->load(CatalogLoadingHint::failable);
+  return reader;
+}
+
+TEST(LightroomDamagedCatalog, DevelopRowThatCannotBeReadLeavesOnlyThatVersionUnedited) {
+  tests::TemporaryFolder folder;
+  // A blob where a truth value is read, in the develop row of M2 only.
+  const auto reader = damagedCatalog(folder, [](LightroomFixture& f) {
+    f.db().execute(
+        "UPDATE Adobe_imageDevelopSettings SET grayscale = X'01' WHERE image = (SELECT id_local FROM Adobe_images "
+        "WHERE id_global = 'M2')");
+  });
+  const auto versions = reader->versions(nullptr);
+  ASSERT_EQ(versions.size(), 3u);
+  const auto stackOf = [&](const std::string& uuid) {
+    return std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version(uuid))->_adjustments;
+  };
+  ASSERT_TRUE(stackOf("M1") && stackOf("M3") && stackOf("M2"));
+  EXPECT_FALSE(stackOf("M1")->decodingError);
+  EXPECT_FALSE(stackOf("M3")->decodingError);
+  ASSERT_TRUE(stackOf("M2")->decodingError);
+  EXPECT_NE(stackOf("M2")->decodingError->find("grayscale"), std::string::npos);
+  const auto issues = reader->readingIssues();
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues[0].objectId, "M2");
+  EXPECT_EQ(issues[0].kind, LightroomReadingIssue::Kind::undecodableDevelopSettings);
+  // One master's versions, looked up on their own, read the same way.
+  const auto alone = reader->incrementalVersions(*reader->master("M2"));
+  ASSERT_TRUE(alone && alone->size() == 1u);
+  const auto* version = dynamic_cast<const LightroomVersionDefinition*>(alone->front().get());
+  ASSERT_TRUE(version && version->_adjustments && version->_adjustments->decodingError);
+}
+
+TEST(LightroomDamagedCatalog, PassThatCannotGoOnIsAnErrorAndNotCached) {
+  struct Case {
+    const char* damage;
+    bool mastersFail;  // else only the versions fail
+  };
+  for (const auto& c : std::vector<Case>{
+           {"DROP TABLE AgLibraryImportImage", true},
+           {"ALTER TABLE Adobe_AdditionalMetadata DROP COLUMN lastSynchronizedTimestamp", false},
+       }) {
+    SCOPED_TRACE(c.damage);
+    tests::TemporaryFolder folder;
+    const auto reader = damagedCatalog(folder, [&](LightroomFixture& f) { f.db().execute(c.damage); });
+    const auto expectFailure = [](const auto& read, CatalogError::Case expected) {
+      try {
+        read();
+        FAIL() << "the reading did not fail";
+      } catch (const CatalogError& error) {
+        EXPECT_EQ(error.errorCase(), expected);
+        EXPECT_NE(std::string(error.what()).find("Damaged"), std::string::npos);
+      }
+    };
+    if (c.mastersFail) {
+      expectFailure([&] { reader->masters(nullptr); }, CatalogError::Case::cannotAccessMaster);
+      // Nothing partial was kept: the next reading tries again, and fails again.
+      expectFailure([&] { reader->master("M1"); }, CatalogError::Case::cannotAccessMaster);
+    } else {
+      EXPECT_EQ(reader->masters(nullptr).size(), 3u);
+      expectFailure([&] { reader->versions(nullptr); }, CatalogError::Case::cannotAccessVersion);
+      EXPECT_FALSE(reader->hasVersion("M1"));
+    }
   }
 }
 

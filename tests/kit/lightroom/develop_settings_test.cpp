@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <nlohmann/json.hpp>
+
 #include "kit/lightroom/lightroom_records.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 
@@ -197,6 +200,46 @@ TEST(LightroomCurves, EdgeCasesOfExtraction) {
                    "ToneCurvePV2012");
   ASSERT_TRUE(later.has_value());
   EXPECT_DOUBLE_EQ((*later)[0]->y(), 20.0 / 255.0);
+}
+
+// The point list is read as the JSON array of whole numbers it would be: the JSON parser itself
+// says which lists read, and to what.
+TEST(LightroomCurves, PointListsReadAsTheirJsonArray) {
+  const auto viaJson = [](const std::string& list) -> std::optional<std::vector<std::int64_t>> {
+    try {
+      const auto array = nlohmann::json::parse("[ " + list + " ]");
+      std::vector<std::int64_t> numbers;
+      for (const auto& value : array) {
+        if (!value.is_number_integer() ||
+            (value.is_number_unsigned() &&
+             value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
+          return std::nullopt;
+        }
+        numbers.push_back(value.get<std::int64_t>());
+      }
+      return numbers;
+    } catch (const nlohmann::json::exception&) {
+      return std::nullopt;
+    }
+  };
+  for (const std::string list :
+       {"0,\n0,\n255,\n255", "", "  \n ", "0,0", "0 , 255", "00,1", "0,01", "1,,2", "1,", ",1", "1 2", "R,1",
+        "1,R", "\f0,0", "0,0\v", "\r\n0,\r\n0\t", "9223372036854775807,1", "9223372036854775808,1",
+        "18446744073709551615,1", "18446744073709551616,1", "99999999999999999999999,0", "0,\n0,\n255"}) {
+    SCOPED_TRACE("list [" + list + "]");
+    const auto expected = viaJson(list);
+    const auto curve = extractCurve("ToneCurvePV2012 = { " + list + " }", "ToneCurvePV2012");
+    if (!expected || expected->size() % 2 != 0) {
+      EXPECT_FALSE(curve.has_value());
+      continue;
+    }
+    ASSERT_TRUE(curve.has_value());
+    ASSERT_EQ(curve->size(), expected->size() / 2);
+    for (std::size_t k = 0; k < curve->size(); ++k) {
+      EXPECT_DOUBLE_EQ((*curve)[k]->x(), static_cast<double>((*expected)[2 * k]) / 255.0);
+      EXPECT_DOUBLE_EQ((*curve)[k]->y(), static_cast<double>((*expected)[2 * k + 1]) / 255.0);
+    }
+  }
 }
 
 TEST(LightroomCurves, WriterSkipsRepeatedAndOutOfRangePoints) {

@@ -166,6 +166,12 @@ TEST_F(LightroomExportEdgeTest, CancelledWhileTheTasksRunEndsWithTheEndStateThen
   EXPECT_FALSE(run.completed);
   ASSERT_FALSE(run.states.empty());
   EXPECT_EQ(run.states.back().mainProgress, 1.0);
+  // The incomplete catalog left behind has its indexes, triggers and journal back all the same.
+  std::vector<std::string> schemaProblems;
+  for (const auto& problem : testing::lightroomCatalogProblems(catalogPath()))
+    if (problem.starts_with("index ") || problem.starts_with("trigger ") || problem.starts_with("journal "))
+      schemaProblems.push_back(problem);
+  EXPECT_EQ(schemaProblems, std::vector<std::string>{});
 }
 
 TEST_F(LightroomExportEdgeTest, UsageNotesStoreProviderAndCounterFollowTheOptions) {

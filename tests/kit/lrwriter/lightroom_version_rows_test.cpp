@@ -82,7 +82,8 @@ class LightroomVersionRowsTest : public ::testing::Test {
   // The root folder, library folder and file row of the master.
   GenericEntity fileRow() {
     const auto folder = bench->declareRootFolder("/Volumes/Disk/Photos");
-    const auto file = bench->creator->entityGenerator()->makeEntity("MasterFile" + std::to_string(folder.id_local) + "img_1.jpg");
+    const auto file =
+        bench->creator->entityGenerator()->makeEntity("MasterFile" + std::to_string(folder.id_local) + "img_1.jpg");
     LRLibraryFileCreationTask fileTask(file, "IMG_1.JPG", folder.id_local);
     bench->run(fileTask);
     return file;
@@ -319,11 +320,12 @@ TEST_F(LightroomVersionRowsTest, HarvestedRowsInternEachTableApart) {
   start();
   const auto file = fileRow();
   using Category = ConversionCoordinatorCategory;
-  bench->coordinator->setData(container("Paris", "Paris", "Canon EOS 5D Mark II"), dataKey(Category::Meta, "V1"));
-  bench->coordinator->setData(container(std::nullopt, std::nullopt, "Canon EOS 5D Mark II"),
+  // What the version XMP step stores: the values of each container, null for a version without one.
+  bench->coordinator->setData(LRHarvestedValues::of(container("Paris", "Paris", "Canon EOS 5D Mark II")),
+                              dataKey(Category::Meta, "V1"));
+  bench->coordinator->setData(LRHarvestedValues::of(container(std::nullopt, std::nullopt, "Canon EOS 5D Mark II")),
                               dataKey(Category::Meta, "V2"));
-  // The version XMP step stores a null container for a version it could build none for.
-  bench->coordinator->setData(std::shared_ptr<MetaContainer>(), dataKey(Category::Meta, "V3"));
+  bench->coordinator->setData(std::shared_ptr<const LRHarvestedValues>(), dataKey(Category::Meta, "V3"));
   for (const auto& [uuid, isMaster] : {std::pair{"V1", true}, {"V2", false}, {"V3", false}})
     bench->coordinator->addTask(std::make_shared<LRVirtualCopyCreationTask>(masterId, "M1", uuid, isMaster, file),
                                 CoordinatorTaskType::coreTask);
@@ -365,6 +367,42 @@ TEST_F(LightroomVersionRowsTest, HarvestedRowsInternEachTableApart) {
   EXPECT_EQ(exif->get<std::int64_t>(7), -1);
   EXPECT_EQ(exif->get<std::int64_t>(8), 0);
   EXPECT_EQ(bench->value<std::int64_t>("SELECT rating FROM Adobe_images WHERE id_global = 'V1'"), 3);
+  EXPECT_EQ(bench->problems(), std::vector<std::string>{});
+}
+
+// The last reader of a version's stored values and packet takes them out; any other leaves them for
+// the preview rows that follow. Both write the same rows.
+TEST_F(LightroomVersionRowsTest, TheLastReaderReleasesTheStoredValuesAndPacket) {
+  auto second = std::make_shared<FixtureVersion>();
+  second->id = "V2";
+  second->masterVersion = false;
+  extraVersions = {second};
+  start();
+  const auto file = fileRow();
+  using Category = ConversionCoordinatorCategory;
+  const core::db::Blob packet = lightroomXMPBlob(std::string("<x:xmpmeta>stored</x:xmpmeta>"));
+  for (const char* uuid : {"V1", "V2"}) {
+    bench->coordinator->setData(LRHarvestedValues::of(container("Paris", "Paris", "Canon EOS 5D Mark II")),
+                                dataKey(Category::Meta, uuid));
+    bench->coordinator->setData(packet, dataKey(Category::XMP, uuid));
+  }
+  for (const auto& [uuid, releases] : {std::pair{"V1", true}, {"V2", false}}) {
+    auto task = std::make_shared<LRVirtualCopyCreationTask>(masterId, "M1", uuid, std::string(uuid) == "V1", file);
+    task->releasesStoredMetadata = releases;
+    bench->coordinator->addTask(task, CoordinatorTaskType::coreTask);
+  }
+  const auto result = bench->runAll();
+  EXPECT_EQ(result.issueTexts(CatalogCreatorIssueCategory::taskError, true), std::vector<std::string>{});
+  for (const auto& [uuid, kept] : {std::pair{"V1", false}, {"V2", true}}) {
+    EXPECT_EQ(bench->coordinator->data(dataKey(Category::Meta, uuid)).has_value(), kept) << uuid;
+    EXPECT_EQ(bench->coordinator->data(dataKey(Category::XMP, uuid)).has_value(), kept) << uuid;
+    const auto image = bench->value<std::int64_t>("SELECT id_local FROM Adobe_images WHERE id_global = ?", {uuid});
+    ASSERT_TRUE(image) << uuid;
+    EXPECT_EQ(bench->value<core::db::Blob>("SELECT xmp FROM Adobe_AdditionalMetadata WHERE image = ?", {*image}),
+              packet)
+        << uuid;
+    EXPECT_EQ(bench->count("AgHarvestedIptcMetadata WHERE image = " + std::to_string(*image)), 1) << uuid;
+  }
   EXPECT_EQ(bench->problems(), std::vector<std::string>{});
 }
 

@@ -7,8 +7,10 @@
 
 #include "kit/conversion/catalog_creator.h"
 #include "kit/lightroom/tasks/lr_master_xmp_file_creation_task.h"
+#include "kit/lightroom/tasks/lr_version_metadata_rows.h"
 #include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
 #include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/lrwriter/lr_task_fixture.h"
 
@@ -114,16 +116,22 @@ TEST(LightroomVersionXmpTask, LeavesTheContainerAndTheCompactPacket) {
   const auto result = bench->runAll();
   EXPECT_EQ(result.issueCategoryCount(), 0u);
 
-  const auto container = lightroomVersionMetaContainer(*bench->coordinator, "V1");
-  ASSERT_TRUE(container && *container);
+  const auto values = lightroomVersionHarvestedValues(*bench->coordinator, "V1");
+  ASSERT_TRUE(values && *values);
   const auto xmp = lightroomVersionCompactXMP(*bench->coordinator, "V1");
   ASSERT_TRUE(xmp);
   EXPECT_EQ(xmp->find_first_of("\n\t"), std::string::npos);
   EXPECT_NE(xmp->find("the master version"), std::string::npos);
-  EXPECT_EQ(*xmp, (*container)->buildXMPString(true));
+  const auto container =
+      MetaUtilities::makeMetaContainer(*bench->coordinator->version("V1"), false, std::nullopt, std::nullopt);
+  ASSERT_TRUE(container);
+  EXPECT_EQ(*xmp, container->buildXMPString(true));
+  EXPECT_EQ((*values)->rating, container->rating);
+  EXPECT_EQ((*values)->hasIptc, container->iptc.has_value());
+  EXPECT_EQ((*values)->hasExif, container->exif.has_value());
 
   // No metadata: an empty container entry and no packet.
-  const auto none = lightroomVersionMetaContainer(*bench->coordinator, "V3");
+  const auto none = lightroomVersionHarvestedValues(*bench->coordinator, "V3");
   ASSERT_TRUE(none);
   EXPECT_EQ(*none, nullptr);
   EXPECT_EQ(lightroomVersionCompactXMP(*bench->coordinator, "V3"), std::nullopt);
@@ -137,7 +145,7 @@ TEST(LightroomVersionXmpTask, LeavesTheContainerAndTheCompactPacket) {
     EXPECT_EQ(error.which(), CatalogCreatorError::Case::cannotCreateXMP);
     EXPECT_EQ(error.reason(), "versionDefinition cannot be retrieved from V9");
   }
-  EXPECT_EQ(lightroomVersionMetaContainer(*bench->coordinator, "V9"), std::nullopt);
+  EXPECT_EQ(lightroomVersionHarvestedValues(*bench->coordinator, "V9"), std::nullopt);
 }
 
 }  // namespace

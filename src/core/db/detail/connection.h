@@ -21,6 +21,8 @@ struct Connection {
   std::string path;  // as given by the caller; empty for an in-memory database
   Configuration configuration;
   int savepointCounter = 0;
+  // Savepoints opened by guards without a name and not yet ended: their names go by depth.
+  int openSavepoints = 0;
 
   std::mutex cacheMutex;
   // Prepared statements that are not in use, by SQL text.

@@ -40,6 +40,11 @@ GenericEntity AdobeLREntityGenerator::makeEntity(const std::string& reference,
   return entity;
 }
 
+GenericEntity AdobeLREntityGenerator::makeUnlistedEntity(const std::string& reference) {
+  std::unique_lock lock(mutex_);
+  return GenericEntity(increment(), lightroomNewUUIDText(), reference, std::nullopt, std::nullopt);
+}
+
 std::optional<GenericEntity> AdobeLREntityGenerator::makeEntity(const std::string& reference,
                                                                 const std::optional<std::string>& category,
                                                                 const std::optional<std::string>& /*data*/) {

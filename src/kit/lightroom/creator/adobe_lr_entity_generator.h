@@ -27,6 +27,9 @@ class AdobeLREntityGenerator final : public CatalogEntityGenerator {
   /// A new entity stored under its key (replacing one stored under the same key).
   GenericEntity makeEntity(const std::string& reference, const std::optional<std::string>& category);
   GenericEntity makeEntity(const std::string& reference) { return makeEntity(reference, std::nullopt); }
+  /// A new entity that is not kept, for a row no later lookup asks for (one of the many rows of
+  /// every version): the generator's memory then grows with the catalog's objects, not its rows.
+  GenericEntity makeUnlistedEntity(const std::string& reference);
   /// The entity stored under the key, or none.
   std::optional<GenericEntity> entity(const std::string& reference, const std::optional<std::string>& category) const;
 

@@ -1,6 +1,8 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -42,6 +44,68 @@ bool pathExists(const fs::path& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
 }
+
+// The export commits every few tasks, each task in a savepoint. The savepoints' journals stay in
+// memory instead of a temporary file. With the ordinary indexes set aside the pages in use are few:
+// a larger cache only adds to the peak memory, not to the speed.
+core::db::Configuration exportConfiguration() {
+  core::db::Configuration configuration;
+  configuration.prepareDatabase.push_back([](core::db::Database& db) {
+    db.execute("PRAGMA synchronous = NORMAL");
+    db.execute("PRAGMA temp_store = MEMORY");
+    db.execute("PRAGMA cache_size = -32768");
+    db.execute("PRAGMA wal_autocheckpoint = 16384");
+  });
+  return configuration;
+}
+
+// A new catalog no one else has open is written without the write-ahead log: each page goes to
+// the file once instead of to the log and again at every checkpoint, and nothing is synced until
+// the end. Its rollback journal stays in memory, so savepoints still undo a failed task. A catalog
+// cut short this way is incomplete anyway. True when the journal was switched.
+bool enterBulkJournal(core::db::Database& db) {
+  const auto mode = db.fetchValue<std::string>("PRAGMA journal_mode = MEMORY");
+  if (mode != "memory") return false;
+  db.execute("PRAGMA synchronous = OFF");
+  return true;
+}
+
+// Back to the write-ahead log Lightroom keeps its catalogs in, with everything on disk: every
+// page was handed to the system at its commit, so one sync of the file covers them all.
+void leaveBulkJournal(core::db::Database& db) {
+  db.execute("PRAGMA synchronous = NORMAL");
+  db.enableWriteAheadLog();
+  const int fd = ::open(db.path().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    const int code = errno;
+    if (fd >= 0) ::close(fd);
+    throw std::system_error(code, std::generic_category(), "Cannot write the catalog " + db.path() + " to disk");
+  }
+  ::close(fd);
+}
+
+// The tables that take rows for every version. Their ordinary indexes serve Lightroom's own
+// queries, so they are built once at the end instead of row by row; the few the export itself
+// reads through stay.
+const std::vector<std::string> kBulkTables = {
+    "Adobe_images",
+    "Adobe_imageDevelopSettings",
+    "Adobe_imageDevelopBeforeSettings",
+    "Adobe_AdditionalMetadata",
+    "Adobe_imageProperties",
+    "Adobe_libraryImageFaceProcessHistory",
+    "AgSourceColorProfileConstants",
+    "AgMetadataSearchIndex",
+    "AgLibraryIPTC",
+    "AgLibraryFile",
+    "AgLibraryCollectionImage",
+    "AgLibraryKeywordImage",
+    "AgHarvestedDNGMetadata",
+    "AgHarvestedIptcMetadata",
+    "AgHarvestedExifMetadata",
+};
+// The keyword links of an image are read back while its keywords are written.
+const std::vector<std::string> kLiveIndexes = {"index_AgLibraryKeywordImage_image"};
 
 }  // namespace
 
@@ -100,12 +164,37 @@ LightroomCatalogCreator::LightroomCatalogCreator(LightroomCatalogCreatorOptions 
 
 LightroomCatalogCreator::~LightroomCatalogCreator() {
   // The output database closes first, before anything it might still refer to.
+  try {
+    close();
+  } catch (const std::exception& e) {
+    logLine(platform::LogLevel::error, "Cannot complete the output catalog: " + errorText(e), "close()");
+  }
   _databaseQueueWrite.reset();
 }
 
 std::unique_ptr<CatalogCreatorOptions> LightroomCatalogCreator::options() const { return _options.clone(); }
 
-void LightroomCatalogCreator::close() { _databaseQueueWrite.reset(); }
+void LightroomCatalogCreator::close() {
+  if (!_databaseQueueWrite) return;
+  const auto queue = std::move(_databaseQueueWrite);
+  _databaseQueueWrite.reset();
+  // A catalog is only whole with all its indexes and its usual journal, whatever the export left behind.
+  std::exception_ptr failure;
+  try {
+    if (!_deferredIndexes.empty()) queue->write([&](core::db::Database& db) { _deferredIndexes.restore(db); });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (_bulkJournal) {
+    _bulkJournal = false;
+    try {
+      queue->writeWithoutTransaction([](core::db::Database& db) { leaveBulkJournal(db); });
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
 
 void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>& made) {
   static constexpr const char* kOperation = "_prepareTemplatesAndPaths()";
@@ -314,31 +403,16 @@ void LightroomCatalogCreator::prepare() {
   _databaseQueueWrite.reset();
 }
 
-namespace {
-
-// The export commits every few tasks, each task in a savepoint. With the write-ahead log, NORMAL
-// synchronisation syncs at checkpoints instead of at each commit and still never corrupts the
-// catalog; the savepoints' journals stay in memory instead of a temporary file; a larger page cache
-// and fewer checkpoints keep the indexes of random identifiers from being read and written back over
-// and over.
-core::db::Configuration exportConfiguration() {
-  core::db::Configuration configuration;
-  configuration.prepareDatabase.push_back([](core::db::Database& db) {
-    db.execute("PRAGMA synchronous = NORMAL");
-    db.execute("PRAGMA temp_store = MEMORY");
-    db.execute("PRAGMA cache_size = -131072");
-    db.execute("PRAGMA wal_autocheckpoint = 16384");
-  });
-  return configuration;
-}
-
-}  // namespace
-
 CreatorDatabases LightroomCatalogCreator::openDatabases() {
   if (!_databaseURL) return {};
   if (!_databaseQueueWrite) {
     try {
-      _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, exportConfiguration());
+      auto queue = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, exportConfiguration());
+      queue->writeWithoutTransaction([&](core::db::Database& db) { _bulkJournal = enterBulkJournal(db); });
+      queue->write([&](core::db::Database& db) {
+        _deferredIndexes = core::db::DeferredIndexes::drop(db, kBulkTables, kLiveIndexes);
+      });
+      _databaseQueueWrite = std::move(queue);
     } catch (const std::exception& e) {
       logLine(platform::LogLevel::error, "Unexpected error while opening the output database: " + errorText(e),
               "openDatabases()");

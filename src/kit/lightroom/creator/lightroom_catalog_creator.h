@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/db/deferred_indexes.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/coordinator_task.h"
@@ -108,7 +109,7 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   std::optional<std::string> outputCatalogURL() const override { return _databaseURL; }
 
   /// The output database, opened at the first call and kept; none without a catalog or when it cannot
-  /// be opened.
+  /// be opened. Until close() the ordinary indexes of the per-version tables are set aside.
   CreatorDatabases openDatabases() override;
   void closeDatabases() override { close(); }
   const CreatorProgressStep& fileOperationsStep() const override {
@@ -186,6 +187,10 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   std::optional<std::string> _previewFolderURL;
   std::optional<std::string> _videoFolderURL;
   std::shared_ptr<core::db::DatabaseQueue> _databaseQueueWrite;
+  // The ordinary indexes of the tables every version writes to, made again when the output closes.
+  core::db::DeferredIndexes _deferredIndexes;
+  // Whether the output is written with an in-memory journal until it closes.
+  bool _bulkJournal = false;
   bool _isPrepared = false;
   std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
   LightroomCatalogCreatorOptions _options;

@@ -33,6 +33,7 @@
 #include "kit/lightroom/tasks/lr_task_support.h"
 #include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
 #include "kit/lightroom/tasks/lr_version_keywords_tasks.h"
+#include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
 #include "kit/model/version_preview.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/signposts/signposts.h"
@@ -579,8 +580,10 @@ struct ExportRun {
             [&] { return "Importing version " + version->description() + " for master " + master->uuid(); });
         const std::string versionUuid = version->uuid();
         pre(lightroom_export_tasks::versionXMPCompute(versionUuid));
-        core(lightroom_export_tasks::virtualCopyCreation(masterId, version->masterUuid(), versionUuid,
-                                                         versionUuid == originalUuid, *fileEntity));
+        auto rowsTask = lightroom_export_tasks::virtualCopyCreation(masterId, version->masterUuid(), versionUuid,
+                                                                    versionUuid == originalUuid, *fileEntity);
+        auto* versionRows = dynamic_cast<LRVirtualCopyCreationTask*>(rowsTask.get());
+        core(std::move(rowsTask));
         importCollection->addVersionUuid(versionUuid);
 
         AdjustmentConversionQuality quality = AdjustmentConversionQuality::exact;
@@ -625,7 +628,11 @@ struct ExportRun {
             wantsPreview = true;
             break;
         }
-        if (!wantsPreview) continue;
+        if (!wantsPreview) {
+          // No preview row reads the version's stored metadata after its own rows.
+          if (versionRows) versionRows->releasesStoredMetadata = true;
+          continue;
+        }
         importPreview(*master, *version, readerPreviews, previewHelper.get(), previewRoot, masterObject);
       }
     }

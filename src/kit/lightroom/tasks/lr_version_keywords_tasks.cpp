@@ -63,9 +63,21 @@ void link(core::db::Database& db, AdobeLREntityGenerator& generator, std::int64_
 
 }  // namespace
 
+namespace {
+
+std::vector<LRVirtualCopyKeywordsCreationTask::KeywordReference> references(std::vector<CatalogKeyword> list) {
+  std::vector<LRVirtualCopyKeywordsCreationTask::KeywordReference> result;
+  result.reserve(list.size());
+  for (auto& keyword : list)
+    result.push_back({keyword.id, std::move(keyword._uuid), keyword.parent, std::move(keyword.name)});
+  return result;
+}
+
+}  // namespace
+
 LRVirtualCopyKeywordsCreationTask::LRVirtualCopyKeywordsCreationTask(std::vector<CatalogKeyword> list,
                                                                      std::string version)
-    : keywords(std::move(list)), versionUuid(std::move(version)) {}
+    : keywords(references(std::move(list))), versionUuid(std::move(version)) {}
 
 std::unique_ptr<TaskResult> LRVirtualCopyKeywordsCreationTask::run(core::db::Database& db,
                                                                    CoordinatorTaskContext& context,
@@ -77,7 +89,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyKeywordsCreationTask::run(core::db::Dat
     std::vector<std::int64_t> tags;
     for (const auto& keyword : keywords) {
       // The uuid the keyword was registered under, else the one written first for its duplicate key.
-      std::optional<std::int64_t> tag = integer(coordinator.object(keyword._uuid));
+      std::optional<std::int64_t> tag = integer(coordinator.object(keyword.uuid));
       if (!tag) {
         if (const auto first = coordinator.data(keywordDedupKey(keyword.parent, keyword.name))) {
           if (const auto* uuid = std::any_cast<std::string>(&*first)) tag = integer(coordinator.object(*uuid));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,14 @@ class LRVirtualCopyKeywordsCreationTask final : public SQLiteDatabaseCoordinator
     return "LRVirtualCopyKeywordsCreationTask for version " + versionUuid;
   }
 
-  const std::vector<CatalogKeyword> keywords;
+  /// What the task needs of a keyword to find its row; kept for every version until the task runs.
+  struct KeywordReference {
+    std::int64_t id = 0;
+    std::string uuid;
+    std::optional<std::int64_t> parent;
+    std::optional<std::string> name;
+  };
+  const std::vector<KeywordReference> keywords;
   const std::string versionUuid;
 };
 

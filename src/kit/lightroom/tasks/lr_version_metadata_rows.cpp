@@ -78,11 +78,12 @@ std::optional<double> finiteValue(std::optional<double> value) {
 LRImageRowEntities LRImageRowEntities::make(AdobeLREntityGenerator& generator, const std::string& rowUuid,
                                             bool withDevelopSettings) {
   LRImageRowEntities entities;
-  entities.imageProperties = generator.makeEntity("AdobeImageProperties_" + rowUuid);
-  entities.sourceColorProfile = generator.makeEntity("AgSourceColorProfileConstants_" + rowUuid);
-  entities.searchIndex = generator.makeEntity("AgMetadataSearchIndex_" + rowUuid);
-  entities.additionalMetadata = generator.makeEntity("AdobeAdditionalMetadata_" + rowUuid);
-  if (withDevelopSettings) entities.developSettings = generator.makeEntity("AdobeDevelopSettings_" + rowUuid);
+  // Nothing looks these rows up again.
+  entities.imageProperties = generator.makeUnlistedEntity("AdobeImageProperties_" + rowUuid);
+  entities.sourceColorProfile = generator.makeUnlistedEntity("AgSourceColorProfileConstants_" + rowUuid);
+  entities.searchIndex = generator.makeUnlistedEntity("AgMetadataSearchIndex_" + rowUuid);
+  entities.additionalMetadata = generator.makeUnlistedEntity("AdobeAdditionalMetadata_" + rowUuid);
+  if (withDevelopSettings) entities.developSettings = generator.makeUnlistedEntity("AdobeDevelopSettings_" + rowUuid);
   return entities;
 }
 
@@ -96,6 +97,50 @@ std::optional<std::int64_t> lightroomRating(const MetaContainer* container) {
   return container->rating;
 }
 
+std::optional<std::int64_t> lightroomRating(const LRHarvestedValues* values) {
+  if (!values || !values->rating || *values->rating < 1) return std::nullopt;
+  return values->rating;
+}
+
+LRHarvestedValues LRHarvestedValues::from(const MetaContainer& container) {
+  LRHarvestedValues values;
+  values.rating = container.rating;
+  if (container.iptc) {
+    const auto& iptc = *container.iptc;
+    values.hasIptc = true;
+    values.city = iptc.image.city;
+    values.country = iptc.image.country;
+    // Lightroom interns one creator text; the list is kept as its joined form.
+    values.creator = creatorText(iptc.contact);
+    values.jobIdentifier = iptc.status.jobIdentifier;
+    values.state = iptc.image.stateProvince;
+    values.location = iptc.image.location;
+    values.isoCountryCode = iptc.image.countryIsoCode;
+  }
+  if (container.exif) {
+    const auto& exif = *container.exif;
+    values.hasExif = true;
+    values.cameraModel = exif.photo.model;
+    values.cameraSerialNumber = exif.photo.serialNumber;
+    values.lens = exif.photo.lens;
+    values.captureDate = exif.captureDate();
+    values.aperture = exif.exposure.apertureValue();
+    values.focalLength = exif.photo.focalLength;
+    values.latitude = exif.gps.signedLatitude();
+    values.longitude = exif.gps.signedLongitude();
+    values.exposureTime = exif.exposure.exposureTime;
+    values.iso = exif.exposure.ISO;
+    values.flashFired = exif.flash.exifFired;
+    values.hasLocation = exif.hasLocation();
+  }
+  return values;
+}
+
+std::shared_ptr<const LRHarvestedValues> LRHarvestedValues::of(const std::shared_ptr<const MetaContainer>& container) {
+  if (!container) return nullptr;
+  return std::make_shared<const LRHarvestedValues>(from(*container));
+}
+
 std::string lightroomConversionSearchIndex(const ConversionCoordinator& coordinator) {
   return "/tConversion/t" + coordinator.sourceCatalogName() + "/t";
 }
@@ -105,12 +150,12 @@ core::db::Blob lightroomXMPBlob(const std::optional<std::string>& xmpText) {
   return MetaUtilities::compressedTextBlob(*xmpText).value_or(core::db::Blob{});
 }
 
-std::shared_ptr<const MetaContainer> lightroomMetaContainer(const ConversionCoordinator& coordinator,
-                                                            const std::string& versionUuid,
-                                                            const PhotoDefinition& definition) {
-  // The version XMP step leaves a null container for a version it could build none for.
-  if (const auto stored = lightroomVersionMetaContainer(coordinator, versionUuid); stored && *stored) return *stored;
-  return MetaUtilities::makeMetaContainer(definition, true, std::nullopt, std::nullopt);
+std::shared_ptr<const LRHarvestedValues> lightroomHarvestedValues(const ConversionCoordinator& coordinator,
+                                                                  const std::string& versionUuid,
+                                                                  const PhotoDefinition& definition) {
+  // The version XMP step leaves null values for a version it could build no container for.
+  if (const auto stored = lightroomVersionHarvestedValues(coordinator, versionUuid); stored && *stored) return *stored;
+  return LRHarvestedValues::of(MetaUtilities::makeMetaContainer(definition, true, std::nullopt, std::nullopt));
 }
 
 std::optional<std::string> lightroomStoredXMP(const ConversionCoordinator& coordinator,
@@ -135,10 +180,9 @@ void writeLightroomImageMetadataRows(core::db::Database& db, AdobeLREntityGenera
                                      const LRImageMetadata& metadata) {
   const std::int64_t image = metadata.imageId;
   const double timestamp = lightroomNow();
-  db.execute(kInsertAdditionalMetadata, {entities.additionalMetadata.id_local, entities.additionalMetadata.uuid, image,
-                                         metadata.isRaw ? 1 : 0,
-                                         metadata.xmpBlob ? *metadata.xmpBlob : lightroomXMPBlob(metadata.xmpText), 0,
-                                         timestamp});
+  db.execute(kInsertAdditionalMetadata,
+             {entities.additionalMetadata.id_local, entities.additionalMetadata.uuid, image, metadata.isRaw ? 1 : 0,
+              metadata.xmpBlob ? *metadata.xmpBlob : lightroomXMPBlob(metadata.xmpText), 0, timestamp});
   db.execute(kInsertImageProperties,
              {entities.imageProperties.id_local, entities.imageProperties.uuid, image, "properties = {\n}\n"});
   db.execute(kInsertSourceColorProfile, {entities.sourceColorProfile.id_local, image, "Untagged"});
@@ -146,35 +190,32 @@ void writeLightroomImageMetadataRows(core::db::Database& db, AdobeLREntityGenera
                                   lightroomConversionSearchIndex(coordinator), std::string()});
   db.execute(kInsertLibraryIPTC, {generator.nextLocalId(), metadata.caption, metadata.copyright, image});
   db.execute(kInsertHarvestedDNG, {generator.nextLocalId(), image, 0, 0, metadata.isDNG ? 1 : 0, 0, 0, 0});
-  if (metadata.container) writeLightroomHarvestedRows(db, generator, coordinator, image, *metadata.container);
+  if (metadata.harvested) writeLightroomHarvestedRows(db, generator, coordinator, image, *metadata.harvested);
 }
 
 void writeLightroomHarvestedRows(core::db::Database& db, AdobeLREntityGenerator& generator,
                                  ConversionCoordinator& coordinator, std::int64_t imageId,
-                                 const MetaContainer& container) {
-  if (container.iptc) {
-    const auto& iptc = *container.iptc;
+                                 const LRHarvestedValues& values) {
+  if (values.hasIptc) {
     const auto ref = [&](Table table, const std::optional<std::string>& value) {
       return interned(coordinator, generator, table, value, imageId);
     };
-    const auto city = ref(Table::IptcCity, iptc.image.city);
-    const auto country = ref(Table::IptcCountry, iptc.image.country);
-    // Lightroom interns one creator text; the list is kept as its joined form.
-    const auto creator = ref(Table::IptcCreator, creatorText(iptc.contact));
-    const auto job = ref(Table::IptcJobIdentifier, iptc.status.jobIdentifier);
-    const auto state = ref(Table::IptcState, iptc.image.stateProvince);
-    const auto location = ref(Table::IptcLocation, iptc.image.location);
-    const auto isoCode = ref(Table::IptcIsoCountryCode, iptc.image.countryIsoCode);
+    const auto city = ref(Table::IptcCity, values.city);
+    const auto country = ref(Table::IptcCountry, values.country);
+    const auto creator = ref(Table::IptcCreator, values.creator);
+    const auto job = ref(Table::IptcJobIdentifier, values.jobIdentifier);
+    const auto state = ref(Table::IptcState, values.state);
+    const auto location = ref(Table::IptcLocation, values.location);
+    const auto isoCode = ref(Table::IptcIsoCountryCode, values.isoCountryCode);
     db.execute(kInsertHarvestedIptc,
                {generator.nextLocalId(), imageId, city, 1, country, creator, isoCode, job, "xmp", -1, location, state});
   }
-  if (container.exif) {
-    const auto& exif = *container.exif;
-    const auto model = interned(coordinator, generator, Table::ExifCameraModel, exif.photo.model, imageId);
-    const auto serial = interned(coordinator, generator, Table::ExifCameraSN, exif.photo.serialNumber, imageId);
-    const auto lens = interned(coordinator, generator, Table::ExifLens, exif.photo.lens, imageId);
+  if (values.hasExif) {
+    const auto model = interned(coordinator, generator, Table::ExifCameraModel, values.cameraModel, imageId);
+    const auto serial = interned(coordinator, generator, Table::ExifCameraSN, values.cameraSerialNumber, imageId);
+    const auto lens = interned(coordinator, generator, Table::ExifLens, values.lens, imageId);
     DatabaseValue day, month, year;
-    if (const auto date = exif.captureDate()) {
+    if (const auto date = values.captureDate) {
       const std::time_t seconds = std::chrono::system_clock::to_time_t(*date);
       std::tm local{};
       if (localtime_r(&seconds, &local)) {
@@ -183,15 +224,13 @@ void writeLightroomHarvestedRows(core::db::Database& db, AdobeLREntityGenerator&
         year = local.tm_year + 1900;
       }
     }
-    const auto& exposure = exif.exposure;
     // A zero or negative exposure time has no APEX value.
     std::optional<double> shutterSpeed;
-    if (exposure.exposureTime && *exposure.exposureTime > 0) shutterSpeed = -std::log2(*exposure.exposureTime);
-    db.execute(kInsertHarvestedExif,
-               {generator.nextLocalId(), imageId, finiteValue(exposure.apertureValue()), model, serial, day, month,
-                year, exif.flash.exifFired ? 1 : 0, finiteValue(exif.photo.focalLength),
-                finiteValue(exif.gps.signedLatitude()), finiteValue(exif.gps.signedLongitude()), -1,
-                exif.hasLocation() ? 1 : 0, exposure.ISO, lens, finiteValue(shutterSpeed)});
+    if (values.exposureTime && *values.exposureTime > 0) shutterSpeed = -std::log2(*values.exposureTime);
+    db.execute(kInsertHarvestedExif, {generator.nextLocalId(), imageId, finiteValue(values.aperture), model, serial,
+                                      day, month, year, values.flashFired ? 1 : 0, finiteValue(values.focalLength),
+                                      finiteValue(values.latitude), finiteValue(values.longitude), -1,
+                                      values.hasLocation ? 1 : 0, values.iso, lens, finiteValue(shutterSpeed)});
   }
 }
 
@@ -223,7 +262,7 @@ std::optional<std::int64_t> writeLightroomBeforeSettings(core::db::Database& db,
                                                          const std::string& rowUuid, LRLibraryVersion target,
                                                          std::int64_t developSettingsId) {
   if (target != LRLibraryVersion::v9 && target != LRLibraryVersion::v8) return std::nullopt;
-  const auto before = generator.makeEntity("AdobeDevelopBeforeSettings_" + rowUuid);
+  const auto before = generator.makeUnlistedEntity("AdobeDevelopBeforeSettings_" + rowUuid);
   const std::string& text = rawDefaultDevelopSettings(target);
   db.execute(kInsertBeforeSettings, {before.id_local, platform::Digest::hexOf(platform::DigestAlgorithm::md5, text), -1,
                                      DatabaseValue(), text, developSettingsId});

@@ -39,12 +39,31 @@ struct LRImageRowEntities {
                                  bool withDevelopSettings);
 };
 
+/// The few values of a metadata container that an image's rows hold (rating, harvested IPTC and
+/// EXIF): kept for every version between the XMP step and the write, at a fraction of a container's size.
+struct LRHarvestedValues {
+  std::optional<std::int64_t> rating;
+  bool hasIptc = false;
+  std::optional<std::string> city, country, creator, jobIdentifier, state, location, isoCountryCode;
+  bool hasExif = false;
+  std::optional<std::string> cameraModel, cameraSerialNumber, lens;
+  std::optional<MetaDate> captureDate;
+  std::optional<double> aperture, focalLength, latitude, longitude, exposureTime;
+  std::optional<std::int64_t> iso;
+  bool flashFired = false;
+  bool hasLocation = false;
+
+  static LRHarvestedValues from(const MetaContainer& container);
+  /// Null for a null container.
+  static std::shared_ptr<const LRHarvestedValues> of(const std::shared_ptr<const MetaContainer>& container);
+};
+
 /// What the satellite rows of one image are written from.
 struct LRImageMetadata {
   std::int64_t imageId = 0;
   /// The image's id_global.
   std::string rowUuid;
-  std::shared_ptr<const MetaContainer> container;
+  std::shared_ptr<const LRHarvestedValues> harvested;
   std::optional<std::string> xmpText;
   /// The `xmp` column already compressed; when set, it is written instead of xmpText.
   std::optional<core::db::Blob> xmpBlob;
@@ -59,17 +78,18 @@ struct LRImageMetadata {
 std::optional<std::string> lightroomCaptureTimeText(const std::optional<Date>& date);
 /// The container's rating when it is at least 1; none otherwise (0 is "unrated" for Lightroom).
 std::optional<std::int64_t> lightroomRating(const MetaContainer* container);
+std::optional<std::int64_t> lightroomRating(const LRHarvestedValues* values);
 /// "/tConversion/t<source kind>/t".
 std::string lightroomConversionSearchIndex(const ConversionCoordinator& coordinator);
 /// The `xmp` column: a 4-byte big-endian length and the zlib stream of the text; the empty blob
 /// without text or when it cannot be compressed.
 core::db::Blob lightroomXMPBlob(const std::optional<std::string>& xmpText);
 
-/// The container the version XMP step stored for a version uuid, else one built from the definition
-/// (with the file name); null when neither gives one.
-std::shared_ptr<const MetaContainer> lightroomMetaContainer(const ConversionCoordinator& coordinator,
-                                                            const std::string& versionUuid,
-                                                            const PhotoDefinition& definition);
+/// The values the version XMP step stored for a version uuid, else those of a container built from
+/// the definition (with the file name); null when neither gives any.
+std::shared_ptr<const LRHarvestedValues> lightroomHarvestedValues(const ConversionCoordinator& coordinator,
+                                                                  const std::string& versionUuid,
+                                                                  const PhotoDefinition& definition);
 /// The compact XMP packet the version XMP step stored for a version uuid.
 std::optional<std::string> lightroomStoredXMP(const ConversionCoordinator& coordinator, const std::string& versionUuid);
 /// The same packet, compressed for the `xmp` column.
@@ -80,17 +100,17 @@ std::pair<std::optional<std::string>, std::optional<std::string>> lightroomCapti
     const PhotoDefinition& definition);
 
 /// Adobe_AdditionalMetadata, Adobe_imageProperties, AgSourceColorProfileConstants,
-/// AgMetadataSearchIndex, AgLibraryIPTC and AgHarvestedDNGMetadata, then, with a container, its
-/// harvested IPTC and EXIF rows. Database errors pass through unchanged.
+/// AgMetadataSearchIndex, AgLibraryIPTC and AgHarvestedDNGMetadata, then, with harvested values,
+/// the harvested IPTC and EXIF rows. Database errors pass through unchanged.
 void writeLightroomImageMetadataRows(core::db::Database& db, AdobeLREntityGenerator& generator,
                                      ConversionCoordinator& coordinator, const LRImageRowEntities& entities,
                                      const LRImageMetadata& metadata);
 
-/// AgHarvestedIptcMetadata (when the container has IPTC) and AgHarvestedExifMetadata (when it has
+/// AgHarvestedIptcMetadata (when the values have IPTC) and AgHarvestedExifMetadata (when they have
 /// EXIF), their texts interned per table.
 void writeLightroomHarvestedRows(core::db::Database& db, AdobeLREntityGenerator& generator,
                                  ConversionCoordinator& coordinator, std::int64_t imageId,
-                                 const MetaContainer& container);
+                                 const LRHarvestedValues& values);
 
 /// The develop-settings row of an image (21 values).
 inline constexpr const char* kLightroomInsertDevelopSettings =

@@ -4,6 +4,7 @@
 
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/tasks/lr_version_metadata_rows.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -20,13 +21,16 @@ std::unique_ptr<TaskResult> LRVersionXMPComputeTask::run(CoordinatorTaskContext&
 
   std::shared_ptr<MetaContainer> container =
       MetaUtilities::makeMetaContainer(*found->second, false, std::nullopt, std::nullopt);
-  coordinator.setData(container, dataKey(ConversionCoordinatorCategory::Meta, versionUuid));
+  // Only the values the rows hold stay until the write, not the whole container.
+  coordinator.setData(LRHarvestedValues::of(container), dataKey(ConversionCoordinatorCategory::Meta, versionUuid));
   if (container) {
     // Kept as the catalog stores it, compressed: a fraction of the text's memory for every version
     // until its rows are written, and the compression runs here, in parallel, not in the write.
     std::string text = container->buildXMPString(true);
     const auto key = dataKey(ConversionCoordinatorCategory::XMP, versionUuid);
     if (auto blob = MetaUtilities::compressedTextBlob(text)) {
+      // The compressor's buffer has room for the whole text; only the compressed bytes are kept.
+      blob->shrink_to_fit();
       coordinator.setData(std::move(*blob), key);
     } else {
       coordinator.setData(std::move(text), key);
@@ -38,11 +42,11 @@ std::unique_ptr<TaskResult> LRVersionXMPComputeTask::run(CoordinatorTaskContext&
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }
 
-std::optional<std::shared_ptr<MetaContainer>> lightroomVersionMetaContainer(const ConversionCoordinator& coordinator,
-                                                                            const std::string& versionUuid) {
+std::optional<std::shared_ptr<const LRHarvestedValues>> lightroomVersionHarvestedValues(
+    const ConversionCoordinator& coordinator, const std::string& versionUuid) {
   const auto stored = coordinator.data(dataKey(ConversionCoordinatorCategory::Meta, versionUuid));
   if (!stored) return std::nullopt;
-  if (const auto* container = std::any_cast<std::shared_ptr<MetaContainer>>(&*stored)) return *container;
+  if (const auto* values = std::any_cast<std::shared_ptr<const LRHarvestedValues>>(&*stored)) return *values;
   return std::nullopt;
 }
 
@@ -61,6 +65,24 @@ std::optional<std::string> lightroomVersionCompactXMP(const ConversionCoordinato
 std::optional<core::db::Blob> lightroomVersionXMPBlob(const ConversionCoordinator& coordinator,
                                                       const std::string& versionUuid) {
   auto stored = coordinator.data(dataKey(ConversionCoordinatorCategory::XMP, versionUuid));
+  if (!stored) return std::nullopt;
+  if (auto* blob = std::any_cast<core::db::Blob>(&*stored)) return std::move(*blob);
+  if (const auto* text = std::any_cast<std::string>(&*stored))
+    return MetaUtilities::compressedTextBlob(*text).value_or(core::db::Blob{});
+  return std::nullopt;
+}
+
+std::optional<std::shared_ptr<const LRHarvestedValues>> lightroomTakeVersionHarvestedValues(
+    ConversionCoordinator& coordinator, const std::string& versionUuid) {
+  auto stored = coordinator.takeData(dataKey(ConversionCoordinatorCategory::Meta, versionUuid));
+  if (!stored) return std::nullopt;
+  if (auto* values = std::any_cast<std::shared_ptr<const LRHarvestedValues>>(&*stored)) return std::move(*values);
+  return std::nullopt;
+}
+
+std::optional<core::db::Blob> lightroomTakeVersionXMPBlob(ConversionCoordinator& coordinator,
+                                                          const std::string& versionUuid) {
+  auto stored = coordinator.takeData(dataKey(ConversionCoordinatorCategory::XMP, versionUuid));
   if (!stored) return std::nullopt;
   if (auto* blob = std::any_cast<core::db::Blob>(&*stored)) return std::move(*blob);
   if (const auto* text = std::any_cast<std::string>(&*stored))

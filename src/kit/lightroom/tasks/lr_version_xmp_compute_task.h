@@ -10,10 +10,12 @@
 namespace tremoline::kit {
 
 class MetaContainer;
+struct LRHarvestedValues;
 
 /// Builds a version's metadata container and its compact XMP packet ahead of the database tasks,
 /// several versions at a time, and leaves them in the coordinator's data: under
-/// dataKey(Meta, uuid) a std::shared_ptr<MetaContainer> (null when none could be built), and under
+/// dataKey(Meta, uuid) a std::shared_ptr<const LRHarvestedValues> of the container (null when none
+/// could be built), and under
 /// dataKey(XMP, uuid) the compact packet text, only when a container was built.
 class LRVersionXMPComputeTask final : public ConcurrentCoordinatorTask {
  public:
@@ -27,12 +29,18 @@ class LRVersionXMPComputeTask final : public ConcurrentCoordinatorTask {
   const std::string versionUuid;
 };
 
-/// What the task left for a version: whether it ran, and the container it built (null when none).
-std::optional<std::shared_ptr<MetaContainer>> lightroomVersionMetaContainer(const ConversionCoordinator& coordinator,
-                                                                            const std::string& versionUuid);
+/// What the task left for a version: whether it ran, and the values of the container it built (null
+/// when it built none).
+std::optional<std::shared_ptr<const LRHarvestedValues>> lightroomVersionHarvestedValues(
+    const ConversionCoordinator& coordinator, const std::string& versionUuid);
 /// The compact XMP packet of a version, when the task built one.
 std::optional<std::string> lightroomVersionCompactXMP(const ConversionCoordinator& coordinator,
                                                       const std::string& versionUuid);
+/// The values and the packet of a version taken out of the coordinator, for their last reader.
+std::optional<std::shared_ptr<const LRHarvestedValues>> lightroomTakeVersionHarvestedValues(
+    ConversionCoordinator& coordinator, const std::string& versionUuid);
+std::optional<core::db::Blob> lightroomTakeVersionXMPBlob(ConversionCoordinator& coordinator,
+                                                          const std::string& versionUuid);
 /// The same packet as the `xmp` column holds it (length-prefixed zlib), when the task built one.
 std::optional<core::db::Blob> lightroomVersionXMPBlob(const ConversionCoordinator& coordinator,
                                                       const std::string& versionUuid);

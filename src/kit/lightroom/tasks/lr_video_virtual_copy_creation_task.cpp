@@ -63,15 +63,15 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
     const std::int64_t image = isMasterVersion ? master_id_local : generator.nextLocalId();
     const std::int64_t rootFile = rootVideoFileEntity ? rootVideoFileEntity->id_local : -1;
     // The version XMP step runs for photos only: the container comes from the definition.
-    const std::shared_ptr<const MetaContainer> container =
-        MetaUtilities::makeMetaContainer(*version, true, std::nullopt, std::nullopt);
+    const auto harvested =
+        LRHarvestedValues::of(MetaUtilities::makeMetaContainer(*version, true, std::nullopt, std::nullopt));
 
     d.execute(kLightroomInsertImageWithoutOriginalCaptureTime,
               {isMasterVersion ? DatabaseValue() : DatabaseValue(master_id_local), image, uuid, rootFile,
                lightroomCaptureTimeText(video->captureDate()), "VIDEO", entities.imageProperties.id_local,
                // The column is NOT NULL; -1 is Lightroom's own "unknown".
                version->aspectRatio().value_or(-1), video->fileWidth(), video->fileHeight(), orientation, 0, -1, 0, 0,
-               0, 0, "none", version->versionName(), lightroomRating(container.get()), developId,
+               0, 0, "none", version->versionName(), lightroomRating(harvested.get()), developId,
                lightroomPick(version->flagStatus()), lightroomColorLabel(version->colorTag())});
     d.execute(kInsertVideoInfo, {generator.nextLocalId(), video->duration(), DatabaseValue(), 1, 1, image, kVideoTime,
                                  0, kVideoTime, kVideoTime});
@@ -92,7 +92,7 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
     LRImageMetadata metadata;
     metadata.imageId = image;
     metadata.rowUuid = uuid;
-    metadata.container = container;
+    metadata.harvested = harvested;
     std::tie(metadata.caption, metadata.copyright) = lightroomCaptionAndCopyright(*version);
     writeLightroomImageMetadataRows(d, generator, coordinator, entities, metadata);
     return image;

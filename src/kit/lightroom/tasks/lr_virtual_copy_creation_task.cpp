@@ -10,6 +10,7 @@
 #include "kit/lightroom/lightroom_codes.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/lightroom/tasks/lr_version_metadata_rows.h"
+#include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
 
 namespace tremoline::kit {
 namespace {
@@ -78,7 +79,12 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
         std::string(rawValue(lightroomVersionOrientation(version->rotation(), masterOrientation, adjustments.get())));
     const std::int64_t image = isMasterVersion ? master_id_local : generator.nextLocalId();
     const std::int64_t rootFile = masterFileEntity ? masterFileEntity->id_local : -1;
-    const auto container = lightroomMetaContainer(coordinator, uuid, *version);
+    std::shared_ptr<const LRHarvestedValues> harvested;
+    if (releasesStoredMetadata) {
+      if (auto taken = lightroomTakeVersionHarvestedValues(coordinator, uuid); taken && *taken)
+        harvested = std::move(*taken);
+    }
+    if (!harvested) harvested = lightroomHarvestedValues(coordinator, uuid, *version);
     const std::int64_t developId = entities.developSettings->id_local;
     const bool raw = version->hasRawMaster();
 
@@ -87,7 +93,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
                originalCaptureTime, lightroomFileFormat(master->fileFormat()), entities.imageProperties.id_local,
                // The column is NOT NULL; -1 is Lightroom's own "unknown".
                master->aspectRatio().value_or(-1), master->fileWidth(), master->fileHeight(), orientation, 16,
-               raw ? 32803 : 2, 3, 0, 0, 0, "none", version->versionName(), lightroomRating(container.get()),
+               raw ? 32803 : 2, 3, 0, 0, 0, "none", version->versionName(), lightroomRating(harvested.get()),
                isMasterVersion ? DatabaseValue() : DatabaseValue(developId), lightroomPick(version->flagStatus()),
                lightroomColorLabel(version->colorTag())});
 
@@ -125,8 +131,9 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
     LRImageMetadata metadata;
     metadata.imageId = image;
     metadata.rowUuid = uuid;
-    metadata.container = container;
-    metadata.xmpBlob = lightroomStoredXMPBlob(coordinator, uuid);
+    metadata.harvested = harvested;
+    metadata.xmpBlob = releasesStoredMetadata ? lightroomTakeVersionXMPBlob(coordinator, uuid)
+                                              : lightroomStoredXMPBlob(coordinator, uuid);
     metadata.isRaw = raw;
     metadata.isDNG = master->fileFormat() == ImageType::DNG;
     std::tie(metadata.caption, metadata.copyright) = lightroomCaptionAndCopyright(*version);

@@ -32,6 +32,9 @@ class LRVirtualCopyCreationTask final : public SQLiteDatabaseCoordinatorTask {
   const std::string uuid;
   const bool isMasterVersion;
   const std::optional<GenericEntity> masterFileEntity;
+  /// Whether this task is the last reader of what the version XMP step stored for the version, and
+  /// takes it out of the coordinator instead of copying it (no preview of the version follows).
+  bool releasesStoredMetadata = false;
 };
 
 }  // namespace tremoline::kit

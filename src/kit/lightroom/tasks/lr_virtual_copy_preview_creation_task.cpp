@@ -45,8 +45,8 @@ std::unique_ptr<TaskResult> LRVirtualCopyPreviewCreationTask::run(core::db::Data
     const auto entities = LRImageRowEntities::make(generator, newVersionUuid, false);
     const std::int64_t image = master_id_local;
     const std::int64_t rootFile = masterForPreviewFileEntity ? masterForPreviewFileEntity->id_local : -1;
-    // The source version's own container and packet, which the version XMP step stored under its uuid.
-    const auto container = lightroomMetaContainer(coordinator, originalVersionUuid, version);
+    // The source version's own values and packet, which the version XMP step stored under its uuid.
+    const auto harvested = lightroomHarvestedValues(coordinator, originalVersionUuid, version);
     d.execute(kLightroomInsertImageWithoutOriginalCaptureTime, {DatabaseValue(),
                                                                 image,
                                                                 newVersionUuid,
@@ -66,7 +66,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyPreviewCreationTask::run(core::db::Data
                                                                 0,
                                                                 "none",
                                                                 version.versionName(),
-                                                                lightroomRating(container.get()),
+                                                                lightroomRating(harvested.get()),
                                                                 DatabaseValue(),
                                                                 lightroomPick(version.flagStatus()),
                                                                 lightroomColorLabel(version.colorTag())});
@@ -75,7 +75,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyPreviewCreationTask::run(core::db::Data
     LRImageMetadata metadata;
     metadata.imageId = image;
     metadata.rowUuid = newVersionUuid;
-    metadata.container = container;
+    metadata.harvested = harvested;
     metadata.xmpBlob = lightroomStoredXMPBlob(coordinator, originalVersionUuid);
     metadata.isRaw = version.hasRawMaster();
     metadata.isDNG = master.fileFormat() == ImageType::DNG;

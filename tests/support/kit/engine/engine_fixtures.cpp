@@ -44,7 +44,9 @@ void makeTemplateCatalog(const fs::path& path) {
   core::db::Database db(path.string());
   db.execute(
       "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, phase TEXT);"
-      "CREATE TABLE secondaryItems (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);");
+      "CREATE TABLE secondaryItems (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
+      // A second row of a name makes SQLite itself end the whole transaction.
+      "CREATE TABLE guardedItems (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE ON CONFLICT ROLLBACK);");
   db.close();
 }
 

@@ -1,8 +1,15 @@
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 #include "core/db/database.h"
+#include "kit/lightroom/creator/lightroom_catalog_template.h"
 
 namespace tremoline::kit::testing {
 namespace {
@@ -63,6 +70,54 @@ constexpr Reference kReferences[] = {
     {"AgLibraryCollectionContent", "collection", "AgLibraryCollection"},
 };
 
+// type, name, table and SQL text of every table, index and trigger.
+using SchemaEntries = std::set<std::tuple<std::string, std::string, std::string, std::string>>;
+
+SchemaEntries indexesAndTriggers(core::db::Database& db) {
+  SchemaEntries entries;
+  for (const auto& row : db.fetchAll("SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master "
+                                     "WHERE type IN ('table', 'index', 'trigger')"))
+    entries.emplace(row.require<std::string>(0), row.require<std::string>(1), row.require<std::string>(2),
+                    row.require<std::string>(3));
+  return entries;
+}
+
+// The CREATE TABLE text of each table.
+std::map<std::string, std::string> tableTexts(const SchemaEntries& entries) {
+  std::map<std::string, std::string> tables;
+  for (const auto& [type, name, table, sql] : entries)
+    if (type == "table") tables[name] = sql;
+  return tables;
+}
+
+// The indexes and triggers of our empty catalog of a database version, built once per process.
+std::optional<SchemaEntries> templateSchema(const std::string& databaseVersion) {
+  static std::mutex mutex;
+  static std::map<std::string, SchemaEntries> built;
+  std::lock_guard lock(mutex);
+  if (const auto found = built.find(databaseVersion); found != built.end()) return found->second;
+  LRLibraryVersion version;
+  if (databaseVersion == LightroomCatalogTemplate::databaseVersion(LRLibraryVersion::v12))
+    version = LRLibraryVersion::v12;
+  else if (databaseVersion == LightroomCatalogTemplate::databaseVersion(LRLibraryVersion::v9))
+    version = LRLibraryVersion::v9;
+  else
+    return std::nullopt;
+  const auto base = std::filesystem::temp_directory_path() / "tremoline-template-XXXXXX";
+  std::string folder = base.string();
+  if (!mkdtemp(folder.data())) return std::nullopt;
+  const auto path = std::filesystem::path(folder) / "template.lrcat";
+  SchemaEntries entries;
+  {
+    LightroomCatalogTemplate::build(version, path);
+    core::db::Database db(path.string());
+    entries = indexesAndTriggers(db);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return built.emplace(databaseVersion, std::move(entries)).first->second;
+}
+
 }  // namespace
 
 std::vector<std::string> lightroomCatalogProblems(const std::string& catalogPath,
@@ -113,6 +168,31 @@ std::vector<std::string> lightroomCatalogProblems(const std::string& catalogPath
                             " r WHERE r.id_local = t." + reference.column + ")";
     if (const auto dangling = db.fetchValue<std::int64_t>(sql); dangling.value_or(0) != 0)
       problems.push_back(std::to_string(*dangling) + " dangling " + reference.table + "." + reference.column);
+  }
+
+  // The writer may change the journal while it works; the catalog ends in Lightroom's own.
+  if (const auto mode = db.journalMode(); mode != "wal") problems.push_back("journal mode " + mode);
+
+  // The writer may set indexes aside while it works; the finished catalog has them all again.
+  if (const auto version =
+          db.fetchValue<std::string>("SELECT value FROM Adobe_variablesTable WHERE name = 'Adobe_DBVersion'")) {
+    if (const auto expected = templateSchema(*version)) {
+      const auto actual = indexesAndTriggers(db);
+      // Only the tables both catalogs hold alike: a test may change a table on purpose.
+      const auto expectedTables = tableTexts(*expected), actualTables = tableTexts(actual);
+      const auto compared = [&](const auto& entry) {
+        const auto& table = std::get<2>(entry);
+        const auto left = expectedTables.find(table), right = actualTables.find(table);
+        return std::get<0>(entry) != "table" && left != expectedTables.end() && right != actualTables.end() &&
+               left->second == right->second;
+      };
+      for (const auto& entry : *expected)
+        if (compared(entry) && !actual.count(entry))
+          problems.push_back(std::get<0>(entry) + " " + std::get<1>(entry) + " missing");
+      for (const auto& entry : actual)
+        if (compared(entry) && !expected->count(entry))
+          problems.push_back(std::get<0>(entry) + " " + std::get<1>(entry) + " unexpected");
+    }
   }
   return problems;
 }

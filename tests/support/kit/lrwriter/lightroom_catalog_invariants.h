@@ -11,8 +11,9 @@ namespace tremoline::kit::testing {
 /// sound): SQLite's integrity check; id_local unique across the catalog's tables (the variables
 /// table numbers its rows apart) and not above the entity counter (or `counterOverride`, for a
 /// catalog whose counter the variables task has not written yet); no template identifier left;
-/// and references that resolve (keyword parents, folder root folders, file folders, image root
-/// files, keyword images and tags, collection parents and contents).
+/// references that resolve (keyword parents, folder root folders, file folders, image root
+/// files, keyword images and tags, collection parents and contents); the same indexes and
+/// triggers as the empty catalog of its database version; and the write-ahead log as journal.
 std::vector<std::string> lightroomCatalogProblems(const std::string& catalogPath,
                                                   std::optional<std::int64_t> counterOverride = std::nullopt);
 

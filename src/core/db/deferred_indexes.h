@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tremoline::core::db {
+
+class Database;
+
+/// Ordinary indexes set aside during a bulk load and made again afterwards: building an index
+/// once from sorted rows costs far less than keeping it up to date on every insert.
+class DeferredIndexes {
+ public:
+  DeferredIndexes() = default;
+
+  /// Drops the indexes that CREATE INDEX made on `tables` and are not unique (a unique index keeps
+  /// enforcing its constraint during the load), remembering their SQL text.
+  static DeferredIndexes drop(Database& db, const std::vector<std::string>& tables);
+  /// The same, but the indexes named in `keep` stay (those the load's own queries use).
+  static DeferredIndexes drop(Database& db, const std::vector<std::string>& tables,
+                              const std::vector<std::string>& keep);
+
+  /// Creates every dropped index again from its own SQL text, in one transaction (a savepoint
+  /// inside a running one), so the schema ends as it began. Does nothing the second time.
+  void restore(Database& db);
+
+  bool empty() const { return indexes_.empty(); }
+  /// The names of the indexes waiting to be made again.
+  std::vector<std::string> names() const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> indexes_;  // name, SQL text
+};
+
+}  // namespace tremoline::core::db
