@@ -255,9 +255,10 @@ void LightroomCatalogHelper::completeProgress(ProgressScope scope) {
 }
 
 // A whole-catalog pass visits the pages of the image tables again and again (the masters come in
-// id_global order): a larger page cache than SQLite's 2 MB saves most of the reads. The setting
-// writes nothing.
-void useLargeReadCache(Database& db) { db.execute("PRAGMA cache_size = -32768"); }
+// id_global order): a larger page cache than SQLite's 2 MB saves most of the reads. The tables
+// beside are scanned in order and the packets read on other connections, so 8 MB is enough; the
+// setting writes nothing.
+void useLargeReadCache(Database& db) { db.execute("PRAGMA cache_size = -8192"); }
 
 template <class F>
 bool LightroomCatalogHelper::read(F&& body) {
@@ -1561,9 +1562,8 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   const auto* masterMetadata =
       input.ownVersion ? dynamic_cast<const LightroomPhotoMetadata*>(master->_metadata.get()) : nullptr;
   if (masterMetadata) {
-    v->_metadata = std::make_shared<LightroomPhotoMetadata>(
-        masterMetadata->caption(), masterMetadata->copyright(), masterMetadata->exifData(), masterMetadata->iptcData(),
-        masterMetadata->inflatedXmp(), metadataHelper_, master->_captureDate, v->_captureDate, rating);
+    v->_metadata =
+        std::make_shared<LightroomPhotoMetadata>(*masterMetadata, master->_captureDate, v->_captureDate, rating);
   } else {
     const auto decoded = [&]<class Record>(const std::optional<Row>& found) -> std::optional<Record> {
       if (!found) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 
 #include "core/db/database.h"
@@ -71,16 +72,23 @@ void LightroomCatalogMetadataValuesHelper::load(core::db::Database& db) {
   internedTextsCache_.clear();
 }
 
+std::size_t LightroomCatalogMetadataValuesHelper::InternedKeyHash::operator()(const InternedKey& key) const {
+  std::size_t hash = 0;
+  for (const auto value : key) hash = hash * 1000003u ^ std::hash<std::int64_t>{}(value);
+  return hash;
+}
+
 std::shared_ptr<const LightroomCatalogMetadataValuesHelper::InternedTexts>
 LightroomCatalogMetadataValuesHelper::internedTexts(const std::optional<AgHarvestedIptcMetadata>& iptc,
                                                     const std::optional<AgHarvestedExifMetadata>& exif) const {
-  using Ref = std::optional<std::int64_t>;
-  const Ref none;
-  std::vector<Ref> key{iptc ? iptc->cityRef : none,          iptc ? iptc->countryRef : none,
-                       iptc ? iptc->isoCountryCodeRef : none, iptc ? iptc->jobIdentifierRef : none,
-                       iptc ? iptc->locationRef : none,       iptc ? iptc->stateRef : none,
-                       exif ? exif->cameraModelRef : none,    exif ? exif->cameraSNRef : none,
-                       exif ? exif->lensRef : none};
+  // An absent reference and an absent record give no text alike.
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
+  const auto ref = [&](const std::optional<std::int64_t>& value) { return value.value_or(kNone); };
+  const InternedKey key{iptc ? ref(iptc->cityRef) : kNone,          iptc ? ref(iptc->countryRef) : kNone,
+                        iptc ? ref(iptc->isoCountryCodeRef) : kNone, iptc ? ref(iptc->jobIdentifierRef) : kNone,
+                        iptc ? ref(iptc->locationRef) : kNone,       iptc ? ref(iptc->stateRef) : kNone,
+                        exif ? ref(exif->cameraModelRef) : kNone,    exif ? ref(exif->cameraSNRef) : kNone,
+                        exif ? ref(exif->lensRef) : kNone};
   {
     std::lock_guard lock(internedTextsMutex_);
     const auto found = internedTextsCache_.find(key);
@@ -103,8 +111,10 @@ LightroomCatalogMetadataValuesHelper::internedTexts(const std::optional<AgHarves
     put("cameraSN", internedValue("AgInternedExifCameraSN", exif->cameraSNRef));
     put("lens", internedValue("AgInternedExifLens", exif->lensRef));
   }
+  std::shared_ptr<const InternedTexts> shared;
+  if (!texts->empty()) shared = std::move(texts);
   std::lock_guard lock(internedTextsMutex_);
-  return internedTextsCache_.emplace(std::move(key), std::move(texts)).first->second;
+  return internedTextsCache_.emplace(key, std::move(shared)).first->second;
 }
 
 std::vector<AgLibraryRootFolder> LightroomCatalogMetadataValuesHelper::allRootFolders() const {
@@ -211,6 +221,14 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
   // Interned texts are resolved now, so the metadata does not keep the helper alive.
   if (iptcData_) creator_ = helper.internedValue("AgInternedIptcCreator", iptcData_->creatorRef);
   internedTexts_ = helper.internedTexts(iptcData_, exifData_);
+}
+
+LightroomPhotoMetadata::LightroomPhotoMetadata(const LightroomPhotoMetadata& masterRows, std::optional<Date> captureDate,
+                                               std::optional<Date> originalDate, std::optional<std::int64_t> rating)
+    : LightroomPhotoMetadata(masterRows) {
+  captureDate_ = captureDate;
+  originalDate_ = originalDate;
+  rating_ = rating;
 }
 
 const std::map<std::string, std::string>& LightroomPhotoMetadata::internedTexts() const {
