@@ -145,15 +145,46 @@ std::optional<std::string> LightroomCatalogMetadataValuesHelper::internedValue(
 
 // ---- Photo metadata ------------------------------------------------------------------------
 
+namespace {
+
+// One deflate state per thread, reset for each packet: making a state costs far more than
+// deflating a packet of a few kilobytes.
+class PacketDeflater {
+ public:
+  PacketDeflater() { ready_ = deflateInit(&stream_, 1) == Z_OK; }
+  ~PacketDeflater() {
+    if (ready_) deflateEnd(&stream_);
+  }
+  PacketDeflater(const PacketDeflater&) = delete;
+  PacketDeflater& operator=(const PacketDeflater&) = delete;
+
+  // The packet deflated into `out`, none when that fails.
+  bool deflate(const core::db::Blob& packet, core::db::Blob& out) {
+    if (!ready_ || deflateReset(&stream_) != Z_OK) return false;
+    out.resize(deflateBound(&stream_, static_cast<uLong>(packet.size())));
+    stream_.next_in = const_cast<Bytef*>(packet.data());
+    stream_.avail_in = static_cast<uInt>(packet.size());
+    stream_.next_out = out.data();
+    stream_.avail_out = static_cast<uInt>(out.size());
+    if (::deflate(&stream_, Z_FINISH) != Z_STREAM_END) return false;
+    out.resize(out.size() - stream_.avail_out);
+    return true;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
+}  // namespace
+
 LightroomStoredXmp::LightroomStoredXmp(core::db::Blob packet) : size_(packet.size()) {
   // The fastest level still shrinks a packet to a third or so; a packet it does not shrink by a
   // tenth is kept as it is.
-  uLongf length = compressBound(static_cast<uLong>(packet.size()));
   if (packet.size() > 64 && packet.size() <= 0x7FFFFFFFULL) {
-    core::db::Blob deflated(length);
-    if (compress2(deflated.data(), &length, packet.data(), static_cast<uLong>(packet.size()), 1) == Z_OK &&
-        length < packet.size() - packet.size() / 10) {
-      deflated.resize(length);
+    thread_local PacketDeflater deflater;
+    core::db::Blob deflated;
+    if (deflater.deflate(packet, deflated) && deflated.size() < packet.size() - packet.size() / 10) {
       deflated.shrink_to_fit();
       data_ = std::move(deflated);
       deflated_ = true;
