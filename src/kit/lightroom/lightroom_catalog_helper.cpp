@@ -939,8 +939,9 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       std::optional<MasterRows> rows;
       if (!filter) rows.emplace(db, smartPreviewsFolderPath());
       const std::string smartPreviews = rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath();
-      // Only a pool has connections beside this one; a single connection is busy with this pass.
+      // Only a pool with more than one reader has connections beside this one, busy with this pass.
       auto* pool = rows ? dynamic_cast<core::db::DatabasePool*>(dbQueue().get()) : nullptr;
+      if (pool && pool->configuration().maximumReaderCount < 2) pool = nullptr;
       // The rows are read here, in query order; the masters are built from them on the other
       // processors, one batch while the next is read, and taken in reading order.
       constexpr std::size_t kBuildBatch = 256;
@@ -1286,7 +1287,8 @@ void LightroomCatalogHelper::readVersionRows(Database& db, VersionInput& input, 
 
 std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>
 LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
-                                            const LightroomMasterDefinition* restrictTo) {
+                                            const LightroomMasterDefinition* restrictTo,
+                                            const std::set<std::string>* knownMasterIds) {
   using Map = std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>;
   if (!restrictTo && versionsForMasterMap_) return {};
   if (restrictTo && versionsForMasterMap_ && versionsForMasterMap_->count(restrictTo->_uuid)) {
@@ -1300,13 +1302,14 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
     incrementalVersionMap_.emplace();
   }
   const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
-  // Hashed, as the versions are collected: every version looks its master up in them.
-  std::unordered_set<std::string> accepted;
+  // The caller's list of the catalog's masters when it has one: it is read once per reading.
+  std::set<std::string> ownIds;
   if (restrictTo) {
-    accepted.insert(restrictTo->_uuid);
-  } else {
-    for (auto& id : masterIds()) accepted.insert(id);
+    ownIds.insert(restrictTo->_uuid);
+  } else if (!knownMasterIds) {
+    ownIds = masterIds();
   }
+  const auto& accepted = knownMasterIds && !restrictTo ? *knownMasterIds : ownIds;
   std::unordered_map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> collected;
   Map result;
   bool complete = true;
@@ -1601,11 +1604,11 @@ std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationT
   }
   if (!masterMap_) masters(cancellation);
   if (cancellation && cancellation->isCancelled()) return {};
-  const auto uncached = versionsToMasterMap(cancellation, nullptr);
+  const auto ids = masterIds();
+  const auto uncached = versionsToMasterMap(cancellation, nullptr, &ids);
   if (cancellation && cancellation->isCancelled()) return {};
   const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
   std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> byId;
-  const auto ids = masterIds();
   for (const auto& [masterUuid, list] : map) {
     if (!ids.count(masterUuid)) {
       TREMOLINE_KIT_LOG(LogLevel::error, "Rejecting version for masterId " + masterUuid + " in catalog " +
