@@ -148,10 +148,11 @@ std::optional<std::string> LightroomCatalogMetadataValuesHelper::internedValue(
 namespace {
 
 // One deflate state per thread, reset for each packet: making a state costs far more than
-// deflating a packet of a few kilobytes.
+// deflating a packet of a few kilobytes. A 4 KB window and a small hash table suit such packets,
+// and a reset then clears a few kilobytes instead of a hundred.
 class PacketDeflater {
  public:
-  PacketDeflater() { ready_ = deflateInit(&stream_, 1) == Z_OK; }
+  PacketDeflater() { ready_ = deflateInit2(&stream_, 1, Z_DEFLATED, 12, 2, Z_DEFAULT_STRATEGY) == Z_OK; }
   ~PacketDeflater() {
     if (ready_) deflateEnd(&stream_);
   }
