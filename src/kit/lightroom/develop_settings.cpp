@@ -367,7 +367,8 @@ const Json* lookup(const RootFields& object, const char* key) {
 const Json& requiredField(const RootFields& object, const char* key, const std::string& path) {
   const Json* value = object.find(key);
   if (!value) fail(FailureKind::missingKey, "No value associated with key \"" + path + key + "\"");
-  if (value->is_null()) fail(FailureKind::typeMismatch, "Expected a value for key \"" + path + key + "\" but found null.");
+  if (value->is_null())
+    fail(FailureKind::typeMismatch, "Expected a value for key \"" + path + key + "\" but found null.");
   return *value;
 }
 
@@ -698,7 +699,8 @@ std::optional<DGControlPointList> extractCurve(const std::optional<std::string>&
   for (auto found = openings.rbegin(); !list && found != openings.rend(); ++found) {
     std::size_t i = *found + opening.size();
     while (i < text->size() && admitted((*text)[i])) ++i;
-    if (i < text->size() && (*text)[i] == '}') list = text->substr(*found + opening.size(), i - *found - opening.size());
+    if (i < text->size() && (*text)[i] == '}')
+      list = text->substr(*found + opening.size(), i - *found - opening.size());
   }
   if (!list) return std::nullopt;
   const auto numbers = wholeNumberList(*list);

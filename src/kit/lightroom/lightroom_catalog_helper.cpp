@@ -982,7 +982,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
             try {
               if (input.additionalPending) {
                 const auto idLocal = requireColumn<std::int64_t>(input.row, "id_local", "Adobe_images");
-                pool->read([&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
+                pool->read(
+                    [&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
               }
               buildMaster(input, skipMetadata, smartPreviews);
             } catch (const std::exception& error) {
@@ -1144,9 +1145,8 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   const auto& iptc = input.iptc;
   m->_metadata = std::make_shared<LightroomPhotoMetadata>(
       iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(input.harvestedExif),
-      std::move(input.harvestedIptc),
-      input.additional ? std::optional(std::move(input.additional->xmp)) : std::nullopt, metadataHelper_,
-      m->_captureDate, std::nullopt, rating.value_or(0));
+      std::move(input.harvestedIptc), input.additional ? std::optional(std::move(input.additional->xmp)) : std::nullopt,
+      metadataHelper_, m->_captureDate, std::nullopt, rating.value_or(0));
   input.additional.reset();
   input.master = std::move(m);
 }
@@ -1286,8 +1286,7 @@ void LightroomCatalogHelper::readVersionRows(Database& db, VersionInput& input, 
 }
 
 std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>
-LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
-                                            const LightroomMasterDefinition* restrictTo,
+LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, const LightroomMasterDefinition* restrictTo,
                                             const std::set<std::string>* knownMasterIds) {
   using Map = std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>;
   if (!restrictTo && versionsForMasterMap_) return {};
@@ -1375,9 +1374,9 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
               } catch (const std::exception& error) {
                 const auto id = rowIdentifier(input.row);
                 input.version.reset();
-                input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow,
-                                                    CatalogObjectType::version, id,
-                                                    "The version " + id + " cannot be read: " + error.what()};
+                input.issue =
+                    LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
+                                          "The version " + id + " cannot be read: " + error.what()};
               }
             });
           });

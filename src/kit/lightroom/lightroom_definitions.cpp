@@ -84,10 +84,14 @@ LightroomCatalogMetadataValuesHelper::internedTexts(const std::optional<AgHarves
   // An absent reference and an absent record give no text alike.
   constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
   const auto ref = [&](const std::optional<std::int64_t>& value) { return value.value_or(kNone); };
-  const InternedKey key{iptc ? ref(iptc->cityRef) : kNone,          iptc ? ref(iptc->countryRef) : kNone,
-                        iptc ? ref(iptc->isoCountryCodeRef) : kNone, iptc ? ref(iptc->jobIdentifierRef) : kNone,
-                        iptc ? ref(iptc->locationRef) : kNone,       iptc ? ref(iptc->stateRef) : kNone,
-                        exif ? ref(exif->cameraModelRef) : kNone,    exif ? ref(exif->cameraSNRef) : kNone,
+  const InternedKey key{iptc ? ref(iptc->cityRef) : kNone,
+                        iptc ? ref(iptc->countryRef) : kNone,
+                        iptc ? ref(iptc->isoCountryCodeRef) : kNone,
+                        iptc ? ref(iptc->jobIdentifierRef) : kNone,
+                        iptc ? ref(iptc->locationRef) : kNone,
+                        iptc ? ref(iptc->stateRef) : kNone,
+                        exif ? ref(exif->cameraModelRef) : kNone,
+                        exif ? ref(exif->cameraSNRef) : kNone,
                         exif ? ref(exif->lensRef) : kNone};
   {
     std::lock_guard lock(internedTextsMutex_);
@@ -255,8 +259,9 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
   internedTexts_ = helper.internedTexts(iptcData_, exifData_);
 }
 
-LightroomPhotoMetadata::LightroomPhotoMetadata(const LightroomPhotoMetadata& masterRows, std::optional<Date> captureDate,
-                                               std::optional<Date> originalDate, std::optional<std::int64_t> rating)
+LightroomPhotoMetadata::LightroomPhotoMetadata(const LightroomPhotoMetadata& masterRows,
+                                               std::optional<Date> captureDate, std::optional<Date> originalDate,
+                                               std::optional<std::int64_t> rating)
     : LightroomPhotoMetadata(masterRows) {
   captureDate_ = captureDate;
   originalDate_ = originalDate;

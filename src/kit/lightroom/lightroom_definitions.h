@@ -286,7 +286,7 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
       const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk);
   /// Builds and stores the partial stack of a version whose develop-settings row cannot be read.
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsWithoutData(const std::string& reason,
-                                                                            bool skipReadMetadataFromDisk);
+                                                                             bool skipReadMetadataFromDisk);
 
   std::string uuid() const override { return _uuid; }
   /// "Lightroom Version-<number> <name>".
