@@ -1,5 +1,6 @@
 #include "kit/lightroom/develop_settings.h"
 
+#include <string.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -366,7 +367,8 @@ const Json* lookup(const RootFields& object, const char* key) {
 const Json& requiredField(const RootFields& object, const char* key, const std::string& path) {
   const Json* value = object.find(key);
   if (!value) fail(FailureKind::missingKey, "No value associated with key \"" + path + key + "\"");
-  if (value->is_null()) fail(FailureKind::typeMismatch, "Expected a value for key \"" + path + key + "\" but found null.");
+  if (value->is_null())
+    fail(FailureKind::typeMismatch, "Expected a value for key \"" + path + key + "\" but found null.");
   return *value;
 }
 
@@ -683,15 +685,22 @@ std::optional<DGControlPointList> extractCurve(const std::optional<std::string>&
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ',' || c == 'R' ||
            (c >= '0' && c <= '9');
   };
+  // The openings found forwards with memmem, then tried from the last: a backward search compares
+  // at every position of a text of several kilobytes.
+  std::vector<std::size_t> openings;
+  for (std::size_t from = 0; from < text->size();) {
+    const void* found = memmem(text->data() + from, text->size() - from, opening.data(), opening.size());
+    if (!found) break;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text->data());
+    openings.push_back(at);
+    from = at + 1;
+  }
   std::optional<std::string> list;
-  std::size_t at = text->size();
-  while (!list && at > 0) {
-    const auto found = text->rfind(opening, at - 1);
-    if (found == std::string::npos) break;
-    std::size_t i = found + opening.size();
+  for (auto found = openings.rbegin(); !list && found != openings.rend(); ++found) {
+    std::size_t i = *found + opening.size();
     while (i < text->size() && admitted((*text)[i])) ++i;
-    if (i < text->size() && (*text)[i] == '}') list = text->substr(found + opening.size(), i - found - opening.size());
-    at = found;
+    if (i < text->size() && (*text)[i] == '}')
+      list = text->substr(*found + opening.size(), i - *found - opening.size());
   }
   if (!list) return std::nullopt;
   const auto numbers = wholeNumberList(*list);

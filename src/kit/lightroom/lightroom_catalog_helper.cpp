@@ -255,9 +255,10 @@ void LightroomCatalogHelper::completeProgress(ProgressScope scope) {
 }
 
 // A whole-catalog pass visits the pages of the image tables again and again (the masters come in
-// id_global order): a larger page cache than SQLite's 2 MB saves most of the reads. The setting
-// writes nothing.
-void useLargeReadCache(Database& db) { db.execute("PRAGMA cache_size = -32768"); }
+// id_global order): a larger page cache than SQLite's 2 MB saves most of the reads. The tables
+// beside are scanned in order and the packets read on other connections, so 8 MB is enough; the
+// setting writes nothing.
+void useLargeReadCache(Database& db) { db.execute("PRAGMA cache_size = -8192"); }
 
 template <class F>
 bool LightroomCatalogHelper::read(F&& body) {
@@ -938,8 +939,9 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       std::optional<MasterRows> rows;
       if (!filter) rows.emplace(db, smartPreviewsFolderPath());
       const std::string smartPreviews = rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath();
-      // Only a pool has connections beside this one; a single connection is busy with this pass.
+      // Only a pool with more than one reader has connections beside this one, busy with this pass.
       auto* pool = rows ? dynamic_cast<core::db::DatabasePool*>(dbQueue().get()) : nullptr;
+      if (pool && pool->configuration().maximumReaderCount < 2) pool = nullptr;
       // The rows are read here, in query order; the masters are built from them on the other
       // processors, one batch while the next is read, and taken in reading order.
       constexpr std::size_t kBuildBatch = 256;
@@ -980,7 +982,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
             try {
               if (input.additionalPending) {
                 const auto idLocal = requireColumn<std::int64_t>(input.row, "id_local", "Adobe_images");
-                pool->read([&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
+                pool->read(
+                    [&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
               }
               buildMaster(input, skipMetadata, smartPreviews);
             } catch (const std::exception& error) {
@@ -1142,9 +1145,8 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   const auto& iptc = input.iptc;
   m->_metadata = std::make_shared<LightroomPhotoMetadata>(
       iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(input.harvestedExif),
-      std::move(input.harvestedIptc),
-      input.additional ? std::optional(std::move(input.additional->xmp)) : std::nullopt, metadataHelper_,
-      m->_captureDate, std::nullopt, rating.value_or(0));
+      std::move(input.harvestedIptc), input.additional ? std::optional(std::move(input.additional->xmp)) : std::nullopt,
+      metadataHelper_, m->_captureDate, std::nullopt, rating.value_or(0));
   input.additional.reset();
   input.master = std::move(m);
 }
@@ -1284,8 +1286,8 @@ void LightroomCatalogHelper::readVersionRows(Database& db, VersionInput& input, 
 }
 
 std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>
-LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
-                                            const LightroomMasterDefinition* restrictTo) {
+LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, const LightroomMasterDefinition* restrictTo,
+                                            const std::set<std::string>* knownMasterIds) {
   using Map = std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>;
   if (!restrictTo && versionsForMasterMap_) return {};
   if (restrictTo && versionsForMasterMap_ && versionsForMasterMap_->count(restrictTo->_uuid)) {
@@ -1299,13 +1301,14 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
     incrementalVersionMap_.emplace();
   }
   const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
-  // Hashed, as the versions are collected: every version looks its master up in them.
-  std::unordered_set<std::string> accepted;
+  // The caller's list of the catalog's masters when it has one: it is read once per reading.
+  std::set<std::string> ownIds;
   if (restrictTo) {
-    accepted.insert(restrictTo->_uuid);
-  } else {
-    for (auto& id : masterIds()) accepted.insert(id);
+    ownIds.insert(restrictTo->_uuid);
+  } else if (!knownMasterIds) {
+    ownIds = masterIds();
   }
+  const auto& accepted = knownMasterIds && !restrictTo ? *knownMasterIds : ownIds;
   std::unordered_map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> collected;
   Map result;
   bool complete = true;
@@ -1371,9 +1374,9 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation,
               } catch (const std::exception& error) {
                 const auto id = rowIdentifier(input.row);
                 input.version.reset();
-                input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow,
-                                                    CatalogObjectType::version, id,
-                                                    "The version " + id + " cannot be read: " + error.what()};
+                input.issue =
+                    LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
+                                          "The version " + id + " cannot be read: " + error.what()};
               }
             });
           });
@@ -1561,9 +1564,8 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   const auto* masterMetadata =
       input.ownVersion ? dynamic_cast<const LightroomPhotoMetadata*>(master->_metadata.get()) : nullptr;
   if (masterMetadata) {
-    v->_metadata = std::make_shared<LightroomPhotoMetadata>(
-        masterMetadata->caption(), masterMetadata->copyright(), masterMetadata->exifData(), masterMetadata->iptcData(),
-        masterMetadata->inflatedXmp(), metadataHelper_, master->_captureDate, v->_captureDate, rating);
+    v->_metadata =
+        std::make_shared<LightroomPhotoMetadata>(*masterMetadata, master->_captureDate, v->_captureDate, rating);
   } else {
     const auto decoded = [&]<class Record>(const std::optional<Row>& found) -> std::optional<Record> {
       if (!found) return std::nullopt;
@@ -1601,11 +1603,11 @@ std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationT
   }
   if (!masterMap_) masters(cancellation);
   if (cancellation && cancellation->isCancelled()) return {};
-  const auto uncached = versionsToMasterMap(cancellation, nullptr);
+  const auto ids = masterIds();
+  const auto uncached = versionsToMasterMap(cancellation, nullptr, &ids);
   if (cancellation && cancellation->isCancelled()) return {};
   const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
   std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> byId;
-  const auto ids = masterIds();
   for (const auto& [masterUuid, list] : map) {
     if (!ids.count(masterUuid)) {
       TREMOLINE_KIT_LOG(LogLevel::error, "Rejecting version for masterId " + masterUuid + " in catalog " +

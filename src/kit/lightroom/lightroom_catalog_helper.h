@@ -313,7 +313,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// The versions by master of one master, or of the whole catalog; a whole reading that completes
   /// goes into versionsForMasterMap_ instead (the result is then empty: look there).
   std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> versionsToMasterMap(
-      CancellationToken cancellation, const LightroomMasterDefinition* restrictTo);
+      CancellationToken cancellation, const LightroomMasterDefinition* restrictTo,
+      const std::set<std::string>* knownMasterIds = nullptr);
   struct VersionRows;
   struct VersionInput;
   /// Reads the rows beside the version's row (from the scans of `rows` when given); a develop row

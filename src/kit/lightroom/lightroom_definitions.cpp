@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 
 #include "core/db/database.h"
@@ -71,16 +72,27 @@ void LightroomCatalogMetadataValuesHelper::load(core::db::Database& db) {
   internedTextsCache_.clear();
 }
 
+std::size_t LightroomCatalogMetadataValuesHelper::InternedKeyHash::operator()(const InternedKey& key) const {
+  std::size_t hash = 0;
+  for (const auto value : key) hash = hash * 1000003u ^ std::hash<std::int64_t>{}(value);
+  return hash;
+}
+
 std::shared_ptr<const LightroomCatalogMetadataValuesHelper::InternedTexts>
 LightroomCatalogMetadataValuesHelper::internedTexts(const std::optional<AgHarvestedIptcMetadata>& iptc,
                                                     const std::optional<AgHarvestedExifMetadata>& exif) const {
-  using Ref = std::optional<std::int64_t>;
-  const Ref none;
-  std::vector<Ref> key{iptc ? iptc->cityRef : none,          iptc ? iptc->countryRef : none,
-                       iptc ? iptc->isoCountryCodeRef : none, iptc ? iptc->jobIdentifierRef : none,
-                       iptc ? iptc->locationRef : none,       iptc ? iptc->stateRef : none,
-                       exif ? exif->cameraModelRef : none,    exif ? exif->cameraSNRef : none,
-                       exif ? exif->lensRef : none};
+  // An absent reference and an absent record give no text alike.
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
+  const auto ref = [&](const std::optional<std::int64_t>& value) { return value.value_or(kNone); };
+  const InternedKey key{iptc ? ref(iptc->cityRef) : kNone,
+                        iptc ? ref(iptc->countryRef) : kNone,
+                        iptc ? ref(iptc->isoCountryCodeRef) : kNone,
+                        iptc ? ref(iptc->jobIdentifierRef) : kNone,
+                        iptc ? ref(iptc->locationRef) : kNone,
+                        iptc ? ref(iptc->stateRef) : kNone,
+                        exif ? ref(exif->cameraModelRef) : kNone,
+                        exif ? ref(exif->cameraSNRef) : kNone,
+                        exif ? ref(exif->lensRef) : kNone};
   {
     std::lock_guard lock(internedTextsMutex_);
     const auto found = internedTextsCache_.find(key);
@@ -103,8 +115,10 @@ LightroomCatalogMetadataValuesHelper::internedTexts(const std::optional<AgHarves
     put("cameraSN", internedValue("AgInternedExifCameraSN", exif->cameraSNRef));
     put("lens", internedValue("AgInternedExifLens", exif->lensRef));
   }
+  std::shared_ptr<const InternedTexts> shared;
+  if (!texts->empty()) shared = std::move(texts);
   std::lock_guard lock(internedTextsMutex_);
-  return internedTextsCache_.emplace(std::move(key), std::move(texts)).first->second;
+  return internedTextsCache_.emplace(key, std::move(shared)).first->second;
 }
 
 std::vector<AgLibraryRootFolder> LightroomCatalogMetadataValuesHelper::allRootFolders() const {
@@ -135,15 +149,47 @@ std::optional<std::string> LightroomCatalogMetadataValuesHelper::internedValue(
 
 // ---- Photo metadata ------------------------------------------------------------------------
 
+namespace {
+
+// One deflate state per thread, reset for each packet: making a state costs far more than
+// deflating a packet of a few kilobytes. A 4 KB window and a small hash table suit such packets,
+// and a reset then clears a few kilobytes instead of a hundred.
+class PacketDeflater {
+ public:
+  PacketDeflater() { ready_ = deflateInit2(&stream_, 1, Z_DEFLATED, 12, 2, Z_DEFAULT_STRATEGY) == Z_OK; }
+  ~PacketDeflater() {
+    if (ready_) deflateEnd(&stream_);
+  }
+  PacketDeflater(const PacketDeflater&) = delete;
+  PacketDeflater& operator=(const PacketDeflater&) = delete;
+
+  // The packet deflated into `out`, none when that fails.
+  bool deflate(const core::db::Blob& packet, core::db::Blob& out) {
+    if (!ready_ || deflateReset(&stream_) != Z_OK) return false;
+    out.resize(deflateBound(&stream_, static_cast<uLong>(packet.size())));
+    stream_.next_in = const_cast<Bytef*>(packet.data());
+    stream_.avail_in = static_cast<uInt>(packet.size());
+    stream_.next_out = out.data();
+    stream_.avail_out = static_cast<uInt>(out.size());
+    if (::deflate(&stream_, Z_FINISH) != Z_STREAM_END) return false;
+    out.resize(out.size() - stream_.avail_out);
+    return true;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
+}  // namespace
+
 LightroomStoredXmp::LightroomStoredXmp(core::db::Blob packet) : size_(packet.size()) {
   // The fastest level still shrinks a packet to a third or so; a packet it does not shrink by a
   // tenth is kept as it is.
-  uLongf length = compressBound(static_cast<uLong>(packet.size()));
   if (packet.size() > 64 && packet.size() <= 0x7FFFFFFFULL) {
-    core::db::Blob deflated(length);
-    if (compress2(deflated.data(), &length, packet.data(), static_cast<uLong>(packet.size()), 1) == Z_OK &&
-        length < packet.size() - packet.size() / 10) {
-      deflated.resize(length);
+    thread_local PacketDeflater deflater;
+    core::db::Blob deflated;
+    if (deflater.deflate(packet, deflated) && deflated.size() < packet.size() - packet.size() / 10) {
       deflated.shrink_to_fit();
       data_ = std::move(deflated);
       deflated_ = true;
@@ -211,6 +257,15 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
   // Interned texts are resolved now, so the metadata does not keep the helper alive.
   if (iptcData_) creator_ = helper.internedValue("AgInternedIptcCreator", iptcData_->creatorRef);
   internedTexts_ = helper.internedTexts(iptcData_, exifData_);
+}
+
+LightroomPhotoMetadata::LightroomPhotoMetadata(const LightroomPhotoMetadata& masterRows,
+                                               std::optional<Date> captureDate, std::optional<Date> originalDate,
+                                               std::optional<std::int64_t> rating)
+    : LightroomPhotoMetadata(masterRows) {
+  captureDate_ = captureDate;
+  originalDate_ = originalDate;
+  rating_ = rating;
 }
 
 const std::map<std::string, std::string>& LightroomPhotoMetadata::internedTexts() const {

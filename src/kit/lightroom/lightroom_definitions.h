@@ -3,6 +3,7 @@
 // The values in which a Lightroom Classic catalog's objects leave the reader. Every definition
 // compares and hashes by its uuid alone.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/db/database_value.h"
@@ -53,15 +55,19 @@ class LightroomCatalogMetadataValuesHelper {
   std::optional<std::string> internedValue(const std::string& table, const std::optional<std::int64_t>& ref) const;
 
   using InternedTexts = std::map<std::string, std::string>;
-  /// The interned texts of a photo's harvested records by key ("city", "lens" ...): one shared map
-  /// for each distinct set of references, as most photos share a few cameras, lenses and places.
-  /// Safe to call from several threads.
+  /// The interned texts of a photo's harvested records by key ("city", "lens" ...), none when
+  /// there are none: one shared map for each distinct set of references, as many photos share
+  /// their camera, lens and place. Safe to call from several threads.
   std::shared_ptr<const InternedTexts> internedTexts(const std::optional<AgHarvestedIptcMetadata>& iptc,
                                                      const std::optional<AgHarvestedExifMetadata>& exif) const;
 
  private:
+  using InternedKey = std::array<std::int64_t, 9>;
+  struct InternedKeyHash {
+    std::size_t operator()(const InternedKey& key) const;
+  };
   mutable std::mutex internedTextsMutex_;
-  mutable std::map<std::vector<std::optional<std::int64_t>>, std::shared_ptr<const InternedTexts>> internedTextsCache_;
+  mutable std::unordered_map<InternedKey, std::shared_ptr<const InternedTexts>, InternedKeyHash> internedTextsCache_;
 };
 
 /// An XMP packet as a photo's metadata holds it: deflated where that makes it smaller, as a catalog
@@ -87,8 +93,11 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
                          std::optional<AgHarvestedIptcMetadata> iptcData, std::optional<core::db::Blob> xmp,
                          const LightroomCatalogMetadataValuesHelper& helper, std::optional<Date> captureDate,
                          std::optional<Date> originalDate, std::optional<std::int64_t> rating);
-  /// With an XMP packet already inflated, shared with another image's metadata (a master and its
-  /// own version hold the same packet).
+  /// The metadata of a master's own version: the master's rows, shared, with the version's dates
+  /// and rating.
+  LightroomPhotoMetadata(const LightroomPhotoMetadata& masterRows, std::optional<Date> captureDate,
+                         std::optional<Date> originalDate, std::optional<std::int64_t> rating);
+  /// With an XMP packet already inflated, shared with another image's metadata.
   LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
                          std::optional<AgHarvestedExifMetadata> exifData,
                          std::optional<AgHarvestedIptcMetadata> iptcData,
@@ -277,7 +286,7 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
       const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk);
   /// Builds and stores the partial stack of a version whose develop-settings row cannot be read.
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsWithoutData(const std::string& reason,
-                                                                            bool skipReadMetadataFromDisk);
+                                                                             bool skipReadMetadataFromDisk);
 
   std::string uuid() const override { return _uuid; }
   /// "Lightroom Version-<number> <name>".

@@ -116,8 +116,8 @@ std::string_view caseName(CatalogError::CatalogAPIError error) {
 }
 
 CatalogAPIError::CatalogAPIError(Case errorCase, const std::string& detail)
-    : KitError("The operation could not be completed (CatalogError.CatalogAPIError." + std::string(caseName(errorCase)) +
-               ")" + (detail.empty() ? "" : ": " + detail)),
+    : KitError("The operation could not be completed (CatalogError.CatalogAPIError." +
+               std::string(caseName(errorCase)) + ")" + (detail.empty() ? "" : ": " + detail)),
       case_(errorCase) {}
 
 namespace {

@@ -59,10 +59,9 @@ CatalogType::CatalogType(std::int64_t rawValue, std::string shortName, std::stri
                          std::optional<std::string> UTTypeIdentifier, std::optional<std::string> appName,
                          const CatalogApp* appType, std::optional<std::string> key)
     : rawValue_(rawValue),
-      fields_(std::make_shared<const Fields>(Fields{std::move(searchableExtension), std::move(alternateExtensions),
-                                                    std::move(shortName), std::move(name), std::move(type),
-                                                    std::move(UTTypeIdentifier), std::move(appName), appType, false,
-                                                    std::move(key)})) {}
+      fields_(std::make_shared<const Fields>(
+          Fields{std::move(searchableExtension), std::move(alternateExtensions), std::move(shortName), std::move(name),
+                 std::move(type), std::move(UTTypeIdentifier), std::move(appName), appType, false, std::move(key)})) {}
 
 const CatalogType::Fields& CatalogType::fields() const {
   static const Fields none;
@@ -89,11 +88,10 @@ struct CatalogTypeConstants {
     CatalogType value(id, std::move(shortName), std::move(name), {}, {}, {}, {}, {}, nullptr, {});
     // A constant lives as long as the process: its copies share its texts without counting them,
     // so threads copying the same constant never contend on one counter.
-    const auto* fields = new CatalogType::Fields{std::move(extension), std::move(alternates),
-                                                 value.fields().shortName,  value.fields().name,
-                                                 std::move(type),           std::move(uti),
-                                                 std::move(appName),        nullptr,
-                                                 hasAppRecord,              std::move(key)};
+    const auto* fields = new CatalogType::Fields{
+        std::move(extension), std::move(alternates), value.fields().shortName, value.fields().name,
+        std::move(type),      std::move(uti),        std::move(appName),       nullptr,
+        hasAppRecord,         std::move(key)};
     value.fields_ = std::shared_ptr<const CatalogType::Fields>(std::shared_ptr<const CatalogType::Fields>(), fields);
     return value;
   }

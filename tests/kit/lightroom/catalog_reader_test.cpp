@@ -656,6 +656,45 @@ TEST(LightroomDamagedCatalog, PassThatCannotGoOnIsAnErrorAndNotCached) {
   }
 }
 
+TEST(LightroomDamagedCatalog, XmpPacketsComeBackByteForByte) {
+  // One packet that deflates well and one that does not: both are held in memory their own way.
+  std::string repetitive = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF>";
+  for (int i = 0; i < 60; ++i)
+    repetitive += "<rdf:Description rdf:about=\"\" xmp:Rating=\"" + std::to_string(i % 6) + "\"/>";
+  repetitive += "</rdf:RDF></x:xmpmeta>";
+  // Bytes of every value after the opening tag: no deflating shrinks them.
+  std::string scattered = "<x:xmpmeta>";
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 400; ++i) {
+    state = state * 1103515245u + 12345u;
+    scattered += static_cast<char>((state >> 16) & 0xFF);
+  }
+  tests::TemporaryFolder folder;
+  const auto reader = damagedCatalog(folder, [&](LightroomFixture& f) {
+    for (const auto& [uuid, packet] :
+         std::vector<std::pair<std::string, std::string>>{{"M1", repetitive}, {"M2", scattered}}) {
+      f.db().execute(
+          "INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) SELECT 'AM-' || id_global, "
+          "id_local, 0, ? FROM Adobe_images WHERE id_global = ?",
+          {core::db::Blob(packet.begin(), packet.end()), uuid});
+    }
+  });
+  for (const auto& [uuid, packet] :
+       std::vector<std::pair<std::string, std::string>>{{"M1", repetitive}, {"M2", scattered}}) {
+    SCOPED_TRACE(uuid);
+    const auto master = std::dynamic_pointer_cast<const LightroomPhotoMetadata>(reader->master(uuid)->metadata());
+    ASSERT_TRUE(master);
+    const auto bytes = master->xmp();
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), packet);
+    // The master's own version holds the same packet.
+    reader->versions(nullptr);
+    const auto own = std::dynamic_pointer_cast<const LightroomPhotoMetadata>(reader->version(uuid)->metadata());
+    ASSERT_TRUE(own && own->xmp());
+    EXPECT_EQ(*own->xmp(), *bytes);
+  }
+}
+
 TEST(LightroomReferenceCatalogs, OpenWithZeroPhotos) {
   const fs::path folder = fs::path(TREMOLINE_REFERENCE_DIR) / "lightroom";
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no reference catalogs at " << folder;
