@@ -181,7 +181,32 @@ LightroomCatalogHelper::LightroomCatalogHelper(std::string path, CatalogHelperCo
   }
 }
 
-LightroomCatalogHelper::~LightroomCatalogHelper() = default;
+LightroomCatalogHelper::~LightroomCatalogHelper() {
+  // Each version holds its whole develop model: freeing a large catalog's one by one is a good
+  // part of a conversion's last second, so the definitions only this reader still holds are freed
+  // on every processor.
+  std::vector<std::shared_ptr<const void>> owned;
+  const auto take = [&](auto& map) {
+    if (!map) return;
+    for (auto& entry : *map) owned.push_back(std::move(entry.second));
+    map.reset();
+  };
+  versionsForMasterMap_.reset();
+  take(versionMap_);
+  take(masterMap_);
+  constexpr std::size_t kChunk = 4096;
+  if (owned.size() < 2 * kChunk) return;
+  std::vector<std::size_t> starts;
+  for (std::size_t start = 0; start < owned.size(); start += kChunk) starts.push_back(start);
+  try {
+    platform::concurrentForEach(starts, [&](std::size_t start) {
+      const std::size_t end = std::min(owned.size(), start + kChunk);
+      for (std::size_t i = start; i < end; ++i) owned[i].reset();
+    });
+  } catch (...) {
+    // What was not freed here is freed with `owned`.
+  }
+}
 
 std::optional<std::string> LightroomCatalogHelper::walDatabaseUrl() const {
   return replaceExtension(getCatalogURL(), ".lrcat-wal");

@@ -143,14 +143,16 @@ std::vector<MountedVolume> VolumeService::parseMountInfo(std::string_view text) 
   return volumes;
 }
 
-std::vector<MountedVolume> VolumeService::mountedVolumes() const {
+std::vector<MountedVolume> VolumeService::mountedVolumes() const { return *currentVolumes(); }
+
+std::shared_ptr<const std::vector<MountedVolume>> VolumeService::currentVolumes() const {
   const auto now = std::chrono::steady_clock::now();
   if (sources_.tableReuse.count() > 0) {
     std::lock_guard lock(mutex_);
     if (identifiedTable_ && now - tableReadAt_ < sources_.tableReuse) return identifiedTable_->second;
   }
   std::ifstream in(sources_.mountInfoPath);
-  if (!in) return {};
+  if (!in) return std::make_shared<const std::vector<MountedVolume>>();
   std::stringstream stream;
   stream << in.rdbuf();
   std::string text = stream.str();
@@ -171,10 +173,11 @@ std::vector<MountedVolume> VolumeService::mountedVolumes() const {
     volume.uuid = identity.uuid;
     volume.isRemovable = removableFlag(sources_.sysfsRoot, volume.device);
   }
+  auto shared = std::make_shared<const std::vector<MountedVolume>>(std::move(volumes));
   std::lock_guard lock(mutex_);
-  identifiedTable_.emplace(std::move(text), volumes);
+  identifiedTable_.emplace(std::move(text), shared);
   tableReadAt_ = now;
-  return volumes;
+  return shared;
 }
 
 std::optional<MountedVolume> VolumeService::volumeContaining(const std::string& path) const {
@@ -184,7 +187,8 @@ std::optional<MountedVolume> VolumeService::volumeContaining(const std::string& 
   if (ec) resolved = path;
   std::optional<MountedVolume> best;
   // Later mounts hide earlier ones on the same point, so the last longest match wins.
-  for (auto& volume : mountedVolumes()) {
+  const auto volumes = currentVolumes();
+  for (const auto& volume : *volumes) {
     if (!isPrefixPath(volume.mountPoint, resolved)) continue;
     if (!best || volume.mountPoint.size() >= best->mountPoint.size()) best = volume;
   }
@@ -194,7 +198,8 @@ std::optional<MountedVolume> VolumeService::volumeContaining(const std::string& 
 std::optional<MountedVolume> VolumeService::volumeAt(const std::string& mountPoint) const {
   std::optional<MountedVolume> found;
   std::string wanted = trimSlashes(mountPoint);
-  for (auto& volume : mountedVolumes()) {
+  const auto volumes = currentVolumes();
+  for (const auto& volume : *volumes) {
     if (volume.mountPoint == wanted) found = volume;
   }
   return found;
@@ -236,7 +241,8 @@ std::optional<std::string> VolumeService::localMountPoint(const std::string& vol
     if (mapped != volumeMap_.end()) return mapped->second;
   }
   if (unsafeName(volumeName)) return std::nullopt;
-  for (const auto& volume : mountedVolumes()) {
+  const auto volumes = currentVolumes();
+  for (const auto& volume : *volumes) {
     if (volume.isBrowsable && volume.label && *volume.label == volumeName) return volume.mountPoint;
   }
   return std::nullopt;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -86,12 +87,15 @@ class VolumeService {
   static std::vector<MountedVolume> parseMountInfo(std::string_view text);
 
  private:
+  std::shared_ptr<const std::vector<MountedVolume>> currentVolumes() const;
+
   VolumeServiceSources sources_;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> volumeMap_;
   std::vector<std::pair<std::string, std::string>> pathMap_;
   // The last mount table read and its volumes with their devices identified.
-  mutable std::optional<std::pair<std::string, std::vector<MountedVolume>>> identifiedTable_;
+  // Shared, so that a lookup per photo reads it without copying every mount.
+  mutable std::optional<std::pair<std::string, std::shared_ptr<const std::vector<MountedVolume>>>> identifiedTable_;
   mutable std::chrono::steady_clock::time_point tableReadAt_;
 };
 
