@@ -27,6 +27,7 @@
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/dispatch/concurrent_iteration.h"
+#include "platform/dispatch/pipelined_batches.h"
 #include "platform/progress/progress.h"
 #include "platform/volumes/volume_service.h"
 
@@ -970,8 +971,6 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       // The rows are read here, in query order; the masters are built from them on the other
       // processors, one batch while the next is read, and taken in reading order.
       constexpr std::size_t kBuildBatch = 256;
-      std::vector<MasterInput> reading, building;
-      std::future<void> inFlight;
       const auto take = [&](MasterInput& input) {
         if (input.error) {
           const auto id = rowIdentifier(input.row);
@@ -991,40 +990,21 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         countProgress(ProgressScope::masterScanning, built);
         if (masterTrigger()) masterTrigger()->trigger(master, static_cast<double>(built) / total);
       };
-      const auto finishBuilding = [&] {
-        if (!inFlight.valid()) return;
-        inFlight.get();
-        for (auto& input : building) take(input);
-        building.clear();
-      };
-      const auto startBuilding = [&] {
-        finishBuilding();
-        building.swap(reading);
-        inFlight = std::async(std::launch::async, [this, &building, skipMetadata, &smartPreviews, pool] {
-          platform::concurrentForEach(building, [&](const MasterInput& item) {
-            auto& input = const_cast<MasterInput&>(item);
-            if (input.error) return;
-            try {
-              if (input.additionalPending) {
-                const auto idLocal = requireColumn<std::int64_t>(input.row, "id_local", "Adobe_images");
-                pool->read(
-                    [&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
-              }
-              buildMaster(input, skipMetadata, smartPreviews);
-            } catch (const std::exception& error) {
-              input.master.reset();
-              input.error = error.what();
-            }
-          });
-        });
-      };
-      // A failure of the pass waits for the batch in flight: it refers to this frame.
-      struct Join {
-        std::future<void>& future;
-        ~Join() {
-          if (future.valid()) future.wait();
+      const auto build = [&](MasterInput& input) {
+        if (input.error) return;
+        try {
+          if (input.additionalPending) {
+            const auto idLocal = requireColumn<std::int64_t>(input.row, "id_local", "Adobe_images");
+            pool->read(
+                [&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
+          }
+          buildMaster(input, skipMetadata, smartPreviews);
+        } catch (const std::exception& error) {
+          input.master.reset();
+          input.error = error.what();
         }
-      } join{inFlight};
+      };
+      platform::PipelinedBatches<MasterInput> batches(kBuildBatch, build, take);
       db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
@@ -1032,17 +1012,16 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           const auto id = optionalColumn<std::string>(row, "id_global");
           if (!id || !filter->count(*id)) return;
         }
-        auto& input = reading.emplace_back();
+        auto& input = batches.add();
         input.row = row;
         try {
           readMasterRows(db, input, rows ? &*rows : nullptr, pool);
         } catch (const std::exception& error) {
           input.error = error.what();
         }
-        if (reading.size() >= kBuildBatch) startBuilding();
+        batches.addedOne();
       });
-      startBuilding();
-      finishBuilding();
+      batches.finish();
     });
   } catch (const std::exception& error) {
     failure = error.what();
@@ -1358,8 +1337,6 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
         // next is read, and taken in reading order. Small batches keep the texts waiting to a
         // few megabytes.
         constexpr std::size_t kBuildBatch = 256;
-        std::vector<VersionInput> reading, building;
-        std::future<void> inFlight;
         const auto take = [&](VersionInput& input) {
           if (input.issue) {
             addIssue(input.issue->kind, CatalogObjectType::version, std::move(input.issue->objectId),
@@ -1380,44 +1357,24 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
           }
           collected[input.masterUuid].push_back(std::move(version));
         };
-        const auto finishBuilding = [&] {
-          if (!inFlight.valid()) return;
-          inFlight.get();
-          for (auto& input : building) take(input);
-          building.clear();
-        };
-        const auto startBuilding = [&] {
-          finishBuilding();
-          building.swap(reading);
-          inFlight = std::async(std::launch::async, [this, &building, skipMetadata, &previewsFolder] {
-            platform::concurrentForEach(building, [&](const VersionInput& item) {
-              // Each task writes its own element only.
-              auto& input = const_cast<VersionInput&>(item);
-              if (input.issue) return;
-              try {
-                buildVersion(input, skipMetadata, previewsFolder);
-              } catch (const std::exception& error) {
-                const auto id = rowIdentifier(input.row);
-                input.version.reset();
-                input.issue =
-                    LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
-                                          "The version " + id + " cannot be read: " + error.what()};
-              }
-            });
-          });
-        };
-        // A failure of the pass waits for the batch in flight: it refers to this frame.
-        struct Join {
-          std::future<void>& future;
-          ~Join() {
-            if (future.valid()) future.wait();
+        // Each build writes its own input only.
+        const auto build = [&](VersionInput& input) {
+          if (input.issue) return;
+          try {
+            buildVersion(input, skipMetadata, previewsFolder);
+          } catch (const std::exception& error) {
+            const auto id = rowIdentifier(input.row);
+            input.version.reset();
+            input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                                                id, "The version " + id + " cannot be read: " + error.what()};
           }
-        } join{inFlight};
+        };
+        platform::PipelinedBatches<VersionInput> batches(kBuildBatch, build, take);
         const auto handle = [&](const Row& row) {
           if (!complete) return;
           if (cancellation && cancellation->isCancelled()) complete = false;
           countProgress(ProgressScope::versionScanning, ++handled);
-          auto& input = reading.emplace_back();
+          auto& input = batches.add();
           input.row = row;
           // Whatever one row holds, it costs that version only.
           try {
@@ -1432,7 +1389,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
                   optionalColumn<std::string>(row, "id_global").value_or("id_local=" + std::to_string(input.idLocal)),
                   "The version has no master in the catalog."};
             } else if (!accepted.count(found->second)) {
-              reading.pop_back();
+              batches.dropLast();
               return;
             } else {
               input.masterUuid = found->second;
@@ -1452,15 +1409,14 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
             input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
                                                 id, "The version " + id + " cannot be read: " + error.what()};
           }
-          if (reading.size() >= kBuildBatch) startBuilding();
+          batches.addedOne();
         };
         if (restrictTo) {
           db.forEachRow(q::kVersionsForMasterQuery, {restrictTo->id_local, restrictTo->id_local}, handle);
         } else {
           db.forEachRow(q::kVersionsQuery, {}, handle);
         }
-        startBuilding();
-        finishBuilding();
+        batches.finish();
       });
     } catch (const std::exception& error) {
       failure = error.what();
