@@ -406,7 +406,8 @@ std::map<std::string, std::string> folderContents(const fs::path& folder) {
 TEST(LightroomExportFromReference, EmptyCatalogsOfLightroomConvertIntoSoundCatalogs) {
   const fs::path reference = fs::path(TREMOLINE_REFERENCE_DIR) / "lightroom";
   if (!fs::exists(reference)) GTEST_SKIP() << "no reference catalogs at " << reference;
-  // Some ship with their log and shared-memory files: none may change or appear.
+  // Some ship with their log and shared-memory files: none may appear or go, and only the
+  // shared-memory index may change (any reader of a logged catalog, in another test too, may touch it).
   const auto before = folderContents(reference);
   for (const std::string generation : {"1100000", "0700003"}) {
     const fs::path catalog = reference / ("empty-catalog-db" + generation + ".lrcat");
@@ -423,7 +424,8 @@ TEST(LightroomExportFromReference, EmptyCatalogsOfLightroomConvertIntoSoundCatal
   std::vector<std::string> changed;
   for (const auto& [name, bytes] : after) {
     const auto was = before.find(name);
-    if (was == before.end() || was->second != bytes) changed.push_back(name);
+    const bool sharedMemory = name.size() > 4 && name.compare(name.size() - 4, 4, "-shm") == 0;
+    if (was == before.end() || (!sharedMemory && was->second != bytes)) changed.push_back(name);
   }
   for (const auto& [name, bytes] : before) {
     if (!after.count(name)) changed.push_back(name);
