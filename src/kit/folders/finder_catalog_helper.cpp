@@ -893,8 +893,19 @@ std::vector<std::string> FinderCatalogHelper::sideCars(const std::string& mediaP
 }
 
 std::optional<CatalogInfo> FinderCatalogHelper::getInfo() {
+  // The first and last dates are the versions' capture dates: the versions are built, outside the
+  // lock, when they are not yet.
+  std::optional<Date> startDate, endDate;
+  for (const auto& version : versions(nullptr)) {
+    const auto date = version->captureDate();
+    if (!date) continue;
+    if (!startDate || *date < *startDate) startDate = date;
+    if (!endDate || *date > *endDate) endDate = date;
+  }
   std::lock_guard lock(mutex_);
   CatalogInfo info(getCatalogType(), rootPath_);
+  info.startDate = startDate;
+  info.endDate = endDate;
   info.catalogUUID = catalogUUID();
   CatalogPhotoCount photos;
   for (const auto& [uuid, master] : masters_) {

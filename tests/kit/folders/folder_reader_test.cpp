@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "kit/folders/finder_catalog_helper.h"
@@ -50,6 +51,16 @@ TEST(FolderReader, TheSummaryCountsTheBytesOfEveryImageAndVideo) {
   reader->masters(nullptr);
   reader->videos(nullptr);
   EXPECT_EQ(reader->getInfo()->sizeOnDisk, expected);
+}
+
+TEST(FolderReader, TheSummarySpansTheEarliestAndLatestCaptureDates) {
+  SampleTree tree;
+  using namespace std::chrono;
+  // The undated photo and the video count for nothing; the dates are local, so only their span is fixed.
+  const auto info = tree.reader()->getInfo();
+  ASSERT_TRUE(info && info->startDate && info->endDate);
+  EXPECT_EQ(*info->endDate - *info->startDate,
+            (sys_days{2021y / 3 / 7} + 11h + 30min) - (sys_days{2019y / 1 / 2} + 12h));
 }
 
 TEST(FolderReader, ReadsTheTreeAsACatalog) {
