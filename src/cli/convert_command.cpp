@@ -78,6 +78,8 @@ ConvertArguments parse(const std::vector<std::string>& arguments) {
   if (parsed.source.empty()) throw cli::UsageError{"expects a source catalog"};
   if (parsed.destination.empty()) throw cli::UsageError{"--to is required"};
   if (parsed.outputFolder.empty()) throw cli::UsageError{"--out is required"};
+  // The writers place their volume, root folders and relative master paths from an absolute destination.
+  parsed.outputFolder = std::filesystem::absolute(parsed.outputFolder).lexically_normal().string();
   return parsed;
 }
 
