@@ -32,7 +32,7 @@ best() {  # best wall time in seconds of three runs of the command, each into a 
     start=$(date +%s.%N)
     "$@" >"$work/run.log" 2>&1 || { cat "$work/run.log" >&2; exit 1; }
     end=$(date +%s.%N)
-    best=$(awk -v a="$best" -v b="$(echo "$end - $start" | bc)" 'BEGIN { print (a == "" || b < a) ? b : a }')
+    best=$(awk -v a="$best" -v s="$start" -v e="$end" 'BEGIN { b = e - s; print (a == "" || b < a) ? b : a }')
   done
   printf '%.2f s' "$best"
 }
