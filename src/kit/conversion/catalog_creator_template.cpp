@@ -390,8 +390,7 @@ void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator,
     auto state = message("<<<Replace>>>.ExportCompleted");
     state.mainProgress = 1.0;
     send(state);
-    const auto* kit = dynamic_cast<const KitError*>(&e);
-    fail(CatalogCreatorError::cannotRunCreationSequence(kit ? kit->localizedDescription() : e.what()));
+    fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)));
     complete(result);
     return;
   }

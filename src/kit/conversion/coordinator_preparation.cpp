@@ -25,12 +25,9 @@ ConversionCoordinator::~ConversionCoordinator() {
   try {
     if (creator_) creator_->close();
   } catch (const std::exception& e) {
-    const std::string text = e.what();
-    const auto* kit = dynamic_cast<const KitError*>(&e);
-    logger().log(
-        platform::LogLevel::severe,
-        "An unexpected error was returned when closing the conversion: " + (kit ? kit->localizedDescription() : text),
-        {"deinit", __FILE__, __LINE__});
+    logger().log(platform::LogLevel::severe,
+                 "An unexpected error was returned when closing the conversion: " + localizedDescriptionOf(e),
+                 {"deinit", __FILE__, __LINE__});
   }
 }
 

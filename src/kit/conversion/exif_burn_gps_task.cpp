@@ -42,9 +42,7 @@ std::unique_ptr<TaskResult> ExifBurnGPSTask::run(CoordinatorTaskContext&, Conver
     writeGPSData(gps_, destinationPath_);
     return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
   } catch (const std::exception& e) {
-    const auto* kit = dynamic_cast<const KitError*>(&e);
-    engine_detail::logger().log(platform::LogLevel::error,
-                                "Error while burning GPS in Exif: " + (kit ? kit->localizedDescription() : e.what()),
+    engine_detail::logger().log(platform::LogLevel::error, "Error while burning GPS in Exif: " + localizedDescriptionOf(e),
                                 {"run(with:coordinator:)", __FILE__, __LINE__});
     return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
         description(), "Metadata error [Failed to burn GPS data into image file]", std::nullopt));

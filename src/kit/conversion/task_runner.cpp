@@ -41,11 +41,6 @@ double fraction(int64_t done, int64_t total) {
   return total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
 }
 
-std::string localizedDescriptionOf(const std::exception& e) {
-  if (const auto* kit = dynamic_cast<const KitError*>(&e)) return kit->localizedDescription();
-  return e.what();
-}
-
 std::string descriptionOf(const std::exception& e) { return e.what(); }
 
 // The texts one phase uses when a task fails.

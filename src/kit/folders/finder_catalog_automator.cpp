@@ -1,10 +1,8 @@
 #include "kit/folders/finder_catalog_automator.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -18,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TrashPass {
-  std::set<std::string> moved, missing, failed;
+  std::set<std::string> moved, missing;
   std::vector<std::string> failures;
   bool cancelled = false;
 };
@@ -41,7 +39,6 @@ TrashPass trashAll(const std::set<std::string>& paths, CancellationToken cancell
             // A file already gone needs no deleting.
             pass.missing.insert(path);
           } else {
-            pass.failed.insert(path);
             pass.failures.push_back(result.error);
           }
         },

@@ -31,6 +31,7 @@
 #include "kit/model/keywords.h"
 #include "kit/model/version_preview.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/dispatch/concurrent_iteration.h"
 #include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
@@ -416,6 +417,16 @@ std::optional<std::string> copyFileName(const std::string& sourcePath, const std
 
 namespace {
 
+// Files written several at a time, until the conversion is cancelled; two processors are left to
+// the kernel's own work of creating the files.
+platform::ConcurrentOptions fileWorkOptions(const ConversionCoordinator& coordinator) {
+  platform::ConcurrentOptions options;
+  const std::size_t processors = platform::processorCount();
+  options.maxConcurrency = processors > 2 ? processors - 2 : 1;
+  options.isCancelled = [&coordinator] { return coordinator.isCancelled(); };
+  return options;
+}
+
 // What one task of the batch gave: its result, or the error it threw.
 struct TaskOutcome {
   std::unique_ptr<TaskResult> result;
@@ -451,38 +462,35 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override {
     std::vector<MasterFiles*> together, inOrder;
     split(together, inOrder);
-    std::atomic<std::size_t> next{0}, done{0};
+    std::atomic<std::size_t> done{0};
     std::vector<MasterFiles*> deferred;
     std::mutex deferredMutex;
     const auto mainThread = std::this_thread::get_id();
-    const auto work = [&] {
-      for (std::size_t i = next++; i < together.size(); i = next++) {
-        if (coordinator.isCancelled()) return;
-        MasterFiles& files = *together[i];
-        if (files.sidecar) {
-          try {
-            files.sidecar->prepare(coordinator);
-          } catch (const std::exception&) {
-          }
-          // Other sources' values are read on the task's own thread, in order.
-          if (!files.sidecar->hasPreparedText()) {
-            std::lock_guard lock(deferredMutex);
-            deferred.push_back(&files);
-            continue;
-          }
-        }
-        runFiles(files, context, coordinator);
-        ++done;
-        if (std::this_thread::get_id() == mainThread && progress_) progress_(done.load(), masters_.size());
-      }
-    };
-    const unsigned hardware = std::thread::hardware_concurrency();
-    const unsigned threads = std::min<unsigned>(hardware > 2 ? hardware - 2 : 1u,
-                                                static_cast<unsigned>(std::max<std::size_t>(1, together.size())));
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
-    work();
-    for (auto& worker : workers) worker.join();
+    try {
+      platform::concurrentForEach(
+          together,
+          [&](MasterFiles* const& item) {
+            MasterFiles& files = *item;
+            if (files.sidecar) {
+              try {
+                files.sidecar->prepare(coordinator);
+              } catch (const std::exception&) {
+              }
+              // Other sources' values are read on the task's own thread, in order.
+              if (!files.sidecar->hasPreparedText()) {
+                std::lock_guard lock(deferredMutex);
+                deferred.push_back(&files);
+                return;
+              }
+            }
+            runFiles(files, context, coordinator);
+            ++done;
+            if (std::this_thread::get_id() == mainThread && progress_) progress_(done.load(), masters_.size());
+          },
+          fileWorkOptions(coordinator));
+    } catch (const platform::CancellationError&) {
+      // The files not started stay undone; the result tells the cancellation.
+    }
     inOrder.insert(inOrder.end(), deferred.begin(), deferred.end());
     std::sort(inOrder.begin(), inOrder.end());
     for (MasterFiles* files : inOrder) {
@@ -563,10 +571,8 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
       std::string description = "unknown error";
       try {
         std::rethrow_exception(outcome.error);
-      } catch (const KitError& error) {
-        description = error.localizedDescription();
       } catch (const std::exception& error) {
-        description = error.what();
+        description = localizedDescriptionOf(error);
       } catch (...) {
       }
       TREMOLINE_KIT_LOG(platform::LogLevel::error, "Error in run for file task " + task.description());
@@ -598,23 +604,19 @@ void FoldersCatalogCreator::prepareSidecars(const std::vector<std::shared_ptr<Co
     if (auto* sidecar = dynamic_cast<FoldersMasterXMPCreationTask*>(task.get())) sidecars.push_back(sidecar);
   }
   if (sidecars.size() < 2) return;
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i = next++; i < sidecars.size(); i = next++) {
-      if (coordinator.isCancelled()) return;
-      try {
-        sidecars[i]->prepare(coordinator);
-      } catch (const std::exception&) {
-        // The task makes its document again when it runs, and reports what fails then.
-      }
-    }
-  };
-  const unsigned hardware = std::thread::hardware_concurrency();
-  const unsigned threads = std::min<unsigned>(hardware > 2 ? hardware - 2 : 1u, static_cast<unsigned>(sidecars.size()));
-  std::vector<std::thread> workers;
-  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
-  work();
-  for (auto& worker : workers) worker.join();
+  try {
+    platform::concurrentForEach(
+        sidecars,
+        [&](FoldersMasterXMPCreationTask* const& sidecar) {
+          try {
+            sidecar->prepare(coordinator);
+          } catch (const std::exception&) {
+            // The task makes its document again when it runs, and reports what fails then.
+          }
+        },
+        fileWorkOptions(coordinator));
+  } catch (const platform::CancellationError&) {
+  }
 }
 
 bool FoldersCatalogCreator::wantsPreview(const VersionDefinition& version) const {
@@ -946,9 +948,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         *this, context, [&](const CatalogCreationState& state) { send(state); }, result);
   } catch (const std::exception& error) {
     // The caller learns of the failure and still gets what was done so far.
-    const auto* kit = dynamic_cast<const KitError*>(&error);
     endState();
-    fail(CatalogCreatorError::cannotRunCreationSequence(kit ? kit->localizedDescription() : error.what()));
+    fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(error)));
     complete(result);
     return;
   }

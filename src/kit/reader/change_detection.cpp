@@ -202,8 +202,7 @@ CatalogIncrementalChange::CatalogIncrementalChange(std::shared_ptr<CatalogHelper
       entitiesSnapshot_(std::move(entitiesSnapshot)) {}
 
 void CatalogIncrementalChange::logFailure(const char* prefix, const std::exception& error) {
-  std::string message = error.what();
-  if (const auto* kitError = dynamic_cast<const KitError*>(&error)) message = kitError->localizedDescription();
+  const std::string message = localizedDescriptionOf(error);
   TREMOLINE_MODEL_LOG(platform::LogLevel::error, std::string(prefix) + catalog->getCatalogName() + " [" +
                                                      catalog->getCatalogType().shortName() +
                                                      "] because of error: " + message);

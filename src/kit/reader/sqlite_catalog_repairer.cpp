@@ -82,10 +82,8 @@ void SQLiteCatalogRepairer::run() {
         try {
           db.inSavepoint([&](core::db::Database& d) { fix->apply(d, context ? *context : empty); });
         } catch (const std::exception& e) {
-          const auto* kit = dynamic_cast<const KitError*>(&e);
           logger().log(platform::LogLevel::severe,
-                       "Failed to apply fix " + fix->description() + " because of error " +
-                           (kit ? kit->localizedDescription() : std::string(e.what())),
+                       "Failed to apply fix " + fix->description() + " because of error " + localizedDescriptionOf(e),
                        TREMOLINE_LOG_SITE);
         }
       }

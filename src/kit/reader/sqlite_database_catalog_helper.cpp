@@ -53,11 +53,6 @@ std::string folderPrefix(const std::string& name) {
   return out.empty() ? std::string("Catalog") : out;
 }
 
-std::string describe(const std::exception& e) {
-  if (const auto* kit = dynamic_cast<const KitError*>(&e)) return kit->localizedDescription();
-  return e.what();
-}
-
 std::string progressLine(const std::string& verb, const CatalogHelperConfigurationOption& option) {
   const std::string rule(41, '-');
   return "\n" + rule + "\nCatalog Access Modification\n - " + verb + ": " + option.description() + "\n" + rule;
@@ -241,7 +236,7 @@ void SQLiteDatabaseCatalogHelper::reload(CatalogLoadingHint hint) {
         const auto wal = walDatabaseUrl();
         if (!copyError && wal && fs::exists(*wal, copyError)) fs::copy_file(*wal, destination + "-wal", copyError);
         if (copyError) {
-          throw CatalogError::cannotLoad(*main + ": " + describe(backupError) + "; " + copyError.message());
+          throw CatalogError::cannotLoad(*main + ": " + localizedDescriptionOf(backupError) + "; " + copyError.message());
         }
       }
     }
@@ -273,12 +268,12 @@ void SQLiteDatabaseCatalogHelper::reload(CatalogLoadingHint hint) {
   } catch (const std::exception& poolError) {
     logger().log(LogLevel::info,
                  "Retry to open the database " + *databaseUrl_ +
-                     " as a single connection because of error: " + describe(poolError) + ".",
+                     " as a single connection because of error: " + localizedDescriptionOf(poolError) + ".",
                  TREMOLINE_LOG_SITE);
     try {
       dbQueue_ = std::make_shared<core::db::DatabaseQueue>(*databaseUrl_, configuration);
     } catch (const std::exception& queueError) {
-      throw CatalogError::cannotLoad(*databaseUrl_ + ": " + describe(queueError));
+      throw CatalogError::cannotLoad(*databaseUrl_ + ": " + localizedDescriptionOf(queueError));
     }
   }
 }
@@ -318,7 +313,7 @@ void SQLiteDatabaseCatalogHelper::unLoad() {
       dbQueue_->close();
     } catch (const std::exception& e) {
       logger().log(LogLevel::error,
-                   "Closing the database instance failed because of error: " + describe(e) + ". Ignoring.",
+                   "Closing the database instance failed because of error: " + localizedDescriptionOf(e) + ". Ignoring.",
                    TREMOLINE_LOG_SITE);
     }
   }
@@ -330,7 +325,7 @@ void SQLiteDatabaseCatalogHelper::unLoad() {
     } catch (const std::exception& e) {
       logger().log(LogLevel::error,
                    "Could not release the lock of database " + databaseUrl_.value_or("?") +
-                       " because of an error: " + describe(e),
+                       " because of an error: " + localizedDescriptionOf(e),
                    TREMOLINE_LOG_SITE);
     }
     lockHeld_ = false;
@@ -359,7 +354,7 @@ std::set<std::string> SQLiteDatabaseCatalogHelper::allStrings(const std::string&
       });
     });
   } catch (const std::exception& e) {
-    logger().log(LogLevel::error, "Unexpected DB error while executing " + query + ": " + describe(e),
+    logger().log(LogLevel::error, "Unexpected DB error while executing " + query + ": " + localizedDescriptionOf(e),
                  TREMOLINE_LOG_SITE);
   }
   return values;
@@ -403,7 +398,7 @@ void SQLiteDatabaseCatalogHelper::handleFileEvents(const std::vector<platform::F
     try {
       info[catalog_file_notifications::kOldSignatureKey] = signature();
     } catch (const std::exception& e) {
-      logger().log(LogLevel::error, "Cannot compute the signature of a changed catalog: " + describe(e),
+      logger().log(LogLevel::error, "Cannot compute the signature of a changed catalog: " + localizedDescriptionOf(e),
                    TREMOLINE_LOG_SITE);
     }
     platform::NotificationCenter::defaultCenter().post(catalog_file_notifications::kWillChange, std::move(info),

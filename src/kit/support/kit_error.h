@@ -20,4 +20,10 @@ class KitError : public std::runtime_error {
   virtual std::string localizedDescription() const { return what(); }
 };
 
+/// The user-facing text of any error: a kit error's localized description, else what().
+inline std::string localizedDescriptionOf(const std::exception& error) {
+  if (const auto* kit = dynamic_cast<const KitError*>(&error)) return kit->localizedDescription();
+  return error.what();
+}
+
 }  // namespace tremoline::kit

@@ -26,11 +26,6 @@ void logLine(platform::LogLevel level, std::string message, const char* operatio
   KespCatalogKitModule::log(level, [&] { return std::string(operation) + ": " + message; });
 }
 
-std::string errorText(const std::exception& error) {
-  if (const auto* kit = dynamic_cast<const KitError*>(&error)) return kit->localizedDescription();
-  return error.what();
-}
-
 // mkdir that fails when anything exists at the path, so a folder we did not make is never claimed.
 void makeFreshFolder(const fs::path& path) {
   std::error_code error;
@@ -167,7 +162,7 @@ LightroomCatalogCreator::~LightroomCatalogCreator() {
   try {
     close();
   } catch (const std::exception& e) {
-    logLine(platform::LogLevel::error, "Cannot complete the output catalog: " + errorText(e), "close()");
+    logLine(platform::LogLevel::error, "Cannot complete the output catalog: " + localizedDescriptionOf(e), "close()");
   }
   _databaseQueueWrite.reset();
 }
@@ -253,10 +248,10 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
         fs::create_directories(pathURL);
         made.push_back(top.string());
       } catch (const std::exception& e) {
-        logLine(platform::LogLevel::error, "Unexpected error: " + errorText(e) + ". The directory should not exist",
+        logLine(platform::LogLevel::error, "Unexpected error: " + localizedDescriptionOf(e) + ". The directory should not exist",
                 kOperation);
         throw CatalogCreatorError::cannotInitialize(
-            lightroomText("CatalogCreator.Error.InconsistentDestinationPath", {platform::FormatArg(errorText(e))}));
+            lightroomText("CatalogCreator.Error.InconsistentDestinationPath", {platform::FormatArg(localizedDescriptionOf(e))}));
       }
     }
   }
@@ -292,10 +287,10 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
       made.push_back(previewsURL.string());
     }
   } catch (const std::exception& e) {
-    logLine(platform::LogLevel::error, "Copying the template databases failed because of error: " + errorText(e),
+    logLine(platform::LogLevel::error, "Copying the template databases failed because of error: " + localizedDescriptionOf(e),
             kOperation);
     throw CatalogCreatorError::cannotCreateDestination(
-        lightroomText("CatalogCreator.Error.CannotCopyDBTemplates", {platform::FormatArg(errorText(e))}));
+        lightroomText("CatalogCreator.Error.CannotCopyDBTemplates", {platform::FormatArg(localizedDescriptionOf(e))}));
   }
 
   // 7-9: the masters, preview and video folders must not exist yet.
@@ -312,7 +307,7 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
       fs::create_directories(path);
       made.push_back(top.string());
     } catch (const std::exception& e) {
-      throw CatalogCreatorError::cannotCreateDestination(lightroomText(createKey, {platform::FormatArg(errorText(e))}));
+      throw CatalogCreatorError::cannotCreateDestination(lightroomText(createKey, {platform::FormatArg(localizedDescriptionOf(e))}));
     }
     return path;
   };
@@ -353,7 +348,7 @@ void LightroomCatalogCreator::renewTemplateGlobalIDs(const std::string& table, c
       try {
         db.execute(sql, {lightroomNewUUIDText(), prefix + std::to_string(i)});
       } catch (const std::exception& e) {
-        logLine(platform::LogLevel::error, "Unexpected error when preparing the LR Catalog: " + errorText(e),
+        logLine(platform::LogLevel::error, "Unexpected error when preparing the LR Catalog: " + localizedDescriptionOf(e),
                 "prepare()");
       }
     }
@@ -414,7 +409,7 @@ CreatorDatabases LightroomCatalogCreator::openDatabases() {
       });
       _databaseQueueWrite = std::move(queue);
     } catch (const std::exception& e) {
-      logLine(platform::LogLevel::error, "Unexpected error while opening the output database: " + errorText(e),
+      logLine(platform::LogLevel::error, "Unexpected error while opening the output database: " + localizedDescriptionOf(e),
               "openDatabases()");
       return {};
     }

@@ -1137,10 +1137,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     if (!run.processCollections()) return cancelNow();
   } catch (const std::exception& e) {
     // Planning never writes: a failure here leaves the prepared, empty catalog.
-    const std::string reason = dynamic_cast<const KitError*>(&e)
-                                   ? static_cast<const KitError&>(e).localizedDescription()
-                                   : std::string(e.what());
-    return fail(CatalogCreatorError::cannotRunCreationSequence(reason), result);
+    return fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)), result);
   }
 
   // Step 12. The entity counter is read when its task runs, after every other task has drawn its
@@ -1169,10 +1166,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     coordinator.runAllTasks(*this, context, send, result);
   } catch (const std::exception& e) {
     endState();
-    const std::string reason = dynamic_cast<const KitError*>(&e)
-                                   ? static_cast<const KitError&>(e).localizedDescription()
-                                   : std::string(e.what());
-    return fail(CatalogCreatorError::cannotRunCreationSequence(reason), result);
+    return fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)), result);
   }
   close();
   if (coordinator.isCancelled()) {

@@ -17,11 +17,6 @@ constexpr const char* kUpdateXMP = "UPDATE Adobe_AdditionalMetadata\nSET xmp = ?
 
 std::string localText(Date date) { return core::DataUtilities::isoDateFormatter().string(date); }
 
-std::string errorText(const std::exception& error) {
-  if (const auto* kit = dynamic_cast<const KitError*>(&error)) return kit->localizedDescription();
-  return error.what();
-}
-
 }  // namespace
 
 VersionDateFix::VersionDateFix(std::optional<std::string> name, std::int64_t id, std::string uuid,
@@ -103,7 +98,7 @@ void VersionDateFix::apply(core::db::Database& db, const RepairContext& /*contex
     } catch (const CatalogRepairError&) {
       throw;
     } catch (const std::exception& e) {
-      throw CatalogRepairError::fixDidFail(errorText(e));
+      throw CatalogRepairError::fixDidFail(localizedDescriptionOf(e));
     }
     return 0;
   });
