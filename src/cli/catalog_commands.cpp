@@ -83,7 +83,7 @@ int runIdentify(cli::CommandContext& context) {
       if (r.error) item["error"] = *r.error;
       list.push_back(item);
     }
-    context.out << list.dump(2) << '\n';
+    context.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   } else {
     for (const auto& r : results) {
       context.out << r.path << ": ";
@@ -176,7 +176,7 @@ int runScan(cli::CommandContext& context) {
   if (context.json) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto& f : found) list.push_back({{"kind", f.kind}, {"rawValue", f.rawValue}, {"path", f.path}});
-    context.out << list.dump(2) << '\n';
+    context.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   } else {
     for (const auto& f : found) context.out << f.kind << '\t' << f.path << '\n';
   }

@@ -169,7 +169,7 @@ int runConvert(cli::CommandContext& context) {
                   << e.what() << '\n';
     }
     if (context.json || arguments.json) {
-      context.out << resultJSON(*outcome.result).dump(2) << '\n';
+      context.out << resultJSON(*outcome.result).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     } else {
       context.out << outcome.result->description() << '\n';
     }

@@ -408,7 +408,8 @@ int runDump(cli::CommandContext& context) {
   if (context.json) {
     nlohmann::ordered_json sections = nlohmann::ordered_json::object();
     for (auto& [title, rows] : ordered) sections[title] = rows;
-    context.out << sections.dump(2) << '\n';
+    // A text that is no UTF-8 is written with U+FFFD rather than ending the command.
+    context.out << sections.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   } else {
     for (const auto& [title, rows] : ordered) printSection(context.out, title, rows);
   }

@@ -70,6 +70,9 @@ void put16(std::vector<uint8_t>& out, uint16_t v) {
 void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
 }
+void put32be(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
+}
 void entry(std::vector<uint8_t>& out, uint16_t tag, uint16_t type, uint32_t value) {
   put16(out, tag);
   put16(out, type);
@@ -130,6 +133,41 @@ std::vector<uint8_t> withExifFields(const std::vector<uint8_t>& jpeg, const Exif
   out.insert(out.end(), app1.begin(), app1.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
+}
+
+std::vector<uint8_t> withIptc(const std::vector<uint8_t>& jpeg, const std::vector<IptcDataset>& datasets) {
+  if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) throw std::invalid_argument("not a JPEG");
+  std::vector<uint8_t> iim;
+  for (const auto& d : datasets) {
+    if (d.value.size() > 0x7FFF) throw std::invalid_argument("IPTC value too long");
+    iim.insert(iim.end(), {0x1C, d.record, d.dataset, static_cast<uint8_t>(d.value.size() >> 8),
+                           static_cast<uint8_t>(d.value.size() & 0xFF)});
+    iim.insert(iim.end(), d.value.begin(), d.value.end());
+  }
+  // Image resource block 0x0404 with an empty name, its data padded to an even length.
+  std::vector<uint8_t> app13 = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o',  'p',  ' ', '3',
+                                '.', '0', 0,   '8', 'B', 'I', 'M', 0x04, 0x04, 0,   0};
+  put32be(app13, static_cast<uint32_t>(iim.size()));
+  app13.insert(app13.end(), iim.begin(), iim.end());
+  if (iim.size() % 2 != 0) app13.push_back(0);
+  const size_t length = app13.size() + 2;
+  if (length > 0xFFFF) throw std::invalid_argument("IPTC block too large");
+  std::vector<uint8_t> out = {
+      0xFF, 0xD8, 0xFF, 0xED, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)};
+  out.insert(out.end(), app13.begin(), app13.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+std::vector<uint8_t> latin1IptcJpeg() {
+  auto jpeg = solidImage(8, 8, 200, 120, 40).jpegData(0.9);
+  if (!jpeg) throw std::runtime_error("cannot encode a JPEG");
+  return withIptc(*jpeg, {{2, 0, std::string("\x00\x04", 2)},
+                          {2, 5, "Caf\xE9 Z\xFCrich"},
+                          {2, 25, "Gar\xE7on"},
+                          {2, 25, "plain"},
+                          {2, 90, "\xC6r\xF8"},
+                          {2, 120, "Caf\xE9 Z\xFCrich \xA9 2021"}});
 }
 
 void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

@@ -35,6 +35,21 @@ struct ExifFields {
 /// A JPEG with an EXIF block holding the fields (camera fields in the EXIF sub-IFD).
 std::vector<uint8_t> withExifFields(const std::vector<uint8_t>& jpeg, const ExifFields& fields);
 
+/// One IPTC IIM dataset: record 1 is the envelope (90 the coded character set), record 2 the
+/// application (5 object name, 25 keywords, 80 by-line, 90 city, 120 caption). The value is written
+/// byte for byte, in whatever character set it is given.
+struct IptcDataset {
+  uint8_t record;
+  uint8_t dataset;
+  std::string value;
+};
+/// A JPEG with a Photoshop APP13 block holding the datasets as IPTC (inserted after SOI), as
+/// exiftool and Photoshop write it.
+std::vector<uint8_t> withIptc(const std::vector<uint8_t>& jpeg, const std::vector<IptcDataset>& datasets);
+/// A small JPEG whose IPTC caption, object name, city and keywords are written in Latin-1 with no
+/// coded character set: exiftool's default ("Café Zürich", "Ærø", keyword "Garçon").
+std::vector<uint8_t> latin1IptcJpeg();
+
 /// Writes bytes to a file, creating its folder.
 void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 

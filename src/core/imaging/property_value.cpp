@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/util/imaging_format.h"
+#include "core/util/text_encoding.h"
 
 namespace tremoline::core {
 
@@ -57,9 +58,10 @@ bool PropertyValue::operator==(const PropertyValue& other) const {
 
 namespace {
 
+// JSON text is UTF-8: a byte that is not is written as U+FFFD.
 void appendEscaped(std::string& out, const std::string& text) {
   out += '"';
-  for (unsigned char c : text) {
+  for (unsigned char c : replacingInvalidUTF8(text)) {
     switch (c) {
       case '"':
         out += "\\\"";

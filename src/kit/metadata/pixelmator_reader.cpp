@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "core/util/text_encoding.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/metadata/xmp_metadata.h"
@@ -53,20 +54,6 @@ std::optional<std::vector<uint8_t>> decodeBase64(const std::string& text) {
     if (padding < 1) out.push_back(static_cast<uint8_t>(triple));
   }
   return out;
-}
-
-bool validUTF8(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    }
-    i += length;
-  }
-  return true;
 }
 
 // The value blob of one document_info key; nullopt for no row or a value that is no blob. Throws
@@ -181,7 +168,7 @@ std::optional<std::string> KespPixelmatorReader::getXmp() const {
   }
   if (!blob) return std::nullopt;
   std::string text(blob->begin(), blob->end());
-  if (!validUTF8(text)) return std::nullopt;
+  if (!core::isValidUTF8(text)) return std::nullopt;
   nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
   std::string encoded;
   const nlohmann::json* node = &json;
@@ -200,7 +187,7 @@ std::optional<std::string> KespPixelmatorReader::getXmp() const {
   auto bytes = decodeBase64(encoded);
   if (!bytes) return std::nullopt;
   std::string xmp(bytes->begin(), bytes->end());
-  if (!validUTF8(xmp)) return std::nullopt;
+  if (!core::isValidUTF8(xmp)) return std::nullopt;
   return xmp;
 }
 

@@ -5,6 +5,8 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "core/util/text_encoding.h"
+
 namespace tremoline::kit {
 
 namespace {
@@ -62,8 +64,10 @@ std::optional<std::map<std::string, std::string>> PngImage::readTextChunks(const
   png_get_text(png, info, &text, &count);
   for (int i = 0; i < count; ++i) {
     if (!text[i].key) continue;
-    chunks[text[i].key] =
-        text[i].text ? std::string(text[i].text, text[i].text_length ? text[i].text_length : text[i].itxt_length)
+    // tEXt chunks are Latin-1, iTXt ones UTF-8; tools write UTF-8 into tEXt as well.
+    chunks[core::utf8Text(text[i].key)] =
+        text[i].text ? core::utf8Text(std::string_view(text[i].text,
+                                                       text[i].text_length ? text[i].text_length : text[i].itxt_length))
                      : std::string();
   }
   png_destroy_read_struct(&png, &info, nullptr);

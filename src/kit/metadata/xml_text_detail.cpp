@@ -1,11 +1,14 @@
 #include "kit/metadata/xml_text_detail.h"
 
+#include "core/util/text_encoding.h"
+
 namespace tremoline::kit::metadata_detail {
 
 std::string xmlEscape(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  // An XML document is UTF-8 throughout: a byte that is not is written as U+FFFD.
+  for (char c : core::replacingInvalidUTF8(text)) {
     switch (c) {
       case '&':
         out += "&amp;";

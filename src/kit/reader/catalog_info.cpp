@@ -108,7 +108,8 @@ std::optional<std::string> CatalogInfo::toJSON() const {
   object["appVersion"] = appVersion ? appVersion->text() : unknownText();
   object["path"] = url.value_or(unknownText());
   try {
-    return object.dump(2);
+    // Paths and names from a catalog may hold bytes that are no UTF-8: they are replaced, not fatal.
+    return object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const nlohmann::json::exception& e) {
     TREMOLINE_MODEL_LOG(platform::LogLevel::error, std::string("error converting to json: ") + e.what());
     return std::nullopt;

@@ -7,13 +7,17 @@
 
 #include "core/imaging/detail/vips_bridge.h"
 #include "core/imaging/exiv2_setup.h"
+#include "core/util/text_encoding.h"
 
 namespace tremoline::core::imaging_detail {
 
 namespace {
 
 // Values of one metadatum as the property tree holds them: a number, a text, or an array of numbers.
-std::optional<PropertyValue> valueOf(const Exiv2::Metadatum& datum) {
+// Texts become UTF-8: IPTC ones in the record's declared `iptcCharset`, the others by the rule for
+// undeclared text (EXIF is ASCII by the standard, Latin-1 in many files).
+std::optional<PropertyValue> valueOf(const Exiv2::Metadatum& datum,
+                                     const std::optional<std::string>& iptcCharset = std::nullopt) {
   const long count = datum.count();
   if (count <= 0 || datum.size() > 4096) return std::nullopt;
   switch (datum.typeId()) {
@@ -23,7 +27,7 @@ std::optional<PropertyValue> valueOf(const Exiv2::Metadatum& datum) {
     case Exiv2::comment: {
       std::string text = datum.toString();
       while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
-      return PropertyValue(text);
+      return PropertyValue(iptcText(text, iptcCharset));
     }
     case Exiv2::unsignedByte:
     case Exiv2::signedByte:
@@ -122,8 +126,13 @@ std::optional<EmbeddedMetadata> readEmbeddedMetadata(const uint8_t* data, size_t
         result.orientation = datum.toLong(0);
       }
     }
-    for (const auto& datum : image->iptcData()) {
-      if (auto value = valueOf(datum)) {
+    const Exiv2::IptcData& iptc = image->iptcData();
+    std::optional<std::string> charset;
+    if (auto declared = iptc.findKey(Exiv2::IptcKey("Iptc.Envelope.CharacterSet")); declared != iptc.end()) {
+      charset = iptcCharset(declared->toString());
+    }
+    for (const auto& datum : iptc) {
+      if (auto value = valueOf(datum, charset)) {
         auto& slot = result.iptc[datum.tagName()];
         // Repeated datasets (keywords) become arrays.
         if (slot.isNull()) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/imaging/exiv2_setup.h"
+#include "core/util/text_encoding.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/metadata_text_detail.h"
 
@@ -66,7 +67,7 @@ std::optional<std::string> textOf(const Exiv2::ExifData& data, const char* key) 
   if (!datum || !isText(datum->typeId())) return std::nullopt;
   std::string text = datum->toString();
   while (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
+  return core::utf8Text(text);
 }
 
 // A value of an EXIF or IPTC entry as the image reader gives it: numbers (rationals as reals),
@@ -101,6 +102,8 @@ std::optional<PropertyValue> propertyValue(const Exiv2::Metadatum& datum, bool f
       if (const auto* comment = dynamic_cast<const Exiv2::CommentValue*>(&datum.value())) text = comment->comment();
     }
     while (!text.empty() && text.back() == '\0') text.pop_back();
+    // EXIF texts are ASCII by the standard; cameras and tools put Latin-1 in them all the same.
+    text = core::utf8Text(text);
     if (forceList) return PropertyValue(PropertyArray{PropertyValue(text)});
     return PropertyValue(text);
   }
@@ -227,6 +230,13 @@ const std::map<std::string, IPTCName>& iptcNames() {
   return names;
 }
 
+// The character set the record declares in its envelope (dataset 1:90), when it declares one.
+std::optional<std::string> iptcCharsetOf(const Exiv2::IptcData& data) {
+  auto it = data.findKey(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"));
+  if (it == data.end()) return std::nullopt;
+  return core::iptcCharset(it->toString());
+}
+
 std::string withoutChar(std::string text, char c) {
   text.erase(std::remove(text.begin(), text.end(), c), text.end());
   return text;
@@ -344,11 +354,12 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
     }
     if (auto it = tiff.find("Orientation"); it != tiff.end())
       top[std::string(kCGImagePropertyOrientation)] = it->second;
+    const auto charset = iptcCharsetOf(image->iptcData());
     for (const auto& datum : image->iptcData()) {
       auto name = iptcNames().find(datum.tagName());
       if (name == iptcNames().end()) continue;
       std::string key(name->second.key);
-      std::string text = datum.toString();
+      std::string text = core::iptcText(datum.toString(), charset);
       if (datum.tagName() == "DateCreated") text = withoutChar(text, '-');
       if (datum.tagName() == "TimeCreated") text = withoutChar(text, ':');
       if (name->second.list) {
@@ -533,7 +544,7 @@ std::optional<std::string> ExivLib::readJSONStringFrom(const std::string& path) 
     const Exiv2::ExifData& data = image->exifData();
     std::string text = "{\n";
     for (auto it = data.begin(); it != data.end(); ++it) {
-      std::string value = it->print(&data);
+      std::string value = core::utf8Text(it->print(&data));
       std::string escaped;
       for (char c : value) {
         if (c == '"') escaped += '\\';

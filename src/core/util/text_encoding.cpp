@@ -1,0 +1,155 @@
+#include "core/util/text_encoding.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace tremoline::core {
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at i, or 0 when the byte there starts none.
+std::size_t sequenceLength(std::string_view s, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t code = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(s[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+  if ((length == 2 && code < 0x80) || (length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
+      code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    return 0;
+  }
+  return length;
+}
+
+std::string fromLatin1(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+struct ConverterCloser {
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+
+// Bytes in a charset ICU knows; absent when it knows no such charset.
+std::optional<std::string> decoded(std::string_view bytes, std::string_view charset) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(std::string(charset).c_str(), &status));
+  if (U_FAILURE(status) || !converter) return std::nullopt;
+  const icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), converter.get(), status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+bool isValidUTF8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = sequenceLength(bytes, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string replacingInvalidUTF8(std::string_view bytes) {
+  if (isValidUTF8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = sequenceLength(bytes, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(bytes.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string utf8Text(std::string_view bytes, std::string_view charset) {
+  if (isValidUTF8(bytes)) return std::string(bytes);
+  if (auto text = decoded(bytes, charset)) return *text;
+  return fromLatin1(bytes);
+}
+
+std::optional<std::string> iptcCharset(std::string_view codedCharacterSet) {
+  constexpr char kEscape = '\x1B';
+  if (codedCharacterSet.find("\x1B%G") != std::string_view::npos) return "UTF-8";
+  // A 96-character set designated to G1, G2 or G3 ("ESC - A" is the right half of Latin-1).
+  for (std::size_t i = 0; i + 2 < codedCharacterSet.size(); ++i) {
+    if (codedCharacterSet[i] != kEscape) continue;
+    const char intermediate = codedCharacterSet[i + 1];
+    if (intermediate != '-' && intermediate != '.' && intermediate != '/') continue;
+    switch (codedCharacterSet[i + 2]) {
+      case 'A':
+        return "ISO-8859-1";
+      case 'B':
+        return "ISO-8859-2";
+      case 'C':
+        return "ISO-8859-3";
+      case 'D':
+        return "ISO-8859-4";
+      case 'F':
+        return "ISO-8859-7";
+      case 'G':
+        return "ISO-8859-6";
+      case 'H':
+        return "ISO-8859-8";
+      case 'L':
+        return "ISO-8859-5";
+      case 'M':
+        return "ISO-8859-9";
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string iptcText(std::string_view bytes, const std::optional<std::string>& charset) {
+  if (!charset) return utf8Text(bytes);
+  if (*charset == "UTF-8") return replacingInvalidUTF8(bytes);
+  // Plain ASCII reads the same in every declared set.
+  bool ascii = true;
+  for (const char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(bytes);
+  if (auto text = decoded(bytes, *charset)) return *text;
+  return fromLatin1(bytes);
+}
+
+}  // namespace tremoline::core

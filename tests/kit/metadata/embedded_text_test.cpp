@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/util/text_encoding.h"
+#include "kit/metadata/exiv/exiv_lib.h"
+#include "kit/metadata/image_property_keys.h"
+#include "kit/metadata/meta_container.h"
+#include "support/image_fixtures.h"
+
+namespace tremoline::kit {
+namespace {
+
+// A JPEG with Latin-1 IPTC, as exiftool writes it by default, enters the model as UTF-8: the
+// IPTC record, the title and the XMP packet built from them.
+TEST(EmbeddedText, LatinOneIPTCEntersTheModelAsUTF8) {
+  testing::ImagingTempDir folder;
+  const std::string path = folder.file("Caf\xC3\xA9.jpg");
+  testing::writeBytes(path, testing::latin1IptcJpeg());
+
+  MetaContainer container(path);
+  container._loadFromFile();
+  ASSERT_TRUE(container.iptc.has_value());
+  EXPECT_EQ(container.title, "Caf\xC3\xA9 Z\xC3\xBCrich");
+  EXPECT_EQ(container.iptc->content.description, "Caf\xC3\xA9 Z\xC3\xBCrich \xC2\xA9 2021");
+  EXPECT_EQ(container.iptc->image.city, "\xC3\x86r\xC3\xB8");
+  EXPECT_EQ(container.iptc->content.keywords, (std::vector<std::string>{"Gar\xC3\xA7on", "plain"}));
+
+  for (const bool compact : {false, true}) {
+    const std::string xmp = container.buildXMPString(compact);
+    EXPECT_TRUE(core::isValidUTF8(xmp));
+    EXPECT_NE(xmp.find("Caf\xC3\xA9 Z\xC3\xBCrich"), std::string::npos) << xmp;
+  }
+}
+
+TEST(EmbeddedText, IPTCOfTheExivBridgeFollowsTheDeclaredSet) {
+  testing::ImagingTempDir folder;
+  struct Case {
+    const char* what;
+    std::vector<testing::IptcDataset> datasets;
+    std::string caption;
+  };
+  const Case cases[] = {
+      {"none declared", {{2, 120, "\xA9 Z\xFCrich"}}, "\xC2\xA9 Z\xC3\xBCrich"},
+      {"UTF-8 declared", {{1, 90, "\x1B%G"}, {2, 120, "\xC2\xA9 Z\xC3\xBCrich"}}, "\xC2\xA9 Z\xC3\xBCrich"},
+      {"Latin-2 declared", {{1, 90, "\x1B-B"}, {2, 120, "\xA3\xF3\x64\xBC"}}, "\xC5\x81\xC3\xB3\x64\xC5\xBA"},
+  };
+  const auto jpeg = testing::solidImage(8, 8, 1, 2, 3).jpegData(0.9);
+  for (const auto& c : cases) {
+    const std::string path = folder.file(std::string(c.what) + ".jpg");
+    testing::writeBytes(path, testing::withIptc(*jpeg, c.datasets));
+    const auto properties = ExivLib::imageProperties(path);
+    ASSERT_TRUE(properties.has_value()) << c.what;
+    const auto iptc = properties->find(std::string(imageio::kCGImagePropertyIPTCDictionary));
+    ASSERT_NE(iptc, properties->end()) << c.what;
+    const auto* caption =
+        iptc->second.dictionaryValue()->at(std::string(imageio::kCGImagePropertyIPTCCaptionAbstract)).stringValue();
+    ASSERT_NE(caption, nullptr) << c.what;
+    EXPECT_EQ(*caption, c.caption) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
