@@ -17,6 +17,7 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/util/file_path_trie.h"
+#include "core/util/text_encoding.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_dates.h"
@@ -116,6 +117,14 @@ std::optional<T> optionalColumn(const Row& row, const char* column) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+// A name or other display text of the catalog, as UTF-8 for the model: a damaged or hand-edited
+// catalog can hold any bytes.
+std::optional<std::string> optionalText(const Row& row, const char* column) {
+  auto text = optionalColumn<std::string>(row, column);
+  if (text && !core::isValidUTF8(*text)) *text = core::utf8Text(*text);
+  return text;
 }
 
 DatabaseValue valueOf(const Row& row, const char* column) {
@@ -433,7 +442,7 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
       const auto id = requireColumn<std::int64_t>(row, "id_local", "AgLibraryCollection");
       const auto parent = optionalColumn<std::int64_t>(row, "parent");
       auto folder = std::make_shared<LightroomOrganizationFolder>(
-          std::to_string(id), optionalColumn<std::string>(row, "name").value_or(""),
+          std::to_string(id), optionalText(row, "name").value_or(""),
           parent ? std::optional<std::string>(std::to_string(*parent)) : std::nullopt);
       folders[folder->_uuid] = folder;
     });
@@ -472,7 +481,7 @@ void LightroomCatalogHelper::readKeywords(Database& db) {
   }
   const auto rootId = optionalColumn<std::int64_t>(*root, "id_local");
   db.forEachRow(q::kKeywordTreeQuery, {}, [&](const Row& row) {
-    const auto name = optionalColumn<std::string>(row, "name");
+    const auto name = optionalText(row, "name");
     const auto uuid = optionalColumn<std::string>(row, "id_global");
     const auto id = optionalColumn<std::int64_t>(row, "id_local");
     if (!name || !uuid || !id) return;
@@ -482,8 +491,7 @@ void LightroomCatalogHelper::readKeywords(Database& db) {
     const std::optional<CatalogKeywordType> keywordType =
         type && *type == "person" ? std::optional(CatalogKeywordType::person) : std::nullopt;
     if (kwm_->keyword(*id)) return;
-    kwm_->add(CatalogKeyword(*id, *uuid, name, parent, optionalColumn<std::string>(row, "lc_name"), !row.isNull("tag"),
-                             keywordType));
+    kwm_->add(CatalogKeyword(*id, *uuid, name, parent, optionalText(row, "lc_name"), !row.isNull("tag"), keywordType));
   });
 }
 
@@ -748,7 +756,7 @@ std::vector<std::shared_ptr<LightroomImportDefinition>> LightroomCatalogHelper::
         session->id_local = requireColumn<std::int64_t>(row, "id_local", "AgLibraryImport");
         session->_uuid = std::to_string(session->id_local);
         session->_importDate = q::sqliteDate(valueOf(row, "importDate"));
-        session->name = optionalColumn<std::string>(row, "name");
+        session->name = optionalText(row, "name");
         result.push_back(session);
         if (session->_importDate) (*importDateMap_)[*session->_importDate] = session;
         (*importMap_)[session->_uuid] = session;
@@ -1083,7 +1091,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   m->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
   const auto rating = optionalColumn<std::int64_t>(row, "rating");
   m->originalVersionUuid = m->_uuid;
-  m->name = optionalColumn<std::string>(row, "copyName");
+  m->name = optionalText(row, "copyName");
   m->_fileFormat = imageTypeFromLightroomFileFormat(optionalColumn<std::string>(row, "fileFormat"));
   m->_isTrulyRaw = m->_fileFormat == ImageType::RAW;
   m->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchTime"));
@@ -1473,7 +1481,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   const auto fileFormat = optionalColumn<std::string>(row, "fileFormat");
   const bool isRawFile = optionalColumn<bool>(row, "isRawFile").value_or(false);
   v->_hasRawMaster = (fileFormat && *fileFormat == "RAW") || isRawFile;
-  v->_versionName = optionalColumn<std::string>(row, "copyName");
+  v->_versionName = optionalText(row, "copyName");
   v->_versionNumber = -1;
   v->hasAdjustments = true;
   v->hasEnabledAdjustments = true;
@@ -1653,8 +1661,7 @@ std::optional<std::int64_t> LightroomCatalogHelper::incrementalMasterCount() {
 
 std::shared_ptr<LightroomAlbumDefinition> LightroomCatalogHelper::buildAlbum(Database& db, const Row& row) {
   const auto id = requireColumn<std::int64_t>(row, "id_local", "AgLibraryCollection");
-  auto album = std::make_shared<LightroomAlbumDefinition>(std::to_string(id),
-                                                          optionalColumn<std::string>(row, "name").value_or(""));
+  auto album = std::make_shared<LightroomAlbumDefinition>(std::to_string(id), optionalText(row, "name").value_or(""));
   if (const auto parent = valueOf(row, "parent"); !parent.isNull()) {
     if (const auto p = parent.toInteger()) album->_parentUuid = std::to_string(*p);
   }
@@ -1734,7 +1741,7 @@ std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> LightroomCatalogHelp
         if (!id) return;
         const auto parent = optionalColumn<std::int64_t>(row, "parent");
         result.push_back(std::make_shared<LightroomSmartAlbumDefinition>(
-            std::to_string(*id), optionalColumn<std::string>(row, "name").value_or(""),
+            std::to_string(*id), optionalText(row, "name").value_or(""),
             parent ? std::optional<std::string>(std::to_string(*parent)) : std::nullopt,
             optionalColumn<std::string>(row, "content").value_or("")));
       });
@@ -1911,7 +1918,7 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
           // The image's own id: the video row's id_local stands left of it under the same name.
           const auto image = requireColumn<std::int64_t>(row, "image", "AgVideoInfo");
           const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
-          v->_name = optionalColumn<std::string>(row, "copyName");
+          v->_name = optionalText(row, "copyName");
           const auto original = localDate(valueOf(row, "originalCaptureTime"));
           v->_captureDate = original ? original : localDate(valueOf(row, "captureTime"));
           if (const auto import = optionalColumn<std::int64_t>(row, "import")) {
@@ -2058,7 +2065,7 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
           auto v = std::make_shared<LightroomVideoVersionDefinition>(
               requireColumn<std::string>(row, "id_global", "Adobe_images"), found->second);
           v->_isMasterVersion = !masterImage.has_value();
-          v->_versionName = optionalColumn<std::string>(row, "copyName");
+          v->_versionName = optionalText(row, "copyName");
           if (videoMap_) {
             const auto master = videoMap_->find(found->second);
             if (master != videoMap_->end()) v->_masterPath = master->second->_videoPath;
@@ -2147,7 +2154,7 @@ void LightroomCatalogHelper::buildFacesIfNeeded() {
     read([&](Database& db) {
       db.forEachRow(q::kPeopleQuery, {}, [&](const Row& row) {
         const auto uuid = optionalColumn<std::string>(row, "id_global");
-        const auto name = optionalColumn<std::string>(row, "name");
+        const auto name = optionalText(row, "name");
         if (!uuid || !name) return;
         photoFaces_->insert_or_assign(
             *uuid, LightroomFaceDefinition(*uuid, *name, *name, std::nullopt,

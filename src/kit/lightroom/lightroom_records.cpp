@@ -7,6 +7,7 @@
 
 #include "core/db/database.h"
 #include "core/db/row.h"
+#include "core/util/text_encoding.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -25,6 +26,12 @@ class Decoder {
     const auto index = row_.columnIndex(column);
     if (!index) return std::nullopt;
     return at<T>(*index, column);
+  }
+  // A display text (a caption, an interned IPTC value) as UTF-8, whatever bytes the catalog holds.
+  std::optional<std::string> optionalText(const char* column) const {
+    auto text = optional<std::string>(column);
+    if (text) *text = core::utf8Text(*text);
+    return text;
   }
   template <class T>
   T required(const char* column) const {
@@ -230,8 +237,8 @@ AgLibraryIPTC AgLibraryIPTC::decode(const core::db::Row& row) {
   const Decoder d(row, "AgLibraryIPTC");
   AgLibraryIPTC r;
   r.id_local = d.required<std::int64_t>("id_local");
-  r.caption = d.optional<std::string>("caption");
-  r.copyright = d.optional<std::string>("copyright");
+  r.caption = d.optionalText("caption");
+  r.copyright = d.optionalText("copyright");
   r.image = d.required<std::int64_t>("image");
   return r;
 }
@@ -428,7 +435,7 @@ std::map<std::int64_t, BaseIPTC> createIndex(core::db::Database& db, const std::
     // The table name is one of our fixed names, never catalog text; it is quoted all the same.
     db.forEachRow("SELECT * FROM " + core::db::quoteIdentifier(table), {}, [&](const core::db::Row& row) {
       const Decoder d(row, table.c_str());
-      BaseIPTC record{d.required<std::int64_t>("id_local"), d.required<std::string>("value")};
+      BaseIPTC record{d.required<std::int64_t>("id_local"), core::utf8Text(d.required<std::string>("value"))};
       index[record.id_local] = std::move(record);
     });
   } catch (const std::exception& error) {

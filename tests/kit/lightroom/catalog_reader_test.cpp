@@ -550,6 +550,50 @@ TEST_F(LightroomCatalogTest, PresetsAreLoadedOnlyForAMigration) {
   LightroomCatalogHelper::setPresetLoader(nullptr);
 }
 
+// Lightroom writes UTF-8, but SQLite keeps whatever bytes it is given: a hand-edited or damaged
+// catalog's Latin-1 names and captions reach the model as UTF-8.
+TEST(LightroomCatalogTexts, LatinOneTextsBecomeUTF8) {
+  tests::TemporaryFolder folder;
+  const std::string catalog = folder.file("Edited.lrcat");
+  {
+    LightroomFixture f(catalog);
+    const auto root = f.addRootFolder("/Volumes/Disk/Photos/", "Photos");
+    const auto year = f.addFolder(root, "2019/");
+    LightroomImageSpec spec;
+    spec.copyName = std::string("Gar\xE7on");
+    const auto image = f.addMaster("M1", year, "IMG_1", spec);
+    f.addIptc(image, std::string("Caf\xE9 \xA9 2019"), std::string("\xA9 Zo\xEB"));
+    f.tagImage(image, f.addKeyword("KW-1", std::string("Z\xFCrich"), std::nullopt));
+    f.addCollectionImage(f.addCollection("\xC6r\xF8", kCollection), image);
+    f.addImportImage(image, f.addImport(std::string("Import \xE9t\xE9"), "2019-07-01T10:00:00"));
+    f.close();
+  }
+  CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  auto reader = LightroomCatalogHelper::make(catalog, configuration);
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  const auto version = reader->version("M1");
+  ASSERT_TRUE(version && version->metadata());
+  const auto albums = reader->albums();
+  ASSERT_EQ(albums.size(), 1u);
+  const auto sessions = reader->importSessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  const struct {
+    const char* what;
+    std::optional<std::string> got;
+    std::string expected;
+  } cases[] = {
+      {"version name", version->versionName(), "Gar\xC3\xA7on"},
+      {"caption", version->metadata()->caption(), "Caf\xC3\xA9 \xC2\xA9 2019"},
+      {"copyright", version->metadata()->copyright(), "\xC2\xA9 Zo\xC3\xAB"},
+      {"keyword", reader->keywordManager()->keyword(std::string("KW-1"))->name, "Z\xC3\xBCrich"},
+      {"album", albums[0]->name(), "\xC3\x86r\xC3\xB8"},
+      {"import session", std::dynamic_pointer_cast<LightroomImportDefinition>(sessions[0])->name,
+       "Import \xC3\xA9t\xC3\xA9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+}
+
 TEST(LightroomCatalogWithoutFaces, LoadsWithoutFaceTables) {
   tests::TemporaryFolder folder;
   {
