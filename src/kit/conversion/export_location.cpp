@@ -32,6 +32,12 @@ std::string sanitizedPathComponent(const std::string& name) {
   return out;
 }
 
+std::string dateFolderName(int number, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*d", digits, number);
+  return text;
+}
+
 namespace {
 
 using Locations = std::map<std::string, std::vector<std::shared_ptr<ExportLocation>>>;
@@ -143,16 +149,15 @@ std::optional<ExportLocationChoice> CaptureDateExportLocationManager::location(
   std::string path;
   const auto date = item.captureDate();
   if (!date) {
-    key = "???";
-    path = "???";
+    key = path = kUndatedFolderName;
   } else {
     const auto [y, m, d] = localParts(*date);
-    const std::string ym = std::to_string(y) + "/" + std::to_string(m);
-    const std::string ymd = ym + "/" + std::to_string(d);
+    const std::string ym = dateFolderName(y, 4) + "/" + dateFolderName(m, 2);
+    const std::string ymd = ym + "/" + dateFolderName(d, 2);
     const auto project = item.projectName();
     switch (style_) {
       case Style::Year:
-        key = path = std::to_string(y);
+        key = path = dateFolderName(y, 4);
         break;
       case Style::YearMonth:
         key = path = ym;

@@ -104,4 +104,11 @@ class CaptureDateExportLocationManager final : public ExportLocationManager {
 /// A name from a catalog made safe as one path component: no "/", no control characters, never "." or "..".
 std::string sanitizedPathComponent(const std::string& name);
 
+/// The folder of items without a capture date in every dated layout: a name every file system
+/// accepts (no "?", which Windows and exFAT refuse).
+inline constexpr const char* kUndatedFolderName = "Undated";
+/// One component of a date folder: the year in four digits, a month or day in two ("2021", "03"),
+/// so the folders sort by date.
+std::string dateFolderName(int number, int digits);
+
 }  // namespace tremoline::kit

@@ -151,6 +151,10 @@ std::string standardizedFilePath(const std::string& path) {
   return normal;
 }
 
+std::string plannedCopyName(const std::string& fromPath, const std::optional<std::string>& newName) {
+  return safeFileName(newName ? *newName : lastComponent(fromPath));
+}
+
 fs::path nextAvailablePath(const fs::path& path) {
   if (!existsFollowingLinks(path)) return path;
   const fs::path parent = path.parent_path();
@@ -201,8 +205,7 @@ std::string PathCopyItemTask::debugDescription() const {
 }
 
 std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
-  const std::string name = safeFileName(newName_ ? *newName_ : lastComponent(fromPath_.string()));
-  const fs::path first = toFolder_ / name;
+  const fs::path first = toFolder_ / plannedCopyName(fromPath_.string(), newName_);
   const fs::path destination = allowCollisions_ ? first : nextAvailablePath(first);
   if (destination.filename() != first.filename()) {
     coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));

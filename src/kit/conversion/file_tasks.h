@@ -25,6 +25,10 @@ class FilePathError : public KitError {
 std::filesystem::path nextAvailablePath(const std::filesystem::path& path);
 /// "~" expanded, "." and ".." removed, separators collapsed, no trailing separator.
 std::string standardizedFilePath(const std::string& path);
+/// The name a copy of `fromPath` is given before any renaming: `newName`, else the source's last
+/// component, made safe as one path component. Whatever is written beside the copy (its sidecar)
+/// takes its base name from this, so the two never part.
+std::string plannedCopyName(const std::string& fromPath, const std::optional<std::string>& newName);
 
 /// Creates a folder (with its parents); an existing folder is no error. Never throws.
 class FileManagerCreateFolderTask final : public FileBasedCoordinatorTask {

@@ -148,23 +148,23 @@ std::vector<std::string> folderComponents(FolderLayoutType layout, const std::op
   }
   if (layout == FolderLayoutType::Flat || layout == FolderLayoutType::Project) return components;
   if (!captureDate) {
-    components.push_back("???");
+    components.push_back(kUndatedFolderName);
     return components;
   }
   const std::time_t seconds = std::chrono::system_clock::to_time_t(*captureDate);
   std::tm local{};
   localtime_r(&seconds, &local);
   const int year = local.tm_year + 1900, month = local.tm_mon + 1, day = local.tm_mday;
-  components.push_back(std::to_string(year));
+  components.push_back(dateFolderName(year, 4));
   if (layout == FolderLayoutType::YearYearMonthDay) {
     char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
     components.push_back(text);
     return components;
   }
-  components.push_back(std::to_string(month));
+  components.push_back(dateFolderName(month, 2));
   if (layout == FolderLayoutType::YearMonthDay || layout == FolderLayoutType::ProjectYearMonthDay) {
-    components.push_back(std::to_string(day));
+    components.push_back(dateFolderName(day, 2));
   }
   return components;
 }
@@ -209,7 +209,7 @@ namespace {
 std::string copyPathOf(const std::string& fromPath, const std::string& toFolder,
                        const std::optional<std::string>& copyName, ConversionCoordinator& coordinator) {
   if (auto renamed = coordinator.collision(standardizedFilePath(fromPath))) return *renamed;
-  return (fs::path(toFolder) / (copyName ? *copyName : fs::path(fromPath).filename().string())).string();
+  return (fs::path(toFolder) / plannedCopyName(fromPath, copyName)).string();
 }
 
 bool writeAll(int descriptor, const std::string& text) {
@@ -859,10 +859,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       if (!previewsRoot) {
         MasterFiles files;
         files.folder = folder;
-        // The name the copy task starts from: the last component, trailing slashes aside.
-        std::string last = *masterPath;
-        while (last.size() > 1 && last.back() == '/') last.pop_back();
-        files.name = sanitizedPathComponent(copyName ? *copyName : fs::path(last).filename().string());
+        files.name = plannedCopyName(*masterPath, copyName);
         files.copy = std::move(copy);
         files.sidecar = std::move(sidecar);
         batch.push_back(std::move(files));

@@ -168,15 +168,15 @@ TEST(ExportLocations, ProjectAndCaptureDateLayouts) {
     std::string path;
   } cases[] = {
       {CaptureDateExportLocationManagerStyle::Year, {}, true, "2021"},
-      {CaptureDateExportLocationManagerStyle::YearMonth, {}, true, "2021/3"},
-      {CaptureDateExportLocationManagerStyle::YearMonthDay, {}, true, "2021/3/7"},
+      {CaptureDateExportLocationManagerStyle::YearMonth, {}, true, "2021/03"},
+      {CaptureDateExportLocationManagerStyle::YearMonthDay, {}, true, "2021/03/07"},
       {CaptureDateExportLocationManagerStyle::YearYearMonthDay, {}, true, "2021/2021-03-07"},
-      {CaptureDateExportLocationManagerStyle::ProjectYearMonth, "Trip", true, "Trip/2021/3"},
-      {CaptureDateExportLocationManagerStyle::ProjectYearMonth, {}, true, "2021/3"},
-      {CaptureDateExportLocationManagerStyle::ProjectYearMonthDay, "Trip", true, "Trip/2021/3/7"},
+      {CaptureDateExportLocationManagerStyle::ProjectYearMonth, "Trip", true, "Trip/2021/03"},
+      {CaptureDateExportLocationManagerStyle::ProjectYearMonth, {}, true, "2021/03"},
+      {CaptureDateExportLocationManagerStyle::ProjectYearMonthDay, "Trip", true, "Trip/2021/03/07"},
       {CaptureDateExportLocationManagerStyle::Project, {}, true, "Default"},
-      {CaptureDateExportLocationManagerStyle::Project, "Trip", false, "???"},
-      {CaptureDateExportLocationManagerStyle::YearMonthDay, {}, false, "???"},
+      {CaptureDateExportLocationManagerStyle::Project, "Trip", false, "Undated"},
+      {CaptureDateExportLocationManagerStyle::YearMonthDay, {}, false, "Undated"},
   };
   for (const auto& c : cases) {
     Built b;
@@ -186,7 +186,7 @@ TEST(ExportLocations, ProjectAndCaptureDateLayouts) {
   Built b;
   CaptureDateExportLocationManager dated(b.builder(), CaptureDateExportLocationManagerStyle::YearMonthDay,
                                          std::nullopt);
-  place(dated, {{"X.JPG", {}, true, "2021/3/7", true}, {"x.jpg", {}, true, "2021/3/7", false}}, nullptr, true);
+  place(dated, {{"X.JPG", {}, true, "2021/03/07", true}, {"x.jpg", {}, true, "2021/03/07", false}}, nullptr, true);
 }
 
 }  // namespace

@@ -40,14 +40,14 @@ TEST(FolderWriter, LayoutsPlaceItemsByDateAndProject) {
   const auto date = std::chrono::system_clock::from_time_t(std::mktime(&local));
   using V = std::vector<std::string>;
   EXPECT_EQ(folderComponents(FolderLayoutType::Flat, "Trip", date), V{});
-  EXPECT_EQ(folderComponents(FolderLayoutType::YearMonth, "Trip", date), (V{"2019", "5"}));
-  EXPECT_EQ(folderComponents(FolderLayoutType::YearMonthDay, "Trip", date), (V{"2019", "5", "3"}));
-  EXPECT_EQ(folderComponents(FolderLayoutType::ProjectYearMonth, "Trip", date), (V{"Trip", "2019", "5"}));
-  EXPECT_EQ(folderComponents(FolderLayoutType::ProjectYearMonthDay, "Trip", date), (V{"Trip", "2019", "5", "3"}));
+  EXPECT_EQ(folderComponents(FolderLayoutType::YearMonth, "Trip", date), (V{"2019", "05"}));
+  EXPECT_EQ(folderComponents(FolderLayoutType::YearMonthDay, "Trip", date), (V{"2019", "05", "03"}));
+  EXPECT_EQ(folderComponents(FolderLayoutType::ProjectYearMonth, "Trip", date), (V{"Trip", "2019", "05"}));
+  EXPECT_EQ(folderComponents(FolderLayoutType::ProjectYearMonthDay, "Trip", date), (V{"Trip", "2019", "05", "03"}));
   EXPECT_EQ(folderComponents(FolderLayoutType::Project, "Trip", date), V{"Trip"});
   EXPECT_EQ(folderComponents(FolderLayoutType::YearYearMonthDay, "Trip", date), (V{"2019", "2019-05-03"}));
-  EXPECT_EQ(folderComponents(FolderLayoutType::YearMonthDay, std::nullopt, std::nullopt), V{"???"});
-  EXPECT_EQ(folderComponents(FolderLayoutType::ProjectYearMonth, std::nullopt, date), (V{"2019", "5"}));
+  EXPECT_EQ(folderComponents(FolderLayoutType::YearMonthDay, std::nullopt, std::nullopt), V{"Undated"});
+  EXPECT_EQ(folderComponents(FolderLayoutType::ProjectYearMonth, std::nullopt, date), (V{"2019", "05"}));
   // Names from a source never become extra levels or climb out of the tree.
   EXPECT_EQ(folderComponents(FolderLayoutType::Project, "../a/b", std::nullopt), V{".._a_b"});
   EXPECT_EQ(folderComponents(FolderLayoutType::Project, "..", std::nullopt), V{"_"});
@@ -81,28 +81,28 @@ TEST(FolderWriter, ConvertsATreeIntoALayoutWithSidecarsAndReadsItBack) {
   const std::vector<std::string> expected = {
       "Masters/",
       "Masters/2019/",
-      "Masters/2019/1/",
-      "Masters/2019/1/c.jpg",
-      "Masters/2019/1/c.xmp",
+      "Masters/2019/01/",
+      "Masters/2019/01/c.jpg",
+      "Masters/2019/01/c.xmp",
       "Masters/2020/",
-      "Masters/2020/5/",
-      "Masters/2020/5/IMG_1.JPG",
-      "Masters/2020/5/IMG_1.xmp",
+      "Masters/2020/05/",
+      "Masters/2020/05/IMG_1.JPG",
+      "Masters/2020/05/IMG_1.xmp",
       "Masters/2021/",
-      "Masters/2021/3/",
-      "Masters/2021/3/a.jpg",
-      "Masters/2021/3/a.xmp",
-      "Masters/2021/3/b.jpg",
-      "Masters/2021/3/b.xmp",
-      "Masters/\?\?\?/",
-      "Masters/\?\?\?/IMG_1.CR2",
-      "Masters/\?\?\?/IMG_1.xmp",
-      "Masters/\?\?\?/undated.jpg",
-      "Masters/\?\?\?/undated.xmp",
+      "Masters/2021/03/",
+      "Masters/2021/03/a.jpg",
+      "Masters/2021/03/a.xmp",
+      "Masters/2021/03/b.jpg",
+      "Masters/2021/03/b.xmp",
+      "Masters/Undated/",
+      "Masters/Undated/IMG_1.CR2",
+      "Masters/Undated/IMG_1.xmp",
+      "Masters/Undated/undated.jpg",
+      "Masters/Undated/undated.xmp",
       "Videos/",
-      "Videos/\?\?\?/",
-      "Videos/\?\?\?/clip.mp4",
-      "Videos/\?\?\?/clip.xmp",
+      "Videos/Undated/",
+      "Videos/Undated/clip.mp4",
+      "Videos/Undated/clip.xmp",
   };
   auto listing = testing::treeListing(out);
   listing.erase(std::remove_if(listing.begin(), listing.end(),
@@ -110,7 +110,7 @@ TEST(FolderWriter, ConvertsATreeIntoALayoutWithSidecarsAndReadsItBack) {
                 listing.end());
   EXPECT_EQ(listing, expected);
 
-  auto sidecar = readXMPSideCar((out / "Masters/2021/3/b.xmp").string());
+  auto sidecar = readXMPSideCar((out / "Masters/2021/03/b.xmp").string());
   ASSERT_TRUE(sidecar);
   EXPECT_EQ(sidecar->rating, 4);
   EXPECT_EQ(sidecar->title, "Beach");
@@ -127,6 +127,46 @@ TEST(FolderWriter, ConvertsATreeIntoALayoutWithSidecarsAndReadsItBack) {
     EXPECT_TRUE(master->captureDate());
   }
   EXPECT_TRUE(found);
+}
+
+// Whatever characters a name has, the copy of a master and its sidecar share one base name: the
+// name the copy is given, made safe, and renamed when it is taken.
+TEST(FolderWriter, AMasterAndItsSidecarKeepOneBaseName) {
+  struct Case {
+    std::string source;   // the master's file name in the source tree
+    std::string copy;     // the copy's name in the destination
+    std::string sidecar;  // its sidecar's name
+  };
+  const std::vector<Case> cases = {
+      {"back\\slash.jpg", "back_slash.jpg", "back_slash.xmp"},
+      {"bell\x07.jpg", "bell_.jpg", "bell_.xmp"},
+      {"tab\there.jpg", "tab_here.jpg", "tab_here.xmp"},
+      {"\xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC.JPG",
+       "\xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC.JPG",
+       "\xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC.xmp"},
+      {"Cafe\xCC\x81.jpg", "Cafe\xCC\x81.jpg", "Cafe\xCC\x81.xmp"},  // decomposed, as macOS writes it
+      {"Gar\xE7on.jpg", "Gar\xE7on.jpg", "Gar\xE7on.xmp"},           // a Latin-1 name on disk
+      {"archive.2021.v2.jpg", "archive.2021.v2.jpg", "archive.2021.v2.xmp"},
+      {"trailing space .jpg", "trailing space .jpg", "trailing space .xmp"},
+      {"sub/IMG_7.jpg", "IMG_7.jpg", "IMG_7.xmp"},
+      {"other/IMG_7.jpg", "IMG_71.jpg", "IMG_71.xmp"},  // a taken name: the copy's new name
+  };
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  for (const auto& c : cases) testing::writeBytes(source / c.source, testing::datedJpeg("2021:07:04 10:00:00", 1));
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  const auto outcome = convertIntoFolders(sampleReader(source), options);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(outcome.result->masterCount().actual, static_cast<int>(cases.size()));
+
+  std::set<std::string> expected;
+  for (const auto& c : cases) expected.insert({c.copy, c.sidecar});
+  std::set<std::string> written;
+  for (const auto& entry : fs::directory_iterator(folder.path() / "dest" / "Out" / "Masters"))
+    written.insert(entry.path().filename().string());
+  EXPECT_EQ(written, expected);
 }
 
 TEST(FolderWriter, ASecondRunPicksFreeNamesAndSidecarsFollowThem) {
@@ -200,19 +240,21 @@ TEST(FolderWriter, EveryLayoutGivesItsExpectedListing) {
   };
   using V = std::vector<std::string>;
   const std::vector<Item> items = {
-      {"undated.jpg", {V{}, V{"???"}, V{"???"}, V{"Photos", "???"}, V{"Photos", "???"}, V{"Photos"}, V{"???"}}},
+      {"undated.jpg",
+       {V{}, V{"Undated"}, V{"Undated"}, V{"Photos", "Undated"}, V{"Photos", "Undated"}, V{"Photos"}, V{"Undated"}}},
       {"a.jpg",
-       {V{}, V{"2021", "3"}, V{"2021", "3", "7"}, V{"2021", "2021", "3"}, V{"2021", "2021", "3", "7"}, V{"2021"},
+       {V{}, V{"2021", "03"}, V{"2021", "03", "07"}, V{"2021", "2021", "03"}, V{"2021", "2021", "03", "07"}, V{"2021"},
         V{"2021", "2021-03-07"}}},
       {"b.jpg",
-       {V{}, V{"2021", "3"}, V{"2021", "3", "7"}, V{"2021", "2021", "3"}, V{"2021", "2021", "3", "7"}, V{"2021"},
+       {V{}, V{"2021", "03"}, V{"2021", "03", "07"}, V{"2021", "2021", "03"}, V{"2021", "2021", "03", "07"}, V{"2021"},
         V{"2021", "2021-03-07"}}},
       {"c.jpg",
-       {V{}, V{"2019", "1"}, V{"2019", "1", "2"}, V{"corrupt", "2019", "1"}, V{"corrupt", "2019", "1", "2"},
+       {V{}, V{"2019", "01"}, V{"2019", "01", "02"}, V{"corrupt", "2019", "01"}, V{"corrupt", "2019", "01", "02"},
         V{"corrupt"}, V{"2019", "2019-01-02"}}},
-      {"IMG_1.CR2", {V{}, V{"???"}, V{"???"}, V{"pair", "???"}, V{"pair", "???"}, V{"pair"}, V{"???"}}},
+      {"IMG_1.CR2",
+       {V{}, V{"Undated"}, V{"Undated"}, V{"pair", "Undated"}, V{"pair", "Undated"}, V{"pair"}, V{"Undated"}}},
       {"IMG_1.JPG",
-       {V{}, V{"2020", "5"}, V{"2020", "5", "3"}, V{"pair", "2020", "5"}, V{"pair", "2020", "5", "3"}, V{"pair"},
+       {V{}, V{"2020", "05"}, V{"2020", "05", "03"}, V{"pair", "2020", "05"}, V{"pair", "2020", "05", "03"}, V{"pair"},
         V{"2020", "2020-05-03"}}},
   };
   tests::TemporaryFolder folder;

@@ -287,17 +287,17 @@ TEST(LightroomFolderHelper, DeclaresANewFolderThenItsMissingAncestorsThenCreates
   const auto first = helper.location(PlacedFile("a.jpg", localNoon(2021, 5, 3)), rootLocation);
   ASSERT_TRUE(first);
   EXPECT_EQ(describe(helper.tasks(), 0),
-            (std::vector<std::string>{"LRDeclareLibraryFolderTask for path 2021/5/3/",
+            (std::vector<std::string>{"LRDeclareLibraryFolderTask for path 2021/05/03/",
                                       "LRDeclareLibraryFolderTask for path 2021/",
                                       "LRDeclareLibraryFolderTask for path 2021/5/",
-                                      "FileManagerCreateFolderTask for path: /out/Masters/2021/5/3"}));
-  EXPECT_EQ(helper.absolutePath(first), "/out/Masters/2021/5/3");
+                                      "FileManagerCreateFolderTask for path: /out/Masters/2021/05/03"}));
+  EXPECT_EQ(helper.absolutePath(first), "/out/Masters/2021/05/03");
   helper.location(PlacedFile("b.jpg", localNoon(2021, 5, 3)), rootLocation);
   EXPECT_EQ(helper.tasks().size(), 4u) << "a second file in the same folder adds nothing";
   helper.location(PlacedFile("c.jpg", localNoon(2021, 5, 4)), rootLocation);
   EXPECT_EQ(describe(helper.tasks(), 4),
-            (std::vector<std::string>{"LRDeclareLibraryFolderTask for path 2021/5/4/",
-                                      "FileManagerCreateFolderTask for path: /out/Masters/2021/5/4"}));
+            (std::vector<std::string>{"LRDeclareLibraryFolderTask for path 2021/05/04/",
+                                      "FileManagerCreateFolderTask for path: /out/Masters/2021/05/04"}));
 }
 
 TEST(LightroomPersonKeywords, NamesDifferingInCaseAreOnePersonAndKeywordsNeverStandForPeople) {

@@ -336,7 +336,7 @@ TEST(LightroomExportFromFolders, AFolderTreeBecomesACatalogOurReaderReadsBack) {
 
   // Copies are placed by capture date; the folders of the tree are albums of the reader, and
   // become collections holding their versions.
-  EXPECT_TRUE(fs::exists(folder.path() / "out" / "Masters" / "2021" / "3" / "a.jpg"));
+  EXPECT_TRUE(fs::exists(folder.path() / "out" / "Masters" / "2021" / "03" / "a.jpg"));
   std::map<std::string, std::size_t> albums;
   for (const auto& id : readBack->albumIds()) {
     const auto album = readBack->album(id);

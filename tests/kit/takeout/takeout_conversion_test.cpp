@@ -88,40 +88,40 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
   EXPECT_FALSE(outcome.result->isCancelled());
 
   // One master per photo: the album's copy of IMG_0001.jpg is the 2020 one, the 2021 photo of the
-  // same title and time is another photo; photos without a date go to "???".
+  // same title and time is another photo; photos without a date go to "Undated".
   const std::set<std::string> golden{
       "Takeout/",
       "Takeout/Masters/",
       "Takeout/Masters/2020/",
-      "Takeout/Masters/2020/9/",
-      "Takeout/Masters/2020/9/IMG_0001(1).jpg",
-      "Takeout/Masters/2020/9/IMG_0001(1).xmp",
-      "Takeout/Masters/2020/9/IMG_0001.jpg",
-      "Takeout/Masters/2020/9/IMG_0001.xmp",
-      "Takeout/Masters/2020/9/IMG_00011.jpg",
-      "Takeout/Masters/2020/9/IMG_00011.xmp",
-      "Takeout/Masters/2020/9/IMG_0002-edited.jpg",
-      "Takeout/Masters/2020/9/IMG_0002-edited.xmp",
-      "Takeout/Masters/2020/9/IMG_0002.jpg",
-      "Takeout/Masters/2020/9/IMG_0002.xmp",
-      "Takeout/Masters/2020/9/PXL_20200612_123456789_holiday_at_the_lake_side.jpg",
-      "Takeout/Masters/2020/9/PXL_20200612_123456789_holiday_at_the_lake_side.xmp",
-      "Takeout/Masters/???/",
-      "Takeout/Masters/???/IMG_0100.jpg",
-      "Takeout/Masters/???/IMG_0100.xmp",
-      "Takeout/Masters/???/broken.jpg",
-      "Takeout/Masters/???/broken.xmp",
+      "Takeout/Masters/2020/09/",
+      "Takeout/Masters/2020/09/IMG_0001(1).jpg",
+      "Takeout/Masters/2020/09/IMG_0001(1).xmp",
+      "Takeout/Masters/2020/09/IMG_0001.jpg",
+      "Takeout/Masters/2020/09/IMG_0001.xmp",
+      "Takeout/Masters/2020/09/IMG_00011.jpg",
+      "Takeout/Masters/2020/09/IMG_00011.xmp",
+      "Takeout/Masters/2020/09/IMG_0002-edited.jpg",
+      "Takeout/Masters/2020/09/IMG_0002-edited.xmp",
+      "Takeout/Masters/2020/09/IMG_0002.jpg",
+      "Takeout/Masters/2020/09/IMG_0002.xmp",
+      "Takeout/Masters/2020/09/PXL_20200612_123456789_holiday_at_the_lake_side.jpg",
+      "Takeout/Masters/2020/09/PXL_20200612_123456789_holiday_at_the_lake_side.xmp",
+      "Takeout/Masters/Undated/",
+      "Takeout/Masters/Undated/IMG_0100.jpg",
+      "Takeout/Masters/Undated/IMG_0100.xmp",
+      "Takeout/Masters/Undated/broken.jpg",
+      "Takeout/Masters/Undated/broken.xmp",
       "Takeout/Videos/",
       "Takeout/Videos/2020/",
-      "Takeout/Videos/2020/9/",
-      "Takeout/Videos/2020/9/clip.mp4",
-      "Takeout/Videos/2020/9/clip.xmp",
+      "Takeout/Videos/2020/09/",
+      "Takeout/Videos/2020/09/clip.mp4",
+      "Takeout/Videos/2020/09/clip.xmp",
   };
   EXPECT_EQ(listing(out), golden);
 
   // The copies are the takeout's files, byte for byte. Which of the two IMG_0001.jpg keeps its name
   // depends on the order the writer copies them in.
-  const fs::path masters = out / "Takeout/Masters/2020/9";
+  const fs::path masters = out / "Takeout/Masters/2020/09";
   const std::string from2020 = readText(takeoutRoot / "Photos from 2020/IMG_0001.jpg");
   const std::string from2021 = readText(takeoutRoot / "Photos from 2021/IMG_0001.jpg");
   ASSERT_NE(from2020, from2021);
@@ -149,13 +149,13 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
   ASSERT_TRUE(supplemental);
   EXPECT_EQ(supplemental->value("exif:DateTimeOriginal"), "2020-09-14T16:13:20");
 
-  const auto video = XMPFile::fromFile((out / "Takeout/Videos/2020/9/clip.xmp").string());
+  const auto video = XMPFile::fromFile((out / "Takeout/Videos/2020/09/clip.xmp").string());
   ASSERT_TRUE(video);
   EXPECT_EQ(video->valueAtPath({"dc:description", "rdf:Alt", "rdf:li"}), "Waves");
   EXPECT_EQ(video->value("exif:GPSLatitude"), "48,8.250000N");
 
   // The photo whose JSON is malformed is copied without takeout values; the file is reported.
-  const auto broken = XMPFile::fromFile((out / "Takeout/Masters/???/broken.xmp").string());
+  const auto broken = XMPFile::fromFile((out / "Takeout/Masters/Undated/broken.xmp").string());
   ASSERT_TRUE(broken);
   EXPECT_FALSE(broken->value("exif:GPSLatitude"));
   const auto* takeout = dynamic_cast<GooglePhotoCatalogHelper*>(reader.get());
