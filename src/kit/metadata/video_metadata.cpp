@@ -5,6 +5,7 @@ extern "C" {
 
 #include <cmath>
 
+#include "core/util/text_encoding.h"
 #include "kit/metadata/meta_container.h"
 
 namespace tremoline::kit {
@@ -21,7 +22,8 @@ struct FormatContext {
 std::optional<std::string> metadataText(AVDictionary* dictionary, const char* key) {
   AVDictionaryEntry* entry = av_dict_get(dictionary, key, nullptr, 0);
   if (!entry || !entry->value) return std::nullopt;
-  return std::string(entry->value);
+  // Tags of older containers are in whatever character set the camera used.
+  return core::utf8Text(entry->value);
 }
 
 }  // namespace

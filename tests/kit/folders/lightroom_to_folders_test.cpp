@@ -73,7 +73,7 @@ TEST(LightroomToFolders, SidecarsCarryTheCatalogsMetadata) {
   EXPECT_FALSE(outcome.error);
   EXPECT_EQ(outcome.result->masterCount().actual, 2);
 
-  const fs::path day = source.folder.path() / "dest" / "Out" / "Masters" / "2019" / "6" / "22";
+  const fs::path day = source.folder.path() / "dest" / "Out" / "Masters" / "2019" / "06" / "22";
   ASSERT_TRUE(fs::exists(day / "IMG_1.jpg")) << ::testing::PrintToString(testing::treeListing(source.folder.path()));
   auto sidecar = readXMPSideCar((day / "IMG_1.xmp").string());
   ASSERT_TRUE(sidecar) << outcome.result->description();
@@ -98,7 +98,7 @@ TEST(LightroomToFolders, SidecarsCarryTheCatalogsMetadata) {
 TEST(LightroomToFolders, ASecondRunIntoTheSameFolderKeepsTheFirstAndPicksFreeNames) {
   LightroomSource source;
   ASSERT_TRUE(convertIntoFolders(source.reader(), destination(source)).result);
-  const fs::path day = source.folder.path() / "dest" / "Out" / "Masters" / "2019" / "6" / "22";
+  const fs::path day = source.folder.path() / "dest" / "Out" / "Masters" / "2019" / "06" / "22";
   const std::string firstSidecar = readText(day / "IMG_1.xmp");
   auto second = convertIntoFolders(source.reader(), destination(source));
   ASSERT_TRUE(second.result);
@@ -116,7 +116,7 @@ TEST(LightroomToFolders, ASecondRunIntoTheSameFolderKeepsTheFirstAndPicksFreeNam
 TEST(LightroomToFolders, ACancelMidRunIsReportedAndLeavesWholeFiles) {
   LightroomSource source;
   // Cancelled once the first copy is on disk, while the other files are still to come.
-  const fs::path first = source.folder.path() / "dest" / "Out" / "Masters" / "2019" / "6" / "22" / "IMG_1.jpg";
+  const fs::path first = source.folder.path() / "dest" / "Out" / "Masters" / "2019" / "06" / "22" / "IMG_1.jpg";
   auto outcome = convertIntoFolders(source.reader(), destination(source), {}, [&] { return fs::exists(first); });
   ASSERT_TRUE(outcome.result);
   EXPECT_TRUE(outcome.result->isCancelled());

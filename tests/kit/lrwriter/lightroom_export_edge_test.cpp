@@ -289,7 +289,7 @@ TEST(LightroomFolderHelper, DeclaresANewFolderThenItsMissingAncestorsThenCreates
   EXPECT_EQ(describe(helper.tasks(), 0),
             (std::vector<std::string>{"LRDeclareLibraryFolderTask for path 2021/05/03/",
                                       "LRDeclareLibraryFolderTask for path 2021/",
-                                      "LRDeclareLibraryFolderTask for path 2021/5/",
+                                      "LRDeclareLibraryFolderTask for path 2021/05/",
                                       "FileManagerCreateFolderTask for path: /out/Masters/2021/05/03"}));
   EXPECT_EQ(helper.absolutePath(first), "/out/Masters/2021/05/03");
   helper.location(PlacedFile("b.jpg", localNoon(2021, 5, 3)), rootLocation);

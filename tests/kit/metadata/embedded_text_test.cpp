@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <exiv2/exiv2.hpp>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,32 @@ TEST(EmbeddedText, IPTCOfTheExivBridgeFollowsTheDeclaredSet) {
     ASSERT_NE(caption, nullptr) << c.what;
     EXPECT_EQ(*caption, c.caption) << c.what;
   }
+}
+
+// EXIF texts are ASCII by the standard; cameras and tools write Latin-1 into them all the same.
+TEST(EmbeddedText, EXIFTextsWithHighBytesBecomeUTF8) {
+  testing::ImagingTempDir folder;
+  const std::string path = folder.file("exif.jpg");
+  testing::writeBytes(path, *testing::solidImage(8, 8, 1, 2, 3).jpegData(0.9));
+  {
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::ExifData data;
+    data["Exif.Image.Make"] = std::string("Soci\xE9t\xE9");
+    data["Exif.Image.Artist"] = std::string("Zo\xEB M\xFCller");
+    data["Exif.Photo.LensModel"] = std::string("Objectif \xB5 50");
+    image->setExifData(data);
+    image->writeMetadata();
+  }
+  const auto gear = ExivLib().readGearMetaDataFrom(path);
+  ASSERT_TRUE(gear.has_value());
+  EXPECT_EQ(gear->cameraMake, "Soci\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(gear->lensModel, "Objectif \xC2\xB5 50");
+  const auto properties = ExivLib::imageProperties(path);
+  ASSERT_TRUE(properties.has_value());
+  const auto* tiff = properties->at(std::string(imageio::kCGImagePropertyTIFFDictionary)).dictionaryValue();
+  ASSERT_NE(tiff, nullptr);
+  EXPECT_EQ(*tiff->at("Artist").stringValue(), "Zo\xC3\xAB M\xC3\xBCller");
 }
 
 }  // namespace
