@@ -8,8 +8,18 @@
 
 namespace tremoline::cli {
 
-/// Exit codes of the command line.
-enum ExitCode : int { kExitSuccess = 0, kExitFailure = 1, kExitUsage = 2 };
+/// Exit codes of the command line: 3 when a run completed but left expected items behind (as rsync's 23),
+/// 130 after Ctrl-C, SIGTERM or SIGHUP (128 + SIGINT, as shells report it).
+enum ExitCode : int {
+  kExitSuccess = 0,
+  kExitFailure = 1,
+  kExitUsage = 2,
+  kExitIncomplete = 3,
+  kExitInterrupted = 130,
+};
+
+/// How much reaches stderr: `quiet` errors only, `verbose` also every log line from debug up.
+enum class Verbosity { quiet, normal, verbose };
 
 /// What a subcommand gets: its own arguments (without the command name) and the streams.
 struct CommandContext {
@@ -17,6 +27,9 @@ struct CommandContext {
   std::ostream& out;
   std::ostream& err;
   bool json = false;
+  Verbosity verbosity = Verbosity::normal;
+  /// This run's log file.
+  std::string logPath;
 };
 
 /// A subcommand of `tremoline`. Each command registers itself from its own file.
