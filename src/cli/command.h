@@ -38,6 +38,8 @@ struct Command {
   std::string summary;
   std::string usage;
   std::function<int(CommandContext&)> run;
+  /// Whether the command stops cleanly on SIGINT, SIGTERM and SIGHUP (else they end it as usual).
+  bool cancellable = false;
 };
 
 /// Registers a command at static-initialisation time; returns true so it can initialise a static.

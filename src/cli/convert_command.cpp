@@ -5,9 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/interrupt.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -33,35 +31,6 @@ namespace {
 using namespace tremoline;
 
 namespace fs = std::filesystem;
-
-std::atomic<bool> interrupted{false};
-
-// The first signal asks the run to stop and clean up; a second one ends the process at once.
-extern "C" void onInterrupt(int) {
-  if (interrupted.exchange(true)) ::_exit(cli::kExitInterrupted);
-  static const char message[] = "\ntremoline convert: cancelling\xE2\x80\xA6 (press Ctrl-C again to stop at once)\n";
-  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message, sizeof message - 1);
-}
-
-// SIGINT, SIGTERM and SIGHUP cancel alike while the conversion runs.
-class InterruptHandlers {
- public:
-  InterruptHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &previous_[i]);
-  }
-  ~InterruptHandlers() {
-    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
-  }
-  InterruptHandlers(const InterruptHandlers&) = delete;
-  InterruptHandlers& operator=(const InterruptHandlers&) = delete;
-
- private:
-  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
-  std::array<struct sigaction, 3> previous_{};
-};
 
 struct ConvertArguments {
   std::string source;
@@ -138,7 +107,7 @@ bool quietRun = false;
 
 void printProgress(const kit::CatalogCreationState& state) {
   static const bool terminal = ::isatty(STDERR_FILENO) != 0;
-  if (!terminal || quietRun || interrupted.load() || !state.mainProgress) return;
+  if (!terminal || quietRun || cli::interruptRequested() || !state.mainProgress) return;
   int percent = static_cast<int>(*state.mainProgress * 100.0 + 0.5);
   std::fprintf(stderr, "\r%3d%% %s", percent, state.message.value_or("").c_str());
   std::fflush(stderr);
@@ -355,8 +324,7 @@ int runConvert(cli::CommandContext& context) {
   kit::FolderConversionOutcome outcome;
   std::optional<std::string> catalogPath;
   {
-    InterruptHandlers handlers;
-    const auto cancelled = [] { return interrupted.load(); };
+    const auto cancelled = [] { return cli::interruptRequested(); };
     if (!intoFolders) {
       kit::LightroomCatalogCreatorOptions options(name, *version, arguments.outputFolder);
       options._folderLayout = *layout;
@@ -374,7 +342,7 @@ int runConvert(cli::CommandContext& context) {
     }
     if (::isatty(STDERR_FILENO) && !quietRun) std::fputc('\n', stderr);
   }
-  const bool wasInterrupted = interrupted.load();
+  const bool wasInterrupted = cli::interruptRequested();
 
   if (outcome.result) {
     if (wasInterrupted) outcome.result->setIsCancelled(true);
@@ -428,6 +396,6 @@ const bool registered = cli::registerCommand(
      "SOURCE --to folders|lightroom --out DIR [--force] [--name NAME] [--version v12|v10|v9|v8] [--layout "
      "flat|year-month|year-month-day|year|project|project-year-month|project-year-month-day] [--xmp] "
      "[--copy|--reference] [--volume-map NAME=PATH] [--path-map FROM=TO]",
-     runConvert});
+     runConvert, true});
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/app_info.h"
 #include "cli/command.h"
+#include "cli/interrupt.h"
 #include "cli/run_log.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/support/kit_error.h"
@@ -162,6 +163,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Installed before anything is opened, so a signal at any point of the run is a clean cancellation.
+  std::optional<tremoline::cli::InterruptHandlers> interruptHandlers;
+  if (command->cancellable) interruptHandlers.emplace();
   std::optional<tremoline::cli::RunLog> log;
   try {
     log.emplace(globals.verbosity, globals.logFile);

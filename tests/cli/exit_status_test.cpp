@@ -43,9 +43,9 @@ void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 
 struct Signal {
   int number;
-  /// Sent this long after the start, or, when `afterLine` is set, once stderr holds that text.
+  /// Sent this long after `ready` first answers true (or after the start, without one).
   std::chrono::milliseconds delay;
-  std::optional<std::string> afterLine;
+  std::function<bool()> ready;
 };
 
 struct Run {
@@ -90,10 +90,9 @@ Run runTremoline(const fs::path& folder, const std::vector<std::string>& argumen
     const pid_t done = ::waitpid(pid, &status, signals.size() > next ? WNOHANG : 0);
     if (done == pid) break;
     const auto& signal = signals[next];
-    const bool due = signal.afterLine ? readAll(errPath).find(*signal.afterLine) != std::string::npos
-                                      : Clock::now() - start >= signal.delay;
+    const bool due = signal.ready ? signal.ready() : Clock::now() - start >= signal.delay;
     if (due) {
-      if (signal.afterLine) std::this_thread::sleep_for(signal.delay);
+      if (signal.ready) std::this_thread::sleep_for(signal.delay);
       ::kill(pid, signal.number);
       lastSignal = Clock::now();
       ++next;
@@ -298,11 +297,16 @@ class CliSignals : public ::testing::Test {
 tremoline::tests::TemporaryFolder* CliSignals::source_ = nullptr;
 fs::path CliSignals::catalog_;
 
+// Once the run's log exists its handlers are in place and it has started reading.
+std::function<bool()> started(const fs::path& folder) {
+  return [folder] { return !logFiles(folder).empty(); };
+}
+
 TEST_F(CliSignals, CtrlCDuringALongReadCancelsWithinASecond) {
   tremoline::tests::TemporaryFolder folder;
   const auto& catalog = catalog_;
   const auto run = runTremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"},
-                                {{SIGINT, std::chrono::milliseconds(300)}});
+                                {{SIGINT, std::chrono::milliseconds(300), started(folder.path())}});
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_LT(run.afterLastSignal.count(), 1000);
   EXPECT_NE(run.err.find("cancelling\xE2\x80\xA6"), std::string::npos) << run.err;
@@ -316,7 +320,7 @@ TEST_F(CliSignals, SigtermAndSighupCleanUpLikeCtrlC) {
     const auto out = folder.path() / ("out-" + std::to_string(signal));
     fs::remove_all(folder.path() / "state");
     const auto run = runTremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", out},
-                                  {{signal, std::chrono::milliseconds(300)}});
+                                  {{signal, std::chrono::milliseconds(300), started(folder.path())}});
     EXPECT_EQ(run.status, 130) << signal << ": " << run.err;
     EXPECT_NE(run.err.find("cancelling"), std::string::npos) << run.err;
     // The run's log is written and names the cancellation; no copy of a master was left half done.
@@ -332,7 +336,8 @@ TEST_F(CliSignals, ASecondCtrlCEndsAtOnce) {
   tremoline::tests::TemporaryFolder folder;
   const auto& catalog = catalog_;
   const auto run = runTremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"},
-                                {{SIGINT, std::chrono::milliseconds(300)}, {SIGINT, std::chrono::milliseconds(310)}});
+                                {{SIGINT, std::chrono::milliseconds(300), started(folder.path())},
+                                 {SIGINT, std::chrono::milliseconds(10), [] { return true; }}});
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_LT(run.afterLastSignal.count(), 200);
 }
