@@ -49,6 +49,10 @@ bool registerCommand(Command command);
 std::vector<const Command*> registeredCommands();
 const Command* findCommand(std::string_view name);
 
+/// An error's text as the terminal shows it: without the statements, result codes and error-case names
+/// that the log keeps ("while running `SELECT …`", "(SQLite code 26)", "CatalogError.cannotLoad: ").
+std::string terminalText(std::string text);
+
 /// Thrown by commands for bad arguments; main prints the message and the usage and exits 2.
 struct UsageError {
   std::string message;

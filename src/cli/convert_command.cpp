@@ -365,7 +365,7 @@ int runConvert(cli::CommandContext& context) {
     } catch (const std::exception& e) {
       kit::KespCatalogKitModule::log(platform::LogLevel::error,
                                      [&] { return std::string("convert failed: ") + e.what(); });
-      text = kit::localizedDescriptionOf(e);
+      text = cli::terminalText(kit::localizedDescriptionOf(e));
     }
     context.err << "tremoline convert: the conversion of " << arguments.source << " failed: " << text << '\n';
     if (!context.logPath.empty()) context.err << "Log: " << context.logPath << '\n';

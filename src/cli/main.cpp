@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // The technical text stays in the log; the terminal gets the user's words.
     if (log) log->logger().log(tremoline::platform::LogLevel::error, prefix + e.what());
-    std::cerr << prefix << tremoline::kit::localizedDescriptionOf(e) << '\n';
+    std::cerr << prefix << tremoline::cli::terminalText(tremoline::kit::localizedDescriptionOf(e)) << '\n';
+    if (log) std::cerr << "Log: " << log->path() << '\n';
     code = tremoline::cli::kExitFailure;
   }
   return finishOutput(code);

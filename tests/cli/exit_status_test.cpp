@@ -150,6 +150,15 @@ fs::path corruptRawTree(const fs::path& folder) {
   return tree;
 }
 
+// A Lightroom catalog whose database is cut short after its header.
+fs::path damagedCatalog(const fs::path& folder) {
+  const auto catalog = folder / "Damaged" / "Broken.lrcat";
+  std::vector<std::uint8_t> bytes = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+  for (int i = 0; i < 3000; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 31) % 256));
+  writeBytes(catalog, bytes);
+  return catalog;
+}
+
 std::vector<fs::path> logFiles(const fs::path& folder) {
   std::vector<fs::path> files;
   std::error_code ec;
@@ -186,7 +195,7 @@ TEST_P(ExitStatus, OfEachOutcome) {
   EXPECT_EQ(run.status, c.status) << run.err;
   for (const auto& text : c.stderrHolds) EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
   // The terminal never shows the kit's classes, enums or SQL.
-  for (const char* internal : {"Case::", "SELECT ", "CatalogError", "KitError", "what()"}) {
+  for (const char* internal : {"Case::", "SELECT ", "while running", "SQLite code", "CatalogError", "KitError"}) {
     EXPECT_EQ(run.err.find(internal), std::string::npos) << internal << "\n" << run.err;
   }
 }
@@ -220,6 +229,19 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  1,
                  {"photos: 0 of 10 converted", "nothing usable was written"}},
+        ExitCase{"damaged_catalog_info",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"info", path(damagedCatalog(f))};
+                 },
+                 1,
+                 {"Broken.lrcat", "Log: "}},
+        ExitCase{"damaged_catalog_convert",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert", path(damagedCatalog(f)), "--to", "folders",
+                                                   "--out",   path(f / "out")};
+                 },
+                 1,
+                 {"Broken.lrcat", "failed", "Log: "}},
         ExitCase{"missing_source",
                  [](const fs::path& f) {
                    return std::vector<std::string>{
