@@ -367,12 +367,17 @@ int runConvert(cli::CommandContext& context) {
                                      [&] { return std::string("convert failed: ") + e.what(); });
       text = cli::terminalText(kit::localizedDescriptionOf(e));
     }
-    context.err << "tremoline convert: the conversion of " << arguments.source << " failed: " << text << '\n';
-    if (!context.logPath.empty()) context.err << "Log: " << context.logPath << '\n';
-    return wasInterrupted ? cli::kExitInterrupted : cli::kExitFailure;
+    // A cancelled export ends in an error too; with its result it is reported as the cancellation it is.
+    if (!wasInterrupted || !outcome.result) {
+      context.err << "tremoline convert: the conversion of " << arguments.source
+                  << (wasInterrupted ? " was cancelled: " : " failed: ") << text << '\n';
+      if (!context.logPath.empty()) context.err << "Log: " << context.logPath << '\n';
+      return wasInterrupted ? cli::kExitInterrupted : cli::kExitFailure;
+    }
   }
   if (!outcome.result) {
-    context.err << "tremoline convert: the conversion of " << arguments.source << " ended without a result\n";
+    context.err << "tremoline convert: the conversion of " << arguments.source
+                << (wasInterrupted ? " was cancelled\n" : " ended without a result\n");
     return wasInterrupted ? cli::kExitInterrupted : cli::kExitFailure;
   }
   const auto& result = *outcome.result;

@@ -364,6 +364,25 @@ TEST_F(CliSignals, ASecondCtrlCEndsAtOnce) {
   EXPECT_LT(run.afterLastSignal.count(), 200);
 }
 
+TEST(CliSignalsWhileWriting, SigtermWhileCopyingLeavesTheLogsAndAReportedResult) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = lightroomCatalog(folder.path(), 4000);
+  const auto out = folder.path() / "out";
+  const auto errPath = folder.path() / "stderr.txt";
+  const auto run =
+      runTremoline(folder.path(), {"-v", "convert", catalog.string(), "--to", "folders", "--out", out.string()},
+                   {{SIGTERM, std::chrono::milliseconds(0),
+                     [errPath] { return readAll(errPath).find("Running all File Tasks") != std::string::npos; }}});
+  EXPECT_EQ(run.status, 130) << run.err.substr(run.err.size() > 2000 ? run.err.size() - 2000 : 0);
+  EXPECT_LT(run.afterLastSignal.count(), 1000);
+  EXPECT_NE(run.err.find("cancelling"), std::string::npos);
+  // The issue report and the result's text are written beside what was copied, and the summary says so.
+  EXPECT_TRUE(fs::exists(out / "conversion.log.csv"));
+  EXPECT_TRUE(fs::exists(out / "conversion.log.txt"));
+  EXPECT_NE(readAll(out / "conversion.log.txt").find("[Cancelled]: yes"), std::string::npos);
+  EXPECT_NE(run.err.find("Cancelled"), std::string::npos) << run.err.substr(run.err.size() - 1500);
+}
+
 TEST(CliOutput, StdoutHoldsOnlyTheCommandsOutputWithCorruptRawFiles) {
   tremoline::tests::TemporaryFolder folder;
   const auto tree = corruptRawTree(folder.path());
