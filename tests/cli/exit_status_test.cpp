@@ -116,7 +116,7 @@ Run runTremoline(const fs::path& folder, const std::vector<std::string>& argumen
 // A Lightroom catalog folder/Catalog/Catalog.lrcat of `count` JPEG masters in folder/Photos/2019,
 // of which those `missing` answers true for have no file.
 fs::path lightroomCatalog(const fs::path& folder, int count, const std::function<bool(int)>& missing = {},
-                          bool writeFiles = true) {
+                          bool writeFiles = true, bool withCopyAndAlbum = false) {
   const auto catalog = folder / "Catalog" / "Catalog.lrcat";
   fs::create_directories(catalog.parent_path());
   const auto photos = folder / "Photos";
@@ -130,8 +130,21 @@ fs::path lightroomCatalog(const fs::path& folder, int count, const std::function
     const std::string base = "IMG_" + std::to_string(1000 + i);
     char uuid[40];
     std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-8000-%012d", i);
-    fixture.addMaster(uuid, year, base);
+    const auto image = fixture.addMaster(uuid, year, base);
     if (writeFiles && !(missing && missing(i))) writeBytes(photos / "2019" / (base + ".jpg"), jpeg);
+    if (withCopyAndAlbum && i == 0) {
+      // A virtual copy of the first master and an album holding it.
+      tremoline::tests::LightroomImageSpec copy;
+      copy.uuid = "10000000-0000-4000-8000-000000000000";
+      copy.masterImage = image;
+      copy.copyName = "Black and white";
+      copy.rootFile = fixture.db()
+                          .fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {image})
+                          .value();
+      fixture.addImage(copy);
+      const auto album = fixture.addCollection("Best", "com.adobe.ag.library.collection");
+      fixture.addCollectionImage(album, image);
+    }
   }
   fixture.db().execute("COMMIT");
   fixture.close();
@@ -212,6 +225,15 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  0,
                  {"photos: 10 of 10 converted", "conversion.log.csv", "Log: "}},
+        ExitCase{"what_a_folder_tree_cannot_hold_is_no_shortfall",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert", path(lightroomCatalog(f, 3, {}, true, true)),
+                                                   "--to",    "folders",
+                                                   "--out",   path(f / "out")};
+                 },
+                 0,
+                 {"photos: 3 of 3 converted", "virtual copies: 0 of 1 converted (a folder tree keeps the master",
+                  "albums: 0 of 1 converted (a folder tree has no albums)"}},
         ExitCase{"one_master_missing_of_ten",
                  [](const fs::path& f) {
                    return std::vector<std::string>{
