@@ -8,8 +8,18 @@
 
 namespace tremoline::cli {
 
-/// Exit codes of the command line.
-enum ExitCode : int { kExitSuccess = 0, kExitFailure = 1, kExitUsage = 2 };
+/// Exit codes of the command line: 3 when a run completed but left expected items behind (as rsync's 23),
+/// 130 after Ctrl-C, SIGTERM or SIGHUP (128 + SIGINT, as shells report it).
+enum ExitCode : int {
+  kExitSuccess = 0,
+  kExitFailure = 1,
+  kExitUsage = 2,
+  kExitIncomplete = 3,
+  kExitInterrupted = 130,
+};
+
+/// How much reaches stderr: `quiet` errors only, `verbose` also every log line from debug up.
+enum class Verbosity { quiet, normal, verbose };
 
 /// What a subcommand gets: its own arguments (without the command name) and the streams.
 struct CommandContext {
@@ -17,6 +27,9 @@ struct CommandContext {
   std::ostream& out;
   std::ostream& err;
   bool json = false;
+  Verbosity verbosity = Verbosity::normal;
+  /// This run's log file.
+  std::string logPath;
 };
 
 /// A subcommand of `tremoline`. Each command registers itself from its own file.
@@ -25,6 +38,8 @@ struct Command {
   std::string summary;
   std::string usage;
   std::function<int(CommandContext&)> run;
+  /// Whether the command stops cleanly on SIGINT, SIGTERM and SIGHUP (else they end it as usual).
+  bool cancellable = false;
 };
 
 /// Registers a command at static-initialisation time; returns true so it can initialise a static.
@@ -33,6 +48,10 @@ bool registerCommand(Command command);
 /// Every registered command, sorted by name.
 std::vector<const Command*> registeredCommands();
 const Command* findCommand(std::string_view name);
+
+/// An error's text as the terminal shows it: without the statements, result codes and error-case names
+/// that the log keeps ("while running `SELECT …`", "(SQLite code 26)", "CatalogError.cannotLoad: ").
+std::string terminalText(std::string text);
 
 /// Thrown by commands for bad arguments; main prints the message and the usage and exits 2.
 struct UsageError {

@@ -1,28 +1,43 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_info.h"
 #include "cli/command.h"
+#include "cli/interrupt.h"
+#include "cli/run_log.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/support/kit_error.h"
 #include "platform/volumes/volume_service.h"
 
 namespace {
 
 using tremoline::cli::CommandContext;
+using tremoline::cli::Verbosity;
 
 void printUsage(std::ostream& out) {
-  out << "Usage: tremoline [--version] [--help] [--json] <command> [options]\n"
+  out << "Usage: tremoline [--version] [--help] [global options] <command> [options]\n"
          "\n"
          "Converts the catalog of one photo-management application into a catalog of another.\n"
          "\n"
-         "Options:\n"
-         "  --version   print the version and exit\n"
-         "  --help      print this help and exit\n"
+         "Global options (before or after the command name):\n"
+         "  --version   print the version and exit (before the command name)\n"
+         "  --help      print this help and exit; after a command name, that command's usage\n"
          "  --json      machine-readable output where a command offers it\n"
+         "  -v, --verbose   also write the log (library messages included) to stderr\n"
+         "  -q, --quiet     print errors only\n"
+         "  --log-file PATH          write this run's log to PATH\n"
          "  --volume-map NAME=PATH   read the Mac volume NAME (\"/Volumes/NAME\") from the local folder PATH\n"
-         "  --path-map FROM=TO       read recorded paths below FROM from below TO\n";
+         "  --path-map FROM=TO       read recorded paths below FROM from below TO\n"
+         "\n"
+         "Exit status: 0 everything converted, 1 failure, 2 bad usage, 3 completed with items not converted,\n"
+         "130 interrupted.\n";
   auto commands = tremoline::cli::registeredCommands();
   if (!commands.empty()) {
     out << "\nCommands:\n";
@@ -33,79 +48,149 @@ void printUsage(std::ostream& out) {
   }
 }
 
+struct GlobalOptions {
+  bool json = false;
+  Verbosity verbosity = Verbosity::normal;
+  std::optional<std::string> logFile;
+  std::vector<std::string> volumeMaps;
+  std::vector<std::string> pathMaps;
+};
+
+// A failed write on stdout (a full disk, "> /dev/full") is a failure of the command, never exit 0.
+int finishOutput(int code) {
+  std::cout.flush();
+  const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (!failed) return code;
+  const int error = errno;
+  std::cerr << "tremoline: cannot write the output: " << std::strerror(error != 0 ? error : EIO) << '\n';
+  return code == tremoline::cli::kExitSuccess || code == tremoline::cli::kExitIncomplete ? tremoline::cli::kExitFailure
+                                                                                         : code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool json = false;
-  int index = 1;
-  for (; index < argc; ++index) {
-    std::string_view arg = argv[index];
-    if (arg == "--version" || arg == "-V") {
-      std::cout << tremoline::app::versionText() << '\n';
-      return tremoline::cli::kExitSuccess;
-    }
-    if (arg == "--help" || arg == "-h") {
-      printUsage(std::cout);
-      return tremoline::cli::kExitSuccess;
-    }
-    if (arg == "--json") {
-      json = true;
-      continue;
-    }
-    break;
-  }
-  if (index >= argc) {
-    printUsage(std::cerr);
-    return tremoline::cli::kExitUsage;
-  }
-  std::string_view name = argv[index];
-  const auto* command = tremoline::cli::findCommand(name);
-  if (command == nullptr) {
-    std::cerr << "tremoline: unknown command '" << name << "'\n";
-    printUsage(std::cerr);
-    return tremoline::cli::kExitUsage;
-  }
-  CommandContext context{{}, std::cout, std::cerr, json};
-  // Where the Mac paths a catalog records are found here; every command that reads a catalog uses it.
-  auto& volumes = tremoline::kit::catalogVolumeService();
-  const auto mapping = [&](int& i, std::string_view flag) -> std::optional<std::string_view> {
+  GlobalOptions globals;
+  std::optional<std::string> name;
+  std::vector<std::string> arguments;
+  bool commandHelp = false;
+  bool endOfOptions = false;
+  std::optional<std::string> missingValue;
+  // "--flag VALUE" or "--flag=VALUE"; none when the argument is not that flag.
+  const auto valued = [&](int& i, std::string_view flag) -> std::optional<std::string> {
     std::string_view arg = argv[i];
     if (arg.size() > flag.size() && arg.substr(0, flag.size()) == flag && arg[flag.size()] == '=') {
-      return arg.substr(flag.size() + 1);
+      return std::string(arg.substr(flag.size() + 1));
     }
     if (arg != flag) return std::nullopt;
-    if (i + 1 >= argc) return std::string_view();
-    return std::string_view(argv[++i]);
+    if (i + 1 >= argc) {
+      missingValue = std::string(flag);
+      return std::string();
+    }
+    return std::string(argv[++i]);
   };
-  for (int i = index + 1; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (const auto text = mapping(i, "--volume-map")) {
-      if (!volumes.addVolumeMappingText(*text)) {
-        std::cerr << "tremoline " << command->name << ": --volume-map expects NAME=PATH\n";
-        return tremoline::cli::kExitUsage;
+    if (endOfOptions) {
+      arguments.emplace_back(arg);
+      continue;
+    }
+    if (!name && (arg == "--version" || arg == "-V")) {
+      std::cout << tremoline::app::versionText() << '\n';
+      return finishOutput(tremoline::cli::kExitSuccess);
+    }
+    if (arg == "--help" || arg == "-h") {
+      if (!name) {
+        printUsage(std::cout);
+        return finishOutput(tremoline::cli::kExitSuccess);
       }
-    } else if (const auto text = mapping(i, "--path-map")) {
-      if (!volumes.addPathMappingText(*text)) {
-        std::cerr << "tremoline " << command->name << ": --path-map expects FROM=TO\n";
-        return tremoline::cli::kExitUsage;
-      }
+      commandHelp = true;
     } else if (arg == "--json") {
-      context.json = true;
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << "Usage: tremoline " << command->name << ' ' << command->usage << '\n';
-      return tremoline::cli::kExitSuccess;
+      globals.json = true;
+    } else if (arg == "-v" || arg == "--verbose") {
+      globals.verbosity = Verbosity::verbose;
+    } else if (arg == "-q" || arg == "--quiet") {
+      globals.verbosity = Verbosity::quiet;
+    } else if (auto text = valued(i, "--log-file")) {
+      globals.logFile = text->empty() ? *text : std::filesystem::absolute(*text).string();
+    } else if (auto text = valued(i, "--volume-map")) {
+      globals.volumeMaps.push_back(*text);
+    } else if (auto text = valued(i, "--path-map")) {
+      globals.pathMaps.push_back(*text);
+    } else if (!name) {
+      name = std::string(arg);
     } else {
-      context.arguments.emplace_back(arg);
+      // The command reads its own arguments; after "--" everything is one.
+      if (arg == "--") endOfOptions = true;
+      arguments.emplace_back(arg);
     }
   }
-  try {
-    return command->run(context);
-  } catch (const tremoline::cli::UsageError& e) {
-    std::cerr << "tremoline " << command->name << ": " << e.message << '\n'
-              << "Usage: tremoline " << command->name << ' ' << command->usage << '\n';
+  if (!name) {
+    printUsage(std::cerr);
     return tremoline::cli::kExitUsage;
-  } catch (const std::exception& e) {
-    std::cerr << "tremoline " << command->name << ": " << e.what() << '\n';
-    return tremoline::cli::kExitFailure;
   }
+  const auto* command = tremoline::cli::findCommand(*name);
+  if (command == nullptr) {
+    std::cerr << "tremoline: unknown command '" << *name << "'\n";
+    printUsage(std::cerr);
+    return tremoline::cli::kExitUsage;
+  }
+  const std::string prefix = "tremoline " + command->name + ": ";
+  if (commandHelp) {
+    std::cout << "Usage: tremoline " << command->name << ' ' << command->usage << '\n';
+    return finishOutput(tremoline::cli::kExitSuccess);
+  }
+  if (missingValue) {
+    std::cerr << prefix << *missingValue << " needs a value\n";
+    return tremoline::cli::kExitUsage;
+  }
+  if (globals.logFile && globals.logFile->empty()) {
+    std::cerr << prefix << "--log-file needs a path\n";
+    return tremoline::cli::kExitUsage;
+  }
+  // Where the paths a catalog records are found here; every command that reads a catalog uses it.
+  auto& volumes = tremoline::kit::catalogVolumeService();
+  for (const auto& text : globals.volumeMaps) {
+    if (!volumes.addVolumeMappingText(text)) {
+      std::cerr << prefix << "--volume-map expects NAME=PATH, not '" << text << "'\n";
+      return tremoline::cli::kExitUsage;
+    }
+  }
+  for (const auto& text : globals.pathMaps) {
+    if (!volumes.addPathMappingText(text)) {
+      std::cerr << prefix << "--path-map expects FROM=TO, not '" << text << "'\n";
+      return tremoline::cli::kExitUsage;
+    }
+  }
+
+  // Installed before anything is opened, so a signal at any point of the run is a clean cancellation.
+  std::optional<tremoline::cli::InterruptHandlers> interruptHandlers;
+  if (command->cancellable) interruptHandlers.emplace();
+  std::optional<tremoline::cli::RunLog> log;
+  try {
+    log.emplace(globals.verbosity, globals.logFile);
+  } catch (const std::exception& e) {
+    // Only a log file asked for is worth stopping for; without one the run goes on unlogged.
+    if (globals.logFile) {
+      std::cerr << prefix << e.what() << '\n';
+      return tremoline::cli::kExitFailure;
+    }
+    if (globals.verbosity != Verbosity::quiet) std::cerr << prefix << "warning: " << e.what() << '\n';
+  }
+  CommandContext context{std::move(arguments), std::cout,         std::cerr,
+                         globals.json,         globals.verbosity, log ? log->path() : std::string()};
+  int code = tremoline::cli::kExitFailure;
+  try {
+    code = command->run(context);
+  } catch (const tremoline::cli::UsageError& e) {
+    std::cerr << prefix << e.message << '\n' << "Usage: tremoline " << command->name << ' ' << command->usage << '\n';
+    code = tremoline::cli::kExitUsage;
+  } catch (const std::exception& e) {
+    // The technical text stays in the log; the terminal gets the user's words.
+    if (log) log->logger().log(tremoline::platform::LogLevel::error, prefix + e.what());
+    std::cerr << prefix << tremoline::cli::terminalText(tremoline::kit::localizedDescriptionOf(e)) << '\n';
+    if (log) std::cerr << "Log: " << log->path() << '\n';
+    code = tremoline::cli::kExitFailure;
+  }
+  return finishOutput(code);
 }

@@ -3,6 +3,7 @@
 
 #include "cli/command.h"
 #include "core/imaging/image_source.h"
+#include "core/imaging/library_messages.h"
 #include "core/imaging/property_value.h"
 
 namespace {
@@ -18,6 +19,8 @@ int runProbe(tremoline::cli::CommandContext& context) {
     context.err << "tremoline probe: no such file: " << path << '\n';
     return tremoline::cli::kExitFailure;
   }
+  // The image libraries' messages about the file go to the log, naming it.
+  const tremoline::core::LibraryMessageScope messageScope(path);
   auto source = ImageSource::fromURL(path);
   if (!source) {
     context.err << "tremoline probe: cannot read " << path << '\n';

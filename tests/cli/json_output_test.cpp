@@ -18,7 +18,7 @@ struct CommandRun {
 
 // Runs the command line with the arguments (each quoted for the shell) and keeps its standard output.
 CommandRun runTremoline(const std::vector<std::string>& arguments) {
-  std::string command = "'" TREMOLINE_CLI_PATH "'";
+  std::string command = "'" TREMOLINE_CLI_BINARY "'";
   for (const auto& argument : arguments) {
     std::string quoted;
     for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);

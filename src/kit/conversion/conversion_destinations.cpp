@@ -1,5 +1,7 @@
 #include "kit/conversion/conversion_destinations.h"
 
+#include <algorithm>
+
 namespace tremoline::kit {
 
 std::optional<std::vector<CatalogType>> conversionDestinations(const CatalogType& source) {
@@ -44,6 +46,26 @@ bool canConvert(const CatalogType& source, const CatalogType& destination) {
     if (kind.rawValue() == destination.rawValue()) return true;
   }
   return false;
+}
+
+std::vector<CatalogType> availableDestinations(const CatalogType& source) {
+  if (source.rawValue() == CatalogType::unknown().rawValue()) return {};
+  if (source.rawValue() == CatalogType::fileSystem().rawValue()) {
+    return {CatalogType::luminarAI(), CatalogType::fileSystem(), CatalogType::captureOne(),
+            CatalogType::luminar4(),  CatalogType::lightroom(),  CatalogType::newApplePhotos()};
+  }
+  auto destinations = conversionDestinations(source).value_or(std::vector<CatalogType>{});
+  const bool hasFolders = std::any_of(destinations.begin(), destinations.end(), [](const CatalogType& kind) {
+    return kind.rawValue() == CatalogType::fileSystem().rawValue();
+  });
+  if (!hasFolders) destinations.push_back(CatalogType::fileSystem());
+  return destinations;
+}
+
+bool canRunConversion(const CatalogType& source, const CatalogType& destination) {
+  const auto destinations = availableDestinations(source);
+  return std::any_of(destinations.begin(), destinations.end(),
+                     [&](const CatalogType& kind) { return kind.rawValue() == destination.rawValue(); });
 }
 
 }  // namespace tremoline::kit

@@ -14,4 +14,12 @@ std::optional<std::vector<CatalogType>> conversionDestinations(const CatalogType
 /// Kinds are compared by raw value only.
 bool canConvert(const CatalogType& source, const CatalogType& destination);
 
+/// The kinds a readable source can be converted into by a run: its own list, and a folder tree, which
+/// takes every readable source (a folder tree into a folder tree re-files it); a folder tree goes to
+/// every destination kind. None for the unknown kind.
+std::vector<CatalogType> availableDestinations(const CatalogType& source);
+
+/// Whether a run converts `source` into `destination`: `destination` is among availableDestinations.
+bool canRunConversion(const CatalogType& source, const CatalogType& destination);
+
 }  // namespace tremoline::kit

@@ -1,5 +1,10 @@
 #include "kit/conversion/conversion_run.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "kit/conversion/conversion_coordinator.h"
 
 namespace tremoline::kit {
@@ -12,11 +17,46 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
   ConversionRunOutcome outcome;
   ConversionCoordinator coordinator(reader, creator);
   {
+    // Reading a large catalog emits no state for seconds; the reader polls the coordinator between
+    // batches, so a watcher hands a cancellation on to it within a fraction of a second.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool prepared = false;
+    std::thread watcher;
+    if (cancel) {
+      watcher = std::thread([&] {
+        std::unique_lock lock(mutex);
+        while (!prepared) {
+          if (cancel()) {
+            coordinator.cancel([] {});
+            return;
+          }
+          wake.wait_for(lock, std::chrono::milliseconds(50));
+        }
+      });
+    }
     auto subscription = coordinator.prepare().subscribe([](const CatalogReadingProgress&) {},
                                                         [&](std::exception_ptr error) { outcome.error = error; });
+    {
+      std::lock_guard lock(mutex);
+      prepared = true;
+    }
+    wake.notify_all();
+    if (watcher.joinable()) watcher.join();
   }
   if (onPrepared) onPrepared();
   if (outcome.error) return outcome;
+  if (cancel && cancel()) {
+    // Cancelled while reading: what was read so far is the expected part, nothing was written.
+    CatalogCreatorResult result(static_cast<int64_t>(coordinator.masterPhotoUuids().size()),
+                                static_cast<int64_t>(coordinator.versionPhotoUuids().size()),
+                                static_cast<int64_t>(coordinator.masterVideoUuids().size()),
+                                static_cast<int64_t>(coordinator.versionVideoUuids().size()), 0, 0,
+                                CatalogCreatorMLUsageState::Off);
+    result.setIsCancelled(true);
+    outcome.result = std::move(result);
+    return outcome;
+  }
   const auto pollCancel = [&] {
     if (cancel && !coordinator.isCancelled() && cancel()) coordinator.cancel([] {});
   };

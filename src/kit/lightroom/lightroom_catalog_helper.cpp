@@ -15,6 +15,7 @@
 #include "core/db/database_error.h"
 #include "core/db/database_pool.h"
 #include "core/db/database_writer.h"
+#include "core/db/interrupt_on_cancel.h"
 #include "core/db/row.h"
 #include "core/util/file_path_trie.h"
 #include "core/util/text_encoding.h"
@@ -962,6 +963,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
   std::int64_t offline = 0;
   try {
     read([&](Database& db) {
+      const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
       useLargeReadCache(db);
       const auto count =
           std::max<std::int64_t>(1, db.fetchValue<std::int64_t>(q::kMastersSimpleCountQuery).value_or(1));
@@ -1032,8 +1034,13 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       batches.finish();
     });
   } catch (const std::exception& error) {
-    failure = error.what();
-    TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the LR masters: " + std::string(error.what()));
+    // A statement interrupted for a cancellation is no failure.
+    if (cancellation && cancellation->isCancelled()) {
+      keepGoing = false;
+    } else {
+      failure = error.what();
+      TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the LR masters: " + std::string(error.what()));
+    }
   }
   if (!keepGoing) {
     masterMap_.reset();
@@ -1328,6 +1335,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
   if (dbQueue()) {
     try {
       read([&](Database& db) {
+        const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
         if (!restrictTo) useLargeReadCache(db);
         const auto localGlobal = masterLocalGlobalMap(db);
         const auto count = restrictTo ? db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQueryForTargetMaster,
@@ -1427,9 +1435,14 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
         batches.finish();
       });
     } catch (const std::exception& error) {
-      failure = error.what();
-      TREMOLINE_KIT_LOG(LogLevel::severe,
-                        "Unexpected error while building the versions map: " + std::string(error.what()));
+      // A statement interrupted for a cancellation is no failure.
+      if (cancellation && cancellation->isCancelled()) {
+        complete = false;
+      } else {
+        failure = error.what();
+        TREMOLINE_KIT_LOG(LogLevel::severe,
+                          "Unexpected error while building the versions map: " + std::string(error.what()));
+      }
     }
     // Observers see the pass end, whether it completed, failed or was cancelled.
     completeProgress(ProgressScope::versionScanning);

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "core/imaging/library_messages.h"
 #include "core/util/text_encoding.h"
 
 namespace tremoline::kit {
@@ -27,23 +28,27 @@ void onError(png_structp png, png_const_charp message) {
 
 void onWarning(png_structp, png_const_charp) {}
 
+void pngMessage(const std::string& text, const std::string& path) {
+  core::logLibraryMessage("libpng", platform::LogLevel::warning, text, path);
+}
+
 }  // namespace
 
 std::optional<std::map<std::string, std::string>> PngImage::readTextChunks(const std::string& path) {
   File file{std::fopen(path.c_str(), "rb")};
   if (!file.handle) {
-    std::printf("Error: Failed to open PNG file\n");
+    pngMessage("cannot open the file", path);
     return std::nullopt;
   }
   std::string error;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
   if (!png) {
-    std::printf("Error: Failed to create PNG reader\n");
+    pngMessage("cannot create a reader", path);
     return std::nullopt;
   }
   png_infop info = png_create_info_struct(png);
   if (!info) {
-    std::printf("Error: Failed to create PNG info struct\n");
+    pngMessage("cannot create an info structure", path);
     png_destroy_read_struct(&png, nullptr, nullptr);
     return std::nullopt;
   }
@@ -52,7 +57,7 @@ std::optional<std::map<std::string, std::string>> PngImage::readTextChunks(const
   chunks.clear();
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::printf("Error: Cannot read PNG file %s: %s\n", path.c_str(), error.c_str());
+    pngMessage("cannot read: " + error, path);
     return std::nullopt;
   }
   png_set_user_limits(png, 1 << 20, 1 << 20);

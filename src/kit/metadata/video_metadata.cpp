@@ -4,7 +4,10 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 
+#include "core/imaging/library_messages.h"
 #include "core/util/text_encoding.h"
 #include "kit/metadata/meta_container.h"
 
@@ -26,11 +29,27 @@ std::optional<std::string> metadataText(AVDictionary* dictionary, const char* ke
   return core::utf8Text(entry->value);
 }
 
+// libavformat writes its warnings to stderr by default; ours go to the log with the file they concern.
+void avMessage(void* /*object*/, int level, const char* format, va_list arguments) {
+  if (level > AV_LOG_WARNING) return;
+  char line[1024];
+  std::vsnprintf(line, sizeof line, format, arguments);
+  core::logLibraryMessage("libavformat",
+                          level <= AV_LOG_ERROR ? platform::LogLevel::error : platform::LogLevel::warning, line);
+}
+
+void routeAVMessages() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_callback(avMessage); });
+}
+
 }  // namespace
 
 void MetaContainer::_loadFromVideoFile() {
   if (!imagePath_) return;
   source = MetaContainerSource::videoFile;
+  routeAVMessages();
+  const core::LibraryMessageScope messageScope(*imagePath_);
   FormatContext format;
   if (avformat_open_input(&format.context, imagePath_->c_str(), nullptr, nullptr) != 0) {
     exif = EXIF();

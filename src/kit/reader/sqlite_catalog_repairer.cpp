@@ -58,7 +58,7 @@ void SQLiteCatalogRepairer::openDatabase() {
   core::db::Configuration configuration;
   configuration.openMode = core::db::OpenMode::readWrite;
   if (logger().wouldLog(platform::LogLevel::verbose)) {
-    configuration.trace = [](const std::string& sql) { std::printf("%s\n", sql.c_str()); };
+    configuration.trace = [](const std::string& sql) { logger().log(platform::LogLevel::verbose, sql); };
   }
   configuration.label = getCatalogType().name() + " - " + fs::path(*main).filename().string();
   try {

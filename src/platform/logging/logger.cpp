@@ -86,7 +86,8 @@ void Logger::addConsoleDestination(LogLevel minimum) {
 void Logger::addFileDestination(const std::string& path, LogLevel minimum) {
   std::shared_ptr<spdlog::sinks::sink> sink;
   try {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder);
     sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path);
   } catch (const std::exception& e) {
     throw std::runtime_error("Cannot open the log file " + path + ": " + e.what());

@@ -67,6 +67,32 @@ TEST(ConversionDestinations, Matrix) {
   EXPECT_EQ((*lightroom)[0], CatalogType::luminarAI());
 }
 
+// What a run takes beyond the list: a folder tree from every readable source, and from a folder tree
+// every destination.
+TEST(ConversionDestinations, ARunAddsTheFolderTreeBothWays) {
+  const struct {
+    const CatalogType& source;
+    const CatalogType& destination;
+    bool expected;
+  } cases[] = {
+      {CatalogType::googlePhotos(), CatalogType::fileSystem(), true},
+      {CatalogType::googlePhotos(), CatalogType::newApplePhotos(), false},
+      {CatalogType::fileSystem(), CatalogType::lightroom(), true},
+      {CatalogType::fileSystem(), CatalogType::fileSystem(), true},
+      {CatalogType::lightroom(), CatalogType::lightroom(), false},
+      {CatalogType::lightroom(), CatalogType::fileSystem(), true},
+      {CatalogType::luminarNeo(), CatalogType::lightroom(), false},
+      {CatalogType::unknown(), CatalogType::fileSystem(), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(canRunConversion(c.source, c.destination), c.expected)
+        << c.source.rawValue() << "->" << c.destination.rawValue();
+  }
+  const auto fromLightroom = availableDestinations(CatalogType::lightroom());
+  EXPECT_EQ(fromLightroom.size(), 5u) << "the list already names the folder tree";
+  EXPECT_EQ(availableDestinations(CatalogType::googlePhotos()).back(), CatalogType::fileSystem());
+}
+
 // An item placed by the managers.
 class Item final : public MasterCatalogObject {
  public:

@@ -285,13 +285,15 @@ TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
 namespace tremoline::kit {
 namespace {
 
-// Writes the source catalog for the command-line tests into the folder they name; nothing otherwise.
+// Writes the sources of the command-line tests into the folder they name, afresh: a Lightroom catalog
+// in "source" and a folder tree in "Photos"; nothing otherwise.
 TEST(LightroomCommandLineFixture, WritesTheSourceCatalog) {
   const char* folder = std::getenv("TREMOLINE_LR_CLI_FIXTURE");
   if (!folder) GTEST_SKIP() << "only for the command-line tests";
   std::filesystem::remove_all(folder);
-  const auto path = testing::buildLightroomSourceCatalog(folder);
+  const auto path = testing::buildLightroomSourceCatalog(std::filesystem::path(folder) / "source");
   EXPECT_TRUE(std::filesystem::exists(path));
+  tremoline::testing::buildSampleFolderTree(std::filesystem::path(folder) / "Photos");
 }
 
 }  // namespace

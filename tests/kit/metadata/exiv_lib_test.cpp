@@ -5,6 +5,7 @@
 #include <exiv2/exiv2.hpp>
 #include <functional>
 
+#include "core/module/kesp_core_module.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 
 namespace tremoline::kit {
@@ -86,14 +87,20 @@ TEST(ExivBridge, ReadsWithoutGPSOrEXIF) {
   EXPECT_FALSE(ExivLib().readImagePropertiesFrom(zeroAperture)->aperture);
 
   auto bare = taggedJPEG(folder, "bare.jpg", [](Exiv2::ExifData&) {});
+  // What Exiv2 could not find or read is logged, naming the file, and never written to stderr.
+  std::string messages;
+  auto logger = core::KespCoreModule::logger();
+  logger->addCallbackDestination(platform::LogLevel::verbose,
+                                 [&](platform::LogLevel, const std::string& line) { messages += line + "\n"; });
   testing::internal::CaptureStderr();
   EXPECT_FALSE(ExivLib().readMetaDataFrom(bare));
   EXPECT_FALSE(ExivLib().readGPSFrom(bare));
   EXPECT_FALSE(ExivLib().readGPSFrom(folder.file("missing.jpg")));
-  std::string messages = testing::internal::GetCapturedStderr();
-  EXPECT_NE(messages.find("no props found in file " + bare), std::string::npos);
-  EXPECT_NE(messages.find("no metadata found in file " + bare), std::string::npos);
-  EXPECT_NE(messages.find("*** error exiv2 exception '"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  logger->removeAllDestinations();
+  EXPECT_NE(messages.find("Exiv2: " + bare + ": no properties found"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Exiv2: " + bare + ": no metadata found"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Exiv2: " + folder.file("missing.jpg") + ": "), std::string::npos) << messages;
   EXPECT_FALSE(ExivLib().readMetaDataFrom(folder.file("missing.jpg")));
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/imaging/detail/vips_bridge.h"
 #include "core/imaging/exiv2_setup.h"
+#include "core/imaging/library_messages.h"
 #include "core/util/text_encoding.h"
 
 namespace tremoline::core::imaging_detail {
@@ -68,6 +69,7 @@ struct RawDeleter {
 std::unique_ptr<LibRaw, RawDeleter> openRaw(const uint8_t* data, size_t size) {
   if (data == nullptr || size < 16 || size > kMaxEncodedBytes) return nullptr;
   std::unique_ptr<LibRaw, RawDeleter> raw(new LibRaw(LIBRAW_OPTIONS_NONE));
+  routeLibRawMessages(*raw);
   if (raw->open_buffer(const_cast<uint8_t*>(data), size) != LIBRAW_SUCCESS) return nullptr;
   const auto& s = raw->imgdata.sizes;
   if (s.width == 0 || s.height == 0 || static_cast<uint64_t>(s.width) * s.height > kMaxDecodedPixels) return nullptr;

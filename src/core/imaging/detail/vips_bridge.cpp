@@ -8,13 +8,26 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/imaging/library_messages.h"
+
 namespace tremoline::core::imaging_detail {
 
 namespace {
 
+// libvips warns through GLib, which writes to stderr; ours go to the log with the file they concern.
+void vipsMessage(const gchar* /*domain*/, GLogLevelFlags level, const gchar* message, gpointer /*data*/) {
+  logLibraryMessage("libvips",
+                    (level & G_LOG_LEVEL_WARNING) != 0 ? platform::LogLevel::warning : platform::LogLevel::debug,
+                    message ? message : "");
+}
+
 void ensureVips() {
   static std::once_flag once;
   std::call_once(once, [] {
+    g_log_set_handler(
+        "VIPS",
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+        vipsMessage, nullptr);
     if (vips_init("tremoline") != 0) vips_error_clear();
     // Decoded pixels are copied out at once; the operation cache would only hold memory.
     vips_cache_set_max(0);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/imaging/library_messages.h"
 #include "kit/metadata/metadata_text_detail.h"
 
 namespace tremoline::kit {
@@ -114,8 +115,12 @@ std::unique_ptr<TagInfo> ExifToolLib::read(const std::string& file, const std::o
                                            const char* operation) {
   if (!fileExists(file)) return nullptr;
   auto tags = tool_->readInfo(file, options, readTimeoutSeconds);
-  if (!tags && tool_->lastResult() < 1) std::cerr << "Error executing exiftool:" << operation << "!\n";
-  if (tool_->lastResult() >= 1 && !tool_->errorAnswer().empty()) std::cout << tool_->errorAnswer();
+  if (!tags && tool_->lastResult() < 1) {
+    core::logLibraryMessage("exiftool", platform::LogLevel::warning, std::string("cannot run ") + operation, file);
+  }
+  if (tool_->lastResult() >= 1 && !tool_->errorAnswer().empty()) {
+    core::logLibraryMessage("exiftool", platform::LogLevel::warning, tool_->errorAnswer(), file);
+  }
   return tags;
 }
 
@@ -244,7 +249,9 @@ bool ExifToolLib::write(const std::string& file) {
     result = tool_->waitForAnswer(left);
     if (result <= 0 || result == command) break;
   }
-  if (tool_->lastResult() >= 1 && !tool_->errorAnswer().empty()) std::cout << tool_->errorAnswer();
+  if (tool_->lastResult() >= 1 && !tool_->errorAnswer().empty()) {
+    core::logLibraryMessage("exiftool", platform::LogLevel::warning, tool_->errorAnswer());
+  }
   if (result != command) return false;
   // exiftool reports "1 image files updated" (or "unchanged") when the write succeeded.
   const std::string& answer = tool_->outputAnswer();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/imaging/exiv2_setup.h"
+#include "core/imaging/library_messages.h"
 #include "core/util/text_encoding.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/metadata_text_detail.h"
@@ -125,6 +126,9 @@ double angleOf(const Exiv2::Exifdatum& datum) {
   return sum;
 }
 
+// Messages about the file of the current scope go to the log, never to a standard stream.
+void exivMessage(platform::LogLevel level, std::string_view text) { core::logLibraryMessage("Exiv2", level, text); }
+
 // Opens the file and reads its metadata; Exiv2 raises for files it cannot open.
 Exiv2::Image::AutoPtr openImage(const std::string& path) {
   auto image = Exiv2::ImageFactory::open(path);
@@ -133,15 +137,15 @@ Exiv2::Image::AutoPtr openImage(const std::string& path) {
   return image;
 }
 
-// Runs a step, turning every exception into the error line on standard error and the fallback.
+// Runs a step, turning every exception into a line of the log and the fallback.
 template <typename Result, typename Step>
 Result guarded(Result fallback, Step step) {
   try {
     return step();
   } catch (const Exiv2::AnyError& error) {
-    std::cerr << "*** error exiv2 exception '" << error.what() << "' ***\n";
+    exivMessage(platform::LogLevel::warning, error.what());
   } catch (...) {
-    std::cerr << "*** error exception ***\n";
+    exivMessage(platform::LogLevel::warning, "unexpected exception");
   }
   return fallback;
 }
@@ -320,6 +324,7 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
                                                            std::optional<std::string>* xmpLabel) {
   if (xmpLabel != nullptr) xmpLabel->reset();
   core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
   if (!fileExists(path)) return std::nullopt;
   try {
     // Exiv2 opens a file three times to recognise and read it; a small file is read once instead.
@@ -514,13 +519,14 @@ std::optional<std::vector<uint8_t>> ExivLib::withProperties(const std::vector<ui
     if (size > 0 && io.read(bytes.data(), static_cast<long>(size)) != static_cast<long>(size)) return std::nullopt;
     return bytes;
   } catch (const Exiv2::AnyError& error) {
-    std::cerr << "*** error exiv2 exception '" << error.what() << "' ***\n";
+    exivMessage(platform::LogLevel::warning, error.what());
     return std::nullopt;
   }
 }
 
 std::optional<std::string> ExivLib::embeddedXMPValue(const std::string& path, const std::string& key) {
   core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
   if (!fileExists(path)) return std::nullopt;
   try {
     auto image = Exiv2::ImageFactory::open(path);
@@ -537,6 +543,7 @@ std::optional<std::string> ExivLib::embeddedXMPValue(const std::string& path, co
 
 std::optional<std::string> ExivLib::readJSONStringFrom(const std::string& path) const {
   core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
   try {
     auto image = Exiv2::ImageFactory::open(path);
     if (image.get() == nullptr) return std::nullopt;
@@ -556,13 +563,14 @@ std::optional<std::string> ExivLib::readJSONStringFrom(const std::string& path) 
     }
     return text + "}";
   } catch (const std::exception& error) {
-    std::cerr << "Exiv2 cannot read " << path << ": " << error.what() << "\n";
+    exivMessage(platform::LogLevel::warning, std::string("cannot read: ") + error.what());
     return std::nullopt;
   }
 }
 
 bool ExivLib::setOrientation(const std::string& path, int64_t orientation) {
   core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
   try {
     auto image = Exiv2::ImageFactory::open(path);
     if (image.get() == nullptr) return false;
@@ -572,7 +580,7 @@ bool ExivLib::setOrientation(const std::string& path, int64_t orientation) {
     image->writeMetadata();
     return true;
   } catch (const std::exception& error) {
-    std::cerr << "Exiv2 cannot write " << path << ": " << error.what() << "\n";
+    exivMessage(platform::LogLevel::warning, std::string("cannot write: ") + error.what());
     return false;
   }
 }
@@ -631,13 +639,14 @@ std::optional<ExivGPSMetaData> ExivLib::getGPSFrom(const Exiv2::ExifData& data) 
 
 std::optional<ExivMetaData> ExivLib::readMetaDataFrom(const std::string& path) const {
   core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
   if (!fileExists(path)) return std::nullopt;
   std::optional<ExivMetaData> metadata;
   try {
     auto image = openImage(path);
     const Exiv2::ExifData& data = image->exifData();
     if (data.empty()) {
-      std::cerr << "no props found in file " << path << "\n";
+      exivMessage(platform::LogLevel::debug, "no properties found");
       return std::nullopt;
     }
     metadata.emplace();
@@ -646,18 +655,19 @@ std::optional<ExivMetaData> ExivLib::readMetaDataFrom(const std::string& path) c
     metadata->fileMetadata = getImagePropertiesFrom(data);
     fillPixelSize(*metadata->fileMetadata, *image);
   } catch (...) {
-    std::cerr << "*** error exception ***\n";
+    exivMessage(platform::LogLevel::warning, "unexpected exception");
   }
   return metadata;
 }
 
 std::optional<ExivImageProperties> ExivLib::readImagePropertiesFrom(const std::string& path) const {
   core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
   return guarded<std::optional<ExivImageProperties>>(std::nullopt, [&]() -> std::optional<ExivImageProperties> {
     auto image = openImage(path);
     const Exiv2::ExifData& data = image->exifData();
     if (data.empty()) {
-      std::cerr << "no props found in file " << path << "\n";
+      exivMessage(platform::LogLevel::debug, "no properties found");
       return std::nullopt;
     }
     auto properties = getImagePropertiesFrom(data);
@@ -668,10 +678,11 @@ std::optional<ExivImageProperties> ExivLib::readImagePropertiesFrom(const std::s
 
 std::optional<ExivGearMetaData> ExivLib::readGearMetaDataFrom(const std::string& path) const {
   core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
   return guarded<std::optional<ExivGearMetaData>>(std::nullopt, [&]() -> std::optional<ExivGearMetaData> {
     auto image = openImage(path);
     if (image->exifData().empty()) {
-      std::cerr << "no props found in file " << path << "\n";
+      exivMessage(platform::LogLevel::debug, "no properties found");
       return std::nullopt;
     }
     return getGearFrom(image->exifData());
@@ -680,10 +691,11 @@ std::optional<ExivGearMetaData> ExivLib::readGearMetaDataFrom(const std::string&
 
 std::optional<ExivGPSMetaData> ExivLib::readGPSFrom(const std::string& path) const {
   core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
   return guarded<std::optional<ExivGPSMetaData>>(std::nullopt, [&]() -> std::optional<ExivGPSMetaData> {
     auto image = openImage(path);
     if (image->exifData().empty()) {
-      std::cerr << "no metadata found in file " << path << "\n";
+      exivMessage(platform::LogLevel::debug, "no metadata found");
       return std::nullopt;
     }
     return getGPSFrom(image->exifData());
@@ -692,6 +704,7 @@ std::optional<ExivGPSMetaData> ExivLib::readGPSFrom(const std::string& path) con
 
 std::string ExivLib::tableDump(const std::string& path) const {
   core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
   return guarded<std::string>(std::string(), [&] {
     auto image = openImage(path);
     const Exiv2::ExifData& data = image->exifData();
@@ -723,6 +736,7 @@ std::string ExivLib::gpsRationalText(double value) {
 bool ExivLib::writeGPSData(const std::optional<ExivGPSMetaData>& gps, const std::string& path) const {
   if (!gps) return false;
   core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
   return guarded<bool>(false, [&] {
     auto image = openImage(path);
     Exiv2::ExifData& data = image->exifData();
@@ -745,6 +759,7 @@ bool ExivLib::writeGPSData(const std::optional<ExivGPSMetaData>& gps, const std:
 
 std::optional<std::vector<float>> ExivLib::readAsShotFrom(const std::string& path) const {
   core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
   try {
     auto image = Exiv2::ImageFactory::open(path);
     if (image.get() == nullptr) return std::nullopt;
@@ -761,7 +776,7 @@ std::optional<std::vector<float>> ExivLib::readAsShotFrom(const std::string& pat
     }
     return multipliers;
   } catch (const std::exception& error) {
-    std::cerr << "Exiv2 cannot read " << path << ": " << error.what() << "\n";
+    exivMessage(platform::LogLevel::warning, std::string("cannot read: ") + error.what());
     return std::nullopt;
   }
 }

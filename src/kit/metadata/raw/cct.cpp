@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/imaging/library_messages.h"
 #include "kit/metadata/metadata_text_detail.h"
 #include "kit/metadata/raw/libraw_helper.h"
 
@@ -541,14 +542,16 @@ CCT CCT::exponentialCCT(double X, double Y, double Z) {
 std::optional<std::pair<double, double>> CCT::planckianUV(double temperature, double offset) {
   auto white = planckianWhitePoint(temperature);
   if (!white) {
-    std::printf("cannot convert T=%sK to XYZ\n", metadata_detail::plainNumber(temperature).c_str());
+    core::logLibraryMessage("CCT", platform::LogLevel::debug,
+                            "cannot convert T=" + metadata_detail::plainNumber(temperature) + "K to XYZ");
     return std::nullopt;
   }
   auto [u0, v0] = uvOf(white->X / white->Y, 1, white->Z / white->Y);
   if (offset == 0) return std::make_pair(u0, v0);
   auto next = planckianWhitePoint(temperature + 0.01);
   if (!next) {
-    std::printf("cannot convert T=%sK to XYZ\n", metadata_detail::plainNumber(temperature).c_str());
+    core::logLibraryMessage("CCT", platform::LogLevel::debug,
+                            "cannot convert T=" + metadata_detail::plainNumber(temperature) + "K to XYZ");
     return std::nullopt;
   }
   auto [u1, v1] = uvOf(next->X / next->Y, 1, next->Z / next->Y);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/imaging/cg_image.h"
+#include "core/imaging/library_messages.h"
 
 namespace tremoline::kit {
 
@@ -42,6 +43,11 @@ std::vector<float> matrixRows(const float (&matrix)[4][3], int colors) {
   return values;
 }
 
+// LibRaw's troubles with a file go to the log, never to a standard stream.
+void rawMessage(platform::LogLevel level, const std::string& text, const std::string& path) {
+  core::logLibraryMessage("LibRaw", level, text, path);
+}
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> LibRawImage::imageData() const {
@@ -50,6 +56,7 @@ std::optional<std::vector<uint8_t>> LibRawImage::imageData() const {
 }
 
 struct LibRawHelper::Impl {
+  Impl() { core::routeLibRawMessages(processor); }
   LibRaw processor{0};
   bool opened = false;
   bool unpacked = false;
@@ -74,7 +81,7 @@ bool LibRawHelper::setFile(const std::string& path) {
   impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
   int status = impl_->processor.open_file(path.c_str());
   if (status != LIBRAW_SUCCESS) {
-    std::printf("[LibRaw] Cannot decode %s: %s\n", path.c_str(), libraw_strerror(status));
+    rawMessage(platform::LogLevel::warning, std::string("cannot decode: ") + libraw_strerror(status), path);
     return false;
   }
   impl_->opened = true;
@@ -85,11 +92,11 @@ int LibRawHelper::getVersion() { return LibRaw::versionNumber(); }
 
 bool LibRawHelper::ready(const char* /*operation*/) {
   if (!impl_) {
-    std::printf("Error Object LibRaw has not been initialized.");
+    rawMessage(platform::LogLevel::error, "the helper has not been initialised", filePath_);
     return false;
   }
   if (filePath_.empty() || !impl_->opened) {
-    std::printf("Error, call setFile(FilePath) before calling this method.");
+    rawMessage(platform::LogLevel::error, "no file was opened before reading it", filePath_);
     return false;
   }
   return true;
@@ -123,7 +130,7 @@ std::vector<float> LibRawHelper::cam_mul_XYZ() {
   if (!ready("cam_mul_XYZ")) return {};
   const auto& mul = impl_->processor.imgdata.color.cam_mul;
   if (mul[1] == 0) {
-    std::printf("Error, zero  G component in WB.");
+    rawMessage(platform::LogLevel::warning, "zero green component in the white balance", filePath_);
     return {};
   }
   return {mul[0] / mul[1], mul[1] / mul[1], mul[2] / mul[1]};
@@ -141,7 +148,7 @@ std::map<int, std::vector<float>> LibRawHelper::wb_coeff() {
 std::optional<std::vector<float>> LibRawHelper::wb_coeffForCameraWB(int code) {
   if (!ready("wb_coeffForCameraWB")) return std::nullopt;
   if (code < 0 || code >= 256) {
-    std::printf("Error, trying to get a WB code outside the valid range.");
+    rawMessage(platform::LogLevel::warning, "white-balance code outside the valid range", filePath_);
     return std::nullopt;
   }
   const auto& entry = impl_->processor.imgdata.color.WB_Coeffs[code];
@@ -156,7 +163,7 @@ bool LibRawHelper::unpackRaw() {
   if (impl_->unpacked) return true;
   int status = impl_->processor.unpack();
   if (status != LIBRAW_SUCCESS) {
-    std::printf("Cannot unpack raw for %s (error %s)", filePath_.c_str(), libraw_strerror(status));
+    rawMessage(platform::LogLevel::warning, std::string("cannot unpack raw: ") + libraw_strerror(status), filePath_);
     return false;
   }
   impl_->unpacked = true;
@@ -188,14 +195,14 @@ std::optional<LibRawImage> LibRawHelper::rawImage(bool halfSize) {
   processor.imgdata.params.user_qual = 3;
   int status = processor.dcraw_process();
   if (status != LIBRAW_SUCCESS) {
-    std::printf("Cannot process raw for %s (error %s)", filePath_.c_str(), libraw_strerror(status));
+    rawMessage(platform::LogLevel::warning, std::string("cannot process raw: ") + libraw_strerror(status), filePath_);
     processor.free_image();
     return std::nullopt;
   }
   int error = 0;
   libraw_processed_image_t* processed = processor.dcraw_make_mem_image(&error);
   if (!processed) {
-    std::printf("Cannot process raw for %s (error %s)", filePath_.c_str(), libraw_strerror(error));
+    rawMessage(platform::LogLevel::warning, std::string("cannot process raw: ") + libraw_strerror(error), filePath_);
     processor.free_image();
     return std::nullopt;
   }
@@ -221,7 +228,8 @@ std::pair<double, double> LibRawHelper::thumbnailSize() {
   if (!impl_->thumbUnpacked) {
     int status = impl_->processor.unpack_thumb();
     if (status != LIBRAW_SUCCESS) {
-      std::printf("Cannot unpack thumbnail for %s (error %s)", filePath_.c_str(), libraw_strerror(status));
+      rawMessage(platform::LogLevel::warning, std::string("cannot unpack thumbnail: ") + libraw_strerror(status),
+                 filePath_);
       return {0, 0};
     }
     impl_->thumbUnpacked = true;
@@ -235,7 +243,8 @@ std::optional<LibRawImage> LibRawHelper::thumbnail() {
   if (!impl_->thumbUnpacked) {
     int status = impl_->processor.unpack_thumb();
     if (status != LIBRAW_SUCCESS) {
-      std::printf("Cannot unpack thumbnail for %s (error %s)", filePath_.c_str(), libraw_strerror(status));
+      rawMessage(platform::LogLevel::warning, std::string("cannot unpack thumbnail: ") + libraw_strerror(status),
+                 filePath_);
       return std::nullopt;
     }
     impl_->thumbUnpacked = true;

@@ -1,0 +1,25 @@
+#include "cli/run_log.h"
+
+#include "core/module/kesp_core_module.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/logging/platform_log.h"
+
+namespace tremoline::cli {
+
+RunLog::RunLog(Verbosity verbosity, const std::optional<std::string>& path)
+    : path_(path.value_or(platform::launchLogFilePath("tremoline"))),
+      logger_(std::make_shared<platform::Logger>("tremoline")) {
+  logger_->addFileDestination(path_, platform::LogLevel::debug);
+  // Library and kit messages reach the terminal only when asked for; the command prints its own errors.
+  if (verbosity == Verbosity::verbose) logger_->addConsoleDestination(platform::LogLevel::debug);
+  kit::KespCatalogKitModule::setup(platform::LogLevel::debug, logger_);
+  core::KespCoreModule::setup(platform::LogLevel::debug, logger_);
+  platform::setPlatformHostLogger(logger_.get());
+}
+
+RunLog::~RunLog() {
+  platform::setPlatformHostLogger(nullptr);
+  logger_->flush();
+}
+
+}  // namespace tremoline::cli

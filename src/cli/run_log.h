@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/command.h"
+#include "platform/logging/logger.h"
+
+namespace tremoline::cli {
+
+/// The log of one run: a file (the launch's own under $XDG_STATE_HOME/tremoline/logs, or the one asked
+/// for) that the kit, the foundation library and the platform layers all write to, and stderr at -v.
+class RunLog {
+ public:
+  /// Opens the file; throws std::runtime_error naming it when it cannot be opened.
+  RunLog(Verbosity verbosity, const std::optional<std::string>& path);
+  ~RunLog();
+  RunLog(const RunLog&) = delete;
+  RunLog& operator=(const RunLog&) = delete;
+
+  const std::string& path() const { return path_; }
+  platform::Logger& logger() { return *logger_; }
+
+ private:
+  std::string path_;
+  std::shared_ptr<platform::Logger> logger_;
+};
+
+}  // namespace tremoline::cli

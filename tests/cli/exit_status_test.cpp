@@ -1,0 +1,476 @@
+// The built `tremoline` run as a user runs it: exit status, signals, what reaches stdout and stderr,
+// the refusals of --out and the run's log.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Signal {
+  int number;
+  /// Sent this long after `ready` first answers true (or after the start, without one).
+  std::chrono::milliseconds delay;
+  std::function<bool()> ready;
+};
+
+struct Run {
+  int status = -1;
+  std::string out;
+  std::string err;
+  /// From the last signal sent to the end of the process.
+  std::chrono::milliseconds afterLastSignal{0};
+};
+
+// Runs the binary with `arguments` in `folder` (stdout into `stdoutPath` when given), with the run's
+// logs under folder/state.
+Run runTremoline(const fs::path& folder, const std::vector<std::string>& arguments,
+                 const std::vector<Signal>& signals = {}, const std::optional<fs::path>& stdoutPath = {},
+                 const std::optional<fs::path>& workingFolder = {}) {
+  const auto outPath = stdoutPath.value_or(folder / "stdout.txt");
+  const auto errPath = folder / "stderr.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+    ::setenv("TZ", "UTC", 1);
+    if (::chdir(workingFolder.value_or(folder).c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv;
+    std::string binary = TREMOLINE_CLI_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copies = arguments;
+    for (auto& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  Run run;
+  const auto start = Clock::now();
+  Clock::time_point lastSignal = start;
+  int status = 0;
+  size_t next = 0;
+  while (true) {
+    const pid_t done = ::waitpid(pid, &status, signals.size() > next ? WNOHANG : 0);
+    if (done == pid) break;
+    const auto& signal = signals[next];
+    const bool due = signal.ready ? signal.ready() : Clock::now() - start >= signal.delay;
+    if (due) {
+      if (signal.ready) std::this_thread::sleep_for(signal.delay);
+      ::kill(pid, signal.number);
+      lastSignal = Clock::now();
+      ++next;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (Clock::now() - start > std::chrono::seconds(60)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "tremoline did not end within a minute";
+      break;
+    }
+  }
+  run.afterLastSignal = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastSignal);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!stdoutPath) run.out = readAll(outPath);
+  run.err = readAll(errPath);
+  return run;
+}
+
+// A Lightroom catalog folder/Catalog/Catalog.lrcat of `count` JPEG masters in folder/Photos/2019,
+// of which those `missing` answers true for have no file.
+fs::path lightroomCatalog(const fs::path& folder, int count, const std::function<bool(int)>& missing = {},
+                          bool writeFiles = true, bool withCopyAndAlbum = false) {
+  const auto catalog = folder / "Catalog" / "Catalog.lrcat";
+  fs::create_directories(catalog.parent_path());
+  const auto photos = folder / "Photos";
+  fs::create_directories(photos / "2019");
+  tremoline::tests::LightroomFixture fixture(catalog.string());
+  fixture.db().execute("BEGIN");
+  const auto root = fixture.addRootFolder(photos.string() + "/", "Photos");
+  const auto year = fixture.addFolder(root, "2019/");
+  const auto jpeg = tremoline::testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+  for (int i = 0; i < count; ++i) {
+    const std::string base = "IMG_" + std::to_string(1000 + i);
+    char uuid[40];
+    std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-8000-%012d", i);
+    const auto image = fixture.addMaster(uuid, year, base);
+    if (writeFiles && !(missing && missing(i))) writeBytes(photos / "2019" / (base + ".jpg"), jpeg);
+    if (withCopyAndAlbum && i == 0) {
+      // A virtual copy of the first master and an album holding it.
+      tremoline::tests::LightroomImageSpec copy;
+      copy.uuid = "10000000-0000-4000-8000-000000000000";
+      copy.masterImage = image;
+      copy.copyName = "Black and white";
+      copy.rootFile = fixture.db()
+                          .fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {image})
+                          .value();
+      fixture.addImage(copy);
+      const auto album = fixture.addCollection("Best", "com.adobe.ag.library.collection");
+      fixture.addCollectionImage(album, image);
+    }
+  }
+  fixture.db().execute("COMMIT");
+  fixture.close();
+  return catalog;
+}
+
+// A folder tree with two raw files that are no raw files, and one good JPEG.
+fs::path corruptRawTree(const fs::path& folder) {
+  const auto tree = folder / "Corrupt";
+  std::vector<std::uint8_t> raw = {'I', 'I', '*', 0, 8, 0, 0, 0};
+  for (int i = 0; i < 4000; ++i) raw.push_back(static_cast<std::uint8_t>((i * 7919) % 251));
+  writeBytes(tree / "IMG_1.CR2", raw);
+  raw[8] = 0xFF;
+  writeBytes(tree / "IMG_2.NEF", raw);
+  writeBytes(tree / "good.jpg", tremoline::testing::datedJpeg("2021:03:07 10:00:00", std::nullopt));
+  return tree;
+}
+
+// A Lightroom catalog whose database is cut short after its header.
+fs::path damagedCatalog(const fs::path& folder) {
+  const auto catalog = folder / "Damaged" / "Broken.lrcat";
+  std::vector<std::uint8_t> bytes = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+  for (int i = 0; i < 3000; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 31) % 256));
+  writeBytes(catalog, bytes);
+  return catalog;
+}
+
+std::vector<fs::path> logFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder / "state" / "tremoline" / "logs", ec)) {
+    files.push_back(entry.path());
+  }
+  return files;
+}
+
+bool isJSON(const std::string& text) {
+  try {
+    (void)nlohmann::json::parse(text);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The exit status of each outcome, with what the user reads about it.
+struct ExitCase {
+  const char* name;
+  std::function<std::vector<std::string>(const fs::path&)> arguments;
+  int status;
+  std::vector<std::string> stderrHolds;
+};
+
+class ExitStatus : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitStatus, OfEachOutcome) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto& c = GetParam();
+  const auto arguments = c.arguments(folder.path());
+  const auto run = runTremoline(folder.path(), arguments);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  for (const auto& text : c.stderrHolds) EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
+  // The terminal never shows the kit's classes, enums or SQL.
+  for (const char* internal : {"Case::", "SELECT ", "while running", "SQLite code", "CatalogError", "KitError"}) {
+    EXPECT_EQ(run.err.find(internal), std::string::npos) << internal << "\n" << run.err;
+  }
+}
+
+std::string path(const fs::path& p) { return p.string(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ExitStatus,
+    ::testing::Values(
+        ExitCase{"every_master_converted",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{
+                       "convert", path(lightroomCatalog(f, 10)), "--to", "folders", "--out", path(f / "out")};
+                 },
+                 0,
+                 {"photos: 10 of 10 converted", "conversion.log.csv", "Log: "}},
+        ExitCase{"what_a_folder_tree_cannot_hold_is_no_shortfall",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert", path(lightroomCatalog(f, 3, {}, true, true)),
+                                                   "--to",    "folders",
+                                                   "--out",   path(f / "out")};
+                 },
+                 0,
+                 {"photos: 3 of 3 converted", "virtual copies: 0 of 1 converted (a folder tree keeps the master",
+                  "albums: 0 of 1 converted (a folder tree has no albums)"}},
+        ExitCase{"one_master_missing_of_ten",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{
+                       "convert", path(lightroomCatalog(f, 10, [](int i) { return i == 3; })),
+                       "--to",    "folders",
+                       "--out",   path(f / "out")};
+                 },
+                 3,
+                 {"photos: 9 of 10 converted", "IMG_1003.jpg"}},
+        ExitCase{"every_master_missing",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert", path(lightroomCatalog(f, 10, [](int) { return true; })),
+                                                   "--to",    "folders",
+                                                   "--out",   path(f / "out")};
+                 },
+                 1,
+                 {"photos: 0 of 10 converted", "nothing usable was written"}},
+        ExitCase{"damaged_catalog_info",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"info", path(damagedCatalog(f))};
+                 },
+                 1,
+                 {"Broken.lrcat", "Log: "}},
+        ExitCase{"damaged_catalog_convert",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert", path(damagedCatalog(f)), "--to", "folders",
+                                                   "--out",   path(f / "out")};
+                 },
+                 1,
+                 {"Broken.lrcat", "failed", "Log: "}},
+        ExitCase{"missing_source",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{
+                       "convert", path(f / "nowhere.lrcat"), "--to", "folders", "--out", path(f / "out")};
+                 },
+                 1,
+                 {"nowhere.lrcat: no such file or folder"}},
+        ExitCase{"unknown_option",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert", path(f),       "--to",        "folders",
+                                                   "--out",   path(f / "o"), "--frobnicate"};
+                 },
+                 2,
+                 {"unknown option --frobnicate", "Usage: tremoline convert"}},
+        ExitCase{"same_kind_refused",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{
+                       "convert", path(lightroomCatalog(f, 1)), "--to", "lightroom", "--out", path(f / "out")};
+                 },
+                 2,
+                 {"cannot be converted into 'lightroom'", "it can go to: folders"}},
+        ExitCase{"out_inside_the_source_tree",
+                 [](const fs::path& f) {
+                   const auto tree = corruptRawTree(f);
+                   return std::vector<std::string>{"convert",   path(tree), "--to",
+                                                   "lightroom", "--out",    path(tree / "sub" / "out")};
+                 },
+                 2,
+                 {"lies inside the source's folder"}},
+        ExitCase{"out_beside_the_catalog_file",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert", path(lightroomCatalog(f, 1)), "--to", "folders",
+                                                   "--out",   path(f / "Catalog" / "out")};
+                 },
+                 2,
+                 {"lies inside the source's folder"}},
+        ExitCase{"out_not_empty",
+                 [](const fs::path& f) {
+                   tremoline::testing::writeText(f / "out" / "keep.txt", "mine");
+                   return std::vector<std::string>{
+                       "convert", path(lightroomCatalog(f, 1)), "--to", "folders", "--out", path(f / "out")};
+                 },
+                 2,
+                 {"out is not empty", "--force"}},
+        ExitCase{"out_not_empty_forced",
+                 [](const fs::path& f) {
+                   tremoline::testing::writeText(f / "out" / "keep.txt", "mine");
+                   return std::vector<std::string>{
+                       "convert", path(lightroomCatalog(f, 1)), "--to", "folders", "--out", path(f / "out"), "--force"};
+                 },
+                 0,
+                 {"photos: 1 of 1 converted"}},
+        ExitCase{"bad_path_map",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"info", path(lightroomCatalog(f, 1)), "--path-map", "nomapping"};
+                 },
+                 2,
+                 {"--path-map expects FROM=TO"}}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+// One large catalog for the signal tests: reading it takes seconds; its masters need no files to be read.
+class CliSignals : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    source_ = new tremoline::tests::TemporaryFolder;
+    catalog_ = lightroomCatalog(source_->path(), 60000, {}, false);
+  }
+  static void TearDownTestSuite() {
+    delete source_;
+    source_ = nullptr;
+  }
+  static tremoline::tests::TemporaryFolder* source_;
+  static fs::path catalog_;
+};
+tremoline::tests::TemporaryFolder* CliSignals::source_ = nullptr;
+fs::path CliSignals::catalog_;
+
+// Once the run's log exists its handlers are in place and it has started reading.
+std::function<bool()> started(const fs::path& folder) {
+  return [folder] { return !logFiles(folder).empty(); };
+}
+
+TEST_F(CliSignals, CtrlCDuringALongReadCancelsWithinASecond) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto& catalog = catalog_;
+  const auto run = runTremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"},
+                                {{SIGINT, std::chrono::milliseconds(300), started(folder.path())}});
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_LT(run.afterLastSignal.count(), 1000);
+  EXPECT_NE(run.err.find("cancelling\xE2\x80\xA6"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Cancelled before anything was converted"), std::string::npos) << run.err;
+}
+
+TEST_F(CliSignals, SigtermAndSighupCleanUpLikeCtrlC) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto& catalog = catalog_;
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    const auto out = folder.path() / ("out-" + std::to_string(signal));
+    fs::remove_all(folder.path() / "state");
+    const auto run = runTremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", out},
+                                  {{signal, std::chrono::milliseconds(300), started(folder.path())}});
+    EXPECT_EQ(run.status, 130) << signal << ": " << run.err;
+    EXPECT_NE(run.err.find("cancelling"), std::string::npos) << run.err;
+    // The run's log is written and names the cancellation; no copy of a master was left half done.
+    const auto logs = logFiles(folder.path());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(run.err.find(logs.front().string()), std::string::npos) << run.err;
+    EXPECT_FALSE(readAll(logs.front()).empty());
+    EXPECT_FALSE(fs::exists(out / "Catalog" / "IMG_1000.jpg"));
+  }
+}
+
+TEST_F(CliSignals, ASecondCtrlCEndsAtOnce) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto& catalog = catalog_;
+  const auto run = runTremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"},
+                                {{SIGINT, std::chrono::milliseconds(300), started(folder.path())},
+                                 {SIGINT, std::chrono::milliseconds(10), [] { return true; }}});
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_LT(run.afterLastSignal.count(), 200);
+}
+
+TEST(CliSignalsWhileWriting, SigtermWhileCopyingLeavesTheLogsAndAReportedResult) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = lightroomCatalog(folder.path(), 4000);
+  const auto out = folder.path() / "out";
+  const auto errPath = folder.path() / "stderr.txt";
+  const auto run =
+      runTremoline(folder.path(), {"-v", "convert", catalog.string(), "--to", "folders", "--out", out.string()},
+                   {{SIGTERM, std::chrono::milliseconds(0),
+                     [errPath] { return readAll(errPath).find("Running all File Tasks") != std::string::npos; }}});
+  EXPECT_EQ(run.status, 130) << run.err.substr(run.err.size() > 2000 ? run.err.size() - 2000 : 0);
+  EXPECT_LT(run.afterLastSignal.count(), 1000);
+  EXPECT_NE(run.err.find("cancelling"), std::string::npos);
+  // The issue report and the result's text are written beside what was copied, and the summary says so.
+  EXPECT_TRUE(fs::exists(out / "conversion.log.csv"));
+  EXPECT_TRUE(fs::exists(out / "conversion.log.txt"));
+  EXPECT_NE(readAll(out / "conversion.log.txt").find("[Cancelled]: yes"), std::string::npos);
+  EXPECT_NE(run.err.find("Cancelled"), std::string::npos) << run.err.substr(run.err.size() - 1500);
+}
+
+TEST(CliOutput, StdoutHoldsOnlyTheCommandsOutputWithCorruptRawFiles) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto tree = corruptRawTree(folder.path());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"dump", tree.string(), "--json"},
+        std::vector<std::string>{"--json", "dump", tree.string(), "--masters", "--previews"},
+        std::vector<std::string>{"info", tree.string(), "--json", "-v"},
+        std::vector<std::string>{"convert", tree.string(), "--to", "folders", "--out", "out", "--json", "--force"},
+        std::vector<std::string>{"convert", tree.string(), "--to", "lightroom", "--out", "lr", "--json", "--copy"}}) {
+    const auto run = runTremoline(folder.path(), arguments);
+    EXPECT_EQ(run.status, 0) << arguments.front() << ": " << run.err;
+    EXPECT_TRUE(isJSON(run.out)) << arguments.front() << ":\n" << run.out;
+  }
+  // At -v the libraries' messages reach stderr too, each naming its file.
+  const auto verbose = runTremoline(folder.path(), {"-v", "dump", tree.string(), "--json"});
+  EXPECT_TRUE(isJSON(verbose.out)) << verbose.out;
+  EXPECT_NE(verbose.err.find("Exiv2: " + (tree / "IMG_1.CR2").string() + ": "), std::string::npos) << verbose.err;
+  // Without -v they are in the log only.
+  const auto plain = runTremoline(folder.path(), {"dump", tree.string(), "--json", "--log-file", "run.log"});
+  EXPECT_EQ(plain.err, "");
+  EXPECT_NE(readAll(folder.path() / "run.log").find("Exiv2: " + (tree / "IMG_2.NEF").string() + ": "),
+            std::string::npos);
+}
+
+TEST(CliOutput, AWriteErrorOnStdoutFails) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto tree = corruptRawTree(folder.path());
+  for (const char* command : {"dump", "info"}) {
+    const auto run = runTremoline(folder.path(), {command, tree.string()}, {}, fs::path("/dev/full"));
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_NE(run.err.find("cannot write the output"), std::string::npos) << run.err;
+  }
+}
+
+TEST(CliOutput, GlobalOptionsBeforeOrAfterTheCommandName) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = lightroomCatalog(folder.path(), 2);
+  const std::string map = folder.path().string() + "/Photos/=" + folder.path().string() + "/Elsewhere/";
+  const auto before = runTremoline(folder.path(), {"--json", "--path-map", map, "-q", "dump", catalog.string()});
+  const auto after = runTremoline(folder.path(), {"dump", catalog.string(), "--path-map=" + map, "-q", "--json"});
+  EXPECT_EQ(before.status, 0) << before.err;
+  EXPECT_TRUE(isJSON(before.out));
+  EXPECT_EQ(before.out, after.out);
+  EXPECT_NE(before.out.find("/Elsewhere/2019/IMG_1000.jpg"), std::string::npos) << before.out;
+  // -q keeps a successful conversion silent; -v writes the log to stderr as well.
+  const auto quiet = runTremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "q", "-q"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, "");
+  const auto verbose =
+      runTremoline(folder.path(), {"-v", "convert", catalog.string(), "--to", "folders", "--out", "v"});
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_NE(verbose.err.find("[debug]"), std::string::npos);
+  EXPECT_NE(verbose.err.find("photos: 2 of 2 converted"), std::string::npos) << verbose.err;
+}
+
+TEST(CliOutput, ASourceFolderGivenAsDotOrWithASlashNamesTheOutput) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto tree = folder.path() / "Holiday";
+  writeBytes(tree / "a.jpg", tremoline::testing::datedJpeg("2021:03:07 10:00:00", std::nullopt));
+  const auto slash = runTremoline(folder.path(), {"convert", "Holiday/", "--to", "lightroom", "--out", "lr1"});
+  EXPECT_EQ(slash.status, 0) << slash.err;
+  EXPECT_TRUE(fs::exists(folder.path() / "lr1" / "Holiday" / "Holiday.lrcat")) << slash.err;
+  const auto dot = runTremoline(folder.path(), {"convert", ".", "--to", "lightroom", "--out", "../lr2"}, {}, {}, tree);
+  EXPECT_EQ(dot.status, 0) << dot.err;
+  EXPECT_TRUE(fs::exists(folder.path() / "lr2" / "Holiday" / "Holiday.lrcat")) << dot.err;
+}
+
+}  // namespace
