@@ -862,9 +862,10 @@ LightroomCatalogHelper::LocatedFile LightroomCatalogHelper::locateFile(const AgL
   if (const auto resolved = catalogVolumeService().resolve(recorded)) {
     return {resolved->path, resolved->root, std::string(platform::pathResolutionRuleName(resolved->rule)), false};
   }
-  std::string rootPath = root.absolutePath;
-  while (rootPath.size() > 1 && (rootPath.back() == '/' || rootPath.back() == '\\')) rootPath.pop_back();
-  return {(fs::path(root.absolutePath) / pathFromRoot).string(), rootPath, "offline", true};
+  // Offline, the path keeps the recorded text, with "/" separators where the root has backslashes.
+  std::string rootPath = platform::VolumeService::normalizedRecordedPath(root.absolutePath).value_or(root.absolutePath);
+  while (rootPath.size() > 1 && rootPath.back() == '/') rootPath.pop_back();
+  return {(fs::path(rootPath) / pathFromRoot).string(), rootPath, "offline", true};
 }
 
 std::vector<MasterRootFolder> LightroomCatalogHelper::masterRootFolders() {
