@@ -3,6 +3,7 @@
 #include <blkid/blkid.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
