@@ -74,13 +74,20 @@ struct OtherMachineCatalog {
     for (const auto& photo : photos) {
       testing::writeBytes(photo, testing::datedJpeg(std::string("2020:07:14 10:00:00"), std::nullopt));
     }
+    testing::writeText(base / "NAS" / "Family" / "Party.mov", "not really a video");
     fs::create_directories(catalog.parent_path());
     tests::LightroomFixture f(catalog.string());
     f.setVariable("Adobe_storeProviderID", std::string("OTHER-MACHINE-CATALOG"));
     const auto windows = f.addRootFolder("C:/Users/anna/Pictures/", "Pictures", std::string("../../Pictures/"));
     f.addMaster("M-WIN", f.addFolder(windows, "2020/"), "Harbour");
     const auto share = f.addRootFolder("//nas/photos/", "photos", std::string("../../NAS/"));
-    f.addMaster("M-UNC", f.addFolder(share, "Family/"), "Party");
+    const auto family = f.addFolder(share, "Family/");
+    f.addMaster("M-UNC", family, "Party");
+    tests::LightroomImageSpec video;
+    video.uuid = "VID-UNC";
+    video.fileFormat = "VIDEO";
+    video.rootFile = f.addFile(family, "Party", "mov");
+    f.addVideoInfo(f.addImage(video), 12.0);
     const auto mac = f.addRootFolder("/Users/anna/Mac Photos/", "Mac Photos", std::string("../../Mac Photos/"));
     f.addMaster("M-MAC", f.addFolder(mac, ""), "Beach");
     f.close();
@@ -117,9 +124,9 @@ TEST_P(OtherMachineCatalogTest, EveryMasterIsFoundAndConvertedIntoEachDestinatio
     return arguments;
   };
 
-  const auto dump = tremoline(withMaps({"dump", catalog, "--masters"}));
+  const auto dump = tremoline(withMaps({"dump", catalog, "--masters", "--videos"}));
   ASSERT_EQ(dump.status, 0) << dump.output;
-  for (const std::string uuid : {"M-WIN", "M-UNC", "M-MAC"}) {
+  for (const std::string uuid : {"M-WIN", "M-UNC", "M-MAC", "VID-UNC"}) {
     const auto line = dump.output.find("uuid=" + uuid);
     ASSERT_NE(line, std::string::npos) << dump.output;
     const auto start = dump.output.rfind('\n', line);
@@ -128,6 +135,7 @@ TEST_P(OtherMachineCatalogTest, EveryMasterIsFoundAndConvertedIntoEachDestinatio
   const auto info = tremoline(withMaps({"info", catalog}));
   EXPECT_EQ(info.status, 0);
   EXPECT_NE(info.output.find("reachable masters: 3 of 3\n"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("reachable videos: 1 of 1\n"), std::string::npos) << info.output;
   EXPECT_EQ(info.output.find("offline"), std::string::npos) << info.output;
 
   struct Destination {
@@ -148,6 +156,7 @@ TEST_P(OtherMachineCatalogTest, EveryMasterIsFoundAndConvertedIntoEachDestinatio
     const auto result = nlohmann::json::parse(run.output, nullptr, false);
     ASSERT_FALSE(result.is_discarded()) << run.output;
     EXPECT_EQ(result["masters"]["actual"], 3) << run.output;
+    EXPECT_EQ(result["videos"]["actual"], 1) << run.output;
 
     if (destination.name == "folders") {
       EXPECT_EQ(filesUnder(out, ".jpg").size(), 3u);
@@ -183,6 +192,8 @@ TEST(OtherMachineCatalog, InfoNamesTheOfflineRootsAndTheMapForEach) {
   EXPECT_EQ(info.status, 0);
   for (const std::string line : {
            "reachable masters: 0 of 3\n",
+           "reachable videos: 0 of 1\n",
+           "1 of 1 videos are offline under //nas/photos/ \u2014 add --path-map \"//nas/photos/=/mnt/photos/\"\n",
            "1 of 3 photos are offline under C:/Users/anna/Pictures/ \u2014 add --path-map "
            "\"C:/Users/anna/Pictures/=/mnt/pictures/\"\n",
            "1 of 3 photos are offline under //nas/photos/ \u2014 add --path-map \"//nas/photos/=/mnt/photos/\"\n",
