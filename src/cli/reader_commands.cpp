@@ -5,6 +5,8 @@
 #include <charconv>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <set>
@@ -40,8 +42,9 @@ const std::vector<std::string>& optInDumpSections() {
   return sections;
 }
 
-kit::CatalogHelperPtr loadReader(const std::string& path) {
-  auto reader = kit::CatalogHelperFactory::getCatalogHelper(path, kit::CatalogHelperConfiguration{});
+kit::CatalogHelperPtr loadReader(
+    const std::string& path, const kit::CatalogHelperConfiguration& configuration = kit::CatalogHelperConfiguration{}) {
+  auto reader = kit::CatalogHelperFactory::getCatalogHelper(path, configuration);
   if (!reader) throw std::runtime_error("no reader for " + path);
   if (!reader->load(kit::CatalogLoadingHint::standard)) throw std::runtime_error("cannot load the catalog " + path);
   return reader;
@@ -101,9 +104,59 @@ void sortByUuid(std::vector<Ptr>& items) {
   std::sort(items.begin(), items.end(), [](const Ptr& a, const Ptr& b) { return a->uuid() < b->uuid(); });
 }
 
+// How many files of one kind (photos, videos) are on this machine, and the root folders the others
+// lie under when no rule found them.
+struct Reachability {
+  std::size_t total = 0;
+  std::size_t reachable = 0;
+  std::map<std::string, std::size_t> offlineUnder;
+
+  void count(const std::optional<std::string>& path, const std::optional<std::string>& resolution,
+             kit::HasMasters* roots) {
+    ++total;
+    std::error_code error;
+    if (path && std::filesystem::is_regular_file(*path, error)) {
+      ++reachable;
+      return;
+    }
+    if (!path || resolution != "offline") return;
+    const auto root = roots ? roots->masterRootFolder(*path) : std::nullopt;
+    std::string folder = root ? root->path : std::filesystem::path(*path).parent_path().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    ++offlineUnder[folder];
+  }
+};
+
+// "/mnt/pictures/" for "C:/Users/x/Pictures/": where such a folder might be mounted here.
+std::string suggestedLocalFolder(const std::string& root) {
+  std::string name = std::filesystem::path(root.substr(0, root.size() - 1)).filename().string();
+  if (name.size() == 2 && name[1] == ':') name = name.substr(0, 1);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
+  return "/mnt/" + (name.empty() ? std::string("photos") : name) + "/";
+}
+
+void printReachability(std::ostream& out, const std::string& label, const std::string& kind,
+                       const Reachability& reach) {
+  out << "reachable " << label << ": " << reach.reachable << " of " << reach.total << '\n';
+  std::vector<std::pair<std::string, std::size_t>> roots(reach.offlineUnder.begin(), reach.offlineUnder.end());
+  std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  constexpr std::size_t kShownRoots = 3;
+  for (std::size_t i = 0; i < roots.size() && i < kShownRoots; ++i) {
+    const auto& [root, count] = roots[i];
+    out << count << " of " << reach.total << ' ' << kind << " are offline under " << root << " \u2014 add --path-map \""
+        << root << '=' << suggestedLocalFolder(root) << "\"\n";
+  }
+  if (roots.size() > kShownRoots) out << "and " << roots.size() - kShownRoots << " more offline root folders\n";
+}
+
 int runInfo(cli::CommandContext& context) {
   if (context.arguments.size() != 1) throw cli::UsageError{"expects one catalog path"};
-  auto reader = loadReader(context.arguments.front());
+  // Which files are here needs the masters' paths only, never their contents.
+  const kit::CatalogHelperConfiguration pathsOnly{
+      kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk),
+      kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk)};
+  auto reader = loadReader(context.arguments.front(), pathsOnly);
   auto info = reader->getInfo();
   if (!info) {
     context.err << "tremoline info: the reader gave no summary for " << context.arguments.front() << '\n';
@@ -133,6 +186,19 @@ int runInfo(cli::CommandContext& context) {
               << "face detections: " << info->faceDetectionCount << '\n'
               << "first date: " << kit::CatalogInfo::dateText(info->startDate) << '\n'
               << "last date: " << kit::CatalogInfo::dateText(info->endDate) << '\n';
+  auto* masters = kit::capability<kit::HasMasters>(reader);
+  if (masters) {
+    Reachability photos;
+    for (const auto& master : masters->masters(nullptr)) {
+      photos.count(master->masterPath(), master->pathResolution(), masters);
+    }
+    printReachability(context.out, "masters", "photos", photos);
+  }
+  if (auto* videos = kit::capability<kit::HasVideos>(reader)) {
+    Reachability found;
+    for (const auto& video : videos->videos(nullptr)) found.count(video->videoPath(), video->pathResolution(), masters);
+    if (found.total > 0) printReachability(context.out, "videos", "videos", found);
+  }
   return cli::kExitSuccess;
 }
 
@@ -151,6 +217,7 @@ std::vector<json> masterRows(kit::HasMasters& masters) {
     row["width"] = optionalNumber(master->pixelWidth());
     row["height"] = optionalNumber(master->pixelHeight());
     row["rotation"] = master->rotationDegrees();
+    if (const auto resolution = master->pathResolution()) row["resolvedBy"] = *resolution;
     rows.push_back(std::move(row));
   }
   return rows;
@@ -192,6 +259,7 @@ std::vector<json> videoRows(kit::HasVideos& videos) {
     row["name"] = optionalJSON(video->name());
     row["path"] = optionalJSON(video->videoPath());
     row["duration"] = optionalNumber(video->duration());
+    if (const auto resolution = video->pathResolution()) row["resolvedBy"] = *resolution;
     rows.push_back(std::move(row));
   }
   return rows;

@@ -857,13 +857,43 @@ std::optional<std::vector<std::string>> LightroomCatalogHelper::masterFolders(co
   return result;
 }
 
+LightroomCatalogHelper::LocatedFile LightroomCatalogHelper::locateFile(const AgLibraryRootFolder& root,
+                                                                       const std::string& pathFromRoot) const {
+  platform::RecordedPath recorded;
+  recorded.root = root.absolutePath;
+  recorded.pathFromRoot = pathFromRoot;
+  if (root.relativePathFromCatalog) {
+    // Relative to the folder of the catalog the user named, not to a private copy of it.
+    std::error_code error;
+    recorded.catalogFolder = fs::absolute(getCatalogURL(), error).lexically_normal().parent_path().string();
+    recorded.rootFromCatalog = *root.relativePathFromCatalog;
+  }
+  if (const auto resolved = catalogVolumeService().resolve(recorded)) {
+    return {resolved->path, resolved->root, std::string(platform::pathResolutionRuleName(resolved->rule)), false};
+  }
+  // Offline, the path keeps the recorded text, with "/" separators where the root has backslashes.
+  std::string rootPath = platform::VolumeService::normalizedRecordedPath(root.absolutePath).value_or(root.absolutePath);
+  while (rootPath.size() > 1 && rootPath.back() == '/') rootPath.pop_back();
+  return {(fs::path(rootPath) / pathFromRoot).string(), rootPath, "offline", true};
+}
+
 std::vector<MasterRootFolder> LightroomCatalogHelper::masterRootFolders() {
   std::vector<MasterRootFolder> result;
+  // Once the masters are read, the roots are where their files are (a mapped root is a local folder).
+  if (masterMap_) {
+    for (const auto& root : masterLocalRoots_) result.push_back({root});
+    return result;
+  }
   for (const auto& root : metadataHelper_.allRootFolders()) result.push_back({root.absolutePath});
   return result;
 }
 
 std::optional<MasterRootFolder> LightroomCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
+  const std::string* best = nullptr;
+  for (const auto& root : masterLocalRoots_) {
+    if (hasPathPrefix(forMasterPath, root) && (!best || root.size() > best->size())) best = &root;
+  }
+  if (best) return MasterRootFolder{*best};
   for (const auto& root : metadataHelper_.allRootFolders()) {
     if (hasPathPrefix(forMasterPath, root.absolutePath)) return MasterRootFolder{root.absolutePath};
   }
@@ -930,6 +960,7 @@ struct LightroomCatalogHelper::MasterInput {
   // The outcome: a master, none (its file is unknown), or why the row cannot be read.
   std::shared_ptr<LightroomMasterDefinition> master;
   bool isOffline = false;
+  std::string localRoot;
   std::optional<std::string> error;
 };
 
@@ -961,6 +992,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
   bool keepGoing = true;
   std::optional<std::string> failure;
   std::int64_t offline = 0;
+  std::set<std::string> localRoots;
   try {
     read([&](Database& db) {
       const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
@@ -994,6 +1026,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           return;
         }
         if (input.isOffline) ++offline;
+        localRoots.insert(input.localRoot);
         if (master->_importUuid) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
         result[master->_uuid] = master;
         ++built;
@@ -1059,6 +1092,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
   if (!filter) {
     masterMap_ = std::move(result);
     offlineMasters_ = offline;
+    masterLocalRoots_ = std::move(localRoots);
   }
   return list;
 }
@@ -1120,12 +1154,14 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
     m->imageEnclosingFolderPath = enclosing.string();
     m->imagePath = (enclosing / fileName).string();
   }
-  const std::string recorded = (fs::path(root.absolutePath) / folder.pathFromRoot / fileName).string();
-  // Mac paths are mapped onto this machine; a path whose volume is not here stays as recorded.
-  const auto local = catalogVolumeService().resolvePath(recorded);
-  m->path = local.value_or(recorded);
+  // Paths of another machine are found here; one that is not here stays as recorded.
+  auto located = locateFile(root, (fs::path(folder.pathFromRoot) / fileName).string());
+  const auto local = located.isOffline ? std::nullopt : std::optional(located.path);
+  m->path = located.path;
   m->_masterPath = m->path;
-  input.isOffline = !local.has_value();
+  m->_pathResolution = located.resolution;
+  input.isOffline = located.isOffline;
+  input.localRoot = std::move(located.root);
   m->fileUuid = file.id_global;
   if (!file.id_global.empty()) {
     m->_previewPath = (fs::path(smartPreviewsFolder) / file.id_global.substr(0, 1) / file.id_global.substr(0, 4) /
@@ -1951,10 +1987,11 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
                     (fs::path(*root->second.relativePathFromCatalog) / folder->second.pathFromRoot / fileName).string();
                 v->imageEnclosingFolderPath = fs::path(*v->imagePath).parent_path().string();
               }
-              const std::string recorded =
-                  (fs::path(root->second.absolutePath) / folder->second.pathFromRoot / fileName).string();
-              const auto local = catalogVolumeService().resolvePath(recorded);
-              v->_videoPath = local.value_or(recorded);
+              const auto located =
+                  locateFile(root->second, (fs::path(folder->second.pathFromRoot) / fileName).string());
+              const auto local = located.isOffline ? std::nullopt : std::optional(located.path);
+              v->_videoPath = located.path;
+              v->_pathResolution = located.resolution;
               trie->insert(fs::path(*v->_videoPath).parent_path().string());
               if (!v->_name) v->_name = file->baseName;
               std::error_code error;

@@ -117,6 +117,16 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Whether progress is published (the configuration does not skip progress monitoring).
   bool hasProgressQueue() const { return progressQueue_ != nullptr; }
 
+  /// A file of a root folder where this machine has it: its path (as recorded when offline), the
+  /// folder standing for the root, and the rule that found it ("offline" when none did).
+  struct LocatedFile {
+    std::string path;
+    std::string root;
+    std::string resolution;
+    bool isOffline = false;
+  };
+  LocatedFile locateFile(const AgLibraryRootFolder& root, const std::string& pathFromRoot) const;
+
   // Masters.
   std::vector<std::string> masterFolders() override;
   std::optional<std::vector<std::string>> masterFolders(const std::string& inFolder) override;
@@ -368,6 +378,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // The folders of the videos; made by each reading of the videos.
   std::unique_ptr<core::FilePathTrie> videoFolderRootTrie_;
   std::map<std::string, MasterRootFolder> videoRootFolders_;
+  // The folders that stand for the root folders of the masters read: local where they were found,
+  // as recorded where they are offline.
+  std::set<std::string> masterLocalRoots_;
   std::int64_t offlineMasters_ = 0;
   bool hasFaceTables_ = false;
   std::vector<LightroomReadingIssue> issues_;

@@ -184,6 +184,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<bool> fileIsPreview;
   std::optional<std::string> imageEnclosingFolderPath;
   std::optional<std::string> imagePath;
+  /// Which rule found the file here, or "offline".
+  std::optional<std::string> _pathResolution;
   std::optional<CGFloat> _pixelWidth, _pixelHeight, _fileWidth, _fileHeight;
   std::optional<LRImageOrientation> lrOrientation;
   std::optional<std::uint64_t> _fileSize;
@@ -206,6 +208,7 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<Date> captureDate() const override { return _captureDate; }
   std::optional<std::string> importUuid() const override { return _importUuid; }
   std::optional<std::string> projectName() const override { return std::nullopt; }
+  std::optional<std::string> pathResolution() const override { return _pathResolution; }
   std::optional<std::string> copyright() const override;
   std::optional<std::string> caption() const override;
   bool fileIsReference() const override { return true; }
@@ -349,6 +352,8 @@ class LightroomVideoMasterDefinition final : public VideoMasterDefinition {
   std::optional<CGFloat> _fileWidth, _fileHeight;
   std::optional<int> _rotation;
   std::optional<std::string> imageEnclosingFolderPath, imagePath;
+  /// Which rule found the video here, or "offline".
+  std::optional<std::string> _pathResolution;
 
   std::string uuid() const override { return _uuid; }
   /// "Video '<optional name>' : format=<format> uuid=<uuid>".
@@ -361,6 +366,7 @@ class LightroomVideoMasterDefinition final : public VideoMasterDefinition {
   std::optional<Date> captureDate() const override { return _captureDate; }
   std::optional<std::string> importUuid() const override { return _importUuid; }
   std::optional<std::string> projectName() const override { return _projectName; }
+  std::optional<std::string> pathResolution() const override { return _pathResolution; }
   bool fileIsReference() const override { return _fileIsReference; }
   std::optional<std::string> name() const override { return _name; }
   std::optional<std::string> videoPath() const override { return _videoPath; }

@@ -83,6 +83,10 @@ class MasterCatalogObject {
   virtual std::optional<Date> captureDate() const = 0;
   virtual std::optional<std::string> importUuid() const = 0;
   virtual std::optional<std::string> projectName() const = 0;
+  /// How the file was found on this machine: the rule of the volume service that found it
+  /// ("path-map", "catalog-relative" ...) or "offline"; absent where a reader does not resolve
+  /// recorded paths.
+  virtual std::optional<std::string> pathResolution() const { return std::nullopt; }
 };
 
 /// An image file of the catalog.

@@ -3,6 +3,7 @@
 #include <blkid/blkid.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -72,7 +73,7 @@ bool hasOption(const std::string& options, std::string_view option) {
 }
 
 bool isPrefixPath(const std::string& prefix, const std::string& path) {
-  if (prefix == "/") return !path.empty() && path.front() == '/';
+  if (prefix == "/") return !path.empty() && path.front() == '/' && path.rfind("//", 0) != 0;
   if (path.compare(0, prefix.size(), prefix) != 0) return false;
   return path.size() == prefix.size() || path[prefix.size()] == '/';
 }
@@ -80,6 +81,32 @@ bool isPrefixPath(const std::string& prefix, const std::string& path) {
 std::string trimSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// The components of a path below a root ("/" or "\\" separators), without empty and "." ones;
+// absent when one is ".." or the text holds a NUL.
+std::optional<std::vector<std::string>> pathParts(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = text.size();
+    const auto part = text.substr(start, end - start);
+    if (part == "..") return std::nullopt;
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+// `tail` (a path below `base`, with or without a leading "/") below `base`.
+std::string joinPath(std::string base, std::string_view tail) {
+  while (!tail.empty() && tail.front() == '/') tail.remove_prefix(1);
+  base = trimSlashes(std::move(base));
+  if (tail.empty()) return base;
+  if (base.empty() || base.back() != '/') base += '/';
+  return base + std::string(tail);
 }
 
 bool unsafeName(std::string_view name) {
@@ -215,9 +242,15 @@ void VolumeService::addVolumeMapping(const std::string& volumeName, const std::s
   volumeMap_[volumeName] = trimSlashes(localPath);
 }
 
-void VolumeService::addPathMapping(const std::string& fromPrefix, const std::string& toPrefix) {
+bool VolumeService::addPathMapping(const std::string& fromPrefix, const std::string& toPrefix) {
+  const auto from = normalizedRecordedPath(fromPrefix);
+  if (!from || toPrefix.empty()) return false;
+  std::error_code ec;
+  auto to = fs::absolute(toPrefix, ec).lexically_normal().string();
+  if (ec) to = toPrefix;
   std::lock_guard lock(mutex_);
-  pathMap_.emplace_back(trimSlashes(fromPrefix), trimSlashes(toPrefix));
+  pathMap_.emplace_back(*from, trimSlashes(to));
+  return true;
 }
 
 bool VolumeService::addVolumeMappingText(std::string_view text) {
@@ -230,8 +263,7 @@ bool VolumeService::addVolumeMappingText(std::string_view text) {
 bool VolumeService::addPathMappingText(std::string_view text) {
   auto eq = text.find('=');
   if (eq == std::string_view::npos || eq == 0 || eq + 1 >= text.size()) return false;
-  addPathMapping(std::string(text.substr(0, eq)), std::string(text.substr(eq + 1)));
-  return true;
+  return addPathMapping(std::string(text.substr(0, eq)), std::string(text.substr(eq + 1)));
 }
 
 std::optional<std::string> VolumeService::localMountPoint(const std::string& volumeName) const {
@@ -240,6 +272,10 @@ std::optional<std::string> VolumeService::localMountPoint(const std::string& vol
     auto mapped = volumeMap_.find(volumeName);
     if (mapped != volumeMap_.end()) return mapped->second;
   }
+  return labelledMountPoint(volumeName);
+}
+
+std::optional<std::string> VolumeService::labelledMountPoint(const std::string& volumeName) const {
   if (unsafeName(volumeName)) return std::nullopt;
   const auto volumes = currentVolumes();
   for (const auto& volume : *volumes) {
@@ -257,32 +293,133 @@ std::optional<std::string> VolumeService::resolveInside(const std::string& base,
   return (fs::path(trimSlashes(base)) / rel).string();
 }
 
-std::optional<std::string> VolumeService::resolvePath(const std::string& recordedPath) const {
-  if (recordedPath.empty() || recordedPath.front() != '/') return std::nullopt;
-  std::string path = trimSlashes(recordedPath);
-  {
-    std::lock_guard lock(mutex_);
-    const std::pair<std::string, std::string>* best = nullptr;
-    for (const auto& mapping : pathMap_) {
-      if (isPrefixPath(mapping.first, path) && (!best || mapping.first.size() > best->first.size())) best = &mapping;
-    }
-    if (best) {
-      std::string rest = path.substr(best->first.size());
-      return resolveInside(best->second, rest);
-    }
+std::string_view pathResolutionRuleName(PathResolutionRule rule) {
+  switch (rule) {
+    case PathResolutionRule::pathMap:
+      return "path-map";
+    case PathResolutionRule::volumeMap:
+      return "volume-map";
+    case PathResolutionRule::catalogRelative:
+      return "catalog-relative";
+    case PathResolutionRule::volumeLabel:
+      return "volume-label";
+    case PathResolutionRule::asRecorded:
+      return "as-recorded";
   }
-  static const std::string volumes = "/Volumes/";
-  if (path.rfind(volumes, 0) == 0) {
-    std::string remainder = path.substr(volumes.size());
-    auto slash = remainder.find('/');
-    std::string name = remainder.substr(0, slash);
-    std::string rest = slash == std::string::npos ? std::string() : remainder.substr(slash + 1);
-    if (auto mount = localMountPoint(name)) return resolveInside(*mount, rest);
-    std::error_code ec;
-    if (fs::exists(path, ec)) return path;
+  return "as-recorded";
+}
+
+std::optional<std::string> VolumeService::normalizedRecordedPath(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return std::nullopt;
+  std::string text(path);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  std::string head;
+  std::string_view rest;
+  if (text.rfind("//", 0) == 0) {
+    head = "/";
+    rest = std::string_view(text).substr(1);
+  } else if (!text.empty() && text.front() == '/') {
+    rest = text;
+  } else if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+             (text.size() == 2 || text[2] == '/')) {
+    // Drive letters name the same drive whatever their case.
+    head = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])))) + ":";
+    rest = std::string_view(text).substr(2);
+  } else {
     return std::nullopt;
   }
-  return path;
+  const auto parts = pathParts(rest);
+  if (!parts) return std::nullopt;
+  if (parts->empty()) {
+    if (head.empty()) return std::string("/");
+    if (head == "/") return std::nullopt;  // "//" names no server
+    return head;
+  }
+  std::string out = head;
+  for (const auto& part : *parts) out += "/" + part;
+  return out;
+}
+
+std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded) const {
+  const auto root = normalizedRecordedPath(recorded.root);
+  const auto below = pathParts(recorded.pathFromRoot);
+  if (!root || !below) return std::nullopt;
+  const auto under = [&](std::string base) {
+    for (const auto& part : *below) base += (base.empty() || base.back() != '/' ? "/" : "") + part;
+    return base;
+  };
+  const std::string path = under(*root);
+  const auto found = [&](std::string localRoot, PathResolutionRule rule) {
+    localRoot = trimSlashes(std::move(localRoot));
+    return ResolvedPath{under(localRoot), localRoot, rule};
+  };
+
+  // 1. The user's own maps, the longest prefix first.
+  {
+    std::lock_guard lock(mutex_);
+    std::optional<std::pair<std::string, std::string>> best;
+    PathResolutionRule rule = PathResolutionRule::pathMap;
+    for (const auto& [from, to] : pathMap_) {
+      if (isPrefixPath(from, path) && (!best || from.size() > best->first.size())) best.emplace(from, to);
+    }
+    for (const auto& [name, local] : volumeMap_) {
+      const std::string from = "/Volumes/" + name;
+      if (isPrefixPath(from, path) && (!best || from.size() > best->first.size())) {
+        best.emplace(from, local);
+        rule = PathResolutionRule::volumeMap;
+      }
+    }
+    if (best) {
+      const auto& [from, to] = *best;
+      if (isPrefixPath(from, *root)) return found(joinPath(to, root->substr(from.size())), rule);
+      // The map names a folder below the recorded root: the file's folder stands for the root.
+      const std::string local = joinPath(to, path.substr(from.size()));
+      return ResolvedPath{local, fs::path(local).parent_path().string(), rule};
+    }
+  }
+
+  // 2. Where the catalog keeps the root relative to itself: a catalog copied with its photos.
+  if (recorded.catalogFolder && recorded.rootFromCatalog && recorded.rootFromCatalog->find('\0') == std::string::npos) {
+    std::string relative = *recorded.rootFromCatalog;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    if (!relative.empty() && relative.front() != '/' && !normalizedRecordedPath(relative)) {
+      std::error_code ec;
+      const auto local = (fs::absolute(*recorded.catalogFolder, ec) / relative).lexically_normal().string();
+      if (!ec && fs::is_directory(local, ec)) return found(local, PathResolutionRule::catalogRelative);
+    }
+  }
+
+  // 3. A Mac volume mounted here under its label.
+  static const std::string volumes = "/Volumes/";
+  if (root->rfind(volumes, 0) == 0) {
+    const std::string remainder = root->substr(volumes.size());
+    const auto slash = remainder.find('/');
+    const std::string name = remainder.substr(0, slash);
+    const std::string rest = slash == std::string::npos ? std::string() : remainder.substr(slash + 1);
+    if (auto mount = labelledMountPoint(name)) return found(joinPath(*mount, rest), PathResolutionRule::volumeLabel);
+  }
+
+  // 4. The recorded path itself, when its root folder is on this machine.
+  if (root->front() == '/' && root->rfind("//", 0) != 0) {
+    std::error_code ec;
+    if (fs::is_directory(*root, ec)) return found(*root, PathResolutionRule::asRecorded);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> VolumeService::resolvePath(const std::string& recordedPath) const {
+  const auto normalized = normalizedRecordedPath(recordedPath);
+  if (!normalized) return std::nullopt;
+  RecordedPath recorded;
+  const auto slash = normalized->rfind('/');
+  if (slash == std::string::npos || (normalized->rfind("//", 0) == 0 && slash < 2)) {
+    recorded.root = *normalized;
+  } else {
+    recorded.root = slash == 0 ? "/" : normalized->substr(0, slash);
+    recorded.pathFromRoot = normalized->substr(slash + 1);
+  }
+  if (auto resolved = resolve(recorded)) return resolved->path;
+  return std::nullopt;
 }
 
 }  // namespace tremoline::platform

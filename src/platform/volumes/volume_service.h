@@ -44,12 +44,42 @@ struct VolumeServiceSources {
   std::chrono::milliseconds tableReuse{0};
 };
 
-/// The mounted volumes, and the resolution of paths recorded on a Mac to local paths.
+/// Which rule found a recorded path on this machine.
+enum class PathResolutionRule { pathMap, volumeMap, catalogRelative, volumeLabel, asRecorded };
+/// "path-map", "volume-map", "catalog-relative", "volume-label", "as-recorded".
+std::string_view pathResolutionRuleName(PathResolutionRule rule);
+
+/// A file as a catalog records it: the root folder, the path below it, and where the catalog keeps
+/// that root relative to itself when it does.
+struct RecordedPath {
+  /// As recorded: "/Volumes/Disk/Photos/", "/Users/anna/Pictures", "C:/Users/x/Pictures/",
+  /// "//server/share/Photos" (backslashes accepted).
+  std::string root;
+  /// Below the root; never climbs out of it.
+  std::string pathFromRoot;
+  /// The local folder that holds the catalog file, and the root relative to it ("../Pictures/").
+  std::optional<std::string> catalogFolder;
+  std::optional<std::string> rootFromCatalog;
+};
+
+/// A recorded path found here.
+struct ResolvedPath {
+  std::string path;
+  /// The local folder standing for the recorded root; the file's own folder when a map cut the
+  /// recorded path below its root.
+  std::string root;
+  PathResolutionRule rule;
+};
+
+/// The mounted volumes, and the resolution of paths recorded on other machines to local paths.
 ///
-/// A recorded "/Volumes/<name>/rest" resolves through, in order: an explicit volume map
-/// (NAME=PATH), then a mounted volume labelled <name>. Other absolute paths go through the path
-/// prefix map (FROM=TO) and otherwise stay as they are. A volume that resolves nowhere is offline.
-/// Names and remainders from recorded paths never leave the mount they resolve to.
+/// A recorded path resolves through, in order: an explicit map (the longest matching prefix of the
+/// path map FROM=TO or of "/Volumes/NAME" of the volume map NAME=PATH), the catalog-relative root
+/// when the catalog records one and it is here, a mounted volume labelled <name> for
+/// "/Volumes/<name>/rest", the recorded path itself when its root folder is here; otherwise it is
+/// offline. Windows drive ("C:/...", any letter case) and UNC ("//server/share/...") paths resolve
+/// through the maps and the catalog-relative root only. A recorded path with a ".." component is
+/// refused, so nothing resolves outside the folder it was mapped into.
 class VolumeService {
  public:
   explicit VolumeService(VolumeServiceSources sources = {});
@@ -68,16 +98,26 @@ class VolumeService {
 
   void setVolumeMap(std::map<std::string, std::string> volumeMap);
   void addVolumeMapping(const std::string& volumeName, const std::string& localPath);
-  void addPathMapping(const std::string& fromPrefix, const std::string& toPrefix);
-  /// Parses "NAME=PATH" (volume map) or "FROM=TO" (path map); false for a text without "=".
+  /// False when `fromPrefix` is not an absolute recorded path (POSIX, drive or UNC) or `toPrefix` is empty.
+  bool addPathMapping(const std::string& fromPrefix, const std::string& toPrefix);
+  /// Parses "NAME=PATH" (volume map) or "FROM=TO" (path map); false for a text without "=" or a
+  /// FROM that is no absolute path.
   bool addVolumeMappingText(std::string_view text);
   bool addPathMappingText(std::string_view text);
 
   /// The local folder standing for a Mac volume name: the volume map, then a mounted volume with
   /// that label.
   std::optional<std::string> localMountPoint(const std::string& volumeName) const;
-  /// The local path of a recorded path, or absent when its volume is offline.
+  /// The local path of a recorded path, or absent when it is offline (its parent folder stands for
+  /// the root).
   std::optional<std::string> resolvePath(const std::string& recordedPath) const;
+  /// The local path of a recorded file and the rule that found it; absent when it is offline.
+  std::optional<ResolvedPath> resolve(const RecordedPath& recorded) const;
+
+  /// A recorded absolute path in the form prefixes compare in: "/" separators, no empty or "."
+  /// components, no trailing "/", the drive letter in upper case ("C:" for a drive's root), a UNC
+  /// path with its leading "//". Absent for a relative path, a ".." component or a NUL.
+  static std::optional<std::string> normalizedRecordedPath(std::string_view path);
 
   /// `relative` below `base` (managed files inside a package); absent when it would leave `base`.
   static std::optional<std::string> resolveInside(const std::string& base, const std::string& relative);
@@ -88,6 +128,7 @@ class VolumeService {
 
  private:
   std::shared_ptr<const std::vector<MountedVolume>> currentVolumes() const;
+  std::optional<std::string> labelledMountPoint(const std::string& volumeName) const;
 
   VolumeServiceSources sources_;
   mutable std::mutex mutex_;

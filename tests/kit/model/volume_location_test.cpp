@@ -76,12 +76,117 @@ TEST_F(FakeVolumes, RecordedMacPathsResolveByMapLabelOrNotAtAll) {
     SCOPED_TRACE(c.recorded);
     EXPECT_EQ(service_->resolvePath(c.recorded), c.local);
   }
-  service_->addPathMapping("/Users/anna", (folder_.path() / "home").string());
-  EXPECT_EQ(service_->resolvePath("/Users/anna/Pictures/a.jpg"), (folder_.path() / "home/Pictures/a.jpg").string());
-  EXPECT_EQ(service_->resolvePath("/Users/annabel/a.jpg"), "/Users/annabel/a.jpg");
   EXPECT_EQ(platform::VolumeService::resolveInside("/lib/Cat.photoslibrary", "originals/A/a.heic"),
             "/lib/Cat.photoslibrary/originals/A/a.heic");
   EXPECT_FALSE(platform::VolumeService::resolveInside("/lib/Cat.photoslibrary", "../../a.heic"));
+}
+
+// Recorded paths of Windows, UNC and Mac forms through the maps, the mounted labels and the
+// recorded path itself, in that order; whatever matches, nothing resolves outside its folder.
+TEST_F(FakeVolumes, RecordedPathsResolveByTheFirstRuleThatFindsThem) {
+  using Rule = platform::PathResolutionRule;
+  const auto at = [&](const std::string& relative) { return (folder_.path() / relative).string(); };
+  fs::create_directories(folder_.path() / "local");
+  ASSERT_TRUE(service_->addPathMappingText("C:/Users/x/Pictures/=" + at("pictures") + "/"));
+  ASSERT_TRUE(service_->addPathMappingText("c:\\Users\\x=" + at("x-home")));
+  ASSERT_TRUE(service_->addPathMappingText("//server/share=" + at("nas")));
+  ASSERT_TRUE(service_->addPathMappingText("/Users/anna=" + at("home")));
+  ASSERT_TRUE(service_->addPathMappingText("/Volumes/Mapped Disk/Deep=" + at("deep")));
+  service_->addVolumeMapping("Mapped Disk", at("mapped"));
+  struct Case {
+    std::string recorded;
+    std::optional<std::string> local;
+    std::optional<Rule> rule;
+  } cases[] = {
+      {"C:/Users/x/Pictures/2020/a.jpg", at("pictures/2020/a.jpg"), Rule::pathMap},
+      {"c:/Users/x/Pictures/2020/a.jpg", at("pictures/2020/a.jpg"), Rule::pathMap},
+      {"C:\\Users\\x\\Pictures\\2020\\a.jpg", at("pictures/2020/a.jpg"), Rule::pathMap},
+      {"C:/Users/x//Pictures/./2020/a.jpg", at("pictures/2020/a.jpg"), Rule::pathMap},
+      // The longest prefix wins; a prefix ends at a separator.
+      {"C:/Users/x/Documents/b.jpg", at("x-home/Documents/b.jpg"), Rule::pathMap},
+      {"C:/Users/xy/a.jpg", std::nullopt, std::nullopt},
+      {"D:/Users/x/Pictures/a.jpg", std::nullopt, std::nullopt},
+      {"//server/share/Photos/a.jpg", at("nas/Photos/a.jpg"), Rule::pathMap},
+      {"\\\\server\\share\\Photos\\a.jpg", at("nas/Photos/a.jpg"), Rule::pathMap},
+      {"//server/other/a.jpg", std::nullopt, std::nullopt},
+      {"/Volumes/Mapped Disk/x/y.cr2", at("mapped/x/y.cr2"), Rule::volumeMap},
+      {"/Volumes/Mapped Disk/Deep/z.jpg", at("deep/z.jpg"), Rule::pathMap},
+      {"/Volumes/Archive/Photos/a.jpg", (archive_ / "Photos/a.jpg").string(), Rule::volumeLabel},
+      {"/Volumes/Offline/a.jpg", std::nullopt, std::nullopt},
+      {"/Users/anna/Pictures/a.jpg", at("home/Pictures/a.jpg"), Rule::pathMap},
+      {"/Users/annabel/a.jpg", std::nullopt, std::nullopt},
+      {at("local/a.jpg"), at("local/a.jpg"), Rule::asRecorded},
+      {at("nowhere/a.jpg"), std::nullopt, std::nullopt},
+      // ".." after the prefix is refused, whatever the separator.
+      {"C:/Users/x/Pictures/../../../etc/passwd", std::nullopt, std::nullopt},
+      {"C:/Users/x/Pictures/2020\\..\\..\\..\\secret", std::nullopt, std::nullopt},
+      {"//server/share/../../etc/passwd", std::nullopt, std::nullopt},
+      {"/Users/anna/../../etc/passwd", std::nullopt, std::nullopt},
+      {std::string("/Users/anna/a\0/etc", 18), std::nullopt, std::nullopt},
+      {"relative/path.jpg", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    EXPECT_EQ(service_->resolvePath(c.recorded), c.local);
+    const auto slash = c.recorded.find_last_of("/\\");
+    platform::RecordedPath recorded;
+    recorded.root = slash == std::string::npos ? c.recorded : c.recorded.substr(0, slash);
+    recorded.pathFromRoot = slash == std::string::npos ? std::string() : c.recorded.substr(slash + 1);
+    const auto resolved = service_->resolve(recorded);
+    EXPECT_EQ(resolved ? std::optional(resolved->rule) : std::nullopt, c.rule);
+  }
+  EXPECT_FALSE(service_->addPathMappingText("Pictures=/mnt/pictures"));
+  EXPECT_FALSE(service_->addPathMappingText("C:/Users/../x=/mnt/x"));
+  EXPECT_FALSE(service_->addPathMappingText("C:/Users"));
+  EXPECT_EQ(platform::VolumeService::normalizedRecordedPath("c:\\"), "C:");
+  EXPECT_EQ(platform::VolumeService::normalizedRecordedPath("//nas/Photos/"), "//nas/Photos");
+  EXPECT_FALSE(platform::VolumeService::normalizedRecordedPath("//"));
+}
+
+// A catalog copied with its photos finds them beside it, from whatever machine it came; an explicit
+// map still comes first, and a root the catalog places elsewhere is offline.
+TEST_F(FakeVolumes, CatalogRelativeRootsResolveBesideTheCatalog) {
+  using Rule = platform::PathResolutionRule;
+  const auto at = [&](const std::string& relative) { return (folder_.path() / relative).string(); };
+  fs::create_directories(folder_.path() / "Catalogs/Main");
+  fs::create_directories(folder_.path() / "Pictures/2020");
+  struct Case {
+    std::string name;
+    std::string root;
+    std::string rootFromCatalog;
+    std::string pathFromRoot;
+    std::optional<std::string> local;
+    std::optional<std::string> localRoot;
+    std::optional<Rule> rule;
+  } cases[] = {
+      {"windows", "C:/Users/x/Pictures/", "../../Pictures/", "2020/a.jpg", at("Pictures/2020/a.jpg"), at("Pictures"),
+       Rule::catalogRelative},
+      {"backslashes", "C:\\Users\\x\\Pictures\\", "..\\..\\Pictures\\", "2020\\a.jpg", at("Pictures/2020/a.jpg"),
+       at("Pictures"), Rule::catalogRelative},
+      {"unc", "//nas/photos/", "../../Pictures", "2020/a.jpg", at("Pictures/2020/a.jpg"), at("Pictures"),
+       Rule::catalogRelative},
+      {"mac", "/Users/anna/Pictures/", "../../Pictures/", "a.jpg", at("Pictures/a.jpg"), at("Pictures"),
+       Rule::catalogRelative},
+      {"not here", "C:/Users/x/Pictures/", "../Pictures/", "2020/a.jpg", std::nullopt, std::nullopt, std::nullopt},
+      {"climbing file", "C:/Users/x/Pictures/", "../../Pictures/", "../../../etc/passwd", std::nullopt, std::nullopt,
+       std::nullopt},
+      {"absolute relative", "C:/Users/x/Pictures/", at("Pictures"), "a.jpg", std::nullopt, std::nullopt, std::nullopt},
+      {"mapped first", "E:/Photos/", "../../Pictures/", "2020/a.jpg", at("e-drive/2020/a.jpg"), at("e-drive"),
+       Rule::pathMap},
+      {"mapped below the root", "F:/Photos/", "../../Pictures/", "2020/a.jpg", at("f-2020/a.jpg"), at("f-2020"),
+       Rule::pathMap},
+  };
+  ASSERT_TRUE(service_->addPathMapping("e:/Photos", at("e-drive")));
+  ASSERT_TRUE(service_->addPathMapping("F:/Photos/2020", at("f-2020")));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RecordedPath recorded{c.root, c.pathFromRoot, at("Catalogs/Main"), c.rootFromCatalog};
+    const auto resolved = service_->resolve(recorded);
+    EXPECT_EQ(resolved ? std::optional(resolved->path) : std::nullopt, c.local);
+    EXPECT_EQ(resolved ? std::optional(resolved->root) : std::nullopt, c.localRoot);
+    EXPECT_EQ(resolved ? std::optional(resolved->rule) : std::nullopt, c.rule);
+  }
 }
 
 // Devices are identified again only when the mount table changes: resolving one path per photo
