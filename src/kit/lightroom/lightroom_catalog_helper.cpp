@@ -1109,6 +1109,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   // Mac paths are mapped onto this machine; a path whose volume is not here stays as recorded.
   const auto local = catalogVolumeService().resolvePath(recorded);
   m->path = local.value_or(recorded);
+  m->recordedPath = recorded;
   m->_masterPath = m->path;
   input.isOffline = !local.has_value();
   m->fileUuid = file.id_global;
