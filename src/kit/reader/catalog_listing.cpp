@@ -93,8 +93,12 @@ void sortByUuid(std::vector<Ptr>& items) {
   std::sort(items.begin(), items.end(), [](const Ptr& a, const Ptr& b) { return a->uuid() < b->uuid(); });
 }
 
+// By match key, then identifier: paths and names stay put where a reader makes up new identifiers
+// on every load (folder trees).
 void sortRows(std::vector<ListingRow>& rows) {
-  std::stable_sort(rows.begin(), rows.end(), [](const ListingRow& a, const ListingRow& b) { return a.key < b.key; });
+  std::sort(rows.begin(), rows.end(), [](const ListingRow& a, const ListingRow& b) {
+    return a.matchKey != b.matchKey ? a.matchKey < b.matchKey : a.key < b.key;
+  });
 }
 
 // Two rows of one catalog may share a match key (two virtual copies of one name): the later ones in
@@ -338,13 +342,9 @@ std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<
     std::sort(people.begin(), people.end());
 
     const auto metadata = version->metadata();
-    std::shared_ptr<MetaContainer> container;
-    try {
-      container = MetaUtilities::makeMetaContainer(*version, false,
-                                                   keywordReader ? KeywordList(keywords) : KeywordList{}, std::nullopt);
-    } catch (const std::exception&) {
-      // A listing shows what can be read; a version whose metadata cannot be is listed without it.
-    }
+    // The metadata as the writers read it: the catalog's values, or the file's for a folder tree.
+    const std::shared_ptr<MetaContainer> container = MetaUtilities::makeMetaContainer(
+        *version, false, keywordReader ? KeywordList(keywords) : KeywordList{}, std::nullopt);
     const auto first = [&](auto fromMetadata, auto fromContainer) -> ListingValue {
       if (metadata)
         if (auto v = fromMetadata(*metadata)) return value(v);

@@ -1,9 +1,9 @@
 #pragma once
 
 // The canonical listing of what a reader hands to writers: one section per kind of object, one row
-// per object with named fields, rows sorted by a stable key. `tremoline dump` prints it as text or
-// JSON, and the round-trip tests compare two listings field by field. Every catalog kind is listed
-// through the same capabilities, so two listings of different kinds compare directly.
+// per object with named fields, rows sorted by their match keys (paths and names). `tremoline dump` prints it as text
+// or JSON, and the round-trip tests compare two listings field by field. Every catalog kind is listed through the same
+// capabilities, so two listings of different kinds compare directly.
 
 #include <cstdint>
 #include <map>
@@ -33,7 +33,7 @@ struct ListingField {
 };
 
 struct ListingRow {
-  /// The sort key of the row within its catalog (its identifier).
+  /// The row's identifier in its catalog; it orders rows of equal match keys.
   std::string key;
   /// What identifies the row across catalogs: paths and names, never identifiers.
   std::string matchKey;

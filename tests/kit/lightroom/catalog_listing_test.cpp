@@ -136,8 +136,9 @@ TEST_F(CatalogListingTest, ListingDifferencesNameEachChangedField) {
   const auto jpg = "/Volumes/Fixture Disk/Photos/2019/Trip/IMG_0001.jpg";
   // Lisbon stays referenced: the master still carries it.
   EXPECT_EQ(texts, (std::vector<std::string>{
+                       std::string("versions ") + jpg + "|copy:Cropped keywords: [Places|Lisbon] -> []",
                        std::string("versions ") + jpg + "|master rating: 3 -> 5",
-                       std::string("versions ") + jpg + "|copy:Cropped keywords: [Places|Lisbon] -> []"}));
+                   }));
   const auto left = testing::unexpectedDifferences(differences, {{"versions", "rating", "a new rating"}});
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left.front().field, "keywords");

@@ -22,13 +22,21 @@ std::optional<double> number(const ListingValue& value) {
   return std::nullopt;
 }
 
+// The match key of a referenced row; a row the listing does not hold (a tree's unlisted top
+// folder) has no identity to compare.
+std::string referenceKey(const CatalogListing& listing, const std::string& section, const std::string& identifier) {
+  const auto keys = listing.matchKeys.find(section);
+  if (keys == listing.matchKeys.end() || !keys->second.count(identifier)) return "(not listed)";
+  return keys->second.at(identifier);
+}
+
 // The field's value with references replaced by the match keys of the rows they name.
 ListingValue comparable(const CatalogListing& listing, const ListingField& field) {
   if (field.references.empty()) return field.value;
-  if (const auto* text = std::get_if<std::string>(&field.value)) return listing.matchKey(field.references, *text);
+  if (const auto* text = std::get_if<std::string>(&field.value)) return referenceKey(listing, field.references, *text);
   if (const auto* list = std::get_if<std::vector<std::string>>(&field.value)) {
     std::vector<std::string> keys;
-    for (const auto& item : *list) keys.push_back(listing.matchKey(field.references, item));
+    for (const auto& item : *list) keys.push_back(referenceKey(listing, field.references, item));
     if (!field.ordered) std::sort(keys.begin(), keys.end());
     return keys;
   }
