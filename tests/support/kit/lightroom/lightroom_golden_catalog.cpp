@@ -30,6 +30,11 @@ void writeGoldenLightroomCatalog(const std::string& path) {
   jpg.rating = 3;
   const auto mJpg = image("M-JPG", trip, "IMG_0001", "jpg", jpg);
   f.addIptc(mJpg, std::string("Tram 28, Lisbon"), std::string("\u00a9 2019 Ana"));
+  // Values Lightroom harvested from the file: APEX aperture (f/5.6) and shutter speed (1/250 s).
+  f.db().execute(
+      "INSERT INTO AgHarvestedExifMetadata (image, aperture, flashFired, focalLength, gpsLatitude, gpsLongitude, "
+      "hasGPS, isoSpeedRating, shutterSpeed) VALUES (?, 4.970854, 1, 35, 38.7223, -9.1393, 1, 200, 7.965784)",
+      {mJpg});
   LightroomImageSpec raw;
   raw.fileFormat = "RAW";
   raw.orientation = std::string("BC");
