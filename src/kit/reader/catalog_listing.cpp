@@ -15,6 +15,7 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/adjustments/secondary_adjustments.h"
+#include "kit/finder/finder_definitions.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/model/catalog_definitions.h"
@@ -351,13 +352,20 @@ std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<
       if (container) return value(fromContainer(*container));
       return none();
     };
-    const IPTC* iptc = container && container->iptc ? &*container->iptc : nullptr;
-    const EXIF* exif = container && container->exif ? &*container->exif : nullptr;
+    // A file's metadata as the reader merged it (file, sidecars, a takeout's JSON) comes first.
+    const auto* merged = dynamic_cast<const FinderFileMetadata*>(metadata.get());
+    const IPTC* iptc = merged && merged->iptc         ? &*merged->iptc
+                       : container && container->iptc ? &*container->iptc
+                                                      : nullptr;
+    const EXIF* exif = merged && merged->exif         ? &*merged->exif
+                       : container && container->exif ? &*container->exif
+                                                      : nullptr;
     const auto iptcText = [&](auto member) -> ListingValue { return iptc ? value(member(*iptc)) : none(); };
     const auto exifValue = [&](auto member) -> ListingValue { return exif ? value(member(*exif)) : none(); };
 
     std::optional<std::int64_t> orientation;
     if (exif && exif->image.orientation) orientation = rawValue(*exif->image.orientation);
+    if (!orientation && merged && merged->orientation) orientation = rawValue(*merged->orientation);
     if (!orientation && version->masterOrientation()) orientation = rawValue(*version->masterOrientation());
 
     const auto master = version->masterUuid();
