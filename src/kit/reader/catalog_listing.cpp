@@ -343,17 +343,19 @@ std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<
     std::sort(people.begin(), people.end());
 
     const auto metadata = version->metadata();
-    // The metadata as the writers read it: the catalog's values, or the file's for a folder tree.
-    const std::shared_ptr<MetaContainer> container = MetaUtilities::makeMetaContainer(
-        *version, false, keywordReader ? KeywordList(keywords) : KeywordList{}, std::nullopt);
+    // A file's metadata as the reader merged it (file, sidecars, a takeout's JSON) is the model's;
+    // otherwise the container the writers make from the catalog's values.
+    const auto* merged = dynamic_cast<const FinderFileMetadata*>(metadata.get());
+    const std::shared_ptr<MetaContainer> container =
+        merged ? nullptr
+               : MetaUtilities::makeMetaContainer(*version, false,
+                                                  keywordReader ? KeywordList(keywords) : KeywordList{}, std::nullopt);
     const auto first = [&](auto fromMetadata, auto fromContainer) -> ListingValue {
       if (metadata)
         if (auto v = fromMetadata(*metadata)) return value(v);
       if (container) return value(fromContainer(*container));
       return none();
     };
-    // A file's metadata as the reader merged it (file, sidecars, a takeout's JSON) comes first.
-    const auto* merged = dynamic_cast<const FinderFileMetadata*>(metadata.get());
     const IPTC* iptc = merged && merged->iptc         ? &*merged->iptc
                        : container && container->iptc ? &*container->iptc
                                                       : nullptr;
