@@ -17,6 +17,7 @@
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "platform/volumes/volume_service.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
@@ -132,8 +133,8 @@ TEST_P(OtherMachineCatalogTest, EveryMasterIsFoundAndConvertedIntoEachDestinatio
   for (const std::string uuid : {"M-WIN", "M-UNC", "M-MAC", "VID-UNC"}) {
     const auto line = dump.output.find("uuid=" + uuid);
     ASSERT_NE(line, std::string::npos) << dump.output;
-    const auto start = dump.output.rfind('\n', line);
-    EXPECT_NE(dump.output.substr(start, line - start).find("resolvedBy=" + c.rule), std::string::npos) << dump.output;
+    const auto end = dump.output.find('\n', line);
+    EXPECT_NE(dump.output.substr(line, end - line).find("resolvedBy=" + c.rule), std::string::npos) << dump.output;
   }
   const auto info = tremoline(withMaps({"info", catalog}));
   EXPECT_EQ(info.status, 0);

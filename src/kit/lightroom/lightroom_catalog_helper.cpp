@@ -1158,6 +1158,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   auto located = locateFile(root, (fs::path(folder.pathFromRoot) / fileName).string());
   const auto local = located.isOffline ? std::nullopt : std::optional(located.path);
   m->path = located.path;
+  m->recordedPath = (fs::path(root.absolutePath) / folder.pathFromRoot / fileName).string();
   m->_masterPath = m->path;
   m->_pathResolution = located.resolution;
   input.isOffline = located.isOffline;

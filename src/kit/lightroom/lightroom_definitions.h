@@ -180,6 +180,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::shared_ptr<const PhotoMetadata> _metadata;
   std::optional<std::string> name;
   std::optional<std::string> _masterPath;
+  /// The path the catalog's root folder, folder and file rows give, before mapping.
+  std::optional<std::string> recordedPath;
   std::optional<std::string> _thumbnailPath, _miniThumbnailPath, _previewPath;
   std::optional<bool> fileIsPreview;
   std::optional<std::string> imageEnclosingFolderPath;
@@ -204,6 +206,7 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// MD5 of "LRMasterDigest" followed by the uuid.
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return _masterPath; }
+  std::optional<std::string> recordedMasterPath() const override { return recordedPath ? recordedPath : _masterPath; }
   std::optional<std::string> fileName() const override { return name; }
   std::optional<Date> captureDate() const override { return _captureDate; }
   std::optional<std::string> importUuid() const override { return _importUuid; }

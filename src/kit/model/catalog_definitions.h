@@ -96,6 +96,8 @@ class MasterDefinition : public virtual MasterCatalogObject, public virtual Phot
   virtual std::optional<std::string> caption() const = 0;
   /// True when the file lives outside the catalog's own storage.
   virtual bool fileIsReference() const = 0;
+  /// The file's path as the catalog records it, before it is mapped onto this machine.
+  virtual std::optional<std::string> recordedMasterPath() const { return masterPath(); }
   virtual std::optional<std::string> originalFileName() const = 0;
   virtual std::optional<std::string> thumbnailPath() const = 0;
   virtual std::optional<std::string> miniThumbnailPath() const = 0;

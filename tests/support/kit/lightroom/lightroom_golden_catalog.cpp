@@ -27,7 +27,14 @@ void writeGoldenLightroomCatalog(const std::string& path) {
   jpg.pick = -1;
   jpg.colorLabels = "Red";
   jpg.captureTime = std::string("2019-06-22T14:05:31");
+  jpg.rating = 3;
   const auto mJpg = image("M-JPG", trip, "IMG_0001", "jpg", jpg);
+  f.addIptc(mJpg, std::string("Tram 28, Lisbon"), std::string("\u00a9 2019 Ana"));
+  // Values Lightroom harvested from the file: APEX aperture (f/5.6) and shutter speed (1/250 s).
+  f.db().execute(
+      "INSERT INTO AgHarvestedExifMetadata (image, aperture, flashFired, focalLength, gpsLatitude, gpsLongitude, "
+      "hasGPS, isoSpeedRating, shutterSpeed) VALUES (?, 4.970854, 1, 35, 38.7223, -9.1393, 1, 200, 7.965784)",
+      {mJpg});
   LightroomImageSpec raw;
   raw.fileFormat = "RAW";
   raw.orientation = std::string("BC");
@@ -55,6 +62,7 @@ void writeGoldenLightroomCatalog(const std::string& path) {
   copy.masterImage = mJpg;
   copy.copyName = "Black and white";
   copy.pick = 0;
+  copy.rating = std::nullopt;
   copy.colorLabels = "Green";
   copy.rootFile =
       f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {mJpg}).value();

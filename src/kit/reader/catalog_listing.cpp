@@ -1,0 +1,977 @@
+#include "kit/reader/catalog_listing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/photo_development_adjustment.h"
+#include "kit/adjustments/secondary_adjustments.h"
+#include "kit/finder/finder_definitions.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
+#include "kit/model/catalog_definitions.h"
+#include "kit/model/keywords.h"
+#include "kit/model/version_preview.h"
+#include "kit/reader/face_capabilities.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+using Fields = std::vector<ListingField>;
+
+ListingValue none() { return std::monostate{}; }
+
+template <class T>
+ListingValue value(const std::optional<T>& v) {
+  if (!v) return none();
+  if constexpr (std::is_same_v<T, bool>) {
+    return *v;
+  } else if constexpr (std::is_integral_v<T>) {
+    return static_cast<std::int64_t>(*v);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return static_cast<double>(*v);
+  } else {
+    return ListingValue(*v);
+  }
+}
+
+// Instants in UTC whatever the viewer's zone, with the fraction of a second when there is one.
+std::string utcText(const Date& date) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(date);
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(date - seconds).count();
+  const std::time_t whole = std::chrono::system_clock::to_time_t(seconds);
+  std::tm utc{};
+  gmtime_r(&whole, &utc);
+  char buffer[48];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::string text = buffer;
+  if (millis != 0) {
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(millis));
+    text += fraction;
+  }
+  return text + "Z";
+}
+
+ListingValue dateValue(const std::optional<Date>& date) { return date ? ListingValue(utcText(*date)) : none(); }
+
+std::string numberText(double number) {
+  if (!std::isfinite(number)) return std::isnan(number) ? "nan" : (number > 0 ? "inf" : "-inf");
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+  return std::string(buffer, result.ptr);
+}
+
+std::string flagText(PhotoStatusFlag flag) {
+  switch (flag) {
+    case PhotoStatusFlag::picked:
+      return "pick";
+    case PhotoStatusFlag::rejected:
+      return "reject";
+    case PhotoStatusFlag::none:
+      break;
+  }
+  return "none";
+}
+
+std::string lowercase(std::string text) {
+  for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+template <class Ptr>
+void sortByUuid(std::vector<Ptr>& items) {
+  std::sort(items.begin(), items.end(), [](const Ptr& a, const Ptr& b) { return a->uuid() < b->uuid(); });
+}
+
+// By match key, then identifier: paths and names stay put where a reader makes up new identifiers
+// on every load (folder trees).
+void sortRows(std::vector<ListingRow>& rows) {
+  std::sort(rows.begin(), rows.end(), [](const ListingRow& a, const ListingRow& b) {
+    return a.matchKey != b.matchKey ? a.matchKey < b.matchKey : a.key < b.key;
+  });
+}
+
+// Two rows of one catalog may share a match key (two virtual copies of one name): the later ones in
+// key order get "#2", "#3" ..., so pairs stay stable across catalogs that keep the order.
+void makeMatchKeysUnique(std::vector<ListingRow>& rows) {
+  std::map<std::string, int> seen;
+  for (auto& row : rows) {
+    const int count = ++seen[row.matchKey];
+    if (count > 1) row.matchKey += "#" + std::to_string(count);
+  }
+}
+
+std::string curveText(const std::optional<Curve>& curve) {
+  std::string text;
+  if (!curve) return text;
+  for (const auto& point : *curve) {
+    if (!point) continue;
+    if (!text.empty()) text += ' ';
+    text += numberText(point->x()) + "," + numberText(point->y());
+  }
+  return text;
+}
+
+// A value that says something: neither absent, nor 0, nor false, nor empty.
+bool isSet(const ListingValue& value) {
+  if (std::holds_alternative<std::monostate>(value)) return false;
+  if (const auto* flag = std::get_if<bool>(&value)) return *flag;
+  if (const auto* whole = std::get_if<std::int64_t>(&value)) return *whole != 0;
+  if (const auto* real = std::get_if<double>(&value)) return *real != 0;
+  if (const auto* text = std::get_if<std::string>(&value)) return !text->empty();
+  return !std::get<std::vector<std::string>>(value).empty();
+}
+
+// Adds the group's fields under "prefix." when at least one of them is set: a group whose values
+// are all absent or neutral is no edit, whichever of the two a reader gives.
+void addGroup(Fields& fields, const std::string& prefix, Fields group) {
+  const bool present =
+      std::any_of(group.begin(), group.end(), [](const ListingField& field) { return isSet(field.value); });
+  if (!present) return;
+  for (auto& field : group) fields.push_back({prefix + "." + field.name, std::move(field.value), {}});
+}
+
+void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack) {
+  if (const auto crop = stack.cropAdjustment(); crop && crop->hasValues()) {
+    addGroup(fields, "crop",
+             {{"enabled", crop->isEnabled, {}},
+              {"x", crop->origin.x, {}},
+              {"y", crop->origin.y, {}},
+              {"width", crop->newSize.width, {}},
+              {"height", crop->newSize.height, {}},
+              {"fromRotation", crop->isSyntheticFromRotation, {}}});
+  }
+  if (const auto straighten = stack.straightenAdjustment(); straighten && straighten->hasValues()) {
+    addGroup(fields, "straighten", {{"enabled", straighten->isEnabled, {}}, {"angle", straighten->rotation, {}}});
+  }
+  if (const auto flip = stack.flipAdjustment(); flip && flip->isFlipped()) {
+    addGroup(fields, "flip",
+             {{"enabled", flip->isEnabled, {}}, {"type", lowercase(std::string(description(flip->type))), {}}});
+  }
+  if (const auto develop = stack.developAdjustment()) {
+    const auto& d = *develop;
+    if (d.presetName) addGroup(fields, "preset", {{"name", value(d.presetName), {}}});
+    const auto& l = d.light;
+    addGroup(fields, "light",
+             {{"exposure", value(l.exposure), {}},
+              {"contrast", value(l.contrast), {}},
+              {"brightness", value(l.brightness), {}},
+              {"highlights", value(l.highlights), {}},
+              {"shadows", value(l.shadows), {}},
+              {"whites", value(l.whites), {}},
+              {"blacks", value(l.blacks), {}},
+              {"midcontrast", value(l.midcontrast), {}}});
+    addGroup(fields, "color",
+             {{"saturation", value(d.color.saturation), {}}, {"vibrance", value(d.color.vibrance), {}}});
+    const auto& wb = d.color.wb;
+    if (wb.temperature() || wb.tint() || wb.grayWarmth() || wb.skinWarmth() || wb.xyzRAW() || !wb.isAsShot()) {
+      std::optional<std::string> xyz;
+      if (const auto& v = wb.xyzRAW())
+        xyz = numberText((*v)[0]) + "," + numberText((*v)[1]) + "," + numberText((*v)[2]);
+      addGroup(fields, "whiteBalance",
+               {{"enabled", wb.isEnabled, {}},
+                {"setting", std::string(rawValue(wb.whiteBalance)), {}},
+                {"model", rawValue(wb.wbModel()), {}},
+                {"temperature", value(wb.temperature()), {}},
+                {"tint", value(wb.tint()), {}},
+                {"grayWarmth", value(wb.grayWarmth()), {}},
+                {"skinWarmth", value(wb.skinWarmth()), {}},
+                {"xyz", value(xyz), {}}});
+    }
+    const auto& t = d.details;
+    addGroup(fields, "details",
+             {{"sharpening", value(t.sharpening), {}},
+              {"sharpeningRadius", value(t.sharpeningRadius), {}},
+              {"sharpeningDetail", value(t.sharpeningDetail), {}},
+              {"noiseReduction", value(t.noiseReductionAmount), {}},
+              {"noiseReductionRadius", value(t.noiseReductionRadius), {}},
+              {"noiseReductionDetail", value(t.noiseReductionDetail), {}}});
+    addGroup(fields, "structure", {{"definition", value(d.structure.definition), {}}});
+    addGroup(fields, "effects",
+             {{"clarity", value(d.effects.clarity), {}},
+              {"dehaze", value(d.effects.dehaze), {}},
+              {"texture", value(d.effects.texture), {}}});
+    if (d.curves.hasCustomCurves()) {
+      const auto curve = [](const std::optional<Curve>& c) -> ListingValue {
+        return c ? ListingValue(curveText(c)) : none();
+      };
+      addGroup(fields, "curves",
+               {{"rgb", curve(d.curves.rgbCurve), {}},
+                {"red", curve(d.curves.redCurve), {}},
+                {"green", curve(d.curves.greenCurve), {}},
+                {"blue", curve(d.curves.blueCurve), {}},
+                {"luma", curve(d.curves.lumaCurve), {}}});
+    }
+    if (d.bwChannelMixer.hasValues() && d.bwChannelMixer.bwColorMix) {
+      addGroup(fields, "blackAndWhite", {{"mix", d.bwChannelMixer.bwColorMix->description(), {}}});
+    }
+    const auto& hsl = d.hslChannelMixer;
+    if (hsl.hasValues()) {
+      const auto mix = [](const std::shared_ptr<ColorMix>& m) -> ListingValue {
+        return m ? ListingValue(m->description()) : none();
+      };
+      addGroup(fields, "hsl",
+               {{"hue", mix(hsl.hueColorMix), {}},
+                {"saturation", mix(hsl.saturationColorMix), {}},
+                {"lightness", mix(hsl.lightnessColorMix), {}}});
+    }
+    if (d.colorGrading && d.colorGrading->hasValues()) {
+      const auto& g = *d.colorGrading;
+      addGroup(fields, "colorGrading",
+               {{"highlights", g.highlights.description(), {}},
+                {"midtones", g.midTones.description(), {}},
+                {"shadows", g.shadows.description(), {}},
+                {"global", g.global.description(), {}}});
+    }
+    if (d.levels && d.levels->hasValues()) addGroup(fields, "levels", {{"values", d.levels->description(), {}}});
+    if (d.vignetting) {
+      const auto& v = *d.vignetting;
+      addGroup(fields, "vignette",
+               {{"amount", value(v.amount), {}},
+                {"midpoint", value(v.midpoint), {}},
+                {"feather", value(v.feather), {}},
+                {"roundness", value(v.roundness), {}},
+                {"highlights", value(v.highlights), {}}});
+    }
+    if (d.devignetting) {
+      addGroup(fields, "devignette",
+               {{"amount", value(d.devignetting->amount), {}}, {"midpoint", value(d.devignetting->midpoint), {}}});
+    }
+  }
+  if (const auto redEye = stack.redEyeAdjustment(); redEye && redEye->hasValues()) {
+    addGroup(fields, "redEye", {{"values", redEye->description(), {}}});
+  }
+  if (const auto local = stack.localAdjustment(); local && local->hasValues()) {
+    addGroup(fields, "local", {{"values", local->description(), {}}});
+  }
+  if (const auto gradients = stack.gradientBasedCorrections(); gradients && gradients->hasValues()) {
+    addGroup(fields, "gradients", {{"values", gradients->description(), {}}});
+  }
+  if (const auto circles = stack.circularGradientBasedCorrections(); circles && circles->hasValues()) {
+    addGroup(fields, "radialGradients", {{"values", circles->description(), {}}});
+  }
+  if (const auto paint = stack.paintBasedCorrections(); paint && paint->hasValues()) {
+    addGroup(fields, "brushes", {{"values", paint->description(), {}}});
+  }
+  if (stack.hasNonSupportedAdjustments()) fields.push_back({"unsupportedAdjustments", true, {}});
+}
+
+// Everything a listing is built from, read once whatever sections are asked for, so that readers
+// which fill their registries while reading (keywords, faces) give every section the same data.
+struct ListingSource {
+  CatalogHelperPtr reader;
+  std::vector<MasterDefinitionPtr> masters;
+  std::vector<VersionDefinitionPtr> versions;
+  std::vector<VideoMasterDefinitionPtr> videos;
+  std::shared_ptr<KeywordManager> keywords;
+
+  explicit ListingSource(CatalogHelperPtr r) : reader(std::move(r)) {
+    if (auto* m = capability<HasMasters>(reader)) masters = m->masters(nullptr);
+    if (auto* v = capability<HasVersions>(reader)) versions = v->versions(nullptr);
+    if (auto* v = capability<HasVideos>(reader)) videos = v->videos(nullptr);
+    if (auto* k = capability<HasKeywords>(reader)) keywords = k->keywordManager();
+    sortByUuid(masters);
+    sortByUuid(versions);
+    sortByUuid(videos);
+  }
+
+  std::string keywordPath(const std::string& uuid) const {
+    if (!keywords) return {};
+    const auto keyword = keywords->keyword(uuid);
+    return keyword ? keywords->path(*keyword) : std::string{};
+  }
+};
+
+std::vector<ListingRow> masterRows(const ListingSource& source) {
+  std::vector<ListingRow> rows;
+  for (const auto& master : source.masters) {
+    const auto recorded = master->recordedMasterPath();
+    const auto path = master->masterPath();
+    // Resolved: mapped onto another path, or found where it was recorded.
+    std::error_code error;
+    const bool found = path && (path != recorded || std::filesystem::is_regular_file(*path, error));
+    ListingRow row;
+    row.key = master->uuid();
+    row.matchKey = recorded.value_or(master->fileName().value_or(master->uuid()));
+    row.fields = {
+        {"uuid", master->uuid(), {}},
+        {"name", value(master->fileName()), {}},
+        {"path", value(recorded), {}},
+        {"resolvedPath", found ? ListingValue(*path) : none(), {}},
+        // How the path was found: a mapping, the catalog-relative path, a volume, or offline.
+        {"resolvedBy", value(master->pathResolution()), {}},
+        {"reference", master->fileIsReference(), {}},
+        {"format", rawValue(master->fileFormat()), {}},
+        {"raw", master->isTrulyRaw(), {}},
+        {"size", value(master->fileSize()), {}},
+        {"width", value(master->pixelWidth()), {}},
+        {"height", value(master->pixelHeight()), {}},
+        {"orientation", master->orientation() ? ListingValue(rawValue(*master->orientation())) : none(), {}},
+        {"captureDate", dateValue(master->captureDate()), {}},
+        {"importSession", value(master->importUuid()), "imports"},
+    };
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<std::string, std::string>& masterKeys) {
+  auto* keywordReader = capability<HasKeywords>(source.reader);
+  std::vector<ListingRow> rows;
+  for (const auto& version : source.versions) {
+    std::vector<CatalogKeyword> keywords;
+    if (keywordReader)
+      if (auto found = keywordReader->keywords(version.get())) keywords = std::move(*found);
+    std::vector<std::string> paths, people;
+    for (const auto& keyword : keywords) {
+      const auto path = source.keywords ? source.keywords->path(keyword) : keyword.name.value_or("-");
+      paths.push_back(path);
+      if (keyword.type == CatalogKeywordType::person) people.push_back(path);
+    }
+    std::sort(paths.begin(), paths.end());
+    std::sort(people.begin(), people.end());
+
+    const auto metadata = version->metadata();
+    // A file's metadata as the reader merged it (file, sidecars, a takeout's JSON) is the model's;
+    // otherwise the container the writers make from the catalog's values.
+    const auto* merged = dynamic_cast<const FinderFileMetadata*>(metadata.get());
+    const std::shared_ptr<MetaContainer> container =
+        merged ? nullptr
+               : MetaUtilities::makeMetaContainer(*version, false,
+                                                  keywordReader ? KeywordList(keywords) : KeywordList{}, std::nullopt);
+    const auto first = [&](auto fromMetadata, auto fromContainer) -> ListingValue {
+      if (metadata)
+        if (auto v = fromMetadata(*metadata)) return value(v);
+      if (container) return value(fromContainer(*container));
+      return none();
+    };
+    const IPTC* iptc = merged && merged->iptc         ? &*merged->iptc
+                       : container && container->iptc ? &*container->iptc
+                                                      : nullptr;
+    const EXIF* exif = merged && merged->exif         ? &*merged->exif
+                       : container && container->exif ? &*container->exif
+                                                      : nullptr;
+    const auto iptcText = [&](auto member) -> ListingValue { return iptc ? value(member(*iptc)) : none(); };
+    const auto exifValue = [&](auto member) -> ListingValue { return exif ? value(member(*exif)) : none(); };
+
+    std::optional<std::int64_t> orientation;
+    if (exif && exif->image.orientation) orientation = rawValue(*exif->image.orientation);
+    if (!orientation && merged && merged->orientation) orientation = rawValue(*merged->orientation);
+    if (!orientation && version->masterOrientation()) orientation = rawValue(*version->masterOrientation());
+
+    const auto master = version->masterUuid();
+    ListingRow row;
+    row.key = version->uuid();
+    const auto masterKey = masterKeys.find(master);
+    row.matchKey = (masterKey != masterKeys.end() ? masterKey->second : master) + "|" +
+                   (version->isMasterVersion() ? std::string("master") : "copy:" + version->versionName().value_or(""));
+    row.fields = {
+        {"uuid", version->uuid(), {}},
+        {"master", master, "masters"},
+        {"name", value(version->versionName()), {}},
+        {"isMaster", version->isMasterVersion(), {}},
+        {"rating",
+         first([](const PhotoMetadata& m) { return m.starRating(); }, [](const MetaContainer& c) { return c.rating; }),
+         {}},
+        {"favorite",
+         first([](const PhotoMetadata& m) { return m.favorite(); }, [](const MetaContainer& c) { return c.favorite; }),
+         {}},
+        {"flag", flagText(version->flagStatus()), {}},
+        {"label", lowercase(name(version->colorTag())), {}},
+        {"title",
+         first([](const PhotoMetadata& m) { return m.title(); }, [](const MetaContainer& c) { return c.title; }),
+         {}},
+        {"caption",
+         first([](const PhotoMetadata& m) { return m.caption(); },
+               [](const MetaContainer& c) { return c.description; }),
+         {}},
+        {"creator",
+         first([](const PhotoMetadata& m) { return m.creator(); }, [](const MetaContainer& c) { return c.creator; }),
+         {}},
+        {"copyright",
+         first([](const PhotoMetadata& m) { return m.copyright(); }, [](const MetaContainer& c) { return c.rights; }),
+         {}},
+        {"usageTerms",
+         first([](const PhotoMetadata& m) { return m.usageTerms(); },
+               [](const MetaContainer& c) { return c.usageTerms; }),
+         {}},
+        {"headline", iptcText([](const IPTC& i) { return i.content.headline; }), {}},
+        {"location", iptcText([](const IPTC& i) { return i.image.location; }), {}},
+        {"city", iptcText([](const IPTC& i) { return i.image.city; }), {}},
+        {"state", iptcText([](const IPTC& i) { return i.image.stateProvince; }), {}},
+        {"country", iptcText([](const IPTC& i) { return i.image.country; }), {}},
+        {"countryCode", iptcText([](const IPTC& i) { return i.image.countryIsoCode; }), {}},
+        {"jobIdentifier", iptcText([](const IPTC& i) { return i.status.jobIdentifier; }), {}},
+        {"instructions", iptcText([](const IPTC& i) { return i.status.instructions; }), {}},
+        {"source", iptcText([](const IPTC& i) { return i.status.source; }), {}},
+        {"keywords", paths, {}},
+        {"people", people, {}},
+        {"captureDate", dateValue(version->captureDate()), {}},
+        {"timeZone", exif && exif->timezone ? ListingValue(exif->timezone->identifier) : none(), {}},
+        {"latitude", exifValue([](const EXIF& e) { return e.gps.signedLatitude(); }), {}},
+        {"longitude", exifValue([](const EXIF& e) { return e.gps.signedLongitude(); }), {}},
+        {"altitude", exifValue([](const EXIF& e) { return e.gps.altitude; }), {}},
+        {"make", exifValue([](const EXIF& e) { return e.photo.make; }), {}},
+        {"camera", exifValue([](const EXIF& e) { return e.photo.model; }), {}},
+        {"lens", exifValue([](const EXIF& e) { return e.photo.lens; }), {}},
+        {"aperture", exifValue([](const EXIF& e) { return e.exposure.aperture; }), {}},
+        {"shutter", exifValue([](const EXIF& e) { return e.exposure.exposureTime; }), {}},
+        {"iso", exifValue([](const EXIF& e) { return e.exposure.ISO; }), {}},
+        {"focalLength", exifValue([](const EXIF& e) { return e.photo.focalLength; }), {}},
+        {"flash", exifValue([](const EXIF& e) { return std::optional<std::int64_t>(e.flash.flashCode()); }), {}},
+        {"orientation", value(orientation), {}},
+        {"rotation", value(version->rotation()), {}},
+        {"width", value(version->pixelWidth()), {}},
+        {"height", value(version->pixelHeight()), {}},
+    };
+    if (const auto stack = version->adjustments()) addAdjustments(row.fields, *stack);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<ListingRow> videoRows(const ListingSource& source) {
+  std::vector<ListingRow> rows;
+  for (const auto& video : source.videos) {
+    ListingRow row;
+    row.key = video->uuid();
+    row.matchKey = video->videoPath().value_or(video->name().value_or(video->uuid()));
+    row.fields = {
+        {"uuid", video->uuid(), {}},
+        {"name", value(video->name()), {}},
+        {"path", value(video->videoPath()), {}},
+        {"resolvedBy", value(video->pathResolution()), {}},
+        {"format", rawValue(video->videoFormat()), {}},
+        {"size", value(video->fileSize()), {}},
+        {"duration", value(video->duration()), {}},
+        {"captureDate", dateValue(video->captureDate()), {}},
+    };
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Folders, album sets and projects: "folders" rows; their match key is the path of names.
+std::vector<ListingRow> folderRows(const ListingSource& source, std::map<std::string, std::string>& names,
+                                   std::map<std::string, std::optional<std::string>>& parents) {
+  std::vector<ListingRow> rows;
+  const auto add = [&](const Organizable& item, const std::string& kind) {
+    names[item.uuid()] = item.name();
+    parents[item.uuid()] = item.parentUuid();
+    ListingRow row;
+    row.key = item.uuid();
+    row.fields = {{"uuid", item.uuid(), {}},
+                  {"kind", kind, {}},
+                  {"name", item.name(), {}},
+                  {"parent", value(item.parentUuid()), "folders"}};
+    rows.push_back(std::move(row));
+  };
+  if (auto* folders = capability<HasOrganizationFolders>(source.reader)) {
+    auto list = folders->organizationFolders();
+    sortByUuid(list);
+    for (const auto& folder : list)
+      if (folder) add(*folder, "folder");
+  }
+  if (auto* projects = capability<HasProjects>(source.reader)) {
+    auto list = projects->projects();
+    sortByUuid(list);
+    for (const auto& project : list)
+      if (project) add(*project, "project");
+  }
+  return rows;
+}
+
+// "Trips/Portugal": the names from the top folder down; a loop or an unknown parent ends the walk.
+std::string organizablePath(const std::string& name, std::optional<std::string> parent,
+                            const std::map<std::string, std::string>& names,
+                            const std::map<std::string, std::optional<std::string>>& parents) {
+  std::string path = name;
+  std::set<std::string> visited;
+  while (parent && visited.insert(*parent).second) {
+    const auto found = names.find(*parent);
+    if (found == names.end()) break;
+    path = found->second + "/" + path;
+    const auto up = parents.find(*parent);
+    parent = up == parents.end() ? std::nullopt : up->second;
+  }
+  return path;
+}
+
+std::vector<ListingRow> albumRows(const ListingSource& source) {
+  std::vector<ListingRow> rows;
+  if (auto* albums = capability<HasAlbums>(source.reader)) {
+    auto list = albums->albums();
+    sortByUuid(list);
+    for (const auto& album : list) {
+      const auto members = album->versionsUuids();
+      ListingRow row;
+      row.key = album->uuid();
+      row.fields = {{"uuid", album->uuid(), {}},
+                    {"kind", std::string("album"), {}},
+                    {"name", album->name(), {}},
+                    {"parent", value(album->parentUuid()), "folders"},
+                    // The model keeps an album's members as a set: no order to compare.
+                    {"members", std::vector<std::string>(members.begin(), members.end()), "versions", false},
+                    {"query", none(), {}}};
+      rows.push_back(std::move(row));
+    }
+  }
+  if (auto* smart = capability<HasSmartAlbums>(source.reader)) {
+    auto list = smart->smartAlbums();
+    sortByUuid(list);
+    for (const auto& album : list) {
+      ListingRow row;
+      row.key = album->uuid();
+      row.fields = {{"uuid", album->uuid(), {}}, {"kind", std::string("smart"), {}},
+                    {"name", album->name(), {}}, {"parent", value(album->parentUuid()), "folders"},
+                    {"members", none(), {}},     {"query", album->queryString(), {}}};
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
+std::vector<ListingRow> stackRows(const ListingSource& source) {
+  std::vector<ListingRow> rows;
+  auto* stacks = capability<HasStacks>(source.reader);
+  if (!stacks) return rows;
+  auto list = stacks->stacks();
+  sortByUuid(list);
+  for (const auto& stack : list) {
+    ListingRow row;
+    row.key = stack->uuid();
+    row.fields = {{"uuid", stack->uuid(), {}},
+                  {"expanded", stack->isExpanded(), {}},
+                  {"members", stack->versionUuids(), "versions"}};
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<ListingRow> keywordRows(const ListingSource& source) {
+  std::vector<ListingRow> rows;
+  if (!source.keywords) return rows;
+  for (const auto& keyword : source.keywords->allKeywords()) {
+    const auto path = source.keywords->path(keyword);
+    ListingRow row;
+    row.key = path + "\x1f" + keyword.uuid();
+    row.matchKey = path;
+    row.fields = {
+        {"uuid", keyword.uuid(), {}},
+        {"path", path, {}},
+        {"person", keyword.type == CatalogKeywordType::person, {}},
+        {"referenced", keyword.isReferenced, {}},
+        // The model keeps neither yet; the places are kept so listings do not change shape later.
+        {"synonyms", none(), {}},
+        {"includeOnExport", none(), {}},
+    };
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// The identity of a face: its own uuid where it has one, else its person.
+std::string faceKey(const DetectedFace& face) {
+  const auto* object = dynamic_cast<const CatalogObject*>(&face);
+  return object ? object->uuid() : face.faceUuid();
+}
+
+std::vector<ListingRow> faceRows(const ListingSource& source) {
+  std::vector<ListingRow> rows;
+  auto* faces = capability<HasFaces>(source.reader);
+  if (!faces) return rows;
+  // Where a face lies: its own record says so, else the reader's faces of each version or master.
+  std::map<std::string, std::pair<std::string, std::string>> owners;
+  if (auto* inVersions = capability<HasFacesInVersions>(source.reader)) {
+    for (const auto& version : source.versions)
+      for (const auto& face : inVersions->detectedFaces(*version))
+        if (face) owners.emplace(faceKey(*face), std::pair<std::string, std::string>("versions", version->uuid()));
+  }
+  if (auto* inMasters = capability<HasFacesInMasters>(source.reader)) {
+    for (const auto& master : source.masters)
+      for (const auto& face : inMasters->detectedFaces(*master))
+        if (face) owners.emplace(faceKey(*face), std::pair<std::string, std::string>("masters", master->uuid()));
+  }
+  for (const auto& face : faces->detectedFaces()) {
+    if (!face) continue;
+    const auto key = faceKey(*face);
+    const auto rect = face->rect();
+    std::optional<std::string> owner;
+    std::string ownerSection = "versions";
+    if (const auto* inVersion = dynamic_cast<const DetectedFaceInVersion*>(face.get())) {
+      owner = inVersion->versionId();
+    } else if (const auto* inMaster = dynamic_cast<const DetectedFaceInMaster*>(face.get())) {
+      owner = inMaster->masterId();
+      ownerSection = "masters";
+    } else if (const auto found = owners.find(key); found != owners.end()) {
+      ownerSection = found->second.first;
+      owner = found->second.second;
+    }
+    const auto person = face->faceUuid();
+    const auto personPath = source.keywordPath(person);
+    ListingRow row;
+    row.key = key;
+    row.fields = {
+        {"id", key, {}},
+        {ownerSection == "masters" ? "master" : "version", value(owner), ownerSection},
+        {"person", person.empty() ? none() : ListingValue(person), "keywords"},
+        {"personName", personPath.empty() ? none() : ListingValue(personPath), {}},
+        {"x", rect.minX(), {}},
+        {"y", rect.minY(), {}},
+        {"width", rect.width(), {}},
+        {"height", rect.height(), {}},
+        {"rotation", static_cast<std::int64_t>(face->rotation()), {}},
+        {"confidence", value(face->confidence()), {}},
+    };
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<ListingRow> importRows(const ListingSource& source) {
+  std::vector<ListingRow> rows;
+  auto* imports = capability<HasImportSessions>(source.reader);
+  if (!imports) return rows;
+  std::map<std::string, std::int64_t> counts;
+  for (const auto& master : source.masters)
+    if (const auto id = master->importUuid()) ++counts[*id];
+  for (const auto& session : imports->importSessions()) {
+    if (!session) continue;
+    ListingRow row;
+    row.key = session->uuid();
+    row.fields = {{"uuid", session->uuid(), {}},
+                  {"date", dateValue(session->importDate()), {}},
+                  {"masters", counts[session->uuid()], {}}};
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<ListingRow> timelineRows(const ListingSource& source) {
+  std::vector<ListingRow> rows;
+  auto* timeline = capability<HasTimeline>(source.reader);
+  if (!timeline) return rows;
+  for (const auto& day : timeline->getPhotoDates()) {
+    ListingRow row;
+    row.key = utcText(day.date);
+    row.matchKey = row.key;
+    row.fields = {{"date", row.key, {}}, {"count", day.count, {}}};
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<ListingRow> volumeRows(const ListingSource& source) {
+  std::vector<ListingRow> rows;
+  auto* volumes = capability<HasVolumes>(source.reader);
+  if (!volumes) return rows;
+  for (const auto& volume : volumes->fileVolumes()) {
+    ListingRow row;
+    row.key = volume->url();
+    row.matchKey = row.key;
+    row.fields = {
+        {"url", volume->url(), {}}, {"online", volume->isOnline(), {}}, {"masters", volumes->masterCount(*volume), {}}};
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// One row per preview of each version, previews from the smallest quality up.
+std::vector<ListingRow> previewRows(const ListingSource& source) {
+  std::vector<ListingRow> rows;
+  auto* previews = capability<HasPreviews>(source.reader);
+  if (!previews) return rows;
+  for (const auto& version : source.versions) {
+    auto found = previews->allPreviews(*version);
+    if (!found) continue;
+    std::stable_sort(found->begin(), found->end(), [](const auto& a, const auto& b) {
+      return static_cast<int>(a.quality()) < static_cast<int>(b.quality());
+    });
+    int index = 0;
+    for (const auto& preview : *found) {
+      const auto size = preview.size();
+      ListingRow row;
+      char position[16];
+      std::snprintf(position, sizeof position, "%04d", index++);
+      row.key = version->uuid() + "\x1f" + position;
+      row.fields = {
+          {"version", version->uuid(), "versions"},
+          {"quality", text(preview.quality()), {}},
+          {"type", rawValue(preview.imageType()), {}},
+          {"width", size ? ListingValue(size->width) : none(), {}},
+          {"height", size ? ListingValue(size->height) : none(), {}},
+          {"bytes", preview.data() ? ListingValue(static_cast<std::int64_t>(preview.data()->size())) : none(), {}},
+          {"path", value(preview.path()), {}},
+      };
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
+// The text of a row's field in match-key form: references become their rows' match keys.
+std::string matchText(const CatalogListing& listing, const ListingRow& row, const std::string& name) {
+  const auto* field = row.field(name);
+  if (!field) return {};
+  if (const auto* text = std::get_if<std::string>(&field->value))
+    return field->references.empty() ? *text : listing.matchKey(field->references, *text);
+  if (const auto* list = std::get_if<std::vector<std::string>>(&field->value)) {
+    std::string joined;
+    for (const auto& item : *list) {
+      if (!joined.empty()) joined += ",";
+      joined += field->references.empty() ? item : listing.matchKey(field->references, item);
+    }
+    return joined;
+  }
+  return listingValueText(field->value);
+}
+
+bool needsQuotes(const std::string& text) {
+  if (text.empty() || text == "null" || text == "true" || text == "false") return true;
+  return std::any_of(text.begin(), text.end(), [](char ch) {
+    return ch == ' ' || ch == '"' || ch == '\\' || ch == '\n' || ch == '\t' || ch == '\r' || ch == '[' || ch == ']' ||
+           ch == ',' || ch == '=';
+  });
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (ch == '\n') {
+      out += "\\n";
+    } else if (ch == '\t') {
+      out += "\\t";
+    } else if (ch == '\r') {
+      out += "\\r";
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+std::string textForm(const std::string& text) { return needsQuotes(text) ? quoted(text) : text; }
+
+nlohmann::ordered_json jsonValue(const ListingValue& value) {
+  return std::visit(
+      [](const auto& v) -> nlohmann::ordered_json {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return nullptr;
+        } else if constexpr (std::is_same_v<T, double>) {
+          // JSON has no NaN or infinity.
+          return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr);
+        } else {
+          return nlohmann::ordered_json(v);
+        }
+      },
+      value);
+}
+
+}  // namespace
+
+const ListingField* ListingRow::field(std::string_view name) const {
+  for (const auto& field : fields)
+    if (field.name == name) return &field;
+  return nullptr;
+}
+
+const ListingSection* CatalogListing::section(std::string_view name) const {
+  for (const auto& section : sections)
+    if (section.name == name) return &section;
+  return nullptr;
+}
+
+std::string CatalogListing::matchKey(const std::string& section, const std::string& identifier) const {
+  const auto keys = matchKeys.find(section);
+  if (keys == matchKeys.end()) return identifier;
+  const auto key = keys->second.find(identifier);
+  return key == keys->second.end() ? identifier : key->second;
+}
+
+const std::vector<std::string>& catalogListingSections() {
+  static const std::vector<std::string> sections{"masters",  "versions", "videos",  "albums",   "folders", "stacks",
+                                                 "keywords", "faces",    "imports", "timeline", "volumes"};
+  return sections;
+}
+
+const std::vector<std::string>& optInCatalogListingSections() {
+  static const std::vector<std::string> sections{"previews"};
+  return sections;
+}
+
+CatalogListing catalogListing(const CatalogHelperPtr& reader, const std::set<std::string>& sections) {
+  const auto& known = catalogListingSections();
+  const auto& optIn = optInCatalogListingSections();
+  for (const auto& name : sections) {
+    if (std::find(known.begin(), known.end(), name) == known.end() &&
+        std::find(optIn.begin(), optIn.end(), name) == optIn.end())
+      throw std::invalid_argument("unknown listing section " + name);
+  }
+  const auto wanted = [&](const std::string& name) {
+    const bool isOptIn = std::find(optIn.begin(), optIn.end(), name) != optIn.end();
+    return (sections.empty() && !isOptIn) || sections.count(name) > 0;
+  };
+
+  const ListingSource source(reader);
+  std::map<std::string, std::vector<ListingRow>> built;
+  CatalogListing listing;
+  const auto keep = [&](const std::string& name, std::vector<ListingRow> rows) {
+    sortRows(rows);
+    makeMatchKeysUnique(rows);
+    auto& keys = listing.matchKeys[name];
+    for (const auto& row : rows) {
+      const auto* id = row.field("uuid");
+      const auto* text = id ? std::get_if<std::string>(&id->value) : nullptr;
+      keys[text ? *text : row.key] = row.matchKey;
+    }
+    built[name] = std::move(rows);
+  };
+
+  // Sections whose match keys others refer to come first: masters, folders, keywords, versions.
+  keep("masters", masterRows(source));
+  keep("versions", versionRows(source, listing.matchKeys["masters"]));
+  keep("videos", videoRows(source));
+
+  std::map<std::string, std::string> names;
+  std::map<std::string, std::optional<std::string>> parents;
+  auto folders = folderRows(source, names, parents);
+  for (auto& row : folders) {
+    const auto* name = row.field("name");
+    const auto* parent = row.field("parent");
+    const auto* parentId = parent ? std::get_if<std::string>(&parent->value) : nullptr;
+    row.matchKey = organizablePath(std::get<std::string>(name->value),
+                                   parentId ? std::optional<std::string>(*parentId) : std::nullopt, names, parents);
+  }
+  keep("folders", std::move(folders));
+  keep("keywords", keywordRows(source));
+
+  auto albums = albumRows(source);
+  for (auto& row : albums) {
+    const auto* parent = row.field("parent");
+    const auto* parentId = parent ? std::get_if<std::string>(&parent->value) : nullptr;
+    row.matchKey = std::get<std::string>(row.field("kind")->value) + ":" +
+                   organizablePath(std::get<std::string>(row.field("name")->value),
+                                   parentId ? std::optional<std::string>(*parentId) : std::nullopt, names, parents);
+  }
+  keep("albums", std::move(albums));
+
+  auto stacks = stackRows(source);
+  for (auto& row : stacks) row.matchKey = matchText(listing, row, "members");
+  keep("stacks", std::move(stacks));
+
+  auto faces = faceRows(source);
+  for (auto& row : faces) {
+    const auto* owner = row.field("version") ? row.field("version") : row.field("master");
+    row.matchKey = (owner ? matchText(listing, row, owner->name) : std::string()) + "|" +
+                   matchText(listing, row, "personName") + "|" + matchText(listing, row, "x") + "," +
+                   matchText(listing, row, "y");
+  }
+  keep("faces", std::move(faces));
+
+  auto imports = importRows(source);
+  for (auto& row : imports) row.matchKey = matchText(listing, row, "date");
+  keep("imports", std::move(imports));
+
+  keep("timeline", timelineRows(source));
+  keep("volumes", volumeRows(source));
+  if (wanted("previews")) {
+    auto previews = previewRows(source);
+    for (auto& row : previews)
+      row.matchKey = matchText(listing, row, "version") + "|" + matchText(listing, row, "quality");
+    keep("previews", std::move(previews));
+  }
+
+  // A section is printed when the reader has its capability, even with no rows.
+  const std::map<std::string, bool> adopted{
+      {"masters", capability<HasMasters>(reader) != nullptr},
+      {"versions", capability<HasVersions>(reader) != nullptr},
+      {"videos", capability<HasVideos>(reader) != nullptr},
+      {"albums", capability<HasAlbums>(reader) || capability<HasSmartAlbums>(reader)},
+      {"folders", capability<HasOrganizationFolders>(reader) || capability<HasProjects>(reader)},
+      {"stacks", capability<HasStacks>(reader) != nullptr},
+      {"keywords", capability<HasKeywords>(reader) != nullptr},
+      {"faces", capability<HasFaces>(reader) != nullptr},
+      {"imports", capability<HasImportSessions>(reader) != nullptr},
+      {"timeline", capability<HasTimeline>(reader) != nullptr},
+      {"volumes", capability<HasVolumes>(reader) != nullptr},
+      {"previews", capability<HasPreviews>(reader) != nullptr},
+  };
+  std::vector<std::string> order = known;
+  order.insert(order.end(), optIn.begin(), optIn.end());
+  for (const auto& name : order) {
+    if (!wanted(name) || !adopted.at(name)) continue;
+    listing.sections.push_back({name, std::move(built[name])});
+  }
+  return listing;
+}
+
+std::string listingValueText(const ListingValue& value) {
+  return std::visit(
+      [](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return "null";
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return v ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          return std::to_string(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          return numberText(v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return textForm(v);
+        } else {
+          std::string out = "[";
+          for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i > 0) out += ',';
+            out += textForm(v[i]);
+          }
+          return out + "]";
+        }
+      },
+      value);
+}
+
+std::string listingText(const CatalogListing& listing) {
+  std::ostringstream out;
+  for (const auto& section : listing.sections) {
+    out << section.name << " (" << section.rows.size() << ")\n";
+    for (const auto& row : section.rows) {
+      out << " ";
+      for (const auto& field : row.fields) out << ' ' << field.name << '=' << listingValueText(field.value);
+      out << '\n';
+    }
+  }
+  return out.str();
+}
+
+std::string listingJSON(const CatalogListing& listing) {
+  nlohmann::ordered_json sections = nlohmann::ordered_json::object();
+  for (const auto& section : listing.sections) {
+    auto rows = nlohmann::ordered_json::array();
+    for (const auto& row : section.rows) {
+      nlohmann::ordered_json object = nlohmann::ordered_json::object();
+      for (const auto& field : row.fields) object[field.name] = jsonValue(field.value);
+      rows.push_back(std::move(object));
+    }
+    sections[section.name] = std::move(rows);
+  }
+  // A text that is no UTF-8 is written with U+FFFD rather than ending the command.
+  return sections.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,148 @@
+#include "kit/reader/catalog_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/db/database.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "support/kit/lightroom/lightroom_golden_catalog.h"
+#include "support/kit/listing/same_content.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+CatalogHelperPtr openCatalog(const std::string& path) {
+  auto reader = LightroomCatalogHelper::make(path, {});
+  reader->load(CatalogLoadingHint::standard);
+  return reader;
+}
+
+class CatalogListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = (folder.path() / "Golden.lrcat").string();
+    tests::writeGoldenLightroomCatalog(path);
+  }
+
+  const ListingRow& row(const CatalogListing& listing, const std::string& section, const std::string& key) {
+    const auto* found = listing.section(section);
+    EXPECT_TRUE(found) << section;
+    for (const auto& r : found->rows)
+      if (r.key == key) return r;
+    ADD_FAILURE() << "no row " << key << " in " << section;
+    static const ListingRow none;
+    return none;
+  }
+
+  std::string fieldText(const ListingRow& r, const std::string& name) {
+    const auto* field = r.field(name);
+    return field ? listingValueText(field->value) : "(no field)";
+  }
+
+  tests::TemporaryFolder folder;
+  std::string path;
+};
+
+// One section asked for alone holds exactly the rows it holds in the full listing, whatever reads
+// the other sections would have done first.
+TEST_F(CatalogListingTest, EachSectionAloneHoldsWhatItHoldsInTheFullListing) {
+  const auto full = catalogListing(openCatalog(path));
+  for (const auto& name : catalogListingSections()) {
+    const auto alone = catalogListing(openCatalog(path), {name});
+    const auto* expected = full.section(name);
+    if (!expected) {
+      EXPECT_TRUE(alone.sections.empty()) << name;
+      continue;
+    }
+    ASSERT_EQ(alone.sections.size(), 1u) << name;
+    CatalogListing one;
+    one.sections.push_back(*expected);
+    EXPECT_EQ(listingText(alone), listingText(one)) << name;
+  }
+  EXPECT_THROW(catalogListing(openCatalog(path), {"no-such-section"}), std::invalid_argument);
+}
+
+TEST_F(CatalogListingTest, VersionsCarryTheirLabelsMetadataAndAdjustmentGroups) {
+  const auto listing = catalogListing(openCatalog(path));
+  const auto& jpg = row(listing, "versions", "M-JPG");
+  EXPECT_EQ(fieldText(jpg, "flag"), "reject");
+  EXPECT_EQ(fieldText(jpg, "label"), "red");
+  EXPECT_EQ(fieldText(jpg, "rating"), "3");
+  EXPECT_EQ(fieldText(jpg, "caption"), "\"Tram 28, Lisbon\"");
+  EXPECT_EQ(fieldText(jpg, "keywords"), "[Places|Lisbon]");
+  EXPECT_EQ(fieldText(jpg, "captureDate"), "2019-06-22T14:05:31Z");
+  // Groups without values are left out.
+  EXPECT_EQ(jpg.field("crop.x"), nullptr);
+  EXPECT_EQ(jpg.field("whiteBalance.temperature"), nullptr);
+
+  const auto& raw = row(listing, "versions", "M-RAW");
+  EXPECT_EQ(fieldText(raw, "flag"), "pick");
+  EXPECT_EQ(fieldText(raw, "people"), "[Ana]");
+  EXPECT_EQ(fieldText(raw, "whiteBalance.temperature"), "5500");
+
+  const auto& cropped = row(listing, "versions", "V-2");
+  EXPECT_EQ(fieldText(cropped, "name"), "Cropped");
+  EXPECT_EQ(fieldText(cropped, "master"), "M-JPG");
+  EXPECT_EQ(fieldText(cropped, "crop.enabled"), "true");
+  EXPECT_EQ(fieldText(cropped, "straighten.angle"), "3.5");
+
+  const auto& master = row(listing, "masters", "M-TIF");
+  EXPECT_EQ(fieldText(master, "path"), "\"/Volumes/Fixture Disk 2/More/scan.tif\"");
+  EXPECT_EQ(fieldText(master, "resolvedPath"), "null");
+  EXPECT_NE(master.field("resolvedBy"), nullptr);
+}
+
+TEST_F(CatalogListingTest, TextQuotesBlanksAndJSONHasRealNumbersAndNull) {
+  const auto listing = catalogListing(openCatalog(path), {"versions"});
+  const auto text = listingText(listing);
+  EXPECT_NE(text.find("name=\"Black and white\""), std::string::npos) << text;
+  EXPECT_NE(text.find("title=null"), std::string::npos) << text;
+
+  const auto json = nlohmann::json::parse(listingJSON(listing));
+  const auto& versions = json.at("versions");
+  ASSERT_EQ(versions.size(), 6u);
+  for (const auto& version : versions) {
+    if (version.at("uuid") != "M-JPG") continue;
+    EXPECT_TRUE(version.at("rating").is_number_integer());
+    EXPECT_EQ(version.at("rating"), 3);
+    EXPECT_TRUE(version.at("width").is_number());
+    EXPECT_DOUBLE_EQ(version.at("width").get<double>(), 6000.0);
+    EXPECT_TRUE(version.at("title").is_null());
+    EXPECT_TRUE(version.at("keywords").is_array());
+  }
+}
+
+// The comparison finds a changed value and a lost keyword, names both, and nothing else.
+TEST_F(CatalogListingTest, ListingDifferencesNameEachChangedField) {
+  const auto changed = (folder.path() / "Changed.lrcat").string();
+  fs::copy_file(path, changed);
+  {
+    core::db::Database db(changed);
+    db.execute("UPDATE Adobe_images SET rating = 5 WHERE id_global = 'M-JPG'");
+    db.execute(
+        "DELETE FROM AgLibraryKeywordImage WHERE image = (SELECT id_local FROM Adobe_images WHERE id_global = "
+        "'V-2')");
+  }
+  const auto differences =
+      testing::listingDifferences(catalogListing(openCatalog(path)), catalogListing(openCatalog(changed)));
+  std::vector<std::string> texts;
+  for (const auto& difference : differences) texts.push_back(difference.text());
+  const auto jpg = "/Volumes/Fixture Disk/Photos/2019/Trip/IMG_0001.jpg";
+  // Lisbon stays referenced: the master still carries it.
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       std::string("versions ") + jpg + "|copy:Cropped keywords: [Places|Lisbon] -> []",
+                       std::string("versions ") + jpg + "|master rating: 3 -> 5",
+                   }));
+  const auto left = testing::unexpectedDifferences(differences, {{"versions", "rating", "a new rating"}});
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left.front().field, "keywords");
+}
+
+}  // namespace
+}  // namespace tremoline::kit

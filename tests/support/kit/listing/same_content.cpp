@@ -1,0 +1,149 @@
+#include "support/kit/listing/same_content.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace tremoline::kit::testing {
+
+namespace {
+
+// Identifiers differ from catalog to catalog; rows are paired by their match keys instead.
+const std::set<std::string> kIdentifierFields{"uuid", "id"};
+
+std::optional<double> number(const ListingValue& value) {
+  if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
+  if (const auto* d = std::get_if<double>(&value)) return *d;
+  return std::nullopt;
+}
+
+// The match key of a referenced row; a row the listing does not hold (a tree's unlisted top
+// folder) has no identity to compare.
+std::string referenceKey(const CatalogListing& listing, const std::string& section, const std::string& identifier) {
+  const auto keys = listing.matchKeys.find(section);
+  if (keys == listing.matchKeys.end() || !keys->second.count(identifier)) return "(not listed)";
+  return keys->second.at(identifier);
+}
+
+// The field's value with references replaced by the match keys of the rows they name.
+ListingValue comparable(const CatalogListing& listing, const ListingField& field) {
+  if (field.references.empty()) return field.value;
+  if (const auto* text = std::get_if<std::string>(&field.value)) return referenceKey(listing, field.references, *text);
+  if (const auto* list = std::get_if<std::vector<std::string>>(&field.value)) {
+    std::vector<std::string> keys;
+    for (const auto& item : *list) keys.push_back(referenceKey(listing, field.references, item));
+    if (!field.ordered) std::sort(keys.begin(), keys.end());
+    return keys;
+  }
+  return field.value;
+}
+
+bool isNeutral(const ListingValue& value) {
+  if (std::holds_alternative<std::monostate>(value)) return true;
+  if (const auto* flag = std::get_if<bool>(&value)) return !*flag;
+  if (const auto n = number(value)) return *n == 0;
+  if (const auto* text = std::get_if<std::string>(&value)) return text->empty();
+  return false;
+}
+
+bool sameValue(const ListingValue& a, const ListingValue& b) {
+  const auto x = number(a);
+  const auto y = number(b);
+  if (x && y) {
+    if (std::isnan(*x) || std::isnan(*y)) return std::isnan(*x) && std::isnan(*y);
+    return std::fabs(*x - *y) <= 1e-6 * std::max({1.0, std::fabs(*x), std::fabs(*y)});
+  }
+  return a == b;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool coversField(const std::string& allowed, const std::string& field) {
+  if (allowed == field) return true;
+  if (field.empty()) return false;
+  if (allowed == "*") return true;
+  return allowed.size() > 1 && allowed.back() == '*' && startsWith(field, allowed.substr(0, allowed.size() - 1));
+}
+
+const AllowedLoss* allowedBy(const ContentDifference& difference, const std::vector<AllowedLoss>& allowedLosses) {
+  const auto found = std::find_if(allowedLosses.begin(), allowedLosses.end(), [&](const AllowedLoss& loss) {
+    return loss.section == difference.section && coversField(loss.field, difference.field) &&
+           startsWith(difference.row, loss.row) && (!loss.onlyAdded || difference.added);
+  });
+  return found == allowedLosses.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::string ContentDifference::text() const {
+  if (field.empty()) return section + " " + row + ": " + (expected.empty() ? "added" : "missing");
+  return section + " " + row + " " + field + ": " + expected + " -> " + actual;
+}
+
+std::vector<ContentDifference> listingDifferences(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<ContentDifference> differences;
+  for (const auto& section : expected.sections) {
+    const auto* other = actual.section(section.name);
+    std::map<std::string, const ListingRow*> actualRows;
+    if (other)
+      for (const auto& row : other->rows) actualRows[row.matchKey] = &row;
+    for (const auto& row : section.rows) {
+      const auto found = actualRows.find(row.matchKey);
+      if (found == actualRows.end()) {
+        differences.push_back({section.name, row.matchKey, "", "row", ""});
+        continue;
+      }
+      const auto& actualRow = *found->second;
+      actualRows.erase(found);
+      std::set<std::string> names;
+      for (const auto& field : row.fields) names.insert(field.name);
+      for (const auto& field : actualRow.fields) names.insert(field.name);
+      for (const auto& name : names) {
+        if (kIdentifierFields.count(name)) continue;
+        const auto* a = row.field(name);
+        const auto* b = actualRow.field(name);
+        const ListingValue va = a ? comparable(expected, *a) : ListingValue{};
+        const ListingValue vb = b ? comparable(actual, *b) : ListingValue{};
+        if (sameValue(va, vb)) continue;
+        if (name.find('.') != std::string::npos && isNeutral(va) && isNeutral(vb)) continue;
+        differences.push_back({section.name, row.matchKey, name, a ? listingValueText(va) : "(no field)",
+                               b ? listingValueText(vb) : "(no field)", a == nullptr});
+      }
+    }
+    for (const auto& [key, row] : actualRows) differences.push_back({section.name, key, "", "", "row", true});
+  }
+  for (const auto& section : actual.sections) {
+    if (expected.section(section.name)) continue;
+    for (const auto& row : section.rows) differences.push_back({section.name, row.matchKey, "", "", "row", true});
+  }
+  return differences;
+}
+
+std::vector<ContentDifference> unexpectedDifferences(const std::vector<ContentDifference>& differences,
+                                                     const std::vector<AllowedLoss>& allowedLosses) {
+  std::vector<ContentDifference> left;
+  for (const auto& difference : differences)
+    if (!allowedBy(difference, allowedLosses)) left.push_back(difference);
+  return left;
+}
+
+void expectSameContent(const CatalogHelperPtr& expected, const CatalogHelperPtr& actual,
+                       const std::vector<AllowedLoss>& allowedLosses) {
+  ASSERT_TRUE(expected);
+  ASSERT_TRUE(actual);
+  const auto differences = listingDifferences(catalogListing(expected), catalogListing(actual));
+  for (const auto& difference : differences) {
+    if (const auto* loss = allowedBy(difference, allowedLosses)) {
+      std::cout << "allowed: " << difference.text() << " (" << loss->reason << ")\n";
+    } else {
+      ADD_FAILURE() << difference.text();
+    }
+  }
+}
+
+}  // namespace tremoline::kit::testing

@@ -1,0 +1,57 @@
+#pragma once
+
+// Compares what two readers hand to writers, through the kit's listing: rows are paired by their
+// match keys (paths and names, never identifiers), references are compared as the match keys of
+// the rows they name, and every field of every paired row is compared.
+
+#include <string>
+#include <vector>
+
+#include "kit/reader/catalog_helper.h"
+#include "kit/reader/catalog_listing.h"
+
+namespace tremoline::kit::testing {
+
+/// A difference a conversion is allowed to make, with the reason. An empty field allows rows of the
+/// section to be missing from or added to the second listing; "*" allows any field of the section,
+/// "curves.*" any field of that group. A row prefix limits the allowance to rows whose match key
+/// starts with it.
+struct AllowedLoss {
+  std::string section;
+  std::string field;
+  std::string reason;
+  std::string row = {};
+  /// Only where the first listing has no such field or row: something the destination adds.
+  bool onlyAdded = false;
+};
+
+struct ContentDifference {
+  std::string section;
+  /// The row's match key.
+  std::string row;
+  /// Empty when the whole row is missing or added.
+  std::string field;
+  std::string expected;
+  std::string actual;
+  /// The first listing has no such field or row.
+  bool added = false;
+
+  /// "versions /Photos/IMG_1.jpg|master rating: 3 -> null".
+  std::string text() const;
+};
+
+/// Every difference between the listings, section by section in the first listing's order. Within
+/// an adjustment group ("light.exposure") an absent value and a neutral one (0, false, "") are the
+/// same edit.
+std::vector<ContentDifference> listingDifferences(const CatalogListing& expected, const CatalogListing& actual);
+
+/// The differences no allowed loss covers.
+std::vector<ContentDifference> unexpectedDifferences(const std::vector<ContentDifference>& differences,
+                                                     const std::vector<AllowedLoss>& allowedLosses);
+
+/// Lists both readers and adds a test failure for each difference no allowed loss covers; the
+/// allowed ones are printed with their reasons.
+void expectSameContent(const CatalogHelperPtr& expected, const CatalogHelperPtr& actual,
+                       const std::vector<AllowedLoss>& allowedLosses);
+
+}  // namespace tremoline::kit::testing
