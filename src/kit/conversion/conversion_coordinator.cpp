@@ -1,6 +1,10 @@
 #include "kit/conversion/conversion_coordinator.h"
 
+#include <filesystem>
+
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/engine_support.h"
+#include "kit/support/kit_error.h"
 
 namespace tremoline::kit {
 
@@ -170,6 +174,27 @@ void ConversionCoordinator::registerCorruptedMaster(MasterDefinitionPtr master,
 
 void ConversionCoordinator::setCollision(std::string path, const std::string& key) {
   collisions_[key] = std::move(path);
+}
+
+void ConversionCoordinator::setDestinationRoot(std::string folder) { destinationRoot_ = std::move(folder); }
+
+std::optional<std::string> ConversionCoordinator::destinationRoot() const { return destinationRoot_; }
+
+void ConversionCoordinator::requireInsideDestination(const std::string& path) const {
+  if (!destinationRoot_) return;
+  if (!core::pathStaysInside(path, *destinationRoot_)) {
+    throw KitError("The path " + path + " would be written outside the destination " + *destinationRoot_);
+  }
+}
+
+void ConversionCoordinator::noteWrittenFile(const std::string& path) {
+  std::lock_guard lock(writtenFilesMutex_);
+  writtenFiles_.insert(std::filesystem::path(path).lexically_normal().string());
+}
+
+bool ConversionCoordinator::wasWrittenByRun(const std::string& path) const {
+  std::lock_guard lock(writtenFilesMutex_);
+  return writtenFiles_.count(std::filesystem::path(path).lexically_normal().string()) > 0;
 }
 
 void ConversionCoordinator::addVersionWithMissingPreview(const std::string& versionUuid) {

@@ -10,6 +10,7 @@
 
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -363,6 +364,8 @@ struct ExportRun {
   void createFoldersAndStructure() {
     StepInterval interval("Create Folders and Structure");
     copyMasters = options.copyReferencedMasterFiles();
+    // Copies, previews and sidecars stay inside the destination, whatever names the source gives.
+    if (!options.outputFolderPath().empty()) coordinator.setDestinationRoot(options.outputFolderPath());
   }
 
   // ---- step 5 ----
@@ -494,6 +497,25 @@ struct ExportRun {
         }
         copied = false;
       }
+      // Only what can arrive is written as a copy: a folder, a device, an unreadable file or a
+      // recorded path with control characters is reported and gets no row that would name a
+      // missing copy.
+      if (copied && fileExists(*masterPath)) {
+        try {
+          requireCopyableFile(*masterPath);
+        } catch (const FilePathError& error) {
+          issue(CatalogCreatorIssueCategory::catalogContent,
+                CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()),
+                CatalogObjectProxy::fileOnDisk(masterObject, *masterPath));
+          continue;
+        }
+      } else if (copied && !core::isUsablePathText(*masterPath)) {
+        issue(CatalogCreatorIssueCategory::catalogContent,
+              CatalogCreatorIssueSubCategory::missingDataInDestination(
+                  "The recorded path holds control characters and names no file"),
+              masterObject);
+        continue;
+      }
 
       std::shared_ptr<ExportLocation> location;
       std::optional<GenericEntity> folder;
@@ -546,8 +568,8 @@ struct ExportRun {
           const std::string copyPath = *folderPath + "/" + name;
           core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath));
           if (options.exportSidecarXMP()) {
-            core(lightroom_export_tasks::masterXmpFileCreation(master->uuid(),
-                                                               fs::path(copyPath).replace_extension("xmp").string()));
+            core(lightroom_export_tasks::masterXmpFileCreation(
+                master->uuid(), fs::path(copyPath).replace_extension("xmp").string(), copyPath));
           }
         }
       }
