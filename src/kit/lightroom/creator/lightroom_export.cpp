@@ -1199,6 +1199,12 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     if (observable.onError) observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
     return;
   }
+  try {
+    publishCatalog();
+  } catch (const CatalogCreatorError& e) {
+    endState();
+    return fail(e, result);
+  }
   const std::string name = coordinator.sourceCatalogName();
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
   result.addMismatchCountIssues(name);
@@ -1236,6 +1242,8 @@ LightroomConversionOutcome convertIntoLightroom(const std::shared_ptr<CatalogHel
   LightroomConversionOutcome outcome;
   auto creator = LightroomCatalogCreator::make(&options);
   auto run = runConversion(reader, creator, onState, cancel, [&] { outcome.catalogPath = creator->databaseURL(); });
+  // A finished catalog has its own name by now; an unfinished one keeps its working name.
+  if (creator->databaseURL()) outcome.catalogPath = creator->databaseURL();
   outcome.result = std::move(run.result);
   outcome.error = run.error;
   return outcome;
