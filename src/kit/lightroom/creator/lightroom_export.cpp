@@ -10,7 +10,6 @@
 
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
-#include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -500,21 +499,16 @@ struct ExportRun {
       // Only what can arrive is written as a copy: a folder, a device, an unreadable file or a
       // recorded path with control characters is reported and gets no row that would name a
       // missing copy.
-      if (copied && fileExists(*masterPath)) {
+      if (copied) {
         try {
           requireCopyableFile(*masterPath);
         } catch (const FilePathError& error) {
-          issue(CatalogCreatorIssueCategory::catalogContent,
-                CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()),
-                CatalogObjectProxy::fileOnDisk(masterObject, *masterPath));
-          continue;
+          if (error.which() != FilePathError::Case::doesNotExist) {
+            issue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()), masterObject);
+            continue;
+          }
         }
-      } else if (copied && !core::isUsablePathText(*masterPath)) {
-        issue(CatalogCreatorIssueCategory::catalogContent,
-              CatalogCreatorIssueSubCategory::missingDataInDestination(
-                  "The recorded path holds control characters and names no file"),
-              masterObject);
-        continue;
       }
 
       std::shared_ptr<ExportLocation> location;
