@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/db/database_queue.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/creator/lightroom_catalog_template.h"
@@ -254,7 +255,9 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
   if (o.previewsTemplateUrl && !pathExists(*o.previewsTemplateUrl)) throw notFound("Lightroom DB Previews");
 
   // 4: the catalog folder; an existing folder is used as it is.
-  const fs::path pathURL = fs::path(o._outputFolderPath) / o._outputName;
+  // The name often comes from the source catalog's own: one component, whatever it holds.
+  const std::string outputName = core::sanitizedPathComponent(o._outputName);
+  const fs::path pathURL = fs::path(o._outputFolderPath) / outputName;
   {
     std::error_code error;
     if (!fs::is_directory(pathURL, error)) {
@@ -278,10 +281,10 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
 
   // 5: output names.
   const bool newestBundle = o._targetLibraryVersion == LRLibraryVersion::v12;
-  const fs::path finalDatabaseURL = pathURL / (o._outputName + "." + kCatalogExtension);
-  const fs::path databaseURL = pathURL / (o._outputName + "." + kCatalogExtension + ".partial");
-  const fs::path previewsURL = newestBundle ? pathURL / (o._outputName + "." + kPreviewsBundleExtension)
-                                            : pathURL / (o._outputName + " Previews." + kPreviewsExtension);
+  const fs::path finalDatabaseURL = pathURL / (outputName + "." + kCatalogExtension);
+  const fs::path databaseURL = pathURL / (outputName + "." + kCatalogExtension + ".partial");
+  const fs::path previewsURL = newestBundle ? pathURL / (outputName + "." + kPreviewsBundleExtension)
+                                            : pathURL / (outputName + " Previews." + kPreviewsExtension);
 
   // 6: the catalog and the previews bundle; an existing target is an error, never overwritten.
   try {
