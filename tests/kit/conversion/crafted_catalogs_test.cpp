@@ -177,6 +177,10 @@ TEST_P(CraftedCatalogTest, WritesOnlyInsideTheDestinationAndReportsWhatItRefuses
   ASSERT_TRUE(run.result) << run.error;
   EXPECT_EQ(std::count(written.begin(), written.end(), "IMG_1.jpg"), 1) << ::testing::PrintToString(written);
   EXPECT_EQ(run.result->masterCount().actual, c.arrives ? 2 : 1) << run.result->description();
+  // A sidecar stands only beside a master that arrived.
+  const auto sidecars =
+      std::count_if(written.begin(), written.end(), [](const auto& name) { return name.ends_with(".xmp"); });
+  EXPECT_EQ(sidecars, c.arrives ? 2 : 1) << ::testing::PrintToString(written);
   const std::string log = run.result->csvData().value_or("");
   if (*c.reported) EXPECT_NE(log.find(c.reported), std::string::npos) << log;
   if (writer == Writer::lightroom) {
