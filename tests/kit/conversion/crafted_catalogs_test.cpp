@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <map>
 
 #include "core/db/database.h"
+#include "kit/conversion/file_tasks.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
@@ -242,6 +244,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, CraftedCatalogTest,
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) == Writer::folders ? "_IntoFolders" : "_IntoLightroom");
                          });
+
+// The refusal of a file its user cannot read, also where the tests run as the super-user (who reads
+// everything): the check runs in a process of an ordinary user.
+TEST(CopyableMaster, AFileTheUserCannotReadIsRefusedNamingIt) {
+  tests::TemporaryFolder folder;
+  fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path locked = folder.path() / "locked.jpg";
+  testing::writeBytes(locked, {1, 2, 3});
+  fs::permissions(locked, fs::perms::none);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    try {
+      requireCopyableFile(locked.string());
+    } catch (const FilePathError& error) {
+      const bool named = std::string(error.what()).find(locked.string()) != std::string::npos;
+      ::_exit(error.which() == FilePathError::Case::copyFailed && named ? 0 : 1);
+    }
+    ::_exit(2);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another refusal, 2: no refusal, 3: cannot become an ordinary user";
+}
 
 }  // namespace
 }  // namespace tremoline::kit
