@@ -176,14 +176,26 @@ void ConversionCoordinator::setCollision(std::string path, const std::string& ke
   collisions_[key] = std::move(path);
 }
 
-void ConversionCoordinator::setDestinationRoot(std::string folder) { destinationRoot_ = std::move(folder); }
+void ConversionCoordinator::setDestinationRoot(std::string folder) { destinationRoots_ = {std::move(folder)}; }
 
-std::optional<std::string> ConversionCoordinator::destinationRoot() const { return destinationRoot_; }
+void ConversionCoordinator::addDestinationRoot(std::string folder) { destinationRoots_.push_back(std::move(folder)); }
+
+std::optional<std::string> ConversionCoordinator::destinationRoot() const {
+  if (destinationRoots_.empty()) return std::nullopt;
+  return destinationRoots_.front();
+}
+
+bool ConversionCoordinator::isInsideDestination(const std::string& path) const {
+  if (destinationRoots_.empty()) return true;
+  for (const auto& root : destinationRoots_) {
+    if (core::pathStaysInside(path, root)) return true;
+  }
+  return false;
+}
 
 void ConversionCoordinator::requireInsideDestination(const std::string& path) const {
-  if (!destinationRoot_) return;
-  if (!core::pathStaysInside(path, *destinationRoot_)) {
-    throw KitError("The path " + path + " would be written outside the destination " + *destinationRoot_);
+  if (!isInsideDestination(path)) {
+    throw KitError("The path " + path + " would be written outside the destination " + destinationRoots_.front());
   }
 }
 

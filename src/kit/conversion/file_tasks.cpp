@@ -169,8 +169,14 @@ fs::path nextAvailablePath(const fs::path& path) {
   }
 }
 
-std::unique_ptr<TaskResult> FileManagerCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+std::unique_ptr<TaskResult> FileManagerCreateFolderTask::run(CoordinatorTaskContext&,
+                                                             ConversionCoordinator& coordinator) {
   std::error_code ec;
+  if (const auto root = coordinator.destinationRoot(); root && !coordinator.isInsideDestination(path_)) {
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
+        "FileManagerCreateFolderTask", "The folder " + path_ + " would be made outside the destination " + *root,
+        lastComponent(path_)));
+  }
   fs::create_directories(path_, ec);
   if (!ec && fs::is_directory(path_, ec)) return plainSuccess();
   return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
@@ -195,9 +201,14 @@ std::unique_ptr<TaskResult> FileManagerCopyItemTask::run(CoordinatorTaskContext&
   }
 }
 
-std::unique_ptr<TaskResult> PathCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+std::unique_ptr<TaskResult> PathCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
   const fs::path target = path_.empty() ? fs::path(".") : path_;
   std::error_code ec;
+  if (const auto root = coordinator.destinationRoot(); root && !coordinator.isInsideDestination(target.string())) {
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
+        "PathCreateFolderTask", "The folder " + target.string() + " would be made outside the destination " + *root,
+        lastComponent(path_.string())));
+  }
   fs::create_directories(target, ec);
   if (!ec && fs::is_directory(target, ec)) return plainSuccess();
   return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(

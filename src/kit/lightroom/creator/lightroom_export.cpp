@@ -365,6 +365,9 @@ struct ExportRun {
     copyMasters = options.copyReferencedMasterFiles();
     // Copies, previews and sidecars stay inside the destination, whatever names the source gives.
     if (!options.outputFolderPath().empty()) coordinator.setDestinationRoot(options.outputFolderPath());
+    for (const auto& own : {options._masterFolder, options._videoFolder, options._previewFolder}) {
+      if (own) coordinator.addDestinationRoot(*own);
+    }
   }
 
   // ---- step 5 ----
