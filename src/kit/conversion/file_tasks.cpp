@@ -103,8 +103,11 @@ bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec
   return true;
 }
 
+void requireRegularFile(const std::string& from);
+
 void copyItem(const fs::path& from, const fs::path& to) {
-  requireCopyableFile(from.string());
+  // Opening the source tells whether it can be read; only its kind is looked at first.
+  requireRegularFile(from.string());
   std::error_code ec;
   if (!copyPlainFile(from, to, ec)) {
     throw FilePathError(FilePathError::Case::notARegularFile, "Not a regular file, not copied: " + from.string());
@@ -122,9 +125,12 @@ void copyItem(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+namespace {
+
 // Only a regular file is copied (a link to one included): a catalog can name a folder, a device or
-// a text cut short by a NUL, and none of them is a master.
-void requireCopyableFile(const std::string& from) {
+// a text cut short by a NUL, and none of them is a master. The file itself is not opened, so a pipe
+// cannot hold the run.
+void requireRegularFile(const std::string& from) {
   if (!core::isUsablePathText(from)) {
     std::string shown;
     for (const char ch : from) shown += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '?' : ch;
@@ -133,18 +139,26 @@ void requireCopyableFile(const std::string& from) {
   }
   struct stat info {};
   if (::stat(from.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
       throw FilePathError(FilePathError::Case::doesNotExist, "No item to copy at " + from);
     }
     throw FilePathError(FilePathError::Case::copyFailed,
-                        "Cannot read " + from + ": " + std::generic_category().message(errno));
+                        "Cannot read " + from + ": " + std::generic_category().message(error));
   }
   if (!S_ISREG(info.st_mode)) {
     throw FilePathError(FilePathError::Case::notARegularFile, "Not a regular file, not copied: " + from);
   }
+}
+
+}  // namespace
+
+void requireCopyableFile(const std::string& from) {
+  requireRegularFile(from);
   if (::access(from.c_str(), R_OK) != 0) {
+    const int error = errno;
     throw FilePathError(FilePathError::Case::copyFailed,
-                        "Cannot read " + from + ": " + std::generic_category().message(errno));
+                        "Cannot read " + from + ": " + std::generic_category().message(error));
   }
 }
 
