@@ -1,5 +1,8 @@
 #include "core/util/path_string_helpers.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace tremoline::core {
 
 namespace {
@@ -252,6 +255,52 @@ bool containsSpecialCharacters(std::string_view text) {
     if (!plain) return true;
   }
   return false;
+}
+
+std::string sanitizedPathComponent(std::string_view name) {
+  constexpr std::size_t kLongestName = 255;
+  std::string out;
+  out.reserve(name.size());
+  for (const char ch : name) {
+    const auto u = static_cast<unsigned char>(ch);
+    out.push_back(ch == '/' || ch == '\\' || u < 0x20 || u == 0x7F ? '_' : ch);
+  }
+  if (out.empty() || out == "." || out == "..") return "_";
+  if (out.size() <= kLongestName) return out;
+  std::string extension;
+  if (const auto dot = out.rfind('.'); dot != std::string::npos && dot > 0 && out.size() - dot <= 16) {
+    extension = out.substr(dot);
+  }
+  std::size_t keep = kLongestName - extension.size();
+  // Never end inside a UTF-8 sequence.
+  while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80) --keep;
+  return out.substr(0, keep) + extension;
+}
+
+bool isUsablePathText(std::string_view path) {
+  if (path.empty()) return false;
+  for (const char ch : path) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u < 0x20 || u == 0x7F) return false;
+  }
+  return true;
+}
+
+bool pathStaysInside(std::string_view path, std::string_view destination) {
+  namespace fs = std::filesystem;
+  if (path.empty() || destination.empty()) return false;
+  std::error_code error;
+  const fs::path candidate = fs::absolute(fs::path(path), error);
+  if (error) return false;
+  const fs::path root = fs::absolute(fs::path(removingTrailingSlashes(destination)), error);
+  if (error) return false;
+  // Links are followed where the parts exist, so a linked folder cannot lead out.
+  const fs::path resolved = fs::weakly_canonical(candidate, error);
+  if (error) return false;
+  const fs::path resolvedRoot = fs::weakly_canonical(root, error);
+  if (error) return false;
+  const fs::path relative = resolved.lexically_relative(resolvedRoot);
+  return !relative.empty() && *relative.begin() != "..";
 }
 
 }  // namespace tremoline::core

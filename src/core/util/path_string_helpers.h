@@ -45,4 +45,14 @@ std::string deletingPathExtension(std::string_view path);
 std::string lastPathComponent(std::string_view path);
 std::string appendingPathComponent(std::string_view path, std::string_view component);
 
+/// A name from a catalog made safe as one path component: "/", "\\" and control characters become
+/// "_", "", "." and ".." become "_", and a name longer than a file system takes (255 bytes) is cut at
+/// a character boundary, keeping its extension.
+std::string sanitizedPathComponent(std::string_view name);
+/// Whether a recorded path can name a file at all: not empty, no NUL and no other control character.
+bool isUsablePathText(std::string_view path);
+/// Whether `path` lies inside `destination` (or is it), after "." and ".." are resolved and the links
+/// of the parts that exist are followed (a relative path is taken from the working folder).
+bool pathStaysInside(std::string_view path, std::string_view destination);
+
 }  // namespace tremoline::core

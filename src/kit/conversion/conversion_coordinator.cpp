@@ -1,6 +1,10 @@
 #include "kit/conversion/conversion_coordinator.h"
 
+#include <filesystem>
+
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/engine_support.h"
+#include "kit/support/kit_error.h"
 
 namespace tremoline::kit {
 
@@ -170,6 +174,39 @@ void ConversionCoordinator::registerCorruptedMaster(MasterDefinitionPtr master,
 
 void ConversionCoordinator::setCollision(std::string path, const std::string& key) {
   collisions_[key] = std::move(path);
+}
+
+void ConversionCoordinator::setDestinationRoot(std::string folder) { destinationRoots_ = {std::move(folder)}; }
+
+void ConversionCoordinator::addDestinationRoot(std::string folder) { destinationRoots_.push_back(std::move(folder)); }
+
+std::optional<std::string> ConversionCoordinator::destinationRoot() const {
+  if (destinationRoots_.empty()) return std::nullopt;
+  return destinationRoots_.front();
+}
+
+bool ConversionCoordinator::isInsideDestination(const std::string& path) const {
+  if (destinationRoots_.empty()) return true;
+  for (const auto& root : destinationRoots_) {
+    if (core::pathStaysInside(path, root)) return true;
+  }
+  return false;
+}
+
+void ConversionCoordinator::requireInsideDestination(const std::string& path) const {
+  if (!isInsideDestination(path)) {
+    throw KitError("The path " + path + " would be written outside the destination " + destinationRoots_.front());
+  }
+}
+
+void ConversionCoordinator::noteWrittenFile(const std::string& path) {
+  std::lock_guard lock(writtenFilesMutex_);
+  writtenFiles_.insert(std::filesystem::path(path).lexically_normal().string());
+}
+
+bool ConversionCoordinator::wasWrittenByRun(const std::string& path) const {
+  std::lock_guard lock(writtenFilesMutex_);
+  return writtenFiles_.count(std::filesystem::path(path).lexically_normal().string()) > 0;
 }
 
 void ConversionCoordinator::addVersionWithMissingPreview(const std::string& versionUuid) {

@@ -133,6 +133,21 @@ class ConversionCoordinator final : public PreparationCoordinator {
   void registerCorruptedMaster(MasterDefinitionPtr master, const std::optional<std::string>& uuid = std::nullopt);
   void setCollision(std::string path, const std::string& key);
 
+  /// The folder every file the writer writes must stay inside (set by the writer before its tasks run);
+  /// a writer whose options name folders of their own (masters kept elsewhere) adds each of them.
+  void setDestinationRoot(std::string folder);
+  void addDestinationRoot(std::string folder);
+  /// The first root; absent when the writer set none.
+  std::optional<std::string> destinationRoot() const;
+  /// Whether the path lies inside one of the roots (always true without a root).
+  bool isInsideDestination(const std::string& path) const;
+  /// Throws KitError naming the path when it would leave the destination root; no check without a root.
+  void requireInsideDestination(const std::string& path) const;
+  /// A file this run has written: only such a file may be replaced, and only beside such a copy is a
+  /// sidecar written.
+  void noteWrittenFile(const std::string& path);
+  bool wasWrittenByRun(const std::string& path) const;
+
   void addVersionWithMissingPreview(const std::string& versionUuid);
   void addVersionWithMigratedPreview(const std::string& versionUuid);
   bool hasMissingPreview(const std::string& versionUuid) const;
@@ -217,6 +232,9 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::map<std::string, std::shared_ptr<AlbumDefinition>> albumUuids_;
   std::map<std::string, std::shared_ptr<AlbumSetDefinition>> albumSetsUuids_;
   std::map<std::string, std::string> collisions_;
+  std::vector<std::string> destinationRoots_;
+  std::set<std::string> writtenFiles_;
+  mutable std::mutex writtenFilesMutex_;
   std::map<std::string, MasterDefinitionPtr> corruptedMasterUuids_;
 
   // Guards the free data and the two preview sets, which tasks touch from several threads.

@@ -95,8 +95,9 @@ platform::Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
     self->isPrepared_.store(false);
     const platform::LogSite site{"prepare()", __FILE__, __LINE__};
     try {
-      self->creator_->prepare();
+      // A source that cannot be loaded leaves no destination behind.
       self->reader_->load(CatalogLoadingHint::migration);
+      self->creator_->prepare();
       const bool ok = self->reader_->rxPrepare(*self, [&observer](const CatalogReadingProgress& progress) {
         if (observer.onValue) observer.onValue(progress);
       });

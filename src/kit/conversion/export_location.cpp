@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/engine_support.h"
 #include "kit/model/catalog_definitions.h"
 
@@ -17,20 +18,7 @@ ExportLocation::ExportLocation(std::string relativePath, std::shared_ptr<Catalog
                                std::optional<bool> entityIsNew)
     : relativePath_(std::move(relativePath)), entity_(std::move(entity)), entityIsNew_(entityIsNew) {}
 
-std::string sanitizedPathComponent(const std::string& name) {
-  std::string out;
-  out.reserve(name.size());
-  for (const char ch : name) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (ch == '/' || ch == '\\' || u < 0x20 || u == 0x7F) {
-      out.push_back('_');
-    } else {
-      out.push_back(ch);
-    }
-  }
-  if (out.empty() || out == "." || out == "..") return "_";
-  return out;
-}
+std::string sanitizedPathComponent(const std::string& name) { return core::sanitizedPathComponent(name); }
 
 std::string dateFolderName(int number, int digits) {
   char text[24];

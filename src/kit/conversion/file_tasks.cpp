@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/engine_support.h"
 #include "kit/conversion/export_location.h"
@@ -34,12 +35,6 @@ std::string safeFileName(const std::string& name) { return sanitizedPathComponen
 bool existsFollowingLinks(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec);
-}
-
-bool existsItself(const fs::path& path) {
-  std::error_code ec;
-  const auto status = fs::symlink_status(path, ec);
-  return !ec && status.type() != fs::file_type::not_found;
 }
 
 // A plain file is copied through two descriptors: the exclusive create is the check that nothing
@@ -108,38 +103,64 @@ bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec
   return true;
 }
 
+void requireRegularFile(const std::string& from);
+
 void copyItem(const fs::path& from, const fs::path& to) {
+  // Opening the source tells whether it can be read; only its kind is looked at first.
+  requireRegularFile(from.string());
   std::error_code ec;
-  if (copyPlainFile(from, to, ec)) {
-    if (!ec) return;
-    if (ec == std::errc::no_such_file_or_directory && !existsFollowingLinks(from)) {
-      throw FilePathError(FilePathError::Case::doesNotExist, "No item to copy at " + from.string());
-    }
-    if (ec == std::errc::file_exists) {
-      throw FilePathError(FilePathError::Case::alreadyExists, "An item already exists at " + to.string());
-    }
-    throw FilePathError(FilePathError::Case::copyFailed,
-                        "Failed to copy " + from.string() + " to " + to.string() + ": " + ec.message());
+  if (!copyPlainFile(from, to, ec)) {
+    throw FilePathError(FilePathError::Case::notARegularFile, "Not a regular file, not copied: " + from.string());
   }
-  ec.clear();
-  if (!existsFollowingLinks(from)) {
+  if (!ec) return;
+  if (ec == std::errc::no_such_file_or_directory && !existsFollowingLinks(from)) {
     throw FilePathError(FilePathError::Case::doesNotExist, "No item to copy at " + from.string());
   }
-  if (existsItself(to)) {
+  if (ec == std::errc::file_exists) {
     throw FilePathError(FilePathError::Case::alreadyExists, "An item already exists at " + to.string());
   }
-  if (fs::is_directory(from, ec)) {
-    fs::copy(from, to, fs::copy_options::recursive, ec);
-  } else {
-    fs::copy_file(from, to, fs::copy_options::none, ec);
+  throw FilePathError(FilePathError::Case::copyFailed,
+                      "Failed to copy " + from.string() + " to " + to.string() + ": " + ec.message());
+}
+
+}  // namespace
+
+namespace {
+
+// Only a regular file is copied (a link to one included): a catalog can name a folder, a device or
+// a text cut short by a NUL, and none of them is a master. The file itself is not opened, so a pipe
+// cannot hold the run.
+void requireRegularFile(const std::string& from) {
+  if (!core::isUsablePathText(from)) {
+    std::string shown;
+    for (const char ch : from) shown += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '?' : ch;
+    throw FilePathError(FilePathError::Case::unusablePath,
+                        "The recorded path \"" + shown + "\" holds control characters and names no file");
   }
-  if (ec) {
+  struct stat info {};
+  if (::stat(from.c_str(), &info) != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      throw FilePathError(FilePathError::Case::doesNotExist, "No item to copy at " + from);
+    }
     throw FilePathError(FilePathError::Case::copyFailed,
-                        "Failed to copy " + from.string() + " to " + to.string() + ": " + ec.message());
+                        "Cannot read " + from + ": " + std::generic_category().message(error));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw FilePathError(FilePathError::Case::notARegularFile, "Not a regular file, not copied: " + from);
   }
 }
 
 }  // namespace
+
+void requireCopyableFile(const std::string& from) {
+  requireRegularFile(from);
+  if (::access(from.c_str(), R_OK) != 0) {
+    const int error = errno;
+    throw FilePathError(FilePathError::Case::copyFailed,
+                        "Cannot read " + from + ": " + std::generic_category().message(error));
+  }
+}
 
 std::string standardizedFilePath(const std::string& path) {
   std::string expanded = path;
@@ -166,19 +187,27 @@ fs::path nextAvailablePath(const fs::path& path) {
   }
 }
 
-std::unique_ptr<TaskResult> FileManagerCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+std::unique_ptr<TaskResult> FileManagerCreateFolderTask::run(CoordinatorTaskContext&,
+                                                             ConversionCoordinator& coordinator) {
   std::error_code ec;
+  if (const auto root = coordinator.destinationRoot(); root && !coordinator.isInsideDestination(path_)) {
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
+        "FileManagerCreateFolderTask", "The folder " + path_ + " would be made outside the destination " + *root,
+        lastComponent(path_)));
+  }
   fs::create_directories(path_, ec);
   if (!ec && fs::is_directory(path_, ec)) return plainSuccess();
   return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
       "FileManagerCreateFolderTask", "FileSystem error [Failed to create the folder path]", lastComponent(path_)));
 }
 
-std::unique_ptr<TaskResult> FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+std::unique_ptr<TaskResult> FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
   try {
+    coordinator.requireInsideDestination(toPath_);
     copyItem(fromPath_, toPath_);
+    coordinator.noteWrittenFile(toPath_);
     return plainSuccess();
-  } catch (const FilePathError& e) {
+  } catch (const KitError& e) {
     engine_detail::logger().log(platform::LogLevel::debug,
                                 engine_detail::fillFormat("FileManagerTask error %@ when copying from %@ to %@",
                                                           {e.localizedDescription(), fromPath_, toPath_}),
@@ -190,9 +219,14 @@ std::unique_ptr<TaskResult> FileManagerCopyItemTask::run(CoordinatorTaskContext&
   }
 }
 
-std::unique_ptr<TaskResult> PathCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+std::unique_ptr<TaskResult> PathCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
   const fs::path target = path_.empty() ? fs::path(".") : path_;
   std::error_code ec;
+  if (const auto root = coordinator.destinationRoot(); root && !coordinator.isInsideDestination(target.string())) {
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
+        "PathCreateFolderTask", "The folder " + target.string() + " would be made outside the destination " + *root,
+        lastComponent(path_.string())));
+  }
   fs::create_directories(target, ec);
   if (!ec && fs::is_directory(target, ec)) return plainSuccess();
   return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
@@ -210,7 +244,9 @@ std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext&, Conve
   if (destination.filename() != first.filename()) {
     coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
   }
+  coordinator.requireInsideDestination(destination.string());
   copyItem(fromPath_, destination);
+  coordinator.noteWrittenFile(destination.string());
   if (!createdObjectType_) return plainSuccess();
   switch (*createdObjectType_) {
     case CatalogObjectType::master:

@@ -13,7 +13,7 @@ namespace tremoline::kit {
 /// Failures of the file-path operations the file tasks use; the message names the paths.
 class FilePathError : public KitError {
  public:
-  enum class Case { doesNotExist, alreadyExists, createFolder, copyFailed };
+  enum class Case { doesNotExist, alreadyExists, createFolder, copyFailed, notARegularFile, unusablePath };
   FilePathError(Case which, std::string message) : KitError(std::move(message)), case_(which) {}
   Case which() const { return case_; }
 
@@ -23,6 +23,9 @@ class FilePathError : public KitError {
 
 /// The path itself when nothing exists there, else the first "<stem><n>.<ext>" beside it that is free (n = 1, 2 ...).
 std::filesystem::path nextAvailablePath(const std::filesystem::path& path);
+/// Throws FilePathError naming the path unless it is a readable regular file (a link to one counts) and its
+/// text holds no NUL or other control character: a catalog can name a folder, a device or a path cut short.
+void requireCopyableFile(const std::string& path);
 /// "~" expanded, "." and ".." removed, separators collapsed, no trailing separator.
 std::string standardizedFilePath(const std::string& path);
 /// The name a copy of `fromPath` is given before any renaming: `newName`, else the source's last

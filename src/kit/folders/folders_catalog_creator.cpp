@@ -64,12 +64,7 @@ std::string joined(const std::string& a, const std::string& b) {
 }
 
 // A name from the source catalog never climbs out of its folder or adds levels.
-std::string safeComponent(const std::string& name) {
-  std::string safe;
-  for (char c : name) safe += (c == '/' || c == '\0') ? '_' : c;
-  if (safe.empty() || safe == "." || safe == "..") safe = "_";
-  return safe;
-}
+std::string safeComponent(const std::string& name) { return sanitizedPathComponent(name); }
 
 }  // namespace
 
@@ -206,6 +201,8 @@ std::string sidecarPathForCopy(const std::string& copyPath, bool avoidExisting) 
 
 namespace {
 
+// Where the copy task put the file: the name it was given or the source's last component, made safe
+// the same way, unless the copy was renamed.
 std::string copyPathOf(const std::string& fromPath, const std::string& toFolder,
                        const std::optional<std::string>& copyName, ConversionCoordinator& coordinator) {
   if (auto renamed = coordinator.collision(standardizedFilePath(fromPath))) return *renamed;
@@ -238,13 +235,27 @@ bool createExclusively(const std::string& path, const std::string& text) {
 
 // The sidecar of a copy, at the path `sidecarPathForCopy` gives: a new sidecar is created
 // exclusively (which is also the test whether the base name is taken), and removed again when it
-// cannot be written whole. Only where the full-name sidecar exists already is it replaced, through
-// a temporary file, so a reader never sees half a sidecar.
-void writeSidecarBeside(const std::string& copyPath, const std::string& text) {
+// cannot be written whole. Only a full-name sidecar this run wrote itself is replaced, through a
+// temporary file, so a reader never sees half a sidecar; a file that was there before is kept.
+// A copy that did not arrive gets no sidecar: nothing is written beside a missing master.
+void writeSidecarBeside(const std::string& copyPath, const std::string& text, ConversionCoordinator& coordinator) {
+  if (!coordinator.wasWrittenByRun(copyPath)) return;
   const fs::path path(copyPath);
-  if (createExclusively((path.parent_path() / (path.stem().string() + ".xmp")).string(), text)) return;
+  const std::string stemmed = (path.parent_path() / (path.stem().string() + ".xmp")).string();
   const std::string full = (path.parent_path() / (path.filename().string() + ".xmp")).string();
-  if (createExclusively(full, text)) return;
+  coordinator.requireInsideDestination(stemmed);
+  coordinator.requireInsideDestination(full);
+  if (createExclusively(stemmed, text)) {
+    coordinator.noteWrittenFile(stemmed);
+    return;
+  }
+  if (createExclusively(full, text)) {
+    coordinator.noteWrittenFile(full);
+    return;
+  }
+  if (!coordinator.wasWrittenByRun(full)) {
+    throw std::runtime_error("cannot write the XMP sidecar " + full + ": a file of that name is there already");
+  }
   const std::string temporary = full + ".tmp-" + makeRandomUUIDText();
   const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (descriptor < 0) throw std::runtime_error("cannot write the XMP sidecar " + full);
@@ -356,9 +367,9 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
 
 void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath, const std::string& toFolder,
                   const std::optional<std::string>& copyName, ConversionCoordinator& coordinator) {
-  if (auto text = sidecarText(definition, coordinator, false)) {
-    writeSidecarBeside(copyPathOf(fromPath, toFolder, copyName, coordinator), *text);
-  }
+  const std::string copyPath = copyPathOf(fromPath, toFolder, copyName, coordinator);
+  if (!coordinator.wasWrittenByRun(copyPath)) return;
+  if (auto text = sidecarText(definition, coordinator, false)) writeSidecarBeside(copyPath, *text, coordinator);
 }
 
 // The definition whose values a master's sidecar carries: its master version when there is one.
@@ -385,7 +396,7 @@ void FoldersMasterXMPCreationTask::prepare(ConversionCoordinator& coordinator) {
 std::unique_ptr<TaskResult> FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&,
                                                               ConversionCoordinator& coordinator) {
   if (preparedText_) {
-    writeSidecarBeside(copyPathOf(fromPath_, toFolder_, copyName_, coordinator), *preparedText_);
+    writeSidecarBeside(copyPathOf(fromPath_, toFolder_, copyName_, coordinator), *preparedText_, coordinator);
     preparedText_.reset();
     return std::make_unique<BasicTaskResult>(true);
   }
@@ -559,7 +570,8 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
 
   static void runFiles(MasterFiles& files, CoordinatorTaskContext& context, ConversionCoordinator& coordinator) {
     runOne(*files.copy, files.copyOutcome, context, coordinator);
-    if (files.sidecar) runOne(*files.sidecar, files.sidecarOutcome, context, coordinator);
+    // A master that did not arrive gets no sidecar.
+    if (files.sidecar && !files.copyOutcome.error) runOne(*files.sidecar, files.sidecarOutcome, context, coordinator);
   }
 
   // Results and failures reach the result in the masters' order, as the file phase reports them.
@@ -797,6 +809,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
     fail(CatalogCreatorError::cancelled());
   };
 
+  // Every file of the run stays inside the output folder, whatever names the source gives.
+  if (const auto root = outputCatalogURL()) coordinator.setDestinationRoot(standardizedFilePath(*root));
   const std::string mastersRoot = standardizedFilePath(options_.masterFolderPath());
   std::set<std::string> folderSet{mastersRoot};
   std::optional<std::string> previewsRoot;

@@ -1,9 +1,9 @@
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
-#include "kit/reader/register_organizables.h"
-
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "core/db/database_queue.h"
 #include "kit/conversion/engine_support.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/reader/register_organizables.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/progress/progress.h"
 #include "platform/watch/file_watcher.h"
@@ -27,6 +28,52 @@ using engine_detail::logger;
 using platform::LogLevel;
 
 namespace {
+
+// SQLite's own lock bytes (os_unix.c): a writer holds a write lock on the pending or reserved byte,
+// or on the whole shared range; readers hold read locks there. In WAL mode every connection holds a
+// read lock on the "dead man switch" byte of the shared-memory file.
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kLockRangeLength = 2 + 510;
+constexpr off_t kShmDeadManSwitch = 128;
+
+// Whether another process holds a lock of `type`'s conflict class on the range: the probe asks
+// whether a lock of `type` could be taken, and takes none. Nothing is created; a file that cannot
+// be opened holds no lock. (POSIX locks of this process are not seen, nor disturbed: the probe
+// opens its own descriptor only for a look-up, and the reader holds no lock on the file yet.)
+bool anotherProcessLocks(const std::string& path, short type, off_t start, off_t length) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  struct flock probe {};
+  probe.l_type = type;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = start;
+  probe.l_len = length;
+  const bool locked = ::fcntl(descriptor, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  ::close(descriptor);
+  return locked;
+}
+
+// A writer holds the database: a shared lock could not be taken now.
+bool isWriteLocked(const std::string& database) {
+  return anotherProcessLocks(database, F_RDLCK, kPendingByte, kLockRangeLength);
+}
+
+// A process has the database open in WAL mode (its shared-memory file is in use).
+bool isOpenInWalMode(const std::string& database) {
+  return anotherProcessLocks(database + "-shm", F_WRLCK, kShmDeadManSwitch, 1);
+}
+
+bool exists(const std::string& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+bool isBusy(const std::exception& error) {
+  const auto* database = dynamic_cast<const core::db::DatabaseError*>(&error);
+  if (!database) return false;
+  const int primary = static_cast<int>(database->code()) & 0xFF;
+  return primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */;
+}
 
 std::string newUUID() {
   static thread_local std::mt19937_64 engine{std::random_device{}()};
@@ -158,18 +205,20 @@ std::optional<std::uint64_t> SQLiteDatabaseCatalogHelper::availableCapacity(cons
 std::string SQLiteDatabaseCatalogHelper::temporaryRoot() const { return fs::temp_directory_path().string(); }
 
 bool SQLiteDatabaseCatalogHelper::canOpenImmutable() const {
-  std::error_code ec;
   const auto main = mainDatabaseUrl();
   if (!main) return false;
-  if (fs::exists(*main + "-wal", ec) || fs::exists(*main + "-journal", ec)) return false;
-  if (const auto wal = walDatabaseUrl(); wal && fs::exists(*wal, ec)) return false;
-  return !isCurrentlyOpenInApp();
+  if (exists(*main + "-wal") || exists(*main + "-journal") || exists(*main + "-shm")) return false;
+  if (const auto wal = walDatabaseUrl(); wal && exists(*wal)) return false;
+  if (isCurrentlyOpenInApp()) return false;
+  return !isWriteLocked(*main);
 }
 
 void SQLiteDatabaseCatalogHelper::reload(CatalogLoadingHint hint) {
   const auto main = mainDatabaseUrl();
   if (!main) throw CatalogError(CatalogError::Case::cannotBuildLocation);
-  const bool copy = shouldCopyDatabase(hint);
+  // In place only with immutable=1, which reads the file and creates nothing beside it; whenever a log,
+  // a lock file or a writer could hold what the file alone does not, a private copy is read instead.
+  const bool copy = shouldCopyDatabase(hint) || !canOpenImmutable();
   core::db::Configuration configuration;
   if (logger().wouldLog(LogLevel::verbose)) {
     configuration.trace = [](const std::string& sql) { std::printf("%s\n", sql.c_str()); };
@@ -212,34 +261,7 @@ void SQLiteDatabaseCatalogHelper::reload(CatalogLoadingHint hint) {
     workingFolder_ = pattern;
     const std::string destination = (fs::path(pattern) / (newUUID() + ".db")).string();
     databaseUrl_ = destination;
-    // The online backup gives a consistent copy that already holds what the log had.
-    {
-      core::db::Configuration source;
-      source.openMode = core::db::OpenMode::readOnly;
-      std::optional<core::db::Database> original;
-      try {
-        original.emplace(*main, source);
-      } catch (const core::db::DatabaseError&) {
-        source.immutable = true;
-        original.emplace(*main, source);
-      }
-      try {
-        original->backup(destination);
-        original->close();
-      } catch (const std::exception& backupError) {
-        // A read-only folder holds no shared-memory file for a catalog with a log: copy the files
-        // and let SQLite replay the log in the private folder.
-        original.reset();
-        std::error_code copyError;
-        fs::remove(destination, copyError);
-        fs::copy_file(*main, destination, copyError);
-        const auto wal = walDatabaseUrl();
-        if (!copyError && wal && fs::exists(*wal, copyError)) fs::copy_file(*wal, destination + "-wal", copyError);
-        if (copyError) {
-          throw CatalogError::cannotLoad(*main + ": " + localizedDescriptionOf(backupError) + "; " + copyError.message());
-        }
-      }
-    }
+    copyDatabase(*main, destination);
     pathsOfTemporaryFiles_.insert(destination);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     logger().log(LogLevel::info,
@@ -260,7 +282,7 @@ void SQLiteDatabaseCatalogHelper::reload(CatalogLoadingHint hint) {
     isOpeningACopy_ = false;
     // The source is only ever read; without a log and without another writer nothing can change it.
     configuration.openMode = core::db::OpenMode::readOnly;
-    configuration.immutable = canOpenImmutable();
+    configuration.immutable = true;
   }
 
   try {
@@ -275,6 +297,37 @@ void SQLiteDatabaseCatalogHelper::reload(CatalogLoadingHint hint) {
     } catch (const std::exception& queueError) {
       throw CatalogError::cannotLoad(*databaseUrl_ + ": " + localizedDescriptionOf(queueError));
     }
+  }
+}
+
+void SQLiteDatabaseCatalogHelper::copyDatabase(const std::string& main, const std::string& destination) {
+  const auto wal = walDatabaseUrl().value_or(main + "-wal");
+  const std::string journal = main + "-journal";
+  if (!isWriteLocked(main) && !isOpenInWalMode(main)) {
+    // Nobody has the catalog open: its files are copied as they are, and SQLite replays the log or
+    // rolls back the left journal in the private folder, never beside the user's catalog.
+    std::error_code error;
+    fs::copy_file(main, destination, error);
+    if (!error && exists(wal)) fs::copy_file(wal, destination + "-wal", error);
+    if (!error && exists(journal)) fs::copy_file(journal, destination + "-journal", error);
+    if (error) throw CatalogError::cannotLoad(main + ": " + error.message());
+    return;
+  }
+  // A program has it open: the online backup reads a consistent state and waits for the writer. The
+  // live folder already holds the log files such a connection uses, so it adds none.
+  core::db::Configuration source;
+  source.openMode = core::db::OpenMode::readOnly;
+  try {
+    core::db::Database original(main, source);
+    original.backup(destination);
+    original.close();
+  } catch (const std::exception& error) {
+    std::error_code ignored;
+    fs::remove(destination, ignored);
+    if (isBusy(error) || isWriteLocked(main)) {
+      throw CatalogError::cannotLoad(main + ": the catalog is in use by another program");
+    }
+    throw CatalogError::cannotLoad(main + ": " + localizedDescriptionOf(error));
   }
 }
 

@@ -156,11 +156,15 @@ class SQLiteDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
   virtual std::optional<std::uint64_t> availableCapacity(const std::string& folder) const;
   /// The folder under which working copies are made.
   virtual std::string temporaryRoot() const;
-  /// Whether an in-place open may use immutable=1: no log file and no application writing the catalog.
+  /// Whether an in-place open may use immutable=1: no log or lock file beside the catalog and no
+  /// process holding a write lock on it (a shared lock could be taken).
   virtual bool canOpenImmutable() const;
 
  private:
   void reload(CatalogLoadingHint hint);
+  /// The catalog's private copy at `destination`: its files as they are when no process has it open,
+  /// else the online backup; throws CatalogError ("the catalog is in use by another program").
+  void copyDatabase(const std::string& main, const std::string& destination);
   void removeWorkingCopy();
   std::map<std::string, ProgressBlock>& blocksFor(ProgressScope scope);
   std::shared_ptr<platform::Progress> progressFor(ProgressScope scope) const;

@@ -130,7 +130,8 @@ TEST(FolderWriter, ConvertsATreeIntoALayoutWithSidecarsAndReadsItBack) {
 }
 
 // Whatever characters a name has, the copy of a master and its sidecar share one base name: the
-// name the copy is given, made safe, and renamed when it is taken.
+// name the copy is given, made safe, and renamed when it is taken. A path holding control
+// characters is refused as a master (it may be a cut or forged path), with neither copy nor sidecar.
 TEST(FolderWriter, AMasterAndItsSidecarKeepOneBaseName) {
   struct Case {
     std::string source;   // the master's file name in the source tree
@@ -139,8 +140,8 @@ TEST(FolderWriter, AMasterAndItsSidecarKeepOneBaseName) {
   };
   const std::vector<Case> cases = {
       {"back\\slash.jpg", "back_slash.jpg", "back_slash.xmp"},
-      {"bell\x07.jpg", "bell_.jpg", "bell_.xmp"},
-      {"tab\there.jpg", "tab_here.jpg", "tab_here.xmp"},
+      {"bell\x07.jpg", "", ""},
+      {"tab\there.jpg", "", ""},
       {"\xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC.JPG",
        "\xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC.JPG",
        "\xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC.xmp"},
@@ -159,10 +160,13 @@ TEST(FolderWriter, AMasterAndItsSidecarKeepOneBaseName) {
   options.exportSidecarXMP_ = true;
   const auto outcome = convertIntoFolders(sampleReader(source), options);
   ASSERT_TRUE(outcome.result);
-  EXPECT_EQ(outcome.result->masterCount().actual, static_cast<int>(cases.size()));
+  const auto refused = std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.copy.empty(); });
+  EXPECT_EQ(outcome.result->masterCount().actual, static_cast<int>(cases.size() - refused));
 
   std::set<std::string> expected;
-  for (const auto& c : cases) expected.insert({c.copy, c.sidecar});
+  for (const auto& c : cases) {
+    if (!c.copy.empty()) expected.insert({c.copy, c.sidecar});
+  }
   std::set<std::string> written;
   for (const auto& entry : fs::directory_iterator(folder.path() / "dest" / "Out" / "Masters"))
     written.insert(entry.path().filename().string());

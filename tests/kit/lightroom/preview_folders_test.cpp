@@ -8,6 +8,8 @@
 #include "core/imaging/jpeg_stream_scanner.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/previews/lightroom_previews.h"
+#include "kit/support/file_utilities.h"
+#include "support/kit/database_in_another_process.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_previews_fixture.h"
 #include "support/temporary_folder.h"
@@ -97,6 +99,33 @@ TEST_F(PreviewFoldersTest, LevelsFollowTheLevelTable) {
   EXPECT_EQ(full->data(), streams[4]);
   EXPECT_EQ(full->size(), (core::CGSize{6000, 4000}));
   EXPECT_TRUE(folders.hasPreview(*version(path)));
+}
+
+// A crash of Lightroom left the index's log without its shared memory: reading the previews adds
+// no file and changes no byte in the folder.
+TEST_F(PreviewFoldersTest, ALogLeftBesideTheIndexGetsNoNewFileBesideIt) {
+  LightroomPreviewsFixture previews(catalogPath);
+  previews.addPyramidWithLevels(1, "8D3A61F2", "d1", {120, 240, 640, 1280, 2560});
+  const auto path = previews.writePyramidFile("8D3A61F2", "d1", pyramidStreams(5));
+  previews.db().fetchAll("PRAGMA journal_mode = WAL");
+  previews.close();
+  const std::string index = (fs::path(previews.folder()) / "previews.db").string();
+  tests::DatabaseInAnotherProcess(
+      index, "PRAGMA wal_autocheckpoint = 0; CREATE TABLE Scratch (x); INSERT INTO Scratch VALUES (1);",
+      tests::DatabaseInAnotherProcess::End::vanish);
+  ASSERT_TRUE(fs::exists(index + "-wal"));
+  fs::remove(index + "-shm");
+  const auto listing = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+      files[entry.path().string()] = entry.is_regular_file() ? contentDigest(entry.path()) : "(folder)";
+    return files;
+  };
+  const auto before = listing();
+  const LightroomPreviewFolders folders(catalogPath);
+  EXPECT_EQ(byQuality(folders.allPreviews(*version(path))).size(), 4u);
+  EXPECT_TRUE(folders.fullSizePreview(*version(path)));
+  EXPECT_EQ(listing(), before);
 }
 
 TEST_F(PreviewFoldersTest, SmallLevelsGiveOnlyAMiniPreview) {

@@ -119,7 +119,9 @@ TEST_P(LightroomCreatorPrepareTest, BuildsTheDestinationWithRenewedIdentifiersAn
   creator->prepare();
   ASSERT_TRUE(creator->isPrepared());
 
-  EXPECT_EQ(creator->databaseURL(), (folder.path() / "Trip" / "Trip.lrcat").string());
+  // Built under a working name; it becomes "Trip.lrcat" only when the export completes.
+  EXPECT_EQ(creator->databaseURL(), (folder.path() / "Trip" / "Trip.lrcat.partial").string());
+  EXPECT_FALSE(fs::exists(folder.path() / "Trip" / "Trip.lrcat"));
   EXPECT_EQ(creator->previewsBundleURL(), (folder.path() / "Trip" / GetParam().previewsBundle).string());
   EXPECT_TRUE(fs::is_regular_file(*creator->databaseURL()));
   EXPECT_TRUE(fs::is_directory(*creator->previewsBundleURL()));

@@ -111,6 +111,8 @@ class LightroomExportEdgeTest : public ::testing::Test {
     return o;
   }
   std::string catalogPath() const { return (folder.path() / "out" / "Edge" / "Edge.lrcat").string(); }
+  // An unfinished run leaves its catalog under the working name only.
+  std::string partialCatalogPath() const { return catalogPath() + ".partial"; }
 
   TemporaryFolder folder;
 };
@@ -145,7 +147,8 @@ TEST_F(LightroomExportEdgeTest, CancelledBeforeTheStepsCompletesOnceWithoutTasks
   EXPECT_TRUE(run.result->isCancelled());
   EXPECT_EQ(run.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 1u)
       << "the incomplete destination is reported";
-  core::db::Database db(catalogPath());
+  EXPECT_FALSE(fs::exists(catalogPath())) << "nothing looks like a finished catalog";
+  core::db::Database db(partialCatalogPath());
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryFile").value(), 0);
 }
 
@@ -168,7 +171,8 @@ TEST_F(LightroomExportEdgeTest, CancelledWhileTheTasksRunEndsWithTheEndStateThen
   EXPECT_EQ(run.states.back().mainProgress, 1.0);
   // The incomplete catalog left behind has its indexes, triggers and journal back all the same.
   std::vector<std::string> schemaProblems;
-  for (const auto& problem : testing::lightroomCatalogProblems(catalogPath()))
+  EXPECT_FALSE(fs::exists(catalogPath())) << "nothing looks like a finished catalog";
+  for (const auto& problem : testing::lightroomCatalogProblems(partialCatalogPath()))
     if (problem.starts_with("index ") || problem.starts_with("trigger ") || problem.starts_with("journal "))
       schemaProblems.push_back(problem);
   EXPECT_EQ(schemaProblems, std::vector<std::string>{});

@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
 #include "core/db/database_queue.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/creator/lightroom_catalog_template.h"
@@ -191,6 +193,25 @@ void LightroomCatalogCreator::close() {
   if (failure) std::rethrow_exception(failure);
 }
 
+void LightroomCatalogCreator::publishCatalog() {
+  if (!_databaseURL || !_finalDatabaseURL || *_databaseURL == *_finalDatabaseURL) return;
+  // The exclusive rename is the check that nothing of that name came meanwhile.
+  const char* from = _databaseURL->c_str();
+  const char* to = _finalDatabaseURL->c_str();
+  int renamed = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  if (renamed != 0 && errno == EINVAL) {
+    // A file system without the exclusive rename: a hard link fails just as well on an existing name.
+    renamed = ::link(from, to);
+    if (renamed == 0) ::unlink(from);
+  }
+  if (renamed != 0) {
+    const int error = errno;
+    throw CatalogCreatorError::cannotCreateDestination("Cannot give the catalog its name " + *_finalDatabaseURL + ": " +
+                                                       std::generic_category().message(error));
+  }
+  _databaseURL = _finalDatabaseURL;
+}
+
 void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>& made) {
   static constexpr const char* kOperation = "_prepareTemplatesAndPaths()";
   const auto& o = _options;
@@ -234,7 +255,9 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
   if (o.previewsTemplateUrl && !pathExists(*o.previewsTemplateUrl)) throw notFound("Lightroom DB Previews");
 
   // 4: the catalog folder; an existing folder is used as it is.
-  const fs::path pathURL = fs::path(o._outputFolderPath) / o._outputName;
+  // The name often comes from the source catalog's own: one component, whatever it holds.
+  const std::string outputName = core::sanitizedPathComponent(o._outputName);
+  const fs::path pathURL = fs::path(o._outputFolderPath) / outputName;
   {
     std::error_code error;
     if (!fs::is_directory(pathURL, error)) {
@@ -258,12 +281,15 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
 
   // 5: output names.
   const bool newestBundle = o._targetLibraryVersion == LRLibraryVersion::v12;
-  const fs::path databaseURL = pathURL / (o._outputName + "." + kCatalogExtension);
-  const fs::path previewsURL = newestBundle ? pathURL / (o._outputName + "." + kPreviewsBundleExtension)
-                                            : pathURL / (o._outputName + " Previews." + kPreviewsExtension);
+  const fs::path finalDatabaseURL = pathURL / (outputName + "." + kCatalogExtension);
+  const fs::path databaseURL = pathURL / (outputName + "." + kCatalogExtension + ".partial");
+  const fs::path previewsURL = newestBundle ? pathURL / (outputName + "." + kPreviewsBundleExtension)
+                                            : pathURL / (outputName + " Previews." + kPreviewsExtension);
 
   // 6: the catalog and the previews bundle; an existing target is an error, never overwritten.
   try {
+    if (pathExists(finalDatabaseURL))
+      throw std::system_error(std::make_error_code(std::errc::file_exists), finalDatabaseURL.string());
     if (templateFiles) {
       LightroomCatalogTemplate::build(*templateFiles, databaseURL);
     } else {
@@ -338,6 +364,7 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
   // 10.
   _pathURL = pathURL.string();
   _databaseURL = databaseURL.string();
+  _finalDatabaseURL = finalDatabaseURL.string();
   _previewsBundleURL = previewsURL.string();
 }
 
@@ -388,6 +415,7 @@ void LightroomCatalogCreator::prepare() {
     }
     _pathURL.reset();
     _databaseURL.reset();
+    _finalDatabaseURL.reset();
     _previewsBundleURL.reset();
     _masterFolderURL.reset();
     _previewFolderURL.reset();

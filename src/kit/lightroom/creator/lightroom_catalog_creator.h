@@ -120,7 +120,10 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   }
 
   const std::optional<std::string>& pathURL() const { return _pathURL; }
+  /// The catalog being written: "<name>.lrcat.partial" until `publishCatalog` gives it its name.
   const std::optional<std::string>& databaseURL() const { return _databaseURL; }
+  /// Gives the finished catalog its own name; never replaces a file of that name.
+  void publishCatalog();
   const std::optional<std::string>& previewsBundleURL() const { return _previewsBundleURL; }
   const std::optional<std::string>& masterFolderURL() const { return _masterFolderURL; }
   const std::optional<std::string>& previewFolderURL() const { return _previewFolderURL; }
@@ -182,6 +185,9 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
 
   std::optional<std::string> _pathURL;
   std::optional<std::string> _databaseURL;
+  // Where the catalog goes once the run is complete; until then it is built under a working name
+  // beside it, so an interrupted run never leaves something that looks like a finished catalog.
+  std::optional<std::string> _finalDatabaseURL;
   std::optional<std::string> _previewsBundleURL;
   std::optional<std::string> _masterFolderURL;
   std::optional<std::string> _previewFolderURL;

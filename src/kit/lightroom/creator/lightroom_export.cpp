@@ -363,6 +363,11 @@ struct ExportRun {
   void createFoldersAndStructure() {
     StepInterval interval("Create Folders and Structure");
     copyMasters = options.copyReferencedMasterFiles();
+    // Copies, previews and sidecars stay inside the destination, whatever names the source gives.
+    if (!options.outputFolderPath().empty()) coordinator.setDestinationRoot(options.outputFolderPath());
+    for (const auto& own : {options._masterFolder, options._videoFolder, options._previewFolder}) {
+      if (own) coordinator.addDestinationRoot(*own);
+    }
   }
 
   // ---- step 5 ----
@@ -494,6 +499,20 @@ struct ExportRun {
         }
         copied = false;
       }
+      // Only what can arrive is written as a copy: a folder, a device, an unreadable file or a
+      // recorded path with control characters is reported and gets no row that would name a
+      // missing copy.
+      if (copied) {
+        try {
+          requireCopyableFile(*masterPath);
+        } catch (const FilePathError& error) {
+          if (error.which() != FilePathError::Case::doesNotExist) {
+            issue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()), masterObject);
+            continue;
+          }
+        }
+      }
 
       std::shared_ptr<ExportLocation> location;
       std::optional<GenericEntity> folder;
@@ -546,8 +565,8 @@ struct ExportRun {
           const std::string copyPath = *folderPath + "/" + name;
           core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath));
           if (options.exportSidecarXMP()) {
-            core(lightroom_export_tasks::masterXmpFileCreation(master->uuid(),
-                                                               fs::path(copyPath).replace_extension("xmp").string()));
+            core(lightroom_export_tasks::masterXmpFileCreation(
+                master->uuid(), fs::path(copyPath).replace_extension("xmp").string(), copyPath));
           }
         }
       }
@@ -1177,6 +1196,12 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     if (observable.onError) observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
     return;
   }
+  try {
+    publishCatalog();
+  } catch (const CatalogCreatorError& e) {
+    endState();
+    return fail(e, result);
+  }
   const std::string name = coordinator.sourceCatalogName();
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
   result.addMismatchCountIssues(name);
@@ -1214,6 +1239,8 @@ LightroomConversionOutcome convertIntoLightroom(const std::shared_ptr<CatalogHel
   LightroomConversionOutcome outcome;
   auto creator = LightroomCatalogCreator::make(&options);
   auto run = runConversion(reader, creator, onState, cancel, [&] { outcome.catalogPath = creator->databaseURL(); });
+  // A finished catalog has its own name by now; an unfinished one keeps its working name.
+  if (creator->databaseURL()) outcome.catalogPath = creator->databaseURL();
   outcome.result = std::move(run.result);
   outcome.error = run.error;
   return outcome;

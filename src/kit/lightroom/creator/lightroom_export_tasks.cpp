@@ -53,8 +53,9 @@ TaskPtr smartCollectionCreation(const std::string& keywordName, const std::strin
                                 const std::string& uuid, PhotoColorTag colorTag, bool isExtra) {
   return std::make_shared<LRSmartCollectionCreationTask>(keywordName, collectionName, uuid, colorTag, isExtra);
 }
-TaskPtr masterXmpFileCreation(const std::string& masterUuid, const std::string& path) {
-  return std::make_shared<LRMasterXmpFileCreationTask>(masterUuid, path);
+TaskPtr masterXmpFileCreation(const std::string& masterUuid, const std::string& path,
+                              const std::optional<std::string>& copyPath) {
+  return std::make_shared<LRMasterXmpFileCreationTask>(masterUuid, path, copyPath);
 }
 TaskPtr versionXMPCompute(const std::string& versionUuid) {
   return std::make_shared<LRVersionXMPComputeTask>(versionUuid);

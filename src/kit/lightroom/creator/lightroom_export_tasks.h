@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kit/conversion/coordinator_task.h"
@@ -24,7 +25,9 @@ TaskPtr importSessionCreation(std::int64_t localId, Date importDate, const std::
 TaskPtr importSessionReference(std::int64_t localId, const std::string& masterUuid, const std::string& sessionUuid);
 TaskPtr smartCollectionCreation(const std::string& keywordName, const std::string& collectionName,
                                 const std::string& uuid, PhotoColorTag colorTag, bool isExtra);
-TaskPtr masterXmpFileCreation(const std::string& masterUuid, const std::string& path);
+/// With `copyPath`, the sidecar is written only once that copy arrived.
+TaskPtr masterXmpFileCreation(const std::string& masterUuid, const std::string& path,
+                              const std::optional<std::string>& copyPath = std::nullopt);
 TaskPtr versionXMPCompute(const std::string& versionUuid);
 TaskPtr virtualCopyCreation(std::int64_t masterIdLocal, const std::string& masterUuid, const std::string& uuid,
                             bool isMasterVersion, const GenericEntity& masterFileEntity);

@@ -13,14 +13,27 @@
 
 namespace tremoline::kit {
 
-LRMasterXmpFileCreationTask::LRMasterXmpFileCreationTask(std::string master, std::optional<std::string> sidecarPath)
-    : masterUuid(std::move(master)), path(std::move(sidecarPath)) {}
+LRMasterXmpFileCreationTask::LRMasterXmpFileCreationTask(std::string master, std::optional<std::string> sidecarPath,
+                                                         std::optional<std::string> copy)
+    : masterUuid(std::move(master)), path(std::move(sidecarPath)), copyPath(std::move(copy)) {}
 
 std::unique_ptr<TaskResult> LRMasterXmpFileCreationTask::run(CoordinatorTaskContext& /*context*/,
                                                              ConversionCoordinator& coordinator) {
   const auto found = coordinator.masterPhotoUuids().find(masterUuid);
   if (!path || found == coordinator.masterPhotoUuids().end() || !found->second)
     return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+  if (copyPath) {
+    // A master that did not arrive gets no sidecar; a file the run did not write is kept.
+    if (!coordinator.wasWrittenByRun(*copyPath))
+      return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+    coordinator.requireInsideDestination(*path);
+    std::error_code error;
+    if (std::filesystem::symlink_status(*path, error).type() != std::filesystem::file_type::not_found &&
+        !coordinator.wasWrittenByRun(*path)) {
+      throw std::system_error(std::make_error_code(std::errc::file_exists),
+                              "cannot write the file " + *path + ": a file of that name is there already");
+    }
+  }
 
   const PhotoDefinition* photo = found->second.get();
   VersionDefinitionPtr masterVersion;
@@ -39,6 +52,7 @@ std::unique_ptr<TaskResult> LRMasterXmpFileCreationTask::run(CoordinatorTaskCont
   const auto container = MetaUtilities::makeMetaContainer(*photo, false, std::nullopt, std::nullopt);
   if (!container) return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
   lightroomWriteFileReplacing(*path, container->buildXMPString(false));
+  coordinator.noteWrittenFile(*path);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }
 

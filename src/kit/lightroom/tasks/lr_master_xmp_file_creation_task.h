@@ -12,7 +12,10 @@ namespace tremoline::kit {
 /// master version, else of the master itself. Runs in the file phase.
 class LRMasterXmpFileCreationTask final : public FileBasedCoordinatorTask {
  public:
-  LRMasterXmpFileCreationTask(std::string masterUuid, std::optional<std::string> path);
+  /// With `copyPath` (the writer's copy of the master), nothing is written unless that copy arrived
+  /// in this run, and only a sidecar this run wrote is replaced.
+  LRMasterXmpFileCreationTask(std::string masterUuid, std::optional<std::string> path,
+                              std::optional<std::string> copyPath = std::nullopt);
 
   /// Nothing to write (unknown master, no metadata, no path) is a success without file. The file
   /// replaces one already there; its folder must exist. Throws std::system_error naming the file
@@ -22,6 +25,7 @@ class LRMasterXmpFileCreationTask final : public FileBasedCoordinatorTask {
 
   const std::string masterUuid;
   const std::optional<std::string> path;
+  const std::optional<std::string> copyPath;
 };
 
 /// Writes the text to the path through a new file beside it, renamed into place, so that the path
