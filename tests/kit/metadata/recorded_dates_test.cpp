@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "kit/metadata/meta_container.h"
 #include "kit/metadata/metadata_types.h"
+#include "kit/metadata/xmp_file.h"
+#include "kit/metadata/xmp_metadata.h"
 
 namespace tremoline::kit {
 namespace {
@@ -121,6 +124,27 @@ TEST(RecordedDates, OffsetTexts) {
   ZoneScope scope("Europe/Paris");
   EXPECT_EQ(wallClockText(recordedDateFromText("2019-06-22T14:05:31.250")->date, std::nullopt, false),
             "2019-06-22T14:05:31");
+}
+
+// A sidecar's dates come back as they were written: wall clock, subseconds and offset.
+TEST(RecordedDates, SidecarDatesRoundTripWithTheirOffset) {
+  ZoneScope scope("Asia/Tokyo");
+  const auto xmp = XMPFile::fromData(std::string(
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+      "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" exif:DateTimeOriginal=\"2023-12-02T18:45:31.27-05:00\">"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>"));
+  ASSERT_TRUE(xmp);
+  MetaContainer container;
+  container.exif = exifFromXMP(*xmp);
+  EXPECT_EQ(container.exif->utcOffset, -18000);
+  ASSERT_TRUE(container.exif->originalDate());
+  EXPECT_EQ(wallClockText(*container.exif->originalDate(), container.exif->utcOffset, true),
+            "2023-12-02T18:45:31.27-05:00");
+  const auto written = XMPFile::fromData(container.buildXMPString(false));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->value("exif:DateTimeOriginal"), "2023-12-02T18:45:31.27-05:00");
+  EXPECT_EQ(written->value("photoshop:DateCreated"), "2023-12-02T18:45:31.27-05:00");
 }
 
 }  // namespace
