@@ -129,11 +129,11 @@ TEST(RecordedDates, OffsetTexts) {
 // A sidecar's dates come back as they were written: wall clock, subseconds and offset.
 TEST(RecordedDates, SidecarDatesRoundTripWithTheirOffset) {
   ZoneScope scope("Asia/Tokyo");
-  const auto xmp = XMPFile::fromData(std::string(
-      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
-      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
-      "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" exif:DateTimeOriginal=\"2023-12-02T18:45:31.27-05:00\">"
-      "</rdf:Description></rdf:RDF></x:xmpmeta>"));
+  const auto xmp = XMPFile::fromData(
+      std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+                  "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                  "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" exif:DateTimeOriginal=\"2023-12-02T18:45:31.27-05:00\">"
+                  "</rdf:Description></rdf:RDF></x:xmpmeta>"));
   ASSERT_TRUE(xmp);
   MetaContainer container;
   container.exif = exifFromXMP(*xmp);
