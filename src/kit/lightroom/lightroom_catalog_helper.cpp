@@ -148,6 +148,14 @@ std::optional<Date> localDate(const DatabaseValue& value) {
   return q::asLocalWallClock(*date);
 }
 
+// A capture time and its recorded offset: the original capture time when the row has one.
+std::optional<q::LightroomCaptureTime> recordedCaptureTime(const Row& row, bool preferOriginal) {
+  if (preferOriginal) {
+    if (auto original = q::captureTime(valueOf(row, "originalCaptureTime"))) return original;
+  }
+  return q::captureTime(valueOf(row, "captureTime"));
+}
+
 std::string md5Hex(const std::string& text) {
   return platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view(text));
 }
@@ -481,6 +489,29 @@ void LightroomCatalogHelper::readKeywords(Database& db) {
     return;
   }
   const auto rootId = optionalColumn<std::int64_t>(*root, "id_local");
+  // Export choices and synonyms are extras: a catalog that cannot give them still has its keywords.
+  struct ExportChoices {
+    bool onExport = true, parents = true, synonyms = true;
+  };
+  std::map<std::int64_t, ExportChoices> choices;
+  std::map<std::int64_t, std::vector<std::string>> synonyms;
+  try {
+    db.forEachRow(q::kKeywordExportQuery, {}, [&](const Row& row) {
+      const auto id = optionalColumn<std::int64_t>(row, "id_local");
+      if (!id) return;
+      const auto flag = [&](const char* column) { return optionalColumn<std::int64_t>(row, column).value_or(1) != 0; };
+      choices[*id] = ExportChoices{flag("includeOnExport"), flag("includeParents"), flag("includeSynonyms")};
+    });
+    if (db.hasTable("AgLibraryKeywordSynonym")) {
+      db.forEachRow(q::kKeywordSynonymsQuery, {}, [&](const Row& row) {
+        const auto keyword = optionalColumn<std::int64_t>(row, "keyword");
+        const auto name = optionalColumn<std::string>(row, "name");
+        if (keyword && name && !name->empty()) synonyms[*keyword].push_back(*name);
+      });
+    }
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error, std::string("Cannot read the keywords' export choices: ") + error.what());
+  }
   db.forEachRow(q::kKeywordTreeQuery, {}, [&](const Row& row) {
     const auto name = optionalText(row, "name");
     const auto uuid = optionalColumn<std::string>(row, "id_global");
@@ -492,7 +523,14 @@ void LightroomCatalogHelper::readKeywords(Database& db) {
     const std::optional<CatalogKeywordType> keywordType =
         type && *type == "person" ? std::optional(CatalogKeywordType::person) : std::nullopt;
     if (kwm_->keyword(*id)) return;
-    kwm_->add(CatalogKeyword(*id, *uuid, name, parent, optionalText(row, "lc_name"), !row.isNull("tag"), keywordType));
+    CatalogKeyword keyword(*id, *uuid, name, parent, optionalText(row, "lc_name"), !row.isNull("tag"), keywordType);
+    if (const auto found = choices.find(*id); found != choices.end()) {
+      keyword.includeOnExport = found->second.onExport;
+      keyword.includeParents = found->second.parents;
+      keyword.includeSynonyms = found->second.synonyms;
+    }
+    if (const auto found = synonyms.find(*id); found != synonyms.end()) keyword.synonyms = found->second;
+    kwm_->add(keyword);
   });
 }
 
@@ -1038,8 +1076,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         try {
           if (input.additionalPending) {
             const auto idLocal = requireColumn<std::int64_t>(input.row, "id_local", "Adobe_images");
-            pool->read(
-                [&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
+            pool->read([&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
           }
           buildMaster(input, skipMetadata, smartPreviews);
         } catch (const std::exception& error) {
@@ -1142,8 +1179,10 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
     const auto session = importMap_->find(std::to_string(*import));
     if (session != importMap_->end() && session->second) m->_importUuid = session->second->uuid();
   }
-  const auto original = localDate(valueOf(row, "originalCaptureTime"));
-  m->_captureDate = original ? original : localDate(valueOf(row, "captureTime"));
+  if (const auto recorded = recordedCaptureTime(row, true)) {
+    m->_captureDate = recorded->date;
+    m->_captureDateOffset = recorded->utcOffset;
+  }
 
   const auto& file = *input.file;
   const auto& folder = *input.folder;
@@ -1199,10 +1238,13 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
         !configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry));
   }
   const auto& iptc = input.iptc;
-  m->_metadata = std::make_shared<LightroomPhotoMetadata>(
+  auto metadata = std::make_shared<LightroomPhotoMetadata>(
       iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(input.harvestedExif),
       std::move(input.harvestedIptc), input.additional ? std::optional(std::move(input.additional->xmp)) : std::nullopt,
       metadataHelper_, m->_captureDate, std::nullopt, rating.value_or(0));
+  metadata->setDateOffsets(m->_captureDateOffset, std::nullopt);
+  if (m->lrOrientation) metadata->setOrientation(exifOrientation(*m->lrOrientation));
+  m->_metadata = std::move(metadata);
   input.additional.reset();
   input.master = std::move(m);
 }
@@ -1535,7 +1577,10 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   v->_versionNumber = -1;
   v->hasAdjustments = true;
   v->hasEnabledAdjustments = true;
-  v->_captureDate = localDate(valueOf(row, "captureTime"));
+  if (const auto recorded = recordedCaptureTime(row, false)) {
+    v->_captureDate = recorded->date;
+    v->_captureDateOffset = recorded->utcOffset;
+  }
   if (master) {
     v->_masterPath = master->_masterPath;
     v->_masterPixelWidth = master->_pixelWidth;
@@ -1602,9 +1647,9 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   // The master's own version has the master's rows: they were read a moment ago with the master.
   const auto* masterMetadata =
       input.ownVersion ? dynamic_cast<const LightroomPhotoMetadata*>(master->_metadata.get()) : nullptr;
+  std::shared_ptr<LightroomPhotoMetadata> metadata;
   if (masterMetadata) {
-    v->_metadata =
-        std::make_shared<LightroomPhotoMetadata>(*masterMetadata, master->_captureDate, v->_captureDate, rating);
+    metadata = std::make_shared<LightroomPhotoMetadata>(*masterMetadata, master->_captureDate, v->_captureDate, rating);
   } else {
     const auto decoded = [&]<class Record>(const std::optional<Row>& found) -> std::optional<Record> {
       if (!found) return std::nullopt;
@@ -1614,11 +1659,15 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
     auto harvestedIptc = decoded.operator()<AgHarvestedIptcMetadata>(input.harvestedIptc);
     auto harvestedExif = decoded.operator()<AgHarvestedExifMetadata>(input.harvestedExif);
     auto additional = decoded.operator()<Adobe_AdditionalMetadata>(input.additional);
-    v->_metadata = std::make_shared<LightroomPhotoMetadata>(
+    metadata = std::make_shared<LightroomPhotoMetadata>(
         iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
         std::move(harvestedIptc), additional ? std::optional(std::move(additional->xmp)) : std::nullopt,
         metadataHelper_, master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
   }
+  metadata->setDateOffsets(master ? master->_captureDateOffset : std::nullopt, v->_captureDateOffset);
+  // The version's row holds its orientation, the user's turns included.
+  if (v->lrOrientation) metadata->setOrientation(exifOrientation(*v->lrOrientation));
+  v->_metadata = std::move(metadata);
   input.iptc.reset();
   input.harvestedIptc.reset();
   input.harvestedExif.reset();
@@ -1718,6 +1767,15 @@ std::shared_ptr<LightroomAlbumDefinition> LightroomCatalogHelper::buildAlbum(Dat
   db.forEachRow(q::kCollectionsContentQuery, {id}, [&](const Row& content) {
     if (const auto uuid = optionalColumn<std::string>(content, "id_global")) album->addVersionUuid(*uuid);
   });
+  try {
+    db.forEachRow(q::kCollectionOrderQuery, {id}, [&](const Row& member) {
+      if (const auto uuid = optionalColumn<std::string>(member, "id_global")) {
+        album->_orderedVersionsUuids.push_back(*uuid);
+      }
+    });
+  } catch (const std::exception&) {
+    album->_orderedVersionsUuids.clear();  // a catalog without positions keeps the set order
+  }
   return album;
 }
 
@@ -1969,8 +2027,10 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
           const auto image = requireColumn<std::int64_t>(row, "image", "AgVideoInfo");
           const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
           v->_name = optionalText(row, "copyName");
-          const auto original = localDate(valueOf(row, "originalCaptureTime"));
-          v->_captureDate = original ? original : localDate(valueOf(row, "captureTime"));
+          if (const auto recorded = recordedCaptureTime(row, true)) {
+            v->_captureDate = recorded->date;
+            v->_captureDateOffset = recorded->utcOffset;
+          }
           if (const auto import = optionalColumn<std::int64_t>(row, "import")) {
             if (const auto session = importSession(std::to_string(*import))) v->_importUuid = session->uuid();
           }
@@ -2010,10 +2070,12 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
           auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, image);
           auto harvestedExif = AgHarvestedExifMetadata::fetch(db, image);
           const auto additional = Adobe_AdditionalMetadata::fetch(db, image);
-          v->_metadata = std::make_shared<LightroomPhotoMetadata>(
+          auto metadata = std::make_shared<LightroomPhotoMetadata>(
               iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
               std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
               v->_captureDate, std::nullopt, rating);
+          metadata->setDateOffsets(v->_captureDateOffset, std::nullopt);
+          v->_metadata = std::move(metadata);
           v->caption = v->_metadata->caption();
           v->copyright = v->_metadata->copyright();
           result[v->_uuid] = v;
@@ -2232,6 +2294,34 @@ std::optional<LightroomFaceDefinition> LightroomCatalogHelper::face(const std::s
   const auto it = photoFaces_->find(withUuid);
   if (it == photoFaces_->end()) return std::nullopt;
   return it->second;
+}
+
+std::vector<DetectedFacePtr> LightroomCatalogHelper::unnamedDetectedFaces() {
+  std::vector<DetectedFacePtr> result;
+  if (!hasFaceTables_) return result;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kUnnamedFacesQuery, {}, [&](const Row& row) {
+        const auto tlx = numberColumn(row, "tl_x"), tly = numberColumn(row, "tl_y"), trx = numberColumn(row, "tr_x"),
+                   try_ = numberColumn(row, "tr_y"), blx = numberColumn(row, "bl_x"), bly = numberColumn(row, "bl_y"),
+                   brx = numberColumn(row, "br_x"), bry = numberColumn(row, "br_y");
+        const auto version = optionalColumn<std::string>(row, "versionUuid");
+        if (!tlx || !tly || !trx || !try_ || !blx || !bly || !brx || !bry || !version) return;
+        const std::string faceId =
+            "unnamed-" + std::to_string(optionalColumn<std::int64_t>(row, "id_local").value_or(0));
+        if (auto face = makeDetectedFace(*version, faceId, *tlx, *trx, *bly, *try_, *bry,
+                                         optionalColumn<std::string>(row, "imageOrientation"))) {
+          result.push_back(std::make_shared<LightroomDetectedFace>(std::move(*face)));
+        }
+      });
+    });
+  } catch (const std::exception& error) {
+    const std::string message =
+        "Unable to retrieve the faces of the Lightroom catalog '" + catalogFileName() + "' : " + error.what();
+    TREMOLINE_KIT_LOG(LogLevel::severe, message);
+    throw CatalogError(CatalogError::Case::cannotAccessDetectedFaces, message);
+  }
+  return result;
 }
 
 std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const LightroomFaceDefinition& forFace) {

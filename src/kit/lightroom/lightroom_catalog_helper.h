@@ -200,6 +200,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// The confirmed regions of one person, read again at each call; throws CatalogError
   /// cannotAccessDetectedFaces.
   std::vector<DetectedFacePtr> detectedFaces(const LightroomFaceDefinition& forFace);
+  /// The regions no person is named for, read again at each call; throws CatalogError
+  /// cannotAccessDetectedFaces.
+  std::vector<DetectedFacePtr> unnamedDetectedFaces();
   /// Every confirmed region of the catalog, from the load, by version.
   std::vector<DetectedFacePtr> detectedFaces() override;
   /// The region "<version uuid>|<person uuid>", or null.

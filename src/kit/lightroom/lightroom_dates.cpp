@@ -40,7 +40,27 @@ Date fromMilliseconds(std::int64_t ms) { return Date(std::chrono::milliseconds(m
 
 }  // namespace
 
-std::optional<Date> sqliteDate(std::string_view text) {
+namespace {
+std::optional<Date> sqliteDate(std::string_view text, std::optional<int>* zoneOffset);
+}  // namespace
+
+std::optional<Date> sqliteDate(std::string_view text) { return sqliteDate(text, nullptr); }
+
+std::optional<LightroomCaptureTime> captureTime(const core::db::DatabaseValue& value) {
+  if (const auto* text = value.text()) {
+    std::optional<int> offset;
+    const auto date = sqliteDate(std::string_view(*text), &offset);
+    if (!date) return std::nullopt;
+    if (!offset) return LightroomCaptureTime{asLocalWallClock(*date), std::nullopt};
+    return LightroomCaptureTime{asLocalWallClock(*date + std::chrono::seconds(*offset)), offset};
+  }
+  const auto date = sqliteDate(value);
+  if (!date) return std::nullopt;
+  return LightroomCaptureTime{asLocalWallClock(*date), std::nullopt};
+}
+
+namespace {
+std::optional<Date> sqliteDate(std::string_view text, std::optional<int>* zoneOffset) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (!digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !digits(text, 5, 2, month) || text[7] != '-' ||
       !digits(text, 8, 2, day)) {
@@ -75,10 +95,12 @@ std::optional<Date> sqliteDate(std::string_view text) {
   if (at < text.size()) {
     if (text[at] == 'Z' && at + 1 == text.size()) {
       at += 1;
+      if (zoneOffset) *zoneOffset = 0;
     } else if ((text[at] == '+' || text[at] == '-') && at + 6 == text.size() && text[at + 3] == ':') {
       int oh = 0, om = 0;
       if (!digits(text, at + 1, 2, oh) || !digits(text, at + 4, 2, om)) return std::nullopt;
       offsetSeconds = (oh * 3600 + om * 60) * (text[at] == '-' ? -1 : 1);
+      if (zoneOffset) *zoneOffset = offsetSeconds;
       at = text.size();
     } else {
       return std::nullopt;
@@ -88,6 +110,7 @@ std::optional<Date> sqliteDate(std::string_view text) {
   const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
   return fromMilliseconds(seconds * 1000 + static_cast<std::int64_t>(std::llround(fraction * 1000)));
 }
+}  // namespace
 
 std::optional<Date> sqliteDate(const core::db::DatabaseValue& value) {
   if (const auto* text = value.text()) return sqliteDate(std::string_view(*text));

@@ -19,6 +19,16 @@ std::optional<Date> sqliteDate(const core::db::DatabaseValue& value);
 std::optional<Date> sqliteDate(std::string_view text);
 /// The instant whose local wall-clock time (current zone) equals the UTC wall-clock time of `date`.
 Date asLocalWallClock(Date date);
+
+/// A capture time as the catalog recorded it: its wall clock as local time, and the offset from UTC
+/// (seconds east) when the text carried one ("Z" is 0).
+struct LightroomCaptureTime {
+  Date date;
+  std::optional<int> utcOffset;
+};
+/// A text with an offset keeps its own wall clock ("18:45:31.27-05:00" is 18:45:31.27 local, not
+/// the UTC instant); any other value reads as `sqliteDate` moved to local wall clock.
+std::optional<LightroomCaptureTime> captureTime(const core::db::DatabaseValue& value);
 /// Seconds since 2001-01-01 00:00:00 UTC, only for a stored real number greater than 0.
 std::optional<Date> referenceDateFromReal(const core::db::DatabaseValue& value);
 Date fromReferenceSeconds(double seconds);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +266,8 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(const LightroomPhotoMetadata& mas
     : LightroomPhotoMetadata(masterRows) {
   captureDate_ = captureDate;
   originalDate_ = originalDate;
+  captureDateOffset_.reset();
+  originalDateOffset_.reset();
   rating_ = rating;
 }
 
@@ -319,8 +322,21 @@ void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const Face
 }
 
 void LightroomPhotoMetadata::complete(EXIF& exif) const {
-  if (!exif._captureDate && captureDate_) exif._captureDate = *captureDate_;
-  if (!exif._originalDate && originalDate_) exif._originalDate = *originalDate_;
+  // The catalog's capture time is what Lightroom shows; a packet's copy of it may lack the
+  // offset or the subseconds, and a date of the same second is taken as that copy.
+  const auto sameSecond = [](const std::optional<MetaDate>& packet, const Date& catalog) {
+    return packet && std::chrono::abs(*packet - catalog) < std::chrono::seconds(1);
+  };
+  if (captureDate_ && (!exif._captureDate || sameSecond(exif._captureDate, *captureDate_))) {
+    exif._captureDate = *captureDate_;
+  }
+  if (originalDate_ && (!exif._originalDate || sameSecond(exif._originalDate, *originalDate_))) {
+    exif._originalDate = *originalDate_;
+  }
+  if (const auto offset = originalDate_ && originalDateOffset_ ? originalDateOffset_ : captureDateOffset_) {
+    exif.utcOffset = offset;
+  }
+  if (orientation_) exif.image.orientation = orientation_;
   auto find = [this](const char* key) { return internedText(key); };
   if (!exif.photo.model) exif.photo.model = find("cameraModel");
   if (!exif.photo.serialNumber) exif.photo.serialNumber = find("cameraSN");
@@ -328,12 +344,27 @@ void LightroomPhotoMetadata::complete(EXIF& exif) const {
   if (!exifData_) return;
   const auto& harvested = *exifData_;
   if (!exif.photo.focalLength) exif.photo.focalLength = harvested.focalLength;
-  if (!exif.exposure.aperture) exif.exposure.aperture = harvested.aperture;
+  // Lightroom harvests the aperture and the shutter as APEX values.
+  if (!exif.exposure.aperture && harvested.aperture && std::isfinite(*harvested.aperture)) {
+    // Rounded to hundredths, as lenses mark their f-numbers: the stored APEX value has six digits.
+    exif.exposure.aperture = std::round(std::pow(2.0, *harvested.aperture / 2) * 100) / 100;
+  }
+  if (!exif.exposure.exposureTime && harvested.shutterSpeed && std::isfinite(*harvested.shutterSpeed) &&
+      std::abs(*harvested.shutterSpeed) < 64) {
+    exif.exposure.setShutterSpeedValue(harvested.shutterSpeed);
+  }
+  if (harvested.flashFired) exif.flash.exifFired = *harvested.flashFired;
   if (!exif.exposure.ISO) exif.exposure.ISO = harvested.isoSpeedRating;
   if (!exif.gps.latitude() && !exif.gps.longitude() && harvested.hasGPS.value_or(false) && harvested.gpsLatitude &&
       harvested.gpsLongitude) {
     exif.gps.setLatitude(harvested.gpsLatitude);
     exif.gps.setLongitude(harvested.gpsLongitude);
+  }
+  if (!exif._captureDate && harvested.dateYear && harvested.dateMonth && harvested.dateDay) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(*harvested.dateYear),
+                  static_cast<long long>(*harvested.dateMonth), static_cast<long long>(*harvested.dateDay));
+    if (const auto day = recordedDateFromText(text)) exif._captureDate = day->date;
   }
 }
 
@@ -383,6 +414,18 @@ std::optional<int> LightroomVersionDefinition::rotation() const {
   return degrees(*lrOrientation);
 }
 std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustments() const { return _adjustments; }
+
+std::vector<std::string> LightroomAlbumDefinition::orderedVersionsUuids() const {
+  std::vector<std::string> ordered;
+  std::set<std::string> seen;
+  for (const auto& uuid : _orderedVersionsUuids) {
+    if (_versionsUuids.count(uuid) && seen.insert(uuid).second) ordered.push_back(uuid);
+  }
+  for (const auto& uuid : _versionsUuids) {
+    if (!seen.count(uuid)) ordered.push_back(uuid);
+  }
+  return ordered;
+}
 
 // ---- Videos ------------------------------------------------------------------------------
 

@@ -127,6 +127,13 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   /// Fills what the record lacks from the catalog's harvested EXIF values.
   void complete(EXIF& exif) const override;
   const std::optional<Date>& captureDate() const { return captureDate_; }
+  /// The UTC offsets the catalog recorded with the capture and original dates.
+  void setDateOffsets(std::optional<int> captureDateOffset, std::optional<int> originalDateOffset) {
+    captureDateOffset_ = captureDateOffset;
+    originalDateOffset_ = originalDateOffset;
+  }
+  /// The image row's orientation, which the record's orientation follows.
+  void setOrientation(std::optional<EXIF::EXIFOrientation> orientation) { orientation_ = orientation; }
   /// Camera model, lens and the IPTC location texts resolved from the interned tables.
   const std::map<std::string, std::string>& internedTexts() const;
   // The interned values of the harvested records, none where the record or its reference is absent.
@@ -152,6 +159,9 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::shared_ptr<const LightroomStoredXmp> xmp_;
   std::optional<Date> captureDate_;
   std::optional<Date> originalDate_;
+  std::optional<int> captureDateOffset_;
+  std::optional<int> originalDateOffset_;
+  std::optional<EXIF::EXIFOrientation> orientation_;
   std::optional<std::int64_t> rating_;
   std::shared_ptr<const LightroomCatalogMetadataValuesHelper::InternedTexts> internedTexts_;
 
@@ -176,6 +186,7 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<std::string> path;
   std::optional<std::string> _importUuid;
   std::optional<Date> _captureDate;
+  std::optional<int> _captureDateOffset;
   std::optional<std::string> fileUuid;
   std::shared_ptr<const PhotoMetadata> _metadata;
   std::optional<std::string> name;
@@ -209,6 +220,7 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<std::string> recordedMasterPath() const override { return recordedPath ? recordedPath : _masterPath; }
   std::optional<std::string> fileName() const override { return name; }
   std::optional<Date> captureDate() const override { return _captureDate; }
+  std::optional<int> captureDateOffset() const override { return _captureDateOffset; }
   std::optional<std::string> importUuid() const override { return _importUuid; }
   std::optional<std::string> projectName() const override { return std::nullopt; }
   std::optional<std::string> pathResolution() const override { return _pathResolution; }
@@ -261,6 +273,7 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::string _masterUuid;
   std::string _uuid;
   std::optional<Date> _captureDate;
+  std::optional<int> _captureDateOffset;
   std::optional<std::string> _versionName;
   std::int64_t _versionNumber = -1;
   std::optional<std::string> versionPath;
@@ -310,6 +323,7 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::int64_t versionNumber() const override { return _versionNumber; }
   bool isMasterVersion() const override { return _isMasterVersion; }
   std::optional<Date> captureDate() const override { return _captureDate; }
+  std::optional<int> captureDateOffset() const override { return _captureDateOffset; }
   std::optional<CGFloat> masterFileWidth() const override { return _masterFileWidth; }
   std::optional<CGFloat> masterFileHeight() const override { return _masterFileHeight; }
   std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return _masterOrientation; }
@@ -345,6 +359,7 @@ class LightroomVideoMasterDefinition final : public VideoMasterDefinition {
   std::shared_ptr<const PhotoMetadata> _metadata;
   std::optional<std::string> _importUuid;
   std::optional<Date> _captureDate;
+  std::optional<int> _captureDateOffset;
   bool _fileIsReference = false;
   std::optional<std::string> _name, caption, copyright, _videoPath;
   VideoType _videoFormat = VideoType::Unknown;
@@ -367,6 +382,7 @@ class LightroomVideoMasterDefinition final : public VideoMasterDefinition {
   std::optional<std::string> masterPath() const override { return _videoPath; }
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override { return _captureDate; }
+  std::optional<int> captureDateOffset() const override { return _captureDateOffset; }
   std::optional<std::string> importUuid() const override { return _importUuid; }
   std::optional<std::string> projectName() const override { return _projectName; }
   std::optional<std::string> pathResolution() const override { return _pathResolution; }
@@ -474,6 +490,9 @@ class LightroomAlbumDefinition final : public AlbumDefinition {
   std::string name() const override { return _name; }
   std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
   std::set<std::string> versionsUuids() const override { return _versionsUuids; }
+  /// The collection's custom order (`positionInCollection`), members without a position last.
+  std::vector<std::string> orderedVersionsUuids() const override;
+  std::vector<std::string> _orderedVersionsUuids;
 };
 
 /// One collection set, handed out as an organisation folder.

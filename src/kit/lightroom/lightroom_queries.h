@@ -53,6 +53,14 @@ inline constexpr std::string_view kCollectionsSingleCollectionQuery =
 inline constexpr std::string_view kCollectionsContentQuery =
     "SELECT im.image,im.collection,ai.id_global\nFROM AgLibraryCollectionImage im\nLEFT outer join Adobe_images "
     "ai\nWHERE im.collection = ?\nAND ai.id_local = im.image";
+/// The face regions no person keyword is tied to.
+inline constexpr std::string_view kUnnamedFacesQuery =
+    "SELECT f.*, im.id_global AS versionUuid FROM AgLibraryFace f JOIN Adobe_images im ON f.image = im.id_local "
+    "WHERE NOT EXISTS (SELECT 1 FROM AgLibraryKeywordFace kf WHERE kf.face = f.id_local) ORDER BY f.id_local";
+/// A collection's members in its custom order.
+inline constexpr std::string_view kCollectionOrderQuery =
+    "SELECT ai.id_global FROM AgLibraryCollectionImage im JOIN Adobe_images ai ON ai.id_local = im.image "
+    "WHERE im.collection = ? ORDER BY im.positionInCollection IS NULL, im.positionInCollection, im.id_local";
 inline constexpr std::string_view kFacesCountQuery =
     "SELECT count(*)\nFROM AGLibraryKeyword\nWHERE keywordType='person'";
 inline constexpr std::string_view kFacesDetectionCountQuery =
@@ -68,6 +76,12 @@ inline constexpr std::string_view kKeywordRootQuery =
 inline constexpr std::string_view kKeywordTreeQuery =
     "SELECT distinct kw.id_local, kw.id_global, kw.name, kw.lc_name, kw.parent, kw.keywordType, kwi.tag\nFROM "
     "AgLibraryKeyword kw\nLEFT JOIN AgLibraryKeywordImage kwi\nON (kw.id_local = kwi.tag)";
+/// The export choices of every keyword.
+inline constexpr std::string_view kKeywordExportQuery =
+    "SELECT id_local, includeOnExport, includeParents, includeSynonyms FROM AgLibraryKeyword";
+/// Every synonym, in the order Lightroom stored them.
+inline constexpr std::string_view kKeywordSynonymsQuery =
+    "SELECT keyword, name FROM AgLibraryKeywordSynonym ORDER BY id_local";
 inline constexpr std::string_view kDetectedFacesQuery =
     "SELECT f.*, k.id_global as faceUuid, im.id_global AS uuid\nFROM AgLibraryKeywordFace kf\nLEFT JOIN AgLibraryFace "
     "f\nON kf.face = f.id_local\nLEFT JOIN Adobe_images im\nON f.image = im.id_local\nLEFT JOIN  AgLibraryKeyword "

@@ -347,6 +347,8 @@ struct EXIF {
   std::optional<MetaDate> _originalDate;
   std::optional<MetaDate> _digitizedDate;
   std::optional<MetaTimeZone> timezone;
+  /// Seconds east of UTC at which the (floating) dates were recorded, when the source said.
+  std::optional<int> utcOffset;
   ExifFlash flash;
   ExifPhoto photo;
   ExifExposure exposure;

@@ -1,10 +1,14 @@
 #include "kit/metadata/metadata_types.h"
 
+#include <time.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -26,6 +30,170 @@ MetaDate metaDateFromUnixSeconds(double seconds) {
 double metaDateToReferenceSeconds(MetaDate date) { return metaDateToUnixSeconds(date) - kReferenceOffset; }
 
 MetaDate metaDateFromReferenceSeconds(double seconds) { return metaDateFromUnixSeconds(seconds + kReferenceOffset); }
+
+namespace {
+
+// glibc's localtime_r reads TZ only through tzset: a process that changes TZ between conversions
+// asks it again, and only then.
+void refreshZone() {
+  thread_local std::optional<std::string> zoneSeen;
+  const char* zone = std::getenv("TZ");
+  const std::string current = zone ? std::string("=") + zone : std::string();
+  if (!zoneSeen || *zoneSeen != current) {
+    ::tzset();
+    zoneSeen = current;
+  }
+}
+
+std::int64_t wholeMilliseconds(MetaDate date) {
+  return std::chrono::floor<std::chrono::milliseconds>(date.time_since_epoch()).count();
+}
+
+MetaDate fromMilliseconds(std::int64_t ms) {
+  return MetaDate(std::chrono::duration_cast<MetaDate::duration>(std::chrono::milliseconds(ms)));
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The instant whose local wall clock shows the given UTC digits.
+std::optional<std::time_t> localSecondsOfDigits(std::time_t utcDigits) {
+  std::tm digits{};
+  if (!::gmtime_r(&utcDigits, &digits)) return std::nullopt;
+  digits.tm_isdst = -1;
+  refreshZone();
+  const std::time_t local = std::mktime(&digits);
+  if (local == static_cast<std::time_t>(-1) && utcDigits != static_cast<std::time_t>(-1)) return std::nullopt;
+  return local;
+}
+
+bool readDigits(std::string_view text, std::size_t at, std::size_t count, int& out) {
+  if (at + count > text.size()) return false;
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+MetaDate floatingDate(MetaDate instant, int utcOffsetSeconds) {
+  const std::int64_t ms = wholeMilliseconds(instant) + static_cast<std::int64_t>(utcOffsetSeconds) * 1000;
+  const std::int64_t seconds = floorDiv(ms, 1000);
+  const auto local = localSecondsOfDigits(static_cast<std::time_t>(seconds));
+  if (!local) return fromMilliseconds(ms);
+  return fromMilliseconds(static_cast<std::int64_t>(*local) * 1000 + (ms - seconds * 1000));
+}
+
+MetaDate instantOfFloatingDate(MetaDate date, int utcOffsetSeconds) {
+  const std::int64_t ms = wholeMilliseconds(date);
+  const std::int64_t seconds = floorDiv(ms, 1000);
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  refreshZone();
+  if (!::localtime_r(&time, &local)) return date;
+  // The local digits read as UTC, then moved back by the recorded offset.
+  const std::int64_t digits = static_cast<std::int64_t>(::timegm(&local));
+  return fromMilliseconds((digits - utcOffsetSeconds) * 1000 + (ms - seconds * 1000));
+}
+
+std::string utcOffsetText(int utcOffsetSeconds) {
+  const int magnitude = std::abs(utcOffsetSeconds) / 60;
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%02d:%02d", utcOffsetSeconds < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+  return text;
+}
+
+std::optional<int> utcOffsetFromText(std::string_view text) {
+  if (text == "Z") return 0;
+  if (text.size() < 3 || (text[0] != '+' && text[0] != '-')) return std::nullopt;
+  int hours = 0, minutes = 0;
+  if (!readDigits(text, 1, 2, hours)) return std::nullopt;
+  if (text.size() == 6 && text[3] == ':') {
+    if (!readDigits(text, 4, 2, minutes)) return std::nullopt;
+  } else if (text.size() == 5) {
+    if (!readDigits(text, 3, 2, minutes)) return std::nullopt;
+  } else if (text.size() != 3) {
+    return std::nullopt;
+  }
+  if (hours > 18 || minutes > 59 || hours * 60 + minutes > 18 * 60) return std::nullopt;
+  const int seconds = hours * 3600 + minutes * 60;
+  return text[0] == '-' ? -seconds : seconds;
+}
+
+std::string wallClockText(MetaDate date, std::optional<int> utcOffsetSeconds, bool withFraction) {
+  const std::int64_t ms = wholeMilliseconds(date);
+  const std::int64_t seconds = floorDiv(ms, 1000);
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  refreshZone();
+  if (!::localtime_r(&time, &local)) return metadata_detail::formatDate(date, "yyyy-MM-dd'T'HH:mm:ss", std::nullopt);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::string out = text;
+  if (const int fraction = static_cast<int>(ms - seconds * 1000); withFraction && fraction != 0) {
+    std::snprintf(text, sizeof text, ".%03d", fraction);
+    std::string digits = text;
+    while (digits.back() == '0') digits.pop_back();
+    out += digits;
+  }
+  if (utcOffsetSeconds) out += utcOffsetText(*utcOffsetSeconds);
+  return out;
+}
+
+std::optional<RecordedDate> recordedDateFromText(std::string_view text) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (text.size() < 10 || !readDigits(text, 0, 4, year) || text[4] != '-' || !readDigits(text, 5, 2, month) ||
+      text[7] != '-' || !readDigits(text, 8, 2, day)) {
+    return std::nullopt;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  std::size_t at = 10;
+  std::int64_t fractionMs = 0;
+  if (at < text.size() && (text[at] == 'T' || text[at] == ' ')) {
+    if (!readDigits(text, at + 1, 2, hour) || at + 3 >= text.size() || text[at + 3] != ':' ||
+        !readDigits(text, at + 4, 2, minute)) {
+      return std::nullopt;
+    }
+    at += 6;
+    if (at < text.size() && text[at] == ':') {
+      if (!readDigits(text, at + 1, 2, second)) return std::nullopt;
+      at += 3;
+      if (at < text.size() && text[at] == '.') {
+        std::size_t end = at + 1;
+        double fraction = 0, scale = 0.1;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+          fraction += (text[end] - '0') * scale;
+          scale /= 10;
+          ++end;
+        }
+        if (end == at + 1) return std::nullopt;
+        fractionMs = std::min<std::int64_t>(999, std::llround(fraction * 1000));
+        at = end;
+      }
+    }
+  }
+  if (hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  std::optional<int> offset;
+  if (at < text.size()) {
+    offset = utcOffsetFromText(text.substr(at));
+    if (!offset) return std::nullopt;
+  }
+  std::tm digits{};
+  digits.tm_year = year - 1900;
+  digits.tm_mon = month - 1;
+  digits.tm_mday = day;
+  digits.tm_hour = hour;
+  digits.tm_min = minute;
+  digits.tm_sec = second;
+  const std::time_t utcDigits = ::timegm(&digits);
+  const auto local = localSecondsOfDigits(utcDigits);
+  if (!local) return std::nullopt;
+  return RecordedDate{fromMilliseconds(static_cast<std::int64_t>(*local) * 1000 + fractionMs), offset};
+}
 
 namespace metadata_detail {
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tremoline::kit {
 
@@ -24,5 +25,34 @@ struct MetaTimeZone {
   std::string identifier;
   bool operator==(const MetaTimeZone&) const = default;
 };
+
+/// Dates of the catalogs are floating: their wall clock in the current zone is the one the camera
+/// recorded. Where a source also recorded the offset from UTC of that wall clock, it travels beside
+/// the date as seconds east of UTC ("-05:00" is -18000).
+///
+/// The floating date of an instant recorded at `utcOffsetSeconds`: its local wall clock shows the
+/// digits the instant shows at that offset. Milliseconds are kept.
+MetaDate floatingDate(MetaDate instant, int utcOffsetSeconds);
+/// The instant of a floating date recorded at `utcOffsetSeconds`.
+MetaDate instantOfFloatingDate(MetaDate date, int utcOffsetSeconds);
+/// "+05:30", "-05:00", "+00:00".
+std::string utcOffsetText(int utcOffsetSeconds);
+/// "Z", "+HH:MM", "-HH:MM", "+HHMM" or "+HH" as seconds east of UTC; none for anything else or
+/// for more than 18 hours.
+std::optional<int> utcOffsetFromText(std::string_view text);
+/// "yyyy-MM-dd'T'HH:mm:ss" of the local wall clock of a floating date, then, with `withFraction`,
+/// the milliseconds as up to three digits without trailing zeros when they are not 0, then the
+/// offset when one is given.
+std::string wallClockText(MetaDate date, std::optional<int> utcOffsetSeconds, bool withFraction);
+
+/// A date text as ISO 8601 and XMP write it: "YYYY-MM-DD", then "T" (or a blank) and "HH:MM",
+/// ":SS", a fraction, then "Z" or an offset, each optional after the date.
+struct RecordedDate {
+  /// The floating date of the recorded wall clock.
+  MetaDate date;
+  std::optional<int> utcOffset;
+  bool operator==(const RecordedDate&) const = default;
+};
+std::optional<RecordedDate> recordedDateFromText(std::string_view text);
 
 }  // namespace tremoline::kit

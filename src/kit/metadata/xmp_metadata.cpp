@@ -34,8 +34,13 @@ std::optional<bool> booleanOf(const std::optional<std::string>& text) {
   return std::nullopt;
 }
 
-std::optional<MetaDate> dateOf(const std::optional<std::string>& text) {
+// The floating wall clock with its subseconds; the offset, when the text has one, is given apart.
+std::optional<MetaDate> dateOf(const std::optional<std::string>& text, std::optional<int>* offset = nullptr) {
   if (!text) return std::nullopt;
+  if (auto recorded = recordedDateFromText(*text)) {
+    if (offset && recorded->utcOffset) *offset = recorded->utcOffset;
+    return recorded->date;
+  }
   return md::parseDate(text->substr(0, 19), "yyyy-MM-dd'T'HH:mm:ss", std::nullopt);
 }
 
@@ -73,7 +78,7 @@ EXIF exifFromXMP(const XMPFile& xmp) {
   if (!exif.image.pixelWidth) exif.image.pixelWidth = integerOf(value("exif:PixelXDimension"));
   if (!exif.image.pixelHeight) exif.image.pixelHeight = integerOf(value("exif:PixelYDimension"));
 
-  if (auto original = dateOf(value("exif:DateTimeOriginal"))) {
+  if (auto original = dateOf(value("exif:DateTimeOriginal"), &exif.utcOffset)) {
     exif._originalDate = original;
     exif._captureDate = original;
   }

@@ -114,7 +114,10 @@ std::string MetaContainer::buildXMPString(bool compact) const {
     set("exif:SceneCaptureType", codeText(e->photo.sceneCaptureType));
     set("exif:SubjectDistanceRange", codeText(e->photo.subjectDistanceRange));
     set("exif:SensingMethod", codeText(e->photo.sensingMethod));
-    set("exif:FocalLength", numberText(e->photo.focalLength));
+    // XMP's EXIF schema types the focal length as a rational: "245/10", never "24.5".
+    if (e->photo.focalLength && std::isfinite(*e->photo.focalLength) && *e->photo.focalLength > 0) {
+      set("exif:FocalLength", rationalText(*e->photo.focalLength, 1e-6));
+    }
     set("exif:FocalLengthIn35mmFilm", integerText(e->photo.focalLengthIn35mmFilm));
     if (e->hasLocation()) {
       const auto& gps = e->gps;
@@ -146,17 +149,18 @@ std::string MetaContainer::buildXMPString(bool compact) const {
   }
   if (i) set("photoshop:Category", i->content.category);
   if (e) {
+    // The recorded wall clock, with its subseconds and, where the source kept it, its offset.
     auto digitized = e->digitizedDate();
     auto original = e->originalDate();
     if (digitized) {
-      set("xmp:CreateDate", isoLocalText(*digitized));
-      set("exif:DateTimeDigitized", isoLocalText(*digitized));
+      set("xmp:CreateDate", wallClockText(*digitized, e->utcOffset, true));
+      set("exif:DateTimeDigitized", wallClockText(*digitized, e->utcOffset, true));
     }
     if (original) {
-      set("exif:DateTimeOriginal", isoLocalText(*original));
-      set("photoshop:DateCreated", isoLocalText(*original));
+      set("exif:DateTimeOriginal", wallClockText(*original, e->utcOffset, true));
+      set("photoshop:DateCreated", wallClockText(*original, e->utcOffset, true));
     }
-    if (e->_captureDate) set("xmp:ModifyDate", isoLocalText(*e->_captureDate));
+    if (e->_captureDate) set("xmp:ModifyDate", wallClockText(*e->_captureDate, e->utcOffset, true));
   }
   if (i) {
     set("photoshop:Headline", i->content.headline);

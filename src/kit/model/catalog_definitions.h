@@ -80,7 +80,10 @@ class MasterCatalogObject {
  public:
   virtual ~MasterCatalogObject() = default;
   virtual std::optional<std::string> fileName() const = 0;
+  /// Floating: its local wall clock is the recorded one (see `floatingDate`).
   virtual std::optional<Date> captureDate() const = 0;
+  /// Seconds east of UTC of the recorded wall clock, where the catalog recorded an offset.
+  virtual std::optional<int> captureDateOffset() const { return std::nullopt; }
   virtual std::optional<std::string> importUuid() const = 0;
   virtual std::optional<std::string> projectName() const = 0;
   /// How the file was found on this machine: the rule of the volume service that found it
@@ -181,7 +184,10 @@ class VersionDefinition : public virtual HasFlags, public virtual PhotoDefinitio
   /// 0 where the catalog has none.
   virtual std::int64_t versionNumber() const = 0;
   virtual bool isMasterVersion() const = 0;
+  /// Floating, as a master's.
   virtual std::optional<Date> captureDate() const = 0;
+  /// Seconds east of UTC of the recorded wall clock, where the catalog recorded an offset.
+  virtual std::optional<int> captureDateOffset() const { return std::nullopt; }
   virtual std::optional<CGFloat> masterFileWidth() const = 0;
   virtual std::optional<CGFloat> masterFileHeight() const = 0;
   virtual std::optional<EXIF::EXIFOrientation> masterOrientation() const = 0;
@@ -330,6 +336,12 @@ class OrganizablePathResolver {
 class AlbumDefinition : public virtual Organizable {
  public:
   virtual std::set<std::string> versionsUuids() const = 0;
+  /// The members in the album's own order where the catalog keeps one (a custom sort); by default
+  /// the members of `versionsUuids` in their set order.
+  virtual std::vector<std::string> orderedVersionsUuids() const {
+    const auto members = versionsUuids();
+    return {members.begin(), members.end()};
+  }
 };
 
 /// A set of albums.

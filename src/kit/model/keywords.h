@@ -37,6 +37,12 @@ class CatalogKeyword : public virtual CatalogObject {
   std::optional<std::string> searchName;
   bool isReferenced = false;
   std::optional<CatalogKeywordType> type;
+  /// Lightroom's export choices for the keyword; other catalogs have none and keep these.
+  bool includeOnExport = true;
+  bool includeParents = true;
+  bool includeSynonyms = true;
+  /// Other names of the keyword, as the catalog lists them.
+  std::vector<std::string> synonyms;
 
   std::string uuid() const override { return _uuid; }
   /// "Travel(*) [12]" for a referenced keyword, "??? [7]" for a nameless unreferenced one.

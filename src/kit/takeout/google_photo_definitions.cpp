@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
 #include "platform/crypto/digest.h"
@@ -15,30 +16,38 @@ std::string md5(const std::string& prefix, const std::string& uuid) {
   return platform::Digest::hexOf(platform::DigestAlgorithm::md5, prefix + uuid);
 }
 
-std::optional<Date> dateOf(const std::optional<GooglePhotoModels::Timestamp>& timestamp) {
-  return timestamp ? timestamp->date() : std::nullopt;
-}
-
 // Takeouts write 0/0 for a photo without a location; that is no position.
 bool isPosition(const GooglePhotoModels::Geo& geo) {
   if (!geo.latitude || !geo.longitude) return false;
   return !(*geo.latitude == 0.0 && *geo.longitude == 0.0);
 }
 
+// The taken time is a UTC instant: its wall clock is the one at the file's own offset, else UTC's.
+std::optional<Date> takenWallClock(const GooglePhotoModels::PhotoMetadata& takeout, std::optional<int> fileOffset) {
+  const auto taken = takeout.photoTakenDate();
+  if (!taken) return std::nullopt;
+  return floatingDate(*taken, fileOffset.value_or(0));
+}
+
 // Lays the takeout metadata over what the file says; the takeout only replaces what it knows.
-void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadata& takeout) {
+void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadata& takeout,
+             std::optional<int> fileOffset) {
   if (!takeout.title.empty()) metadata.title_ = takeout.title;
   if (!takeout.description.empty()) metadata.caption_ = takeout.description;
   if (takeout.favorited) metadata.favorite_ = *takeout.favorited;
 
-  const auto taken = takeout.photoTakenDate();
-  const auto original = dateOf(takeout.creationTime) ? dateOf(takeout.creationTime) : dateOf(takeout.modificationTime);
+  // "creationTime" and "modificationTime" are the upload and the last change at Google, never the
+  // time the photo was taken.
+  const auto taken = takenWallClock(takeout, fileOffset);
   const bool hasPosition = takeout.geoDataExif && isPosition(*takeout.geoDataExif);
-  if (!taken && !original && !hasPosition) return;
+  if (!taken && !hasPosition) return;
   // A file without EXIF still gets the takeout's dates and position.
   if (!metadata.exif) metadata.exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
-  if (taken) metadata.exif->setCaptureDate(*taken);
-  if (original) metadata.exif->_originalDate = *original;
+  if (taken) {
+    metadata.exif->setCaptureDate(*taken);
+    metadata.exif->_originalDate = *taken;
+    metadata.exif->utcOffset = fileOffset.value_or(0);
+  }
   if (hasPosition) {
     const auto& geo = *takeout.geoDataExif;
     metadata.exif->gps = EXIF::ExifGPS(geo.latitude, geo.longitude, geo.altitude, std::nullopt);
@@ -49,8 +58,9 @@ void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadat
 // container, so the container carries the takeout's dates and position as well.
 std::shared_ptr<FinderFileMetadata> mergedMetadata(const MetaContainer& container,
                                                    const std::optional<GooglePhotoModels::PhotoMetadata>& takeout,
-                                                   std::shared_ptr<FinderFileMetadata> metadata) {
-  if (takeout) overlay(*metadata, *takeout);
+                                                   std::shared_ptr<FinderFileMetadata> metadata,
+                                                   std::optional<int> fileOffset) {
+  if (takeout) overlay(*metadata, *takeout, fileOffset);
   auto merged = std::make_shared<MetaContainer>(container);
   merged->title = metadata->title_;
   merged->description = metadata->caption_;
@@ -92,7 +102,8 @@ void GooglePhotoMasterDefinition::readIOProperties(bool) {
       }
     }
   }
-  fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::move(metadata));
+  if (media_.imageType != ImageType::Unknown) fileOffset_ = ExivLib().readCaptureTimeOffsetFrom(media_.url.string());
+  fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::move(metadata), fileOffset_);
 }
 
 std::string GooglePhotoMasterDefinition::description() const {
@@ -102,8 +113,14 @@ std::string GooglePhotoMasterDefinition::digest() const { return md5("FSMasterDi
 
 std::optional<Date> GooglePhotoMasterDefinition::captureDate() const {
   if (media_.gMetadata)
-    if (auto taken = media_.gMetadata->photoTakenDate()) return taken;
+    if (auto taken = takenWallClock(*media_.gMetadata, fileOffset_)) return taken;
   if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->captureDate();
+  return std::nullopt;
+}
+
+std::optional<int> GooglePhotoMasterDefinition::captureDateOffset() const {
+  if (media_.gMetadata && media_.gMetadata->photoTakenDate()) return fileOffset_.value_or(0);
+  if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->utcOffset;
   return std::nullopt;
 }
 
@@ -187,7 +204,8 @@ GooglePhotoVideoMasterDefinition::GooglePhotoVideoMasterDefinition(TakeoutMedia 
 void GooglePhotoVideoMasterDefinition::readIOProperties() {
   MetaContainer container(media_.url.string());
   container._load();
-  fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::make_shared<FinderFileMetadata>(container));
+  fsMetadata_ =
+      mergedMetadata(container, media_.gMetadata, std::make_shared<FinderFileMetadata>(container), std::nullopt);
 }
 
 std::optional<double> GooglePhotoVideoMasterDefinition::duration() const {
@@ -204,8 +222,14 @@ std::string GooglePhotoVideoMasterDefinition::digest() const { return md5("FSVid
 
 std::optional<Date> GooglePhotoVideoMasterDefinition::captureDate() const {
   if (media_.gMetadata)
-    if (auto taken = media_.gMetadata->photoTakenDate()) return taken;
+    if (auto taken = takenWallClock(*media_.gMetadata, std::nullopt)) return taken;
   if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->captureDate();
+  return std::nullopt;
+}
+
+std::optional<int> GooglePhotoVideoMasterDefinition::captureDateOffset() const {
+  if (media_.gMetadata && media_.gMetadata->photoTakenDate()) return 0;
+  if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->utcOffset;
   return std::nullopt;
 }
 

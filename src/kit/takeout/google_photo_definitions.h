@@ -30,8 +30,11 @@ class GooglePhotoMasterDefinition final : public HasMasterFileProperties, public
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return media_.url.string(); }
   std::optional<std::string> fileName() const override { return media_.url.filename().string(); }
-  /// The photo-taken time of the JSON, else the file's own capture date once read.
+  /// The photo-taken time of the JSON (a UTC instant) at the file's own recorded offset, else at
+  /// UTC; without one the file's own capture date once read.
   std::optional<Date> captureDate() const override;
+  /// The file's offset, else 0, with a photo-taken time; else the file's.
+  std::optional<int> captureDateOffset() const override;
   std::optional<std::string> importUuid() const override { return std::nullopt; }
   std::optional<std::string> projectName() const override;
   std::optional<std::string> copyright() const override;
@@ -67,6 +70,8 @@ class GooglePhotoMasterDefinition final : public HasMasterFileProperties, public
  private:
   TakeoutMedia media_;
   std::shared_ptr<FinderFileMetadata> fsMetadata_;
+  // Seconds east of UTC the file's EXIF records for its original date, once read.
+  std::optional<int> fileOffset_;
 };
 
 /// The one version of a takeout image; it reads its master's metadata live, so a version handed out
@@ -89,6 +94,7 @@ class GooglePhotoVersionDefinition final : public VersionDefinition, public Edit
   std::int64_t versionNumber() const override { return 0; }
   bool isMasterVersion() const override { return true; }
   std::optional<Date> captureDate() const override { return master_->captureDate(); }
+  std::optional<int> captureDateOffset() const override { return master_->captureDateOffset(); }
   std::optional<CGFloat> masterFileWidth() const override { return master_->fileWidth(); }
   std::optional<CGFloat> masterFileHeight() const override { return master_->fileHeight(); }
   /// The file's orientation; absent until the master has read a file that has one.
@@ -140,8 +146,10 @@ class GooglePhotoVideoMasterDefinition final : public HasVideoMasterFileProperti
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return media_.url.string(); }
   std::optional<std::string> fileName() const override { return media_.url.filename().string(); }
-  /// The photo-taken time of the JSON, else the file's own capture date once read.
+  /// The photo-taken time of the JSON at UTC (a video records no offset), else the file's own
+  /// capture date once read.
   std::optional<Date> captureDate() const override;
+  std::optional<int> captureDateOffset() const override;
   std::optional<std::string> importUuid() const override { return std::nullopt; }
   /// The folder the file lies in, as for images, so project layouts keep a folder's videos with its photos.
   std::optional<std::string> projectName() const override;

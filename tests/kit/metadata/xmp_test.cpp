@@ -243,7 +243,7 @@ TEST(XMPPacket, FullContainerTextAndRoundTrip) {
            "exif:GPSAltitude=\"25/2\"",
            "exif:GPSLatitude=\"33,52.128000S\"",
            "exif:GPSLatitudeRef=\"S\"",
-           "exif:FocalLength=\"50.0\"",
+           "exif:FocalLength=\"50/1\"",
            "exif:ExifVersion=\"0230\"",
            "tiff:Orientation=\"6\"",
            "aux:LensInfo=\"24/1 70/1 14/5 14/5\"",

@@ -64,7 +64,10 @@ TEST_F(TakeoutDefinitions, TakeoutValuesWinAndTheVersionSeesThem) {
   EXPECT_EQ(master->metadata()->favorite(), true);
   const auto& exif = *master->fsMetadata()->exif;
   EXPECT_EQ(exif.captureDate(), Date(std::chrono::seconds(1600000000)));
-  EXPECT_EQ(exif.originalDate(), Date(std::chrono::seconds(1600000100)));
+  // The taken time, not the upload ("creationTime"), and at UTC for a file that records no offset.
+  EXPECT_EQ(exif.originalDate(), Date(std::chrono::seconds(1600000000)));
+  EXPECT_EQ(exif.utcOffset, 0);
+  EXPECT_EQ(master->captureDateOffset(), 0);
   EXPECT_EQ(exif.gps.latitude(), 33.5);
   EXPECT_EQ(exif.gps.latitudeRef(), EXIF::ExifLatitudeRef::S);
   EXPECT_EQ(exif.gps.longitude(), 151.25);

@@ -136,7 +136,7 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
   EXPECT_EQ(sidecar->value("exif:GPSLatitude"), "48,8.250000N");
   EXPECT_EQ(sidecar->value("exif:GPSLongitude"), "11,34.500000E");
   EXPECT_EQ(sidecar->value("exif:GPSAltitude"), "519/1");
-  EXPECT_EQ(sidecar->value("exif:DateTimeOriginal"), "2020-09-13T12:26:40");
+  EXPECT_EQ(sidecar->value("exif:DateTimeOriginal"), "2020-09-13T12:26:40+00:00");
   const auto people = sidecar->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"});
   EXPECT_EQ(std::set<std::string>(people.begin(), people.end()), (std::set<std::string>{"Anna", "Ben"}));
 
@@ -147,7 +147,7 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
   EXPECT_EQ(cut->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"}), std::vector<std::string>{"Anna"});
   const auto supplemental = XMPFile::fromFile((masters / "IMG_0002.xmp").string());
   ASSERT_TRUE(supplemental);
-  EXPECT_EQ(supplemental->value("exif:DateTimeOriginal"), "2020-09-14T16:13:20");
+  EXPECT_EQ(supplemental->value("exif:DateTimeOriginal"), "2020-09-14T16:13:20+00:00");
 
   const auto video = XMPFile::fromFile((out / "Takeout/Videos/2020/09/clip.xmp").string());
   ASSERT_TRUE(video);

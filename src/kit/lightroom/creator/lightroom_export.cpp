@@ -978,6 +978,7 @@ struct ExportRun {
           progress();
           auto definition = makeAlbum(album->uuid(), album->name(), std::nullopt);
           for (const auto& version : album->versionsUuids()) definition->addVersionUuid(version);
+          definition->_orderedVersionsUuids = album->orderedVersionsUuids();
           coordinator.registerAlbum(definition);
           if (!sameAsOriginal) {
             addCollectionTask(*definition, albumsSet, false);

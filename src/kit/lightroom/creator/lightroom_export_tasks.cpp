@@ -91,6 +91,17 @@ void addDetectedFaceTasks(ConversionCoordinator& coordinator) {
   } catch (const std::exception&) {
     return;  // no list of people: no regions
   }
+  // Regions nobody was named for stay regions of their photos.
+  try {
+    for (const auto& region : lightroom->unnamedDetectedFaces()) {
+      const auto lightroomRegion = std::dynamic_pointer_cast<const LightroomDetectedFace>(region);
+      if (!lightroomRegion) continue;
+      coordinator.addTask(LRDetectedFaceCreationTask::unnamed(std::make_shared<LightroomRegion>(lightroomRegion)),
+                          CoordinatorTaskType::coreTask);
+    }
+  } catch (const std::exception&) {
+    // the named regions below are read apart
+  }
   for (const auto& person : people) {
     std::vector<DetectedFacePtr> regions;
     try {

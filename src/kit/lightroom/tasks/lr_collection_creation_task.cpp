@@ -108,7 +108,8 @@ std::unique_ptr<TaskResult> LRCollectionCreationTask::run(core::db::Database& db
 
     if (const auto album = coordinator.album(uuid)) {
       std::int64_t position = 0;
-      for (const auto& versionUuid : album->versionsUuids()) {
+      // The members keep the source's own order, so a custom sort survives.
+      for (const auto& versionUuid : album->orderedVersionsUuids()) {
         const auto image = imageId(coordinator.object(versionUuid));
         // A member must point at an image row that exists.
         const bool written = image && d.fetchOne("SELECT 1 FROM Adobe_images WHERE id_local = ?", {*image}).has_value();

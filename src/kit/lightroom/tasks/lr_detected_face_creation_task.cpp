@@ -67,6 +67,13 @@ LRDetectedFaceCreationTask::LRDetectedFaceCreationTask(std::shared_ptr<const Det
                                                        std::shared_ptr<const FaceDefinition> person)
     : detectedFace(std::move(detection)), face(std::move(person)) {}
 
+std::shared_ptr<LRDetectedFaceCreationTask> LRDetectedFaceCreationTask::unnamed(
+    std::shared_ptr<const DetectedFace> detectedFace) {
+  auto task = std::make_shared<LRDetectedFaceCreationTask>(std::move(detectedFace), nullptr);
+  task->writesUnnamed = true;
+  return task;
+}
+
 std::string LRDetectedFaceCreationTask::debugDescription() const {
   if (!detectedFace) return "LRDetectedFaceCreationTask for detection:nil";
   const auto r = detectedFace->rect();
@@ -80,12 +87,17 @@ std::unique_ptr<TaskResult> LRDetectedFaceCreationTask::run(core::db::Database& 
   auto* lightroom = dynamic_cast<LRTaskContext*>(&context);
   if (!lightroom || !lightroom->entityGenerator)
     throw CatalogCreatorError::failedToRunTask(description(), "The task needs the catalog's entity generator");
-  if (!detectedFace || !face) return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+  if (!detectedFace || (!face && !writesUnnamed)) {
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+  }
   auto& generator = *lightroom->entityGenerator;
 
   return db.inSavepoint([&](core::db::Database& d) -> std::unique_ptr<TaskResult> {
-    const auto keyword = lightroomPersonKeywordId(d, coordinator, face->name());
-    if (!keyword) throw notFound("Could not find the keyword id of the face named `" + face->name() + "`");
+    std::optional<std::int64_t> keyword;
+    if (face) {
+      keyword = lightroomPersonKeywordId(d, coordinator, face->name());
+      if (!keyword) throw notFound("Could not find the keyword id of the face named `" + face->name() + "`");
+    }
 
     std::vector<std::int64_t> images;
     if (const auto* inVersion = dynamic_cast<const DetectedFaceInVersion*>(detectedFace.get())) {
@@ -116,7 +128,7 @@ std::unique_ptr<TaskResult> LRDetectedFaceCreationTask::run(core::db::Database& 
                 {f, double(minX), double(bottom), double(maxX), double(bottom), image, orientation,
                  std::int64_t{rotation}, double(minX), double(top), lightroomNow(), double(maxX), double(top)});
       d.execute(kInsertFaceData, {generator.nextLocalId(), f});
-      d.execute(kInsertKeywordFace, {generator.nextLocalId(), f, *keyword});
+      if (keyword) d.execute(kInsertKeywordFace, {generator.nextLocalId(), f, *keyword});
     }
     return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
   });

@@ -30,6 +30,9 @@ class LRDetectedFaceCreationTask final : public SQLiteDatabaseCoordinatorTask {
  public:
   LRDetectedFaceCreationTask(std::shared_ptr<const DetectedFace> detectedFace,
                              std::shared_ptr<const FaceDefinition> face);
+  /// A region nobody was named for: the face rows without a person keyword, as Lightroom keeps
+  /// the faces it found but nobody confirmed.
+  static std::shared_ptr<LRDetectedFaceCreationTask> unnamed(std::shared_ptr<const DetectedFace> detectedFace);
 
   /// Needs an LRTaskContext. Throws CatalogCreatorError cannotFindObject when the person keyword,
   /// the master or a version's image row is missing, and the database layer's error; a failed run
@@ -41,6 +44,8 @@ class LRDetectedFaceCreationTask final : public SQLiteDatabaseCoordinatorTask {
 
   const std::shared_ptr<const DetectedFace> detectedFace;
   const std::shared_ptr<const FaceDefinition> face;
+  /// Set for a region without a person: no face means no row unless this is set.
+  bool writesUnnamed = false;
 };
 
 }  // namespace tremoline::kit

@@ -7,6 +7,7 @@
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/creator/lightroom_writer_support.h"
+#include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
 
 namespace tremoline::kit {
@@ -16,6 +17,12 @@ constexpr const char* kInsertKeyword =
     "    INSERT into AgLibraryKeyword "
     "(id_local,id_global,dateCreated,genealogy,keywordType,lc_name,name,parent,imageCountCache)\n"
     "    values (?,?,?,?,?,?,?,?,NULL)";
+
+// Lightroom's own columns for what the row's statement leaves at their defaults.
+constexpr const char* kUpdateExportChoices =
+    "UPDATE AgLibraryKeyword SET includeOnExport = ?, includeParents = ?, includeSynonyms = ? WHERE id_local = ?";
+constexpr const char* kInsertSynonym =
+    "INSERT INTO AgLibraryKeywordSynonym (id_local, keyword, lc_name, name) VALUES (?,?,?,?)";
 
 std::string nameOrUnknown(const std::optional<std::string>& name) { return name ? *name : "???"; }
 
@@ -57,7 +64,7 @@ std::optional<std::string> lightroomGenealogy(const CatalogKeywordTreeNode& node
 LRKeywordCreationTask::LRKeywordCreationTask(std::shared_ptr<CatalogKeywordTreeNode> node)
     : keywordNode(std::move(node)) {}
 
-std::unique_ptr<TaskResult> LRKeywordCreationTask::run(core::db::Database& db, CoordinatorTaskContext& /*context*/,
+std::unique_ptr<TaskResult> LRKeywordCreationTask::run(core::db::Database& db, CoordinatorTaskContext& context,
                                                        ConversionCoordinator& coordinator) {
   if (!keywordNode || !keywordNode->value())
     throw CatalogCreatorError::failedToRunTask(description(), lightroomText("Cannot find the keyword value."));
@@ -95,6 +102,21 @@ std::unique_ptr<TaskResult> LRKeywordCreationTask::run(core::db::Database& db, C
                               root ? core::db::DatabaseValue() : core::db::DatabaseValue(nameOrUnknown(keyword.name)),
                               root ? core::db::DatabaseValue() : core::db::DatabaseValue(parent)});
   coordinator.setData(keyword.id, keywordRowIdKey(keyword.id));
+  if (!root) {
+    if (!keyword.includeOnExport || !keyword.includeParents || !keyword.includeSynonyms) {
+      db.execute(kUpdateExportChoices, {keyword.includeOnExport ? 1 : 0, keyword.includeParents ? 1 : 0,
+                                        keyword.includeSynonyms ? 1 : 0, keyword.id});
+    }
+    if (!keyword.synonyms.empty()) {
+      auto* lightroom = dynamic_cast<LRTaskContext*>(&context);
+      if (!lightroom || !lightroom->entityGenerator)
+        throw CatalogCreatorError::failedToRunTask(description(), "Bad DB context was supplied");
+      for (const auto& synonym : keyword.synonyms) {
+        db.execute(kInsertSynonym,
+                   {lightroom->entityGenerator->nextLocalId(), keyword.id, lightroomLowercased(synonym), synonym});
+      }
+    }
+  }
   return counted();
 }
 

@@ -87,9 +87,9 @@ LRImageRowEntities LRImageRowEntities::make(AdobeLREntityGenerator& generator, c
   return entities;
 }
 
-std::optional<std::string> lightroomCaptureTimeText(const std::optional<Date>& date) {
+std::optional<std::string> lightroomCaptureTimeText(const std::optional<Date>& date, std::optional<int> utcOffset) {
   if (!date) return std::nullopt;
-  return core::DataUtilities::isoDateFormatter().string(*date);
+  return wallClockText(*date, utcOffset, true);
 }
 
 std::optional<std::int64_t> lightroomRating(const MetaContainer* container) {

@@ -73,9 +73,11 @@ struct LRImageMetadata {
   std::optional<std::string> copyright;
 };
 
-/// A capture date as Lightroom's own catalogs hold it: local wall-clock time without zone,
-/// "yyyy-MM-dd'T'HH:mm:ss"; none without a date.
-std::optional<std::string> lightroomCaptureTimeText(const std::optional<Date>& date);
+/// The capture time as Lightroom writes it: the wall clock, its subseconds when there are any, then
+/// the recorded offset when there is one ("2023-12-02T18:45:31.27-05:00");
+/// none without a date.
+std::optional<std::string> lightroomCaptureTimeText(const std::optional<Date>& date,
+                                                    std::optional<int> utcOffset = std::nullopt);
 /// The container's rating when it is at least 1; none otherwise (0 is "unrated" for Lightroom).
 std::optional<std::int64_t> lightroomRating(const MetaContainer* container);
 std::optional<std::int64_t> lightroomRating(const LRHarvestedValues* values);

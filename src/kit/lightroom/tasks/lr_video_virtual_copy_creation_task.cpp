@@ -68,7 +68,8 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
 
     d.execute(kLightroomInsertImageWithoutOriginalCaptureTime,
               {isMasterVersion ? DatabaseValue() : DatabaseValue(master_id_local), image, uuid, rootFile,
-               lightroomCaptureTimeText(video->captureDate()), "VIDEO", entities.imageProperties.id_local,
+               lightroomCaptureTimeText(video->captureDate(), video->captureDateOffset()), "VIDEO",
+               entities.imageProperties.id_local,
                // The column is NOT NULL; -1 is Lightroom's own "unknown".
                version->aspectRatio().value_or(-1), video->fileWidth(), video->fileHeight(), orientation, 0, -1, 0, 0,
                0, 0, "none", version->versionName(), lightroomRating(harvested.get()), developId,

@@ -71,9 +71,11 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
     const auto entities = LRImageRowEntities::make(generator, uuid, true);
     const auto versionDate = version->captureDate();
     const auto masterDate = master->captureDate();
-    const auto captureTime = lightroomCaptureTimeText(versionDate ? versionDate : masterDate);
-    const auto originalCaptureTime =
-        versionDate && masterDate && *versionDate != *masterDate ? lightroomCaptureTimeText(masterDate) : std::nullopt;
+    const auto captureTime = versionDate ? lightroomCaptureTimeText(versionDate, version->captureDateOffset())
+                                         : lightroomCaptureTimeText(masterDate, master->captureDateOffset());
+    const auto originalCaptureTime = versionDate && masterDate && *versionDate != *masterDate
+                                         ? lightroomCaptureTimeText(masterDate, master->captureDateOffset())
+                                         : std::nullopt;
     const auto masterOrientation = master->orientation() ? master->orientation() : version->masterOrientation();
     const std::string orientation =
         std::string(rawValue(lightroomVersionOrientation(version->rotation(), masterOrientation, adjustments.get())));

@@ -676,6 +676,20 @@ std::optional<ExivImageProperties> ExivLib::readImagePropertiesFrom(const std::s
   });
 }
 
+std::optional<int> ExivLib::readCaptureTimeOffsetFrom(const std::string& path) const {
+  core::ensureExiv2();
+  return guarded<std::optional<int>>(std::nullopt, [&]() -> std::optional<int> {
+    auto image = openImage(path);
+    const Exiv2::ExifData& data = image->exifData();
+    for (const char* key : {"Exif.Photo.OffsetTimeOriginal", "Exif.Photo.OffsetTime"}) {
+      if (auto text = textOf(data, key)) {
+        if (auto offset = utcOffsetFromText(*text)) return offset;
+      }
+    }
+    return std::nullopt;
+  });
+}
+
 std::optional<ExivGearMetaData> ExivLib::readGearMetaDataFrom(const std::string& path) const {
   core::ensureExiv2();
   const core::LibraryMessageScope messageScope(path);

@@ -63,6 +63,9 @@ class ExivLib {
   std::optional<ExivMetaData> readMetaDataFrom(const std::string& path) const;
   /// Image properties alone; pixel size from the image when the EXIF has none.
   std::optional<ExivImageProperties> readImagePropertiesFrom(const std::string& path) const;
+  /// Seconds east of UTC of the file's original date ("Exif.Photo.OffsetTimeOriginal", else
+  /// "Exif.Photo.OffsetTime"); nothing when the file records none or cannot be read.
+  std::optional<int> readCaptureTimeOffsetFrom(const std::string& path) const;
   /// Camera and lens texts alone.
   std::optional<ExivGearMetaData> readGearMetaDataFrom(const std::string& path) const;
   /// The GPS position; zeros without altitude when the file has no usable coordinates.

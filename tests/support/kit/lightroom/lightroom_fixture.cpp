@@ -42,6 +42,8 @@ CREATE TABLE AgLibraryKeyword (id_local INTEGER PRIMARY KEY, id_global UNIQUE NO
     genealogy NOT NULL DEFAULT '', imageCountCache DEFAULT -1, includeOnExport INTEGER NOT NULL DEFAULT 1,
     includeParents INTEGER NOT NULL DEFAULT 1, includeSynonyms INTEGER NOT NULL DEFAULT 1, keywordType, lastApplied,
     lc_name, name, parent INTEGER);
+CREATE TABLE AgLibraryKeywordSynonym (id_local INTEGER PRIMARY KEY, keyword INTEGER NOT NULL DEFAULT 0, lc_name,
+    name);
 CREATE TABLE AgLibraryKeywordImage (id_local INTEGER PRIMARY KEY, image INTEGER NOT NULL DEFAULT 0,
     tag INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE AgLibraryCollection (id_local INTEGER PRIMARY KEY, creationId NOT NULL DEFAULT '',
@@ -237,6 +239,23 @@ std::int64_t LightroomFixture::addCollection(const std::string& name, const std:
 
 void LightroomFixture::addCollectionImage(std::int64_t collection, std::int64_t image) {
   db_.execute("INSERT INTO AgLibraryCollectionImage (collection, image) VALUES (?, ?)", {collection, image});
+}
+
+void LightroomFixture::addCollectionImage(std::int64_t collection, std::int64_t image, double position) {
+  db_.execute("INSERT INTO AgLibraryCollectionImage (collection, image, positionInCollection) VALUES (?, ?, ?)",
+              {collection, image, position});
+}
+
+void LightroomFixture::addKeywordSynonym(std::int64_t keyword, const std::string& name) {
+  db_.execute("INSERT INTO AgLibraryKeywordSynonym (keyword, lc_name, name) VALUES (?, lower(?), ?)",
+              {keyword, name, name});
+}
+
+void LightroomFixture::setKeywordExport(std::int64_t keyword, bool includeOnExport, bool includeParents,
+                                        bool includeSynonyms) {
+  db_.execute(
+      "UPDATE AgLibraryKeyword SET includeOnExport = ?, includeParents = ?, includeSynonyms = ? WHERE id_local = ?",
+      {includeOnExport ? 1 : 0, includeParents ? 1 : 0, includeSynonyms ? 1 : 0, keyword});
 }
 
 void LightroomFixture::addSmartCollectionContent(std::int64_t collection, const std::string& content) {

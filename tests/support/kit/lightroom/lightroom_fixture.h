@@ -66,6 +66,10 @@ class LightroomFixture {
   std::int64_t addCollection(const std::string& name, const std::string& creationId,
                              std::optional<std::int64_t> parent = std::nullopt, std::int64_t systemOnly = 0);
   void addCollectionImage(std::int64_t collection, std::int64_t image);
+  /// A member at a custom-order position.
+  void addCollectionImage(std::int64_t collection, std::int64_t image, double position);
+  void addKeywordSynonym(std::int64_t keyword, const std::string& name);
+  void setKeywordExport(std::int64_t keyword, bool includeOnExport, bool includeParents, bool includeSynonyms);
   void addSmartCollectionContent(std::int64_t collection, const std::string& content);
   std::int64_t addFolderStack(const std::string& uuid, bool collapsed, const std::string& text);
   void addFolderStackImage(std::int64_t stack, std::int64_t image, const std::string& position);

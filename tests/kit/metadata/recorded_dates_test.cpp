@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/metadata_types.h"
+#include "kit/metadata/xmp_file.h"
+#include "kit/metadata/xmp_metadata.h"
+
+namespace tremoline::kit {
+namespace {
+
+// Floating dates must give back the recorded digits in any zone, so each case runs in several.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) {
+    if (const char* previous = std::getenv("TZ")) saved_ = previous;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ZoneScope() {
+    if (saved_) {
+      ::setenv("TZ", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+constexpr const char* kZones[] = {"UTC", "America/New_York", "Asia/Tokyo", "Australia/Adelaide"};
+
+struct TextCase {
+  const char* text;
+  // The wall clock written back with its fraction and offset; nullptr when the text is no date.
+  const char* written;
+  std::optional<int> offset;
+};
+
+TEST(RecordedDates, TextsKeepTheirWallClockSubsecondsAndOffset) {
+  const TextCase cases[] = {
+      {"2023-12-02T18:45:31.27-05:00", "2023-12-02T18:45:31.27-05:00", -18000},
+      {"2019-06-22T14:05:31", "2019-06-22T14:05:31", std::nullopt},
+      {"2019-06-22 14:05:31.500", "2019-06-22T14:05:31.5", std::nullopt},
+      {"2020-03-01T10:00:00Z", "2020-03-01T10:00:00+00:00", 0},
+      {"2021-07-04T09:00:00+0530", "2021-07-04T09:00:00+05:30", 19800},
+      {"2021-07-04T23:59:59.999+14:00", "2021-07-04T23:59:59.999+14:00", 50400},
+      {"2021-07-04T09:00", "2021-07-04T09:00:00", std::nullopt},
+      {"2021-07-04", "2021-07-04T00:00:00", std::nullopt},
+      // Summer time begins in New York that night: the digits still survive.
+      {"2021-03-14T02:30:00-05:00", "2021-03-14T02:30:00-05:00", -18000},
+      {"2021-13-01T10:00:00", nullptr, std::nullopt},
+      {"2021-07-04T25:00:00", nullptr, std::nullopt},
+      {"2021-07-04T10:00:00+25:00", nullptr, std::nullopt},
+      {"2021-07-04T10:00:00 +01:00", nullptr, std::nullopt},
+      {"2021-07-04T10:00:00.", nullptr, std::nullopt},
+      {"yesterday", nullptr, std::nullopt},
+  };
+  for (const char* zone : kZones) {
+    ZoneScope scope(zone);
+    for (const auto& c : cases) {
+      const auto recorded = recordedDateFromText(c.text);
+      if (!c.written) {
+        EXPECT_FALSE(recorded) << c.text << " in " << zone;
+        continue;
+      }
+      ASSERT_TRUE(recorded) << c.text << " in " << zone;
+      EXPECT_EQ(recorded->utcOffset, c.offset) << c.text << " in " << zone;
+      if (std::string(c.text) == "2021-03-14T02:30:00-05:00" && std::string(zone) == "America/New_York") {
+        continue;  // a wall clock the zone skips has no local instant
+      }
+      EXPECT_EQ(wallClockText(recorded->date, recorded->utcOffset, true), c.written) << c.text << " in " << zone;
+    }
+  }
+}
+
+TEST(RecordedDates, InstantsAndFloatingDatesConvertBothWays) {
+  struct Case {
+    double unixSeconds;
+    int offset;
+    const char* wallClock;
+  };
+  const Case cases[] = {
+      {1701560731.27, -18000, "2023-12-02T18:45:31.27-05:00"},  // 23:45:31.27 UTC
+      {1600000000, 0, "2020-09-13T12:26:40+00:00"},
+      {1600000000, 7200, "2020-09-13T14:26:40+02:00"},
+      {1600000000, -43200, "2020-09-13T00:26:40-12:00"},
+      {1600000000, 19800, "2020-09-13T17:56:40+05:30"},
+      {-86400.5, 3600, "1969-12-31T00:59:59.5+01:00"},
+  };
+  for (const char* zone : kZones) {
+    ZoneScope scope(zone);
+    for (const auto& c : cases) {
+      const auto instant = metaDateFromUnixSeconds(c.unixSeconds);
+      const auto floating = floatingDate(instant, c.offset);
+      EXPECT_EQ(wallClockText(floating, c.offset, true), c.wallClock) << c.unixSeconds << " in " << zone;
+      EXPECT_NEAR(metaDateToUnixSeconds(instantOfFloatingDate(floating, c.offset)), c.unixSeconds, 1e-6)
+          << c.unixSeconds << " in " << zone;
+    }
+  }
+}
+
+TEST(RecordedDates, OffsetTexts) {
+  EXPECT_EQ(utcOffsetText(-18000), "-05:00");
+  EXPECT_EQ(utcOffsetText(0), "+00:00");
+  EXPECT_EQ(utcOffsetText(20700), "+05:45");
+  EXPECT_EQ(utcOffsetText(-9000), "-02:30");
+  EXPECT_EQ(utcOffsetFromText("Z"), 0);
+  EXPECT_EQ(utcOffsetFromText("-02:30"), -9000);
+  EXPECT_EQ(utcOffsetFromText("+09"), 32400);
+  EXPECT_EQ(utcOffsetFromText("+0545"), 20700);
+  EXPECT_EQ(utcOffsetFromText("+18:00"), 64800);
+  EXPECT_FALSE(utcOffsetFromText("+18:30"));
+  EXPECT_FALSE(utcOffsetFromText("05:00"));
+  EXPECT_FALSE(utcOffsetFromText("+5:00"));
+  EXPECT_FALSE(utcOffsetFromText(""));
+  // Without a fraction asked for, none is written.
+  ZoneScope scope("Europe/Paris");
+  EXPECT_EQ(wallClockText(recordedDateFromText("2019-06-22T14:05:31.250")->date, std::nullopt, false),
+            "2019-06-22T14:05:31");
+}
+
+// A sidecar's dates come back as they were written: wall clock, subseconds and offset.
+TEST(RecordedDates, SidecarDatesRoundTripWithTheirOffset) {
+  ZoneScope scope("Asia/Tokyo");
+  const auto xmp = XMPFile::fromData(
+      std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+                  "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                  "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" exif:DateTimeOriginal=\"2023-12-02T18:45:31.27-05:00\">"
+                  "</rdf:Description></rdf:RDF></x:xmpmeta>"));
+  ASSERT_TRUE(xmp);
+  MetaContainer container;
+  container.exif = exifFromXMP(*xmp);
+  EXPECT_EQ(container.exif->utcOffset, -18000);
+  ASSERT_TRUE(container.exif->originalDate());
+  EXPECT_EQ(wallClockText(*container.exif->originalDate(), container.exif->utcOffset, true),
+            "2023-12-02T18:45:31.27-05:00");
+  const auto written = XMPFile::fromData(container.buildXMPString(false));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->value("exif:DateTimeOriginal"), "2023-12-02T18:45:31.27-05:00");
+  EXPECT_EQ(written->value("photoshop:DateCreated"), "2023-12-02T18:45:31.27-05:00");
+}
+
+}  // namespace
+}  // namespace tremoline::kit

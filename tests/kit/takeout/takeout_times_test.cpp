@@ -1,0 +1,126 @@
+// A takeout's "photoTakenTime" is a UTC instant: it reaches sidecars and Lightroom as the wall clock
+// at the photo's own EXIF offset, or as UTC with "+00:00" when the file records none.
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <exiv2/exiv2.hpp>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/db/database.h"
+#include "core/imaging/exiv2_setup.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/metadata/xmp_file.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/kit/takeout_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A JPEG whose EXIF says when, and at which offset, it was taken.
+void writeJpegWithOffset(const fs::path& path, const std::string& dateTimeOriginal, const std::string& offset) {
+  testing::writeBytes(path, testing::datedJpeg(dateTimeOriginal, std::nullopt));
+  core::ensureExiv2();
+  auto image = Exiv2::ImageFactory::open(path.string());
+  image->readMetadata();
+  auto exif = image->exifData();
+  exif["Exif.Photo.OffsetTimeOriginal"] = offset;
+  image->setExifData(exif);
+  image->writeMetadata();
+}
+
+std::string photoJson(const std::string& title, const std::string& taken, const std::string& uploaded) {
+  return "{\"title\": \"" + title + "\", \"description\": \"\", \"photoTakenTime\": {\"timestamp\": \"" + taken +
+         "\", \"formatted\": \"x\"}, \"creationTime\": {\"timestamp\": \"" + uploaded + "\", \"formatted\": \"x\"}}\n";
+}
+
+class TakeoutTimes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* zone = std::getenv("TZ")) savedZone_ = zone;
+    // New York is behind both offsets: a taken time written as local time moves to another day.
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
+    const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2020";
+    // Taken 2020-09-13 23:26:40 UTC, uploaded a year later.
+    writeJpegWithOffset(photos / "Zurich.jpg", "2020:09:14 01:26:40", "+02:00");
+    testing::writeTakeoutText(photos / "Zurich.jpg.json", photoJson("Zurich.jpg", "1600039600", "1631575600"));
+    testing::writeBytes(photos / "Plain.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+    testing::writeTakeoutText(photos / "Plain.jpg.json", photoJson("Plain.jpg", "1600039600", "1631575600"));
+  }
+  void TearDown() override {
+    if (savedZone_) {
+      ::setenv("TZ", savedZone_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+  std::shared_ptr<CatalogHelper> reader() const {
+    return CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), CatalogHelperConfiguration{});
+  }
+
+  tests::TemporaryFolder folder;
+
+ private:
+  std::optional<std::string> savedZone_;
+};
+
+TEST_F(TakeoutTimes, SidecarsAndDayFoldersFollowTheTakenTimeAtTheFilesOffset) {
+  auto source = reader();
+  ASSERT_TRUE(source);
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::YearMonthDay);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  const auto outcome = convertIntoFolders(source, options);
+  ASSERT_TRUE(outcome.result);
+  ASSERT_FALSE(outcome.error);
+
+  const fs::path masters = folder.path() / "dest" / "Out" / "Masters";
+  struct Expected {
+    fs::path sidecar;
+    const char* date;
+  };
+  const Expected expected[] = {
+      {masters / "2020" / "09" / "14" / "Zurich.xmp", "2020-09-14T01:26:40+02:00"},
+      {masters / "2020" / "09" / "13" / "Plain.xmp", "2020-09-13T23:26:40+00:00"},
+  };
+  for (const auto& e : expected) {
+    auto xmp = XMPFile::fromFile(e.sidecar.string());
+    ASSERT_TRUE(xmp) << ::testing::PrintToString(testing::treeListing(masters));
+    // The upload time ("creationTime") is no capture date.
+    EXPECT_EQ(xmp->value("exif:DateTimeOriginal"), e.date) << e.sidecar;
+    EXPECT_EQ(xmp->value("photoshop:DateCreated"), e.date) << e.sidecar;
+    EXPECT_EQ(xmp->value("xmp:CreateDate"), e.date) << e.sidecar;
+  }
+}
+
+TEST_F(TakeoutTimes, LightroomCaptureTimesCarryTheOffset) {
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(reader(), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Database db(*outcome.catalogPath);
+  std::map<std::string, std::string> captureTimes;
+  for (const auto& row : db.fetchAll("SELECT f.baseName, i.captureTime FROM Adobe_images i JOIN AgLibraryFile f ON "
+                                     "f.id_local = i.rootFile")) {
+    captureTimes[row.require<std::string>("baseName")] = row.require<std::string>("captureTime");
+  }
+  EXPECT_EQ(captureTimes, (std::map<std::string, std::string>{{"Zurich", "2020-09-14T01:26:40+02:00"},
+                                                              {"Plain", "2020-09-13T23:26:40+00:00"}}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
