@@ -9,7 +9,6 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "kit/metadata/xmp_descriptions_detail.h"
 #include "kit/mlmodels/mlmodels_log.h"
 
 namespace tremoline::kit {
@@ -96,12 +95,10 @@ std::optional<HSLCorrection> gradingZone(const pugi::xml_node& settings, const c
   return HSLCorrection{*h, *s, *l};
 }
 
-PhotoDevelopmentAdjustment fromDocument(pugi::xml_document& document) {
+PhotoDevelopmentAdjustment fromDocument(const pugi::xml_document& document) {
   using xmp_detail::extractBool;
   using xmp_detail::extractDouble;
   PhotoDevelopmentAdjustment adjustment(CatalogType::lightroom());
-  // exiftool keeps the camera-raw settings in a description of their own.
-  xmp_detail::mergeDescriptions(document);
   // Null nodes answer empty look-ups, so a missing level leaves every value absent.
   const pugi::xml_node settings = document.document_element().child("rdf:RDF").child("rdf:Description");
 

@@ -23,7 +23,7 @@ class XMPDevelopSettingsError : public KitError {
   Case case_;
 };
 
-/// The camera-raw develop settings ("crs:" properties of the "rdf:Description" elements under
+/// The camera-raw develop settings ("crs:" properties of the first "rdf:Description" under
 /// "rdf:RDF") of an XMP document, as a Lightroom Classic preset holds them. The result is of kind
 /// Lightroom; values that are missing or unreadable stay absent. Throws XMPDevelopSettingsError
 /// naming `sourceName` when the text is not well-formed XML.
