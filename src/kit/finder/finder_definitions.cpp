@@ -35,6 +35,23 @@ PhotoColorTag colorTagFromLabel(const std::string& label) {
   return photoColorTagFromColorName(label);
 }
 
+// Camera and exposure values the file lacks, from what its sidecar recorded.
+void fillGaps(EXIF& exif, const EXIF& sidecar) {
+  const auto fill = [](auto& into, const auto& from) {
+    if (!into && from) into = from;
+  };
+  fill(exif.photo.make, sidecar.photo.make);
+  fill(exif.photo.model, sidecar.photo.model);
+  fill(exif.photo.serialNumber, sidecar.photo.serialNumber);
+  fill(exif.photo.lens, sidecar.photo.lens);
+  fill(exif.photo.focalLength, sidecar.photo.focalLength);
+  fill(exif.photo.focalLengthIn35mmFilm, sidecar.photo.focalLengthIn35mmFilm);
+  fill(exif.exposure.aperture, sidecar.exposure.aperture);
+  fill(exif.exposure.exposureTime, sidecar.exposure.exposureTime);
+  fill(exif.exposure.exposureBiasValue, sidecar.exposure.exposureBiasValue);
+  fill(exif.exposure.ISO, sidecar.exposure.ISO);
+}
+
 }  // namespace
 
 // ---- metadata ----
@@ -92,6 +109,9 @@ FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
   if (auto code = whole(version.getStringValue(K::Orientation)); code && *code >= 1 && *code <= 8) {
     exif->image.orientation = static_cast<EXIF::EXIFOrientation>(*code);
   }
+  if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get()); xmp && xmp->xmpFile()) {
+    sideCarExif = exifFromXMP(*xmp->xmpFile());
+  }
   keywords = version.getKeywords();
   // The pick and reject markers are the version's flag, not keywords of it.
   if (keywords) {
@@ -117,6 +137,7 @@ void FinderFileMetadata::merge(const FinderFileMetadata& other) {
     if (other.exif && ((other.exif->gps._latitude && other.exif->gps._longitude) || other.exif->gps.altitude)) {
       exif->gps = other.exif->gps;
     }
+    if (other.sideCarExif) fillGaps(*exif, *other.sideCarExif);
   }
   keywords = other.keywords;
 }
@@ -139,11 +160,17 @@ void FinderFileMetadata::layOver(MetaContainer& container) const {
       if (exif->gps._latitude && exif->gps._longitude) container.exif->gps = exif->gps;
       if (exif->captureDate()) container.exif->setCaptureDate(exif->captureDate());
       if (exif->_originalDate) container.exif->_originalDate = exif->_originalDate;
+      fillGaps(*container.exif, *exif);
     }
   }
 }
 
 void FinderFileMetadata::apply(const SideCarValues& sidecar) {
+  if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(sidecar.version.sideCarDef.get());
+      xmp && xmp->xmpFile()) {
+    if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+    fillGaps(*exif, exifFromXMP(*xmp->xmpFile()));
+  }
   title_ = keepUnlessEmpty(sidecar.title, title_);
   caption_ = keepUnlessEmpty(sidecar.caption, caption_);
   rights_ = keepUnlessEmpty(sidecar.copyright, rights_);

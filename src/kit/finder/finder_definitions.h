@@ -61,6 +61,8 @@ class FinderFileMetadata final : public FinderPhotoMetadata {
   std::optional<PhotoColorTag> colorTag;
   std::optional<EXIF> exif;
   std::optional<IPTC> iptc;
+  /// The camera and exposure values an XMP sidecar records, for what the file itself lacks.
+  std::optional<EXIF> sideCarExif;
   /// The loaded container of the file, kept so writers need not read the file again.
   std::shared_ptr<const MetaContainer> fileContainer;
 

@@ -350,7 +350,12 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
   }
   if (!container) return std::nullopt;
   std::optional<PhotoColorTag> label = container->colorTag;
-  if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) label = flags->colorTag();
+  if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) {
+    label = flags->colorTag();
+    // XMP has no pick or reject: a marker keyword carries it, which the folder reader takes back.
+    if (flags->flagStatus() != PhotoStatusFlag::none)
+      keywordPaths = replacingFlagKeyword(flags->flagStatus(), keywordPaths);
+  }
   return withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label);
 }
 
