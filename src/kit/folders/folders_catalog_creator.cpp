@@ -842,6 +842,13 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                         CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
         continue;
       }
+      // XMP has no favourite: a favourite master loses it, and the log says so.
+      if (const auto metadata = master->metadata(); metadata && metadata->favorite().value_or(false)) {
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                        CatalogCreatorIssueSubCategory::missingDataInDestination(
+                            platform::localized("CatalogCreator.Message.Folders.MissingDataFavorite")),
+                        CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
+      }
       std::string folder = mastersRoot;
       for (const auto& component :
            folderComponents(options_.folderLayout(), master->projectName(), master->captureDate())) {

@@ -173,8 +173,9 @@ TEST(LightroomToFolders, BackIntoLightroomTheSidecarsValuesAreKept) {
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT rating FROM Adobe_images WHERE id_local = " + image), row.rating);
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT pick FROM Adobe_images WHERE id_local = " + image), row.pick);
     EXPECT_EQ(db.fetchValue<std::string>("SELECT colorLabels FROM Adobe_images WHERE id_local = " + image), row.label);
-    // The title is no copy name: the photo is no virtual copy.
-    EXPECT_FALSE(db.fetchValue<std::string>("SELECT copyName FROM Adobe_images WHERE id_local = " + image));
+    // A folder version is named after its file, not its title.
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT copyName FROM Adobe_images WHERE id_local = " + image),
+              row.file + ".jpg");
   }
   const std::string first =
       "(SELECT i.id_local FROM Adobe_images i JOIN AgLibraryFile f ON f.id_local = i.rootFile WHERE f.baseName = "

@@ -87,16 +87,13 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
     if (!harvested) harvested = lightroomHarvestedValues(coordinator, uuid, *version);
     const std::int64_t developId = entities.developSettings->id_local;
     const bool raw = version->hasRawMaster();
-    // A version named after its file (a folder tree's) has no copy name of its own.
-    std::optional<std::string> copyName = version->versionName();
-    if (isMasterVersion && copyName && copyName == master->fileName()) copyName.reset();
 
     d.execute(kInsertImage,
               {isMasterVersion ? DatabaseValue() : DatabaseValue(master_id_local), image, uuid, rootFile, captureTime,
                originalCaptureTime, lightroomFileFormat(master->fileFormat()), entities.imageProperties.id_local,
                // The column is NOT NULL; -1 is Lightroom's own "unknown".
                master->aspectRatio().value_or(-1), master->fileWidth(), master->fileHeight(), orientation, 16,
-               raw ? 32803 : 2, 3, 0, 0, 0, "none", copyName, lightroomRating(harvested.get()),
+               raw ? 32803 : 2, 3, 0, 0, 0, "none", version->versionName(), lightroomRating(harvested.get()),
                isMasterVersion ? DatabaseValue() : DatabaseValue(developId), lightroomPick(version->flagStatus()),
                lightroomColorLabel(version->colorTag())});
 
