@@ -35,6 +35,23 @@ PhotoColorTag colorTagFromLabel(const std::string& label) {
   return photoColorTagFromColorName(label);
 }
 
+// Camera and exposure values the file lacks, from what its sidecar recorded.
+void fillGaps(EXIF& exif, const EXIF& sidecar) {
+  const auto fill = [](auto& into, const auto& from) {
+    if (!into && from) into = from;
+  };
+  fill(exif.photo.make, sidecar.photo.make);
+  fill(exif.photo.model, sidecar.photo.model);
+  fill(exif.photo.serialNumber, sidecar.photo.serialNumber);
+  fill(exif.photo.lens, sidecar.photo.lens);
+  fill(exif.photo.focalLength, sidecar.photo.focalLength);
+  fill(exif.photo.focalLengthIn35mmFilm, sidecar.photo.focalLengthIn35mmFilm);
+  fill(exif.exposure.aperture, sidecar.exposure.aperture);
+  fill(exif.exposure.exposureTime, sidecar.exposure.exposureTime);
+  fill(exif.exposure.exposureBiasValue, sidecar.exposure.exposureBiasValue);
+  fill(exif.exposure.ISO, sidecar.exposure.ISO);
+}
+
 }  // namespace
 
 // ---- metadata ----
@@ -54,7 +71,106 @@ FinderFileMetadata::FinderFileMetadata(const MetaContainer& container)
   if (iptc && iptc->content.keywords) keywords = iptc->content.keywords;
 }
 
+FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
+  using K = SideCarMetadata;
+  iptc = iptcFromSideCarVersion(version);
+  title_ = iptc->status.title;
+  caption_ = iptc->content.description;
+  rights_ = iptc->copyright.copyright;
+  usageTerms_ = iptc->copyright.usageTerms;
+  if (const auto& creators = iptc->contact.creator) {
+    std::string joined;
+    for (std::size_t i = 0; i < creators->size(); ++i) joined += (i ? ", " : "") + (*creators)[i];
+    creator_ = joined;
+  }
+  const auto whole = [](const std::optional<std::string>& text) -> std::optional<int> {
+    if (!text || text->empty()) return std::nullopt;
+    std::size_t start = (*text)[0] == '+' || (*text)[0] == '-' ? 1 : 0;
+    if (start == text->size() || text->size() > 9) return std::nullopt;
+    for (std::size_t i = start; i < text->size(); ++i) {
+      if (!std::isdigit(static_cast<unsigned char>((*text)[i]))) return std::nullopt;
+    }
+    return std::stoi(*text);
+  };
+  rating_ = whole(version.getStringValue(K::Rating));
+  colorTag = colorTagFromLabel(version.getStringValue(K::Label).value_or(""));
+  exif = EXIF(version.getCaptureDate(), std::nullopt, std::nullopt);
+  SideCarValues position;
+  position.gpsCoordinate = version.getStringValue(K::GPSCoordinate);
+  if (!position.gpsCoordinate) {
+    position.gpsLongitude = version.getStringValue(K::GPSCoordinateLong);
+    position.gpsLatitude = version.getStringValue(K::GPSCoordinateLat);
+  }
+  if (position.gpsCoordinate) {
+    setCoordinatesFromDegreesMinutesSeconds(exif->gps, *position.gpsCoordinate);
+  } else if (auto gps = sideCarPosition(position)) {
+    exif->gps = *gps;
+  }
+  if (auto code = whole(version.getStringValue(K::Orientation)); code && *code >= 1 && *code <= 8) {
+    exif->image.orientation = static_cast<EXIF::EXIFOrientation>(*code);
+  }
+  if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get()); xmp && xmp->xmpFile()) {
+    sideCarExif = exifFromXMP(*xmp->xmpFile());
+  }
+  keywords = version.getKeywords();
+  // The pick and reject markers are the version's flag, not keywords of it.
+  if (keywords) {
+    std::erase_if(*keywords, [](const std::string& k) { return k == kPickedFlagKeyword || k == kRejectedFlagKeyword; });
+  }
+}
+
+void FinderFileMetadata::merge(const FinderFileMetadata& other) {
+  if (other.iptc) iptc = other.iptc;
+  if (other.title_) title_ = other.title_;
+  if (other.caption_) caption_ = other.caption_;
+  if (other.rights_) rights_ = other.rights_;
+  if (other.creator_) creator_ = other.creator_;
+  if (other.usageTerms_) usageTerms_ = other.usageTerms_;
+  if (other.rating_) rating_ = other.rating_;
+  if (other.colorTag) colorTag = other.colorTag;
+  if (exif) {
+    // The sidecar's date is the photo's original date; a sidecar without one leaves none.
+    std::optional<MetaDate> original;
+    if (other.exif) original = other.exif->_originalDate ? other.exif->_originalDate : other.exif->_captureDate;
+    exif->_originalDate = original;
+    exif->image.orientation = other.exif ? other.exif->image.orientation : std::nullopt;
+    if (other.exif && ((other.exif->gps._latitude && other.exif->gps._longitude) || other.exif->gps.altitude)) {
+      exif->gps = other.exif->gps;
+    }
+    if (other.sideCarExif) fillGaps(*exif, *other.sideCarExif);
+  }
+  keywords = other.keywords;
+}
+
+void FinderFileMetadata::layOver(MetaContainer& container) const {
+  if (title_) container.title = title_;
+  if (caption_) container.description = caption_;
+  if (rights_) container.rights = rights_;
+  if (creator_) container.creator = creator_;
+  if (usageTerms_) container.usageTerms = usageTerms_;
+  if (rating_) container.rating = *rating_;
+  if (favorite_) container.favorite = true;
+  if (colorTag) container.colorTag = colorTag;
+  if (iptc) container.iptc = iptc;
+  if (exif) {
+    if (!container.exif) {
+      container.exif = exif;
+    } else {
+      // The file's full record, with what the sidecar or the takeout changed in it.
+      if (exif->gps._latitude && exif->gps._longitude) container.exif->gps = exif->gps;
+      if (exif->captureDate()) container.exif->setCaptureDate(exif->captureDate());
+      if (exif->_originalDate) container.exif->_originalDate = exif->_originalDate;
+      fillGaps(*container.exif, *exif);
+    }
+  }
+}
+
 void FinderFileMetadata::apply(const SideCarValues& sidecar) {
+  if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(sidecar.version.sideCarDef.get());
+      xmp && xmp->xmpFile()) {
+    if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+    fillGaps(*exif, exifFromXMP(*xmp->xmpFile()));
+  }
   title_ = keepUnlessEmpty(sidecar.title, title_);
   caption_ = keepUnlessEmpty(sidecar.caption, caption_);
   rights_ = keepUnlessEmpty(sidecar.copyright, rights_);
@@ -100,6 +216,7 @@ void FinderMasterDefinition::readIOProperties(bool) {
   container._load();
   auto metadata = std::make_shared<FinderFileMetadata>(container);
   if (!metadata->orientation) metadata->orientation = container.orientation();
+  auto fileOnly = std::make_shared<FinderFileMetadata>(*metadata);
   // Sidecars in the order found; XMP last so it wins over the application-specific files.
   std::vector<std::string> ordered = sideCars_;
   std::stable_sort(ordered.begin(), ordered.end(), [](const std::string& a, const std::string& b) {
@@ -129,6 +246,14 @@ void FinderMasterDefinition::readIOProperties(bool) {
     }
   }
   metadata->fileContainer = loaded;
+  fileOnly->fileContainer = loaded;
+  // The decoded size belongs to the file too.
+  if (metadata->exif && metadata->exif->image.pixelHeight) {
+    if (!fileOnly->exif) fileOnly->exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+    fileOnly->exif->image.pixelWidth = metadata->exif->image.pixelWidth;
+    fileOnly->exif->image.pixelHeight = metadata->exif->image.pixelHeight;
+  }
+  fileMetadata = fileOnly;
   fsMetadata = metadata;
   if (auto identity = fileIdentity(path_)) {
     fileSize_ = identity->size;
@@ -229,10 +354,24 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
   isMasterVersion_ = type == SideCarType::xmp || sidecar.isMasterVersion;
   if (sidecar.flag) flag_ = *sidecar.flag;
   adjustments_ = sidecar.adjustments;
-  // The master's values with what this version's sidecar says laid over them.
-  auto metadata = master.fsMetadata ? std::make_shared<FinderFileMetadata>(*master.fsMetadata)
-                                    : std::make_shared<FinderFileMetadata>();
-  metadata->apply(sidecar);
+  std::shared_ptr<FinderFileMetadata> metadata;
+  if (sidecar.version.sideCarDef) {
+    // The file's own values with this version's record merged over them.
+    auto parsed = std::make_shared<FinderFileMetadata>(sidecar.version);
+    parsedSideCarMetaData_ = parsed;
+    const auto& file = master.fileMetadata ? master.fileMetadata
+                                           : std::static_pointer_cast<const FinderFileMetadata>(master.fsMetadata);
+    if (file) {
+      metadata = std::make_shared<FinderFileMetadata>(*file);
+      metadata->merge(*parsed);
+    } else {
+      metadata = std::make_shared<FinderFileMetadata>(*parsed);
+    }
+  } else {
+    metadata = master.fsMetadata ? std::make_shared<FinderFileMetadata>(*master.fsMetadata)
+                                 : std::make_shared<FinderFileMetadata>();
+    metadata->apply(sidecar);
+  }
   if (sidecar.captureDate) {
     if (!metadata->exif) metadata->exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
     metadata->exif->setCaptureDate(*sidecar.captureDate);
@@ -298,10 +437,7 @@ std::optional<std::string> FinderVersionDefinition::caption() const {
 std::optional<std::string> FinderVersionDefinition::copyright() const {
   return fsMetadata_ ? fsMetadata_->copyright() : std::nullopt;
 }
-std::optional<std::string> FinderVersionDefinition::versionName() const {
-  if (fsMetadata_ && fsMetadata_->title()) return fsMetadata_->title();
-  return fs::path(path_).stem().string();
-}
+std::optional<std::string> FinderVersionDefinition::versionName() const { return lastComponent(path_); }
 
 // ---- videos ----
 

@@ -29,9 +29,17 @@ class FinderFileMetadata final : public FinderPhotoMetadata {
   /// Takes the values of a loaded container.
   explicit FinderFileMetadata(const MetaContainer& container);
 
+  /// What one sidecar version says: its IPTC record and the texts taken from it, rating, colour
+  /// label (clear when it names none), capture date, position, orientation and keywords.
+  explicit FinderFileMetadata(const SideCarVersion& version);
+
   /// Lays a sidecar's values over the file's: only values the sidecar gives replace the file's, and an
   /// empty text never wipes one (sidecars rarely carry orientation or dates).
   void apply(const SideCarValues& sidecar);
+  /// Puts a sidecar version's record over this one, the file's: its IPTC record whole, the texts,
+  /// rating and label it gives, its date as the original date, its orientation, a whole position and
+  /// its keywords, even none.
+  void merge(const FinderFileMetadata& sideCarMetadata);
 
   std::optional<std::string> title() const override { return title_; }
   std::optional<std::string> caption() const override { return caption_; }
@@ -53,8 +61,14 @@ class FinderFileMetadata final : public FinderPhotoMetadata {
   std::optional<PhotoColorTag> colorTag;
   std::optional<EXIF> exif;
   std::optional<IPTC> iptc;
+  /// The camera and exposure values an XMP sidecar records, for what the file itself lacks.
+  std::optional<EXIF> sideCarExif;
   /// The loaded container of the file, kept so writers need not read the file again.
   std::shared_ptr<const MetaContainer> fileContainer;
+
+  /// Lays these values over a container read from the file itself, so that what the sidecars add
+  /// reaches the writers that build their records from a container.
+  void layOver(MetaContainer& container) const override;
 };
 
 /// One image file.
@@ -107,6 +121,8 @@ class FinderMasterDefinition final : public HasMasterFileProperties, public Edit
   bool hasReadProperties() const { return fsMetadata != nullptr; }
 
   std::shared_ptr<FinderFileMetadata> fsMetadata;
+  /// The file's own values, before any sidecar: what each sidecar version is merged into.
+  std::shared_ptr<const FinderFileMetadata> fileMetadata;
 
  private:
   std::string uuid_;
@@ -141,9 +157,12 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::string masterUuid() const override { return masterUuid_; }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
+  /// The image file's name with its extension.
   std::optional<std::string> versionName() const override;
   std::int64_t versionNumber() const override { return 0; }
   bool isMasterVersion() const override { return isMasterVersion_; }
+  /// The sidecar version's own record; null for the version of the file itself.
+  const std::shared_ptr<const FinderFileMetadata>& parsedSideCarMetaData() const { return parsedSideCarMetaData_; }
   void setIsMasterVersion(bool value) { isMasterVersion_ = value; }
   std::optional<SideCarType> sideCarType() const { return sideCarType_; }
   std::optional<Date> captureDate() const override { return captureDate_; }
@@ -196,6 +215,7 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::optional<CGFloat> previewWidth_, previewHeight_;
   std::string path_;
   std::shared_ptr<const FinderFileMetadata> fsMetadata_;
+  std::shared_ptr<const FinderFileMetadata> parsedSideCarMetaData_;
   std::optional<Date> captureDate_;
   std::optional<CGFloat> fileWidth_, fileHeight_, pixelWidth_, pixelHeight_;
   std::optional<EXIF::EXIFOrientation> orientation_;

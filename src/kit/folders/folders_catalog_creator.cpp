@@ -361,7 +361,12 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
   }
   if (!container) return std::nullopt;
   std::optional<PhotoColorTag> label = container->colorTag;
-  if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) label = flags->colorTag();
+  if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) {
+    label = flags->colorTag();
+    // XMP has no pick or reject: a marker keyword carries it, which the folder reader takes back.
+    if (flags->flagStatus() != PhotoStatusFlag::none)
+      keywordPaths = replacingFlagKeyword(flags->flagStatus(), keywordPaths);
+  }
   return withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label);
 }
 
@@ -850,6 +855,13 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                         CatalogCreatorIssueSubCategory::missingDataInSource(),
                         CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
         continue;
+      }
+      // XMP has no favourite: a favourite master loses it, and the log says so.
+      if (const auto metadata = master->metadata(); metadata && metadata->favorite().value_or(false)) {
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                        CatalogCreatorIssueSubCategory::missingDataInDestination(
+                            platform::localized("CatalogCreator.Message.Folders.MissingDataFavorite")),
+                        CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
       }
       std::string folder = mastersRoot;
       for (const auto& component :

@@ -276,10 +276,14 @@ std::shared_ptr<MetaContainer> MetaUtilities::makeMetaContainer(const PhotoDefin
     }
   } else if (auto iview = std::dynamic_pointer_cast<const IVPhotoMetadata>(metadata)) {
     container = MetaContainer::withIView(iview, definition.masterPath(), std::nullopt, std::nullopt, std::nullopt);
-  } else if (std::dynamic_pointer_cast<const FinderPhotoMetadata>(metadata)) {
+  } else if (auto finder = std::dynamic_pointer_cast<const FinderPhotoMetadata>(metadata)) {
     auto path = definition.masterPath();
     if (!path) return nullptr;
     container = MetaContainer::withImagePath(*path);
+    container->_load();
+    // The file alone lacks what the sidecars (or a takeout's JSON) hold: rating, label, GPS ...
+    finder->layOver(*container);
+    return container;
   } else {
     return nullptr;
   }

@@ -98,7 +98,15 @@ class IVPhotoMetadata : public virtual PhotoMetadata {
 };
 
 /// A file of a folder-tree catalog: the container reads the file itself.
-class FinderPhotoMetadata : public virtual PhotoMetadata {};
+class MetaContainer;
+
+/// The metadata of a folder-tree or takeout file: the file's values with what its sidecar or the
+/// takeout's JSON adds.
+class FinderPhotoMetadata : public virtual PhotoMetadata {
+ public:
+  /// Puts these values over a container loaded from the file itself.
+  virtual void layOver(MetaContainer& container) const = 0;
+};
 
 /// What a definition tells the container factory about itself.
 enum class MetaSourceDefinitionKind {

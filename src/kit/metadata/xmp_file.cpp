@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "kit/metadata/metadata_text_detail.h"
+#include "kit/metadata/xmp_descriptions_detail.h"
 #include "kit/metadata/xml_text_detail.h"
 #include "kit/metadata/xmp_namespaces.h"
 
@@ -175,6 +176,7 @@ std::unique_ptr<XMPFile> XMPFile::fromData(const std::string& data) {
   if (!root || depthOf(root, 0) > kMaxDepth) return nullptr;
   pugi::xml_attribute toolkit = root.attribute("x:xmptk");
   if (!toolkit) return nullptr;
+  xmp_detail::mergeDescriptions(impl->document);
   std::unique_ptr<XMPFile> file(new XMPFile(std::move(impl)));
   file->version_ = versionOf(toolkit.value());
   for (auto attribute : file->impl_->description().attributes()) {

@@ -12,9 +12,11 @@ enum class XMPFileVersion { unknow, adobeV7_0, coreV5_5, coreV5_6, coreV6_0 };
 /// "unknown", "v7", "v5.5", "v5.6", "v6.0".
 std::string label(XMPFileVersion version);
 
-/// An XMP sidecar document: lookups by key and path below its first rdf:Description, setters and
-/// the written file form. Names are matched literally; "#lr" in keys and paths stands for the
-/// prefix under which the document declares the Lightroom namespace.
+/// An XMP sidecar document: lookups by key and path below its rdf:Description, setters and the
+/// written file form. On reading, every description of the packet is merged into the first and
+/// prefixes are renamed after their namespace URI, so "dc:title" finds the title whatever prefix
+/// and description hold it; "#lr" in keys and paths stands for the prefix under which the document
+/// declares the Lightroom namespace.
 class XMPFile {
  public:
   ~XMPFile();

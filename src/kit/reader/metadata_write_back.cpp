@@ -26,9 +26,6 @@ using platform::LogLevel;
 
 namespace {
 
-constexpr const char* kPickedKeyword = "Picked in Dravon";
-constexpr const char* kRejectedKeyword = "Rejected in Dravon";
-
 // Ends and logs a timing record on every way out of a scope.
 class ScopedTimer {
  public:
@@ -43,13 +40,6 @@ class ScopedTimer {
  private:
   core::TimeTracker tracker_;
 };
-
-std::vector<std::string> replacingFlagKeyword(PhotoStatusFlag flag, std::vector<std::string> keywords) {
-  std::erase_if(keywords, [](const std::string& k) { return k == kPickedKeyword || k == kRejectedKeyword; });
-  if (flag == PhotoStatusFlag::rejected) keywords.emplace_back(kRejectedKeyword);
-  if (flag == PhotoStatusFlag::picked) keywords.emplace_back(kPickedKeyword);
-  return keywords;
-}
 
 std::string lowered(const std::string& text) {
   std::string result = text;
@@ -66,50 +56,6 @@ std::vector<std::string> sortedKeywords(const std::vector<std::string>& keywords
   std::stable_sort(unique.begin(), unique.end(),
                    [](const std::string& a, const std::string& b) { return lowered(a) > lowered(b); });
   return unique;
-}
-
-struct FieldPlace {
-  std::vector<std::string> path;  // one key, or key / container / "rdf:li"
-};
-
-std::optional<FieldPlace> sideCarPlace(const std::string& field) {
-  static const std::map<std::string, FieldPlace> places = {
-      {"Label", {{"xmp:Label"}}},
-      {"Rating", {{"xmp:Rating"}}},
-      {"ContactCreator", {{"dc:creator", "rdf:Seq", "rdf:li"}}},
-      {"Title", {{"dc:title", "rdf:Alt", "rdf:li"}}},
-      {"Copyright", {{"dc:rights", "rdf:Alt", "rdf:li"}}},
-      {"Description", {{"dc:description", "rdf:Alt", "rdf:li"}}},
-      {"UsageTerms", {{"xmpRights:UsageTerms", "rdf:Alt", "rdf:li"}}},
-      {"CopyrightInfoUrl", {{"xmpRights:WebStatement"}}},
-      {"Headline", {{"photoshop:Headline"}}},
-      {"JobIdentifier", {{"photoshop:TransmissionReference"}}},
-      {"Instructions", {{"photoshop:Instructions"}}},
-      {"CreditLine", {{"photoshop:Credit"}}},
-      {"Source", {{"photoshop:Source"}}},
-      {"DescriptionWriter", {{"photoshop:CaptionWriter"}}},
-      {"JobTitle", {{"photoshop:AuthorsPosition"}}},
-      {"ImageCity", {{"photoshop:City"}}},
-      {"ImageState", {{"photoshop:State"}}},
-      {"ImageCountry", {{"photoshop:Country"}}},
-      {"IntelectuelGenre", {{"Iptc4xmpCore:IntellectualGenre"}}},
-      {"ImageLocation", {{"Iptc4xmpCore:Location"}}},
-      {"ImageCountryCode", {{"Iptc4xmpCore:CountryCode"}}},
-      {"ContactCity", {{"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiAdrCity"}}},
-      {"ContactState", {{"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiAdrRegion"}}},
-      {"ContactPostalCode", {{"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiAdrPcode"}}},
-      {"ContactCountry", {{"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiAdrCtry"}}},
-      {"ContactPhone", {{"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiTelWork"}}},
-      {"ContactEmail", {{"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiEmailWork"}}},
-      {"ContactWebSite", {{"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiUrlWork"}}},
-      {"CaptureDateUpdatedByUser", {{"exif:DateTimeOriginal"}}},
-      {"GPSCoordinateLong", {{"exif:GPSLongitude"}}},
-      {"GPSCoordinateLat", {{"exif:GPSLatitude"}}},
-      {"Keywords", {{"dc:subject", "rdf:Bag", "rdf:li"}}},
-  };
-  const auto found = places.find(field);
-  if (found == places.end()) return std::nullopt;
-  return found->second;
 }
 
 bool fileExists(const std::string& path) {
@@ -146,47 +92,6 @@ std::string text(MetadataWriteOutcome outcome) {
 }
 
 // ---- Sidecar -------------------------------------------------------------------------------
-
-XmpSideCarDefinition::XmpSideCarDefinition(std::string fullPath, std::shared_ptr<XMPFile> xmpFile)
-    : fullPath_(std::move(fullPath)), xmpFile_(std::move(xmpFile)) {}
-
-void XmpSideCarDefinition::setKeywords(const std::vector<std::string>& keywords) {
-  if (!xmpFile_) return;
-  const auto sorted = sortedKeywords(keywords);
-  std::vector<std::string> leaves;
-  for (const auto& path : sorted) {
-    const auto bar = path.find_last_of('|');
-    const std::string leaf = bar == std::string::npos ? path : path.substr(bar + 1);
-    if (std::find(leaves.begin(), leaves.end(), leaf) == leaves.end()) leaves.push_back(leaf);
-  }
-  xmpFile_->setValuesAtPath(sorted, {"#lr:hierarchicalSubject", "rdf:Bag", "rdf:li"});
-  xmpFile_->setValuesAtPath(leaves, {"dc:subject", "rdf:Bag", "rdf:li"});
-}
-
-std::vector<std::string> XmpSideCarDefinition::keywords() const {
-  if (!xmpFile_) return {};
-  auto hierarchical = xmpFile_->valuesAtPath({"#lr:hierarchicalSubject", "rdf:Bag", "rdf:li"});
-  if (!hierarchical.empty()) return hierarchical;
-  return xmpFile_->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"});
-}
-
-void XmpSideCarDefinition::setFlag(PhotoStatusFlag flag) { setKeywords(replacingFlagKeyword(flag, keywords())); }
-
-bool XmpSideCarDefinition::setValue(const std::string& field, const std::string& value) {
-  if (!xmpFile_) return false;
-  const auto place = sideCarPlace(field);
-  if (!place) return false;
-  if (place->path.size() == 3) {
-    xmpFile_->setValuesAtPath({value}, place->path);
-  } else {
-    xmpFile_->setValueAtPath(value, place->path);
-  }
-  return true;
-}
-
-void XmpSideCarDefinition::save() {
-  if (xmpFile_) xmpFile_->write(fullPath_, false);
-}
 
 bool writeInsideXmp(const std::string& field, const std::optional<std::string>& value, XmpSideCarDefinition& sideCar) {
   bool stored = false;

@@ -11,6 +11,7 @@
 
 #include "kit/model/catalog_definitions.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/sidecars/sidecar_definitions.h"
 
 namespace tremoline::kit {
 
@@ -36,31 +37,6 @@ enum class MetadataWriteOutcome {
 };
 /// "written", "nothing to write" ...
 std::string text(MetadataWriteOutcome outcome);
-
-/// An XMP sidecar being updated: the document and the path it is saved to.
-class XmpSideCarDefinition {
- public:
-  XmpSideCarDefinition(std::string fullPath, std::shared_ptr<XMPFile> xmpFile);
-
-  const std::string& fullPath() const { return fullPath_; }
-  const std::shared_ptr<XMPFile>& xmpFile() const { return xmpFile_; }
-
-  /// Duplicates removed, sorted by lower-case form from z to a, as the hierarchical keywords and
-  /// their leaves as "dc:subject".
-  void setKeywords(const std::vector<std::string>& keywords);
-  /// Replaces the pick and reject marker keywords of the current keywords.
-  void setFlag(PhotoStatusFlag flag);
-  /// Stores the text at the place of the field; false for fields a sidecar has no place for.
-  bool setValue(const std::string& field, const std::string& value);
-  /// The hierarchical keywords, else "dc:subject".
-  std::vector<std::string> keywords() const;
-  /// Writes the document to fullPath through a temporary file; throws std::system_error.
-  void save();
-
- private:
-  std::string fullPath_;
-  std::shared_ptr<XMPFile> xmpFile_;
-};
 
 /// Applies one update to a sidecar; true when something was stored.
 bool writeInsideXmp(const std::string& field, const std::optional<std::string>& value, XmpSideCarDefinition& sideCar);

@@ -44,6 +44,9 @@ bool isRawOrDngName(const std::string& name) {
 DxoImageAdjustmentStack::DxoImageAdjustmentStack(const DOPValue& overrides, const std::string& masterPath)
     : SideCarAdjustmentStack(isRawOrDngName(masterPath), false, dxoCrop(overrides)) {}
 
+XmpImageAdjustmentStack::XmpImageAdjustmentStack(PhotoDevelopmentAdjustment develop, std::optional<CropAdjustment> crop)
+    : SideCarAdjustmentStack(false, false, std::move(crop)), develop_(std::move(develop)) {}
+
 On1ImageAdjustmentStack::On1ImageAdjustmentStack(const std::optional<std::string>& fileName)
     : SideCarAdjustmentStack(fileName && isRawOrDngName(*fileName), true, std::nullopt) {}
 

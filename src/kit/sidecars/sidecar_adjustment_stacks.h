@@ -71,6 +71,21 @@ class On1ImageAdjustmentStack final : public SideCarAdjustmentStack {
   std::string description() const override { return "On1ImageAdjustmentStack"; }
 };
 
+/// The stack of an XMP sidecar that holds camera-raw ("crs:") develop settings, as Lightroom and
+/// Camera Raw write them: the develop values and the crop, in the neutral model.
+class XmpImageAdjustmentStack final : public SideCarAdjustmentStack {
+ public:
+  XmpImageAdjustmentStack(PhotoDevelopmentAdjustment develop, std::optional<CropAdjustment> crop);
+  bool hasNativeAdjustments() const override { return false; }
+  bool hasEnabledNativeAdjustments() const override { return false; }
+  std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override { return develop_; }
+  std::string debugDescription() const override { return "XmpImageAdjustmentStack"; }
+  std::string description() const override { return "XmpImageAdjustmentStack"; }
+
+ private:
+  PhotoDevelopmentAdjustment develop_;
+};
+
 /// Whether a file name's extension is that of a DNG or other raw image.
 bool isRawOrDngName(const std::string& name);
 

@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 #include <regex>
 #include <sstream>
 
+#include "kit/adjustments/develop_settings_xmp.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_text_detail.h"
+#include "kit/metadata/xmp_descriptions_detail.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/model/catalog_labels.h"
 #include "kit/model/version_preview.h"
@@ -21,29 +24,6 @@
 namespace tremoline::kit {
 
 namespace fs = std::filesystem;
-
-std::string fileExtension(SideCarType type) {
-  switch (type) {
-    case SideCarType::xmp:
-      return "xmp";
-    case SideCarType::on1:
-      return "on1";
-    case SideCarType::dxo:
-      return "dop";
-    case SideCarType::noneOrUnmanaged:
-      break;
-  }
-  return {};
-}
-
-std::optional<SideCarType> sideCarTypeFromExtension(const std::string& extension) {
-  std::string lower = extension;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (auto type : {SideCarType::xmp, SideCarType::on1, SideCarType::dxo}) {
-    if (fileExtension(type) == lower) return type;
-  }
-  return std::nullopt;
-}
 
 namespace {
 
@@ -113,27 +93,274 @@ std::optional<EXIF::ExifGPS> sideCarPosition(const SideCarValues& sidecar) {
   return gps;
 }
 
+namespace {
+
+std::optional<std::chrono::system_clock::time_point> modificationDate(const std::string& path) {
+  std::error_code error;
+  const auto time = fs::last_write_time(path, error);
+  if (error) return std::nullopt;
+  return std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(time));
+}
+
+std::optional<std::chrono::system_clock::time_point> sideCarDate(const std::optional<std::string>& text,
+                                                                 const std::string& pattern,
+                                                                 const std::optional<MetaTimeZone>& zone);
+
+constexpr const char* kSideCarDatePattern = "yyyy-MM-dd'T'HH:mm:ss.SSSZZZZZ";
+
+std::string lowercased(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// Duplicates removed, z before a by lower-case form; equal lower-case forms keep their first order.
+std::vector<std::string> descendingKeywords(const std::vector<std::string>& keywords) {
+  std::vector<std::string> unique;
+  for (const auto& keyword : keywords) {
+    if (std::find(unique.begin(), unique.end(), keyword) == unique.end()) unique.push_back(keyword);
+  }
+  std::stable_sort(unique.begin(), unique.end(),
+                   [](const std::string& a, const std::string& b) { return lowercased(a) > lowercased(b); });
+  return unique;
+}
+
+const std::vector<std::string> kHierarchicalKeywordsPath = {"#lr:hierarchicalSubject", "rdf:Bag", "rdf:li"};
+const std::vector<std::string> kPlainKeywordsPath = {"dc:subject", "rdf:Bag", "rdf:li"};
+
+std::optional<double> crsNumber(const XMPFile& xmp, const char* key) {
+  const auto text = xmp.value(key);
+  if (!text || text->empty()) return std::nullopt;
+  // "+0.50" is how Camera Raw writes a positive value; from_chars takes no sign.
+  const std::string digits = (*text)[0] == '+' ? text->substr(1) : *text;
+  return strictDecimal(digits);
+}
+
+// The crop Camera Raw keeps as fractions of the unturned image, top-left based; the neutral crop
+// counts from the bottom.
+std::optional<CropAdjustment> crsCrop(const XMPFile& xmp) {
+  const auto hasCrop = xmp.value("crs:HasCrop");
+  if (!hasCrop || lowercased(*hasCrop) != "true") return std::nullopt;
+  const auto left = crsNumber(xmp, "crs:CropLeft"), top = crsNumber(xmp, "crs:CropTop");
+  const auto right = crsNumber(xmp, "crs:CropRight"), bottom = crsNumber(xmp, "crs:CropBottom");
+  if (!left || !top || !right || !bottom || *right <= *left || *bottom <= *top) return std::nullopt;
+  CropAdjustment crop;
+  crop.model = CatalogType::lightroom();
+  crop.isEnabled = true;
+  crop.originalSize = {1, 1};
+  crop.newSize = {*right - *left, *bottom - *top};
+  crop.origin = {*left, 1 - *bottom};
+  return crop;
+}
+
+}  // namespace
+
+XmpSideCarDefinition::XmpSideCarDefinition(std::string fullPath, std::shared_ptr<XMPFile> xmpFile)
+    : fullPath_(std::move(fullPath)), xmpFile_(std::move(xmpFile)) {}
+
+std::shared_ptr<XmpSideCarDefinition> XmpSideCarDefinition::fromFile(const std::string& path) {
+  std::shared_ptr<XMPFile> document = XMPFile::fromFile(path);
+  if (!document) return nullptr;
+  return std::make_shared<XmpSideCarDefinition>(path, std::move(document));
+}
+
+std::vector<SideCarVersion> XmpSideCarDefinition::getVersions() {
+  // Versions share this reader (a copy shares the document), so a write through one is seen by all.
+  std::shared_ptr<SideCarDefinition> self = weak_from_this().lock();
+  if (!self) self = std::make_shared<XmpSideCarDefinition>(*this);
+  return {SideCarVersion{std::nullopt, self}};
+}
+
+std::optional<std::string> XmpSideCarDefinition::getStringValue(const SideCarVersion&, SideCarMetadata key) const {
+  const auto& path = xmpPath(key);
+  if (!xmpFile_ || path.empty()) return std::nullopt;
+  return xmpFile_->valueAtPath(path);
+}
+
+std::optional<std::vector<std::string>> XmpSideCarDefinition::getArrayValue(const SideCarVersion&,
+                                                                            SideCarMetadata key) const {
+  const auto& path = xmpPath(key);
+  if (!xmpFile_ || path.empty()) return std::nullopt;
+  if (path.size() == 1) {
+    if (auto value = xmpFile_->value(path[0])) return std::vector<std::string>{*value};
+    return std::vector<std::string>{};
+  }
+  return xmpFile_->valuesAtPath(path);
+}
+
+std::optional<std::chrono::system_clock::time_point> XmpSideCarDefinition::getCaptureDate(
+    const SideCarVersion& version) const {
+  return sideCarDate(getStringValue(version, SideCarMetadata::CaptureDateUpdatedByUser), kSideCarDatePattern,
+                     std::nullopt);
+}
+
+std::optional<std::chrono::system_clock::time_point> XmpSideCarDefinition::getLastEditDate(
+    const SideCarVersion&) const {
+  return modificationDate(fullPath_);
+}
+
+std::optional<PhotoStatusFlag> XmpSideCarDefinition::getFlag(const SideCarVersion& version) const {
+  const auto keywords = getKeywords(version);
+  if (!keywords) return std::nullopt;
+  std::optional<PhotoStatusFlag> flag;
+  for (const auto& keyword : *keywords) {
+    if (keyword == kRejectedFlagKeyword) flag = PhotoStatusFlag::rejected;
+    if (keyword == kPickedFlagKeyword) flag = PhotoStatusFlag::picked;
+  }
+  return flag;
+}
+
+std::optional<std::vector<std::string>> XmpSideCarDefinition::getKeywords(const SideCarVersion&) const {
+  if (!xmpFile_) return std::nullopt;
+  auto hierarchical = xmpFile_->valuesAtPath(kHierarchicalKeywordsPath);
+  if (!hierarchical.empty()) return hierarchical;
+  return xmpFile_->valuesAtPath(kPlainKeywordsPath);
+}
+
+std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjustmentStack(const SideCarVersion&) const {
+  if (!xmpFile_) return nullptr;
+  // The settings are read from the one description the document is merged into (exiftool gives
+  // the camera-raw schema a description of its own).
+  std::ifstream stream(fullPath_, std::ios::binary);
+  if (!stream) return nullptr;
+  std::ostringstream buffer;
+  buffer << stream.rdbuf();
+  pugi::xml_document document;
+  const std::string text = buffer.str();
+  if (!document.load_buffer(text.data(), text.size())) return nullptr;
+  xmp_detail::mergeDescriptions(document);
+  std::ostringstream merged;
+  document.save(merged, "", pugi::format_raw);
+  PhotoDevelopmentAdjustment develop(CatalogType::lightroom());
+  try {
+    develop = developAdjustmentFromXMP(merged.str(), fullPath_);
+  } catch (const XMPDevelopSettingsError&) {
+    return nullptr;
+  }
+  // Values the preset reading leaves out, which a photo's own settings carry.
+  const XMPFile& xmp = *xmpFile_;
+  develop.light.contrast = crsNumber(xmp, "crs:Contrast2012");
+  develop.light.highlights = crsNumber(xmp, "crs:Highlights2012");
+  develop.light.shadows = crsNumber(xmp, "crs:Shadows2012");
+  auto& wb = develop.color.wb;
+  if (auto balance = xmp.value("crs:WhiteBalance")) {
+    if (auto known = whiteBalanceFromRawValue(*balance)) wb.whiteBalance = *known;
+  }
+  const auto temperature = crsNumber(xmp, "crs:Temperature");
+  const auto tint = crsNumber(xmp, "crs:Tint");
+  if (temperature) wb.setTemperature(temperature);
+  if (tint) wb.setTint(tint);
+  wb.isEnabled = wb.whiteBalance != WhiteBalance::asShot;
+  auto crop = crsCrop(xmp);
+  const bool anyValue = develop.light.hasValues() || develop.color.hasValues() || develop.effects.hasValues() ||
+                        develop.curves.hasValues() || develop.hslChannelMixer.isEnabled ||
+                        develop.colorGrading.has_value() || develop.bwChannelMixer.isEnabled || wb.isEnabled ||
+                        crop.has_value();
+  if (!anyValue) return nullptr;
+  return std::make_shared<XmpImageAdjustmentStack>(std::move(develop), std::move(crop));
+}
+
+void XmpSideCarDefinition::setKeywords(const SideCarVersion&, const std::vector<std::string>& keywords) {
+  if (!xmpFile_) return;
+  std::vector<std::string> sorted;
+  for (const auto& keyword : keywords) {
+    if (std::find(sorted.begin(), sorted.end(), keyword) == sorted.end()) sorted.push_back(keyword);
+  }
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const std::string& a, const std::string& b) { return lowercased(a) < lowercased(b); });
+  std::vector<std::string> plain;
+  for (const auto& keyword : sorted) {
+    const auto bar = keyword.rfind('|');
+    plain.push_back(bar == std::string::npos ? keyword : keyword.substr(bar + 1));
+  }
+  xmpFile_->setValuesAtPath(sorted, kHierarchicalKeywordsPath);
+  xmpFile_->setValuesAtPath(plain, kPlainKeywordsPath);
+}
+
+void XmpSideCarDefinition::setFlag(const SideCarVersion& version, PhotoStatusFlag flag) {
+  setKeywords(version, replacingFlagKeyword(flag, getKeywords(version)));
+}
+
+void XmpSideCarDefinition::setStringValue(const SideCarVersion&, SideCarMetadata key, const std::string& value) {
+  const auto& path = xmpPath(key);
+  if (!xmpFile_ || path.empty()) return;
+  xmpFile_->setValueAtPath(value, path);
+}
+
+void XmpSideCarDefinition::save() {
+  if (xmpFile_) xmpFile_->write(fullPath_, false);
+}
+
+std::vector<std::string> XmpSideCarDefinition::keywords() const {
+  return getKeywords(SideCarVersion{}).value_or(std::vector<std::string>{});
+}
+
+void XmpSideCarDefinition::setKeywords(const std::vector<std::string>& keywords) {
+  if (!xmpFile_) return;
+  const auto sorted = descendingKeywords(keywords);
+  std::vector<std::string> leaves;
+  for (const auto& path : sorted) {
+    const auto bar = path.find_last_of('|');
+    const std::string leaf = bar == std::string::npos ? path : path.substr(bar + 1);
+    if (std::find(leaves.begin(), leaves.end(), leaf) == leaves.end()) leaves.push_back(leaf);
+  }
+  xmpFile_->setValuesAtPath(sorted, kHierarchicalKeywordsPath);
+  xmpFile_->setValuesAtPath(leaves, kPlainKeywordsPath);
+}
+
+void XmpSideCarDefinition::setFlag(PhotoStatusFlag flag) { setKeywords(replacingFlagKeyword(flag, keywords())); }
+
+bool XmpSideCarDefinition::setValue(const std::string& field, const std::string& value) {
+  if (!xmpFile_) return false;
+  const auto key = sideCarMetadataFromName(field);
+  if (!key || xmpPath(*key).empty()) return false;
+  const auto& path = xmpPath(*key);
+  if (path.size() == 3) {
+    xmpFile_->setValuesAtPath({value}, path);
+  } else {
+    xmpFile_->setValueAtPath(value, path);
+  }
+  return true;
+}
+
 std::optional<SideCarValues> readXMPSideCar(const std::string& path) {
-  auto xmp = XMPFile::fromFile(path);
-  if (!xmp) return std::nullopt;
+  auto definition = XmpSideCarDefinition::fromFile(path);
+  if (!definition) return std::nullopt;
+  return sideCarValues(definition->getVersions().front());
+}
+
+SideCarValues sideCarValues(const SideCarVersion& version) {
+  using K = SideCarMetadata;
   SideCarValues values;
-  values.title = nonEmpty(xmp->valueAtPath({"dc:title", "rdf:Alt", "rdf:li"}));
-  values.caption = nonEmpty(xmp->valueAtPath({"dc:description", "rdf:Alt", "rdf:li"}));
-  values.copyright = nonEmpty(xmp->valueAtPath({"dc:rights", "rdf:Alt", "rdf:li"}));
-  values.creator = nonEmpty(xmp->valueAtPath({"dc:creator", "rdf:Seq", "rdf:li"}));
-  values.usageTerms = nonEmpty(xmp->valueAtPath({"xmpRights:UsageTerms", "rdf:Alt", "rdf:li"}));
-  values.rating = wholeNumber(xmp->value("xmp:Rating"));
-  values.label = nonEmpty(xmp->value("xmp:Label"));
-  auto hierarchical = xmp->valuesAtPath({"#lr:hierarchicalSubject", "rdf:Bag", "rdf:li"});
-  if (hierarchical.empty()) hierarchical = xmp->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"});
-  if (!hierarchical.empty()) values.keywords = hierarchical;
-  if (auto orientation = wholeNumber(xmp->value("tiff:Orientation"))) {
+  values.version = version;
+  const auto text = [&](K key) { return nonEmpty(version.getStringValue(key)); };
+  values.title = text(K::Title);
+  values.caption = text(K::Description);
+  values.copyright = text(K::Copyright);
+  if (auto creators = version.getArrayValue(K::ContactCreator); creators && !creators->empty()) {
+    std::string joined;
+    for (const auto& creator : *creators) joined += (joined.empty() ? "" : ", ") + creator;
+    values.creator = nonEmpty(joined);
+  }
+  values.usageTerms = text(K::UsageTerms);
+  values.rating = wholeNumber(text(K::Rating));
+  values.label = text(K::Label);
+  if (auto keywords = version.getKeywords(); keywords && !keywords->empty()) {
+    std::erase_if(*keywords, [](const std::string& k) { return k == kPickedFlagKeyword || k == kRejectedFlagKeyword; });
+    values.keywords = *keywords;
+  }
+  if (auto orientation = wholeNumber(text(K::Orientation))) {
     if (*orientation >= 1 && *orientation <= 8) values.orientation = orientation;
   }
-  values.captureDateText = nonEmpty(xmp->value("exif:DateTimeOriginal"));
-  if (!values.captureDateText) values.captureDateText = nonEmpty(xmp->value("photoshop:DateCreated"));
-  values.gpsLongitude = nonEmpty(xmp->value("exif:GPSLongitude"));
-  values.gpsLatitude = nonEmpty(xmp->value("exif:GPSLatitude"));
+  values.captureDateText = text(K::CaptureDateUpdatedByUser);
+  values.gpsCoordinate = text(K::GPSCoordinate);
+  values.gpsLongitude = text(K::GPSCoordinateLong);
+  values.gpsLatitude = text(K::GPSCoordinateLat);
+  values.versionUuid = version.uuid;
+  values.isMasterVersion = version.isMasterVersion();
+  values.flag = version.getFlag();
+  values.captureDate = version.getCaptureDate();
+  values.lastEditDate = version.getLastEditDate();
+  values.adjustments = version.getImageAdjustmentStack();
   return values;
 }
 
@@ -437,6 +664,24 @@ std::shared_ptr<DOPValue> readDOPFile(const std::string& path) {
   }
 }
 
+std::size_t dxoListSize(const DOPValue& value) {
+  if (value.kind == DOPValue::Kind::list) return value.items.size();
+  if (value.kind == DOPValue::Kind::dictionary) return value.entries.size();
+  return value.kind == DOPValue::Kind::string ? 1 : 0;
+}
+
+std::vector<const DOPValue*> dxoList(const DOPValue& value) {
+  std::vector<const DOPValue*> list;
+  if (value.kind == DOPValue::Kind::list) {
+    for (const auto& item : value.items) list.push_back(item.get());
+  } else if (value.kind == DOPValue::Kind::dictionary) {
+    for (const auto& entry : value.entries) list.push_back(entry.second.get());
+  } else if (value.kind == DOPValue::Kind::string) {
+    list.push_back(&value);
+  }
+  return list;
+}
+
 // The items of the file's source: one per version, a list or a dictionary in the file.
 std::vector<const DOPValue*> dxoItems(const DOPValue* root) {
   const DOPValue* sidecar = root ? root->value("Sidecar") : nullptr;
@@ -454,88 +699,176 @@ std::vector<const DOPValue*> dxoItems(const DOPValue* root) {
 
 }  // namespace
 
-std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path,
-                                                         const std::optional<std::string>& masterPath) {
-  if (masterPath && path.compare(0, masterPath->size(), *masterPath) != 0) return std::nullopt;
-  const auto root = readDOPFile(path);
-  if (!root) return std::nullopt;
-  std::vector<SideCarValues> versions;
-  std::vector<const DOPValue*> list = dxoItems(root.get());
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [](const DOPValue* item) { return !item || item->kind != DOPValue::Kind::dictionary; }),
-             list.end());
+std::shared_ptr<DxoSideCarDefinition> DxoSideCarDefinition::make(SideCarType type, const std::string& path,
+                                                                 const std::optional<std::string>& masterPath) {
+  if (masterPath && path.compare(0, masterPath->size(), *masterPath) != 0) return nullptr;
+  std::shared_ptr<DxoSideCarDefinition> definition(new DxoSideCarDefinition());
+  definition->type_ = type;
+  definition->fullPath_ = path;
+  std::ifstream stream(path, std::ios::binary);
+  // An unreadable file is a reader without versions.
+  if (!stream) return definition;
+  std::ostringstream buffer;
+  buffer << stream.rdbuf();
+  try {
+    definition->root_ = DOPParser(buffer.str()).root();
+  } catch (const DOPParseError& error) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                      "[DXO Side Car] Can't parse dop file " + path + ". Error :" + error.what() + " ");
+    return nullptr;
+  }
+  return definition;
+}
+
+namespace {
+
+std::vector<const DOPValue*> dxoDictionaryItems(const DOPValue* root) {
+  std::vector<const DOPValue*> list = dxoItems(root);
+  std::erase_if(list, [](const DOPValue* item) { return !item || item->kind != DOPValue::Kind::dictionary; });
+  return list;
+}
+
+// The value at a key's path from the item; absent on a missing key.
+const DOPValue* dxoValue(const DOPValue* item, SideCarMetadata key) {
+  const DOPValue* value = item;
+  for (const auto& step : dxoPath(key)) {
+    if (!value) return nullptr;
+    value = value->value(step);
+  }
+  return value;
+}
+
+std::optional<std::string> dxoText(const DOPValue& value, SideCarMetadata key) {
+  if (key == SideCarMetadata::Rating || key == SideCarMetadata::Orientation) {
+    if (value.kind != DOPValue::Kind::number) return std::nullopt;
+    // A plain number without a fraction part when it is whole.
+    if (std::isfinite(value.number) && value.number == std::floor(value.number) && std::fabs(value.number) < 1e15) {
+      return std::to_string(static_cast<long long>(value.number));
+    }
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value.number);
+    return error == std::errc() ? std::optional<std::string>(std::string(buffer, end)) : std::nullopt;
+  }
+  return value.stringValue();
+}
+
+}  // namespace
+
+const DOPValue* DxoSideCarDefinition::item(const SideCarVersion& version) const {
+  for (const DOPValue* candidate : dxoDictionaryItems(root_.get())) {
+    const DOPValue* uuid = candidate->value("Uuid");
+    const auto text = uuid ? uuid->stringValue() : std::nullopt;
+    if (text == version.uuid) return candidate;
+  }
+  return nullptr;
+}
+
+std::vector<SideCarVersion> DxoSideCarDefinition::getVersions() {
+  std::shared_ptr<SideCarDefinition> self = weak_from_this().lock();
+  if (!self) self = std::make_shared<DxoSideCarDefinition>(*this);
+  std::vector<SideCarVersion> versions;
+  for (const DOPValue* candidate : dxoDictionaryItems(root_.get())) {
+    const DOPValue* uuid = candidate->value("Uuid");
+    if (auto text = uuid ? uuid->stringValue() : std::nullopt) versions.push_back({*text, self});
+  }
+  return versions;
+}
+
+std::optional<std::string> DxoSideCarDefinition::getStringValue(const SideCarVersion& version,
+                                                                SideCarMetadata key) const {
+  const DOPValue* value = dxoValue(item(version), key);
+  if (!value) return std::nullopt;
+  return dxoText(*value, key);
+}
+
+std::optional<std::vector<std::string>> DxoSideCarDefinition::getArrayValue(const SideCarVersion& version,
+                                                                            SideCarMetadata key) const {
+  const DOPValue* value = dxoValue(item(version), key);
+  if (!value) return std::nullopt;
+  std::vector<std::string> texts;
+  for (const DOPValue* element : dxoList(*value)) {
+    if (!element) continue;
+    if (auto text = dxoText(*element, key)) texts.push_back(*text);
+  }
+  return texts;
+}
+
+std::optional<std::chrono::system_clock::time_point> DxoSideCarDefinition::getCaptureDate(
+    const SideCarVersion& version) const {
+  // The image's XMP sidecar decides whether PhotoLab's shot date stands.
+  const fs::path settings(fullPath_);
+  const fs::path xmp = settings.parent_path() / (fs::path(settings.stem()).stem().string() + ".xmp");
+  auto file = XMPFile::fromFile(xmp.string());
+  if (!file || !file->value("exif:DateTimeOriginal")) return std::nullopt;
+  return sideCarDate(getStringValue(version, SideCarMetadata::CaptureDateUpdatedByUser), kSideCarDatePattern,
+                     std::nullopt);
+}
+
+std::optional<std::chrono::system_clock::time_point> DxoSideCarDefinition::getLastEditDate(
+    const SideCarVersion& version) const {
+  return sideCarDate(getStringValue(version, SideCarMetadata::LastEditDate), kSideCarDatePattern, std::nullopt);
+}
+
+std::optional<PhotoStatusFlag> DxoSideCarDefinition::getFlag(const SideCarVersion& version) const {
+  const auto text = getStringValue(version, SideCarMetadata::Flag);
+  if (text == "0") return PhotoStatusFlag::picked;
+  if (text == "1") return PhotoStatusFlag::rejected;
+  if (text == "2") return PhotoStatusFlag::none;
+  return std::nullopt;
+}
+
+std::vector<VersionPreview> DxoSideCarDefinition::getPreviews(const SideCarVersion& version) const {
+  if (!version.uuid) return {};
+  return readDxOPreviews(fullPath_, *version.uuid);
+}
+
+std::optional<std::vector<std::string>> DxoSideCarDefinition::getKeywords(const SideCarVersion& version) const {
+  const DOPValue* found = item(version);
+  const DOPValue* keywords = found ? found->value("Keywords") : nullptr;
+  if (!keywords) return std::nullopt;
+  std::vector<std::string> joined;
+  for (const DOPValue* entry : dxoList(*keywords)) {
+    std::string keyword;
+    if (entry) {
+      for (const DOPValue* level : dxoList(*entry)) {
+        if (auto text = level ? level->stringValue() : std::nullopt) keyword += (keyword.empty() ? "" : "|") + *text;
+      }
+    }
+    joined.push_back(keyword);
+  }
+  return joined;
+}
+
+std::shared_ptr<const ImageAdjustmentStack> DxoSideCarDefinition::getImageAdjustmentStack(
+    const SideCarVersion& version) const {
+  const DOPValue* found = item(version);
+  const DOPValue* settings = found ? found->value("Settings") : nullptr;
+  const DOPValue* overrides = settings ? settings->value("Overrides") : nullptr;
+  if (!overrides || dxoListSize(*overrides) == 0) return nullptr;
+  // The settings belong to the image named by the file without its "dop".
+  const std::string imagePath = fullPath_.substr(0, fullPath_.size() - std::min<std::size_t>(fullPath_.size(), 4));
+  return std::make_shared<DxoImageAdjustmentStack>(*overrides, imagePath);
+}
+
+bool DxoSideCarDefinition::isMasterVersion(const SideCarVersion& version) const {
+  if (!root_) return true;
+  const auto list = dxoDictionaryItems(root_.get());
   bool anyVersionIsFirst = false;
   const auto first = dxoFirstVersion(list, anyVersionIsFirst);
-  // The settings belong to the image named by the file without its "dop".
-  const std::string imagePath = path.substr(0, path.size() - std::min<std::size_t>(path.size(), 4));
-  const bool hasXMPBeside = [&] {
-    fs::path p(path);
-    const fs::path xmp = p.parent_path() / (fs::path(p.stem()).stem().string() + ".xmp");
-    auto file = XMPFile::fromFile(xmp.string());
-    return file && file->value("exif:DateTimeOriginal").has_value();
-  }();
-  for (const DOPValue* item : list) {
-    SideCarValues values;
-    if (const auto* uuid = item->value("Uuid")) values.versionUuid = uuid->stringValue();
-    values.isMasterVersion = anyVersionIsFirst || (!first ? !values.versionUuid : values.versionUuid == first);
-    if (const auto* process = item->value("ShouldProcess"); process && process->kind == DOPValue::Kind::string) {
-      if (process->text == "0") values.flag = PhotoStatusFlag::picked;
-      if (process->text == "1") values.flag = PhotoStatusFlag::rejected;
-      if (process->text == "2") values.flag = PhotoStatusFlag::none;
-    }
-    const auto dateText = [&](const char* key) -> std::optional<std::string> {
-      const auto* value = item->value(key);
-      return value ? value->stringValue() : std::nullopt;
-    };
-    values.lastEditDate = sideCarDate(dateText("ModificationDate"), "yyyy-MM-dd'T'HH:mm:ss.SSSZZZZZ", std::nullopt);
-    if (hasXMPBeside) {
-      values.captureDate = sideCarDate(dateText("ShotDate"), "yyyy-MM-dd'T'HH:mm:ss.SSSZZZZZ", std::nullopt);
-    }
-    if (const auto* settings = item->value("Settings")) {
-      const auto* overrides = settings->value("Overrides");
-      if (overrides && (!overrides->entries.empty() || !overrides->items.empty())) {
-        values.adjustments = std::make_shared<DxoImageAdjustmentStack>(*overrides, imagePath);
-      }
-    }
-    if (const auto* rating = item->value("Rating"); rating && rating->kind == DOPValue::Kind::number) {
-      values.rating = static_cast<int>(rating->number);
-    }
-    if (const auto* label = item->value("ColorLabel")) values.label = label->stringValue();
-    if (const auto* orientation = item->value("Orientation"); orientation &&
-                                                              orientation->kind == DOPValue::Kind::number &&
-                                                              orientation->number >= 1 && orientation->number <= 8) {
-      values.orientation = static_cast<int>(orientation->number);
-    }
-    if (const auto* iptc = item->value("IPTC")) {
-      const auto text = [&](const char* key) -> std::optional<std::string> {
-        const auto* field = iptc->value(key);
-        return field ? nonEmpty(field->stringValue()) : std::nullopt;
-      };
-      values.title = text("statusTitle");
-      values.caption = text("contentDescription");
-      values.copyright = text("statusCopyrightNotice");
-      values.creator = text("contactCreator");
-      values.usageTerms = text("rightsUsageTerms");
-    }
-    if (const auto* keywords = item->value("Keywords"); keywords && keywords->kind == DOPValue::Kind::list) {
-      std::vector<std::string> joined;
-      for (const auto& entry : keywords->items) {
-        std::string keyword;
-        const auto add = [&](const DOPValue& level) {
-          if (auto text = level.stringValue()) keyword += (keyword.empty() ? "" : "|") + *text;
-        };
-        if (entry->kind == DOPValue::Kind::list) {
-          for (const auto& level : entry->items) add(*level);
-        } else {
-          add(*entry);
-        }
-        joined.push_back(keyword);
-      }
-      values.keywords = joined;
-    }
-    if (const auto* shot = item->value("ShotDate")) values.captureDateText = shot->stringValue();
-    versions.push_back(values);
-  }
+  if (anyVersionIsFirst) return true;
+  if (!first) return !version.uuid;
+  return version.uuid && version.uuid == first;
+}
+
+std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path,
+                                                         const std::optional<std::string>& masterPath) {
+  auto definition = DxoSideCarDefinition::make(SideCarType::dxo, path, masterPath);
+  if (!definition) return std::nullopt;
+  // An unreadable file says nothing at all.
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  std::vector<SideCarValues> versions;
+  for (const auto& version : definition->getVersions()) versions.push_back(sideCarValues(version));
   return versions;
 }
 
@@ -589,24 +922,6 @@ std::optional<std::string> dxoCachePath(const std::string& versionUuid, DxoFileV
   const fs::path folder = photoLab6 / subfolder;
   if (logSearch) TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[VersionPreview] Search for URL in " + folder.string());
   return dxoCacheEntry(folder, versionUuid, false);
-}
-
-std::size_t dxoListSize(const DOPValue& value) {
-  if (value.kind == DOPValue::Kind::list) return value.items.size();
-  if (value.kind == DOPValue::Kind::dictionary) return value.entries.size();
-  return value.kind == DOPValue::Kind::string ? 1 : 0;
-}
-
-std::vector<const DOPValue*> dxoList(const DOPValue& value) {
-  std::vector<const DOPValue*> list;
-  if (value.kind == DOPValue::Kind::list) {
-    for (const auto& item : value.items) list.push_back(item.get());
-  } else if (value.kind == DOPValue::Kind::dictionary) {
-    for (const auto& entry : value.entries) list.push_back(entry.second.get());
-  } else if (value.kind == DOPValue::Kind::string) {
-    list.push_back(&value);
-  }
-  return list;
 }
 
 VersionPreview dxoPreview(const std::string& versionUuid, PreviewQuality quality, const std::string& path) {
@@ -760,53 +1075,6 @@ nlohmann::json readON1Document(const std::string& path) {
   return document;
 }
 
-SideCarValues on1PhotoValues(const nlohmann::json& photo) {
-  SideCarValues values;
-  auto metadata = photo.find("metadata");
-  if (metadata == photo.end() || !metadata->is_object()) return values;
-  const auto text = [&](const char* key) -> std::optional<std::string> {
-    auto found = metadata->find(key);
-    if (found == metadata->end()) return std::nullopt;
-    return nonEmpty(on1Text(*found));
-  };
-  values.title = text("Title");
-  values.caption = text("Description");
-  values.copyright = text("Copyright");
-  values.creator = text("Artists");
-  values.usageTerms = text("UsageTerms");
-  values.rating = wholeNumber(text("Rating"));
-  values.label = text("Label");
-  values.gpsCoordinate = text("GPS");
-  if (auto keywords = metadata->find("HierarchicalKeywords"); keywords != metadata->end() && keywords->is_array()) {
-    std::vector<std::string> list;
-    for (const auto& keyword : *keywords) {
-      if (auto value = nonEmpty(on1Text(keyword))) list.push_back(*value);
-    }
-    if (!list.empty()) values.keywords = list;
-  }
-  if (auto flag = text("UserFlag")) {
-    if (*flag == "0") values.flag = PhotoStatusFlag::none;
-    if (*flag == "2") values.flag = PhotoStatusFlag::rejected;
-    if (*flag == "4") values.flag = PhotoStatusFlag::picked;
-  }
-  if (auto capture = text("CaptureDate")) {
-    // ON1 writes the capture date in English, with its offset from GMT beside it.
-    std::optional<MetaTimeZone> zone;
-    if (auto offset = metadata->find("CaptureDateOffset"); offset != metadata->end() && offset->is_number()) {
-      const long long seconds = offset->get<long long>();
-      if (seconds > -18 * 3600 && seconds < 18 * 3600) {
-        char identifier[32];
-        const long long magnitude = seconds < 0 ? -seconds : seconds;
-        std::snprintf(identifier, sizeof identifier, "GMT%c%02lld:%02lld", seconds < 0 ? '-' : '+', magnitude / 3600,
-                      (magnitude % 3600) / 60);
-        zone = MetaTimeZone{identifier};
-      }
-    }
-    values.captureDate = sideCarDate(capture, "EEE MMM dd HH:mm:ss yyyy", zone);
-  }
-  return values;
-}
-
 int on1Type(const nlohmann::json& photo) {
   auto type = photo.find("type");
   if (type == photo.end()) return 0;
@@ -828,54 +1096,183 @@ bool hasSettings(const nlohmann::json& photo) {
 
 }  // namespace
 
-std::optional<SideCarValues> readON1SideCar(const std::string& path, const std::string& masterPath) {
-  const nlohmann::json document = readON1Document(path);
-  if (!document.is_object()) return std::nullopt;
+struct On1SideCarDefinition::Document {
+  nlohmann::json json;
+};
+
+std::shared_ptr<On1SideCarDefinition> On1SideCarDefinition::make(SideCarType type, const std::string& path,
+                                                                 const std::optional<std::string>& masterPath) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return nullptr;
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return nullptr;
+  std::shared_ptr<On1SideCarDefinition> definition(new On1SideCarDefinition());
+  definition->type_ = type;
+  definition->fullPath_ = path;
+  definition->masterPath_ = masterPath;
+  auto document = std::make_shared<Document>();
+  // Not JSON: a reader whose every look-up finds nothing.
+  document->json = readON1Document(path);
+  definition->document_ = std::move(document);
+  return definition;
+}
+
+namespace {
+
+const nlohmann::json* on1Photo(const nlohmann::json& document, const std::optional<std::string>& uuid) {
+  if (!document.is_object()) return nullptr;
   auto photos = document.find("photos");
-  if (photos == document.end() || !photos->is_object()) return std::nullopt;
-  const std::string extension = lowered(pathExtension(masterPath));
-  const nlohmann::json* chosen = nullptr;
+  if (photos == document.end() || !photos->is_object()) return nullptr;
+  auto photo = photos->find(uuid.value_or(""));
+  if (photo == photos->end() || !photo->is_object()) return nullptr;
+  return &*photo;
+}
+
+// The metadata entry at a key's path; null when any member on the way is missing.
+nlohmann::json on1Entry(const nlohmann::json* photo, SideCarMetadata key) {
+  if (!photo) return nullptr;
+  auto metadata = photo->find("metadata");
+  if (metadata == photo->end()) return nullptr;
+  const nlohmann::json* value = &*metadata;
+  for (const auto& step : on1Path(key)) {
+    if (!value->is_object()) return nullptr;
+    auto next = value->find(step);
+    if (next == value->end()) return nullptr;
+    value = &*next;
+  }
+  return *value;
+}
+
+}  // namespace
+
+std::vector<SideCarVersion> On1SideCarDefinition::getVersions() {
+  std::shared_ptr<SideCarDefinition> self = weak_from_this().lock();
+  if (!self) self = std::make_shared<On1SideCarDefinition>(*this);
+  std::vector<SideCarVersion> versions;
+  if (!masterPath_ || !document_ || !document_->json.is_object()) return versions;
+  auto photos = document_->json.find("photos");
+  if (photos == document_->json.end() || !photos->is_object()) return versions;
+  const std::string extension = lowered(pathExtension(fs::path(*masterPath_).filename().string()));
   for (const auto& [id, photo] : photos->items()) {
     if (!photo.is_object()) continue;
     const std::string name = photo.contains("name") ? on1Text(photo["name"]) : std::string();
-    if (!extension.empty() && lowered(pathExtension(name)) != extension) continue;
-    if (on1Type(photo) == 2) {
-      chosen = &photo;
-      break;
-    }
-    if (!chosen) chosen = &photo;
+    if (lowered(pathExtension(name)) != extension) continue;
+    versions.push_back({id, self});
   }
-  if (!chosen) return std::nullopt;
-  return on1PhotoValues(*chosen);
+  return versions;
+}
+
+std::optional<std::string> On1SideCarDefinition::getStringValue(const SideCarVersion& version,
+                                                                SideCarMetadata key) const {
+  if (!version.uuid) return std::nullopt;
+  // ON1 answers a key it does not hold with the empty text.
+  if (!document_) return std::string();
+  return on1Text(on1Entry(on1Photo(document_->json, version.uuid), key));
+}
+
+std::optional<std::vector<std::string>> On1SideCarDefinition::getArrayValue(const SideCarVersion& version,
+                                                                            SideCarMetadata key) const {
+  if (!version.uuid) return std::nullopt;
+  std::vector<std::string> texts;
+  if (!document_) return texts;
+  const nlohmann::json entry = on1Entry(on1Photo(document_->json, version.uuid), key);
+  if (entry.is_array()) {
+    for (const auto& element : entry) texts.push_back(on1Text(element));
+  }
+  return texts;
+}
+
+std::optional<std::chrono::system_clock::time_point> On1SideCarDefinition::getCaptureDate(
+    const SideCarVersion& version) const {
+  const auto capture = getStringValue(version, SideCarMetadata::CaptureDateUpdatedByUser);
+  if (!capture) return std::nullopt;
+  // ON1 writes the capture date in English, with its offset from GMT beside it.
+  std::optional<MetaTimeZone> zone;
+  const nlohmann::json* photo = document_ ? on1Photo(document_->json, version.uuid) : nullptr;
+  if (photo) {
+    auto metadata = photo->find("metadata");
+    if (metadata != photo->end() && metadata->is_object()) {
+      if (auto offset = metadata->find("CaptureDateOffset"); offset != metadata->end() && offset->is_number()) {
+        const long long seconds = offset->get<long long>();
+        if (seconds > -18 * 3600 && seconds < 18 * 3600) {
+          char identifier[32];
+          const long long magnitude = seconds < 0 ? -seconds : seconds;
+          std::snprintf(identifier, sizeof identifier, "GMT%c%02lld:%02lld", seconds < 0 ? '-' : '+', magnitude / 3600,
+                        (magnitude % 3600) / 60);
+          zone = MetaTimeZone{identifier};
+        }
+      }
+    }
+  }
+  return sideCarDate(capture, "EEE MMM dd HH:mm:ss yyyy", zone);
+}
+
+std::optional<std::chrono::system_clock::time_point> On1SideCarDefinition::getLastEditDate(
+    const SideCarVersion&) const {
+  return modificationDate(fullPath_);
+}
+
+std::optional<PhotoStatusFlag> On1SideCarDefinition::getFlag(const SideCarVersion& version) const {
+  const auto text = getStringValue(version, SideCarMetadata::Flag);
+  if (text == "0") return PhotoStatusFlag::none;
+  if (text == "2") return PhotoStatusFlag::rejected;
+  if (text == "4") return PhotoStatusFlag::picked;
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> On1SideCarDefinition::getKeywords(const SideCarVersion& version) const {
+  return getArrayValue(version, SideCarMetadata::Keywords);
+}
+
+std::shared_ptr<const ImageAdjustmentStack> On1SideCarDefinition::getImageAdjustmentStack(
+    const SideCarVersion& version) const {
+  const nlohmann::json* photo = document_ ? on1Photo(document_->json, version.uuid) : nullptr;
+  if (!photo || !hasSettings(*photo)) return nullptr;
+  const std::optional<std::string> name =
+      photo->contains("name") ? std::optional<std::string>(on1Text((*photo)["name"])) : std::nullopt;
+  return std::make_shared<On1ImageAdjustmentStack>(name);
+}
+
+bool On1SideCarDefinition::isMasterVersion(const SideCarVersion& version) const {
+  const nlohmann::json* photo = document_ ? on1Photo(document_->json, version.uuid) : nullptr;
+  return photo && on1Type(*photo) == 2;
+}
+
+std::optional<SideCarValues> readON1SideCar(const std::string& path, const std::string& masterPath) {
+  auto definition = On1SideCarDefinition::make(SideCarType::on1, path, masterPath);
+  if (!definition) return std::nullopt;
+  const auto versions = definition->getVersions();
+  if (versions.empty()) return std::nullopt;
+  for (const auto& version : versions) {
+    if (version.isMasterVersion()) return sideCarValues(version);
+  }
+  return sideCarValues(versions.front());
 }
 
 std::optional<std::vector<SideCarValues>> readON1SideCarVersions(const std::string& path,
                                                                  const std::string& masterPath) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return std::nullopt;
-  const nlohmann::json document = readON1Document(path);
+  auto definition = On1SideCarDefinition::make(SideCarType::on1, path, masterPath);
+  if (!definition) return std::nullopt;
   std::vector<SideCarValues> versions;
-  if (!document.is_object()) return versions;
-  auto photos = document.find("photos");
-  if (photos == document.end() || !photos->is_object()) return versions;
-  const std::string extension = lowered(pathExtension(fs::path(masterPath).filename().string()));
-  std::optional<std::chrono::system_clock::time_point> modified;
-  if (auto time = fs::last_write_time(path, error); !error) {
-    modified = std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(time));
-  }
-  for (const auto& [id, photo] : photos->items()) {
-    if (!photo.is_object()) continue;
-    const std::optional<std::string> name =
-        photo.contains("name") ? std::optional<std::string>(on1Text(photo["name"])) : std::nullopt;
-    if (lowered(pathExtension(name.value_or(""))) != extension) continue;
-    SideCarValues values = on1PhotoValues(photo);
-    values.versionUuid = id;
-    values.isMasterVersion = on1Type(photo) == 2;
-    values.lastEditDate = modified;
-    if (hasSettings(photo)) values.adjustments = std::make_shared<On1ImageAdjustmentStack>(name);
-    versions.push_back(std::move(values));
-  }
+  for (const auto& version : definition->getVersions()) versions.push_back(sideCarValues(version));
   return versions;
+}
+
+std::shared_ptr<SideCarDefinition> makeSideCarDefinition(const std::string& path,
+                                                         const std::optional<std::string>& masterPath) {
+  const auto type = sideCarTypeFromExtension(pathExtension(path));
+  if (!type) return nullptr;
+  switch (*type) {
+    case SideCarType::xmp:
+      return XmpSideCarDefinition::fromFile(path);
+    case SideCarType::on1:
+      return On1SideCarDefinition::make(*type, path, masterPath);
+    case SideCarType::dxo:
+      return DxoSideCarDefinition::make(*type, path, masterPath);
+    case SideCarType::noneOrUnmanaged:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace tremoline::kit

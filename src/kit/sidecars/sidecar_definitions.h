@@ -12,19 +12,13 @@
 #include <vector>
 
 #include "kit/metadata/exif.h"
+#include "kit/metadata/iptc.h"
+#include "kit/sidecars/sidecar_model.h"
 
 namespace tremoline::kit {
 
-class ImageAdjustmentStack;
-class VersionPreview;
-enum class PhotoStatusFlag : int;
-
-/// Kinds of sidecar files.
-enum class SideCarType : int { noneOrUnmanaged = 0, xmp = 1, on1 = 2, dxo = 3 };
-/// "xmp", "on1", "dop"; empty for noneOrUnmanaged.
-std::string fileExtension(SideCarType type);
-/// From a path's extension, any letter case.
-std::optional<SideCarType> sideCarTypeFromExtension(const std::string& extension);
+class XMPFile;
+class DOPValue;
 
 /// What a sidecar says about one version of an image.
 struct SideCarValues {
@@ -57,7 +51,12 @@ struct SideCarValues {
   std::optional<std::chrono::system_clock::time_point> lastEditDate;
   /// The version's edits; absent for a version without settings.
   std::shared_ptr<const ImageAdjustmentStack> adjustments;
+  /// The version as its sidecar reader hands it out, to ask for anything else.
+  SideCarVersion version;
 };
+
+/// The values of one sidecar version; the texts above keep only non-empty values.
+SideCarValues sideCarValues(const SideCarVersion& version);
 
 /// Sets latitude and longitude from ON1's position text, as in 48°51'24.12" N 2°21'3.00" E (seconds
 /// with a fraction). Any other text changes nothing; a coordinate whose degrees do not read stays.
@@ -70,6 +69,122 @@ std::optional<EXIF::ExifGPS> sideCarPosition(const SideCarValues& sidecar);
 
 /// The values of an XMP sidecar; absent when the file is unreadable or no XMP document.
 std::optional<SideCarValues> readXMPSideCar(const std::string& path);
+
+/// The reader of an XMP sidecar: one implicit version, the keys at their XMP paths, keywords from
+/// the hierarchical list else "dc:subject", the flag from its marker keyword, and the camera-raw
+/// develop settings as the version's edits. It is the one reader that writes.
+class XmpSideCarDefinition final : public SideCarDefinition {
+ public:
+  XmpSideCarDefinition(std::string fullPath, std::shared_ptr<XMPFile> xmpFile);
+  /// Null when the file cannot be read or is no XMP document.
+  static std::shared_ptr<XmpSideCarDefinition> fromFile(const std::string& path);
+
+  const std::shared_ptr<XMPFile>& xmpFile() const { return xmpFile_; }
+  SideCarType sideCarType() const override { return SideCarType::xmp; }
+  const std::string& fullPath() const override { return fullPath_; }
+  std::vector<SideCarVersion> getVersions() override;
+  std::optional<std::string> getStringValue(const SideCarVersion& version, SideCarMetadata key) const override;
+  std::optional<std::vector<std::string>> getArrayValue(const SideCarVersion& version,
+                                                        SideCarMetadata key) const override;
+  /// "exif:DateTimeOriginal" with milliseconds and its offset.
+  std::optional<std::chrono::system_clock::time_point> getCaptureDate(const SideCarVersion& version) const override;
+  /// The file's modification date.
+  std::optional<std::chrono::system_clock::time_point> getLastEditDate(const SideCarVersion& version) const override;
+  /// XMP has no flag: a marker keyword (written by our own writers) carries it.
+  std::optional<PhotoStatusFlag> getFlag(const SideCarVersion& version) const override;
+  std::optional<std::vector<std::string>> getKeywords(const SideCarVersion& version) const override;
+  /// The "crs:" develop settings a Lightroom-written sidecar holds; null without any.
+  std::shared_ptr<const ImageAdjustmentStack> getImageAdjustmentStack(const SideCarVersion& version) const override;
+  /// Without repeats, ascending by lower-case form, as the hierarchical list and their last levels.
+  void setKeywords(const SideCarVersion& version, const std::vector<std::string>& keywords) override;
+  void setFlag(const SideCarVersion& version, PhotoStatusFlag flag) override;
+  void setStringValue(const SideCarVersion& version, SideCarMetadata key, const std::string& value) override;
+  /// Writes the document to fullPath through a temporary file; throws std::system_error.
+  void save() override;
+  bool isMasterVersion(const SideCarVersion&) const override { return true; }
+
+  // The metadata write-back's own rules.
+  /// The hierarchical keywords, else "dc:subject".
+  std::vector<std::string> keywords() const;
+  /// Duplicates removed, sorted by lower-case form from z to a, as the hierarchical keywords and
+  /// their leaves as "dc:subject".
+  void setKeywords(const std::vector<std::string>& keywords);
+  /// Replaces the pick and reject marker keywords of the current keywords.
+  void setFlag(PhotoStatusFlag flag);
+  /// Stores the text at the place of the key named `field`; false for keys a sidecar has no place for.
+  bool setValue(const std::string& field, const std::string& value);
+
+ private:
+  std::string fullPath_;
+  std::shared_ptr<XMPFile> xmpFile_;
+};
+
+/// The reader of a DxO PhotoLab settings file: one version per item with a "Uuid".
+class DxoSideCarDefinition final : public SideCarDefinition {
+ public:
+  /// Null when a master path is given that the settings path does not begin with, or when the
+  /// file does not parse; an unreadable file gives a reader without versions.
+  static std::shared_ptr<DxoSideCarDefinition> make(SideCarType type, const std::string& path,
+                                                    const std::optional<std::string>& masterPath);
+  SideCarType sideCarType() const override { return type_; }
+  const std::string& fullPath() const override { return fullPath_; }
+  std::vector<SideCarVersion> getVersions() override;
+  std::optional<std::string> getStringValue(const SideCarVersion& version, SideCarMetadata key) const override;
+  std::optional<std::vector<std::string>> getArrayValue(const SideCarVersion& version,
+                                                        SideCarMetadata key) const override;
+  /// "ShotDate", only when the image's XMP sidecar holds an original date.
+  std::optional<std::chrono::system_clock::time_point> getCaptureDate(const SideCarVersion& version) const override;
+  std::optional<std::chrono::system_clock::time_point> getLastEditDate(const SideCarVersion& version) const override;
+  /// "ShouldProcess": "0" picked, "1" rejected, "2" none.
+  std::optional<PhotoStatusFlag> getFlag(const SideCarVersion& version) const override;
+  std::vector<VersionPreview> getPreviews(const SideCarVersion& version) const override;
+  std::optional<std::vector<std::string>> getKeywords(const SideCarVersion& version) const override;
+  std::shared_ptr<const ImageAdjustmentStack> getImageAdjustmentStack(const SideCarVersion& version) const override;
+  /// The earliest made of the items with a creation date.
+  bool isMasterVersion(const SideCarVersion& version) const override;
+
+ private:
+  DxoSideCarDefinition() = default;
+  const DOPValue* item(const SideCarVersion& version) const;
+  SideCarType type_ = SideCarType::dxo;
+  std::string fullPath_;
+  std::shared_ptr<const DOPValue> root_;
+};
+
+/// The reader of an ON1 sidecar: one version per photo of the master's file type; a key missing
+/// from a photo's metadata reads as the empty text.
+class On1SideCarDefinition final : public SideCarDefinition {
+ public:
+  /// Null when the file cannot be read; a file that is no JSON gives a reader without versions.
+  static std::shared_ptr<On1SideCarDefinition> make(SideCarType type, const std::string& path,
+                                                    const std::optional<std::string>& masterPath);
+  SideCarType sideCarType() const override { return type_; }
+  const std::string& fullPath() const override { return fullPath_; }
+  std::vector<SideCarVersion> getVersions() override;
+  std::optional<std::string> getStringValue(const SideCarVersion& version, SideCarMetadata key) const override;
+  std::optional<std::vector<std::string>> getArrayValue(const SideCarVersion& version,
+                                                        SideCarMetadata key) const override;
+  std::optional<std::chrono::system_clock::time_point> getCaptureDate(const SideCarVersion& version) const override;
+  std::optional<std::chrono::system_clock::time_point> getLastEditDate(const SideCarVersion& version) const override;
+  /// "UserFlag": "0" none, "2" rejected, "4" picked.
+  std::optional<PhotoStatusFlag> getFlag(const SideCarVersion& version) const override;
+  std::optional<std::vector<std::string>> getKeywords(const SideCarVersion& version) const override;
+  std::shared_ptr<const ImageAdjustmentStack> getImageAdjustmentStack(const SideCarVersion& version) const override;
+  bool isMasterVersion(const SideCarVersion& version) const override;
+
+  struct Document;
+
+ private:
+  On1SideCarDefinition() = default;
+  SideCarType type_ = SideCarType::on1;
+  std::string fullPath_;
+  std::optional<std::string> masterPath_;
+  std::shared_ptr<const Document> document_;
+};
+
+/// The reader of a sidecar file by its extension; null for other files or files that do not parse.
+std::shared_ptr<SideCarDefinition> makeSideCarDefinition(const std::string& path,
+                                                         const std::optional<std::string>& masterPath);
 
 /// A value of a DxO settings file.
 class DOPValue {

@@ -3,7 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/db/database.h"
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/folders/finder_catalog_integrity.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/sidecars/sidecar_definitions.h"
 #include "support/image_fixtures.h"
@@ -36,6 +40,7 @@ struct LightroomSource {
     tests::LightroomImageSpec imageFields;
     imageFields.colorLabels = "Red";
     imageFields.rating = 3;
+    imageFields.pick = -1;
     const auto image = f.addMaster("M1", year, "IMG_1", imageFields);
     f.addIptc(image, std::string("A caption"), std::string("(c) Someone"));
     const std::string xmp =
@@ -132,6 +137,55 @@ TEST(LightroomToFolders, ACancelMidRunIsReportedAndLeavesWholeFiles) {
       EXPECT_EQ(readText(out / entry), readText(source.folder.path() / "Photos" / "2019" / fs::path(entry).filename()));
     }
   }
+}
+
+// Lightroom, into folders with sidecars, and back: what the sidecars hold reaches the new catalog.
+TEST(LightroomToFolders, BackIntoLightroomTheSidecarsValuesAreKept) {
+  LightroomSource source;
+  ASSERT_TRUE(convertIntoFolders(source.reader(), destination(source)).result);
+  const fs::path tree = source.folder.path() / "dest" / "Out" / "Masters";
+  const fs::path day = tree / "2019" / "6" / "22";
+  const std::string sidecar = readText(day / "IMG_1.xmp");
+  EXPECT_NE(sidecar.find("Rejected in Dravon"), std::string::npos) << sidecar;
+
+  tests::TemporaryFolder store;
+  auto folders = FinderCatalogHelper::make(tree.string(), {});
+  ASSERT_TRUE(folders);
+  folders->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  LightroomCatalogCreatorOptions options("Back", LRLibraryVersion::v12, (source.folder.path() / "back").string());
+  const auto outcome = convertIntoLightroom(folders, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+
+  core::db::Database db(*outcome.catalogPath);
+  struct Row {
+    std::string file;
+    std::optional<std::int64_t> rating;
+    std::int64_t pick;
+    std::string label;
+  };
+  const Row rows[] = {{"IMG_1", 3, -1, "Red"}, {"IMG_2", std::nullopt, 0, ""}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string image =
+        "(SELECT i.id_local FROM Adobe_images i JOIN AgLibraryFile f ON f.id_local = i.rootFile WHERE f.baseName = '" +
+        row.file + "')";
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT rating FROM Adobe_images WHERE id_local = " + image), row.rating);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT pick FROM Adobe_images WHERE id_local = " + image), row.pick);
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT colorLabels FROM Adobe_images WHERE id_local = " + image), row.label);
+    // A folder version is named after its file, not its title.
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT copyName FROM Adobe_images WHERE id_local = " + image),
+              row.file + ".jpg");
+  }
+  const std::string first =
+      "(SELECT i.id_local FROM Adobe_images i JOIN AgLibraryFile f ON f.id_local = i.rootFile WHERE f.baseName = "
+      "'IMG_1')";
+  // The position exists only in the sidecar: the copied file has none.
+  const auto latitude = db.fetchValue<double>("SELECT gpsLatitude FROM AgHarvestedExifMetadata WHERE image = " + first);
+  ASSERT_TRUE(latitude);
+  EXPECT_NEAR(*latitude, 48.8584, 1e-6);
+  EXPECT_NEAR(*db.fetchValue<double>("SELECT gpsLongitude FROM AgHarvestedExifMetadata WHERE image = " + first),
+              -2.2945, 1e-6);
 }
 
 }  // namespace

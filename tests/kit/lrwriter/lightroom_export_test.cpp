@@ -226,6 +226,32 @@ TEST_F(LightroomExportTest, DevelopValuesStacksFacesAndSmartCollectionsReadBack)
   EXPECT_EQ(c.outcome.result->stackCount(), 1);
 }
 
+// Which of the grading collections holds each version with develop values.
+std::map<std::string, std::string> gradeOf(const std::string& catalogPath) {
+  core::db::Database db(catalogPath);
+  std::map<std::string, std::string> grades;
+  for (const auto& row : db.fetchAll(
+           "SELECT i.id_global AS uuid, c.name AS name FROM AgLibraryCollectionImage ci JOIN AgLibraryCollection c ON "
+           "c.id_local = ci.collection JOIN Adobe_images i ON i.id_local = ci.image WHERE c.name IN ('Exact "
+           "Conversion', 'Conversion With Losses')"))
+    grades[row.require<std::string>("uuid")] = row.require<std::string>("name");
+  return grades;
+}
+
+TEST_F(LightroomExportTest, DevelopSettingsLeftOutByTheOptionsAreNeverAnExactConversion) {
+  const auto carried = convert(options(false));
+  ASSERT_TRUE(carried.outcome.catalogPath);
+  EXPECT_EQ(gradeOf(*carried.outcome.catalogPath)["M1"], "Exact Conversion");
+
+  auto left = options(false);
+  left._shouldTransferDevelopSettings = false;
+  TemporaryFolder other;
+  left._outputFolderPath = (other.path() / "out").string();
+  const auto leftOut = convert(left);
+  ASSERT_TRUE(leftOut.outcome.catalogPath);
+  EXPECT_EQ(gradeOf(*leftOut.outcome.catalogPath)["M1"], "Conversion With Losses");
+}
+
 TEST_F(LightroomExportTest, ReferencedMastersKeepTheirFoldersBelowTheirRootFolder) {
   auto c = convert(options(false));
   ASSERT_TRUE(c.readBack);
@@ -433,6 +459,45 @@ TEST(LightroomExportFromReference, EmptyCatalogsOfLightroomConvertIntoSoundCatal
     if (!after.count(name)) changed.push_back(name);
   }
   EXPECT_EQ(changed, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A takeout's favourite has no place in Lightroom: it is an issue of the result. Its JSON position
+// reaches the catalog although the file itself has none.
+TEST(LightroomExportFromTakeout, TheJsonPositionIsWrittenAndAFavouriteThatCannotBeIsReported) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2020";
+  tremoline::testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
+  tremoline::testing::writeTakeoutMedia(photos / "IMG_0001.jpg", 1, true);
+  std::string json = tremoline::testing::takeoutPhotoJson("IMG_0001.jpg", "1600000000");
+  json.insert(json.rfind('}'), ",\n  \"favorited\": true\n");
+  tremoline::testing::writeTakeoutText(photos / "IMG_0001.jpg.json", json);
+  tremoline::testing::writeTakeoutMedia(photos / "IMG_0002.jpg", 2, true);
+  tremoline::testing::writeTakeoutText(photos / "IMG_0002.jpg.json",
+                                       tremoline::testing::takeoutPhotoJson("IMG_0002.jpg", "1600000500"));
+  auto source = CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout" / "Google Photos").string(), {});
+  ASSERT_TRUE(source);
+  LightroomCatalogCreatorOptions options("FromTakeout", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+
+  core::db::Database db(*outcome.catalogPath);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgHarvestedExifMetadata WHERE hasGPS = 1 AND "
+                                        "abs(gpsLatitude - 48.1375) < 1e-6 AND abs(gpsLongitude - 11.575) < 1e-6"),
+            2);
+  const auto lost = outcome.result->issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent);
+  std::size_t favourites = 0;
+  for (const auto& [text, count] : lost) {
+    if (text.find("favourite") != std::string::npos) favourites += count;
+  }
+  EXPECT_EQ(favourites, 1u) << ::testing::PrintToString(lost);
 }
 
 }  // namespace

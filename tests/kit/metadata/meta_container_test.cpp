@@ -94,7 +94,10 @@ class TestIView : public TestMetadata, public IVPhotoMetadata {
   std::optional<IPTC> ivIptc() const override { return IPTC(); }
 };
 
-class TestFinder : public TestMetadata, public FinderPhotoMetadata {};
+class TestFinder : public TestMetadata, public FinderPhotoMetadata {
+ public:
+  void layOver(MetaContainer& container) const override { container.rating = 4; }
+};
 
 class TestNewPhotos : public TestMetadata, public NewApplePhotosMetadata {
  public:
@@ -225,6 +228,7 @@ TEST(MakeMetaContainer, SourceSpecificInputs) {
   auto finder = MetaUtilities::makeMetaContainer(
       TestDefinition(std::make_shared<TestFinder>(), Kind::other, std::string("/nonexistent/a.JPG")), false, {}, {});
   EXPECT_EQ(finder->source, MetaContainerSource::NonRawFile);
+  EXPECT_EQ(finder->rating, 4) << "what the sidecars add is laid over the file's own values";
 
   auto photos = std::make_shared<TestNewPhotos>();
   auto photosContainer = MetaUtilities::makeMetaContainer(TestDefinition(photos, Kind::other, kMaster), false, {}, {});

@@ -49,6 +49,63 @@ TEST(XMPFileTest, OpeningNeedsToolkitAttribute) {
   EXPECT_FALSE(XMPFile::fromData(sidecar("XMP Core 6.0", "", deep)));
 }
 
+// exiftool writes one description per schema, with single quotes; other writers bind their own
+// prefixes. Properties are found by their namespace, whatever description and prefix hold them.
+TEST(XMPFileTest, EveryDescriptionIsReadWithNamespacesMatchedByURI) {
+  const std::string packet =
+      "<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Image::ExifTool 12.76'>\n"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+      " <rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>\n"
+      "  <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Harbour</rdf:li></rdf:Alt></dc:title>\n"
+      "  <dc:subject><rdf:Bag><rdf:li>Boats</rdf:li></rdf:Bag></dc:subject>\n"
+      " </rdf:Description>\n"
+      " <rdf:Description rdf:about='' xmlns:ns0='http://ns.adobe.com/xap/1.0/'>\n"
+      "  <ns0:Rating>4</ns0:Rating>\n"
+      "  <ns0:Label>Red</ns0:Label>\n"
+      " </rdf:Description>\n"
+      " <rdf:Description rdf:about='' xmlns:ps='http://ns.adobe.com/photoshop/1.0/' ps:City='Kyoto'/>\n"
+      " <rdf:Description rdf:about='' xmlns:lightroom='http://ns.adobe.com/lightroom/1.0/'>\n"
+      "  <lightroom:hierarchicalSubject><rdf:Bag><rdf:li>Places|Japan|Kyoto</rdf:li></rdf:Bag>"
+      "</lightroom:hierarchicalSubject>\n"
+      " </rdf:Description>\n"
+      " <rdf:Description rdf:about='' xmlns:xmp='http://example.com/not-xmp/'>\n"
+      "  <xmp:Rating>1</xmp:Rating>\n"
+      " </rdf:Description>\n"
+      " <rdf:Description rdf:about='' xmlns:crs='http://ns.adobe.com/camera-raw-settings/1.0/'\n"
+      "   crs:Exposure2012='+0.50' crs:Texture='12'/>\n"
+      "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>";
+  auto file = XMPFile::fromData(packet);
+  ASSERT_TRUE(file);
+  struct Case {
+    std::vector<std::string> path;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"dc:title", "rdf:Alt", "rdf:li"}, "Harbour"},
+      {{"xmp:Rating"}, "4"},  // the foreign schema bound to "xmp" does not hide the real one
+      {{"xmp:Label"}, "Red"},
+      {{"photoshop:City"}, "Kyoto"},
+      {{"crs:Exposure2012"}, "+0.50"},
+      {{"dc:rights", "rdf:Alt", "rdf:li"}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(file->valueAtPath(c.path), c.expected) << c.path.front();
+  EXPECT_EQ(file->valuesAtPath({"#lr:hierarchicalSubject", "rdf:Bag", "rdf:li"}),
+            std::vector<std::string>{"Places|Japan|Kyoto"});
+  EXPECT_EQ(file->currentNamespaceLR(), "lightroom");
+  EXPECT_EQ(file->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"}), std::vector<std::string>{"Boats"});
+
+  // Written back, the document is one description that declares what it uses and reads the same.
+  const std::string text = file->text(false);
+  auto again = XMPFile::fromData(text);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(text.find("<rdf:Description", text.find("<rdf:Description") + 1), std::string::npos) << text;
+  EXPECT_NE(text.find("xmlns:xmp1=\"http://example.com/not-xmp/\""), std::string::npos) << text;
+  EXPECT_EQ(again->value("xmp:Rating"), "4");
+  EXPECT_EQ(again->value("photoshop:City"), "Kyoto");
+  EXPECT_EQ(again->value("xmp1:Rating"), "1");
+}
+
 TEST(XMPFileTest, WhereNewValuesLand) {
   auto attributeStyle = XMPFile::fromData(sidecar("Adobe XMP Core 5.6-c140", ""));
   attributeStyle->setValue("4", "xmp:Rating");

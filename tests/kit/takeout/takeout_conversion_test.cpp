@@ -240,5 +240,38 @@ TEST_F(TakeoutConversion, IntoLightroomAndBack) {
   EXPECT_EQ(listing(folder.path() / "Takeout"), listingBefore);
 }
 
+// A favourite has no place in a folder tree: the result names each photo that loses it.
+TEST(TakeoutFavourites, IntoFoldersAFavouriteIsAMissingDataIssue) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2020";
+  tremoline::testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
+  const struct {
+    const char* name;
+    bool favourite;
+  } files[] = {{"IMG_0001.jpg", true}, {"IMG_0002.jpg", false}, {"IMG_0003.jpg", true}};
+  int seed = 1;
+  for (const auto& file : files) {
+    tremoline::testing::writeTakeoutMedia(photos / file.name, seed, true);
+    std::string json = tremoline::testing::takeoutPhotoJson(file.name, std::to_string(1600000000 + 100 * seed++));
+    json.insert(json.rfind('}'), std::string(",\n  \"favorited\": ") + (file.favourite ? "true" : "false") + "\n");
+    tremoline::testing::writeTakeoutText(photos / (std::string(file.name) + ".json"), json);
+  }
+  auto reader =
+      CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader);
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
+  options.exportSidecarXMP_ = true;
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(reader, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  std::size_t favourites = 0;
+  for (const auto& [text, count] :
+       outcome.result->issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent)) {
+    if (text.find("favourite") != std::string::npos) favourites += count;
+  }
+  EXPECT_EQ(favourites, 2u);
+}
+
 }  // namespace
 }  // namespace tremoline::kit

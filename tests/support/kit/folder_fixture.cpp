@@ -118,4 +118,218 @@ void buildSampleFolderTree(const fs::path& root) {
   writeBytes(root / "Library.photoslibrary" / "inside.jpg", datedJpeg(std::nullopt, std::nullopt));
 }
 
+std::string sideCarKindsText(const std::string& kind, const std::string& key) { return kind + " " + key; }
+
+namespace {
+
+// XML text: the fixture's values hold no markup characters, but names may be CJK or accented.
+std::string xmpAlt(const std::string& property, const std::string& value) {
+  return "  <" + property + "><rdf:Alt><rdf:li xml:lang='x-default'>" + value + "</rdf:li></rdf:Alt></" + property +
+         ">\n";
+}
+
+std::string exiftoolSidecar() {
+  const auto t = [](const std::string& key) { return sideCarKindsText("xmp", key); };
+  std::string x = "<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>\n";
+  x += "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Image::ExifTool 12.76'>\n";
+  x += "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n\n";
+  x += " <rdf:Description rdf:about=''\n  xmlns:Iptc4xmpCore='http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/'>\n";
+  x += "  <Iptc4xmpCore:CountryCode>" + t("ImageCountryCode") + "</Iptc4xmpCore:CountryCode>\n";
+  x += "  <Iptc4xmpCore:CreatorContactInfo rdf:parseType='Resource'>\n";
+  const std::pair<const char*, const char*> contact[] = {
+      {"CiAdrCity", "ContactCity"},    {"CiAdrCtry", "ContactCountry"}, {"CiAdrPcode", "ContactPostalCode"},
+      {"CiAdrRegion", "ContactState"}, {"CiEmailWork", "ContactEmail"}, {"CiTelWork", "ContactPhone"},
+      {"CiUrlWork", "ContactWebSite"}};
+  for (const auto& [field, key] : contact) {
+    x += "   <Iptc4xmpCore:" + std::string(field) + ">" + t(key) + "</Iptc4xmpCore:" + field + ">\n";
+  }
+  x += "  </Iptc4xmpCore:CreatorContactInfo>\n";
+  x += "  <Iptc4xmpCore:IntellectualGenre>" + t("IntelectuelGenre") + "</Iptc4xmpCore:IntellectualGenre>\n";
+  x += "  <Iptc4xmpCore:Location>" + t("ImageLocation") + "</Iptc4xmpCore:Location>\n";
+  x += " </rdf:Description>\n\n";
+  x += " <rdf:Description rdf:about=''\n  xmlns:dc='http://purl.org/dc/elements/1.1/'>\n";
+  x += "  <dc:creator><rdf:Seq><rdf:li>" + t("ContactCreator") +
+       "</rdf:li><rdf:li>Second Creator</rdf:li>"
+       "</rdf:Seq></dc:creator>\n";
+  x += xmpAlt("dc:description", t("Description"));
+  x += xmpAlt("dc:rights", t("Copyright"));
+  x += "  <dc:subject><rdf:Bag><rdf:li>Kyōto</rdf:li><rdf:li>Temples</rdf:li></rdf:Bag></dc:subject>\n";
+  x += xmpAlt("dc:title", t("Title"));
+  x += " </rdf:Description>\n\n";
+  x += " <rdf:Description rdf:about=''\n  xmlns:exif='http://ns.adobe.com/exif/1.0/'>\n";
+  x += "  <exif:DateTimeOriginal>2023-12-02T18:45:31.270-05:00</exif:DateTimeOriginal>\n";
+  x += "  <exif:FNumber>56/10</exif:FNumber>\n";
+  x += "  <exif:GPSLatitude>35,0.6N</exif:GPSLatitude>\n";
+  x += "  <exif:GPSLongitude>135,46.2E</exif:GPSLongitude>\n";
+  x += " </rdf:Description>\n\n";
+  x += " <rdf:Description rdf:about=''\n  xmlns:lr='http://ns.adobe.com/lightroom/1.0/'>\n";
+  x += "  <lr:hierarchicalSubject><rdf:Bag><rdf:li>Places|Japan|Kyōto</rdf:li><rdf:li>Temples</rdf:li>"
+       "</rdf:Bag></lr:hierarchicalSubject>\n";
+  x += " </rdf:Description>\n\n";
+  x += " <rdf:Description rdf:about=''\n  xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>\n";
+  const std::pair<const char*, const char*> photoshop[] = {{"AuthorsPosition", "JobTitle"},
+                                                           {"CaptionWriter", "DescriptionWriter"},
+                                                           {"City", "ImageCity"},
+                                                           {"Country", "ImageCountry"},
+                                                           {"Credit", "CreditLine"},
+                                                           {"Headline", "Headline"},
+                                                           {"Instructions", "Instructions"},
+                                                           {"Source", "Source"},
+                                                           {"State", "ImageState"},
+                                                           {"TransmissionReference", "JobIdentifier"}};
+  for (const auto& [field, key] : photoshop) {
+    x += "  <photoshop:" + std::string(field) + ">" + t(key) + "</photoshop:" + field + ">\n";
+  }
+  x += " </rdf:Description>\n\n";
+  // exiftool keeps a document's own prefix; this one binds "xap" to the xmp schema.
+  x += " <rdf:Description rdf:about=''\n  xmlns:xap='http://ns.adobe.com/xap/1.0/'>\n";
+  x += "  <xap:Label>Blue</xap:Label>\n  <xap:Rating>4</xap:Rating>\n";
+  x += " </rdf:Description>\n\n";
+  x += " <rdf:Description rdf:about=''\n  xmlns:xmpRights='http://ns.adobe.com/xap/1.0/rights/'>\n";
+  x += xmpAlt("xmpRights:UsageTerms", t("UsageTerms"));
+  x += "  <xmpRights:WebStatement>" + t("CopyrightInfoUrl") + "</xmpRights:WebStatement>\n";
+  x += " </rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>";
+  return x;
+}
+
+std::string lightroomSidecar() {
+  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000, 0000/00/00-00:00:00\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\"\n"
+         "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+         "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+         "    xmlns:lr=\"http://ns.adobe.com/lightroom/1.0/\"\n"
+         "    xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\"\n"
+         "   xmp:Rating=\"2\"\n"
+         "   xmp:Label=\"Green\"\n"
+         "   crs:Version=\"16.0\"\n"
+         "   crs:ProcessVersion=\"11.0\"\n"
+         "   crs:WhiteBalance=\"Custom\"\n"
+         "   crs:Temperature=\"5600\"\n"
+         "   crs:Tint=\"+8\"\n"
+         "   crs:Exposure2012=\"+0.50\"\n"
+         "   crs:Contrast2012=\"+12\"\n"
+         "   crs:Highlights2012=\"-30\"\n"
+         "   crs:Shadows2012=\"+25\"\n"
+         "   crs:Whites2012=\"+5\"\n"
+         "   crs:Blacks2012=\"-7\"\n"
+         "   crs:Texture=\"+10\"\n"
+         "   crs:Clarity2012=\"+15\"\n"
+         "   crs:Vibrance=\"+20\"\n"
+         "   crs:Saturation=\"-5\"\n"
+         "   crs:HasCrop=\"True\"\n"
+         "   crs:CropTop=\"0.1\"\n"
+         "   crs:CropLeft=\"0.2\"\n"
+         "   crs:CropBottom=\"0.9\"\n"
+         "   crs:CropRight=\"0.7\"\n"
+         "   crs:HasSettings=\"True\">\n"
+         "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Lightroom title</rdf:li></rdf:Alt></dc:title>\n"
+         "   <dc:subject><rdf:Bag><rdf:li>Harbour</rdf:li><rdf:li>Rejected in Dravon</rdf:li></rdf:Bag></dc:subject>\n"
+         "   <crs:ToneCurvePV2012><rdf:Seq><rdf:li>0, 0</rdf:li><rdf:li>128, 140</rdf:li><rdf:li>255, 255</rdf:li>"
+         "</rdf:Seq></crs:ToneCurvePV2012>\n"
+         "  </rdf:Description>\n"
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n";
+}
+
+std::string dxoSettings() {
+  const auto t = [](const std::string& key) { return "\"" + sideCarKindsText("dxo", key) + "\""; };
+  std::string d = "Sidecar = {\n  Source = {\n    Items = {\n      {\n";
+  d += "        Uuid = \"DXO-1\",\n        CreationDate = \"2023-01-01T10:00:00.000Z\",\n";
+  d += "        Rating = 5,\n        ShouldProcess = \"0\",\n        ColorLabel = \"Red\",\n";
+  d += "        Keywords = { { \"Places\", \"France\", \"Paris\" }, { \"Places\", \"France\", \"Lyon\" } },\n";
+  d += "        IPTC = {\n";
+  const std::pair<const char*, const char*> fields[] = {
+      {"contactCreator", "ContactCreator"},
+      {"statusTitle", "Title"},
+      {"statusCopyrightNotice", "Copyright"},
+      {"contentDescription", "Description"},
+      {"rightsUsageTerms", "UsageTerms"},
+      {"contentHeadline", "Headline"},
+      {"statusJobIdentifier", "JobIdentifier"},
+      {"statusInstructions", "Instructions"},
+      {"statusCreditLine", "CreditLine"},
+      {"statusSource", "Source"},
+      {"contentDescriptionWriter", "DescriptionWriter"},
+      {"JobTitle", "JobTitle"},
+      {"imageCity", "ImageCity"},
+      {"imageState", "ImageState"},
+      {"imageCountry", "ImageCountry"},
+      {"imageIntellectualGenre", "IntelectuelGenre"},
+      {"imageLocation", "ImageLocation"},
+      {"imageCountryCode", "ImageCountryCode"},
+      {"contactCity", "ContactCity"},
+      {"contactState", "ContactState"},
+      {"contactPostalCode", "ContactPostalCode"},
+      {"contactCountry", "ContactCountry"},
+      {"contactPhone", "ContactPhone"},
+      {"contactEmail", "ContactEmail"},
+      {"contactWebsite", "ContactWebSite"},
+  };
+  for (const auto& [field, key] : fields) d += "          " + std::string(field) + " = " + t(key) + ",\n";
+  d += "        },\n        Settings = { Overrides = { CropRect = { 0.1, 0.2, 0.5, 0.6 } } },\n      },\n";
+  d += "    },\n  },\n  Version = \"18.2\",\n}\n";
+  return d;
+}
+
+std::string on1Sidecar() {
+  const auto t = [](const std::string& key) { return "\"" + sideCarKindsText("on1", key) + "\""; };
+  const std::pair<const char*, const char*> fields[] = {
+      {"Artists", "ContactCreator"},
+      {"Title", "Title"},
+      {"Copyright", "Copyright"},
+      {"Description", "Description"},
+      {"UsageTerms", "UsageTerms"},
+      {"CopyrightURL", "CopyrightInfoUrl"},
+      {"Headline", "Headline"},
+      {"JobIdentifier", "JobIdentifier"},
+      {"Instructions", "Instructions"},
+      {"CreditLine", "CreditLine"},
+      {"Source", "Source"},
+      {"DescriptionWriter", "DescriptionWriter"},
+      {"JobTitle", "JobTitle"},
+      {"LocationCity", "ImageCity"},
+      {"LocationState", "ImageState"},
+      {"LocationCountry", "ImageCountry"},
+      {"IntellectualGenre", "IntelectuelGenre"},
+      {"Sublocation", "ImageLocation"},
+      {"CountryCode", "ImageCountryCode"},
+      {"ContactCity", "ContactCity"},
+      {"ContactState", "ContactState"},
+      {"ContactPostalCode", "ContactPostalCode"},
+      {"ContactCountry", "ContactCountry"},
+      {"ContactPhone", "ContactPhone"},
+      {"ContactEmail", "ContactEmail"},
+      {"ContactWebsite", "ContactWebSite"},
+  };
+  std::string o = R"({"photos":{"ON1-1":{"name":"IMG_4.jpg","type":2,"settings":{"Exposure":0.3},"metadata":{)";
+  o += R"("Rating":3,"UserFlag":"2","Label":"Yellow","HierarchicalKeywords":["Family|Kids"],)";
+  o += R"("GPS":"48°51'24.12\" N 2°21'3.00\" E")";
+  for (const auto& [field, key] : fields) {
+    // ON1 keeps the creators as a list.
+    o += std::string(",\"") + field + "\":" + (std::string(field) == "Artists" ? "[" + t(key) + "]" : t(key));
+  }
+  o += "}}}}";
+  return o;
+}
+
+}  // namespace
+
+void buildSideCarKindsTree(const fs::path& root) {
+  const auto image = [&](const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    const auto bytes = datedJpeg("2023:12:02 18:45:31", std::nullopt);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  image(root / "exiftool" / "Kyōto.jpg");
+  writeText(root / "exiftool" / "Kyōto.xmp", exiftoolSidecar());
+  image(root / "lightroom" / "IMG_2.jpg");
+  writeText(root / "lightroom" / "IMG_2.xmp", lightroomSidecar());
+  image(root / "dxo" / "IMG_3.jpg");
+  writeText(root / "dxo" / "IMG_3.jpg.dop", dxoSettings());
+  image(root / "on1" / "IMG_4.jpg");
+  writeText(root / "on1" / "IMG_4.on1", on1Sidecar());
+}
+
 }  // namespace tremoline::testing

@@ -29,4 +29,19 @@ std::vector<std::string> treeListing(const std::filesystem::path& root);
 ///   .hidden.jpg, Library.photoslibrary/inside.jpg   not part of the catalog
 void buildSampleFolderTree(const std::filesystem::path& root);
 
+/// The IPTC texts every sidecar of `buildSideCarKindsTree` holds, by key name ("Headline",
+/// "ContactEmail" ...), each prefixed with the sidecar's kind ("xmp ", "dxo ", "on1 ").
+std::string sideCarKindsText(const std::string& kind, const std::string& key);
+
+/// Builds below `root` one image per sidecar kind, each sidecar holding every IPTC key it has a
+/// place for (texts from `sideCarKindsText`):
+///   exiftool/Kyōto.jpg   Kyōto.xmp as exiftool writes it: one rdf:Description per schema, single
+///                        quotes, its own prefix for the xmp schema; rating 4, label Blue, keywords
+///   lightroom/IMG_2.jpg  IMG_2.xmp as Lightroom writes it: one description with crs: settings
+///                        (exposure +0.50, contrast 12, custom white balance 5600/+8, a tone curve,
+///                        a crop), rating 2, the reject marker among its keywords
+///   dxo/IMG_3.jpg        IMG_3.jpg.dop with one version "DXO-1": rating 5, picked, IPTC table
+///   on1/IMG_4.jpg        IMG_4.on1 with one master photo "ON1-1": rating 3, rejected, metadata
+void buildSideCarKindsTree(const std::filesystem::path& root);
+
 }  // namespace tremoline::testing

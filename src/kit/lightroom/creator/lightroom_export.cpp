@@ -606,8 +606,20 @@ struct ExportRun {
         importCollection->addVersionUuid(versionUuid);
 
         AdjustmentConversionQuality quality = AdjustmentConversionQuality::exact;
-        if (const auto stack = version->adjustments())
+        if (const auto stack = version->adjustments()) {
           quality = creator.conversionQuality(coordinator.sourceCatalogType(), *stack);
+          // Settings the options keep out of the catalog are lost, however well they would convert.
+          if (!options.shouldTransferDevelopSettings() && stack->hasNonDefaultAdjustments())
+            quality = AdjustmentConversionQuality::withLosses;
+        }
+        // Lightroom has no favourite: a favourite photo loses it, and the log says so.
+        if (const auto metadata = version->metadata(); metadata && metadata->favorite().value_or(false)) {
+          issue(CatalogCreatorIssueCategory::catalogContent,
+                CatalogCreatorIssueSubCategory::missingDataInDestination(
+                    lightroomText("CatalogCreator.Message.LR.MissingDataFavorite")),
+                CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                          version->versionName().value_or(versionUuid)));
+        }
         switch (quality) {
           case AdjustmentConversionQuality::exact:
           case AdjustmentConversionQuality::original:

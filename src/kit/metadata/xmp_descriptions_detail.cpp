@@ -1,0 +1,185 @@
+#include "kit/metadata/xmp_descriptions_detail.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/metadata/xmp_namespaces.h"
+
+namespace tremoline::kit::xmp_detail {
+
+namespace {
+
+using Scope = std::map<std::string, std::string>;  // prefix -> namespace URI
+
+constexpr std::pair<std::string_view, std::string_view> kKnownPrefixes[] = {
+    {"x", xmp_namespace::x},
+    {"rdf", xmp_namespace::rdf},
+    {"xmp", xmp_namespace::xmp},
+    {"xmpMM", xmp_namespace::xmpMM},
+    {"xmpRights", xmp_namespace::xmpRights},
+    {"stEvt", xmp_namespace::stEvt},
+    {"tiff", xmp_namespace::tiff},
+    {"exif", xmp_namespace::exif},
+    {"exifEX", xmp_namespace::exifEX},
+    {"aux", xmp_namespace::aux},
+    {"photoshop", xmp_namespace::photoshop},
+    {"dc", xmp_namespace::dc},
+    {"crd", xmp_namespace::crd},
+    {"crs", xmp_namespace::crs},
+    {"onone", xmp_namespace::onone},
+    {"lr", xmp_namespace::lr},
+    {"Iptc4xmpCore", xmp_namespace::Iptc4xmpCore},
+    {"Iptc4xmpExt", xmp_namespace::Iptc4xmpExt},
+};
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Which prefix each namespace gets in the merged description.
+class PrefixPlan {
+ public:
+  PrefixPlan() {
+    for (const auto& [prefix, uri] : kKnownPrefixes) taken_[std::string(prefix)] = std::string(uri);
+  }
+
+  std::string prefixFor(const std::string& uri, const std::string& documentPrefix) {
+    if (auto found = chosen_.find(uri); found != chosen_.end()) return found->second;
+    std::string candidate = documentPrefix;
+    if (uri != xmp_namespace::lr) {
+      for (const auto& [prefix, known] : kKnownPrefixes) {
+        if (known == uri) candidate = std::string(prefix);
+      }
+    }
+    if (auto owner = taken_.find(candidate); owner != taken_.end() && owner->second != uri) {
+      const std::string base = candidate;
+      for (int n = 1; taken_.count(candidate = base + std::to_string(n)) > 0; ++n) {
+      }
+    }
+    taken_[candidate] = uri;
+    chosen_[uri] = candidate;
+    order_.push_back(uri);
+    return candidate;
+  }
+
+  const std::vector<std::string>& uris() const { return order_; }
+  const std::string& chosen(const std::string& uri) const { return chosen_.at(uri); }
+
+ private:
+  std::map<std::string, std::string> taken_;   // prefix -> URI
+  std::map<std::string, std::string> chosen_;  // URI -> prefix
+  std::vector<std::string> order_;
+};
+
+Scope withDeclarations(Scope scope, const pugi::xml_node& node) {
+  for (auto attribute : node.attributes()) {
+    std::string_view name = attribute.name();
+    if (startsWith(name, "xmlns:")) scope[std::string(name.substr(6))] = attribute.value();
+  }
+  return scope;
+}
+
+// The name with its prefix replaced after the URI it is bound to; unchanged when unbound.
+std::string renamed(const std::string& name, const Scope& scope, PrefixPlan& plan) {
+  const auto colon = name.find(':');
+  if (colon == std::string::npos) return name;
+  const std::string prefix = name.substr(0, colon);
+  if (prefix == "xmlns" || prefix == "xml") return name;
+  const auto bound = scope.find(prefix);
+  if (bound == scope.end()) return name;
+  return plan.prefixFor(bound->second, prefix) + name.substr(colon);
+}
+
+void renameTree(pugi::xml_node node, Scope scope, PrefixPlan& plan) {
+  scope = withDeclarations(std::move(scope), node);
+  const std::string name = renamed(node.name(), scope, plan);
+  if (name != node.name()) node.set_name(name.c_str());
+  for (auto attribute : node.attributes()) {
+    std::string_view attributeName = attribute.name();
+    if (startsWith(attributeName, "xmlns:")) {
+      // A declaration below the description follows the renaming of its prefix.
+      const std::string uri = attribute.value();
+      const std::string newName = "xmlns:" + plan.prefixFor(uri, std::string(attributeName.substr(6)));
+      if (newName != attributeName) attribute.set_name(newName.c_str());
+      continue;
+    }
+    const std::string newName = renamed(attribute.name(), scope, plan);
+    if (newName != attributeName) attribute.set_name(newName.c_str());
+  }
+  for (auto child : node.children()) {
+    if (child.type() == pugi::node_element) renameTree(child, scope, plan);
+  }
+}
+
+}  // namespace
+
+void mergeDescriptions(pugi::xml_document& document) {
+  pugi::xml_node root = document.document_element();
+  if (!root) return;
+  pugi::xml_node rdf = root.child("rdf:RDF");
+  if (!rdf) return;
+  const Scope outer = withDeclarations(withDeclarations({}, root), rdf);
+
+  std::vector<pugi::xml_node> descriptions;
+  for (auto child : rdf.children("rdf:Description")) descriptions.push_back(child);
+  if (descriptions.empty()) return;
+
+  PrefixPlan plan;
+  // Each description's declarations, taken before the renaming changes its attributes.
+  for (auto description : descriptions) {
+    const Scope scope = withDeclarations(outer, description);
+    for (auto attribute : description.attributes()) {
+      std::string_view name = attribute.name();
+      if (startsWith(name, "xmlns:")) plan.prefixFor(attribute.value(), std::string(name.substr(6)));
+    }
+    for (auto attribute : description.attributes()) {
+      std::string_view name = attribute.name();
+      if (startsWith(name, "xmlns:")) continue;
+      const std::string newName = renamed(attribute.name(), scope, plan);
+      if (newName != name) attribute.set_name(newName.c_str());
+    }
+    for (auto child : description.children()) {
+      if (child.type() == pugi::node_element) renameTree(child, scope, plan);
+    }
+  }
+
+  pugi::xml_node first = descriptions.front();
+  for (std::size_t i = 1; i < descriptions.size(); ++i) {
+    pugi::xml_node other = descriptions[i];
+    for (auto attribute : other.attributes()) {
+      std::string_view name = attribute.name();
+      if (startsWith(name, "xmlns:") || name == "rdf:about") continue;
+      if (first.attribute(attribute.name()) || first.child(attribute.name())) continue;
+      first.append_attribute(attribute.name()).set_value(attribute.value());
+    }
+    for (pugi::xml_node child = other.first_child(); child;) {
+      pugi::xml_node next = child.next_sibling();
+      if (child.type() == pugi::node_element && !first.child(child.name()) && !first.attribute(child.name())) {
+        first.append_move(child);
+      }
+      child = next;
+    }
+    rdf.remove_child(other);
+  }
+
+  // The one description declares every namespace its properties use, under the prefix chosen.
+  for (auto attribute = first.first_attribute(); attribute;) {
+    auto next = attribute.next_attribute();
+    std::string_view name = attribute.name();
+    if (startsWith(name, "xmlns:")) {
+      const std::string uri = attribute.value();
+      if (plan.chosen(uri) != name.substr(6)) first.remove_attribute(attribute);
+    }
+    attribute = next;
+  }
+  for (const auto& uri : plan.uris()) {
+    if (uri == xmp_namespace::rdf || uri == xmp_namespace::x) continue;
+    const std::string declaration = "xmlns:" + plan.chosen(uri);
+    if (auto outerBinding = outer.find(plan.chosen(uri)); outerBinding != outer.end() && outerBinding->second == uri) {
+      continue;
+    }
+    if (!first.attribute(declaration.c_str())) first.append_attribute(declaration.c_str()).set_value(uri.c_str());
+  }
+}
+
+}  // namespace tremoline::kit::xmp_detail

@@ -1,0 +1,18 @@
+#pragma once
+
+// XMP writers spread one packet over several rdf:Description elements (exiftool writes one per
+// schema) and may bind any prefix to a schema. Readers look properties up by their usual prefix under
+// one description, so a parsed document is first brought into that shape.
+
+#include <pugixml.hpp>
+
+namespace tremoline::kit::xmp_detail {
+
+/// Moves the properties of every rdf:Description of the document's rdf:RDF into the first one (a
+/// property already present there keeps its first value) and renames element and attribute prefixes
+/// after the namespace URI they are bound to: the known schemas get their usual prefix ("dc",
+/// "xmp", "crs" ...), the Lightroom schema keeps the first prefix the document gives it, and other
+/// schemas keep theirs unless it is taken. The declarations end up on the one description.
+void mergeDescriptions(pugi::xml_document& document);
+
+}  // namespace tremoline::kit::xmp_detail
