@@ -144,7 +144,7 @@ TEST(LightroomToFolders, BackIntoLightroomTheSidecarsValuesAreKept) {
   LightroomSource source;
   ASSERT_TRUE(convertIntoFolders(source.reader(), destination(source)).result);
   const fs::path tree = source.folder.path() / "dest" / "Out" / "Masters";
-  const fs::path day = tree / "2019" / "6" / "22";
+  const fs::path day = tree / "2019" / "06" / "22";
   const std::string sidecar = readText(day / "IMG_1.xmp");
   EXPECT_NE(sidecar.find("Rejected in Dravon"), std::string::npos) << sidecar;
 
