@@ -559,9 +559,9 @@ TEST(LightroomCatalogTexts, LatinOneTextsBecomeUTF8) {
     LightroomFixture f(catalog);
     const auto root = f.addRootFolder("/Volumes/Disk/Photos/", "Photos");
     const auto year = f.addFolder(root, "2019/");
-    LightroomImageSpec spec;
-    spec.copyName = std::string("Gar\xE7on");
-    const auto image = f.addMaster("M1", year, "IMG_1", spec);
+    LightroomImageSpec named;
+    named.copyName = std::string("Gar\xE7on");
+    const auto image = f.addMaster("M1", year, "IMG_1", named);
     f.addIptc(image, std::string("Caf\xE9 \xA9 2019"), std::string("\xA9 Zo\xEB"));
     f.tagImage(image, f.addKeyword("KW-1", std::string("Z\xFCrich"), std::nullopt));
     f.addCollectionImage(f.addCollection("\xC6r\xF8", kCollection), image);
