@@ -31,20 +31,8 @@ std::optional<std::string> StreamReader::decode(std::string_view bytes) const {
       for (char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
       return std::string(bytes);
-    case TextEncoding::isoLatin1: {
-      std::string out;
-      out.reserve(bytes.size());
-      for (char ch : bytes) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-          out += static_cast<char>(c);
-        } else {
-          out += static_cast<char>(0xC0 | (c >> 6));
-          out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-      }
-      return out;
-    }
+    case TextEncoding::isoLatin1:
+      return latin1ToUTF8(bytes);
   }
   return std::nullopt;
 }

@@ -42,21 +42,6 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
   return length;
 }
 
-std::string fromLatin1(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 struct ConverterCloser {
   void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
@@ -74,6 +59,21 @@ std::optional<std::string> decoded(std::string_view bytes, std::string_view char
 }
 
 }  // namespace
+
+std::string latin1ToUTF8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
 
 bool isValidUTF8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
@@ -104,7 +104,7 @@ std::string replacingInvalidUTF8(std::string_view bytes) {
 std::string utf8Text(std::string_view bytes, std::string_view charset) {
   if (isValidUTF8(bytes)) return std::string(bytes);
   if (auto text = decoded(bytes, charset)) return *text;
-  return fromLatin1(bytes);
+  return latin1ToUTF8(bytes);
 }
 
 std::optional<std::string> iptcCharset(std::string_view codedCharacterSet) {
@@ -149,7 +149,7 @@ std::string iptcText(std::string_view bytes, const std::optional<std::string>& c
   for (const char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) return std::string(bytes);
   if (auto text = decoded(bytes, *charset)) return *text;
-  return fromLatin1(bytes);
+  return latin1ToUTF8(bytes);
 }
 
 }  // namespace tremoline::core

@@ -10,6 +10,9 @@ namespace tremoline::core {
 /// surrogates or values beyond U+10FFFF.
 bool isValidUTF8(std::string_view bytes);
 
+/// ISO Latin-1 bytes as UTF-8: every byte is the code point of its value.
+std::string latin1ToUTF8(std::string_view bytes);
+
 /// The text with every byte that does not belong to a well-formed UTF-8 sequence replaced by
 /// U+FFFD; valid text comes back unchanged.
 std::string replacingInvalidUTF8(std::string_view bytes);
