@@ -98,11 +98,15 @@ TEST(DOPParser, FollowsTheGrammar) {
   EXPECT_THROW(DOPParser("A = \"\\q\""), DOPParseError);
   EXPECT_THROW(DOPParser("A = \"\\uD800\""), DOPParseError);
 
-  auto list = DOPParser("A = { 1, 2, 3 }").root()->value("A");
+  // A value lives as long as the parser's root: keep the parser, not only the value.
+  const DOPParser listParser("A = { 1, 2, 3 }");
+  auto list = listParser.root()->value("A");
   ASSERT_TRUE(list);
   ASSERT_EQ(list->items.size(), 3u);
   EXPECT_EQ(list->items[2]->number, 3.0);
-  auto table = DOPParser("A = { B = 1, B = 2,,, }").root()->value("A");
+  const DOPParser tableParser("A = { B = 1, B = 2,,, }");
+  auto table = tableParser.root()->value("A");
+  ASSERT_TRUE(table);
   EXPECT_EQ(table->value("B")->number, 2.0);
   EXPECT_EQ(DOPParser("A = -0.5e+3").root()->value("A")->number, -500.0);
   EXPECT_EQ(DOPParser("A = \"x\\u00e9y\"").root()->value("A")->text, "x\xc3\xa9y");
