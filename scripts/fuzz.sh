@@ -43,7 +43,7 @@ run_one() {
   local inputs=("build-fuzz/corpus/$name" "tests/fuzz/seeds/$name")
   [ -d "tests/fuzz/regressions/$name" ] && inputs+=("tests/fuzz/regressions/$name")
   echo "== $name, $seconds s"
-  TREMOLINE_RESOURCES="$PWD/resources" ASAN_OPTIONS="detect_leaks=1" \
+  TREMOLINE_RESOURCES="$PWD/resources" ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
     "build-fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name/" "${inputs[@]}"
 }

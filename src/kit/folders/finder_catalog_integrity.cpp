@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "kit/metadata/file_types.h"
+#include "kit/metadata/metadata_types.h"
 
 namespace tremoline::kit {
 
@@ -370,6 +371,8 @@ std::optional<FinderFile::Date> parseISO8601(const std::string& text) {
   utc.tm_min = minute;
   utc.tm_sec = second;
   const std::time_t seconds = timegm(&utc) - offsetSeconds;
+  // A year the clock cannot count to (it counts nanoseconds) is no date.
+  if (!metaDateHolds(static_cast<double>(seconds))) return std::nullopt;
   return std::chrono::system_clock::from_time_t(seconds) +
          std::chrono::duration_cast<FinderFile::Date::duration>(std::chrono::duration<double>(fraction));
 }

@@ -84,7 +84,9 @@ TEST(FolderIntegrity, DatesParseTheUsualFormsWithoutTheLocale) {
     ASSERT_TRUE(date) << c.text;
     EXPECT_EQ(iso8601Text(*date), c.utc) << c.text;
   }
-  for (const char* bad : {"", "2024-13-05T14:07:09Z", "2024-03-05", "2024-03-05T14:07:09X", "2024-03-05T14:07:09."}) {
+  // The last two lie beyond what the clock counts (about 1678 to 2261).
+  for (const char* bad : {"", "2024-13-05T14:07:09Z", "2024-03-05", "2024-03-05T14:07:09X", "2024-03-05T14:07:09.",
+                          "1012-03-05T14:07:09Z", "9999-12-31T23:59:59Z"}) {
     EXPECT_FALSE(parseISO8601(bad)) << bad;
   }
 }
