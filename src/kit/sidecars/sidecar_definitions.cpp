@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -55,6 +56,14 @@ std::optional<int> wholeNumber(const std::optional<std::string>& text) {
   auto [next, error] = std::from_chars(begin, end, value);
   if (error != std::errc() || next == begin) return std::nullopt;
   return value;
+}
+
+// The whole part of a number when an int holds it; none for NaN, infinities and anything beyond.
+std::optional<int> wholeNumber(double number) {
+  if (!(number > std::numeric_limits<int>::min() - 1.0 && number < std::numeric_limits<int>::max() + 1.0)) {
+    return std::nullopt;
+  }
+  return static_cast<int>(number);
 }
 
 std::optional<std::string> nonEmpty(std::optional<std::string> text) {
@@ -498,7 +507,7 @@ std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path
       }
     }
     if (const auto* rating = item->value("Rating"); rating && rating->kind == DOPValue::Kind::number) {
-      values.rating = static_cast<int>(rating->number);
+      values.rating = wholeNumber(rating->number);
     }
     if (const auto* label = item->value("ColorLabel")) values.label = label->stringValue();
     if (const auto* orientation = item->value("Orientation"); orientation &&
@@ -810,7 +819,7 @@ SideCarValues on1PhotoValues(const nlohmann::json& photo) {
 int on1Type(const nlohmann::json& photo) {
   auto type = photo.find("type");
   if (type == photo.end()) return 0;
-  if (type->is_number()) return static_cast<int>(type->get<double>());
+  if (type->is_number()) return wholeNumber(type->get<double>()).value_or(0);
   if (type->is_boolean()) return type->get<bool>() ? 1 : 0;
   if (type->is_string()) {
     int value = 0;

@@ -34,7 +34,7 @@ TEST(DecoderBounds, DatesOutsideWhatAMetaDateHoldsGiveNone) {
   // What a sidecar's date text may say: a year far beyond the range parses in ICU, and gives none.
   const std::string pattern = "yyyy-MM-dd'T'HH:mm:ss.SSSZZZZZ";
   EXPECT_TRUE(metadata_detail::parseDate("2021-01-01T10:00:00.000Z", pattern, std::nullopt));
-  for (const char* text : {"200000000-01-01T10:00:00.000Z", "-99999-01-01T10:00:00.000Z", "2262-06-01T00:00:00.000Z"}) {
+  for (const char* text : {"3000-01-01T10:00:00.000Z", "200000000-01-01T10:00:00.000Z", "1500-01-01T10:00:00.000Z"}) {
     EXPECT_FALSE(metadata_detail::parseDate(text, pattern, std::nullopt)) << text;
   }
 
