@@ -91,6 +91,19 @@ TEST(FolderIntegrity, DatesParseTheUsualFormsWithoutTheLocale) {
   }
 }
 
+TEST(FinderCatalogIntegrity, RootURLsWithBadEscapesAreErrors) {
+  const std::string document =
+      R"({"snapshotDate":"2024-03-05T14:07:09Z","syncDate":"2024-03-05T14:07:09Z","version":1,)"
+      R"("rootFolder":{"uuid":"R","nodeUuid":"N","name":"P","type":1,"status":0,)"
+      R"("creationDate":"2020-01-01T00:00:00Z","contentModificationDate":"2020-01-01T00:00:00Z",)"
+      R"("attributeModificationDate":"2020-01-01T00:00:00Z"},"folders":[],"files":[],"rootFolderUrl":")";
+  EXPECT_EQ(FinderCatalogIntegrity::fromJSON(document + "file:///Volumes/Photos%20Disk/\"}").rootFolderUrl(),
+            "/Volumes/Photos Disk");
+  for (const char* url : {"file:///a%zz/", "file:///a%-1/", "file:///a%2/"}) {
+    EXPECT_THROW(FinderCatalogIntegrity::fromJSON(document + url + "\"}"), std::runtime_error) << url;
+  }
+}
+
 TEST(DOPParser, FollowsTheGrammar) {
   EXPECT_THROW(DOPParser(""), DOPParseError);
   EXPECT_THROW(DOPParser("   "), DOPParseError);
