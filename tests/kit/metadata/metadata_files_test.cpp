@@ -198,7 +198,7 @@ TEST(PNGTextChunks, ChunksBeforeTheImageData) {
     huge.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   ASSERT_GT(huge.size(), 33U);
-  huge.insert(33, std::string("\x74\x6c\x65\x12iTXtTitle\0\0\0en\0\0x", 23));
+  huge.insert(33, std::string("\x74\x6c\x65\x12iTXtTitle\0\0\0en\0\0x", 21));
   std::ofstream(folder.file("huge.png"), std::ios::binary) << huge;
   EXPECT_FALSE(PngImage::readTextChunks(folder.file("huge.png")));
 }
