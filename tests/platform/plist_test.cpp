@@ -128,6 +128,48 @@ TEST(Plist, BinaryReferenceCycleIsRejected) {
   }
 }
 
+// libplist aborts on a key holding a NUL character: such a file is refused before it sees it.
+TEST(Plist, BinaryKeysWithANulCharacterAreRefused) {
+  for (const std::string key : {std::string("a\0b", 3), std::string("\0", 1)}) {
+    std::string b = "bplist00";
+    b += '\xD1';  // dictionary of one: key object 1, value object 2
+    b += '\x01';
+    b += '\x02';
+    const std::size_t keyOffset = b.size();
+    b += static_cast<char>(0x50 | key.size());  // ASCII string
+    b += key;
+    const std::size_t valueOffset = b.size();
+    b += '\x10';  // integer 7
+    b += '\x07';
+    const std::size_t table = b.size();
+    b += '\x08';
+    b += static_cast<char>(keyOffset);
+    b += static_cast<char>(valueOffset);
+    std::string trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = 3;
+    trailer[31] = static_cast<char>(table);
+    b += trailer;
+    try {
+      Plist::parse(std::string_view(b), "keys.plist");
+      FAIL() << "expected PlistError";
+    } catch (const PlistError& e) {
+      EXPECT_NE(std::string(e.what()).find("keys.plist"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("NUL"), std::string::npos) << e.what();
+    }
+  }
+}
+
+// A value that cannot be written fails the whole write, leaving nothing behind (the sanitizer
+// build sees a leak otherwise).
+TEST(Plist, AnUnwritableDateInsideContainersIsAnError) {
+  const PlistValue value =
+      PlistDict{{"a", PlistValue(PlistArray{PlistValue(1), PlistValue(PlistDate{-3e9})})}, {"b", PlistValue(2)}};
+  EXPECT_THROW(Plist::serialize(value, PlistFormat::binary), PlistError);
+  EXPECT_THROW(Plist::serialize(PlistValue(PlistDate{2147483647.9999999}), PlistFormat::xml), PlistError);
+}
+
 TEST(Plist, BinarySharedObjectsCannotExpandWithoutBound) {
   // Object 0 is "x"; each further object is an array referring twice to the one before: a file of a
   // few hundred bytes standing for 2^40 values once every reference is copied out.

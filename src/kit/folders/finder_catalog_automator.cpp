@@ -150,8 +150,10 @@ FolderDeletionReport FinderCatalogAutomator::applyCancellableDeletion(
     if (box == 0) box = total;
     if (progress) progress(done * 0.6, total);
   };
-  auto [sidecars, masters] =
-      getFilesToDelete(*reader, mastersUUID, versionsUUID, shouldDeleteMasterFiles, inner, cancellation);
+  // Named references, not a structured binding: the log lines capture them, which clang 14 refuses.
+  auto toDelete = getFilesToDelete(*reader, mastersUUID, versionsUUID, shouldDeleteMasterFiles, inner, cancellation);
+  const auto& sidecars = toDelete.first;
+  const auto& masters = toDelete.second;
   auto sidecarPass = trashAll(sidecars, cancellation);
   if (progress && !sidecarPass.cancelled) progress(0.8 * box, box);
   // A master whose sidecars could not be moved stays, so no sidecar is left without its file.

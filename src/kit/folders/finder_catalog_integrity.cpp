@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "kit/metadata/file_types.h"
+#include "kit/metadata/metadata_types.h"
 
 namespace tremoline::kit {
 
@@ -370,6 +371,8 @@ std::optional<FinderFile::Date> parseISO8601(const std::string& text) {
   utc.tm_min = minute;
   utc.tm_sec = second;
   const std::time_t seconds = timegm(&utc) - offsetSeconds;
+  // A year the clock cannot count to (it counts nanoseconds) is no date.
+  if (!metaDateHolds(static_cast<double>(seconds))) return std::nullopt;
   return std::chrono::system_clock::from_time_t(seconds) +
          std::chrono::duration_cast<FinderFile::Date::duration>(std::chrono::duration<double>(fraction));
 }
@@ -445,9 +448,17 @@ std::string pathFromFileURL(const std::string& url) {
   if (url.rfind("file://", 0) != 0) throw std::runtime_error("integrity root is not a file URL: " + url);
   std::string path;
   const std::string encoded = url.substr(7);
+  const auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
   for (std::size_t i = 0; i < encoded.size(); ++i) {
     if (encoded[i] == '%' && i + 2 < encoded.size()) {
-      path += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+      const int high = hex(encoded[i + 1]), low = hex(encoded[i + 2]);
+      if (high < 0 || low < 0) throw std::runtime_error("integrity root is not a valid file URL: " + url);
+      path += static_cast<char>(high * 16 + low);
       i += 2;
     } else {
       path += encoded[i];

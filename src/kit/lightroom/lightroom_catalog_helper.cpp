@@ -1696,13 +1696,15 @@ std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationT
   if (cancellation && cancellation->isCancelled()) return {};
   const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
   std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> byId;
-  for (const auto& [masterUuid, list] : map) {
+  // No structured binding: the log line captures the name, which clang 14 refuses for a binding.
+  for (const auto& entry : map) {
+    const auto& masterUuid = entry.first;
     if (!ids.count(masterUuid)) {
       TREMOLINE_KIT_LOG(LogLevel::error, "Rejecting version for masterId " + masterUuid + " in catalog " +
                                              catalogFileName() + " as it does not appear to be valid");
       continue;
     }
-    for (const auto& version : list) byId[version->_uuid] = version;
+    for (const auto& version : entry.second) byId[version->_uuid] = version;
   }
   std::vector<VersionDefinitionPtr> result;
   for (const auto& [id, version] : byId) result.push_back(version);

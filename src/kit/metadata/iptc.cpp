@@ -150,7 +150,8 @@ IPTC IPTC::fromJSON(const std::string& json) {
   if (const ordered_json* date = member(i, "dateCreated")) {
     if (!date->is_number()) fail("\"dateCreated\" is not a number");
     double seconds = date->get<double>();
-    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) fail("\"dateCreated\" is out of range");
+    constexpr double referenceToUnix = 978307200.0;  // the stored seconds count from 2001-01-01 UTC
+    if (!metaDateHolds(seconds + referenceToUnix)) fail("\"dateCreated\" is out of range");
     record.image.dateCreated = metaDateFromReferenceSeconds(seconds);
   }
   readTexts(i, "intellectualGenre", record.image.intellectualGenre);

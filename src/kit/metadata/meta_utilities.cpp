@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <system_error>
 
@@ -18,8 +20,26 @@ namespace md = metadata_detail;
 
 namespace {
 
-// Inflated blobs larger than this are refused whatever their prefix says.
-constexpr uint64_t kMaxInflatedBytes = 512ULL * 1024 * 1024;
+// An XMP packet is kilobytes: a blob inflating past this is refused whatever its prefix says.
+constexpr uint64_t kMaxInflatedBytes = 4ULL * 1024 * 1024;
+// What all blobs of one run may inflate to together, so that a catalog of blobs near the limit
+// cannot keep a reader busy for minutes (a million packets of 4 KiB fit).
+constexpr uint64_t kInflationBudgetBytes = 4ULL * 1024 * 1024 * 1024;
+
+std::atomic<uint64_t>& inflationBudget() {
+  static std::atomic<uint64_t> budget{kInflationBudgetBytes};
+  return budget;
+}
+
+// Takes `bytes` from the run's budget, failed blobs too (their work was done); false when the
+// budget did not hold them, and it is empty from then on.
+bool takeFromInflationBudget(uint64_t bytes) {
+  auto& budget = inflationBudget();
+  uint64_t left = budget.load(std::memory_order_relaxed);
+  while (!budget.compare_exchange_weak(left, left < bytes ? 0 : left - bytes, std::memory_order_relaxed)) {
+  }
+  return left >= bytes;
+}
 
 }  // namespace
 
@@ -84,16 +104,30 @@ std::vector<uint8_t> MetaUtilities::uncompressedBlob(const std::vector<uint8_t>&
   if (!zlibHeader) return blob;
   uint64_t declared = (uint64_t{blob[0]} << 24) | (uint64_t{blob[1]} << 16) | (uint64_t{blob[2]} << 8) | blob[3];
   if (declared > kMaxInflatedBytes) throw CompressedBlobError("compressed blob declares too many bytes");
-  std::vector<uint8_t> out(static_cast<size_t>(declared) + 1);
+  // The prefix is only a claim: the buffer grows with what the stream really gives, one step at a
+  // time, and never past the prefix (plus one byte, to see a stream that goes on).
+  const size_t limit = static_cast<size_t>(declared) + 1;
+  constexpr size_t kStep = 64 * 1024;
+  std::vector<uint8_t> out;
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw CompressedBlobError("cannot inflate compressed blob");
   stream.next_in = const_cast<Bytef*>(blob.data() + 4);
   stream.avail_in = static_cast<uInt>(blob.size() - 4);
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  int status = inflate(&stream, Z_FINISH);
-  size_t produced = out.size() - stream.avail_out;
+  int status = Z_OK;
+  size_t produced = 0;
+  while (status == Z_OK && produced < limit) {
+    out.resize(std::min(limit, produced + kStep));
+    stream.next_out = out.data() + produced;
+    stream.avail_out = static_cast<uInt>(out.size() - produced);
+    status = inflate(&stream, Z_NO_FLUSH);
+    produced = out.size() - stream.avail_out;
+    if (status == Z_BUF_ERROR && stream.avail_in > 0) status = Z_OK;  // only the output was full
+  }
   inflateEnd(&stream);
+  if (!takeFromInflationBudget(produced)) {
+    throw CompressedBlobError("compressed blobs inflate to more than their budget of " +
+                              std::to_string(kInflationBudgetBytes) + " bytes in this run");
+  }
   if (status != Z_STREAM_END) {
     throw CompressedBlobError(produced > declared ? "compressed blob inflates past its declared length"
                                                   : "compressed blob is not a valid zlib stream");
@@ -102,6 +136,10 @@ std::vector<uint8_t> MetaUtilities::uncompressedBlob(const std::vector<uint8_t>&
   out.resize(produced);
   return out;
 }
+
+uint64_t MetaUtilities::remainingInflationBudget() { return inflationBudget().load(std::memory_order_relaxed); }
+
+void MetaUtilities::setInflationBudget(uint64_t bytes) { inflationBudget().store(bytes, std::memory_order_relaxed); }
 
 void MetaUtilities::write(const core::CGImage& image, const std::string& path, std::string_view type,
                           const MetaContainer* metadata, bool includeIPTC, bool includeGPS) {

@@ -42,9 +42,13 @@ struct MetaUtilities {
   /// Four-byte big-endian length of the UTF-8 text, then its zlib stream.
   static std::optional<std::vector<uint8_t>> compressedTextBlob(const std::string& text);
   /// The inflated content of a length-prefixed zlib blob; short data, plain XMP and data that is
-  /// not a zlib stream come back unchanged. Throws CompressedBlobError for a corrupt stream or one
-  /// that inflates past its length prefix.
+  /// not a zlib stream come back unchanged. Throws CompressedBlobError for a corrupt stream, one
+  /// that inflates past its length prefix or past 4 MiB, and once the blobs of this run have
+  /// inflated to more than the run's budget.
   static std::vector<uint8_t> uncompressedBlob(const std::vector<uint8_t>& blob);
+  /// Bytes the blobs of this run may still inflate to (4 GiB at start); tests set it.
+  static uint64_t remainingInflationBudget();
+  static void setInflationBudget(uint64_t bytes);
 
   /// The image-property dictionary a container's metadata becomes for an image writer: "{TIFF}",
   /// "{Exif}" and "{ExifAux}" always, "{GPS}" and "{IPTC}" when asked for and not empty.

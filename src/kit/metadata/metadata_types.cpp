@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +19,18 @@ namespace tremoline::kit {
 
 namespace {
 constexpr double kReferenceOffset = 978307200.0;  // 2001-01-01 UTC in Unix seconds
-}
+// A MetaDate counts nanoseconds in 64 bits: ±9.22e9 seconds, less a margin for rounding.
+constexpr double kMetaDateLimitSeconds = 9.2e9;
+static_assert(kMetaDateLimitSeconds * 1e9 < static_cast<double>(MetaDate::duration::max().count()));
+}  // namespace
 
 double metaDateToUnixSeconds(MetaDate date) { return std::chrono::duration<double>(date.time_since_epoch()).count(); }
 
+bool metaDateHolds(double seconds) { return std::isfinite(seconds) && std::fabs(seconds) <= kMetaDateLimitSeconds; }
+
 MetaDate metaDateFromUnixSeconds(double seconds) {
+  if (std::isnan(seconds)) return MetaDate{};
+  seconds = std::clamp(seconds, -kMetaDateLimitSeconds, kMetaDateLimitSeconds);
   auto micros = static_cast<int64_t>(std::llround(seconds * 1e6));
   return MetaDate(std::chrono::duration_cast<MetaDate::duration>(std::chrono::microseconds(micros)));
 }
@@ -247,6 +255,7 @@ std::optional<MetaDate> parseDate(const std::string& text, const std::string& pa
   icu::ParsePosition position(0);
   UDate millis = formatter->parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+  if (!metaDateHolds(millis / 1000.0)) return std::nullopt;
   return metaDateFromUnixSeconds(millis / 1000.0);
 }
 

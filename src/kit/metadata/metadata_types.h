@@ -13,8 +13,12 @@ using MetaDate = std::chrono::system_clock::time_point;
 
 /// Seconds since 1970-01-01 UTC, with fraction.
 double metaDateToUnixSeconds(MetaDate date);
-/// The instant `seconds` after 1970-01-01 UTC.
+/// The instant `seconds` after 1970-01-01 UTC; seconds outside what a MetaDate holds (about the
+/// years 1678 to 2261) give the nearest end of that range, NaN the epoch.
 MetaDate metaDateFromUnixSeconds(double seconds);
+/// Whether `seconds` after 1970-01-01 UTC is an instant a MetaDate holds; decoders give no date
+/// for the others.
+bool metaDateHolds(double seconds);
 /// Seconds since 2001-01-01 UTC (the reference date of the stored JSON and plist forms).
 double metaDateToReferenceSeconds(MetaDate date);
 /// The instant `seconds` after 2001-01-01 UTC.

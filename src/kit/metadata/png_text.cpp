@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/imaging/library_messages.h"
 #include "core/util/text_encoding.h"
@@ -40,6 +42,24 @@ std::optional<std::map<std::string, std::string>> PngImage::readTextChunks(const
     pngMessage("cannot open the file", path);
     return std::nullopt;
   }
+  // libpng 1.6.39 allocates a text chunk's declared length whatever its chunk limit says: the
+  // chunks before the image data are measured here first.
+  constexpr std::uint32_t kMaxChunkBytes = 64u * 1024 * 1024;
+  unsigned char header[8];
+  bool oversized = false;
+  const bool signature = std::fread(header, 1, 8, file.handle) == 8;
+  while (signature && std::fread(header, 1, 8, file.handle) == 8) {
+    const std::uint32_t length = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
+                                 (std::uint32_t{header[2]} << 8) | header[3];
+    oversized = length > kMaxChunkBytes;
+    if (oversized || std::memcmp(header + 4, "IDAT", 4) == 0 || std::memcmp(header + 4, "IEND", 4) == 0) break;
+    if (std::fseek(file.handle, static_cast<long>(length) + 4, SEEK_CUR) != 0) break;
+  }
+  if (oversized) {
+    std::printf("Error: Cannot read PNG file %s: a chunk is larger than %u bytes\n", path.c_str(), kMaxChunkBytes);
+    return std::nullopt;
+  }
+  std::rewind(file.handle);
   std::string error;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
   if (!png) {

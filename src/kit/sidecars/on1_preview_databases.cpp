@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -90,7 +91,13 @@ std::optional<std::int64_t> integerOf(const nlohmann::json& object, const char* 
   if (!object.is_object()) return std::nullopt;
   auto found = object.find(key);
   if (found == object.end()) return std::nullopt;
-  if (found->is_number()) return static_cast<std::int64_t>(found->get<double>());
+  if (found->is_number_integer()) return found->get<std::int64_t>();
+  if (found->is_number()) {
+    // A size beyond any image, or a fraction of one, is no size.
+    const double number = found->get<double>();
+    if (!(std::fabs(number) < 1e15)) return std::nullopt;
+    return static_cast<std::int64_t>(number);
+  }
   if (found->is_boolean()) return found->get<bool>() ? 1 : 0;
   return std::nullopt;
 }
@@ -179,12 +186,20 @@ std::optional<ON1PreviewDatabases::PreviewRecord> ON1PreviewDatabases::getPrevie
                       "[ON1PreviewDatabases] Can't get key value because of " + status.ToString());
     return std::nullopt;
   }
+  TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[ON1PreviewDatabases] find a preview for " + versionUUID);
+  auto record = previewRecordFromValue(value);
+  if (!record) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[ON1PreviewDatabases] exists is false for " + versionUUID);
+  }
+  return record;
+}
+
+std::optional<ON1PreviewDatabases::PreviewRecord> ON1PreviewDatabases::previewRecordFromValue(
+    const std::string& value) {
   // Bounded: a preview record is a few short fields.
   if (value.size() > (1u << 20)) return std::nullopt;
   const auto json = nlohmann::json::parse(value, nullptr, false);
-  TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[ON1PreviewDatabases] find a preview for " + versionUUID);
   if (json.is_discarded() || !json.is_object() || !json.contains("exists") || !truthy(json["exists"])) {
-    TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[ON1PreviewDatabases] exists is false for " + versionUUID);
     return std::nullopt;
   }
   PreviewRecord record;

@@ -31,6 +31,8 @@ class ON1PreviewDatabases {
 
   /// The record under "3" + the version's identifier whose "exists" is true; none otherwise.
   std::optional<PreviewRecord> getPreviewData(const std::string& versionUUID) const;
+  /// The record a store value (a JSON object) holds when its "exists" is true; none otherwise.
+  static std::optional<PreviewRecord> previewRecordFromValue(const std::string& value);
   /// Where the working copy lies while an instance lives.
   std::string dbPath() const;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <regex>
@@ -27,14 +28,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The whole part of a number when an int holds it; none for NaN, infinities and anything beyond.
+std::optional<int> wholeNumber(double number) {
+  if (!(number > std::numeric_limits<int>::min() - 1.0 && number < std::numeric_limits<int>::max() + 1.0)) {
+    return std::nullopt;
+  }
+  return static_cast<int>(number);
+}
+
+// A number's text ("4", "2.5", "1e+300") read as a number first, so an exponent is not cut off.
 std::optional<int> wholeNumber(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  int value = 0;
+  double value = 0;
   const char* begin = text->data();
   const char* end = begin + text->size();
   auto [next, error] = std::from_chars(begin, end, value);
   if (error != std::errc() || next == begin) return std::nullopt;
-  return value;
+  return wholeNumber(value);
 }
 
 std::optional<std::string> nonEmpty(std::optional<std::string> text) {
@@ -1078,7 +1088,7 @@ nlohmann::json readON1Document(const std::string& path) {
 int on1Type(const nlohmann::json& photo) {
   auto type = photo.find("type");
   if (type == photo.end()) return 0;
-  if (type->is_number()) return static_cast<int>(type->get<double>());
+  if (type->is_number()) return wholeNumber(type->get<double>()).value_or(0);
   if (type->is_boolean()) return type->get<bool>() ? 1 : 0;
   if (type->is_string()) {
     int value = 0;

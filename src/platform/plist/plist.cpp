@@ -96,6 +96,27 @@ void checkBinaryStructure(std::span<const std::uint8_t> b, std::size_t maxDepth,
     if (off < 8 || off >= tableOffset) fail("object offset out of range");
     return off;
   };
+  // libplist 2.2 aborts (an assertion) on reading a key with a NUL character in it.
+  auto keyHoldsNul = [&](std::uint64_t off) {
+    const std::uint8_t marker = b[off];
+    const std::uint8_t kind = marker >> 4;
+    if (kind != 0x5 && kind != 0x6) return false;  // not a string: libplist refuses the key itself
+    std::uint64_t length = marker & 0xF;
+    std::uint64_t pos = off + 1;
+    if (length == 0xF) {
+      if (pos >= tableOffset || (b[pos] >> 4) != 0x1) return false;
+      const std::size_t n = std::size_t{1} << (b[pos] & 0xF);
+      if (n > 8 || pos + 1 + n > tableOffset) return false;
+      length = be(b.data() + pos + 1, n);
+      pos += 1 + n;
+    }
+    const std::uint64_t unit = kind == 0x6 ? 2 : 1;
+    if (length > (tableOffset - pos) / unit) return false;  // runs past the data: libplist refuses it
+    for (std::uint64_t i = 0; i < length; ++i) {
+      if (b[pos + i * unit] == 0 && (unit == 1 || b[pos + i * unit + 1] == 0)) return true;
+    }
+    return false;
+  };
   // Reads the container at the offset: its child references, or none for a scalar.
   auto children = [&](std::uint64_t off, std::vector<std::uint64_t>& out) {
     out.clear();
@@ -118,6 +139,7 @@ void checkBinaryStructure(std::span<const std::uint8_t> b, std::size_t maxDepth,
     for (std::uint64_t i = 0; i < refs; ++i) {
       std::uint64_t r = be(b.data() + pos + i * refSize, refSize);
       if (r >= objectCount) fail("reference out of range");
+      if (kind == 0xD && i < count && keyHoldsNul(offsetOf(r))) fail("a dictionary key holds a NUL character");
       out.push_back(r);
     }
   };
@@ -258,15 +280,16 @@ struct Converter {
 
 plist_t toNode(const PlistValue& value) {
   switch (value.type()) {
+    // A container is owned until it is returned: a value that cannot be written throws midway.
     case PlistValue::Type::dict: {
-      plist_t d = plist_new_dict();
-      for (const auto& [k, v] : *value.dict()) plist_dict_set_item(d, k.c_str(), toNode(v));
-      return d;
+      Node d(plist_new_dict());
+      for (const auto& [k, v] : *value.dict()) plist_dict_set_item(d.get(), k.c_str(), toNode(v));
+      return d.release();
     }
     case PlistValue::Type::array: {
-      plist_t a = plist_new_array();
-      for (const auto& v : *value.array()) plist_array_append_item(a, toNode(v));
-      return a;
+      Node a(plist_new_array());
+      for (const auto& v : *value.array()) plist_array_append_item(a.get(), toNode(v));
+      return a.release();
     }
     case PlistValue::Type::string:
       return plist_new_string(value.string()->c_str());
@@ -284,12 +307,15 @@ plist_t toNode(const PlistValue& value) {
         throw PlistError("A property-list date lies outside the range that can be written");
       }
       auto usec = static_cast<int32_t>(std::lround((s - whole) * 1e6));
-      auto sec = static_cast<int32_t>(whole);
+      auto sec = static_cast<int64_t>(whole);
       if (usec >= 1000000) {
         usec -= 1000000;
         sec += 1;
+        if (sec > std::numeric_limits<int32_t>::max()) {
+          throw PlistError("A property-list date lies outside the range that can be written");
+        }
       }
-      return plist_new_date(sec, usec);
+      return plist_new_date(static_cast<int32_t>(sec), usec);
     }
     case PlistValue::Type::data: {
       const auto& d = *value.data();

@@ -80,7 +80,7 @@ TEST_F(StatementTest, TypedGettersConvertWithoutSilentDefaults) {
   EXPECT_THROW(row.get<std::uint64_t>(0), DatabaseError);
   EXPECT_EQ(row.get<std::int64_t>(0), -1);
 
-  EXPECT_THROW(DatabaseValue(std::numeric_limits<std::uint64_t>::max()), DatabaseError);
+  EXPECT_THROW(DatabaseValue{std::numeric_limits<std::uint64_t>::max()}, DatabaseError);
   EXPECT_EQ(roundTrip(DatabaseValue(std::uint64_t{5})).get<std::uint64_t>(0), 5u);
 }
 

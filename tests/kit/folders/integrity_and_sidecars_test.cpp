@@ -84,8 +84,23 @@ TEST(FolderIntegrity, DatesParseTheUsualFormsWithoutTheLocale) {
     ASSERT_TRUE(date) << c.text;
     EXPECT_EQ(iso8601Text(*date), c.utc) << c.text;
   }
-  for (const char* bad : {"", "2024-13-05T14:07:09Z", "2024-03-05", "2024-03-05T14:07:09X", "2024-03-05T14:07:09."}) {
+  // The last two lie beyond what the clock counts (about 1678 to 2261).
+  for (const char* bad : {"", "2024-13-05T14:07:09Z", "2024-03-05", "2024-03-05T14:07:09X", "2024-03-05T14:07:09.",
+                          "1012-03-05T14:07:09Z", "9999-12-31T23:59:59Z"}) {
     EXPECT_FALSE(parseISO8601(bad)) << bad;
+  }
+}
+
+TEST(FinderCatalogIntegrity, RootURLsWithBadEscapesAreErrors) {
+  const std::string document =
+      R"({"snapshotDate":"2024-03-05T14:07:09Z","syncDate":"2024-03-05T14:07:09Z","version":1,)"
+      R"("rootFolder":{"uuid":"R","nodeUuid":"N","name":"P","type":1,"status":0,)"
+      R"("creationDate":"2020-01-01T00:00:00Z","contentModificationDate":"2020-01-01T00:00:00Z",)"
+      R"("attributeModificationDate":"2020-01-01T00:00:00Z"},"folders":[],"files":[],"rootFolderUrl":")";
+  EXPECT_EQ(FinderCatalogIntegrity::fromJSON(document + "file:///Volumes/Photos%20Disk/\"}").rootFolderUrl(),
+            "/Volumes/Photos Disk");
+  for (const char* url : {"file:///a%zz/", "file:///a%-1/", "file:///a%2/"}) {
+    EXPECT_THROW(FinderCatalogIntegrity::fromJSON(document + url + "\"}"), std::runtime_error) << url;
   }
 }
 
@@ -98,11 +113,15 @@ TEST(DOPParser, FollowsTheGrammar) {
   EXPECT_THROW(DOPParser("A = \"\\q\""), DOPParseError);
   EXPECT_THROW(DOPParser("A = \"\\uD800\""), DOPParseError);
 
-  auto list = DOPParser("A = { 1, 2, 3 }").root()->value("A");
+  // A value lives as long as the parser's root: keep the parser, not only the value.
+  const DOPParser listParser("A = { 1, 2, 3 }");
+  auto list = listParser.root()->value("A");
   ASSERT_TRUE(list);
   ASSERT_EQ(list->items.size(), 3u);
   EXPECT_EQ(list->items[2]->number, 3.0);
-  auto table = DOPParser("A = { B = 1, B = 2,,, }").root()->value("A");
+  const DOPParser tableParser("A = { B = 1, B = 2,,, }");
+  auto table = tableParser.root()->value("A");
+  ASSERT_TRUE(table);
   EXPECT_EQ(table->value("B")->number, 2.0);
   EXPECT_EQ(DOPParser("A = -0.5e+3").root()->value("A")->number, -500.0);
   EXPECT_EQ(DOPParser("A = \"x\\u00e9y\"").root()->value("A")->text, "x\xc3\xa9y");

@@ -156,6 +156,20 @@ TEST_F(ChangeDetectionTest, ADevelopStepAfterTheMomentNeedsASyncThoughTheFingerp
   EXPECT_EQ(after->mastersWithModifiedVersions(kSince, fingerprint), std::set<std::string>{"M2"});
 }
 
+// The moment keeps its fraction: a step 0.3 s before it is no change.
+TEST_F(ChangeDetectionTest, ModifiedVersionsCompareWithTheMomentsFraction) {
+  const auto since = kSince + std::chrono::milliseconds(500);
+  const double moment = LightroomChangeDetection::referenceSeconds(since);
+  {
+    core::db::Configuration configuration;
+    configuration.foreignKeysEnabled = false;
+    core::db::Database db(catalogPath, configuration);
+    tests::addDevelopHistoryStep(db, m1, moment - 0.3);
+    tests::addDevelopHistoryStep(db, v2a, moment + 0.2);
+  }
+  EXPECT_EQ(reader()->mastersWithModifiedVersions(since, nullptr), std::set<std::string>{"M2"});
+}
+
 TEST_F(ChangeDetectionTest, AddedMastersCompareOnTheCatalogsOwnClock) {
   ScopedZone zone("XYZ-2");
   {

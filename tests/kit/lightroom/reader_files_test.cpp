@@ -80,7 +80,10 @@ TEST_F(LightroomFilesTest, CameraWhiteBalanceOfTheRawMasterAlsoForUndecodableSet
   for (const char* uuid : {"RAW", "RAW-COPY"}) {
     const auto version = std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version(uuid));
     ASSERT_TRUE(version && version->adjustments()) << uuid;
-    const auto& camera = version->adjustments()->developAdjustment()->cameraWB;
+    // developAdjustment() gives a copy: keep it, not a reference into the temporary.
+    const auto develop = version->adjustments()->developAdjustment();
+    ASSERT_TRUE(develop) << uuid;
+    const auto& camera = develop->cameraWB;
     EXPECT_EQ(camera.cameraWB, EXIF::EXIFWhiteBalance::Manual) << uuid;
     EXPECT_EQ(camera.lightSource, EXIF::EXIFLightSource::Daylight) << uuid;
   }

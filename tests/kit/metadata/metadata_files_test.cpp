@@ -191,6 +191,16 @@ TEST(PNGTextChunks, ChunksBeforeTheImageData) {
   // A damaged file is reported, never ends the process.
   std::ofstream(folder.file("bad.png")) << "\x89PNG\r\n\x1a\n garbage that is not a chunk";
   EXPECT_FALSE(PngImage::readTextChunks(folder.file("bad.png")));
+  // A text chunk declaring 2 GB is refused from its header, before anything is allocated for it.
+  std::string huge;
+  {
+    std::ifstream in(plain, std::ios::binary);
+    huge.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(huge.size(), 33U);
+  huge.insert(33, std::string("\x74\x6c\x65\x12iTXtTitle\0\0\0en\0\0x", 21));
+  std::ofstream(folder.file("huge.png"), std::ios::binary) << huge;
+  EXPECT_FALSE(PngImage::readTextChunks(folder.file("huge.png")));
 }
 
 TEST(PropertyRecords, IPTCAndEXIFFromDictionaries) {

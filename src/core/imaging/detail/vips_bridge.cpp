@@ -468,11 +468,22 @@ std::optional<TextMask> renderText(std::string_view text, double pixelSize, std:
   gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
   const std::string font = (fontName.empty() ? std::string("DejaVu Sans") : std::string(fontName)) + " " +
                            std::to_string(static_cast<int>(std::lround(pixelSize)));
-  const std::string fontFile = placeholderFontFile();
+  // libvips 8.14 records each font file it adds under the operation's own copy of the name, which
+  // dies with the operation: a later call naming a font file compares against freed memory. The
+  // file stays added for the process, so only the first call names it.
+  static std::mutex fontFileMutex;
+  static bool fontFileAdded = false;
+  std::unique_lock lock(fontFileMutex);
+  const std::string fontFile = fontFileAdded ? std::string() : placeholderFontFile();
+  if (fontFile.empty()) lock.unlock();
   VipsImage* out = nullptr;
   int status = fontFile.empty()
                    ? vips_text(&out, escaped, "font", font.c_str(), "dpi", 72, nullptr)
                    : vips_text(&out, escaped, "font", font.c_str(), "fontfile", fontFile.c_str(), "dpi", 72, nullptr);
+  if (lock.owns_lock()) {
+    fontFileAdded = true;
+    lock.unlock();
+  }
   g_free(escaped);
   if (status != 0 || out == nullptr) {
     vips_error_clear();

@@ -300,7 +300,7 @@ std::set<std::string> LightroomChangeDetection::mastersWithModifiedVersions(Date
   std::set<std::string> images;
   for (const auto query : {LightroomSyncSQLQuery::changedVirtualCopies, LightroomSyncSQLQuery::developHistorySteps,
                            LightroomSyncSQLQuery::touchedImages}) {
-    images.merge(collectIds("uuid", query, {moment}));
+    images.merge(collectIds("uuid", query, std::vector<double>{moment}));
   }
   if (const auto counter = storedCounter(previous, keys::imageChangeCounter)) {
     images.merge(collectIds("uuid", LightroomSyncSQLQuery::changedImagesSinceCounter, *counter));

@@ -99,6 +99,7 @@ void writePNGWithText(const std::string& path, const std::vector<std::pair<std::
   png_infop info = png_create_info_struct(png);
   png_infop end = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
+    png_destroy_info_struct(png, &end);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
     throw std::runtime_error("libpng failed writing " + path);
@@ -123,8 +124,9 @@ void writePNGWithText(const std::string& path, const std::vector<std::pair<std::
   png_write_row(png, row);
   setText(end, afterData);
   png_write_end(png, end);
-  png_destroy_write_struct(&png, &info);
+  // The end info first: destroying the write struct clears `png`.
   png_destroy_info_struct(png, &end);
+  png_destroy_write_struct(&png, &info);
   std::fclose(file);
 }
 
