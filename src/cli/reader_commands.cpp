@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command.h"
@@ -57,26 +59,68 @@ struct Reachability {
 };
 
 // "/mnt/pictures/" for "C:/Users/x/Pictures/": where such a folder might be mounted here.
+std::string lowercasedAscii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
+  return text;
+}
+
 std::string suggestedLocalFolder(const std::string& root) {
   std::string name = std::filesystem::path(root.substr(0, root.size() - 1)).filename().string();
   if (name.size() == 2 && name[1] == ':') name = name.substr(0, 1);
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
+  name = lowercasedAscii(name);
   return "/mnt/" + (name.empty() ? std::string("photos") : name) + "/";
+}
+
+// The flag that would map an offline root folder: a Mac volume is mapped as a whole, which covers
+// every folder on it; any other root by its own prefix.
+struct SuggestedMap {
+  std::string option;
+  std::string value;
+  std::string flag() const { return option + " \"" + value + '"'; }
+};
+
+SuggestedMap suggestedMap(const std::string& root) {
+  constexpr std::string_view kVolumes = "/Volumes/";
+  if (root.starts_with(kVolumes)) {
+    const auto end = root.find('/', kVolumes.size());
+    const std::string name = root.substr(kVolumes.size(), end - kVolumes.size());
+    if (!name.empty() && name != "." && name != "..") return {"--volume-map", name + "=/mnt/" + lowercasedAscii(name)};
+  }
+  return {"--path-map", root + '=' + suggestedLocalFolder(root)};
+}
+
+constexpr std::size_t kShownRoots = 3;
+
+// The offline root folders, those with the most files first.
+std::vector<std::pair<std::string, std::size_t>> offlineRoots(const Reachability& reach) {
+  std::vector<std::pair<std::string, std::size_t>> roots(reach.offlineUnder.begin(), reach.offlineUnder.end());
+  std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  return roots;
 }
 
 void printReachability(std::ostream& out, const std::string& label, const std::string& kind,
                        const Reachability& reach) {
   out << "reachable " << label << ": " << reach.reachable << " of " << reach.total << '\n';
-  std::vector<std::pair<std::string, std::size_t>> roots(reach.offlineUnder.begin(), reach.offlineUnder.end());
-  std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  constexpr std::size_t kShownRoots = 3;
+  const auto roots = offlineRoots(reach);
   for (std::size_t i = 0; i < roots.size() && i < kShownRoots; ++i) {
     const auto& [root, count] = roots[i];
-    out << count << " of " << reach.total << ' ' << kind << " are offline under " << root << " \u2014 add --path-map \""
-        << root << '=' << suggestedLocalFolder(root) << "\"\n";
+    out << count << " of " << reach.total << ' ' << kind << " are offline under " << root << " \u2014 add "
+        << suggestedMap(root).flag() << '\n';
   }
   if (roots.size() > kShownRoots) out << "and " << roots.size() - kShownRoots << " more offline root folders\n";
+}
+
+// The same as JSON: every offline root folder, with the flag that would map it.
+nlohmann::json reachabilityJSON(const Reachability& reach) {
+  nlohmann::json object{{"total", reach.total}, {"reachable", reach.reachable}};
+  object["offlineRoots"] = nlohmann::json::array();
+  for (const auto& [root, count] : offlineRoots(reach)) {
+    const auto map = suggestedMap(root);
+    object["offlineRoots"].push_back(
+        {{"folder", root}, {"offline", count}, {"option", map.option}, {"value", map.value}, {"flag", map.flag()}});
+  }
+  return object;
 }
 
 int runInfo(cli::CommandContext& context) {
@@ -91,8 +135,22 @@ int runInfo(cli::CommandContext& context) {
     context.err << "tremoline info: the reader gave no summary for " << context.arguments.front() << '\n';
     return cli::kExitFailure;
   }
+  auto* masters = kit::capability<kit::HasMasters>(reader);
+  std::optional<Reachability> photos, videos;
+  if (masters) {
+    photos.emplace();
+    for (const auto& master : masters->masters(nullptr))
+      photos->count(master->masterPath(), master->pathResolution(), masters);
+  }
+  if (auto* list = kit::capability<kit::HasVideos>(reader)) {
+    videos.emplace();
+    for (const auto& video : list->videos(nullptr)) videos->count(video->videoPath(), video->pathResolution(), masters);
+  }
   if (context.json) {
-    context.out << info->toJSON().value_or("{}") << '\n';
+    auto object = nlohmann::json::parse(info->toJSON().value_or("{}"));
+    if (photos) object["reachableMasters"] = reachabilityJSON(*photos);
+    if (videos && videos->total > 0) object["reachableVideos"] = reachabilityJSON(*videos);
+    context.out << object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     return cli::kExitSuccess;
   }
   context.out << "kind: " << info->type.name() << '\n'
@@ -115,19 +173,8 @@ int runInfo(cli::CommandContext& context) {
               << "face detections: " << info->faceDetectionCount << '\n'
               << "first date: " << kit::CatalogInfo::dateText(info->startDate) << '\n'
               << "last date: " << kit::CatalogInfo::dateText(info->endDate) << '\n';
-  auto* masters = kit::capability<kit::HasMasters>(reader);
-  if (masters) {
-    Reachability photos;
-    for (const auto& master : masters->masters(nullptr)) {
-      photos.count(master->masterPath(), master->pathResolution(), masters);
-    }
-    printReachability(context.out, "masters", "photos", photos);
-  }
-  if (auto* videos = kit::capability<kit::HasVideos>(reader)) {
-    Reachability found;
-    for (const auto& video : videos->videos(nullptr)) found.count(video->videoPath(), video->pathResolution(), masters);
-    if (found.total > 0) printReachability(context.out, "videos", "videos", found);
-  }
+  if (photos) printReachability(context.out, "masters", "photos", *photos);
+  if (videos && videos->total > 0) printReachability(context.out, "videos", "videos", *videos);
   return cli::kExitSuccess;
 }
 

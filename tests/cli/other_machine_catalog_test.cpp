@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -224,6 +225,27 @@ TEST(OtherMachineCatalog, InfoNamesTheOfflineRootsAndTheMapForEach) {
       {"info", source.alone.string(), "--path-map", "C:/Users/anna/Pictures/=" + (source.base / "Pictures").string()});
   EXPECT_NE(partly.output.find("reachable masters: 1 of 3\n"), std::string::npos) << partly.output;
   EXPECT_EQ(partly.output.find("under C:/"), std::string::npos) << partly.output;
+  // The same as fields of the JSON summary.
+  const auto json = tremoline({"info", source.alone.string(), "--json", "--path-map",
+                               "C:/Users/anna/Pictures/=" + (source.base / "Pictures").string()});
+  EXPECT_EQ(json.status, 0);
+  const auto summary = nlohmann::json::parse(json.output, nullptr, false);
+  ASSERT_FALSE(summary.is_discarded()) << json.output;
+  const auto& masters = summary["reachableMasters"];
+  EXPECT_EQ(masters["reachable"], 1) << json.output;
+  EXPECT_EQ(masters["total"], 3) << json.output;
+  std::vector<std::string> flags;
+  for (const auto& root : masters["offlineRoots"]) {
+    EXPECT_EQ(root["offline"], 1) << json.output;
+    EXPECT_EQ(root["option"], "--path-map") << json.output;
+    flags.push_back(root["flag"]);
+  }
+  std::sort(flags.begin(), flags.end());
+  EXPECT_EQ(flags, (std::vector<std::string>{"--path-map \"//nas/photos/=/mnt/photos/\"",
+                                             "--path-map \"/Users/anna/Mac Photos/=/mnt/mac photos/\""}))
+      << json.output;
+  EXPECT_EQ(summary["reachableVideos"]["reachable"], 0) << json.output;
+  EXPECT_EQ(summary["reachableVideos"]["offlineRoots"][0]["folder"], "//nas/photos/") << json.output;
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include "kit/folders/folders_catalog_creator.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -178,15 +182,21 @@ FoldersCatalogCreatorOptions::FoldersCatalogCreatorOptions(std::string outputNam
 
 CatalogType FoldersCatalogCreatorOptions::catalogType() const { return CatalogType::fileSystem(); }
 
+std::string FoldersCatalogCreatorOptions::finalTreeFolderPath() const {
+  return joined(outputFolderPath_, safeComponent(outputName_));
+}
+std::string FoldersCatalogCreatorOptions::treeFolderPath() const {
+  return _workingFolderName ? joined(outputFolderPath_, *_workingFolderName) : finalTreeFolderPath();
+}
 std::string FoldersCatalogCreatorOptions::masterFolderPath() const {
-  return joined(joined(outputFolderPath_, safeComponent(outputName_)), mastersFolderName());
+  return joined(treeFolderPath(), mastersFolderName());
 }
 std::string FoldersCatalogCreatorOptions::videoFolderPath() const {
   if (!separateImageAndVideoMasterHierarchies) return masterFolderPath();
-  return joined(joined(outputFolderPath_, safeComponent(outputName_)), videosFolderName());
+  return joined(treeFolderPath(), videosFolderName());
 }
 std::string FoldersCatalogCreatorOptions::previewFolderPath() const {
-  return joined(joined(outputFolderPath_, safeComponent(outputName_)), previewsFolderName());
+  return joined(treeFolderPath(), previewsFolderName());
 }
 
 // ---- XMP tasks ----
@@ -754,9 +764,38 @@ AdjustmentConversionQuality FoldersCatalogCreator::conversionQuality(const Catal
   return folderConversionQuality(stack);
 }
 
-std::optional<std::string> FoldersCatalogCreator::outputCatalogURL() const {
-  return joined(options_.outputFolderPath(), safeComponent(options_.outputName()));
+std::optional<std::string> FoldersCatalogCreator::outputCatalogURL() const { return options_.treeFolderPath(); }
+
+namespace {
+
+// The process's file mode mask, read without setting it (umask() would change it for every thread
+// for a moment).
+mode_t processUmask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 022;
 }
+
+// A new folder "<out>/.<name>.partial-XXXXXX" for a tree that does not exist yet, with the
+// permissions an ordinary new folder gets; none when the tree exists already (it is written in
+// place, its files taking part in the name-clash rules) or the folder cannot be made.
+std::optional<std::string> makeWorkingFolder(const FoldersCatalogCreatorOptions& options) {
+  if (options.outputFolderPath().empty()) return std::nullopt;
+  std::error_code error;
+  const fs::path tree = options.finalTreeFolderPath();
+  if (fs::exists(fs::symlink_status(tree, error)) && !(fs::is_directory(tree, error) && fs::is_empty(tree, error)))
+    return std::nullopt;
+  fs::create_directories(options.outputFolderPath(), error);
+  std::string pattern =
+      (fs::path(options.outputFolderPath()) / ("." + tree.filename().string() + ".partial-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return std::nullopt;
+  ::chmod(pattern.c_str(), 0777 & ~processUmask());
+  return fs::path(pattern).filename().string();
+}
+
+}  // namespace
 
 void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                      CatalogCreatorCompletionHandler completionHandler,
@@ -806,9 +845,28 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   CatalogCreatorResult result(info->expectedMasterCount(configuration), info->expectedVersionCount(configuration),
                               options_.ignoreVideos() ? 0 : videoCount.masterVideoCount(), 0, info->albumCount,
                               info->faceCount, CatalogCreatorMLUsageState::Off);
+  // A new tree is built under a hidden working name and takes its own name only once complete, so
+  // that an interrupted run never leaves something that looks complete. What an unfinished run
+  // wrote stays under the working name, reported; the working folder goes only when it is empty.
+  options_._workingFolderName = makeWorkingFolder(options_);
+  const auto leaveUnfinished = [&](bool cancelled) {
+    if (!options_._workingFolderName) return;
+    const std::string working = options_.treeFolderPath();
+    std::error_code error;
+    if (fs::remove(working, error)) {
+      options_._workingFolderName.reset();
+      return;
+    }
+    result.addIssue(CatalogCreatorIssueCategory::taskError,
+                    CatalogCreatorIssueSubCategory::message(platform::localizedFormat(
+                        cancelled ? "Converter.CancelledPartialDestination" : "Converter.UnfinishedPartialDestination",
+                        {}, {working})),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, working));
+  };
   const auto endCancelled = [&] {
     coordinator.finishCancellation();
     result.setIsCancelled(true);
+    leaveUnfinished(true);
     complete(result);
     endState();
     fail(CatalogCreatorError::cancelled());
@@ -971,6 +1029,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         *this, context, [&](const CatalogCreationState& state) { send(state); }, result);
   } catch (const std::exception& error) {
     // The caller learns of the failure and still gets what was done so far.
+    leaveUnfinished(false);
     endState();
     fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(error)));
     complete(result);
@@ -996,6 +1055,21 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                                                    {static_cast<long long>(count)});
     result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::message(text),
                     CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
+  }
+  if (options_._workingFolderName) {
+    // rename() takes the place of an empty folder of the final name and refuses any other.
+    const std::string working = options_.treeFolderPath();
+    const std::string tree = options_.finalTreeFolderPath();
+    if (::rename(working.c_str(), tree.c_str()) != 0) {
+      const std::string reason = std::strerror(errno);
+      leaveUnfinished(false);
+      endState();
+      fail(CatalogCreatorError::cannotRunCreationSequence("The finished folder tree " + working +
+                                                          " could not be renamed to " + tree + ": " + reason));
+      complete(result);
+      return;
+    }
+    options_._workingFolderName.reset();
   }
   endState();
   if (observer.onCompleted) observer.onCompleted();

@@ -67,6 +67,14 @@ class FoldersCatalogCreatorOptions final : public CatalogCreatorOptions {
   std::string masterFolderPath() const;
   std::string videoFolderPath() const;
   std::string previewFolderPath() const;
+  /// The tree's folder: its final name inside the output folder, or the working name while a run
+  /// builds it.
+  std::string treeFolderPath() const;
+  /// The tree's final folder.
+  std::string finalTreeFolderPath() const;
+
+  /// Set by the writer while it builds a new tree under a hidden name inside the output folder.
+  std::optional<std::string> _workingFolderName;
 
   FolderLayoutType folderLayout_;
   PreviewImportType previewImportType_ = PreviewImportType::Never;

@@ -20,6 +20,7 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/support/file_utilities.h"
+#include "platform/resources/string_table.h"
 #include "support/image_fixtures.h"
 #include "support/kit/database_in_another_process.h"
 #include "support/kit/folder_fixture.h"
@@ -84,6 +85,8 @@ struct CraftedCase {
   /// A text the conversion's issue log holds for the refused master.
   const char* reported;
   bool lockedSource = false;
+  /// Changes the source once the rows are planned, before any file is copied.
+  std::function<void(Layout&)> afterPlanning = nullptr;
 };
 
 void PrintTo(const CraftedCase& c, std::ostream* os) { *os << c.name; }
@@ -95,22 +98,33 @@ struct Run {
   std::string error;
 };
 
-Run convert(Writer writer, const Layout& layout) {
+Run convert(Writer writer, const Layout& layout, const std::function<void()>& afterPlanning) {
   auto reader = LightroomCatalogHelper::make(layout.catalog, {});
+  // Writing the database or copying the first file begins once every row and copy is planned.
+  const std::string copying = platform::localized("FileExport.CopyingFiles");
+  const std::string copyingPrefix = copying.substr(0, copying.find('%'));
+  bool planned = false;
+  const auto onState = [&](const CatalogCreationState& state) {
+    if (planned || !afterPlanning || !state.message) return;
+    if (*state.message != platform::localized("Converter.WritingDB") && !state.message->starts_with(copyingPrefix))
+      return;
+    planned = true;
+    afterPlanning();
+  };
   Run run;
   std::exception_ptr error;
   if (writer == Writer::folders) {
     FoldersCatalogCreatorOptions options("Out", layout.destination.string(), FolderLayoutType::Flat);
     options.copyReferencedMasterFiles_ = true;
     options.exportSidecarXMP_ = true;
-    auto outcome = convertIntoFolders(reader, options);
+    auto outcome = convertIntoFolders(reader, options, onState);
     run.result = std::move(outcome.result);
     error = outcome.error;
   } else {
     LightroomCatalogCreatorOptions options("Out", LRLibraryVersion::v12, layout.destination.string());
     options._copyReferencedMasterFiles = true;
     options._exportSidecarXMP = true;
-    auto outcome = convertIntoLightroom(reader, options);
+    auto outcome = convertIntoLightroom(reader, options, onState);
     run.result = std::move(outcome.result);
     error = outcome.error;
   }
@@ -157,9 +171,13 @@ TEST_P(CraftedCatalogTest, WritesOnlyInsideTheDestinationAndReportsWhatItRefuses
   std::optional<tests::DatabaseInAnotherProcess> writerHoldingTheSource;
   if (c.lockedSource)
     writerHoldingTheSource.emplace(layout.catalog, "BEGIN EXCLUSIVE;", tests::DatabaseInAnotherProcess::End::hold);
-  const auto before = snapshot(layout.folder.path(), layout.destination);
+  auto before = snapshot(layout.folder.path(), layout.destination);
 
-  const auto run = convert(writer, layout);
+  const auto run = convert(writer, layout, [&] {
+    if (!c.afterPlanning) return;
+    c.afterPlanning(layout);
+    before = snapshot(layout.folder.path(), layout.destination);
+  });
 
   EXPECT_EQ(snapshot(layout.folder.path(), layout.destination), before) << "nothing outside the destination changes";
   const auto destination = fs::canonical(layout.destination);
@@ -236,6 +254,17 @@ const CraftedCase kCases[] = {
      },
      false, "Cannot read"},
     {"ALockedSource", nullptr, false, "", true},
+    // The file was there when the rows were planned and is a folder when its copy is made.
+    {"AMasterReplacedByAFolderAfterPlanning",
+     [](Catalog& c) {
+       testing::writeBytes(c.layout.abFolder / "gone.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+       c.f.addMaster("X", c.ab, "gone");
+     },
+     false, "gone.jpg", false,
+     [](Layout& layout) {
+       fs::remove(layout.abFolder / "gone.jpg");
+       testing::writeBytes(layout.abFolder / "gone.jpg" / "inner.jpg", {1, 2, 3});
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CraftedCatalogTest,

@@ -118,19 +118,53 @@ TEST(LightroomToFolders, ASecondRunIntoTheSameFolderKeepsTheFirstAndPicksFreeNam
   EXPECT_TRUE(fs::exists(day / "IMG_21.xmp"));
 }
 
+// The hidden folder a run builds its tree in, or nothing.
+fs::path workingTree(const fs::path& destination) {
+  std::error_code error;
+  for (fs::directory_iterator it(destination, error), end; !error && it != end; it.increment(error)) {
+    if (it->path().filename().string().starts_with(".Out.partial-")) return it->path();
+  }
+  return {};
+}
+
+TEST(LightroomToFolders, ATreeTakesItsNameOnlyOnceComplete) {
+  LightroomSource source;
+  const fs::path dest = source.folder.path() / "dest";
+  bool hiddenWhileWriting = false;
+  const auto onState = [&](const CatalogCreationState&) {
+    if (!workingTree(dest).empty() && !fs::exists(dest / "Out")) hiddenWhileWriting = true;
+  };
+  auto outcome = convertIntoFolders(source.reader(), destination(source), onState);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_FALSE(outcome.error);
+  EXPECT_TRUE(hiddenWhileWriting);
+  EXPECT_TRUE(fs::exists(dest / "Out" / "Masters" / "2019" / "06" / "22" / "IMG_1.jpg"));
+  EXPECT_EQ(workingTree(dest), fs::path()) << "no working folder is left";
+}
+
 TEST(LightroomToFolders, ACancelMidRunIsReportedAndLeavesWholeFiles) {
   LightroomSource source;
-  // Cancelled once the first copy is on disk, while the other files are still to come.
-  const fs::path first = source.folder.path() / "dest" / "Out" / "Masters" / "2019" / "06" / "22" / "IMG_1.jpg";
-  auto outcome = convertIntoFolders(source.reader(), destination(source), {}, [&] { return fs::exists(first); });
+  // Cancelled once the first copy is on disk, while the other files are still to come. The tree is
+  // built under a hidden working name, which an interrupted run keeps.
+  const fs::path dest = source.folder.path() / "dest";
+  const fs::path day = fs::path("Masters") / "2019" / "06" / "22";
+  auto outcome = convertIntoFolders(source.reader(), destination(source), {}, [&] {
+    const auto working = workingTree(dest);
+    return !working.empty() && fs::exists(working / day / "IMG_1.jpg");
+  });
   ASSERT_TRUE(outcome.result);
   EXPECT_TRUE(outcome.result->isCancelled());
   EXPECT_TRUE(outcome.error);
+  EXPECT_FALSE(fs::exists(dest / "Out")) << "an interrupted run leaves nothing that looks complete";
   // What was written is whole: every copy matches its source and no temporary file is left.
-  const fs::path out = source.folder.path() / "dest" / "Out";
+  const fs::path out = workingTree(dest);
+  ASSERT_FALSE(out.empty());
+  const fs::path first = out / day / "IMG_1.jpg";
   ASSERT_TRUE(fs::exists(first));
   EXPECT_FALSE(fs::exists(first.parent_path() / "IMG_2.xmp"));
   EXPECT_LT(outcome.result->masterCount().actual, 2);
+  // The issue log says where the unfinished tree is.
+  EXPECT_NE(outcome.result->csvData().value_or("").find(out.filename().string()), std::string::npos);
   for (const auto& entry : testing::treeListing(out)) {
     EXPECT_EQ(entry.find(".tmp-"), std::string::npos) << entry;
     if (fs::path(entry).extension() == ".jpg") {

@@ -31,6 +31,7 @@
 #include "kit/lightroom/tasks/lr_library_file_creation_task.h"
 #include "kit/lightroom/tasks/lr_smart_collection_creation_task.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
+#include "kit/lightroom/tasks/lr_unarrived_copy_removal_task.h"
 #include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
 #include "kit/lightroom/tasks/lr_version_keywords_tasks.h"
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
@@ -564,6 +565,9 @@ struct ExportRun {
         } else {
           const std::string copyPath = *folderPath + "/" + name;
           core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath));
+          // The rows are written before the copy is made: a copy that does not arrive takes them back.
+          coordinator.addTask(std::make_shared<LRUnarrivedCopyRemovalTask>(fileEntity->id_local, copyPath, false),
+                              CoordinatorTaskType::postFileTask);
           if (options.exportSidecarXMP()) {
             core(lightroom_export_tasks::masterXmpFileCreation(
                 master->uuid(), fs::path(copyPath).replace_extension("xmp").string(), copyPath));
@@ -837,8 +841,12 @@ struct ExportRun {
         if (const auto importUuid = video->importUuid())
           core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), video->uuid(), *importUuid));
         if (copied) {
-          if (const auto folderPath = helper.absolutePath(location))
-            core(std::make_shared<FileManagerCopyItemTask>(*path, *folderPath + "/" + fileName));
+          if (const auto folderPath = helper.absolutePath(location)) {
+            const std::string copyPath = *folderPath + "/" + fileName;
+            core(std::make_shared<FileManagerCopyItemTask>(*path, copyPath));
+            coordinator.addTask(std::make_shared<LRUnarrivedCopyRemovalTask>(fileEntity->id_local, copyPath, true),
+                                CoordinatorTaskType::postFileTask);
+          }
         }
         const auto versions = coordinator.videoVersions(*video);
         if (!versions || versions->empty()) continue;
