@@ -863,6 +863,19 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                             platform::localized("CatalogCreator.Message.Folders.MissingDataFavorite")),
                         CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
       }
+      // An edited copy is a version with a file of its own; the tree keeps only the master's file.
+      if (auto* versions = capability<HasVersions>(readerPointer.get()))
+        if (const auto list = versions->versions(*master))
+          for (const auto& version : *list)
+            if (const auto* own = dynamic_cast<const VersionWithOwnFile*>(version.get())) {
+              const std::string key = own->ownFileHasMasterBytes()
+                                          ? "CatalogCreator.Message.Folders.MissingDataEditedCopySameBytes"
+                                          : "CatalogCreator.Message.Folders.MissingDataEditedCopy";
+              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                              CatalogCreatorIssueSubCategory::missingDataInDestination(platform::localized(key)),
+                              CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                                        version->versionName().value_or(version->uuid())));
+            }
       std::string folder = mastersRoot;
       for (const auto& component :
            folderComponents(options_.folderLayout(), master->projectName(), master->captureDate())) {

@@ -612,6 +612,16 @@ struct ExportRun {
           if (!options.shouldTransferDevelopSettings() && stack->hasNonDefaultAdjustments())
             quality = AdjustmentConversionQuality::withLosses;
         }
+        // A virtual copy shares its master's file: an edited copy's own picture is not carried.
+        if (const auto* own = dynamic_cast<const VersionWithOwnFile*>(version.get())) {
+          if (!own->ownFileHasMasterBytes()) quality = AdjustmentConversionQuality::withLosses;
+          issue(CatalogCreatorIssueCategory::catalogContent,
+                CatalogCreatorIssueSubCategory::missingDataInDestination(lightroomText(
+                    own->ownFileHasMasterBytes() ? "CatalogCreator.Message.LR.MissingDataEditedCopySameBytes"
+                                                 : "CatalogCreator.Message.LR.MissingDataEditedCopy")),
+                CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                          version->versionName().value_or(versionUuid)));
+        }
         // Lightroom has no favourite: a favourite photo loses it, and the log says so.
         if (const auto metadata = version->metadata(); metadata && metadata->favorite().value_or(false)) {
           issue(CatalogCreatorIssueCategory::catalogContent,
