@@ -286,6 +286,40 @@ TEST(TakeoutFavourites, IntoFoldersAFavouriteIsAMissingDataIssue) {
   EXPECT_EQ(favourites, 2u);
 }
 
+// A favourite video loses its favourite in either writer as a photo does, and the log names it.
+TEST(TakeoutFavourites, AFavouriteVideoIsAMissingDataIssueInEachWriter) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2020";
+  tremoline::testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
+  tremoline::testing::writeTakeoutMedia(photos / "clip.mp4", 1, true);
+  std::string json = tremoline::testing::takeoutPhotoJson("clip.mp4", "1600000000");
+  json.insert(json.rfind('}'), ",\n  \"favorited\": true\n");
+  tremoline::testing::writeTakeoutText(photos / "clip.mp4.json", json);
+  auto reader =
+      CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader);
+
+  FoldersCatalogCreatorOptions folders("Out", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
+  folders.exportSidecarXMP_ = true;
+  folders.copyReferencedMasterFiles_ = true;
+  const auto intoFolders = convertIntoFolders(reader, folders);
+  ASSERT_TRUE(intoFolders.result);
+  LightroomCatalogCreatorOptions lightroom("Out", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto intoLightroom = convertIntoLightroom(reader, lightroom);
+  ASSERT_TRUE(intoLightroom.result);
+  const struct {
+    const char* writer;
+    std::string log;
+    const char* line;
+  } cases[] = {
+      {"folders", intoFolders.result->csvData().value_or(""),
+       "clip.mp4\tNot carried into the destination: A folder tree has no favourite flag"},
+      {"lightroom", intoLightroom.result->csvData().value_or(""),
+       "clip.mp4\tNot carried into the destination: Lightroom Classic has no favourite flag"},
+  };
+  for (const auto& c : cases) EXPECT_NE(c.log.find(c.line), std::string::npos) << c.writer << "\n" << c.log;
+}
+
 // An edited copy is a second version of its original's master, whether its bytes differ or not; a
 // folder tree and a Lightroom virtual copy hold only the master's file, and the log says what was lost.
 TEST(TakeoutEditedCopies, EachWriterReportsTheEditedCopy) {

@@ -873,6 +873,13 @@ struct ExportRun {
           core(lightroom_export_tasks::videoVirtualCopyCreation(imageId, version->masterUuid(), version->uuid(),
                                                                 version->uuid() == masterVersionUuid, *fileEntity));
           videosCollection->addVersionUuid(version->uuid());
+          if (const auto metadata = version->metadata(); metadata && metadata->favorite().value_or(false)) {
+            issue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingDataInDestination(
+                      lightroomText("CatalogCreator.Message.LR.MissingDataFavorite")),
+                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
+                                            version->versionName().value_or(version->uuid())));
+          }
           if (readerKeywords) {
             if (auto keywords = readerKeywords->keywords(version.get()))
               core(std::make_shared<LRVirtualCopyKeywordsCreationTask>(std::move(*keywords), version->uuid()));
