@@ -921,6 +921,19 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                             platform::localized("CatalogCreator.Message.Folders.MissingDataFavorite")),
                         CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
       }
+      // An edited copy is a version with a file of its own; the tree keeps only the master's file.
+      if (auto* versions = capability<HasVersions>(readerPointer.get()))
+        if (const auto list = versions->versions(*master))
+          for (const auto& version : *list)
+            if (const auto* own = dynamic_cast<const VersionWithOwnFile*>(version.get())) {
+              const std::string key = own->ownFileHasMasterBytes()
+                                          ? "CatalogCreator.Message.Folders.MissingDataEditedCopySameBytes"
+                                          : "CatalogCreator.Message.Folders.MissingDataEditedCopy";
+              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                              CatalogCreatorIssueSubCategory::missingDataInDestination(platform::localized(key)),
+                              CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                                        version->versionName().value_or(version->uuid())));
+            }
       std::string folder = mastersRoot;
       for (const auto& component :
            folderComponents(options_.folderLayout(), master->projectName(), master->captureDate())) {
@@ -1000,6 +1013,13 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                           CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
           continue;
         }
+        if (const auto metadata = video->metadata(); metadata && metadata->favorite().value_or(false)) {
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                          CatalogCreatorIssueSubCategory::missingDataInDestination(
+                              platform::localized("CatalogCreator.Message.Folders.MissingDataFavorite")),
+                          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                    video->fileName().value_or(video->uuid())));
+        }
         std::string folder = videosRoot;
         for (const auto& component :
              folderComponents(options_.folderLayout(), video->projectName(), video->captureDate())) {
@@ -1041,13 +1061,14 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   }
   const std::string name = coordinator.sourceCatalogName();
   result.addTimings(coordinator.startPrepareDate(), name);
-  // A folder tree holds one file per master: versions and albums have no form of their own there.
-  result.addMismatchCountIssues(name,
-                                std::vector<CatalogObjectType>{CatalogObjectType::version, CatalogObjectType::album});
-  result.addIssue(
-      CatalogCreatorIssueCategory::catalogContent,
-      CatalogCreatorIssueSubCategory::message(platform::localized("CatalogCreator.Message.Folders.MissingVersions")),
-      CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
+  // A folder tree holds one file per master: the counts say how many albums and faces found no place
+  // there (each master's sidecar carries its version, so versions are not counted), and the other
+  // versions' loss is data the destination cannot hold.
+  result.addMismatchCountIssues(name, std::vector<CatalogObjectType>{CatalogObjectType::version});
+  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingDataInDestination(
+                      platform::localized("CatalogCreator.Message.Folders.MissingVersions")),
+                  CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
   if (capability<HasPreviews>(readerPointer.get())) {
     const auto count = result.previewsCount();
     const std::string text = count < 1 ? platform::localized("CatalogCreator.Message.NoPreviewsExported")

@@ -220,6 +220,16 @@ class MasterWithAlternate : public virtual MasterDefinition {
   virtual std::optional<std::string> alternateMasterUuid() const = 0;
 };
 
+/// A version whose picture is a file of its own beside its master's file (a takeout's edited copy);
+/// writers that keep one file per master say what becomes of it.
+class VersionWithOwnFile {
+ public:
+  virtual ~VersionWithOwnFile() = default;
+  virtual std::string ownFilePath() const = 0;
+  /// True when that file holds the same bytes as the master's file.
+  virtual bool ownFileHasMasterBytes() const = 0;
+};
+
 class HasVideos : public virtual CatalogHelper {
  public:
   virtual std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) = 0;

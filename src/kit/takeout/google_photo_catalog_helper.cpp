@@ -50,6 +50,13 @@ bool GooglePhotoCatalogHelper::load(CatalogLoadingHint) {
     masters_[key] = master;
     versions_[key] = std::make_shared<GooglePhotoVersionDefinition>(master);
   }
+  editedKeysByMaster_.clear();
+  for (const auto& [key, media] : content_.editedImages) {
+    const auto original = masters_.find(*media.editedCopyOf);
+    if (original == masters_.end()) continue;
+    editedVersions_[key] = std::make_shared<GooglePhotoEditedVersionDefinition>(original->second, media);
+    editedKeysByMaster_[original->first].push_back(key);
+  }
   for (const auto& [key, media] : content_.videos) {
     auto video = std::make_shared<GooglePhotoVideoMasterDefinition>(media);
     videoMasters_[key] = video;
@@ -102,6 +109,7 @@ const CatalogInfo& GooglePhotoCatalogHelper::summary() {
   std::uint64_t size = 0;
   for (const auto& [key, media] : content_.images) size += media.fileSize.value_or(0);
   for (const auto& [key, media] : content_.videos) size += media.fileSize.value_or(0);
+  for (const auto& [key, media] : content_.editedImages) size += media.fileSize.value_or(0);
   info.sizeOnDisk = size;
   return *(summary_ = std::move(info));
 }
@@ -118,7 +126,7 @@ std::shared_ptr<CatalogSignature> GooglePhotoCatalogHelper::signature() {
   const auto& info = summary();
   return std::make_shared<CatalogSignature>(
       false, "FileSystem", std::string("0"), static_cast<int64_t>(masters_.size()),
-      static_cast<int64_t>(versions_.size()), static_cast<int64_t>(videoMasters_.size()),
+      static_cast<int64_t>(versions_.size() + editedVersions_.size()), static_cast<int64_t>(videoMasters_.size()),
       static_cast<int64_t>(videoVersions_.size()), static_cast<int64_t>(albums_.size()), std::nullopt, info.startDate,
       info.endDate);
 }
@@ -176,6 +184,7 @@ std::set<std::string> GooglePhotoCatalogHelper::versionIds() {
   std::lock_guard lock(mutex_);
   std::set<std::string> ids;
   for (const auto& [key, version] : versions_) ids.insert(key);
+  for (const auto& [key, version] : editedVersions_) ids.insert(key);
   return ids;
 }
 
@@ -185,6 +194,7 @@ std::vector<VersionDefinitionPtr> GooglePhotoCatalogHelper::versions(Cancellatio
   masters(cancellation);
   std::vector<VersionDefinitionPtr> list;
   for (const auto& [key, version] : versions_) list.push_back(version);
+  for (const auto& [key, version] : editedVersions_) list.push_back(version);
   return list;
 }
 
@@ -193,11 +203,18 @@ std::optional<std::vector<VersionDefinitionPtr>> GooglePhotoCatalogHelper::versi
   if (!master(forMaster.uuid())) return std::nullopt;
   auto found = versions_.find(forMaster.uuid());
   if (found == versions_.end()) return std::nullopt;
-  return std::vector<VersionDefinitionPtr>{found->second};
+  std::vector<VersionDefinitionPtr> list{found->second};
+  if (const auto edited = editedKeysByMaster_.find(forMaster.uuid()); edited != editedKeysByMaster_.end())
+    for (const auto& key : edited->second) list.push_back(editedVersions_.at(key));
+  return list;
 }
 
 VersionDefinitionPtr GooglePhotoCatalogHelper::version(const std::string& forId) {
   std::lock_guard lock(mutex_);
+  if (const auto edited = editedVersions_.find(forId); edited != editedVersions_.end()) {
+    master(edited->second->masterUuid());
+    return edited->second;
+  }
   if (!master(forId)) return nullptr;
   auto found = versions_.find(forId);
   return found == versions_.end() ? nullptr : found->second;
@@ -205,7 +222,7 @@ VersionDefinitionPtr GooglePhotoCatalogHelper::version(const std::string& forId)
 
 bool GooglePhotoCatalogHelper::hasVersion(const std::string& forId) {
   std::lock_guard lock(mutex_);
-  return versions_.count(forId) > 0;
+  return versions_.count(forId) > 0 || editedVersions_.count(forId) > 0;
 }
 
 std::vector<VideoMasterDefinitionPtr> GooglePhotoCatalogHelper::videos(CancellationToken cancellation) {

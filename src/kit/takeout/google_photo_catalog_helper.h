@@ -19,7 +19,8 @@
 
 namespace tremoline::kit {
 
-/// Albums, projects, masters with one version each, person keywords and the timeline of a takeout.
+/// Albums, projects, masters with one version each (and a second one for an edited copy), person
+/// keywords and the timeline of a takeout.
 class GooglePhotoCatalogHelper final : public HasMasterVersion,
                                        public HasVideoVersions,
                                        public HasOrganizationFolders,
@@ -107,6 +108,9 @@ class GooglePhotoCatalogHelper final : public HasMasterVersion,
   TakeoutCatalogContent content_;
   std::map<std::string, std::shared_ptr<GooglePhotoMasterDefinition>> masters_;
   std::map<std::string, std::shared_ptr<GooglePhotoVersionDefinition>> versions_;
+  std::map<std::string, std::shared_ptr<GooglePhotoEditedVersionDefinition>> editedVersions_;
+  /// The keys of the edited versions of each master.
+  std::map<std::string, std::vector<std::string>> editedKeysByMaster_;
   std::map<std::string, std::shared_ptr<GooglePhotoVideoMasterDefinition>> videoMasters_;
   std::map<std::string, std::shared_ptr<GooglePhotoVideoVersionDefinition>> videoVersions_;
   std::map<std::string, std::shared_ptr<GooglePhotoAlbum>> albums_;

@@ -198,6 +198,19 @@ std::optional<std::string> GooglePhotoVersionDefinition::fullSizePreviewPath() c
   return path;
 }
 
+std::string GooglePhotoEditedVersionDefinition::digest() const { return md5("FSVersionDigest", uuid()); }
+
+std::optional<EXIF::EXIFOrientation> GooglePhotoEditedVersionDefinition::masterOrientation() const {
+  const auto& metadata = master_->fsMetadata();
+  return metadata ? metadata->orientation : std::nullopt;
+}
+
+std::optional<int> GooglePhotoEditedVersionDefinition::rotation() const {
+  const auto orientation = masterOrientation();
+  if (!orientation) return std::nullopt;
+  return rotationDegrees(*orientation);
+}
+
 GooglePhotoVideoMasterDefinition::GooglePhotoVideoMasterDefinition(TakeoutMedia media) : media_(std::move(media)) {}
 
 // The container reads a video through the video probe: duration, frame rate and the shown size.

@@ -132,6 +132,57 @@ class GooglePhotoVersionDefinition final : public VersionDefinition, public Edit
   std::optional<std::string> signature_;
 };
 
+/// An edited copy of a takeout image, read beside its original: a second version of the original's
+/// master whose picture is the edited file. It carries the original's metadata.
+class GooglePhotoEditedVersionDefinition final : public VersionDefinition, public VersionWithOwnFile {
+ public:
+  GooglePhotoEditedVersionDefinition(std::shared_ptr<const GooglePhotoMasterDefinition> master, TakeoutMedia edited)
+      : master_(std::move(master)), edited_(std::move(edited)) {}
+
+  std::string uuid() const override { return edited_.key; }
+  std::string description() const override { return "FSVersionDefinition " + edited_.url.filename().string(); }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return master_->metadata(); }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return master_->masterPath(); }
+  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  std::string masterUuid() const override { return master_->uuid(); }
+  std::optional<std::string> caption() const override { return master_->caption(); }
+  std::optional<std::string> copyright() const override { return master_->copyright(); }
+  std::optional<std::string> versionName() const override { return edited_.url.filename().string(); }
+  std::int64_t versionNumber() const override { return 1; }
+  bool isMasterVersion() const override { return false; }
+  std::optional<Date> captureDate() const override { return master_->captureDate(); }
+  std::optional<int> captureDateOffset() const override { return master_->captureDateOffset(); }
+  std::optional<CGFloat> masterFileWidth() const override { return master_->fileWidth(); }
+  std::optional<CGFloat> masterFileHeight() const override { return master_->fileHeight(); }
+  std::optional<EXIF::EXIFOrientation> masterOrientation() const override;
+  std::optional<CGFloat> masterPixelWidth() const override { return master_->pixelWidth(); }
+  std::optional<CGFloat> masterPixelHeight() const override { return master_->pixelHeight(); }
+  std::optional<CGFloat> masterAspectRatio() const override { return master_->aspectRatio(); }
+  bool hasRawMaster() const override { return false; }
+  std::optional<CGFloat> pixelWidth() const override { return master_->pixelWidth(); }
+  std::optional<CGFloat> pixelHeight() const override { return master_->pixelHeight(); }
+  std::optional<int> rotation() const override;
+  std::optional<CGFloat> aspectRatio() const override { return master_->aspectRatio(); }
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  /// The edited file: it shows what this version looks like.
+  std::optional<std::string> fullSizePreviewPath() const override { return edited_.url.string(); }
+  std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
+  std::optional<Date> lastEditedDate() const override { return edited_.lastEditedDate; }
+
+  std::string ownFilePath() const override { return edited_.url.string(); }
+  bool ownFileHasMasterBytes() const override { return edited_.sameBytesAsOriginal; }
+  const TakeoutMedia& media() const { return edited_; }
+
+ private:
+  std::shared_ptr<const GooglePhotoMasterDefinition> master_;
+  TakeoutMedia edited_;
+};
+
 /// One video file of a takeout. Duration and pixel size come from the video probe once the file is
 /// read; a video's axes are never swapped.
 class GooglePhotoVideoMasterDefinition final : public HasVideoMasterFileProperties {

@@ -63,7 +63,14 @@ void TakeoutCatalogContent::processTakeoutDirectory(const fs::path& folder, cons
     jsonNames.push_back(fs::path(jsonPath).filename().string());
   const TakeoutMetadataNames names(jsonNames);
 
-  for (std::size_t i = 0; i < content.size(); ++i) {
+  // Originals first, so that each edited copy finds the one it was made from.
+  std::vector<std::size_t> order;
+  order.reserve(content.size());
+  for (std::size_t i = 0; i < content.size(); ++i)
+    if (!takeoutOriginalNameOfEditedCopy(content[i].filename().string())) order.push_back(i);
+  for (std::size_t i = 0; i < content.size(); ++i)
+    if (takeoutOriginalNameOfEditedCopy(content[i].filename().string())) order.push_back(i);
+  for (const std::size_t i : order) {
     const auto& entry = content[i];
     if (attributes[i].isDirectory) continue;
     const auto extension = extensionOf(entry);
@@ -121,9 +128,19 @@ void TakeoutCatalogContent::processMediaFile(const fs::path& path, const FileAtt
   if (const auto paired = names.metadataFileFor(path.filename().string()))
     gMetadata = metadata.metadataByPath.at((path.parent_path() / *paired).string());
 
-  const auto resolution = keys_.resolve(
-      TakeoutMediaFile{path.string(), kind, gMetadata ? std::optional(gMetadata->signature()) : std::nullopt,
-                       attributes.fileNumber, attributes.size});
+  std::optional<std::string> original;
+  if (kind == TakeoutMediaKind::image)
+    if (const auto name = takeoutOriginalNameOfEditedCopy(path.filename().string()))
+      if (const auto found = imageKeysByPath_.find(path.parent_path() / *name); found != imageKeysByPath_.end())
+        original = found->second;
+
+  auto resolution = keys_.resolve(TakeoutMediaFile{path.string(), kind,
+                                                   gMetadata ? std::optional(gMetadata->signature()) : std::nullopt,
+                                                   attributes.fileNumber, attributes.size});
+  // An edited copy with its original's bytes still is a version of its own, so that writers can say
+  // what they do with it.
+  const bool sameBytesAsOriginal = original && resolution.isCopy && resolution.key == *original;
+  if (sameBytesAsOriginal) resolution = {md5Hex("edited:" + path.string()), false};
   // One more folder holding a photo already read.
   if (resolution.isCopy) {
     container.versionsUuids.insert(resolution.key);
@@ -142,9 +159,17 @@ void TakeoutCatalogContent::processMediaFile(const fs::path& path, const FileAtt
   media.gMetadata = gMetadata;
   if (gMetadata) {
     if (gMetadata->people && !gMetadata->people->empty()) addPeopleKeywords(media.key, *gMetadata->people);
-    if (const auto taken = media.photoTakenDate()) ++timeline[*taken];
+    // An edited copy is the same photo as its original: the timeline counts it once.
+    if (const auto taken = media.photoTakenDate(); taken && !original) ++timeline[*taken];
   }
   container.versionsUuids.insert(media.key);
+  if (original) {
+    media.editedCopyOf = original;
+    media.sameBytesAsOriginal = sameBytesAsOriginal;
+    editedImages[media.key] = std::move(media);
+    return;
+  }
+  if (kind == TakeoutMediaKind::image) imageKeysByPath_[path] = media.key;
   auto& map = kind == TakeoutMediaKind::image ? images : videos;
   map[media.key] = std::move(media);
 }
@@ -171,7 +196,7 @@ CatalogPhotoCount TakeoutCatalogContent::photoCount() const {
     else
       ++count.otherMasterCount;
   }
-  count.versionCount = static_cast<std::int64_t>(images.size());
+  count.versionCount = static_cast<std::int64_t>(images.size() + editedImages.size());
   return count;
 }
 

@@ -3,7 +3,8 @@
 // What one load of a Google Photos takeout finds: each sub-folder of the root is an album (with an
 // album metadata file) or a project below one "Google Projects" root that exists only in the
 // catalog; each image or video file is a master with one version under one key, paired with its JSON
-// metadata; the people named there are person keywords and the photo-taken instants the timeline.
+// metadata, except that an edited copy beside its original is a second version of the original's
+// master; the people named there are person keywords and the photo-taken instants the timeline.
 // The takeout is only read.
 
 #include <chrono>
@@ -55,6 +56,10 @@ struct TakeoutMedia {
   std::optional<std::uint64_t> fileSize;
   std::optional<Date> lastEditedDate;
   std::optional<GooglePhotoModels::PhotoMetadata> gMetadata;
+  /// For an edited copy ("IMG_0042-edited.jpg") beside its original: the original's key.
+  std::optional<std::string> editedCopyOf;
+  /// An edited copy holding the same bytes as its original.
+  bool sameBytesAsOriginal = false;
   /// The photo-taken instant of the metadata.
   std::optional<Date> photoTakenDate() const { return gMetadata ? gMetadata->photoTakenDate() : std::nullopt; }
 };
@@ -81,6 +86,8 @@ class TakeoutCatalogContent {
   std::optional<TakeoutContainer> projectsRoot;
   std::map<std::string, TakeoutMedia> images;
   std::map<std::string, TakeoutMedia> videos;
+  /// Edited copies of images read beside their originals: second versions of the originals' masters.
+  std::map<std::string, TakeoutMedia> editedImages;
   std::shared_ptr<KeywordManager> keywordManager = std::make_shared<KeywordManager>();
   std::map<std::string, std::set<std::string>> keywordsUuidsByVersionsUuids;
   std::map<Date, std::int64_t> timeline;
@@ -105,6 +112,8 @@ class TakeoutCatalogContent {
 
   std::filesystem::path root_;
   TakeoutMediaKeys keys_;
+  /// The keys of the images read, by path, so that an edited copy finds its original.
+  std::map<std::filesystem::path, std::string> imageKeysByPath_;
   GooglePhotoKeywordIdGenerator keywordIds_;
 };
 

@@ -166,6 +166,12 @@ std::optional<std::string> TakeoutMetadataNames::metadataFileFor(const std::stri
   return std::nullopt;
 }
 
+std::optional<std::string> takeoutOriginalNameOfEditedCopy(const std::string& mediaFileName) {
+  const auto original = withoutEditedSuffix(Base{mediaFileName, ""});
+  if (!original) return std::nullopt;
+  return original->name;
+}
+
 std::optional<std::string> pairTakeoutMetadataFile(const std::string& mediaFileName,
                                                    const std::vector<std::string>& jsonFileNames) {
   return TakeoutMetadataNames(jsonFileNames).metadataFileFor(mediaFileName);

@@ -222,5 +222,50 @@ TEST(LightroomToFolders, BackIntoLightroomTheSidecarsValuesAreKept) {
               -2.2945, 1e-6);
 }
 
+// What a folder tree has no place for is named in the log: versions beside the master's, albums and
+// faces.
+TEST(LightroomToFolders, TheLogNamesWhatATreeCannotHold) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  testing::writeBytes(photos / "IMG_1.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  const std::string catalogPath = folder.file("Main.lrcat");
+  {
+    tests::LightroomFixture f(catalogPath);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    const auto sub = f.addFolder(root, "");
+    const auto m1 = f.addMaster("M1", sub, "IMG_1");
+    tests::LightroomImageSpec copy;
+    copy.uuid = "V1A";
+    copy.masterImage = m1;
+    copy.copyName = std::string("Copy 1");
+    copy.rootFile =
+        f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {m1}).value();
+    f.addImage(copy);
+    const auto trip = f.addCollection("Trip", "com.adobe.ag.library.collection");
+    f.addCollectionImage(trip, m1);
+    const auto anna = f.addKeyword("K1", std::string("Anna"), std::nullopt, std::string("person"));
+    const auto face = f.addFace(m1, 0.1, 0.1, 0.3, 0.1, 0.1, 0.3, 0.3, 0.3, "AB");
+    f.linkFace(face, anna, 1);
+    f.close();
+  }
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::YearMonthDay);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(catalogPath, {}), options);
+  ASSERT_TRUE(outcome.result);
+  const std::string log = outcome.result->csvData().value_or("");
+  const struct {
+    const char* what;
+    const char* line;
+  } expected[] = {
+      {"versions",
+       "Missing data\tLibrary\tLightroom\tNot carried into the destination: A folder tree keeps one file per "
+       "master: versions other than the master version are not exported."},
+      {"albums", "Album: 1 expected, 0 converted"},
+      {"faces", "Face: 1 expected, 0 converted"},
+  };
+  for (const auto& e : expected) EXPECT_NE(log.find(e.line), std::string::npos) << e.what << "\n" << log;
+}
+
 }  // namespace
 }  // namespace tremoline::kit

@@ -28,7 +28,8 @@ class TakeoutReader : public ::testing::Test {
 
 TEST_F(TakeoutReader, AnswersTheCatalogQueries) {
   EXPECT_EQ(reader->getCatalogType(), CatalogType::googlePhotos());
-  EXPECT_EQ(reader->masterIds().size(), 8u);
+  // The edited copy is a second version of its original's master.
+  EXPECT_EQ(reader->masterIds().size(), 7u);
   EXPECT_EQ(reader->versions(nullptr).size(), 8u);
   EXPECT_EQ(reader->videos(nullptr).size(), 1u);
   EXPECT_EQ(reader->videoVersions(nullptr).size(), 1u);
@@ -70,7 +71,8 @@ TEST_F(TakeoutReader, SummaryAndSignature) {
   const auto info = reader->getInfo();
   ASSERT_TRUE(info);
   EXPECT_EQ(info->databaseVersion, "0");
-  EXPECT_EQ(info->photoCount->jpegMasterCount, 8);
+  EXPECT_EQ(info->photoCount->jpegMasterCount, 7);
+  EXPECT_EQ(info->photoCount->versionCount, 8);
   EXPECT_EQ(info->videoCount->supportedVideoCount, 1);
   EXPECT_EQ(info->albumCount, 1);
   EXPECT_EQ(info->startDate, Date(std::chrono::seconds(1600000000)));
@@ -78,23 +80,25 @@ TEST_F(TakeoutReader, SummaryAndSignature) {
   const auto signature = reader->signature();
   EXPECT_EQ(signature->type(), "Catalog");
   EXPECT_EQ(signature->subtype(), "FileSystem");
-  EXPECT_EQ(signature->masterCount(), 8);
+  EXPECT_EQ(signature->masterCount(), 7);
+  EXPECT_EQ(signature->versionCount(), 8);
 }
 
 // A second load adds to the first; the definitions it makes read their files like the first ones.
 TEST_F(TakeoutReader, SecondLoadReadsTheFilesAgain) {
   const std::string first = md5("title:IMG_0001.jpgphotoTakenTime:1600000000");
   ASSERT_TRUE(reader->version(first)->metadata());
-  EXPECT_EQ(reader->getInfo()->photoCount->jpegMasterCount, 8);
+  EXPECT_EQ(reader->getInfo()->photoCount->jpegMasterCount, 7);
   testing::writeTakeoutMedia(folder.path() / "Photos from 2022" / "new.jpg", 12);
   testing::writeTakeoutText(folder.path() / "Photos from 2022" / "new.jpg.json",
                             testing::takeoutPhotoJson("new.jpg", "1650000000"));
   ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
-  EXPECT_EQ(reader->masterIds().size(), 9u);
+  EXPECT_EQ(reader->masterIds().size(), 8u);
+  EXPECT_EQ(reader->versions(nullptr).size(), 9u);
   // The summary follows the second load.
-  EXPECT_EQ(reader->getInfo()->photoCount->jpegMasterCount, 9);
+  EXPECT_EQ(reader->getInfo()->photoCount->jpegMasterCount, 8);
   EXPECT_EQ(reader->getInfo()->endDate, Date(std::chrono::seconds(1650000000)));
-  EXPECT_EQ(reader->signature()->masterCount(), 9);
+  EXPECT_EQ(reader->signature()->masterCount(), 8);
   const auto version = reader->version(first);
   ASSERT_TRUE(version && version->metadata());
   EXPECT_EQ(version->caption(), "At the lake");

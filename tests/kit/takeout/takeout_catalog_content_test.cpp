@@ -62,9 +62,10 @@ TEST_F(TakeoutContent, AlbumsProjectsAndTheProjectsRoot) {
 }
 
 TEST_F(TakeoutContent, MastersKeysAndPairing) {
-  EXPECT_EQ(content.images.size(), 8u);
+  EXPECT_EQ(content.images.size(), 7u);
+  EXPECT_EQ(content.editedImages.size(), 1u);
   EXPECT_EQ(content.videos.size(), 1u);
-  EXPECT_EQ(content.photoCount().jpegMasterCount, 8);
+  EXPECT_EQ(content.photoCount().jpegMasterCount, 7);
   EXPECT_EQ(content.photoCount().versionCount, 8);
   EXPECT_EQ(content.videoCount().supportedVideoCount, 1);
 
@@ -90,9 +91,15 @@ TEST_F(TakeoutContent, MastersKeysAndPairing) {
   EXPECT_EQ(cut->gMetadata->title, testing::takeoutLongName);
   const auto* supplemental = imageAt("Photos from 2020/IMG_0002.jpg");
   ASSERT_TRUE(supplemental && supplemental->gMetadata);
-  const auto* edited = imageAt("Photos from 2020/IMG_0002-edited.jpg");
-  ASSERT_TRUE(edited && edited->gMetadata);
-  EXPECT_NE(edited->key, supplemental->key);
+  // The edited copy, with other bytes, is a second version of its original's master.
+  ASSERT_EQ(content.editedImages.size(), 1u);
+  const auto& edited = content.editedImages.begin()->second;
+  EXPECT_EQ(edited.url, folder.path() / "Photos from 2020" / "IMG_0002-edited.jpg");
+  EXPECT_TRUE(edited.gMetadata);
+  EXPECT_NE(edited.key, supplemental->key);
+  EXPECT_EQ(edited.editedCopyOf, supplemental->key);
+  EXPECT_FALSE(edited.sameBytesAsOriginal);
+  EXPECT_FALSE(imageAt("Photos from 2020/IMG_0002-edited.jpg"));
 
   // The malformed JSON is reported and its photo read without metadata, keyed by its file number.
   ASSERT_EQ(content.failures.size(), 1u);
@@ -117,9 +124,9 @@ TEST_F(TakeoutContent, PersonKeywordsAndTimeline) {
   EXPECT_EQ(content.keywordsUuidsByVersionsUuids.at(first), (std::set<std::string>{md5("Anna"), md5("Ben")}));
   EXPECT_EQ(content.keywordsUuidsByVersionsUuids.size(), 3u);
 
-  // The album's copy is not counted again.
+  // The album's copy and the edited copy are not counted again.
   const std::map<Date, std::int64_t> expected{
-      {at(1600000000), 3}, {at(1600000500), 1}, {at(1600100000), 2}, {at(1600200000), 1}};
+      {at(1600000000), 3}, {at(1600000500), 1}, {at(1600100000), 1}, {at(1600200000), 1}};
   EXPECT_EQ(content.timeline, expected);
   EXPECT_EQ(content.earliestPhotoTakenDate(), at(1600000000));
   // The clip, taken last, is in the timeline but not in the photos' range.

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/db/database.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -100,8 +101,6 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
       "Takeout/Masters/2020/09/IMG_0001.xmp",
       "Takeout/Masters/2020/09/IMG_00011.jpg",
       "Takeout/Masters/2020/09/IMG_00011.xmp",
-      "Takeout/Masters/2020/09/IMG_0002-edited.jpg",
-      "Takeout/Masters/2020/09/IMG_0002-edited.xmp",
       "Takeout/Masters/2020/09/IMG_0002.jpg",
       "Takeout/Masters/2020/09/IMG_0002.xmp",
       "Takeout/Masters/2020/09/PXL_20200612_123456789_holiday_at_the_lake_side.jpg",
@@ -163,6 +162,11 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
   ASSERT_EQ(takeout->loadFailures().size(), 1u);
   EXPECT_NE(takeout->loadFailures().front().find("broken.jpg.json"), std::string::npos);
 
+  // The edited copy, a second version of IMG_0002.jpg, has no place in the tree: the log says so.
+  const std::string log = outcome.result->csvData().value_or("");
+  EXPECT_NE(log.find("the edited copy of this photo was not written"), std::string::npos) << log;
+  EXPECT_NE(log.find("IMG_0002-edited.jpg"), std::string::npos) << log;
+
   // The takeout is only read.
   EXPECT_EQ(listing(folder.path() / "Takeout"), listingBefore);
 }
@@ -217,7 +221,16 @@ TEST_F(TakeoutConversion, IntoLightroomAndBack) {
   EXPECT_EQ(peopleOf["Photos from 2020/IMG_0001.jpg"], (Names{"Anna", "Ben"}));
   EXPECT_EQ(peopleOf[std::string("Photos from 2020/") + tremoline::testing::takeoutLongName], Names{"Anna"});
   EXPECT_EQ(peopleOf["Photos from 2020/IMG_0002.jpg"], Names{});
-  EXPECT_EQ(peopleOf.size(), 8u);
+  // The edited copy is a virtual copy of IMG_0002.jpg's photo; its own picture is reported as lost.
+  EXPECT_EQ(peopleOf.size(), 7u);
+  bool editedIsVirtualCopy = false;
+  for (const auto& version : back->versions(nullptr))
+    if (version->versionName() == "IMG_0002-edited.jpg")
+      editedIsVirtualCopy = !version->isMasterVersion() &&
+                            version->masterPath() == (takeoutRoot / "Photos from 2020/IMG_0002.jpg").string();
+  EXPECT_TRUE(editedIsVirtualCopy);
+  const std::string log = outcome.result->csvData().value_or("");
+  EXPECT_NE(log.find("the edited copy became a virtual copy without its edited picture"), std::string::npos) << log;
   // Lightroom matches keyword names without regard to case: "anna" of 2021 is its "Anna".
   EXPECT_EQ(peopleOf["Photos from 2021/IMG_0001.jpg"], Names{"Anna"});
 
@@ -271,6 +284,114 @@ TEST(TakeoutFavourites, IntoFoldersAFavouriteIsAMissingDataIssue) {
     if (text.find("favourite") != std::string::npos) favourites += count;
   }
   EXPECT_EQ(favourites, 2u);
+}
+
+// A favourite video loses its favourite in either writer as a photo does, and the log names it.
+TEST(TakeoutFavourites, AFavouriteVideoIsAMissingDataIssueInEachWriter) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2020";
+  tremoline::testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
+  tremoline::testing::writeTakeoutMedia(photos / "clip.mp4", 1, true);
+  std::string json = tremoline::testing::takeoutPhotoJson("clip.mp4", "1600000000");
+  json.insert(json.rfind('}'), ",\n  \"favorited\": true\n");
+  tremoline::testing::writeTakeoutText(photos / "clip.mp4.json", json);
+  auto reader =
+      CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader);
+
+  FoldersCatalogCreatorOptions folders("Out", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
+  folders.exportSidecarXMP_ = true;
+  folders.copyReferencedMasterFiles_ = true;
+  const auto intoFolders = convertIntoFolders(reader, folders);
+  ASSERT_TRUE(intoFolders.result);
+  LightroomCatalogCreatorOptions lightroom("Out", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto intoLightroom = convertIntoLightroom(reader, lightroom);
+  ASSERT_TRUE(intoLightroom.result);
+  const struct {
+    const char* writer;
+    std::string log;
+    const char* line;
+  } cases[] = {
+      {"folders", intoFolders.result->csvData().value_or(""),
+       "clip.mp4\tNot carried into the destination: A folder tree has no favourite flag"},
+      {"lightroom", intoLightroom.result->csvData().value_or(""),
+       "clip.mp4\tNot carried into the destination: Lightroom Classic has no favourite flag"},
+  };
+  for (const auto& c : cases) EXPECT_NE(c.log.find(c.line), std::string::npos) << c.writer << "\n" << c.log;
+}
+
+// An edited copy is a second version of its original's master, whether its bytes differ or not; a
+// folder tree and a Lightroom virtual copy hold only the master's file, and the log says what was lost.
+TEST(TakeoutEditedCopies, EachWriterReportsTheEditedCopy) {
+  const struct {
+    bool sameBytes;
+    const char* foldersText;
+    const char* lightroomText;
+    const char* grade;
+  } cases[] = {
+      {false, "the edited copy of this photo was not written",
+       "the edited copy became a virtual copy without its edited picture", "Conversion With Losses"},
+      {true, "the edited copy of this photo, identical to its original, was not written",
+       "the edited copy, identical to its original, became a virtual copy", "Exact Conversion"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sameBytes ? "same bytes" : "other bytes");
+    tests::TemporaryFolder folder;
+    const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2020";
+    tremoline::testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
+    tremoline::testing::writeTakeoutMedia(photos / "IMG_0042.jpg", 1, true);
+    tremoline::testing::writeTakeoutMedia(photos / "IMG_0042-edited.jpg", c.sameBytes ? 1 : 2, true);
+    tremoline::testing::writeTakeoutText(photos / "IMG_0042.jpg.json",
+                                         tremoline::testing::takeoutPhotoJson("IMG_0042.jpg", "1600000000", {"Anna"}));
+
+    auto reader =
+        CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), CatalogHelperConfiguration{});
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    auto* takeout = dynamic_cast<GooglePhotoCatalogHelper*>(reader.get());
+    ASSERT_TRUE(takeout);
+    const auto masters = takeout->masters(nullptr);
+    ASSERT_EQ(masters.size(), 1u);
+    EXPECT_EQ(masters.front()->fileName(), "IMG_0042.jpg");
+    const auto versions = takeout->versions(*masters.front());
+    ASSERT_TRUE(versions);
+    ASSERT_EQ(versions->size(), 2u);
+    const auto& edited = versions->back();
+    EXPECT_FALSE(edited->isMasterVersion());
+    EXPECT_EQ(edited->masterUuid(), masters.front()->uuid());
+    EXPECT_EQ(edited->versionName(), "IMG_0042-edited.jpg");
+    EXPECT_EQ(edited->fullSizePreviewPath(), (photos / "IMG_0042-edited.jpg").string());
+    ASSERT_TRUE(takeout->keywords(edited.get()));
+    EXPECT_EQ(takeout->keywords(edited.get())->size(), 1u);
+    EXPECT_EQ(takeout->getPhotoDates().size(), 1u);
+    EXPECT_EQ(takeout->getPhotoDates().front().count, 1);
+
+    FoldersCatalogCreatorOptions folders("Out", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
+    folders.exportSidecarXMP_ = true;
+    folders.copyReferencedMasterFiles_ = true;
+    const auto intoFolders = convertIntoFolders(reader, folders);
+    ASSERT_FALSE(intoFolders.error);
+    ASSERT_TRUE(intoFolders.result);
+    const std::string foldersLog = intoFolders.result->csvData().value_or("");
+    EXPECT_NE(foldersLog.find(std::string(c.foldersText) + "\n"), std::string::npos) << foldersLog;
+    EXPECT_NE(foldersLog.find("IMG_0042-edited.jpg"), std::string::npos) << foldersLog;
+    EXPECT_FALSE(fs::exists(folder.path() / "out/Out/Masters/2020/09/IMG_0042-edited.jpg"));
+    EXPECT_TRUE(fs::exists(folder.path() / "out/Out/Masters/2020/09/IMG_0042.jpg"));
+
+    LightroomCatalogCreatorOptions lightroom("Out", LRLibraryVersion::v12, (folder.path() / "lr").string());
+    const auto intoLightroom = convertIntoLightroom(reader, lightroom);
+    ASSERT_FALSE(intoLightroom.error);
+    ASSERT_TRUE(intoLightroom.result && intoLightroom.catalogPath);
+    const std::string lightroomLog = intoLightroom.result->csvData().value_or("");
+    EXPECT_NE(lightroomLog.find(c.lightroomText), std::string::npos) << lightroomLog;
+    core::db::Database db(*intoLightroom.catalogPath);
+    const auto rows = db.fetchAll(
+        "SELECT c.name AS name FROM AgLibraryCollectionImage ci JOIN AgLibraryCollection c ON c.id_local = "
+        "ci.collection JOIN Adobe_images i ON i.id_local = ci.image WHERE i.id_global = '" +
+        edited->uuid() + "' AND c.name IN ('Exact Conversion', 'Conversion With Losses')");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().require<std::string>("name"), c.grade);
+  }
 }
 
 }  // namespace

@@ -616,6 +616,16 @@ struct ExportRun {
           if (!options.shouldTransferDevelopSettings() && stack->hasNonDefaultAdjustments())
             quality = AdjustmentConversionQuality::withLosses;
         }
+        // A virtual copy shares its master's file: an edited copy's own picture is not carried.
+        if (const auto* own = dynamic_cast<const VersionWithOwnFile*>(version.get())) {
+          if (!own->ownFileHasMasterBytes()) quality = AdjustmentConversionQuality::withLosses;
+          issue(CatalogCreatorIssueCategory::catalogContent,
+                CatalogCreatorIssueSubCategory::missingDataInDestination(lightroomText(
+                    own->ownFileHasMasterBytes() ? "CatalogCreator.Message.LR.MissingDataEditedCopySameBytes"
+                                                 : "CatalogCreator.Message.LR.MissingDataEditedCopy")),
+                CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                          version->versionName().value_or(versionUuid)));
+        }
         // Lightroom has no favourite: a favourite photo loses it, and the log says so.
         if (const auto metadata = version->metadata(); metadata && metadata->favorite().value_or(false)) {
           issue(CatalogCreatorIssueCategory::catalogContent,
@@ -871,6 +881,13 @@ struct ExportRun {
           core(lightroom_export_tasks::videoVirtualCopyCreation(imageId, version->masterUuid(), version->uuid(),
                                                                 version->uuid() == masterVersionUuid, *fileEntity));
           videosCollection->addVersionUuid(version->uuid());
+          if (const auto metadata = version->metadata(); metadata && metadata->favorite().value_or(false)) {
+            issue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingDataInDestination(
+                      lightroomText("CatalogCreator.Message.LR.MissingDataFavorite")),
+                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
+                                            version->versionName().value_or(version->uuid())));
+          }
           if (readerKeywords) {
             if (auto keywords = readerKeywords->keywords(version.get()))
               core(std::make_shared<LRVirtualCopyKeywordsCreationTask>(std::move(*keywords), version->uuid()));
