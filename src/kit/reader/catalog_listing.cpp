@@ -514,15 +514,14 @@ std::vector<ListingRow> albumRows(const ListingSource& source) {
     auto list = albums->albums();
     sortByUuid(list);
     for (const auto& album : list) {
-      const auto members = album->versionsUuids();
       ListingRow row;
       row.key = album->uuid();
       row.fields = {{"uuid", album->uuid(), {}},
                     {"kind", std::string("album"), {}},
                     {"name", album->name(), {}},
                     {"parent", value(album->parentUuid()), "folders"},
-                    // The model keeps an album's members as a set: no order to compare.
-                    {"members", std::vector<std::string>(members.begin(), members.end()), "versions", false},
+                    // Listed in the album's own order; compared as a set, as most catalogs keep none.
+                    {"members", album->orderedVersionsUuids(), "versions", false},
                     {"query", none(), {}}};
       rows.push_back(std::move(row));
     }
@@ -572,9 +571,8 @@ std::vector<ListingRow> keywordRows(const ListingSource& source) {
         {"path", path, {}},
         {"person", keyword.type == CatalogKeywordType::person, {}},
         {"referenced", keyword.isReferenced, {}},
-        // The model keeps neither yet; the places are kept so listings do not change shape later.
-        {"synonyms", none(), {}},
-        {"includeOnExport", none(), {}},
+        {"synonyms", keyword.synonyms, {}},
+        {"includeOnExport", keyword.includeOnExport, {}},
     };
     rows.push_back(std::move(row));
   }
