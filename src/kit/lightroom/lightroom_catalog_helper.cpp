@@ -2298,20 +2298,20 @@ std::optional<LightroomFaceDefinition> LightroomCatalogHelper::face(const std::s
   return it->second;
 }
 
-std::vector<DetectedFacePtr> LightroomCatalogHelper::unnamedDetectedFaces() {
+std::vector<DetectedFacePtr> LightroomCatalogHelper::readDetectedFaces(
+    std::string_view query, const core::db::StatementArguments& arguments,
+    const std::function<std::string(const Row&)>& faceIdOf) {
   std::vector<DetectedFacePtr> result;
   if (!hasFaceTables_) return result;
   try {
     read([&](Database& db) {
-      db.forEachRow(q::kUnnamedFacesQuery, {}, [&](const Row& row) {
+      db.forEachRow(query, arguments, [&](const Row& row) {
         const auto tlx = numberColumn(row, "tl_x"), tly = numberColumn(row, "tl_y"), trx = numberColumn(row, "tr_x"),
                    try_ = numberColumn(row, "tr_y"), blx = numberColumn(row, "bl_x"), bly = numberColumn(row, "bl_y"),
                    brx = numberColumn(row, "br_x"), bry = numberColumn(row, "br_y");
         const auto version = optionalColumn<std::string>(row, "versionUuid");
         if (!tlx || !tly || !trx || !try_ || !blx || !bly || !brx || !bry || !version) return;
-        const std::string faceId =
-            "unnamed-" + std::to_string(optionalColumn<std::int64_t>(row, "id_local").value_or(0));
-        if (auto face = makeDetectedFace(*version, faceId, *tlx, *trx, *bly, *try_, *bry,
+        if (auto face = makeDetectedFace(*version, faceIdOf(row), *tlx, *trx, *bly, *try_, *bry,
                                          optionalColumn<std::string>(row, "imageOrientation"))) {
           result.push_back(std::make_shared<LightroomDetectedFace>(std::move(*face)));
         }
@@ -2326,30 +2326,15 @@ std::vector<DetectedFacePtr> LightroomCatalogHelper::unnamedDetectedFaces() {
   return result;
 }
 
+std::vector<DetectedFacePtr> LightroomCatalogHelper::unnamedDetectedFaces() {
+  return readDetectedFaces(q::kUnnamedFacesQuery, {}, [](const Row& row) {
+    return "unnamed-" + std::to_string(optionalColumn<std::int64_t>(row, "id_local").value_or(0));
+  });
+}
+
 std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const LightroomFaceDefinition& forFace) {
-  std::vector<DetectedFacePtr> result;
-  if (!hasFaceTables_) return result;
-  try {
-    read([&](Database& db) {
-      db.forEachRow(q::kFacesOfPersonQuery, {forFace.keywordTag}, [&](const Row& row) {
-        const auto tlx = numberColumn(row, "tl_x"), tly = numberColumn(row, "tl_y"), trx = numberColumn(row, "tr_x"),
-                   try_ = numberColumn(row, "tr_y"), blx = numberColumn(row, "bl_x"), bly = numberColumn(row, "bl_y"),
-                   brx = numberColumn(row, "br_x"), bry = numberColumn(row, "br_y");
-        const auto version = optionalColumn<std::string>(row, "versionUuid");
-        if (!tlx || !tly || !trx || !try_ || !blx || !bly || !brx || !bry || !version) return;
-        if (auto face = makeDetectedFace(*version, forFace.uuid, *tlx, *trx, *bly, *try_, *bry,
-                                         optionalColumn<std::string>(row, "imageOrientation"))) {
-          result.push_back(std::make_shared<LightroomDetectedFace>(std::move(*face)));
-        }
-      });
-    });
-  } catch (const std::exception& error) {
-    const std::string message =
-        "Unable to retrieve the faces of the Lightroom catalog '" + catalogFileName() + "' : " + error.what();
-    TREMOLINE_KIT_LOG(LogLevel::severe, message);
-    throw CatalogError(CatalogError::Case::cannotAccessDetectedFaces, message);
-  }
-  return result;
+  return readDetectedFaces(q::kFacesOfPersonQuery, {forFace.keywordTag},
+                           [&forFace](const Row&) { return forFace.uuid; });
 }
 
 std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces() {

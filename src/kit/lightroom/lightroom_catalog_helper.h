@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/lightroom/lightroom_definitions.h"
@@ -15,15 +16,17 @@
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
+#include "kit/reader/face_capabilities.h"
 #include "kit/reader/metadata_sync.h"
 #include "kit/reader/metadata_write_back.h"
-#include "kit/reader/face_capabilities.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::core::db {
 class Database;
 class DatabasePool;
+class Row;
+class StatementArguments;
 }  // namespace tremoline::core::db
 
 namespace tremoline::platform {
@@ -277,8 +280,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// nowhere); writeMetadataOutcome tells what happened.
   bool writeMetadata(const VersionDefinition& version, const MetadataUpdates& metadataUpdates) override;
   MetadataWriteOutcome writeMetadataOutcome(const VersionDefinition& version, const MetadataUpdates& metadataUpdates);
-  bool writeMetadata(const std::string& masterPath, const std::string& metadataType,
-                     const std::string& value) override;
+  bool writeMetadata(const std::string& masterPath, const std::string& metadataType, const std::string& value) override;
   bool prepareMetadataSync() override { return true; }
   void endMetadataSync() override {}
   void saveMetadataSyncState() override {}
@@ -293,6 +295,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
 
  private:
   LightroomCatalogHelper(std::string path, CatalogHelperConfiguration configuration);
+
+  // The detected faces a query gives, each with the identity `faceIdOf` takes from its row.
+  std::vector<DetectedFacePtr> readDetectedFaces(std::string_view query, const core::db::StatementArguments& arguments,
+                                                 const std::function<std::string(const core::db::Row&)>& faceIdOf);
 
   // Progress of one reading; nothing without a progress queue. Published steps are above 1 %,
   // and the last two counts are always published.
