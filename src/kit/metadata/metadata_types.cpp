@@ -57,7 +57,10 @@ std::int64_t wholeMilliseconds(MetaDate date) {
   return std::chrono::floor<std::chrono::milliseconds>(date.time_since_epoch()).count();
 }
 
+// Clamped like metaDateFromUnixSeconds: nanosecond time points end in 1677 and 2262.
 MetaDate fromMilliseconds(std::int64_t ms) {
+  constexpr auto limit = static_cast<std::int64_t>(kMetaDateLimitSeconds) * 1000;
+  ms = std::clamp<std::int64_t>(ms, -limit, limit);
   return MetaDate(std::chrono::duration_cast<MetaDate::duration>(std::chrono::milliseconds(ms)));
 }
 
@@ -198,6 +201,8 @@ std::optional<RecordedDate> recordedDateFromText(std::string_view text) {
   digits.tm_min = minute;
   digits.tm_sec = second;
   const std::time_t utcDigits = ::timegm(&digits);
+  // A year the time points cannot hold is no date, not a clamped one.
+  if (!metaDateHolds(static_cast<double>(utcDigits))) return std::nullopt;
   const auto local = localSecondsOfDigits(utcDigits);
   if (!local) return std::nullopt;
   return RecordedDate{fromMilliseconds(static_cast<std::int64_t>(*local) * 1000 + fractionMs), offset};

@@ -61,6 +61,9 @@ TEST(RecordedDates, TextsKeepTheirWallClockSubsecondsAndOffset) {
       {"2021-07-04T10:00:00 +01:00", nullptr, std::nullopt},
       {"2021-07-04T10:00:00.", nullptr, std::nullopt},
       {"yesterday", nullptr, std::nullopt},
+      // Years a time point cannot hold are no date.
+      {"1009-07-14T09:21:05+02:00", nullptr, std::nullopt},
+      {"9999-12-31T23:59:59", nullptr, std::nullopt},
   };
   for (const char* zone : kZones) {
     ZoneScope scope(zone);
