@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -48,6 +49,16 @@ std::vector<AllowedLoss> with(std::vector<AllowedLoss> losses, const std::vector
 TEST(LightroomFullRoundTrip, IntoANewCatalogEveryFieldIsKept) {
   tests::TemporaryFolder folder;
   const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  // The rows only in the catalog's log are read.
+  const auto listing = catalogListing(lightroomReader(sourcePath));
+  const auto hasRow = [&](const char* section, const std::string& key) {
+    const auto* rows = listing.section(section);
+    return rows && std::any_of(rows->rows.begin(), rows->rows.end(),
+                               [&](const ListingRow& row) { return row.matchKey == key; });
+  };
+  EXPECT_TRUE(hasRow("keywords", "Places|Harbour")) << listingText(listing);
+  EXPECT_TRUE(hasRow("albums", "album:Lisbon"));
+
   const auto outcome = convertIntoLightroom(lightroomReader(sourcePath), intoLightroom(folder.path() / "out"));
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.catalogPath);
