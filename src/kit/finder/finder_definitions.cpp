@@ -116,6 +116,9 @@ FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
   }
   if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get()); xmp && xmp->xmpFile()) {
     sideCarExif = exifFromXMP(*xmp->xmpFile());
+    // The people the photo shows, which name its person keywords.
+    if (auto people = iptcFromXMP(*xmp->xmpFile()).extended.peopleShown; people && !people->empty())
+      iptc->extended.peopleShown = std::move(people);
     // An XMP sidecar records the orientation as tiff:Orientation, as Lightroom writes it.
     if (!exif->image.orientation) {
       if (auto code = whole(xmp->xmpFile()->value("tiff:Orientation")); code && *code >= 1 && *code <= 8)
@@ -194,6 +197,10 @@ void FinderFileMetadata::apply(const SideCarValues& sidecar) {
       xmp && xmp->xmpFile()) {
     if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
     fillGaps(*exif, exifFromXMP(*xmp->xmpFile()));
+    if (auto people = iptcFromXMP(*xmp->xmpFile()).extended.peopleShown; people && !people->empty()) {
+      if (!iptc) iptc = IPTC{};
+      iptc->extended.peopleShown = std::move(people);
+    }
   }
   if (sidecar.captureDateText && (!exif || !exif->captureDate())) {
     // A date with an offset is its wall clock with the offset beside it.

@@ -370,6 +370,14 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
     if (!container) container = plainContainer(definition);
   }
   if (!container) return std::nullopt;
+  // The person keywords are the people the photo shows, which a folder reader takes back.
+  if (keywords && container->iptc &&
+      (!container->iptc->extended.peopleShown || container->iptc->extended.peopleShown->empty())) {
+    std::vector<std::string> people;
+    for (const auto& keyword : *keywords)
+      if (keyword.type == CatalogKeywordType::person && keyword.name) people.push_back(*keyword.name);
+    if (!people.empty()) container->iptc->extended.peopleShown = people;
+  }
   std::optional<PhotoColorTag> label = container->colorTag;
   if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) {
     label = flags->colorTag();

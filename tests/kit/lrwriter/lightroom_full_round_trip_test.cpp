@@ -114,9 +114,7 @@ std::vector<AllowedLoss> treeLosses() {
       {"masters", "height", "a tree's master has the copied file's own size, unturned"},
       {"versions", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
       {"videos", "duration", "a tree's reader reads no video duration"},
-      // Not carried yet: the sidecars name no person and hold no develop settings.
-      {"versions", "people", "not carried yet: the sidecar's PersonInImage is written empty"},
-      {"keywords", "person", "not carried yet: the sidecar's PersonInImage is written empty"},
+      // The folder writer writes no develop settings into sidecars.
       {"versions", "light.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
       {"versions", "whiteBalance.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
       {"versions", "curves.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
@@ -161,6 +159,7 @@ TEST(LightroomFullRoundTrip, IntoAFolderTreeAndBackEveryFieldASidecarHoldsIsKept
       {"XMP:FNumber", 5.6},
       {"XMP:ExposureTime", 0.004},
       {"XMP:ISO", {400}},
+      {"XMP:PersonInImage", {"Anna"}},
       {"XMP:FocalLength", 35},
       {"XMP:Model", "X-T5"},
       {"XMP:LensModel", "XF35mmF1.4 R"},

@@ -161,9 +161,6 @@ TEST(TakeoutRoundTrip, IntoAFolderTreeTimesPositionsAndPeopleAreKept) {
                {"masters", "name", "a takeout names its masters as the tree does, but for the year folders"},
                {"versions", "isMaster", "a tree holds one version per master"},
                {"keywords", "referenced", "a tree's keywords are those its sidecars name"},
-               // Not carried yet: the sidecars name no person.
-               {"versions", "people", "not carried yet: the sidecar's PersonInImage is written empty"},
-               {"keywords", "person", "not carried yet: the sidecar's PersonInImage is written empty"},
                {"videos", "duration", "a tree's reader reads no video duration"},
                {"videos", "name", "a takeout names a video by its base name, a tree by its file name"},
            }),
