@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/xmp_metadata.h"
@@ -50,6 +51,10 @@ void fillGaps(EXIF& exif, const EXIF& sidecar) {
   fill(exif.exposure.exposureTime, sidecar.exposure.exposureTime);
   fill(exif.exposure.exposureBiasValue, sidecar.exposure.exposureBiasValue);
   fill(exif.exposure.ISO, sidecar.exposure.ISO);
+  fill(exif.gps.altitude, sidecar.gps.altitude);
+  // The flash has no absent value: a sidecar that records one that fired or did something fills a
+  // file's that records nothing.
+  if (exif.flash.flashCode() == 0 && sidecar.flash.flashCode() != 0) exif.flash = sidecar.flash;
 }
 
 }  // namespace
@@ -111,6 +116,14 @@ FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
   }
   if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get()); xmp && xmp->xmpFile()) {
     sideCarExif = exifFromXMP(*xmp->xmpFile());
+    // The people the photo shows, which name its person keywords.
+    if (auto people = iptcFromXMP(*xmp->xmpFile()).extended.peopleShown; people && !people->empty())
+      iptc->extended.peopleShown = std::move(people);
+    // An XMP sidecar records the orientation as tiff:Orientation, as Lightroom writes it.
+    if (!exif->image.orientation) {
+      if (auto code = whole(xmp->xmpFile()->value("tiff:Orientation")); code && *code >= 1 && *code <= 8)
+        exif->image.orientation = static_cast<EXIF::EXIFOrientation>(*code);
+    }
   }
   keywords = version.getKeywords();
   // The pick and reject markers are the version's flag, not keywords of it.
@@ -166,11 +179,6 @@ void FinderFileMetadata::layOver(MetaContainer& container) const {
 }
 
 void FinderFileMetadata::apply(const SideCarValues& sidecar) {
-  if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(sidecar.version.sideCarDef.get());
-      xmp && xmp->xmpFile()) {
-    if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
-    fillGaps(*exif, exifFromXMP(*xmp->xmpFile()));
-  }
   title_ = keepUnlessEmpty(sidecar.title, title_);
   caption_ = keepUnlessEmpty(sidecar.caption, caption_);
   rights_ = keepUnlessEmpty(sidecar.copyright, rights_);
@@ -184,8 +192,23 @@ void FinderFileMetadata::apply(const SideCarValues& sidecar) {
     if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
     exif->gps = *position;
   }
+  // What the file lacks of the sidecar's camera values and altitude, once the position is set.
+  if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(sidecar.version.sideCarDef.get());
+      xmp && xmp->xmpFile()) {
+    if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+    fillGaps(*exif, exifFromXMP(*xmp->xmpFile()));
+    if (auto people = iptcFromXMP(*xmp->xmpFile()).extended.peopleShown; people && !people->empty()) {
+      if (!iptc) iptc = IPTC{};
+      iptc->extended.peopleShown = std::move(people);
+    }
+  }
   if (sidecar.captureDateText && (!exif || !exif->captureDate())) {
-    if (auto date = parseMetadataDate(*sidecar.captureDateText)) {
+    // A date with an offset is its wall clock with the offset beside it.
+    if (const auto recorded = recordedDateFromText(*sidecar.captureDateText); recorded && recorded->utcOffset) {
+      if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+      exif->setCaptureDate(recorded->date);
+      exif->utcOffset = recorded->utcOffset;
+    } else if (auto date = parseMetadataDate(*sidecar.captureDateText)) {
       if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
       exif->setCaptureDate(date);
     }
@@ -216,6 +239,10 @@ void FinderMasterDefinition::readIOProperties(bool) {
   container._load();
   auto metadata = std::make_shared<FinderFileMetadata>(container);
   if (!metadata->orientation) metadata->orientation = container.orientation();
+  // The offset the file records beside its original date (OffsetTimeOriginal), which the container
+  // leaves out.
+  if (metadata->exif && metadata->exif->captureDate() && !metadata->exif->utcOffset)
+    metadata->exif->utcOffset = ExivLib().readCaptureTimeOffsetFrom(path_);
   auto fileOnly = std::make_shared<FinderFileMetadata>(*metadata);
   // Sidecars in the order found; XMP last so it wins over the application-specific files.
   std::vector<std::string> ordered = sideCars_;
@@ -285,6 +312,10 @@ std::optional<Date> FinderMasterDefinition::captureDate() const {
   if (!fsMetadata || !fsMetadata->exif) return std::nullopt;
   return fsMetadata->exif->captureDate();
 }
+std::optional<int> FinderMasterDefinition::captureDateOffset() const {
+  if (!fsMetadata || !fsMetadata->exif || !fsMetadata->exif->captureDate()) return std::nullopt;
+  return fsMetadata->exif->utcOffset;
+}
 std::optional<std::string> FinderMasterDefinition::copyright() const {
   return fsMetadata ? fsMetadata->copyright() : std::nullopt;
 }
@@ -333,6 +364,7 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
       path_(*master.masterPath()),
       fsMetadata_(master.fsMetadata),
       captureDate_(master.captureDate()),
+      captureDateOffset_(master.captureDateOffset()),
       fileWidth_(master.fileWidth()),
       fileHeight_(master.fileHeight()),
       pixelWidth_(master.pixelWidth()),
@@ -372,15 +404,41 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
                                  : std::make_shared<FinderFileMetadata>();
     metadata->apply(sidecar);
   }
+  // The sidecar's orientation turns the version, as the application that wrote it shows it: its
+  // displayed size is the file's, turned.
+  if (parsedSideCarMetaData_ && parsedSideCarMetaData_->exif && parsedSideCarMetaData_->exif->image.orientation) {
+    orientation_ = parsedSideCarMetaData_->exif->image.orientation;
+    const bool turned = isRotated(*orientation_);
+    pixelWidth_ = turned ? fileHeight_ : fileWidth_;
+    pixelHeight_ = turned ? fileWidth_ : fileHeight_;
+  }
   if (sidecar.captureDate) {
     if (!metadata->exif) metadata->exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
     metadata->exif->setCaptureDate(*sidecar.captureDate);
     captureDate_ = sidecar.captureDate;
+    captureDateOffset_.reset();
+    // A date with an offset keeps its own wall clock and the offset beside it, as a catalog
+    // records it, rather than the UTC instant.
+    if (const auto recorded = sidecar.captureDateText ? recordedDateFromText(*sidecar.captureDateText) : std::nullopt;
+        recorded && recorded->utcOffset) {
+      metadata->exif->setCaptureDate(recorded->date);
+      metadata->exif->utcOffset = recorded->utcOffset;
+      captureDate_ = recorded->date;
+      captureDateOffset_ = recorded->utcOffset;
+    }
   }
   fsMetadata_ = metadata;
   if (sidecar.lastEditDate) lastEditedDate_ = sidecar.lastEditDate;
   // An edited version does not look like its master file.
   if (adjustments_) fullSizePreviewPath_.reset();
+}
+
+std::optional<int> FinderVersionDefinition::rotation() const {
+  if (!fsMetadata_) return std::nullopt;
+  auto orientation = fsMetadata_->exif ? fsMetadata_->exif->image.orientation : std::nullopt;
+  if (!orientation) orientation = fsMetadata_->orientation;
+  if (!orientation) return std::nullopt;
+  return rotationDegrees(*orientation);
 }
 
 void FinderVersionDefinition::assignPreviews(const std::vector<VersionPreview>& previews,

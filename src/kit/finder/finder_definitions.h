@@ -90,6 +90,8 @@ class FinderMasterDefinition final : public HasMasterFileProperties, public Edit
   std::optional<std::string> masterPath() const override { return path_; }
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override;
+  /// The offset the file or its sidecars recorded beside the capture date.
+  std::optional<int> captureDateOffset() const override;
   std::optional<std::string> importUuid() const override { return std::nullopt; }
   /// The name of the folder that holds the file.
   std::optional<std::string> projectName() const override;
@@ -166,6 +168,7 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   void setIsMasterVersion(bool value) { isMasterVersion_ = value; }
   std::optional<SideCarType> sideCarType() const { return sideCarType_; }
   std::optional<Date> captureDate() const override { return captureDate_; }
+  std::optional<int> captureDateOffset() const override { return captureDateOffset_; }
   std::optional<CGFloat> masterFileWidth() const override { return fileWidth_; }
   std::optional<CGFloat> masterFileHeight() const override { return fileHeight_; }
   std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return orientation_; }
@@ -175,7 +178,8 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   bool hasRawMaster() const override { return hasRawMaster_; }
   std::optional<CGFloat> pixelWidth() const override { return pixelWidth_; }
   std::optional<CGFloat> pixelHeight() const override { return pixelHeight_; }
-  std::optional<int> rotation() const override { return 0; }
+  /// The turn of the orientation the version's metadata records (its sidecar's over its file's).
+  std::optional<int> rotation() const override;
   std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelWidth_, pixelHeight_); }
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return adjustments_; }
   std::optional<std::string> thumbnailPath() const override { return thumbnailPath_; }
@@ -217,6 +221,7 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::shared_ptr<const FinderFileMetadata> fsMetadata_;
   std::shared_ptr<const FinderFileMetadata> parsedSideCarMetaData_;
   std::optional<Date> captureDate_;
+  std::optional<int> captureDateOffset_;
   std::optional<CGFloat> fileWidth_, fileHeight_, pixelWidth_, pixelHeight_;
   std::optional<EXIF::EXIFOrientation> orientation_;
   bool hasRawMaster_ = false;

@@ -21,6 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The people a photo's sidecar shows.
+std::vector<std::string> peopleShown(const FinderFileMetadata& metadata) {
+  if (!metadata.iptc || !metadata.iptc->extended.peopleShown) return {};
+  return *metadata.iptc->extended.peopleShown;
+}
+
 std::string standardized(const std::string& path) {
   std::string text = fs::path(path).lexically_normal().string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -411,7 +417,7 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
     if (!built[i]) built[i] = buildVersions(*master);
     readMasters_.insert(master->uuid());
     if (master->fsMetadata && master->fsMetadata->keywords) {
-      keywordIdsByPhoto_[master->uuid()] = keywordIds(*master->fsMetadata->keywords);
+      keywordIdsByPhoto_[master->uuid()] = keywordIds(*master->fsMetadata->keywords, peopleShown(*master->fsMetadata));
     } else {
       keywordIdsByPhoto_[master->uuid()] = {};
     }
@@ -421,13 +427,15 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
       ids.push_back(version->uuid());
       registerVersionInFolder(*master, version->uuid());
       const auto metadata = std::dynamic_pointer_cast<const FinderFileMetadata>(version->metadata());
-      if (metadata && metadata->keywords) keywordIdsByPhoto_[version->uuid()] = keywordIds(*metadata->keywords);
+      if (metadata && metadata->keywords)
+        keywordIdsByPhoto_[version->uuid()] = keywordIds(*metadata->keywords, peopleShown(*metadata));
       versions_[version->uuid()] = std::move(version);
     }
   }
 }
 
-std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std::string>& keywordPaths) {
+std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std::string>& keywordPaths,
+                                                          const std::vector<std::string>& people) {
   std::vector<std::int64_t> ids;
   for (const auto& path : keywordPaths) {
     // "A||B" is A|B; a text of separators alone is no keyword.
@@ -451,9 +459,10 @@ std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std:
         keywordIdByPath_[prefix] = id;
         // Applied as such when it is the leaf, or has the leaf's name ("A|B|A"); the first record
         // of a keyword stays.
-        keywordManager_->add(
-            CatalogKeyword(id, platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix), name,
-                           parent, name, name == pieces.back(), std::nullopt));
+        const bool person = pieces.size() == 1 && std::find(people.begin(), people.end(), name) != people.end();
+        keywordManager_->add(CatalogKeyword(
+            id, platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix), name, parent, name,
+            name == pieces.back(), person ? std::optional(CatalogKeywordType::person) : std::nullopt));
       }
       parent = id;
     }

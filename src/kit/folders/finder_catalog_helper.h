@@ -230,7 +230,10 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   /// The versions of a master from its sidecars, or the version of the file itself.
   std::vector<std::shared_ptr<FinderVersionDefinition>> buildVersions(const FinderMasterDefinition& master);
   /// Registers the keyword paths ("A|B") in the manager and gives the ids of their leaves.
-  std::vector<std::int64_t> keywordIds(const std::vector<std::string>& keywordPaths);
+  /// `people`: the names the photo's sidecar shows (PersonInImage); a top-level keyword of such a
+  /// name is a person.
+  std::vector<std::int64_t> keywordIds(const std::vector<std::string>& keywordPaths,
+                                       const std::vector<std::string>& people = {});
   void addON1Preview(FinderVersionDefinition& version);
   void ensureLoaded() const;
   // After a partial load, the snapshot with the sidecars written since is stored again.

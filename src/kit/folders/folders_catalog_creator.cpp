@@ -370,6 +370,14 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
     if (!container) container = plainContainer(definition);
   }
   if (!container) return std::nullopt;
+  // The person keywords are the people the photo shows, which a folder reader takes back.
+  if (keywords && container->iptc &&
+      (!container->iptc->extended.peopleShown || container->iptc->extended.peopleShown->empty())) {
+    std::vector<std::string> people;
+    for (const auto& keyword : *keywords)
+      if (keyword.type == CatalogKeywordType::person && keyword.name) people.push_back(*keyword.name);
+    if (!people.empty()) container->iptc->extended.peopleShown = people;
+  }
   std::optional<PhotoColorTag> label = container->colorTag;
   if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) {
     label = flags->colorTag();
@@ -1020,6 +1028,19 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                           CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
                                                     video->fileName().value_or(video->uuid())));
         }
+        // An edited copy of a video is a version with a file of its own, which the tree does not keep.
+        if (auto* videoVersions = capability<HasVideoVersions>(readerPointer.get()))
+          if (const auto versions = videoVersions->videoVersions(*video))
+            for (const auto& version : *versions)
+              if (const auto* own = dynamic_cast<const VersionWithOwnFile*>(version.get())) {
+                const std::string key = own->ownFileHasMasterBytes()
+                                            ? "CatalogCreator.Message.Folders.MissingDataEditedVideoCopySameBytes"
+                                            : "CatalogCreator.Message.Folders.MissingDataEditedVideoCopy";
+                result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                CatalogCreatorIssueSubCategory::missingDataInDestination(platform::localized(key)),
+                                CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
+                                                          version->versionName().value_or(version->uuid())));
+              }
         std::string folder = videosRoot;
         for (const auto& component :
              folderComponents(options_.folderLayout(), video->projectName(), video->captureDate())) {

@@ -312,7 +312,8 @@ void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const Face
   };
   fill(iptc.content.description, caption_);
   fill(iptc.copyright.copyright, copyright_);
-  if (!iptc.contact.creator && creator_) iptc.contact.creator = std::vector<std::string>{*creator_};
+  if ((!iptc.contact.creator || iptc.contact.creator->empty()) && creator_)
+    iptc.contact.creator = std::vector<std::string>{*creator_};
   fill(iptc.image.city, text("city"));
   fill(iptc.image.country, text("country"));
   fill(iptc.image.countryIsoCode, text("isoCountryCode"));

@@ -63,7 +63,21 @@ std::string utcText(const Date& date) {
   return text + "Z";
 }
 
+std::optional<std::string> nonEmpty(std::optional<std::string> text) {
+  if (text && text->empty()) return std::nullopt;
+  return text;
+}
+
 ListingValue dateValue(const std::optional<Date>& date) { return date ? ListingValue(utcText(*date)) : none(); }
+
+// "-05:00": the offset from UTC the catalog recorded beside a wall-clock time.
+ListingValue offsetValue(const std::optional<int>& seconds) {
+  if (!seconds) return none();
+  const int minutes = std::abs(*seconds) / 60;
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%02d:%02d", *seconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  return std::string(text);
+}
 
 std::string numberText(double number) {
   if (!std::isfinite(number)) return std::isnan(number) ? "nan" : (number > 0 ? "inf" : "-inf");
@@ -190,10 +204,14 @@ void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack) {
                 {"xyz", value(xyz), {}}});
     }
     const auto& t = d.details;
+    // Sharpening that is the application's own default is no edit.
+    const auto sharpening = [&](const std::optional<double>& v) {
+      return t.isDefaultSharpeningForApp ? none() : value(v);
+    };
     addGroup(fields, "details",
-             {{"sharpening", value(t.sharpening), {}},
-              {"sharpeningRadius", value(t.sharpeningRadius), {}},
-              {"sharpeningDetail", value(t.sharpeningDetail), {}},
+             {{"sharpening", sharpening(t.sharpening), {}},
+              {"sharpeningRadius", sharpening(t.sharpeningRadius), {}},
+              {"sharpeningDetail", sharpening(t.sharpeningDetail), {}},
               {"noiseReduction", value(t.noiseReductionAmount), {}},
               {"noiseReductionRadius", value(t.noiseReductionRadius), {}},
               {"noiseReductionDetail", value(t.noiseReductionDetail), {}}});
@@ -203,8 +221,10 @@ void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack) {
               {"dehaze", value(d.effects.dehaze), {}},
               {"texture", value(d.effects.texture), {}}});
     if (d.curves.hasCustomCurves()) {
+      // A straight line from black to white changes nothing: it is listed as no curve.
       const auto curve = [](const std::optional<Curve>& c) -> ListingValue {
-        return c ? ListingValue(curveText(c)) : none();
+        const auto text = curveText(c);
+        return c && text != "0,0 1,1" ? ListingValue(text) : none();
       };
       addGroup(fields, "curves",
                {{"rgb", curve(d.curves.rgbCurve), {}},
@@ -396,8 +416,10 @@ std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<
          first([](const PhotoMetadata& m) { return m.caption(); },
                [](const MetaContainer& c) { return c.description; }),
          {}},
+        // An empty creator list joins to an empty text, which names no one: listed as none.
         {"creator",
-         first([](const PhotoMetadata& m) { return m.creator(); }, [](const MetaContainer& c) { return c.creator; }),
+         first([](const PhotoMetadata& m) { return nonEmpty(m.creator()); },
+               [](const MetaContainer& c) { return nonEmpty(c.creator); }),
          {}},
         {"copyright",
          first([](const PhotoMetadata& m) { return m.copyright(); }, [](const MetaContainer& c) { return c.rights; }),
@@ -418,6 +440,7 @@ std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<
         {"keywords", paths, {}},
         {"people", people, {}},
         {"captureDate", dateValue(version->captureDate()), {}},
+        {"captureDateOffset", offsetValue(version->captureDateOffset()), {}},
         {"timeZone", exif && exif->timezone ? ListingValue(exif->timezone->identifier) : none(), {}},
         {"latitude", exifValue([](const EXIF& e) { return e.gps.signedLatitude(); }), {}},
         {"longitude", exifValue([](const EXIF& e) { return e.gps.signedLongitude(); }), {}},

@@ -44,8 +44,11 @@ bool isRawOrDngName(const std::string& name) {
 DxoImageAdjustmentStack::DxoImageAdjustmentStack(const DOPValue& overrides, const std::string& masterPath)
     : SideCarAdjustmentStack(isRawOrDngName(masterPath), false, dxoCrop(overrides)) {}
 
-XmpImageAdjustmentStack::XmpImageAdjustmentStack(PhotoDevelopmentAdjustment develop, std::optional<CropAdjustment> crop)
-    : SideCarAdjustmentStack(false, false, std::move(crop)), develop_(std::move(develop)) {}
+XmpImageAdjustmentStack::XmpImageAdjustmentStack(PhotoDevelopmentAdjustment develop, std::optional<CropAdjustment> crop,
+                                                 std::optional<StraightenAdjustment> straighten)
+    : SideCarAdjustmentStack(false, false, std::move(crop)),
+      develop_(std::move(develop)),
+      straighten_(std::move(straighten)) {}
 
 On1ImageAdjustmentStack::On1ImageAdjustmentStack(const std::optional<std::string>& fileName)
     : SideCarAdjustmentStack(fileName && isRawOrDngName(*fileName), true, std::nullopt) {}

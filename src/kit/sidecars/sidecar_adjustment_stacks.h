@@ -75,8 +75,10 @@ class On1ImageAdjustmentStack final : public SideCarAdjustmentStack {
 /// Camera Raw write them: the develop values and the crop, in the neutral model.
 class XmpImageAdjustmentStack final : public SideCarAdjustmentStack {
  public:
-  XmpImageAdjustmentStack(PhotoDevelopmentAdjustment develop, std::optional<CropAdjustment> crop);
+  XmpImageAdjustmentStack(PhotoDevelopmentAdjustment develop, std::optional<CropAdjustment> crop,
+                          std::optional<StraightenAdjustment> straighten = std::nullopt);
   bool hasNativeAdjustments() const override { return false; }
+  std::optional<StraightenAdjustment> straightenAdjustment() const override { return straighten_; }
   bool hasEnabledNativeAdjustments() const override { return false; }
   std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override { return develop_; }
   std::string debugDescription() const override { return "XmpImageAdjustmentStack"; }
@@ -84,6 +86,7 @@ class XmpImageAdjustmentStack final : public SideCarAdjustmentStack {
 
  private:
   PhotoDevelopmentAdjustment develop_;
+  std::optional<StraightenAdjustment> straighten_;
 };
 
 /// Whether a file name's extension is that of a DNG or other raw image.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,18 @@ std::optional<CropAdjustment> crsCrop(const XMPFile& xmp) {
   return crop;
 }
 
+// Lightroom's crop angle turns the crop frame: the image is straightened the other way, as the
+// catalog's own CropAngle is read.
+std::optional<StraightenAdjustment> crsStraighten(const XMPFile& xmp) {
+  const auto angle = crsNumber(xmp, "crs:CropAngle");
+  if (!angle || *angle == 0 || !std::isfinite(*angle)) return std::nullopt;
+  StraightenAdjustment straighten;
+  straighten.model = CatalogType::lightroom();
+  straighten.isEnabled = true;
+  straighten.rotation = -*angle;
+  return straighten;
+}
+
 }  // namespace
 
 XmpSideCarDefinition::XmpSideCarDefinition(std::string fullPath, std::shared_ptr<XMPFile> xmpFile)
@@ -261,12 +274,13 @@ std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjust
   if (tint) wb.setTint(tint);
   wb.isEnabled = wb.whiteBalance != WhiteBalance::asShot;
   auto crop = crsCrop(xmp);
+  auto straighten = crsStraighten(xmp);
   const bool anyValue = develop.light.hasValues() || develop.color.hasValues() || develop.effects.hasValues() ||
                         develop.curves.hasValues() || develop.hslChannelMixer.isEnabled ||
                         develop.colorGrading.has_value() || develop.bwChannelMixer.isEnabled || wb.isEnabled ||
-                        crop.has_value();
+                        crop.has_value() || straighten.has_value();
   if (!anyValue) return nullptr;
-  return std::make_shared<XmpImageAdjustmentStack>(std::move(develop), std::move(crop));
+  return std::make_shared<XmpImageAdjustmentStack>(std::move(develop), std::move(crop), std::move(straighten));
 }
 
 void XmpSideCarDefinition::setKeywords(const SideCarVersion&, const std::vector<std::string>& keywords) {

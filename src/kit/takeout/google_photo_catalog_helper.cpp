@@ -62,6 +62,13 @@ bool GooglePhotoCatalogHelper::load(CatalogLoadingHint) {
     videoMasters_[key] = video;
     videoVersions_[key] = std::make_shared<GooglePhotoVideoVersionDefinition>(video);
   }
+  editedKeysByVideo_.clear();
+  for (const auto& [key, media] : content_.editedVideos) {
+    const auto original = videoVersions_.find(*media.editedCopyOf);
+    if (original == videoVersions_.end()) continue;
+    editedVideoVersions_[key] = std::make_shared<GooglePhotoEditedVideoVersionDefinition>(original->second, media);
+    editedKeysByVideo_[original->first].push_back(key);
+  }
   for (const auto& [uuid, album] : content_.albums) albums_[uuid] = std::make_shared<GooglePhotoAlbum>(album);
   for (const auto& [uuid, project] : content_.projects)
     projects_[uuid] = std::make_shared<GooglePhotoProjectDefinition>(project);
@@ -110,6 +117,7 @@ const CatalogInfo& GooglePhotoCatalogHelper::summary() {
   for (const auto& [key, media] : content_.images) size += media.fileSize.value_or(0);
   for (const auto& [key, media] : content_.videos) size += media.fileSize.value_or(0);
   for (const auto& [key, media] : content_.editedImages) size += media.fileSize.value_or(0);
+  for (const auto& [key, media] : content_.editedVideos) size += media.fileSize.value_or(0);
   info.sizeOnDisk = size;
   return *(summary_ = std::move(info));
 }
@@ -270,6 +278,7 @@ std::set<std::string> GooglePhotoCatalogHelper::videoVersionIds() {
   std::lock_guard lock(mutex_);
   std::set<std::string> ids;
   for (const auto& [key, version] : videoVersions_) ids.insert(key);
+  for (const auto& [key, version] : editedVideoVersions_) ids.insert(key);
   return ids;
 }
 
@@ -278,6 +287,7 @@ std::vector<VideoVersionDefinitionPtr> GooglePhotoCatalogHelper::videoVersions(C
   videos(cancellation);
   std::vector<VideoVersionDefinitionPtr> list;
   for (const auto& [key, version] : videoVersions_) list.push_back(version);
+  for (const auto& [key, version] : editedVideoVersions_) list.push_back(version);
   return list;
 }
 
@@ -287,11 +297,18 @@ std::optional<std::vector<VideoVersionDefinitionPtr>> GooglePhotoCatalogHelper::
   if (!video(forVideo.uuid())) return std::nullopt;
   auto found = videoVersions_.find(forVideo.uuid());
   if (found == videoVersions_.end()) return std::nullopt;
-  return std::vector<VideoVersionDefinitionPtr>{found->second};
+  std::vector<VideoVersionDefinitionPtr> list{found->second};
+  if (const auto edited = editedKeysByVideo_.find(forVideo.uuid()); edited != editedKeysByVideo_.end())
+    for (const auto& key : edited->second) list.push_back(editedVideoVersions_.at(key));
+  return list;
 }
 
 VideoVersionDefinitionPtr GooglePhotoCatalogHelper::videoVersion(const std::string& forId) {
   std::lock_guard lock(mutex_);
+  if (const auto edited = editedVideoVersions_.find(forId); edited != editedVideoVersions_.end()) {
+    video(edited->second->masterUuid());
+    return edited->second;
+  }
   if (!video(forId)) return nullptr;
   auto found = videoVersions_.find(forId);
   return found == videoVersions_.end() ? nullptr : found->second;

@@ -113,6 +113,9 @@ class GooglePhotoCatalogHelper final : public HasMasterVersion,
   std::map<std::string, std::vector<std::string>> editedKeysByMaster_;
   std::map<std::string, std::shared_ptr<GooglePhotoVideoMasterDefinition>> videoMasters_;
   std::map<std::string, std::shared_ptr<GooglePhotoVideoVersionDefinition>> videoVersions_;
+  std::map<std::string, std::shared_ptr<GooglePhotoEditedVideoVersionDefinition>> editedVideoVersions_;
+  /// The keys of the edited versions of each video.
+  std::map<std::string, std::vector<std::string>> editedKeysByVideo_;
   std::map<std::string, std::shared_ptr<GooglePhotoAlbum>> albums_;
   std::map<std::string, std::shared_ptr<GooglePhotoProjectDefinition>> projects_;
   std::set<std::string> readMasters_;

@@ -253,6 +253,7 @@ std::optional<std::string> GooglePhotoVideoMasterDefinition::projectName() const
 }
 
 std::string GooglePhotoVideoVersionDefinition::digest() const { return md5("FSVideoVersionDigest", uuid()); }
+std::string GooglePhotoEditedVideoVersionDefinition::digest() const { return md5("FSVideoVersionDigest", uuid()); }
 std::optional<EXIF::EXIFOrientation> GooglePhotoVideoVersionDefinition::orientation() const {
   const auto& metadata = master_->fsMetadata();
   if (!metadata || !metadata->exif) return std::nullopt;

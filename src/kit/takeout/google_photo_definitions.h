@@ -282,6 +282,51 @@ class GooglePhotoVideoVersionDefinition final : public VideoVersionDefinition {
   std::optional<std::string> signature_;
 };
 
+/// An edited copy of a takeout video, read beside its original: a second version of the original
+/// video whose picture is the edited file. It carries the original's metadata.
+class GooglePhotoEditedVideoVersionDefinition final : public VideoVersionDefinition, public VersionWithOwnFile {
+ public:
+  GooglePhotoEditedVideoVersionDefinition(std::shared_ptr<const GooglePhotoVideoVersionDefinition> original,
+                                          TakeoutMedia edited)
+      : original_(std::move(original)), edited_(std::move(edited)) {}
+  std::string uuid() const override { return edited_.key; }
+  std::string description() const override { return "FSVideoVersionDefinition " + edited_.url.filename().string(); }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return original_->metadata(); }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return original_->masterPath(); }
+  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  std::string masterUuid() const override { return original_->masterUuid(); }
+  std::optional<std::string> caption() const override { return original_->caption(); }
+  std::optional<std::string> copyright() const override { return original_->copyright(); }
+  std::optional<std::string> versionName() const override { return edited_.url.filename().string(); }
+  std::int64_t versionNumber() const override { return 1; }
+  bool isMasterVersion() const override { return false; }
+  std::optional<CGFloat> masterFileWidth() const override { return original_->masterFileWidth(); }
+  std::optional<CGFloat> masterFileHeight() const override { return original_->masterFileHeight(); }
+  std::optional<int> masterRotation() const override { return original_->masterRotation(); }
+  std::optional<CGFloat> masterPixelWidth() const override { return original_->masterPixelWidth(); }
+  std::optional<CGFloat> masterPixelHeight() const override { return original_->masterPixelHeight(); }
+  std::optional<CGFloat> masterAspectRatio() const override { return original_->masterAspectRatio(); }
+  std::optional<CGFloat> pixelWidth() const override { return original_->pixelWidth(); }
+  std::optional<CGFloat> pixelHeight() const override { return original_->pixelHeight(); }
+  std::optional<int> rotation() const override { return original_->rotation(); }
+  std::optional<CGFloat> aspectRatio() const override { return original_->aspectRatio(); }
+  /// The edited file: it shows what this version looks like.
+  std::optional<std::string> thumbnailPath() const override { return edited_.url.string(); }
+  std::optional<std::string> miniThumbnailPath() const override { return edited_.url.string(); }
+  std::optional<std::string> previewPath() const override { return edited_.url.string(); }
+  std::optional<Date> lastEditedDate() const override { return edited_.lastEditedDate; }
+
+  std::string ownFilePath() const override { return edited_.url.string(); }
+  bool ownFileHasMasterBytes() const override { return edited_.sameBytesAsOriginal; }
+  const TakeoutMedia& media() const { return edited_; }
+
+ private:
+  std::shared_ptr<const GooglePhotoVideoVersionDefinition> original_;
+  TakeoutMedia edited_;
+};
+
 /// An album or a project of a takeout: the folder and the versions of its files.
 class GooglePhotoFolderDefinition : public OrganizationFolderWithVersions,
                                     public AlbumDefinition,

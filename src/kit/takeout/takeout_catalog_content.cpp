@@ -128,11 +128,12 @@ void TakeoutCatalogContent::processMediaFile(const fs::path& path, const FileAtt
   if (const auto paired = names.metadataFileFor(path.filename().string()))
     gMetadata = metadata.metadataByPath.at((path.parent_path() / *paired).string());
 
+  // An edited copy of a photo or a video, beside its original of the same kind.
   std::optional<std::string> original;
-  if (kind == TakeoutMediaKind::image)
-    if (const auto name = takeoutOriginalNameOfEditedCopy(path.filename().string()))
-      if (const auto found = imageKeysByPath_.find(path.parent_path() / *name); found != imageKeysByPath_.end())
-        original = found->second;
+  const auto& originals = kind == TakeoutMediaKind::image ? imageKeysByPath_ : videoKeysByPath_;
+  if (const auto name = takeoutOriginalNameOfEditedCopy(path.filename().string()))
+    if (const auto found = originals.find(path.parent_path() / *name); found != originals.end())
+      original = found->second;
 
   auto resolution = keys_.resolve(TakeoutMediaFile{path.string(), kind,
                                                    gMetadata ? std::optional(gMetadata->signature()) : std::nullopt,
@@ -166,10 +167,10 @@ void TakeoutCatalogContent::processMediaFile(const fs::path& path, const FileAtt
   if (original) {
     media.editedCopyOf = original;
     media.sameBytesAsOriginal = sameBytesAsOriginal;
-    editedImages[media.key] = std::move(media);
+    (kind == TakeoutMediaKind::image ? editedImages : editedVideos)[media.key] = std::move(media);
     return;
   }
-  if (kind == TakeoutMediaKind::image) imageKeysByPath_[path] = media.key;
+  (kind == TakeoutMediaKind::image ? imageKeysByPath_ : videoKeysByPath_)[path] = media.key;
   auto& map = kind == TakeoutMediaKind::image ? images : videos;
   map[media.key] = std::move(media);
 }
@@ -203,7 +204,7 @@ CatalogPhotoCount TakeoutCatalogContent::photoCount() const {
 CatalogVideoCount TakeoutCatalogContent::videoCount() const {
   CatalogVideoCount count;
   count.supportedVideoCount = static_cast<std::int64_t>(videos.size());
-  count.versionCount = static_cast<std::int64_t>(videos.size());
+  count.versionCount = static_cast<std::int64_t>(videos.size() + editedVideos.size());
   return count;
 }
 

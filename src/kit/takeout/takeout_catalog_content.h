@@ -88,6 +88,8 @@ class TakeoutCatalogContent {
   std::map<std::string, TakeoutMedia> videos;
   /// Edited copies of images read beside their originals: second versions of the originals' masters.
   std::map<std::string, TakeoutMedia> editedImages;
+  /// Edited copies of videos read beside their originals: second versions of the original videos.
+  std::map<std::string, TakeoutMedia> editedVideos;
   std::shared_ptr<KeywordManager> keywordManager = std::make_shared<KeywordManager>();
   std::map<std::string, std::set<std::string>> keywordsUuidsByVersionsUuids;
   std::map<Date, std::int64_t> timeline;
@@ -114,6 +116,7 @@ class TakeoutCatalogContent {
   TakeoutMediaKeys keys_;
   /// The keys of the images read, by path, so that an edited copy finds its original.
   std::map<std::filesystem::path, std::string> imageKeysByPath_;
+  std::map<std::filesystem::path, std::string> videoKeysByPath_;
   GooglePhotoKeywordIdGenerator keywordIds_;
 };
 

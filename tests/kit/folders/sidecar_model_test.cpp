@@ -227,6 +227,10 @@ TEST(SideCarModel, ATreeOfEveryKindReadsBackEveryIPTCKeyAndItsEdits) {
   EXPECT_NEAR(crop->origin.y, 0.1, 1e-12);
   EXPECT_NEAR(crop->newSize.width, 0.5, 1e-12);
   EXPECT_NEAR(crop->newSize.height, 0.8, 1e-12);
+  // The crop's angle straightens the image the other way.
+  const auto straighten = stack->straightenAdjustment();
+  ASSERT_TRUE(straighten && straighten->isEnabled);
+  EXPECT_DOUBLE_EQ(straighten->rotation, 2.25);
   EXPECT_FALSE(lightroom->fullSizePreviewPath()) << "an edited version does not look like its file";
 }
 

@@ -52,13 +52,14 @@ TEST(LightroomListingRoundTrip, ANewCatalogListsAsItsSourceButForTheLossesListed
       {"versions", "keywords", "keywords whose names differ only in case are one keyword",
        (folder.path() / "source/Photos/2020/IMG_1.jpg").string()},
       // Lightroom's own defaults written where the source's develop text has no value.
-      {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
       {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
-      // Not mended yet (issue 17, the Lightroom writer): listed so the suite shows them.
-      {"versions", "creator", "not mended yet: an absent creator is written as an empty text"},
+      // A source curve group without curves is written as a Custom curve without points; the reader
+      // then takes the profile look's own curve, the last one in the text.
+      {"versions", "curves.*", "the look's own tone curve is read where the source has no curve", "", true},
       {"masters", "resolvedBy", "the new catalog records its masters relative to itself, so they are found that way"},
-      {"versions", "whiteBalance.*",
-       "not mended yet: a temperature and tint without a white-balance setting are dropped"},
+      // An As Shot white balance's temperature and tint are the camera's: the writer keeps them only
+      // as Lightroom's CustomTemperature and CustomTint, which are no edit.
+      {"versions", "whiteBalance.*", "an As Shot white balance's temperature and tint are no edit"},
   };
   testing::expectSameContent(source, written, losses);
 }

@@ -222,6 +222,7 @@ std::string lightroomSidecar() {
          "   crs:CropLeft=\"0.2\"\n"
          "   crs:CropBottom=\"0.9\"\n"
          "   crs:CropRight=\"0.7\"\n"
+         "   crs:CropAngle=\"-2.25\"\n"
          "   crs:HasSettings=\"True\">\n"
          "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Lightroom title</rdf:li></rdf:Alt></dc:title>\n"
          "   <dc:subject><rdf:Bag><rdf:li>Harbour</rdf:li><rdf:li>Rejected in Dravon</rdf:li></rdf:Bag></dc:subject>\n"

@@ -881,6 +881,15 @@ struct ExportRun {
           core(lightroom_export_tasks::videoVirtualCopyCreation(imageId, version->masterUuid(), version->uuid(),
                                                                 version->uuid() == masterVersionUuid, *fileEntity));
           videosCollection->addVersionUuid(version->uuid());
+          // A virtual copy shares its video's file: an edited copy's own picture is not carried.
+          if (const auto* own = dynamic_cast<const VersionWithOwnFile*>(version.get())) {
+            issue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingDataInDestination(lightroomText(
+                      own->ownFileHasMasterBytes() ? "CatalogCreator.Message.LR.MissingDataEditedCopySameBytes"
+                                                   : "CatalogCreator.Message.LR.MissingDataEditedCopy")),
+                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
+                                            version->versionName().value_or(version->uuid())));
+          }
           if (const auto metadata = version->metadata(); metadata && metadata->favorite().value_or(false)) {
             issue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::missingDataInDestination(

@@ -132,11 +132,43 @@ std::vector<ContentDifference> unexpectedDifferences(const std::vector<ContentDi
   return left;
 }
 
+std::string fileNameMatchKey(const std::string&, const std::string& matchKey) {
+  // A stack's key joins its members' keys with commas.
+  std::string rewritten;
+  std::size_t start = 0;
+  while (start <= matchKey.size()) {
+    auto end = matchKey.find(',', start);
+    if (end == std::string::npos) end = matchKey.size();
+    const auto part = matchKey.substr(start, end - start);
+    const auto bar = part.find('|');
+    const auto path = part.substr(0, bar);
+    const bool isPath = !path.empty() && (path[0] == '/' || (path.size() > 2 && path[1] == ':' && path[2] == '/'));
+    if (!rewritten.empty() || start > 0) rewritten += ',';
+    rewritten += isPath ? path.substr(path.rfind('/') + 1) + (bar == std::string::npos ? "" : part.substr(bar)) : part;
+    start = end + 1;
+  }
+  return rewritten;
+}
+
+CatalogListing rewrittenMatchKeys(CatalogListing listing, const MatchKeyRewrite& rewrite) {
+  for (auto& section : listing.sections)
+    for (auto& row : section.rows) row.matchKey = rewrite(section.name, row.matchKey);
+  for (auto& [section, keys] : listing.matchKeys)
+    for (auto& [identifier, key] : keys) key = rewrite(section, key);
+  return listing;
+}
+
 void expectSameContent(const CatalogHelperPtr& expected, const CatalogHelperPtr& actual,
-                       const std::vector<AllowedLoss>& allowedLosses) {
+                       const std::vector<AllowedLoss>& allowedLosses, const MatchKeyRewrite& rewrite) {
   ASSERT_TRUE(expected);
   ASSERT_TRUE(actual);
-  const auto differences = listingDifferences(catalogListing(expected), catalogListing(actual));
+  auto first = catalogListing(expected);
+  auto second = catalogListing(actual);
+  if (rewrite) {
+    first = rewrittenMatchKeys(std::move(first), rewrite);
+    second = rewrittenMatchKeys(std::move(second), rewrite);
+  }
+  const auto differences = listingDifferences(first, second);
   for (const auto& difference : differences) {
     if (const auto* loss = allowedBy(difference, allowedLosses)) {
       std::cout << "allowed: " << difference.text() << " (" << loss->reason << ")\n";

@@ -4,6 +4,7 @@
 // match keys (paths and names, never identifiers), references are compared as the match keys of
 // the rows they name, and every field of every paired row is compared.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,18 @@ std::vector<ContentDifference> listingDifferences(const CatalogListing& expected
 std::vector<ContentDifference> unexpectedDifferences(const std::vector<ContentDifference>& differences,
                                                      const std::vector<AllowedLoss>& allowedLosses);
 
+/// Rewrites a row's match key (and every reference to the row) before rows are paired: a tree
+/// written from a catalog holds its photos at other paths.
+using MatchKeyRewrite = std::function<std::string(const std::string& section, const std::string& matchKey)>;
+/// Paths by their file names: "/a/2019/IMG_1.jpg|master" becomes "IMG_1.jpg|master"; names of albums,
+/// keywords and folders stay as they are.
+std::string fileNameMatchKey(const std::string& section, const std::string& matchKey);
+/// The listing with every match key rewritten.
+CatalogListing rewrittenMatchKeys(CatalogListing listing, const MatchKeyRewrite& rewrite);
+
 /// Lists both readers and adds a test failure for each difference no allowed loss covers; the
 /// allowed ones are printed with their reasons.
 void expectSameContent(const CatalogHelperPtr& expected, const CatalogHelperPtr& actual,
-                       const std::vector<AllowedLoss>& allowedLosses);
+                       const std::vector<AllowedLoss>& allowedLosses, const MatchKeyRewrite& rewrite = {});
 
 }  // namespace tremoline::kit::testing
