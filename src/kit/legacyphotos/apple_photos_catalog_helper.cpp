@@ -68,6 +68,12 @@ std::optional<bool> boolOf(const Row& row, std::string_view column) {
   return *i != 0;
 }
 
+// Whether `path` is `folder` or lies below it (component-wise: "/a/bc" is not below "/a/b").
+bool isInsideFolder(const std::string& path, const std::string& folder) {
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  return path.size() == folder.size() || path[folder.size()] == '/' || (!folder.empty() && folder.back() == '/');
+}
+
 std::string sha1(const std::string& text) { return CatalogSignature::digest(text); }
 
 std::string joined(const std::vector<std::string>& texts) {
@@ -346,6 +352,18 @@ ApplePhotosUncarriedContent ApplePhotosCatalogHelper::uncarriedContent() {
   return content;
 }
 
+std::vector<HasUncarriedContent::Item> ApplePhotosCatalogHelper::uncarriedItems() {
+  const auto content = uncarriedContent();
+  std::vector<Item> items;
+  for (const auto& [what, count] : {std::pair<const char*, std::int64_t>{"albums", content.albums},
+                                    {"keywords", content.keywords},
+                                    {"people", content.people},
+                                    {"videos", content.videos}}) {
+    if (count > 0) items.push_back({what, count});
+  }
+  return items;
+}
+
 // ---- Signature -----------------------------------------------------------------------------
 
 std::string ApplePhotosCatalogHelper::rowHash(Database& db, const char* sql, const char* dateColumn) {
@@ -542,6 +560,42 @@ void ApplePhotosCatalogHelper::buildMasters() {
     TREMOLINE_KIT_LOG(LogLevel::error, "The following error was thrown when building the list of masters in catalog " +
                                            catalogFileName() + ": " + error.what());
   }
+}
+
+std::vector<std::string> ApplePhotosCatalogHelper::masterFolders() {
+  buildMasters();
+  std::set<std::string> folders;
+  for (const auto& master : masterOrder_) {
+    if (master->fileIsReference_ && master->masterPath_) {
+      folders.insert(fs::path(*master->masterPath_).parent_path().string());
+    }
+  }
+  return {folders.begin(), folders.end()};
+}
+
+std::optional<std::vector<std::string>> ApplePhotosCatalogHelper::masterFolders(const std::string& inFolder) {
+  std::vector<std::string> out;
+  for (const auto& folder : masterFolders()) {
+    if (isInsideFolder(folder, inFolder)) out.push_back(folder);
+  }
+  return out;
+}
+
+std::vector<MasterRootFolder> ApplePhotosCatalogHelper::masterRootFolders() {
+  std::vector<MasterRootFolder> roots;
+  for (const auto& folder : masterFolders()) {
+    // Sorted: a folder below an earlier root belongs to that root.
+    if (!roots.empty() && isInsideFolder(folder, roots.back().path)) continue;
+    roots.push_back(MasterRootFolder{folder});
+  }
+  return roots;
+}
+
+std::optional<MasterRootFolder> ApplePhotosCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
+  for (const auto& root : masterRootFolders()) {
+    if (isInsideFolder(forMasterPath, root.path)) return root;
+  }
+  return std::nullopt;
 }
 
 std::set<std::string> ApplePhotosCatalogHelper::masterIds() {

@@ -39,7 +39,8 @@ struct ApplePhotosUncarriedContent {
 /// base, so no journal, log or shared-memory file is ever made inside the library.
 class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                        public HasImportSessions,
-                                       public HasVersions {
+                                       public HasVersions,
+                                       public HasUncarriedContent {
  public:
   /// Null unless `path` names an existing folder.
   static std::shared_ptr<ApplePhotosCatalogHelper> make(const std::string& path,
@@ -79,12 +80,16 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   bool usesiCloud() const { return usesiCloud_; }
   /// Counted at the first call after loading.
   ApplePhotosUncarriedContent uncarriedContent();
+  /// The albums, keywords, people and videos the library holds: this reader carries none of them.
+  std::vector<Item> uncarriedItems() override;
 
-  // Masters. The library records no folders of its own.
-  std::vector<std::string> masterFolders() override { return {}; }
-  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
-  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
-  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
+  // Masters. The folders are those of the referenced files (managed files have none of their own):
+  // a writer that references files needs the root that holds each.
+  std::vector<std::string> masterFolders() override;
+  std::optional<std::vector<std::string>> masterFolders(const std::string& inFolder) override;
+  /// The outermost folders of the referenced files.
+  std::vector<MasterRootFolder> masterRootFolders() override;
+  std::optional<MasterRootFolder> masterRootFolder(const std::string& forMasterPath) override;
   std::set<std::string> masterIds() override;
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
   /// The masters of the set (all for none or an empty set); the set never limits later listings.

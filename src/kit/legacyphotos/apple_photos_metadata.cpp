@@ -282,7 +282,17 @@ IPTC ApplePhotosMetadataObject::iptcFromMediaProperties(const KeywordList& keywo
   return makeIPTC(mediaProperties(), keywords, faces);
 }
 
-EXIF ApplePhotosMetadataObject::exifFromMediaProperties() const { return makeEXIF(mediaProperties()); }
+EXIF ApplePhotosMetadataObject::exifFromMediaProperties() const {
+  auto exif = makeEXIF(mediaProperties());
+  // The stored image properties never carry the position; the row's own (the one Photos shows,
+  // the user's correction included) does. Out-of-range values are Photos' "no position".
+  if (latitude_ && longitude_ && std::isfinite(*latitude_) && std::isfinite(*longitude_) &&
+      std::fabs(*latitude_) <= 90 && std::fabs(*longitude_) <= 180) {
+    exif.gps.setLatitude(*latitude_);
+    exif.gps.setLongitude(*longitude_);
+  }
+  return exif;
+}
 
 IPTC ApplePhotosMetadataObject::makeIPTC(const std::optional<ApplePhotosMediaProperties>& from,
                                          const KeywordList& keywords, const FaceList& faces) {

@@ -296,4 +296,119 @@ std::vector<std::uint8_t> legacyPhotosMediaProperties(const std::string& xmlDict
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+std::string writeTripLegacyPhotosLibrary(const std::string& folder) {
+  constexpr double kJuly5 = kTripLibraryImageDate;
+  LegacyPhotosFixture f(folder, "Trip");
+  f.addImportGroup("IMPORT-1", "2019-07-14 @ 11:00:00 PM", kJuly5 + 100);
+  f.addImportGroup("IMPORT-2", "2019-07-15 @ 12:30:00 AM", kJuly5 + 200);
+  f.addImportGroup("SYNTH", "2019-07-13 @ 09:00:00 AM", kJuly5 - 300, true);
+
+  LegacyPhotosMasterSpec raw;
+  raw.uuid = "M-RAW";
+  raw.imagePath = "2019/07/14/20190714-210000/IMG_0001.CR2";
+  raw.name = "IMG_0001";
+  raw.uti = "com.canon.cr2-raw-image";
+  raw.isTrulyRaw = true;
+  raw.alternateMasterUuid = "M-JPG";
+  raw.importGroupUuid = "IMPORT-1";
+  raw.orientation = 6;
+  raw.width = 6000;
+  raw.height = 4000;
+  const auto rawId = f.addMaster(raw);
+  LegacyPhotosMasterSpec jpg = raw;
+  jpg.uuid = "M-JPG";
+  jpg.imagePath = "2019/07/14/20190714-210000/IMG_0001.JPG";
+  jpg.uti = "public.jpeg";
+  jpg.isTrulyRaw = false;
+  jpg.alternateMasterUuid = "M-RAW";
+  const auto jpgId = f.addMaster(jpg);
+  f.writeMasterFile(raw.imagePath);
+  f.writeMasterFile(jpg.imagePath);
+
+  LegacyPhotosVersionSpec v;
+  v.uuid = "V-1";
+  v.masterId = jpgId;
+  v.masterUuid = "M-JPG";
+  v.name = "Lake at dusk";
+  v.isFavorite = true;
+  v.latitude = 47.5;
+  v.longitude = -122.25;
+  v.exifLatitude = 47.5;
+  v.orientation = 6;
+  v.masterWidth = 6000;
+  v.masterHeight = 4000;
+  v.extendedDescription = "not read";
+  const auto v1 = f.addVersion(v);
+  f.addVersionStringNote(v1, "iptcCaptionAbstract", "Evening at the lake");
+  f.addVersionStringNote(v1, "By-line", "Anna");
+  LegacyPhotosVersionSpec copy = v;
+  copy.uuid = "V-2";
+  copy.versionNumber = 2;
+  copy.isHidden = true;
+  copy.isFavorite = false;
+  copy.hasAdjustments = true;
+  copy.name = std::nullopt;
+  f.addVersion(copy);
+  LegacyPhotosVersionSpec rawVersion;
+  rawVersion.uuid = "V-RAW";
+  rawVersion.masterId = rawId;
+  rawVersion.masterUuid = "M-RAW";
+  rawVersion.subType = "RAWST";
+  f.addVersion(rawVersion);
+  f.setMediaProperties(
+      jpgId, tests::legacyPhotosMediaProperties("<key>PixelWidth</key><integer>6000</integer>"
+                                                "<key>PixelHeight</key><integer>4000</integer>"
+                                                "<key>{TIFF}</key><dict><key>Make</key><string>Canon</string>"
+                                                "<key>Model</key><string>Canon EOS R</string>"
+                                                "<key>Copyright</key><string>Anna 2019</string></dict>"
+                                                "<key>{Exif}</key><dict><key>Flash</key><integer>25</integer>"
+                                                "<key>ColorSpace</key><integer>3</integer>"
+                                                "<key>ISOSpeedRatings</key><array><integer>400</integer></array>"
+                                                "<key>ExposureTime</key><real>0.004</real></dict>"));
+
+  const auto volume = f.addVolume("Photo Disk");
+  LegacyPhotosMasterSpec referenced;
+  referenced.uuid = "M-REF";
+  referenced.imagePath = "Pictures/Trip/日本/IMG_0042.jpg";
+  referenced.fileIsReference = true;
+  referenced.volumeId = volume;
+  referenced.importGroupUuid = "IMPORT-2";
+  const auto refId = f.addMaster(referenced);
+  LegacyPhotosVersionSpec refVersion;
+  refVersion.uuid = "V-REF";
+  refVersion.masterId = refId;
+  refVersion.masterUuid = "M-REF";
+  f.addVersion(refVersion);
+
+  LegacyPhotosMasterSpec video;
+  video.uuid = "M-MOV";
+  video.imagePath = "2019/07/15/clip.mov";
+  video.uti = "com.apple.quicktime-movie";
+  video.duration = 12.5;
+  f.addMaster(video);
+
+  LegacyPhotosMasterSpec trashed;
+  trashed.uuid = "M-TRASH";
+  trashed.imagePath = "2019/07/15/gone.jpg";
+  trashed.isInTrash = true;
+  const auto trashId = f.addMaster(trashed);
+  LegacyPhotosVersionSpec trashedVersion;
+  trashedVersion.uuid = "V-TRASH";
+  trashedVersion.masterId = trashId;
+  trashedVersion.masterUuid = "M-TRASH";
+  trashedVersion.isInTrash = true;
+  f.addVersion(trashedVersion);
+
+  const auto album = f.addAlbum("ALBUM-1", "Best of");
+  f.addAlbumVersion(album, v1);
+  f.addAlbum("MAGIC", "All Photos", 1, 3, true);
+  f.tagVersion(v1, f.addKeyword("KW-1", "lake"));
+  f.addPerson("P-1", "Anna");
+
+  f.keepLaterWritesInLog();
+  f.addPhoto("M-LOG", "2019/07/16/late.jpg", std::string("Written last"));
+  f.close();
+  return f.libraryPath();
+}
+
 }  // namespace tremoline::tests

@@ -117,4 +117,13 @@ class LegacyPhotosFixture {
 /// properties dictionary).
 std::vector<std::uint8_t> legacyPhotosMediaProperties(const std::string& xmlDictionaryBody);
 
+/// The capture date of most masters of the trip library (seconds since 2001).
+inline constexpr double kTripLibraryImageDate = 584000000;
+
+/// A library of a trip in "<folder>/Trip.photoslibrary": a RAW+JPEG pair, a titled and captioned
+/// favourite with a position and image properties, a hidden edited copy, a referenced file on a
+/// named volume, a video, a master in the trash, an album, a keyword and a person, and one photo
+/// written only to the database's log, as Photos leaves recent changes. Returns its path.
+std::string writeTripLegacyPhotosLibrary(const std::string& folder);
+
 }  // namespace tremoline::tests
