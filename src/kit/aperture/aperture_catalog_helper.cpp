@@ -53,6 +53,10 @@ constexpr const char* kVersionIdsQuery =
 constexpr const char* kIptcQuery =
     "    SELECT a.propertyKey,b.stringProperty\n    FROM RKIptcProperty a\n    LEFT OUTER JOIN RKUniqueString b\n"
     "    ON a.stringId = b.modelId\n    WHERE a.versionId= ?";
+constexpr const char* kKeywordsQuery = "SELECT modelId, uuid, name, parentId FROM RKKeyword";
+constexpr const char* kUsedKeywordsQuery = "SELECT DISTINCT keywordId FROM RKKeywordForVersion";
+constexpr const char* kVersionKeywordsQuery =
+    "        SELECT keywordId\n        FROM RKKeywordForVersion kvv\n        WHERE kvv.versionId = ?";
 constexpr const char* kImportsQuery = "SELECT uuid, name, importDate FROM RKImportGroup";
 constexpr const char* kMasterSizesQuery =
     "SELECT SUM(ma.fileSize) as fileSize, fileIsReference\nFROM RKMaster ma\n"
@@ -230,6 +234,28 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
         db.forEachRow(kVolumesQuery, {}, [&](const Row& row) {
           if (auto uuid = textOf(row, "uuid"); uuid && textOf(row, "name")) volumes_[*uuid] = *textOf(row, "name");
         });
+      }
+      if (db.hasTable("RKKeyword")) {
+        std::set<std::int64_t> used;
+        std::map<std::int64_t, std::tuple<std::string, std::optional<std::string>, std::optional<std::int64_t>>> rows;
+        if (db.hasTable("RKKeywordForVersion")) {
+          db.forEachRow(kUsedKeywordsQuery, {}, [&](const Row& row) {
+            if (auto id = integerOf(row, "keywordId")) used.insert(*id);
+          });
+        }
+        db.forEachRow(kKeywordsQuery, {}, [&](const Row& row) {
+          const auto id = integerOf(row, "modelId");
+          const auto uuid = textOf(row, "uuid");
+          if (!id || !uuid) return;
+          rows[*id] = {*uuid, textOf(row, "name"), integerOf(row, "parentId")};
+        });
+        for (const auto& [id, row] : rows) {
+          auto parent = std::get<2>(row);
+          // A parent the table does not hold makes a top-level keyword.
+          if (parent && !rows.contains(*parent)) parent.reset();
+          keywords_->add(CatalogKeyword(id, std::get<0>(row), std::get<1>(row), parent, std::get<1>(row),
+                                        used.contains(id), std::nullopt));
+        }
       }
       if (db.hasTable("RKFolder")) {
         db.forEachRow(kProjectsQuery, {}, [&](const Row& row) {
@@ -572,6 +598,7 @@ void ApertureCatalogHelper::buildVersions() {
   versionMap_.emplace();
   versionsForMaster_.clear();
   versionOrder_.clear();
+  versionKeywordIds_.clear();
   try {
     read([&](Database& db) {
       db.forEachRow(kVersionsQuery, {}, [&](const Row& row) {
@@ -615,6 +642,12 @@ void ApertureCatalogHelper::buildVersions() {
         std::optional<int> stars;
         if (rating && *rating > 0 && *rating <= 5) stars = static_cast<int>(*rating);
         version->metadata_ = metadataOf(*modelId, stars);
+        if (db.hasTable("RKKeywordForVersion")) {
+          auto& ids = versionKeywordIds_[*uuid];
+          db.forEachRow(kVersionKeywordsQuery, {*modelId}, [&](const Row& keywordRow) {
+            if (auto id = integerOf(keywordRow, "keywordId")) ids.push_back(*id);
+          });
+        }
         versionOrder_.push_back(version);
         (*versionMap_)[*uuid] = version;
         versionsForMaster_[*masterUuid].push_back(version);
@@ -624,6 +657,18 @@ void ApertureCatalogHelper::buildVersions() {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "An error was caught when building the versionMap: " + std::string(error.what()) + ".");
   }
+}
+
+std::optional<std::vector<CatalogKeyword>> ApertureCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
+  if (!forPhoto || !dynamic_cast<const AperturePhotoVersionDefinition*>(forPhoto)) return std::nullopt;
+  buildVersions();
+  const auto it = versionKeywordIds_.find(forPhoto->uuid());
+  if (it == versionKeywordIds_.end()) return std::vector<CatalogKeyword>{};
+  std::vector<CatalogKeyword> out;
+  for (const auto id : it->second) {
+    if (auto keyword = keywords_->keyword(id)) out.push_back(*keyword);
+  }
+  return out;
 }
 
 std::set<std::string> ApertureCatalogHelper::versionIds() { return allStrings(kVersionIdsQuery, "uuid"); }

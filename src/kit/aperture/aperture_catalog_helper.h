@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/aperture/aperture_definitions.h"
+#include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
@@ -26,7 +27,8 @@ namespace tremoline::kit {
 class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                     public HasImportSessions,
                                     public HasVersions,
-                                    public HasStableCatalogUUID {
+                                    public HasStableCatalogUUID,
+                                    public HasKeywords {
  public:
   /// Null unless `path` names an existing folder.
   static std::shared_ptr<ApertureCatalogHelper> make(const std::string& path,
@@ -79,6 +81,11 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<MasterDefinitionPtr> mastersWithoutImportSession() override;
   using HasImportSessions::masters;
 
+  // Keywords: the tree of RKKeyword, and the keywords of each version.
+  std::shared_ptr<KeywordManager> keywordManager() override { return keywords_; }
+  /// The keywords of a version; absent for a master or an unknown photo.
+  std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
+
   // Versions.
   std::set<std::string> versionIds() override;
   std::vector<VersionDefinitionPtr> versions(CancellationToken cancellation) override;
@@ -110,6 +117,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, std::vector<std::shared_ptr<AperturePhotoVersionDefinition>>> versionsForMaster_;
   std::vector<std::shared_ptr<AperturePhotoVersionDefinition>> versionOrder_;
   std::optional<std::map<std::string, std::shared_ptr<ApertureImportDefinition>>> importMap_;
+  std::shared_ptr<KeywordManager> keywords_ = std::make_shared<KeywordManager>();
+  std::map<std::string, std::vector<std::int64_t>> versionKeywordIds_;
   std::vector<std::shared_ptr<ApertureImportDefinition>> importOrder_;
 };
 

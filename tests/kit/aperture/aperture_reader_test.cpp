@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_signature.h"
 #include "platform/crypto/digest.h"
+#include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -48,18 +52,23 @@ class ApertureLibrary : public ::testing::Test {
     jpeg.projectUuid = "PROJECT-1";
     jpeg.originalVersionUuid = "V-1";
     const auto jpegId = f.addMaster(jpeg);
-    f.writeMasterFile(jpeg.imagePath);
+    const auto bytes = *::tremoline::testing::sceneImage(64, 48).jpegData(0.8);
+    f.writeMasterFile(jpeg.imagePath, std::string(bytes.begin(), bytes.end()));
     ApertureVersionSpec v1;
     v1.uuid = "V-1";
     v1.masterId = jpegId;
     v1.masterUuid = "M-JPG";
     v1.name = "img_0001";  // named like its file: no name of its own
     v1.mainRating = 4;
-    v1.colorLabelIndex = 2;
+    v1.colorLabelIndex = 1;
     v1.rotation = 90;
     const auto v1Id = f.addVersion(v1);
     f.addIptc(v1Id, "ObjectName", "Jökulsárlón");
     f.addIptc(v1Id, "Caption/Abstract", "Ice on the beach");
+    const auto places = f.addKeyword("KW-PLACES", "Places");
+    const auto iceland = f.addKeyword("KW-ICELAND", "Ísland", places);
+    f.addKeyword("KW-UNUSED", "Unused");
+    f.tagVersion(v1Id, iceland);
     ApertureVersionSpec copy = v1;
     copy.uuid = "V-2";
     copy.name = "Black and white";
@@ -144,7 +153,7 @@ TEST_F(ApertureLibrary, ReadsMastersAndVersionsWithoutTouchingTheBundle) {
     EXPECT_TRUE(v1.isMasterVersion());
     EXPECT_EQ(v1.metadata()->title(), "Jökulsárlón");
     EXPECT_EQ(v1.metadata()->starRating(), 4);
-    EXPECT_EQ(v1.colorTag(), PhotoColorTag::orange);
+    EXPECT_EQ(v1.colorTag(), PhotoColorTag::red);
     EXPECT_EQ(v1.rotation(), 90);
     EXPECT_EQ(v1.masterPixelWidth(), 3000);
     const auto& copy = *versions["V-2"];
@@ -154,6 +163,14 @@ TEST_F(ApertureLibrary, ReadsMastersAndVersionsWithoutTouchingTheBundle) {
     EXPECT_EQ(versions["V-RAW"]->flagStatus(), PhotoStatusFlag::picked);
     EXPECT_TRUE(versions["V-RAW"]->hasRawMaster());
     EXPECT_EQ(aperture->versions(jpeg)->size(), 2u);
+
+    const auto tagged = aperture->keywords(&v1);
+    ASSERT_TRUE(tagged);
+    ASSERT_EQ(tagged->size(), 1u);
+    EXPECT_EQ(aperture->keywordManager()->path(tagged->front()), "Places|Ísland");
+    EXPECT_TRUE(aperture->keywords(&copy)->empty());
+    EXPECT_FALSE(aperture->keywords(&jpeg)) << "keywords belong to versions";
+    EXPECT_EQ(aperture->keywordManager()->keywordCount(), 3u);
 
     EXPECT_EQ(aperture->importSessionForMasterId("M-RAW")->uuid(), "IMPORT-2");
     EXPECT_EQ(aperture->masters(*aperture->importSession("IMPORT-1")).size(), 1u);
@@ -204,6 +221,32 @@ TEST_F(ApertureLibrary, ConvertsIntoFolders) {
     if (entry.path().filename() == "IMG_0001.JPG") copied = true;
   }
   EXPECT_TRUE(copied);
+}
+
+TEST_F(ApertureLibrary, ConvertsIntoLightroomWithCaptionsRatingsLabelsAndKeywords) {
+  LightroomCatalogCreatorOptions options("Aperture Library", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(outcome.result->masterCount().actual, 2);
+  auto written = LightroomCatalogHelper::make(*outcome.catalogPath, {});
+  ASSERT_TRUE(written);
+  written->load(CatalogLoadingHint::standard);
+  bool found = false;
+  for (const auto& version : written->versions(nullptr)) {
+    if (version->uuid() != "V-1") continue;
+    found = true;
+    EXPECT_EQ(version->caption(), "Ice on the beach");
+    ASSERT_TRUE(version->metadata());
+    EXPECT_EQ(version->metadata()->starRating(), 4);
+    EXPECT_EQ(version->colorTag(), PhotoColorTag::red);
+    const auto keywords = written->keywords(version.get());
+    ASSERT_TRUE(keywords);
+    std::vector<std::string> names;
+    for (const auto& keyword : *keywords) names.push_back(keyword.name.value_or(""));
+    EXPECT_NE(std::find(names.begin(), names.end(), "Ísland"), names.end());
+  }
+  EXPECT_TRUE(found) << "the version keeps its uuid in the Lightroom catalog";
 }
 
 TEST(ApertureReader, RefusesBundlesWithoutTheirDatabases) {

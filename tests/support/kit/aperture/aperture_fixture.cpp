@@ -116,6 +116,19 @@ void ApertureFixture::addProject(const std::string& uuid, const std::string& nam
                        {DatabaseValue(uuid), DatabaseValue(name)});
 }
 
+std::int64_t ApertureFixture::addKeyword(const std::string& uuid, const std::string& name,
+                                         std::optional<std::int64_t> parentId) {
+  library_db_->execute(
+      "INSERT INTO RKKeyword (uuid, name, parentId) VALUES (?, ?, ?)",
+      {DatabaseValue(uuid), DatabaseValue(name), parentId ? DatabaseValue(*parentId) : DatabaseValue()});
+  return library_db_->lastInsertedRowId();
+}
+
+void ApertureFixture::tagVersion(std::int64_t versionId, std::int64_t keywordId) {
+  library_db_->execute("INSERT INTO RKKeywordForVersion (versionId, keywordId) VALUES (?, ?)",
+                       {DatabaseValue(versionId), DatabaseValue(keywordId)});
+}
+
 void ApertureFixture::writeMasterFile(const std::string& imagePath, const std::string& bytes) {
   const auto path = fs::path(library_) / "Masters" / imagePath;
   fs::create_directories(path.parent_path());

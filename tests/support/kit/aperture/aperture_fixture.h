@@ -67,6 +67,9 @@ class ApertureFixture {
   void addImportGroup(const std::string& uuid, const std::string& name, double importDate);
   void addVolume(const std::string& uuid, const std::string& name);
   void addProject(const std::string& uuid, const std::string& name);
+  std::int64_t addKeyword(const std::string& uuid, const std::string& name,
+                          std::optional<std::int64_t> parentId = std::nullopt);
+  void tagVersion(std::int64_t versionId, std::int64_t keywordId);
   void writeMasterFile(const std::string& imagePath, const std::string& bytes = "image bytes");
   void close();
 
