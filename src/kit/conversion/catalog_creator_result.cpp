@@ -8,6 +8,7 @@
 
 #include "kit/conversion/coordinator_task.h"
 #include "kit/conversion/engine_support.h"
+#include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
 
@@ -371,6 +372,25 @@ void CatalogCreatorResult::addMismatchCountIssues(const std::string& libraryName
              CatalogCreatorIssueSubCategory::mismatchCount(type, count.expected, count.actual),
              CatalogObjectProxy::named(CatalogObjectProxy::Case::library, libraryName));
   }
+}
+
+void CatalogCreatorResult::addUncarriedContentIssues(CatalogHelper* reader, const std::string& libraryName) {
+  auto* uncarried = capability<HasUncarriedContent>(reader);
+  if (!uncarried) return;
+  std::string items;
+  try {
+    for (const auto& item : uncarried->uncarriedItems()) {
+      if (item.count <= 0) continue;
+      items += (items.empty() ? "" : ", ") + std::to_string(item.count) + " " + item.what;
+    }
+  } catch (const std::exception& error) {
+    items = localizedDescriptionOf(error);
+  }
+  if (items.empty()) return;
+  addIssue(CatalogCreatorIssueCategory::catalogContent,
+           CatalogCreatorIssueSubCategory::missingDataInDestination(
+               fillFormat(localized("CatalogCreator.Message.NotCarried"), {items})),
+           CatalogObjectProxy::named(CatalogObjectProxy::Case::library, libraryName));
 }
 
 void CatalogCreatorResult::addTimings(Clock::time_point since, const std::string& libraryName) {

@@ -12,6 +12,8 @@
 
 namespace tremoline::kit {
 
+class CatalogHelper;
+
 class TaskResult;
 
 /// Whether the conversion of adjustments uses the machine-learning models.
@@ -106,6 +108,8 @@ class CatalogCreatorResult {
   void addMismatchCountIssues(const std::string& libraryName,
                               const std::optional<std::vector<CatalogObjectType>>& excluding = std::nullopt);
   void addTimings(Clock::time_point since, const std::string& libraryName);
+  /// One issue for what the source's reader holds but does not read (HasUncarriedContent).
+  void addUncarriedContentIssues(CatalogHelper* reader, const std::string& libraryName);
   void setActualCount(int64_t count, CatalogObjectType type);
   void removeAllIssues();
 

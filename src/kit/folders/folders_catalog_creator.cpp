@@ -1086,6 +1086,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // there (each master's sidecar carries its version, so versions are not counted), and the other
   // versions' loss is data the destination cannot hold.
   result.addMismatchCountIssues(name, std::vector<CatalogObjectType>{CatalogObjectType::version});
+  result.addUncarriedContentIssues(readerPointer.get(), name);
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::missingDataInDestination(
                       platform::localized("CatalogCreator.Message.Folders.MissingVersions")),

@@ -335,6 +335,18 @@ class HasVolumes : public virtual CatalogHelper {
   virtual std::int64_t masterCount(const FileVolume& on) = 0;
 };
 
+/// What a reader knows its catalog holds but does not read; conversions report each as not carried.
+class HasUncarriedContent : public virtual CatalogHelper {
+ public:
+  struct Item {
+    /// Plural noun: "albums", "keywords", "people".
+    std::string what;
+    std::int64_t count = 0;
+  };
+  /// Items with a count above 0 only.
+  virtual std::vector<Item> uncarriedItems() = 0;
+};
+
 class HasCloudSynchronization : public virtual CatalogHelper {
  public:
   virtual bool hasActiveCloudSynchronization() = 0;

@@ -28,7 +28,16 @@ bool isApertureExtension(const std::string& ext) { return ext == "aplibrary" || 
 CatalogError photosVersionTooOld(const CatalogProbe& probe, std::int64_t version) {
   TREMOLINE_MODEL_LOG(platform::LogLevel::error,
                       "Failed to detect the Apple Photos version for catalog at path " + probe.path());
-  return CatalogError::unsupportedVersion(std::to_string(version));
+  // The version alone does not tell the user what to do: Photos on a newer macOS upgrades it.
+  return CatalogError::unsupportedVersion(std::to_string(version) + ", " +
+                                          platform::localized("ApplePhotos.Error.Reason.UpgradeInNewerPhotos"));
+}
+
+// iPhoto's packages hold the Aperture database family, not a folder tree of photos: taken for a
+// folder tree, their thumbnails and previews would be converted as photos.
+void refuseIPhotoLibrary(const CatalogProbe& probe) {
+  if (probe.lowerExtension() != "photolibrary") return;
+  throw CatalogError::cannotLoad(probe.path() + ": " + platform::localized("CatalogHelperFactory.Error.IPhotoLibrary"));
 }
 
 std::string trimmed(std::string path) {
@@ -111,6 +120,7 @@ TakeoutDetection detectGooglePhotosTakeout(const std::string& folderPath) {
 
 CatalogType recognizeCatalogKind(const CatalogProbe& probe) {
   checkAccess(probe);
+  refuseIPhotoLibrary(probe);
   const std::string& ext = probe.lowerExtension();
   if (isApertureExtension(ext)) return CatalogType::aperture();
   if (ext == "cocatalog") return CatalogType::captureOne();
@@ -140,6 +150,7 @@ CatalogType recognizeCatalogKind(const CatalogProbe& probe) {
 
 ReaderChoice recognizeReader(const CatalogProbe& probe) {
   checkAccess(probe);
+  refuseIPhotoLibrary(probe);
   const std::string& ext = probe.lowerExtension();
   const std::string path = trimmed(probe.path());
   if (probe.isPackage()) {

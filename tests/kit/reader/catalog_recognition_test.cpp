@@ -131,7 +131,8 @@ TEST_F(RecognitionTest, PhotosLibraryBySchemaVersion) {
         ADD_FAILURE() << "no error";
       } catch (const CatalogError& error) {
         EXPECT_EQ(error.errorCase(), *c.kindError);
-        EXPECT_EQ(error.payload(), c.kindPayload);
+        // A refused version also tells how to upgrade the library.
+        EXPECT_EQ(error.payload().substr(0, c.kindPayload.size()), c.kindPayload);
       }
     }
     if (c.reader) {

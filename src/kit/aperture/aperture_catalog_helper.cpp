@@ -1,0 +1,696 @@
+#include "kit/aperture/aperture_catalog_helper.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/db/database.h"
+#include "core/db/database_writer.h"
+#include "core/db/row.h"
+#include "core/util/text_encoding.h"
+#include "kit/reader/catalog_signature.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "kit/support/kit_error.h"
+#include "platform/crypto/digest.h"
+#include "platform/resources/string_table.h"
+#include "platform/volumes/volume_service.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+using core::db::Database;
+using core::db::DatabaseValue;
+using core::db::Row;
+using platform::LogLevel;
+
+namespace {
+
+constexpr const char* kDatabaseUuidQuery =
+    "select propertyValue\nFROM RKAdminData\nWHERE propertyName = 'databaseUuid' AND propertyArea = 'database'";
+constexpr const char* kFirstRecordQuery = "SELECT uuid FROM RKMaster ORDER BY modelId LIMIT 1";
+constexpr const char* kVolumesQuery = "SELECT uuid, name FROM RKVolume";
+constexpr const char* kProjectsQuery = "SELECT uuid, name FROM RKFolder WHERE folderType = 2 AND isInTrash = 0";
+constexpr const char* kMastersQuery =
+    "SELECT ma.uuid, ma.importGroupUuid, ma.name, ma.type, ma.subtype, ma.imagePath, ma.imageDate, "
+    "ma.fileCreationDate, ma.projectUuid, ma.importGroupUuid, ma.modelId, ma.alternateMasterUuid, "
+    "ma.originalVersionUuid, ma.fileSize, ma.isTrulyRaw, ve.masterWidth, ve.masterHeight, ve.rotation, "
+    "ma.fileIsReference, ma.fileVolumeUuid, ve.processedHeight, ve.processedWidth, ve.modelId as originalVersionId\n"
+    "FROM RKMaster ma\nLEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
+    "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL GROUP BY ma.uuid";
+constexpr const char* kOriginalVersionQuery = "select modelId from RKVersion where uuid = ?";
+constexpr const char* kMasterIdsQuery =
+    "SELECT ma.uuid\nFROM RKMaster ma\nWHERE ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS NOT NULL";
+constexpr const char* kVersionsQuery =
+    "SELECT ve.uuid, ve.name, ve.masterUuid, ve.masterId, ve.processedHeight, ve.processedWidth, ve.masterHeight, "
+    "ve.masterWidth, ve.rotation, ve.createDate, ve.imageDate, ve.versionNumber, ve.hasAdjustments, "
+    "ve.hasEnabledAdjustments, ma.imagePath, ve.modelId, ve.mainRating, ve.isFlagged, ve.colorLabelIndex, "
+    "ve.isOriginal, ve.createDate, ma.type,ma.subtype\nFROM RKVersion ve, RKMaster ma\n"
+    "WHERE ve.masterId = ma.modelId AND ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1";
+constexpr const char* kVersionIdsQuery =
+    "SELECT ve.uuid\nFROM RKVersion ve, RKMaster ma\n"
+    "WHERE ve.masterId = ma.modelId AND ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1";
+constexpr const char* kIptcQuery =
+    "    SELECT a.propertyKey,b.stringProperty\n    FROM RKIptcProperty a\n    LEFT OUTER JOIN RKUniqueString b\n"
+    "    ON a.stringId = b.modelId\n    WHERE a.versionId= ?";
+constexpr const char* kKeywordsQuery = "SELECT modelId, uuid, name, parentId FROM RKKeyword";
+constexpr const char* kUsedKeywordsQuery = "SELECT DISTINCT keywordId FROM RKKeywordForVersion";
+constexpr const char* kVersionKeywordsQuery =
+    "        SELECT keywordId\n        FROM RKKeywordForVersion kvv\n        WHERE kvv.versionId = ?";
+constexpr const char* kImportsQuery = "SELECT uuid, name, importDate FROM RKImportGroup";
+constexpr const char* kMasterSizesQuery =
+    "SELECT SUM(ma.fileSize) as fileSize, fileIsReference\nFROM RKMaster ma\n"
+    "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS NOT NULL GROUP BY fileIsReference";
+constexpr const char* kMasterCountQuery =
+    "SELECT count(*) FROM RKMaster ma WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL";
+constexpr const char* kRawMasterCountQuery =
+    "SELECT count(*) FROM RKMaster ma WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL "
+    "AND (ma.isTrulyRaw = 1 OR ma.subtype = 'RAWST')";
+constexpr const char* kJpegMasterCountQuery =
+    "SELECT count(*) FROM RKMaster ma WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL "
+    "AND ma.isTrulyRaw = 0 AND ma.subtype = 'JPGST'";
+constexpr const char* kVersionCountQuery =
+    "SELECT COUNT(*) as numrows\nFROM RKVersion ve\nLEFT OUTER JOIN RKMaster ma ON ma.modelId = ve.masterId\n"
+    "WHERE ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1";
+constexpr const char* kDateRangeQuery =
+    "SELECT MIN(imageDate) AS mindate, MAX(imageDate) AS maxdate FROM RKMaster WHERE isInTrash = 0";
+// The latest instant, never the greatest name text of the sessions.
+constexpr const char* kLastImportQuery = "SELECT MAX(importDate) AS lastimport FROM RKImportGroup";
+
+const DatabaseValue& nullValue() {
+  static const DatabaseValue value;
+  return value;
+}
+const DatabaseValue& valueOf(const Row& row, std::string_view column) {
+  const auto index = row.columnIndex(column);
+  return index ? row.value(*index) : nullValue();
+}
+std::optional<std::string> textOf(const Row& row, std::string_view column) {
+  const auto* text = valueOf(row, column).text();
+  if (!text) return std::nullopt;
+  return core::isValidUTF8(*text) ? *text : core::utf8Text(*text);
+}
+std::optional<std::int64_t> integerOf(const Row& row, std::string_view column) {
+  const auto& value = valueOf(row, column);
+  if (const auto* i = value.integer()) return *i;
+  if (const auto* r = value.real()) return static_cast<std::int64_t>(*r);
+  return std::nullopt;
+}
+std::optional<double> realOf(const Row& row, std::string_view column) {
+  const auto& value = valueOf(row, column);
+  if (const auto* r = value.real()) return *r;
+  if (const auto* i = value.integer()) return static_cast<double>(*i);
+  return std::nullopt;
+}
+std::optional<Date> dateOf(const Row& row, std::string_view column) {
+  const auto seconds = realOf(row, column);
+  if (!seconds) return std::nullopt;
+  return CatalogSignature::fromReferenceSeconds(*seconds);
+}
+
+bool present(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+// Whether `path` is `folder` or lies below it (component-wise: "/a/bc" is not below "/a/b").
+bool isInsideFolder(const std::string& path, const std::string& folder) {
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  return path.size() == folder.size() || path[folder.size()] == '/' || (!folder.empty() && folder.back() == '/');
+}
+
+std::string lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// An identifier in the UUID form from the SHA-1 of a text.
+std::string uuidOfText(const std::string& text) {
+  const auto hex = platform::Digest::hexOf(platform::DigestAlgorithm::sha1, std::string_view(text));
+  std::string out;
+  for (int i = 0; i < 32; ++i) {
+    if (i == 8 || i == 12 || i == 16 || i == 20) out.push_back('-');
+    out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(hex[static_cast<std::size_t>(i)]))));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<ApertureCatalogHelper> ApertureCatalogHelper::make(const std::string& path,
+                                                                   const CatalogHelperConfiguration& configuration) {
+  std::error_code error;
+  if (path.empty() || !fs::is_directory(path, error)) return nullptr;
+  auto reader = std::make_shared<ApertureCatalogHelper>(path, configuration);
+  if (!reader->hasExpectedShape()) return nullptr;
+  return reader;
+}
+
+ApertureCatalogHelper::ApertureCatalogHelper(std::string path, CatalogHelperConfiguration configuration)
+    : SQLiteDatabaseCatalogHelper(std::move(path), std::move(configuration)) {}
+
+ApertureCatalogHelper::~ApertureCatalogHelper() { unLoad(); }
+
+std::optional<std::string> ApertureCatalogHelper::mainDatabaseUrl() const {
+  return (fs::path(getCatalogURL()) / "Database" / "apdb" / "Library.apdb").string();
+}
+std::optional<std::string> ApertureCatalogHelper::walDatabaseUrl() const { return *mainDatabaseUrl() + "-wal"; }
+std::string ApertureCatalogHelper::catalogFileName() const { return fs::path(getCatalogURL()).stem().string(); }
+
+bool ApertureCatalogHelper::shouldCopyDatabase(CatalogLoadingHint hint) const {
+  if (hint == CatalogLoadingHint::forceCopy) return true;
+  std::error_code error;
+  const auto wal = *walDatabaseUrl();
+  return fs::exists(wal, error) && fs::file_size(wal, error) > 0;
+}
+
+template <class F>
+bool ApertureCatalogHelper::read(F&& body) {
+  if (!dbQueue()) return false;
+  dbQueue()->read([&](Database& db) { body(db); });
+  return true;
+}
+
+// ---- Loading -------------------------------------------------------------------------------
+
+void ApertureCatalogHelper::performPreLoad(CatalogLoadingHint hint) {
+  if (!present(*mainDatabaseUrl())) {
+    throw CatalogError::corrupted(platform::localized("Catalog.Error.Reason.MissingMainDatabase") + ": " +
+                                  *mainDatabaseUrl());
+  }
+  const auto properties = fs::path(getCatalogURL()) / "Database" / "apdb" / "Properties.apdb";
+  if (!present(properties)) {
+    throw CatalogError::corrupted(platform::localized("Aperture.Error.Reason.MissingPropertiesDatabase") + ": " +
+                                  properties.string());
+  }
+  SQLiteDatabaseCatalogHelper::performPreLoad(hint);
+}
+
+void ApertureCatalogHelper::openProperties() {
+  const auto path = fs::path(getCatalogURL()) / "Database" / "apdb" / "Properties.apdb";
+  core::db::Configuration configuration;
+  const bool hasLog =
+      present(path.string() + "-wal") || present(path.string() + "-journal") || present(path.string() + "-shm");
+  if (!hasLog) {
+    // Read in place: immutable creates nothing beside the file.
+    configuration.openMode = core::db::OpenMode::readOnly;
+    configuration.immutable = true;
+    properties_ = std::make_unique<Database>(path.string(), configuration);
+    return;
+  }
+  // A log may hold what the file does not: the database and its log are read from a private copy.
+  std::string pattern = (fs::temp_directory_path() / "Aperture-properties-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw CatalogError::cannotLoad("cannot make a private folder in /tmp");
+  propertiesCopyFolder_ = pattern;
+  const auto copy = fs::path(pattern) / "Properties.apdb";
+  fs::copy_file(path, copy);
+  if (present(path.string() + "-wal")) fs::copy_file(path.string() + "-wal", copy.string() + "-wal");
+  configuration.openMode = core::db::OpenMode::readWrite;
+  properties_ = std::make_unique<Database>(copy.string(), configuration);
+}
+
+bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
+  if (dbQueue()) return true;
+  try {
+    SQLiteDatabaseCatalogHelper::performLoad(hint);
+    read([&](Database& db) {
+      if (!db.hasTable("RKAlbum") || !db.hasTable("RKMaster") || !db.hasTable("RKVersion")) {
+        throw CatalogError::corrupted(platform::localized("Aperture.Error.Reason.NotAnApertureDatabase"));
+      }
+      std::optional<std::string> stored;
+      if (db.hasTable("RKAdminData")) {
+        if (const auto row = db.fetchOne(kDatabaseUuidQuery)) stored = textOf(*row, "propertyValue");
+      }
+      if (stored && !stored->empty()) {
+        catalogUUID_ = *stored;
+      } else {
+        // No stored identifier: one derived from the library's first master and its name is the
+        // same for every reader of this library.
+        std::string first;
+        if (const auto row = db.fetchOne(kFirstRecordQuery)) first = textOf(*row, "uuid").value_or("");
+        catalogUUID_ = uuidOfText("Aperture library " + catalogFileName() + " " + first);
+      }
+      if (db.hasTable("RKVolume")) {
+        db.forEachRow(kVolumesQuery, {}, [&](const Row& row) {
+          if (auto uuid = textOf(row, "uuid"); uuid && textOf(row, "name")) volumes_[*uuid] = *textOf(row, "name");
+        });
+      }
+      if (db.hasTable("RKKeyword")) {
+        std::set<std::int64_t> used;
+        std::map<std::int64_t, std::tuple<std::string, std::optional<std::string>, std::optional<std::int64_t>>> rows;
+        if (db.hasTable("RKKeywordForVersion")) {
+          db.forEachRow(kUsedKeywordsQuery, {}, [&](const Row& row) {
+            if (auto id = integerOf(row, "keywordId")) used.insert(*id);
+          });
+        }
+        db.forEachRow(kKeywordsQuery, {}, [&](const Row& row) {
+          const auto id = integerOf(row, "modelId");
+          const auto uuid = textOf(row, "uuid");
+          if (!id || !uuid) return;
+          rows[*id] = {*uuid, textOf(row, "name"), integerOf(row, "parentId")};
+        });
+        for (const auto& [id, row] : rows) {
+          auto parent = std::get<2>(row);
+          // A parent the table does not hold makes a top-level keyword.
+          if (parent && !rows.contains(*parent)) parent.reset();
+          keywords_->add(CatalogKeyword(id, std::get<0>(row), std::get<1>(row), parent, std::get<1>(row),
+                                        used.contains(id), std::nullopt));
+        }
+      }
+      if (db.hasTable("RKFolder")) {
+        db.forEachRow(kProjectsQuery, {}, [&](const Row& row) {
+          if (auto uuid = textOf(row, "uuid")) projects_[*uuid] = textOf(row, "name").value_or("");
+        });
+      }
+    });
+    openProperties();
+  } catch (const std::exception& error) {
+    unLoad();
+    const auto* catalogError = dynamic_cast<const CatalogError*>(&error);
+    if (catalogError && catalogError->errorCase() == CatalogError::Case::cannotLoad) throw;
+    throw CatalogError::cannotLoad(*mainDatabaseUrl() + ": " + localizedDescriptionOf(error));
+  }
+  return true;
+}
+
+void ApertureCatalogHelper::unLoad() {
+  properties_.reset();
+  if (propertiesCopyFolder_) {
+    std::error_code ignored;
+    fs::remove_all(*propertiesCopyFolder_, ignored);
+    propertiesCopyFolder_.reset();
+  }
+  SQLiteDatabaseCatalogHelper::unLoad();
+}
+
+// ---- Summary -------------------------------------------------------------------------------
+
+std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
+  if (info_) return info_;
+  if (!dbQueue()) return std::nullopt;
+  info_ = CatalogInfo(CatalogType::aperture(), getCatalogURL());
+  auto& info = *info_;
+  info.catalogUUID = catalogUUID_;
+  info.photoCount = CatalogPhotoCount{};
+  info.videoCount = CatalogVideoCount{};
+  try {
+    read([&](Database& db) {
+      const auto masters = fetchInt(db, kMasterCountQuery).value_or(0);
+      const auto raw = fetchInt(db, kRawMasterCountQuery).value_or(0);
+      const auto jpeg = fetchInt(db, kJpegMasterCountQuery).value_or(0);
+      info.photoCount->rawMasterCount = raw;
+      info.photoCount->jpegMasterCount = jpeg;
+      info.photoCount->otherMasterCount = std::max<std::int64_t>(0, masters - raw - jpeg);
+      info.photoCount->versionCount = fetchInt(db, kVersionCountQuery).value_or(0);
+      if (const auto row = db.fetchOne(kDateRangeQuery)) {
+        info.startDate = dateOf(*row, "mindate");
+        info.endDate = dateOf(*row, "maxdate");
+      }
+      if (db.hasTable("RKImportGroup")) {
+        if (const auto row = db.fetchOne(kLastImportQuery)) info.lastImportDate = dateOf(*row, "lastimport");
+      }
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot count the library: " + error.what());
+  }
+  return info_;
+}
+
+std::shared_ptr<CatalogSignature> ApertureCatalogHelper::signature() {
+  if (signature_) return signature_;
+  const auto info = getInfo();
+  if (!info) return nullptr;
+  const auto photos = info->photoCount.value_or(CatalogPhotoCount{});
+  signature_ = std::make_shared<CatalogSignature>(false, "Apple Aperture", info->databaseVersion, photos.masterCount(),
+                                                  photos.versionCount, 0, 0, info->albumCount, info->lastImportDate,
+                                                  info->startDate, info->endDate);
+  std::string ids;
+  for (const auto& id : masterIds()) ids += id + "/";
+  signature_->setMasterHash(CatalogSignature::digest(ids));
+  std::string versions;
+  for (const auto& id : versionIds()) versions += id + "/";
+  signature_->setVersionHash(CatalogSignature::digest(versions));
+  return signature_;
+}
+
+// ---- Metadata ------------------------------------------------------------------------------
+
+std::shared_ptr<const ApertureMetadata> ApertureCatalogHelper::metadataOf(std::int64_t versionModelId,
+                                                                          std::optional<int> rating) {
+  std::map<std::string, std::string> strings;
+  if (properties_) {
+    try {
+      properties_->forEachRow(kIptcQuery, {versionModelId}, [&](const Row& row) {
+        const auto key = textOf(row, "propertyKey");
+        const auto value = textOf(row, "stringProperty");
+        if (key && value) strings[*key] = *value;
+      });
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::error,
+                        "'" + catalogFileName() + "' : cannot read the IPTC properties: " + error.what());
+    }
+  }
+  return std::make_shared<ApertureMetadata>(std::move(strings), rating);
+}
+
+// ---- Masters -------------------------------------------------------------------------------
+
+void ApertureCatalogHelper::buildMasters() {
+  if (masterMap_) return;
+  masterMap_.emplace();
+  masterOrder_.clear();
+  importMasterMap_.clear();
+  masterFolders_.clear();
+  if (!dbQueue()) return;
+  const std::string mastersFolder = (fs::path(getCatalogURL()) / "Masters").string();
+  try {
+    read([&](Database& db) {
+      db.forEachRow(kMastersQuery, {}, [&](const Row& row) {
+        const auto uuid = textOf(row, "uuid");
+        const auto modelId = integerOf(row, "modelId");
+        const auto imagePath = textOf(row, "imagePath");
+        if (!uuid || !modelId || !imagePath || imagePath->empty()) {
+          TREMOLINE_KIT_LOG(LogLevel::error, "The master " + uuid.value_or("?") +
+                                                 " was skipped because of an error/inconsistency in the "
+                                                 "processing of the DB data.");
+          return;
+        }
+        auto master = std::make_shared<ApertureMasterDefinition>();
+        master->uuid_ = *uuid;
+        master->modelId = *modelId;
+        master->alternateMasterUuid = textOf(row, "alternateMasterUuid");
+        master->originalVersionUuid = textOf(row, "originalVersionUuid");
+        master->name = textOf(row, "name").value_or("");
+        master->importUuid_ = textOf(row, "importGroupUuid");
+        if (auto project = textOf(row, "projectUuid")) {
+          if (const auto it = projects_.find(*project); it != projects_.end()) master->projectName_ = it->second;
+        }
+        master->captureDate_ = dateOf(row, "imageDate");
+        if (!master->captureDate_) master->captureDate_ = dateOf(row, "fileCreationDate");
+        master->fileIsReference_ = integerOf(row, "fileIsReference").value_or(0) != 0;
+        master->imagePath = imagePath;
+        if (master->fileIsReference_) {
+          const auto volume = textOf(row, "fileVolumeUuid");
+          const auto name = volume ? volumes_.find(*volume) : volumes_.end();
+          if (name == volumes_.end()) {
+            TREMOLINE_KIT_LOG(LogLevel::error, "The master " + *uuid +
+                                                   " was skipped because of an error/inconsistency in the "
+                                                   "processing of the DB data.");
+            return;
+          }
+          std::string relative = *imagePath;
+          while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
+          const std::string recorded = "/Volumes/" + name->second + "/" + relative;
+          if (!platform::VolumeService::normalizedRecordedPath(recorded)) return;
+          master->masterPath_ = platform::VolumeService::shared().resolvePath(recorded).value_or(recorded);
+          masterFolders_.insert(fs::path(*master->masterPath_).parent_path().string());
+        } else {
+          master->masterPath_ = platform::VolumeService::resolveInside(mastersFolder, *imagePath);
+          if (!master->masterPath_) return;
+        }
+        master->type = textOf(row, "type");
+        master->subtype = textOf(row, "subtype");
+        master->isTrulyRaw_ = integerOf(row, "isTrulyRaw").value_or(0) != 0;
+        std::optional<std::string> extension;
+        if (auto ext = fs::path(*imagePath).extension().string(); !ext.empty()) extension = ext.substr(1);
+        master->fileFormat_ = imageTypeFromFileExtension(extension);
+        if (master->fileFormat_ == ImageType::Unknown && master->isTrulyRaw_) master->fileFormat_ = ImageType::RAW;
+        if (master->subtype == "RAWST") master->isTrulyRaw_ = true;
+        if (auto w = realOf(row, "masterWidth")) master->fileWidth_ = *w;
+        if (auto h = realOf(row, "masterHeight")) master->fileHeight_ = *h;
+        if (auto r = integerOf(row, "rotation")) master->rotation = static_cast<int>(*r);
+        if (auto size = integerOf(row, "fileSize"); size && *size > 0) {
+          master->fileSize_ = static_cast<std::uint64_t>(*size);
+        }
+        std::optional<std::int64_t> originalVersion = integerOf(row, "originalVersionId");
+        if (master->originalVersionUuid) {
+          if (const auto original = db.fetchOne(kOriginalVersionQuery, {DatabaseValue(*master->originalVersionUuid)})) {
+            originalVersion = integerOf(*original, "modelId");
+          }
+        }
+        if (originalVersion) master->metadata_ = metadataOf(*originalVersion, std::nullopt);
+        masterOrder_.push_back(master);
+        (*masterMap_)[*uuid] = master;
+        if (master->importUuid_) importMasterMap_[*master->importUuid_].push_back(*uuid);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the Aperture masters: " + std::string(error.what()));
+  }
+}
+
+std::vector<std::string> ApertureCatalogHelper::masterFolders() {
+  buildMasters();
+  return {masterFolders_.begin(), masterFolders_.end()};
+}
+
+std::optional<std::vector<std::string>> ApertureCatalogHelper::masterFolders(const std::string& inFolder) {
+  buildMasters();
+  std::vector<std::string> out;
+  for (const auto& folder : masterFolders_) {
+    if (isInsideFolder(folder, inFolder)) out.push_back(folder);
+  }
+  return out;
+}
+
+std::vector<MasterRootFolder> ApertureCatalogHelper::masterRootFolders() {
+  buildMasters();
+  std::vector<MasterRootFolder> roots;
+  for (const auto& folder : masterFolders_) {
+    // Sorted: a folder below an earlier root belongs to that root.
+    if (!roots.empty() && isInsideFolder(folder, roots.back().path)) continue;
+    roots.push_back(MasterRootFolder{folder});
+  }
+  return roots;
+}
+
+std::optional<MasterRootFolder> ApertureCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
+  for (const auto& root : masterRootFolders()) {
+    if (isInsideFolder(forMasterPath, root.path)) return root;
+  }
+  return std::nullopt;
+}
+
+std::set<std::string> ApertureCatalogHelper::masterIds() { return allStrings(kMasterIdsQuery, "uuid"); }
+
+std::vector<MasterDefinitionPtr> ApertureCatalogHelper::masters(CancellationToken cancellation) {
+  return masters(cancellation, std::nullopt);
+}
+
+std::vector<MasterDefinitionPtr> ApertureCatalogHelper::masters(
+    CancellationToken, const std::optional<std::set<std::string>>& restrictedTo) {
+  buildMasters();
+  std::vector<MasterDefinitionPtr> out;
+  for (const auto& master : masterOrder_) {
+    if (restrictedTo && !restrictedTo->empty() && !restrictedTo->contains(master->uuid_)) continue;
+    out.push_back(master);
+  }
+  return out;
+}
+
+FilesSize ApertureCatalogHelper::masterFilesSize() {
+  FilesSize size;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(kMasterSizesQuery, {}, [&](const Row& row) {
+        const auto bytes =
+            static_cast<std::uint64_t>(std::max<std::int64_t>(0, integerOf(row, "fileSize").value_or(0)));
+        (integerOf(row, "fileIsReference").value_or(0) != 0 ? size.referenced : size.managed) = bytes;
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return size;
+}
+
+MasterDefinitionPtr ApertureCatalogHelper::master(const std::string& forId) {
+  buildMasters();
+  const auto it = masterMap_->find(forId);
+  return it == masterMap_->end() ? nullptr : it->second;
+}
+
+// ---- Import sessions -----------------------------------------------------------------------
+
+void ApertureCatalogHelper::buildImports() {
+  if (importMap_) return;
+  importMap_.emplace();
+  importOrder_.clear();
+  try {
+    read([&](Database& db) {
+      db.forEachRow(kImportsQuery, {}, [&](const Row& row) {
+        const auto uuid = textOf(row, "uuid");
+        if (!uuid) return;
+        auto session =
+            std::make_shared<ApertureImportDefinition>(*uuid, dateOf(row, "importDate"), textOf(row, "name"));
+        importOrder_.push_back(session);
+        (*importMap_)[*uuid] = session;
+      });
+    });
+  } catch (const std::exception&) {
+  }
+}
+
+std::set<std::string> ApertureCatalogHelper::importSessionsIds() {
+  buildImports();
+  std::set<std::string> ids;
+  for (const auto& session : importOrder_) ids.insert(session->uuid());
+  return ids;
+}
+
+ImportDefinitionPtr ApertureCatalogHelper::importSession(const std::string& forId) {
+  buildImports();
+  const auto it = importMap_->find(forId);
+  return it == importMap_->end() ? nullptr : it->second;
+}
+
+ImportDefinitionPtr ApertureCatalogHelper::importSessionForMasterId(const std::string& masterId) {
+  const auto found = master(masterId);
+  if (!found || !found->importUuid()) return nullptr;
+  return importSession(*found->importUuid());
+}
+
+std::vector<ImportDefinitionPtr> ApertureCatalogHelper::importSessions() {
+  buildImports();
+  return {importOrder_.begin(), importOrder_.end()};
+}
+
+std::vector<ImportDefinitionPtr> ApertureCatalogHelper::importSessions(Date forDate, bool sameDay) {
+  buildImports();
+  const auto dayOf = [](Date date) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::tuple(local.tm_year, local.tm_yday);
+  };
+  std::vector<ImportDefinitionPtr> out;
+  for (const auto& session : importOrder_) {
+    const auto date = session->importDate();
+    if (!date) continue;
+    if (sameDay ? dayOf(*date) == dayOf(forDate) : *date == forDate) out.push_back(session);
+  }
+  return out;
+}
+
+std::vector<MasterDefinitionPtr> ApertureCatalogHelper::masters(const ImportDefinition& inImportSession) {
+  buildMasters();
+  std::vector<MasterDefinitionPtr> out;
+  const auto it = importMasterMap_.find(inImportSession.uuid());
+  if (it == importMasterMap_.end()) return out;
+  for (const auto& uuid : it->second) {
+    if (const auto m = masterMap_->find(uuid); m != masterMap_->end()) out.push_back(m->second);
+  }
+  return out;
+}
+
+std::vector<MasterDefinitionPtr> ApertureCatalogHelper::mastersWithoutImportSession() {
+  std::vector<MasterDefinitionPtr> out;
+  for (const auto& m : masters(nullptr)) {
+    if (!m->importUuid()) out.push_back(m);
+  }
+  return out;
+}
+
+// ---- Versions ------------------------------------------------------------------------------
+
+void ApertureCatalogHelper::buildVersions() {
+  if (versionMap_) return;
+  buildMasters();
+  versionMap_.emplace();
+  versionsForMaster_.clear();
+  versionOrder_.clear();
+  versionKeywordIds_.clear();
+  try {
+    read([&](Database& db) {
+      db.forEachRow(kVersionsQuery, {}, [&](const Row& row) {
+        const auto uuid = textOf(row, "uuid");
+        const auto masterUuid = textOf(row, "masterUuid");
+        const auto modelId = integerOf(row, "modelId");
+        if (!uuid || !masterUuid || !modelId) return;
+        const auto master = masterMap_->find(*masterUuid);
+        // A version of a master not listed (in the trash, or skipped) is not a version either.
+        if (master == masterMap_->end()) return;
+        auto version = std::make_shared<AperturePhotoVersionDefinition>(*uuid, *masterUuid);
+        version->modelId = *modelId;
+        if (auto name = textOf(row, "name")) {
+          const auto stem =
+              master->second->masterPath_ ? fs::path(*master->second->masterPath_).stem().string() : std::string();
+          if (lowercase(*name) != lowercase(stem)) version->versionName_ = *name;
+        }
+        version->versionNumber_ = integerOf(row, "versionNumber").value_or(0);
+        version->isOriginal = integerOf(row, "isOriginal").value_or(0) != 0;
+        version->hasAdjustments = integerOf(row, "hasAdjustments").value_or(0) != 0;
+        version->hasEnabledAdjustments = integerOf(row, "hasEnabledAdjustments").value_or(0) != 0;
+        version->masterFileWidth_ = realOf(row, "masterWidth");
+        version->masterFileHeight_ = realOf(row, "masterHeight");
+        version->pixelWidth_ = realOf(row, "processedWidth");
+        version->pixelHeight_ = realOf(row, "processedHeight");
+        if (auto r = integerOf(row, "rotation")) version->rotation_ = static_cast<int>(*r);
+        version->hasRawMaster_ = textOf(row, "subtype") == "RAWST";
+        const auto rating = integerOf(row, "mainRating");
+        if (rating && *rating < 0) {
+          version->flagStatus_ = PhotoStatusFlag::rejected;
+        } else if (integerOf(row, "isFlagged").value_or(0) != 0) {
+          version->flagStatus_ = PhotoStatusFlag::picked;
+        }
+        if (auto label = integerOf(row, "colorLabelIndex"); label && *label >= 0 && *label <= 10) {
+          version->colorTag_ = static_cast<PhotoColorTag>(*label);
+        }
+        version->captureDate_ = dateOf(row, "imageDate");
+        version->lastEditedDate_ = dateOf(row, "createDate");
+        version->masterPath_ = master->second->masterPath_;
+        version->masterOrientation_ = apertureOrientation(master->second->rotation);
+        std::optional<int> stars;
+        if (rating && *rating > 0 && *rating <= 5) stars = static_cast<int>(*rating);
+        version->metadata_ = metadataOf(*modelId, stars);
+        if (db.hasTable("RKKeywordForVersion")) {
+          auto& ids = versionKeywordIds_[*uuid];
+          db.forEachRow(kVersionKeywordsQuery, {*modelId}, [&](const Row& keywordRow) {
+            if (auto id = integerOf(keywordRow, "keywordId")) ids.push_back(*id);
+          });
+        }
+        versionOrder_.push_back(version);
+        (*versionMap_)[*uuid] = version;
+        versionsForMaster_[*masterUuid].push_back(version);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "An error was caught when building the versionMap: " + std::string(error.what()) + ".");
+  }
+}
+
+std::optional<std::vector<CatalogKeyword>> ApertureCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
+  if (!forPhoto || !dynamic_cast<const AperturePhotoVersionDefinition*>(forPhoto)) return std::nullopt;
+  buildVersions();
+  const auto it = versionKeywordIds_.find(forPhoto->uuid());
+  if (it == versionKeywordIds_.end()) return std::vector<CatalogKeyword>{};
+  std::vector<CatalogKeyword> out;
+  for (const auto id : it->second) {
+    if (auto keyword = keywords_->keyword(id)) out.push_back(*keyword);
+  }
+  return out;
+}
+
+std::set<std::string> ApertureCatalogHelper::versionIds() { return allStrings(kVersionIdsQuery, "uuid"); }
+
+std::vector<VersionDefinitionPtr> ApertureCatalogHelper::versions(CancellationToken) {
+  buildVersions();
+  return {versionOrder_.begin(), versionOrder_.end()};
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> ApertureCatalogHelper::versions(const MasterDefinition& forMaster) {
+  buildVersions();
+  const auto it = versionsForMaster_.find(forMaster.uuid());
+  if (it == versionsForMaster_.end()) return std::nullopt;
+  return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
+}
+
+VersionDefinitionPtr ApertureCatalogHelper::version(const std::string& forId) {
+  buildVersions();
+  const auto it = versionMap_->find(forId);
+  return it == versionMap_->end() ? nullptr : it->second;
+}
+
+bool ApertureCatalogHelper::hasVersion(const std::string& forId) { return versionMap_ && versionMap_->contains(forId); }
+
+}  // namespace tremoline::kit

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/aperture/aperture_definitions.h"
+#include "kit/model/keywords.h"
+#include "kit/reader/catalog_helper.h"
+#include "kit/reader/sqlite_database_catalog_helper.h"
+
+namespace tremoline::core::db {
+class Database;
+}
+
+namespace tremoline::kit {
+
+/// The reader of an Aperture library: a bundle ("aplibrary") whose catalog is the SQLite database
+/// "Database/apdb/Library.apdb" with its properties database "Properties.apdb" beside.
+///
+/// Both databases are only read: in place with SQLite's immutable mode when nothing else uses them
+/// and they have no log, otherwise from private copies, so nothing is ever made inside the bundle.
+class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
+                                    public HasImportSessions,
+                                    public HasVersions,
+                                    public HasStableCatalogUUID,
+                                    public HasKeywords {
+ public:
+  /// Null unless `path` names an existing folder.
+  static std::shared_ptr<ApertureCatalogHelper> make(const std::string& path,
+                                                     const CatalogHelperConfiguration& configuration);
+  ApertureCatalogHelper(std::string path, CatalogHelperConfiguration configuration);
+  ~ApertureCatalogHelper() override;
+
+  /// Throws CatalogError corrupted when Library.apdb or Properties.apdb is missing.
+  void performPreLoad(CatalogLoadingHint hint) override;
+  /// Opens Library.apdb through the base and Properties.apdb beside it; throws CatalogError
+  /// cannotLoad when either is no Aperture database, leaving nothing open.
+  bool performLoad(CatalogLoadingHint hint) override;
+  void unLoad() override;
+
+  std::optional<CatalogInfo> getInfo() override;
+  std::shared_ptr<CatalogSignature> signature() override;
+  CatalogType getCatalogType() const override { return CatalogType::aperture(); }
+  std::string getCatalogName() const override { return catalogFileName(); }
+  std::string catalogFileName() const;
+
+  std::optional<std::string> mainDatabaseUrl() const override;
+  std::optional<std::string> walDatabaseUrl() const override;
+  bool shouldCopyDatabase(CatalogLoadingHint hint) const override;
+  bool isCurrentlyOpenInApp() const override { return false; }
+  bool catalogIsAPackage() const override { return true; }
+
+  /// The library's "databaseUuid"; without one, an identifier derived from the library's first
+  /// records, the same for every reader of the library.
+  std::string catalogUUID() const override { return catalogUUID_; }
+
+  // Masters.
+  std::vector<std::string> masterFolders() override;
+  std::optional<std::vector<std::string>> masterFolders(const std::string& inFolder) override;
+  std::vector<MasterRootFolder> masterRootFolders() override;
+  std::optional<MasterRootFolder> masterRootFolder(const std::string& forMasterPath) override;
+  std::set<std::string> masterIds() override;
+  std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
+  std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation,
+                                           const std::optional<std::set<std::string>>& restrictedTo) override;
+  FilesSize masterFilesSize() override;
+  MasterDefinitionPtr master(const std::string& forId) override;
+
+  // Import sessions.
+  std::set<std::string> importSessionsIds() override;
+  ImportDefinitionPtr importSession(const std::string& forId) override;
+  ImportDefinitionPtr importSessionForMasterId(const std::string& masterId) override;
+  std::vector<ImportDefinitionPtr> importSessions() override;
+  std::vector<ImportDefinitionPtr> importSessions(Date forDate, bool sameDay) override;
+  std::vector<MasterDefinitionPtr> masters(const ImportDefinition& inImportSession) override;
+  std::vector<MasterDefinitionPtr> mastersWithoutImportSession() override;
+  using HasImportSessions::masters;
+
+  // Keywords: the tree of RKKeyword, and the keywords of each version.
+  std::shared_ptr<KeywordManager> keywordManager() override { return keywords_; }
+  /// The keywords of a version; absent for a master or an unknown photo.
+  std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
+
+  // Versions.
+  std::set<std::string> versionIds() override;
+  std::vector<VersionDefinitionPtr> versions(CancellationToken cancellation) override;
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& forMaster) override;
+  VersionDefinitionPtr version(const std::string& forId) override;
+  bool hasVersion(const std::string& forId) override;
+
+ private:
+  template <class F>
+  bool read(F&& body);
+  void openProperties();
+  std::shared_ptr<const ApertureMetadata> metadataOf(std::int64_t versionModelId, std::optional<int> rating);
+  void buildMasters();
+  void buildVersions();
+  void buildImports();
+
+  std::string catalogUUID_;
+  std::optional<CatalogInfo> info_;
+  std::shared_ptr<CatalogSignature> signature_;
+  std::unique_ptr<core::db::Database> properties_;
+  std::optional<std::string> propertiesCopyFolder_;
+  std::map<std::string, std::string> volumes_;
+  std::map<std::string, std::string> projects_;
+  std::optional<std::map<std::string, std::shared_ptr<ApertureMasterDefinition>>> masterMap_;
+  std::vector<std::shared_ptr<ApertureMasterDefinition>> masterOrder_;
+  std::map<std::string, std::vector<std::string>> importMasterMap_;
+  std::set<std::string> masterFolders_;
+  std::optional<std::map<std::string, std::shared_ptr<AperturePhotoVersionDefinition>>> versionMap_;
+  std::map<std::string, std::vector<std::shared_ptr<AperturePhotoVersionDefinition>>> versionsForMaster_;
+  std::vector<std::shared_ptr<AperturePhotoVersionDefinition>> versionOrder_;
+  std::optional<std::map<std::string, std::shared_ptr<ApertureImportDefinition>>> importMap_;
+  std::shared_ptr<KeywordManager> keywords_ = std::make_shared<KeywordManager>();
+  std::map<std::string, std::vector<std::int64_t>> versionKeywordIds_;
+  std::vector<std::shared_ptr<ApertureImportDefinition>> importOrder_;
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,121 @@
+#include "kit/aperture/aperture_definitions.h"
+
+#include <filesystem>
+
+#include "kit/metadata/image_property_keys.h"
+#include "kit/model/keywords.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+using O = EXIF::EXIFOrientation;
+
+std::string md5Of(const std::string& text) {
+  return platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view(text));
+}
+
+bool quarterTurned(std::optional<int> rotation) { return rotation && (*rotation == 90 || *rotation == 270); }
+
+std::optional<CGFloat> ratio(std::optional<CGFloat> width, std::optional<CGFloat> height) {
+  if (!width || !height || !(*height > 0)) return 0.0;
+  return *width / *height;
+}
+
+}  // namespace
+
+EXIF::EXIFOrientation apertureOrientation(std::optional<int> rotation) {
+  if (!rotation) return O::TopLeft;
+  switch (*rotation) {
+    case 90:
+      return O::RightTop;
+    case 180:
+      return O::BottomRight;
+    case 270:
+      return O::LeftBottom;
+    default:
+      return O::TopLeft;
+  }
+}
+
+std::optional<std::string> ApertureMetadata::text(std::string_view key) const {
+  const auto it = iptcStrings_.find(std::string(key));
+  if (it == iptcStrings_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> ApertureMetadata::title() const { return text(imageio::kCGImagePropertyIPTCObjectName); }
+std::optional<std::string> ApertureMetadata::caption() const {
+  return text(imageio::kCGImagePropertyIPTCCaptionAbstract);
+}
+std::optional<std::string> ApertureMetadata::copyright() const {
+  return text(imageio::kCGImagePropertyIPTCCopyrightNotice);
+}
+std::optional<std::string> ApertureMetadata::creator() const { return text(imageio::kCGImagePropertyIPTCByline); }
+std::optional<std::string> ApertureMetadata::usageTerms() const {
+  return text(imageio::kCGImagePropertyIPTCRightsUsageTerms);
+}
+
+IPTC ApertureMetadata::iptc(const KeywordList& keywords, const FaceList& faces) const {
+  IPTC record;
+  record.content.headline = text(imageio::kCGImagePropertyIPTCHeadline);
+  record.content.description = caption();
+  if (auto creator = this->creator()) record.contact.creator = std::vector<std::string>{*creator};
+  record.image.city = text(imageio::kCGImagePropertyIPTCCity);
+  record.copyright.copyright = copyright();
+  record.copyright.usageTerms = usageTerms();
+  if (keywords) {
+    std::vector<std::string> names;
+    for (const auto& keyword : *keywords) {
+      if (keyword.name) names.push_back(*keyword.name);
+    }
+    record.content.keywords = names;
+  }
+  if (faces) record.content.faces = *faces;
+  return record;
+}
+
+std::optional<std::string> ApertureMasterDefinition::fileName() const {
+  if (!masterPath_) return std::nullopt;
+  return std::filesystem::path(*masterPath_).filename().string();
+}
+std::string ApertureMasterDefinition::digest() const { return md5Of("ApertureMasterDigest" + uuid_); }
+std::optional<std::string> ApertureMasterDefinition::copyright() const {
+  return metadata_ ? metadata_->copyright() : std::nullopt;
+}
+std::optional<std::string> ApertureMasterDefinition::caption() const {
+  return metadata_ ? metadata_->caption() : std::nullopt;
+}
+std::optional<EXIF::EXIFOrientation> ApertureMasterDefinition::orientation() const {
+  return apertureOrientation(rotation);
+}
+std::optional<CGFloat> ApertureMasterDefinition::pixelWidth() const {
+  return quarterTurned(rotation) ? fileHeight_ : fileWidth_;
+}
+std::optional<CGFloat> ApertureMasterDefinition::pixelHeight() const {
+  return quarterTurned(rotation) ? fileWidth_ : fileHeight_;
+}
+std::optional<CGFloat> ApertureMasterDefinition::aspectRatio() const { return ratio(pixelWidth(), pixelHeight()); }
+
+std::string AperturePhotoVersionDefinition::digest() const { return md5Of("ApertureVersionDigest" + uuid_); }
+std::optional<std::string> AperturePhotoVersionDefinition::caption() const {
+  return metadata_ ? metadata_->caption() : std::nullopt;
+}
+std::optional<std::string> AperturePhotoVersionDefinition::copyright() const {
+  return metadata_ ? metadata_->copyright() : std::nullopt;
+}
+std::optional<CGFloat> AperturePhotoVersionDefinition::masterPixelWidth() const {
+  const bool turned = masterOrientation_ == O::RightTop || masterOrientation_ == O::LeftBottom;
+  return turned ? masterFileHeight_ : masterFileWidth_;
+}
+std::optional<CGFloat> AperturePhotoVersionDefinition::masterPixelHeight() const {
+  const bool turned = masterOrientation_ == O::RightTop || masterOrientation_ == O::LeftBottom;
+  return turned ? masterFileWidth_ : masterFileHeight_;
+}
+std::optional<CGFloat> AperturePhotoVersionDefinition::masterAspectRatio() const {
+  return ratio(masterPixelWidth(), masterPixelHeight());
+}
+std::optional<CGFloat> AperturePhotoVersionDefinition::aspectRatio() const { return ratio(pixelWidth_, pixelHeight_); }
+
+}  // namespace tremoline::kit

@@ -1,0 +1,179 @@
+#pragma once
+
+// The import groups, masters, versions and metadata of an Aperture library.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/metadata/exif.h"
+#include "kit/metadata/file_types.h"
+#include "kit/metadata/metadata_sources.h"
+#include "kit/model/catalog_definitions.h"
+#include "kit/model/catalog_labels.h"
+
+namespace tremoline::kit {
+
+/// A row of RKImportGroup.
+class ApertureImportDefinition final : public ImportDefinition {
+ public:
+  ApertureImportDefinition(std::string uuid, std::optional<Date> importDate, std::optional<std::string> name)
+      : uuid_(std::move(uuid)), importDate_(importDate), name_(std::move(name)) {}
+  std::string uuid() const override { return uuid_; }
+  std::optional<Date> importDate() const override { return importDate_; }
+  const std::optional<std::string>& name() const { return name_; }
+
+ private:
+  std::string uuid_;
+  std::optional<Date> importDate_;
+  std::optional<std::string> name_;
+};
+
+/// The metadata of an Aperture version (or of a master, through its original version): the IPTC
+/// texts of the properties database by ImageIO key, and the version's rating.
+class ApertureMetadata final : public AperturePhotoMetadata {
+ public:
+  ApertureMetadata(std::map<std::string, std::string> iptcStrings, std::optional<int> rating)
+      : iptcStrings_(std::move(iptcStrings)), rating_(rating) {}
+
+  std::optional<std::string> title() const override;
+  std::optional<std::string> caption() const override;
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> creator() const override;
+  std::optional<std::string> usageTerms() const override;
+  std::optional<int> starRating() const override { return rating_; }
+  std::optional<bool> favorite() const override { return std::nullopt; }
+
+  IPTCStringData iptcStringData() const override { return iptcStrings_; }
+  IPTC iptc(const KeywordList& keywords, const FaceList& faces) const override;
+  EXIF exif() const override { return EXIF(); }
+
+ private:
+  std::optional<std::string> text(std::string_view key) const;
+  std::map<std::string, std::string> iptcStrings_;
+  std::optional<int> rating_;
+};
+
+/// A row of RKMaster of type "IMGT".
+class ApertureMasterDefinition final : public MasterDefinition, public MetaSourceDefinition {
+ public:
+  std::string uuid_;
+  std::int64_t modelId = 0;
+  std::optional<std::string> alternateMasterUuid;
+  std::optional<std::string> originalVersionUuid;
+  std::optional<std::string> name;
+  std::optional<std::string> importUuid_;
+  std::optional<std::string> projectName_;
+  std::optional<Date> captureDate_;
+  bool fileIsReference_ = false;
+  std::optional<std::string> imagePath;
+  std::optional<std::string> masterPath_;
+  std::optional<std::string> type;
+  std::optional<std::string> subtype;
+  bool isTrulyRaw_ = false;
+  ImageType fileFormat_ = ImageType::Unknown;
+  std::optional<CGFloat> fileWidth_;
+  std::optional<CGFloat> fileHeight_;
+  std::optional<int> rotation;
+  std::uint64_t fileSize_ = 0;
+  std::shared_ptr<const ApertureMetadata> metadata_;
+
+  std::optional<std::string> fileName() const override;
+  std::optional<Date> captureDate() const override { return captureDate_; }
+  std::optional<std::string> importUuid() const override { return importUuid_; }
+  std::optional<std::string> projectName() const override { return projectName_; }
+  std::string uuid() const override { return uuid_; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
+  /// The same digest as an older Photos master of that uuid.
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return masterPath_; }
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> caption() const override;
+  bool fileIsReference() const override { return fileIsReference_; }
+  std::optional<std::string> originalFileName() const override { return std::nullopt; }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<CGFloat> fileWidth() const override { return fileWidth_; }
+  std::optional<CGFloat> fileHeight() const override { return fileHeight_; }
+  /// The stored rotation as an orientation.
+  std::optional<EXIF::EXIFOrientation> orientation() const override;
+  std::optional<CGFloat> pixelWidth() const override;
+  std::optional<CGFloat> pixelHeight() const override;
+  std::optional<CGFloat> aspectRatio() const override;
+  std::optional<std::uint64_t> fileSize() const override { return fileSize_; }
+  bool isTrulyRaw() const override { return isTrulyRaw_; }
+  ImageType fileFormat() const override { return fileFormat_; }
+  std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
+  std::shared_ptr<const CCT> cct() const override { return nullptr; }
+  MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::apertureMaster; }
+};
+
+/// A row of RKVersion of an image master.
+class AperturePhotoVersionDefinition final : public VersionDefinition, public MetaSourceDefinition {
+ public:
+  AperturePhotoVersionDefinition(std::string uuid, std::string masterUuid)
+      : uuid_(std::move(uuid)), masterUuid_(std::move(masterUuid)) {}
+
+  std::string uuid_;
+  std::string masterUuid_;
+  std::int64_t modelId = 0;
+  std::optional<std::string> versionName_;
+  std::int64_t versionNumber_ = 0;
+  bool isOriginal = false;
+  bool hasAdjustments = false;
+  bool hasEnabledAdjustments = false;
+  std::optional<CGFloat> masterFileWidth_;
+  std::optional<CGFloat> masterFileHeight_;
+  std::optional<CGFloat> pixelWidth_;
+  std::optional<CGFloat> pixelHeight_;
+  std::optional<int> rotation_;
+  std::optional<EXIF::EXIFOrientation> masterOrientation_;
+  bool hasRawMaster_ = false;
+  PhotoStatusFlag flagStatus_ = PhotoStatusFlag::none;
+  PhotoColorTag colorTag_ = PhotoColorTag::clear;
+  std::optional<Date> captureDate_;
+  std::optional<Date> lastEditedDate_;
+  std::optional<std::string> masterPath_;
+  std::shared_ptr<const ApertureMetadata> metadata_;
+
+  std::string uuid() const override { return uuid_; }
+  PhotoStatusFlag flagStatus() const override { return flagStatus_; }
+  PhotoColorTag colorTag() const override { return colorTag_; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return masterPath_; }
+  std::string masterUuid() const override { return masterUuid_; }
+  std::optional<std::string> caption() const override;
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> versionName() const override { return versionName_; }
+  std::int64_t versionNumber() const override { return versionNumber_; }
+  bool isMasterVersion() const override { return isOriginal; }
+  std::optional<Date> captureDate() const override { return captureDate_; }
+  std::optional<CGFloat> masterFileWidth() const override { return masterFileWidth_; }
+  std::optional<CGFloat> masterFileHeight() const override { return masterFileHeight_; }
+  std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return masterOrientation_; }
+  std::optional<CGFloat> masterPixelWidth() const override;
+  std::optional<CGFloat> masterPixelHeight() const override;
+  std::optional<CGFloat> masterAspectRatio() const override;
+  bool hasRawMaster() const override { return hasRawMaster_; }
+  std::optional<CGFloat> pixelWidth() const override { return pixelWidth_; }
+  std::optional<CGFloat> pixelHeight() const override { return pixelHeight_; }
+  std::optional<int> rotation() const override { return rotation_; }
+  std::optional<CGFloat> aspectRatio() const override;
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<std::string> fullSizePreviewPath() const override { return std::nullopt; }
+  std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
+  std::optional<Date> lastEditedDate() const override { return lastEditedDate_; }
+  MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::apertureVersion; }
+};
+
+/// The orientation of an Aperture rotation: 90 RightTop, 180 BottomRight, 270 LeftBottom, else TopLeft.
+EXIF::EXIFOrientation apertureOrientation(std::optional<int> rotation);
+
+}  // namespace tremoline::kit

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/legacyphotos/apple_photos_definitions.h"
+#include "kit/reader/catalog_helper.h"
+#include "kit/reader/sqlite_database_catalog_helper.h"
+
+namespace tremoline::core::db {
+class Database;
+}
+
+namespace tremoline::platform {
+class Progress;
+}
+
+namespace tremoline::kit {
+
+/// What an older Apple Photos library holds that this reader does not carry into a conversion.
+struct ApplePhotosUncarriedContent {
+  std::int64_t albums = 0;
+  std::int64_t keywords = 0;
+  std::int64_t people = 0;
+  std::int64_t videos = 0;
+  bool operator==(const ApplePhotosUncarriedContent&) const = default;
+};
+
+/// The reader of an older Apple Photos library ("Apple Photos (v4)"): a package whose database is
+/// "database/photos.db", of library version 4000 to 4999.
+///
+/// The library is only read: the database is opened in place with SQLite's immutable mode when
+/// nothing else uses it and it has no log, otherwise from the private working copy of the reader
+/// base, so no journal, log or shared-memory file is ever made inside the library.
+class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
+                                       public HasImportSessions,
+                                       public HasVersions,
+                                       public HasUncarriedContent {
+ public:
+  /// Null unless `path` names an existing folder.
+  static std::shared_ptr<ApplePhotosCatalogHelper> make(const std::string& path,
+                                                        const CatalogHelperConfiguration& configuration);
+  ApplePhotosCatalogHelper(std::string path, CatalogHelperConfiguration configuration);
+  ~ApplePhotosCatalogHelper() override;
+
+  /// The smallest library version read; older libraries are upgraded by opening them in Photos on
+  /// a newer macOS.
+  static constexpr std::int64_t kMinimumLibraryVersion = 4000;
+
+  // Loading.
+  /// Throws CatalogError corrupted when "database/photos.db" is missing.
+  void performPreLoad(CatalogLoadingHint hint) override;
+  /// Opens the database through the base and checks it is an older Photos library (LiGlobals with
+  /// a libraryVersion of 4000 or more, RKAlbum, RKMaster and RKVersion); throws CatalogError
+  /// cannotLoad otherwise, leaving nothing open.
+  bool performLoad(CatalogLoadingHint hint) override;
+
+  // CatalogHelper.
+  std::optional<CatalogInfo> getInfo() override;
+  std::shared_ptr<CatalogSignature> signature() override;
+  CatalogType getCatalogType() const override { return CatalogType::photosLegacy(); }
+  std::string getCatalogName() const override { return catalogFileName(); }
+
+  // Database placement.
+  std::optional<std::string> mainDatabaseUrl() const override;
+  std::optional<std::string> walDatabaseUrl() const override;
+  /// True for forceCopy, or when a non-empty log lies beside the database.
+  bool shouldCopyDatabase(CatalogLoadingHint hint) const override;
+  /// Photos keeps no lock file; a program that has the database open is seen by the base.
+  bool isCurrentlyOpenInApp() const override { return false; }
+  bool catalogIsAPackage() const override { return true; }
+  std::string catalogFileName() const;
+
+  bool isSystemLibrary() const { return isSystemLibrary_; }
+  bool usesiCloud() const { return usesiCloud_; }
+  /// Counted at the first call after loading.
+  ApplePhotosUncarriedContent uncarriedContent();
+  /// The albums, keywords, people and videos the library holds: this reader carries none of them.
+  std::vector<Item> uncarriedItems() override;
+
+  // Masters. The folders are those of the referenced files (managed files have none of their own):
+  // a writer that references files needs the root that holds each.
+  std::vector<std::string> masterFolders() override;
+  std::optional<std::vector<std::string>> masterFolders(const std::string& inFolder) override;
+  /// The outermost folders of the referenced files.
+  std::vector<MasterRootFolder> masterRootFolders() override;
+  std::optional<MasterRootFolder> masterRootFolder(const std::string& forMasterPath) override;
+  std::set<std::string> masterIds() override;
+  std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
+  /// The masters of the set (all for none or an empty set); the set never limits later listings.
+  std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation,
+                                           const std::optional<std::set<std::string>>& restrictedTo) override;
+  FilesSize masterFilesSize() override;
+  MasterDefinitionPtr master(const std::string& forId) override;
+
+  // Import sessions.
+  std::set<std::string> importSessionsIds() override;
+  ImportDefinitionPtr importSession(const std::string& forId) override;
+  ImportDefinitionPtr importSessionForMasterId(const std::string& masterId) override;
+  std::vector<ImportDefinitionPtr> importSessions() override;
+  std::vector<ImportDefinitionPtr> importSessions(Date forDate, bool sameDay) override;
+  std::vector<MasterDefinitionPtr> masters(const ImportDefinition& inImportSession) override;
+  std::vector<MasterDefinitionPtr> mastersWithoutImportSession() override;
+  using HasImportSessions::masters;
+
+  // Versions. Hidden versions are listed.
+  std::set<std::string> versionIds() override;
+  std::vector<VersionDefinitionPtr> versions(CancellationToken cancellation) override;
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& forMaster) override;
+  VersionDefinitionPtr version(const std::string& forId) override;
+  bool hasVersion(const std::string& forId) override;
+
+ private:
+  template <class F>
+  bool read(F&& body);
+  void validate(core::db::Database& db);
+  void buildMasters();
+  const std::map<std::string, std::vector<std::shared_ptr<ApplePhotosVersionDefinition>>>& versionsMap();
+  std::optional<std::string> masterFilePath(bool isReference, const std::optional<std::string>& imagePath,
+                                            const std::optional<std::string>& volumeName) const;
+  void startProgress(ProgressScope scope, std::int64_t total);
+  void countProgress(ProgressScope scope, std::int64_t done);
+  std::string rowHash(core::db::Database& db, const char* sql, const char* dateColumn);
+
+  std::optional<CatalogInfo> info_;
+  std::shared_ptr<CatalogSignature> signature_;
+  std::optional<std::map<Date, std::shared_ptr<ApplePhotosImportDefinition>>> importDateMap_;
+  std::optional<std::map<std::string, std::shared_ptr<ApplePhotosImportDefinition>>> importMap_;
+  std::optional<std::map<std::string, std::vector<std::string>>> importMasterMap_;
+  std::optional<std::map<std::string, std::vector<std::shared_ptr<ApplePhotosVersionDefinition>>>>
+      versionsForMasterMap_;
+  std::optional<std::map<std::string, std::shared_ptr<ApplePhotosVersionDefinition>>> versionMap_;
+  std::optional<std::map<std::string, std::shared_ptr<ApplePhotosMasterDefinition>>> masterMap_;
+  // The masters in the order the database gave them.
+  std::vector<std::shared_ptr<ApplePhotosMasterDefinition>> masterOrder_;
+  std::int64_t mediaPropertiesAtomID_ = 0;
+  bool isSystemLibrary_ = false;
+  bool usesiCloud_ = false;
+  std::optional<ApplePhotosUncarriedContent> uncarried_;
+  std::shared_ptr<platform::Progress> masterProgress_, versionProgress_;
+};
+
+}  // namespace tremoline::kit

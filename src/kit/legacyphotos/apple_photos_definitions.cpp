@@ -1,0 +1,129 @@
+#include "kit/legacyphotos/apple_photos_definitions.h"
+
+#include <filesystem>
+
+#include "core/util/date_formatter.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+using O = EXIF::EXIFOrientation;
+
+std::string md5Of(const std::string& text) {
+  return platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view(text));
+}
+
+bool isQuarterTurned(std::optional<O> orientation) {
+  return orientation && (*orientation == O::LeftTop || *orientation == O::RightTop || *orientation == O::RightBottom ||
+                         *orientation == O::LeftBottom);
+}
+
+std::optional<CGFloat> ratio(std::optional<CGFloat> width, std::optional<CGFloat> height) {
+  if (!width || !height || !(*height > 0)) return 0.0;
+  return *width / *height;
+}
+
+}  // namespace
+
+Date dateFromReferenceSeconds(double seconds) {
+  constexpr std::int64_t kReferenceUnixSeconds = 978307200;
+  return Date(std::chrono::seconds(kReferenceUnixSeconds)) +
+         std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds));
+}
+
+std::optional<EXIF::EXIFOrientation> orientationFromCode(std::int64_t code) { return fromRawValue<O>(code); }
+
+std::string ApplePhotosImportDefinition::description() const {
+  std::string date = "nil";
+  if (importDate_) {
+    date = "Optional(\"" +
+           core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss.SSS", core::TimeZone::gmt()).string(*importDate_) + "Z\")";
+  }
+  return "Apple Photos Import Definition: uuid=" + uuid_ + " date=" + date + " name=" + name_;
+}
+
+std::optional<std::string> ApplePhotosMasterDefinition::fileName() const {
+  if (!masterPath_) return std::nullopt;
+  return std::filesystem::path(*masterPath_).filename().string();
+}
+
+std::string ApplePhotosMasterDefinition::digest() const { return md5Of("ApertureMasterDigest" + uuid_); }
+
+std::optional<std::string> ApplePhotosMasterDefinition::copyright() const {
+  return metadata_ ? metadata_->copyright() : std::nullopt;
+}
+std::optional<std::string> ApplePhotosMasterDefinition::caption() const {
+  return metadata_ ? metadata_->caption() : std::nullopt;
+}
+
+std::optional<EXIF::EXIFOrientation> ApplePhotosMasterDefinition::orientation() const {
+  if (!orientation_) return O::TopLeft;
+  switch (*orientation_) {
+    case O::TopLeft:
+    case O::TopRight:
+      return O::TopLeft;
+    case O::BottomRight:
+    case O::BottomLeft:
+      return O::BottomRight;
+    case O::LeftTop:
+    case O::RightTop:
+      return O::RightTop;
+    case O::RightBottom:
+    case O::LeftBottom:
+      return O::LeftBottom;
+  }
+  return O::TopLeft;
+}
+
+std::optional<CGFloat> ApplePhotosMasterDefinition::pixelWidth() const {
+  return isQuarterTurned(orientation_) ? fileHeight_ : fileWidth_;
+}
+std::optional<CGFloat> ApplePhotosMasterDefinition::pixelHeight() const {
+  return isQuarterTurned(orientation_) ? fileWidth_ : fileHeight_;
+}
+std::optional<CGFloat> ApplePhotosMasterDefinition::aspectRatio() const { return ratio(pixelWidth(), pixelHeight()); }
+
+std::string ApplePhotosMasterDefinition::description() const {
+  return "ApplePhotos Master " + name.value_or("Unnamed");
+}
+
+std::string ApplePhotosVersionDefinition::digest() const { return md5Of("PhotosVersionDigest" + uuid_); }
+
+std::optional<std::string> ApplePhotosVersionDefinition::caption() const {
+  return metadata_ ? metadata_->caption() : std::nullopt;
+}
+std::optional<std::string> ApplePhotosVersionDefinition::copyright() const {
+  return metadata_ ? metadata_->copyright() : std::nullopt;
+}
+
+std::optional<CGFloat> ApplePhotosVersionDefinition::masterAspectRatio() const {
+  return ratio(masterPixelWidth_, masterPixelHeight_);
+}
+std::optional<CGFloat> ApplePhotosVersionDefinition::aspectRatio() const { return ratio(pixelWidth_, pixelHeight_); }
+
+std::optional<int> ApplePhotosVersionDefinition::rotation() const {
+  if (!orientation_) return std::nullopt;
+  switch (*orientation_) {
+    case O::TopLeft:
+    case O::TopRight:
+      return 0;
+    case O::BottomRight:
+    case O::BottomLeft:
+      return 180;
+    case O::LeftTop:
+    case O::RightTop:
+      return 90;
+    case O::RightBottom:
+    case O::LeftBottom:
+      return 270;
+  }
+  return std::nullopt;
+}
+
+std::string ApplePhotosVersionDefinition::description() const {
+  return "ApplePhotos Version-" + std::to_string(versionNumber_) + " " + versionName_.value_or("");
+}
+
+}  // namespace tremoline::kit

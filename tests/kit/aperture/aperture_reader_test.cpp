@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "kit/aperture/aperture_catalog_helper.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_signature.h"
+#include "platform/crypto/digest.h"
+#include "support/image_fixtures.h"
+#include "support/kit/aperture/aperture_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::ApertureFixture;
+using tests::ApertureMasterSpec;
+using tests::ApertureVersionSpec;
+
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    files[fs::relative(entry.path(), folder).string()] =
+        entry.is_regular_file() ? platform::Digest::hexOfFile(platform::DigestAlgorithm::sha1, entry.path())
+                                : std::string("<folder>");
+  }
+  return files;
+}
+
+// A library of one project: a managed JPEG with a titled version and a virtual copy, a referenced
+// raw file on a named volume, a master in the trash, a video and one master outside any import.
+class ApertureLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ApertureFixture f(folder.path().string(), "Aperture Library");
+    library = f.libraryPath();
+    f.addImportGroup("IMPORT-1", "2013-05-11 @ 11:00:00 PM", 390000000);
+    f.addImportGroup("IMPORT-2", "2013-05-12 @ 12:30:00 AM", 390005000);
+    f.addProject("PROJECT-1", "Iceland 2013");
+    f.addVolume("VOL-1", "Photo Disk");
+
+    ApertureMasterSpec jpeg;
+    jpeg.uuid = "M-JPG";
+    jpeg.imagePath = "2013/05/11/20130511-230000/IMG_0001.JPG";
+    jpeg.name = "IMG_0001";
+    jpeg.projectUuid = "PROJECT-1";
+    jpeg.originalVersionUuid = "V-1";
+    const auto jpegId = f.addMaster(jpeg);
+    const auto bytes = *::tremoline::testing::sceneImage(64, 48).jpegData(0.8);
+    f.writeMasterFile(jpeg.imagePath, std::string(bytes.begin(), bytes.end()));
+    ApertureVersionSpec v1;
+    v1.uuid = "V-1";
+    v1.masterId = jpegId;
+    v1.masterUuid = "M-JPG";
+    v1.name = "img_0001";  // named like its file: no name of its own
+    v1.mainRating = 4;
+    v1.colorLabelIndex = 1;
+    v1.rotation = 90;
+    const auto v1Id = f.addVersion(v1);
+    f.addIptc(v1Id, "ObjectName", "Jökulsárlón");
+    f.addIptc(v1Id, "Caption/Abstract", "Ice on the beach");
+    const auto places = f.addKeyword("KW-PLACES", "Places");
+    const auto iceland = f.addKeyword("KW-ICELAND", "Ísland", places);
+    f.addKeyword("KW-UNUSED", "Unused");
+    f.tagVersion(v1Id, iceland);
+    ApertureVersionSpec copy = v1;
+    copy.uuid = "V-2";
+    copy.name = "Black and white";
+    copy.versionNumber = 2;
+    copy.isOriginal = false;
+    copy.mainRating = -1;
+    copy.colorLabelIndex = 0;
+    f.addVersion(copy);
+
+    ApertureMasterSpec raw;
+    raw.uuid = "M-RAW";
+    raw.imagePath = "Pictures/Iceland/_DSC1234.NEF";
+    raw.subtype = "RAWST";
+    raw.fileIsReference = true;
+    raw.fileVolumeUuid = "VOL-1";
+    raw.importGroupUuid = "IMPORT-2";
+    const auto rawId = f.addMaster(raw);
+    ApertureVersionSpec rawVersion;
+    rawVersion.uuid = "V-RAW";
+    rawVersion.masterId = rawId;
+    rawVersion.masterUuid = "M-RAW";
+    rawVersion.isFlagged = true;
+    f.addVersion(rawVersion);
+
+    ApertureMasterSpec trashed = jpeg;
+    trashed.uuid = "M-TRASH";
+    trashed.imagePath = "2013/05/11/gone.jpg";
+    trashed.isInTrash = true;
+    trashed.originalVersionUuid.reset();
+    f.addMaster(trashed);
+    ApertureMasterSpec video = jpeg;
+    video.uuid = "M-MOV";
+    video.imagePath = "2013/05/11/clip.mov";
+    video.type = "VIDT";
+    video.originalVersionUuid.reset();
+    f.addMaster(video);
+    ApertureMasterSpec loose = jpeg;
+    loose.uuid = "M-NOIMPORT";
+    loose.imagePath = "2013/05/11/loose.jpg";
+    loose.importGroupUuid.reset();
+    loose.originalVersionUuid.reset();
+    f.addMaster(loose);
+    f.close();
+  }
+
+  tests::TemporaryFolder folder;
+  std::string library;
+};
+
+TEST_F(ApertureLibrary, ReadsMastersAndVersionsWithoutTouchingTheBundle) {
+  const auto before = snapshot(library);
+  {
+    auto reader = CatalogHelperFactory::getCatalogHelper(library, CatalogHelperConfiguration{});
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->getCatalogType(), CatalogType::aperture());
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    auto* aperture = dynamic_cast<ApertureCatalogHelper*>(reader.get());
+    ASSERT_TRUE(aperture);
+
+    std::map<std::string, MasterDefinitionPtr> masters;
+    for (const auto& m : aperture->masters(nullptr)) masters[m->uuid()] = m;
+    ASSERT_EQ(masters.size(), 2u) << "trash, videos and masters outside an import are not image masters";
+    const auto& jpeg = *masters["M-JPG"];
+    EXPECT_EQ(jpeg.masterPath(), (fs::path(library) / "Masters/2013/05/11/20130511-230000/IMG_0001.JPG").string());
+    EXPECT_EQ(jpeg.projectName(), "Iceland 2013");
+    EXPECT_EQ(jpeg.caption(), "Ice on the beach") << "a master's metadata is its original version's";
+    EXPECT_EQ(jpeg.orientation(), EXIF::EXIFOrientation::RightTop);
+    EXPECT_EQ(jpeg.pixelWidth(), 3000);
+    const auto& raw = *masters["M-RAW"];
+    EXPECT_TRUE(raw.fileIsReference());
+    EXPECT_TRUE(raw.isTrulyRaw());
+    EXPECT_EQ(raw.masterPath(), "/Volumes/Photo Disk/Pictures/Iceland/_DSC1234.NEF");
+    EXPECT_EQ(aperture->masterRootFolders(), (std::vector<MasterRootFolder>{{"/Volumes/Photo Disk/Pictures/Iceland"}}));
+    EXPECT_EQ(jpeg.digest(),
+              platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view("ApertureMasterDigestM-JPG")));
+
+    std::map<std::string, VersionDefinitionPtr> versions;
+    for (const auto& v : aperture->versions(nullptr)) versions[v->uuid()] = v;
+    ASSERT_EQ(versions.size(), 3u);
+    const auto& v1 = *versions["V-1"];
+    EXPECT_FALSE(v1.versionName()) << "a version named like its file has no name";
+    EXPECT_TRUE(v1.isMasterVersion());
+    EXPECT_EQ(v1.metadata()->title(), "Jökulsárlón");
+    EXPECT_EQ(v1.metadata()->starRating(), 4);
+    EXPECT_EQ(v1.colorTag(), PhotoColorTag::red);
+    EXPECT_EQ(v1.rotation(), 90);
+    EXPECT_EQ(v1.masterPixelWidth(), 3000);
+    const auto& copy = *versions["V-2"];
+    EXPECT_EQ(copy.versionName(), "Black and white");
+    EXPECT_FALSE(copy.isMasterVersion());
+    EXPECT_EQ(copy.flagStatus(), PhotoStatusFlag::rejected);
+    EXPECT_EQ(versions["V-RAW"]->flagStatus(), PhotoStatusFlag::picked);
+    EXPECT_TRUE(versions["V-RAW"]->hasRawMaster());
+    EXPECT_EQ(aperture->versions(jpeg)->size(), 2u);
+
+    const auto tagged = aperture->keywords(&v1);
+    ASSERT_TRUE(tagged);
+    ASSERT_EQ(tagged->size(), 1u);
+    EXPECT_EQ(aperture->keywordManager()->path(tagged->front()), "Places|Ísland");
+    EXPECT_TRUE(aperture->keywords(&copy)->empty());
+    EXPECT_FALSE(aperture->keywords(&jpeg)) << "keywords belong to versions";
+    EXPECT_EQ(aperture->keywordManager()->keywordCount(), 3u);
+
+    EXPECT_EQ(aperture->importSessionForMasterId("M-RAW")->uuid(), "IMPORT-2");
+    EXPECT_EQ(aperture->masters(*aperture->importSession("IMPORT-1")).size(), 1u);
+    const auto info = reader->getInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->photoCount->masterCount(), 2);
+    EXPECT_EQ(info->photoCount->rawMasterCount, 1);
+    EXPECT_EQ(info->photoCount->jpegMasterCount, 1);
+    EXPECT_EQ(info->photoCount->versionCount, 3);
+    // The latest import by instant, whatever its name sorts as.
+    EXPECT_EQ(CatalogSignature::iso8601(*info->lastImportDate),
+              CatalogSignature::iso8601(CatalogSignature::fromReferenceSeconds(390005000)));
+    EXPECT_TRUE(reader->signature());
+  }
+  EXPECT_EQ(snapshot(library), before);
+}
+
+TEST_F(ApertureLibrary, TheIdentifierIsStableWithoutAStoredOneAndTheStoredOneOtherwise) {
+  const auto uuidOf = [](const std::string& path) {
+    auto reader = ApertureCatalogHelper::make(path, CatalogHelperConfiguration{});
+    reader->load(CatalogLoadingHint::standard);
+    return reader->catalogUUID();
+  };
+  const auto first = uuidOf(library);
+  EXPECT_EQ(first.size(), 36u);
+  EXPECT_EQ(uuidOf(library), first) << "every reader of the library gives it the same identifier";
+  {
+    core::db::Configuration configuration;
+    configuration.openMode = core::db::OpenMode::readWrite;
+    core::db::Database db((fs::path(library) / "Database/apdb/Library.apdb").string(), configuration);
+    db.execute(
+        "INSERT INTO RKAdminData (propertyArea, propertyName, propertyValue) "
+        "VALUES ('database', 'databaseUuid', 'ABCDEF12-3456-7890-ABCD-EF1234567890')");
+  }
+  EXPECT_EQ(uuidOf(library), "ABCDEF12-3456-7890-ABCD-EF1234567890");
+}
+
+TEST_F(ApertureLibrary, ConvertsIntoFolders) {
+  const auto out = folder.path() / "out";
+  FoldersCatalogCreatorOptions options("Aperture Library", out.string(), FolderLayoutType::Project);
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(outcome.result->masterCount().expected, 2);
+  bool copied = false;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (entry.path().filename() == "IMG_0001.JPG") copied = true;
+  }
+  EXPECT_TRUE(copied);
+}
+
+TEST_F(ApertureLibrary, ConvertsIntoLightroomWithCaptionsRatingsLabelsAndKeywords) {
+  LightroomCatalogCreatorOptions options("Aperture Library", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(outcome.result->masterCount().actual, 2);
+  auto written = LightroomCatalogHelper::make(*outcome.catalogPath, {});
+  ASSERT_TRUE(written);
+  written->load(CatalogLoadingHint::standard);
+  bool found = false;
+  for (const auto& version : written->versions(nullptr)) {
+    if (version->uuid() != "V-1") continue;
+    found = true;
+    EXPECT_EQ(version->caption(), "Ice on the beach");
+    ASSERT_TRUE(version->metadata());
+    EXPECT_EQ(version->metadata()->starRating(), 4);
+    EXPECT_EQ(version->colorTag(), PhotoColorTag::red);
+    const auto keywords = written->keywords(version.get());
+    ASSERT_TRUE(keywords);
+    std::vector<std::string> names;
+    for (const auto& keyword : *keywords) names.push_back(keyword.name.value_or(""));
+    EXPECT_NE(std::find(names.begin(), names.end(), "Ísland"), names.end());
+  }
+  EXPECT_TRUE(found) << "the version keeps its uuid in the Lightroom catalog";
+}
+
+TEST(ApertureReader, RefusesBundlesWithoutTheirDatabases) {
+  tests::TemporaryFolder folder;
+  std::string withoutProperties, withoutVersions;
+  {
+    ApertureFixture a(folder.path().string(), "NoProperties");
+    withoutProperties = a.libraryPath();
+    ApertureFixture b(folder.path().string(), "NoVersions");
+    withoutVersions = b.libraryPath();
+    b.library().execute("DROP TABLE RKVersion");
+  }
+  fs::remove(fs::path(withoutProperties) / "Database/apdb/Properties.apdb");
+  const struct {
+    std::string path;
+    CatalogError::Case expected;
+  } cases[] = {{withoutProperties, CatalogError::Case::corrupted}, {withoutVersions, CatalogError::Case::cannotLoad}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto before = snapshot(c.path);
+    auto reader = ApertureCatalogHelper::make(c.path, CatalogHelperConfiguration{});
+    ASSERT_TRUE(reader);
+    try {
+      reader->load(CatalogLoadingHint::standard);
+      ADD_FAILURE() << "loaded";
+    } catch (const CatalogError& error) {
+      EXPECT_EQ(error.errorCase(), c.expected) << error.localizedDescription();
+    }
+    EXPECT_EQ(snapshot(c.path), before);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/legacyphotos/apple_photos_catalog_helper.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/image_property_keys.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/image_fixtures.h"
+#include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/kit/listing/same_content.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::LegacyPhotosFixture;
+using tests::LegacyPhotosMasterSpec;
+using tests::LegacyPhotosVersionSpec;
+
+// A small library with real image files: a titled, captioned favourite with a position, a second
+// photo in another import, an album, a keyword and a person the reader does not carry. The files
+// are referenced on the boot volume, so a conversion that references them keeps their paths.
+std::string buildLibrary(const fs::path& folder) {
+  LegacyPhotosFixture f(folder.string(), "Holidays");
+  f.addImportGroup("IMPORT-1", "2019-07-14 @ 09:00:00 PM", 584830800);
+  const auto jpeg = ::tremoline::testing::withExif(*::tremoline::testing::sceneImage(64, 48).jpegData(0.8), 1);
+  LegacyPhotosMasterSpec first;
+  first.uuid = "M-1";
+  const auto pictures = folder / "Pictures" / "Trip";
+  fs::create_directories(pictures);
+  first.imagePath = (pictures / "IMG_0001.jpg").string().substr(1);
+  first.fileIsReference = true;
+  first.fileSize = static_cast<std::int64_t>(jpeg.size());
+  first.name = "IMG_0001";
+  first.width = 64;
+  first.height = 48;
+  first.importGroupUuid = "IMPORT-1";
+  first.imageDate = 584828100;
+  const auto m1 = f.addMaster(first);
+  LegacyPhotosVersionSpec v;
+  v.uuid = "V-1";
+  v.masterId = m1;
+  v.masterUuid = "M-1";
+  v.name = "Lake at dusk";
+  v.isFavorite = true;
+  v.latitude = 47.5;
+  v.longitude = -122.25;
+  v.masterWidth = 64;
+  v.masterHeight = 48;
+  v.processedWidth = 64;
+  v.processedHeight = 48;
+  const auto v1 = f.addVersion(v);
+  f.addVersionStringNote(v1, "iptcCaptionAbstract", "Evening at the lake");
+  LegacyPhotosMasterSpec second = first;
+  second.uuid = "M-2";
+  second.imagePath = (pictures / "Café.jpg").string().substr(1);
+  second.name = "Café";
+  second.importGroupUuid = std::nullopt;
+  const auto m2 = f.addMaster(second);
+  LegacyPhotosVersionSpec w = v;
+  w.uuid = "V-2";
+  w.masterId = m2;
+  w.masterUuid = "M-2";
+  w.name = std::nullopt;
+  w.isFavorite = false;
+  w.latitude = w.longitude = std::nullopt;
+  const auto v2 = f.addVersion(w);
+  ::tremoline::testing::writeBytes(pictures / "IMG_0001.jpg", jpeg);
+  ::tremoline::testing::writeBytes(pictures / "Café.jpg", jpeg);
+  f.addAlbumVersion(f.addAlbum("ALBUM-1", "Best of"), v1);
+  f.tagVersion(v2, f.addKeyword("KW-1", "lake"));
+  f.addPerson("P-1", "Anna");
+  return f.libraryPath();
+}
+
+bool reportsNotCarried(const CatalogCreatorResult& result) {
+  for (const auto& [text, count] : result.issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent)) {
+    if (text.find("1 albums, 1 keywords, 1 people") != std::string::npos) return true;
+  }
+  return false;
+}
+
+class LegacyPhotosConversion : public ::testing::Test {
+ protected:
+  void SetUp() override { library = buildLibrary(folder.path()); }
+  tests::TemporaryFolder folder;
+  std::string library;
+};
+
+TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentAndReportsWhatIsNotCarried) {
+  LightroomCatalogCreatorOptions options("Holidays", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = false;
+  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(outcome.result->masterCount().actual, 2);
+
+  EXPECT_TRUE(reportsNotCarried(*outcome.result));
+
+  auto source = CatalogHelperFactory::getCatalogHelper(library, {});
+  source->load(CatalogLoadingHint::standard);
+  auto written = LightroomCatalogHelper::make(*outcome.catalogPath, {});
+  written->load(CatalogLoadingHint::standard);
+  const std::vector<testing::AllowedLoss> losses{
+      {"albums", "", "the writer files its results into collections of its own", "", true},
+      {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
+      {"keywords", "", "the writer's keywords of the preview collections", "", true},
+      {"masters", "resolvedBy", "the new catalog records its masters relative to itself", ""},
+      {"masters", "importUuid", "Lightroom makes its own import sessions", ""},
+      {"imports", "", "Lightroom makes its own import sessions", ""},
+      {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
+      {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
+      {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
+      {"versions", "captureDate", "the older library keeps the capture date on the master only"},
+      {"timeline", "", "the older library keeps the capture date on the master only", "", true},
+      {"versions", "favorite", "Lightroom Classic has no favourite flag (the conversion reports it)"},
+      {"versions", "rating", "an unrated photo is written as rated 0"},
+      {"versions", "creator", "not mended yet in the Lightroom writer: an absent creator is written as an empty text"},
+      {"masters", "name",
+       "noticed, left to the Lightroom writer: a master's name comes back as its title or base name"},
+      {"volumes", "", "the older library records no volume for files on the boot volume", "", true},
+  };
+  testing::expectSameContent(source, written, losses);
+}
+
+TEST_F(LegacyPhotosConversion, IntoFoldersCopiesEveryMasterAndReportsWhatIsNotCarried) {
+  const auto out = folder.path() / "folders";
+  FoldersCatalogCreatorOptions options("Holidays", out.string(), FolderLayoutType::YearMonth);
+  options.exportSidecarXMP_ = true;
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_TRUE(reportsNotCarried(*outcome.result));
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (entry.is_regular_file() && entry.path().extension() != ".csv" && entry.path().extension() != ".txt" &&
+        entry.path().extension() != ".log") {
+      files.insert(fs::relative(entry.path(), out).string());
+    }
+  }
+  EXPECT_TRUE(files.contains("Holidays/Masters/2019/07/IMG_0001.jpg")) << ::testing::PrintToString(files);
+  EXPECT_TRUE(files.contains("Holidays/Masters/2019/07/Café.jpg")) << ::testing::PrintToString(files);
+  EXPECT_TRUE(files.contains("Holidays/Masters/2019/07/IMG_0001.xmp")) << ::testing::PrintToString(files);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "kit/legacyphotos/apple_photos_catalog_helper.h"
+#include "kit/metadata/image_property_keys.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_signature.h"
+#include "platform/crypto/digest.h"
+#include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::LegacyPhotosFixture;
+using tests::LegacyPhotosMasterSpec;
+using tests::LegacyPhotosVersionSpec;
+
+// Every file below the folder with the SHA-1 of its bytes: a read leaves it identical.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const auto relative = fs::relative(entry.path(), folder).string();
+    files[relative] = entry.is_regular_file()
+                          ? platform::Digest::hexOfFile(platform::DigestAlgorithm::sha1, entry.path())
+                          : std::string("<folder>");
+  }
+  return files;
+}
+
+std::shared_ptr<ApplePhotosCatalogHelper> loaded(const std::string& library) {
+  auto reader = ApplePhotosCatalogHelper::make(library, CatalogHelperConfiguration{});
+  if (!reader) return nullptr;
+  reader->load(CatalogLoadingHint::standard);
+  return reader;
+}
+
+constexpr double kJuly5 = tests::kTripLibraryImageDate;
+
+// A library of a trip: a RAW+JPEG pair, a titled and captioned favourite with a position, a hidden
+// edited copy, a referenced file on a named volume, a video, a master in the trash and one master
+// written only to the database's log, as Photos leaves recent changes.
+class LegacyPhotosLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override { library = tests::writeTripLegacyPhotosLibrary(folder.path().string()); }
+
+  tests::TemporaryFolder folder;
+  std::string library;
+};
+
+TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLibrary) {
+  ASSERT_GT(fs::file_size(fs::path(library) / "database" / "photos.db-wal"), 0u);
+  const auto before = snapshot(library);
+  {
+    auto reader = loaded(library);
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->isOpeningACopy()) << "a log with content is read from a private copy";
+
+    std::map<std::string, MasterDefinitionPtr> masters;
+    for (const auto& m : reader->masters(nullptr)) masters[m->uuid()] = m;
+    EXPECT_EQ(masters.size(), 5u);
+    EXPECT_FALSE(masters.contains("M-TRASH"));
+    ASSERT_TRUE(masters.contains("M-LOG")) << "the rows of the log are read";
+
+    auto& raw = dynamic_cast<ApplePhotosMasterDefinition&>(*masters["M-RAW"]);
+    EXPECT_EQ(raw.masterPath(), (fs::path(library) / "Masters/2019/07/14/20190714-210000/IMG_0001.CR2").string());
+    EXPECT_TRUE(raw.isTrulyRaw());
+    EXPECT_EQ(raw.alternateMasterUuid, "M-JPG");
+    EXPECT_EQ(raw.pixelWidth(), 4000);
+    EXPECT_EQ(raw.pixelHeight(), 6000);
+    EXPECT_EQ(raw.orientation(), EXIF::EXIFOrientation::RightTop);
+    EXPECT_EQ(raw.importUuid(), "IMPORT-1");
+    EXPECT_EQ(raw.captureDate(), dateFromReferenceSeconds(kJuly5));
+    EXPECT_EQ(raw.digest(),
+              platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view("ApertureMasterDigestM-RAW")));
+
+    // A referenced file lives on its own volume, not in the library's "Masters" folder.
+    const auto& referenced = *masters["M-REF"];
+    EXPECT_TRUE(referenced.fileIsReference());
+    EXPECT_EQ(referenced.masterPath(), "/Volumes/Photo Disk/Pictures/Trip/日本/IMG_0042.jpg");
+    EXPECT_EQ(masters["M-MOV"]->fileFormat(), ImageType::Unknown);
+
+    std::map<std::string, VersionDefinitionPtr> versions;
+    for (const auto& v : reader->versions(nullptr)) versions[v->uuid()] = v;
+    EXPECT_EQ(versions.size(), 5u);
+    ASSERT_TRUE(versions.contains("V-2")) << "hidden versions are listed";
+    EXPECT_FALSE(versions.contains("V-TRASH"));
+    const auto& v1 = *versions["V-1"];
+    EXPECT_EQ(v1.masterUuid(), "M-JPG");
+    EXPECT_EQ(v1.metadata()->title(), "Lake at dusk");
+    EXPECT_EQ(v1.caption(), "Evening at the lake");
+    EXPECT_EQ(v1.metadata()->creator(), "Anna");
+    EXPECT_EQ(v1.copyright(), "Anna 2019") << "the TIFF copyright stands in for a missing note";
+    EXPECT_EQ(v1.metadata()->favorite(), true);
+    EXPECT_EQ(v1.flagStatus(), PhotoStatusFlag::picked);
+    EXPECT_EQ(v1.masterPixelWidth(), 4000);
+    EXPECT_EQ(v1.masterOrientation(), EXIF::EXIFOrientation::RightTop);
+    EXPECT_EQ(v1.rotation(), 0);
+    EXPECT_EQ(v1.masterPath(), masters["M-JPG"]->masterPath());
+    EXPECT_TRUE(v1.isMasterVersion());
+    EXPECT_FALSE(versions["V-2"]->isMasterVersion());
+    EXPECT_FALSE(versions["V-2"]->metadata()->title()) << "a version without a name has no title";
+    EXPECT_TRUE(versions["V-RAW"]->hasRawMaster());
+    EXPECT_EQ(versions["V-REF"]->masterPath(), referenced.masterPath());
+    const auto& metadata = dynamic_cast<const ApplePhotosMetadataObject&>(*v1.metadata());
+    EXPECT_EQ(metadata.latitude(), 47.5);
+    EXPECT_EQ(metadata.longitude(), -122.25);
+    EXPECT_EQ(metadata.decimalData()->at("exifLatitude"), 47.5);
+    EXPECT_FALSE(metadata.decimalData()->contains("exifLongitude"));
+
+    // One unknown ColorSpace code loses that field only.
+    const auto exif = metadata.exifFromMediaProperties();
+    EXPECT_EQ(exif.photo.make, "Canon");
+    EXPECT_FALSE(exif.photo.colorSpace);
+    EXPECT_EQ(exif.exposure.ISO, 400);
+    EXPECT_EQ(exif.exposure.exposureTime, 0.004);
+    // The position is the version's own: the stored image properties carry none.
+    EXPECT_EQ(exif.gps.signedLatitude(), 47.5);
+    EXPECT_EQ(exif.gps.signedLongitude(), -122.25);
+    EXPECT_EQ(exif.image.pixelWidth, 6000);
+    // 0x19: auto mode, fired, no return detection (the EXIF standard's bit order).
+    EXPECT_TRUE(exif.flash.exifFired);
+    EXPECT_EQ(exif.flash.exifMode, 3);
+    EXPECT_EQ(exif.flash.exifReturn, 0);
+
+    auto sessions = reader->importSessions();
+    std::set<std::string> sessionIds;
+    for (const auto& s : sessions) sessionIds.insert(s->uuid());
+    EXPECT_EQ(sessionIds, (std::set<std::string>{"IMPORT-1", "IMPORT-2"}));
+    EXPECT_EQ(reader->importSessionsIds(), sessionIds);
+    ASSERT_TRUE(reader->importSessionForMasterId("M-RAW"));
+    EXPECT_EQ(reader->importSessionForMasterId("M-RAW")->uuid(), "IMPORT-1");
+    EXPECT_EQ(reader->masters(*reader->importSession("IMPORT-1")).size(), 2u);
+    EXPECT_EQ(reader->mastersWithoutImportSession().size(), 2u);
+    EXPECT_EQ(reader->importSessions(dateFromReferenceSeconds(kJuly5 + 200), false).size(), 1u);
+
+    const auto info = reader->getInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->type, CatalogType::photosLegacy());
+    EXPECT_EQ(info->databaseVersion, "112");
+    EXPECT_EQ(info->photoCount->rawMasterCount, 1);
+    EXPECT_EQ(info->photoCount->jpegMasterCount, 3);
+    EXPECT_EQ(info->photoCount->otherMasterCount, 1);
+    EXPECT_EQ(info->photoCount->dualFormatMasterCount, 1);
+    EXPECT_EQ(info->photoCount->versionCount, 5);
+    EXPECT_EQ(info->videoCount->supportedVideoCount, 1);
+    EXPECT_EQ(info->albumCount, 1);
+    EXPECT_FALSE(info->cloudUsage);
+    // The latest import is the one after midnight, though its 12-hour name text sorts first.
+    EXPECT_EQ(CatalogSignature::iso8601(*info->lastImportDate), "2019-07-15T00:30:00.000Z");
+
+    const auto uncarried = reader->uncarriedContent();
+    EXPECT_EQ(uncarried, (ApplePhotosUncarriedContent{1, 1, 1, 1}));
+
+    const auto signature = reader->signature();
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(signature->subtype(), "Apple Photos");
+    EXPECT_EQ(signature->albumMetaHash(), signature->albumContentHash());
+    EXPECT_EQ(signature->masterCount(), 5);
+  }
+  EXPECT_EQ(snapshot(library), before) << "the library's folder is byte-identical, with no new file";
+}
+
+TEST_F(LegacyPhotosLibrary, AFilteredListingDoesNotLimitLaterListings) {
+  auto reader = loaded(library);
+  ASSERT_TRUE(reader);
+  const auto one = reader->masters(nullptr, std::set<std::string>{"M-REF"});
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one.front()->uuid(), "M-REF");
+  EXPECT_EQ(reader->masters(nullptr).size(), 5u);
+  EXPECT_EQ(reader->masters(nullptr, std::set<std::string>{}).size(), 5u);
+  EXPECT_TRUE(reader->master("M-JPG"));
+}
+
+TEST_F(LegacyPhotosLibrary, TheFactoryRecognisesTheOlderFormat) {
+  auto reader = CatalogHelperFactory::getCatalogHelper(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->getCatalogType(), CatalogType::photosLegacy());
+  EXPECT_TRUE(capability<HasVersions>(reader));
+  EXPECT_TRUE(capability<HasImportSessions>(reader));
+  EXPECT_FALSE(capability<HasAlbums>(reader));
+  EXPECT_FALSE(capability<HasVideos>(reader));
+}
+
+struct RefusedLibrary {
+  const char* name;
+  std::int64_t libraryVersion;
+  const char* dropTable;
+  const char* expectedText;
+};
+
+class LegacyPhotosRefusal : public ::testing::TestWithParam<RefusedLibrary> {};
+
+TEST_P(LegacyPhotosRefusal, ExplainsWhy) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    LegacyPhotosFixture f(folder.path().string(), "Old", GetParam().libraryVersion);
+    library = f.libraryPath();
+    if (*GetParam().dropTable) f.exec(std::string("DROP TABLE ") + GetParam().dropTable);
+    f.close();
+  }
+  const auto before = snapshot(library);
+  auto reader = ApplePhotosCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader);
+  try {
+    reader->load(CatalogLoadingHint::standard);
+    FAIL() << "loaded";
+  } catch (const CatalogError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotLoad);
+    EXPECT_NE(error.localizedDescription().find(GetParam().expectedText), std::string::npos)
+        << error.localizedDescription();
+  }
+  EXPECT_FALSE(reader->dbQueue());
+  EXPECT_EQ(snapshot(library), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LegacyPhotosRefusal,
+                         ::testing::Values(RefusedLibrary{"MacOS1013", 3301, "", "newer macOS"},
+                                           RefusedLibrary{"JustBelow", 3999, "", "3999"},
+                                           RefusedLibrary{"NoAlbums", 4016, "RKAlbum",
+                                                          "not that of an Apple Photos library"},
+                                           RefusedLibrary{"NoGlobals", 4025, "LiGlobals", "cannot be opened"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LegacyPhotosReader, TheFactoryRefusesOlderLibrariesAndIPhotoPackages) {
+  tests::TemporaryFolder folder;
+  std::string old;
+  {
+    LegacyPhotosFixture f(folder.path().string(), "HighSierra", 3301);
+    old = f.libraryPath();
+  }
+  try {
+    CatalogHelperFactory::getCatalogHelper(old, CatalogHelperConfiguration{});
+    ADD_FAILURE() << "a 3301 library was accepted";
+  } catch (const CatalogError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogError::Case::unsupportedVersion);
+    EXPECT_NE(error.localizedDescription().find("3301"), std::string::npos);
+    EXPECT_NE(error.localizedDescription().find("newer macOS"), std::string::npos) << error.localizedDescription();
+  }
+
+  // iPhoto 9.6 keeps the Aperture database family in its package, with links into Database/apdb.
+  const auto iphoto = folder.path() / "iPhoto Library.photolibrary";
+  fs::create_directories(iphoto / "Database" / "apdb");
+  std::ofstream(iphoto / "Database" / "apdb" / "Library.apdb") << "SQLite format 3";
+  fs::create_symlink("apdb/Library.apdb", iphoto / "Database" / "Library.apdb");
+  fs::create_directories(iphoto / "Thumbnails");
+  std::ofstream(iphoto / "Thumbnails" / "thumb.jpg") << "not a photo of the user";
+  const auto before = snapshot(iphoto);
+  for (const auto& path : {iphoto.string(), iphoto.string() + "/"}) {
+    try {
+      CatalogHelperFactory::getCatalogHelper(path, CatalogHelperConfiguration{});
+      ADD_FAILURE() << "an iPhoto library was taken for a catalog: " << path;
+    } catch (const CatalogError& error) {
+      EXPECT_NE(error.localizedDescription().find("iPhoto"), std::string::npos) << error.localizedDescription();
+    }
+    EXPECT_THROW(CatalogHelperFactory::getCatalogType(path), CatalogError);
+  }
+  EXPECT_EQ(snapshot(iphoto), before);
+}
+
+TEST(LegacyPhotosReader, AMissingDatabaseIsCorrupted) {
+  tests::TemporaryFolder folder;
+  const auto library = folder.path() / "Empty.photoslibrary";
+  fs::create_directories(library / "database");
+  auto reader = ApplePhotosCatalogHelper::make(library.string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader);
+  try {
+    reader->load(CatalogLoadingHint::standard);
+    FAIL() << "loaded";
+  } catch (const CatalogError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogError::Case::corrupted);
+  }
+  EXPECT_FALSE(fs::exists(library / "database" / "photos.db"));
+}
+
+TEST(LegacyPhotosReader, TheRealEmptyLibraryReadsAsEmptyAndStaysIdentical) {
+  // Beside the checkout, or beside the folder of work trees.
+  fs::path reference = fs::path(TREMOLINE_REFERENCE_DIR) / "photos" / "empty-library-format4.photoslibrary";
+  if (!fs::exists(reference)) {
+    reference = fs::path(TREMOLINE_SOURCE_DIR) / "../../shared/reference/photos/empty-library-format4.photoslibrary";
+  }
+  if (!fs::exists(reference)) GTEST_SKIP() << "no reference library at " << reference;
+  const auto before = snapshot(reference);
+  {
+    auto reader = CatalogHelperFactory::getCatalogHelper(reference.string(), CatalogHelperConfiguration{});
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->getCatalogType(), CatalogType::photosLegacy());
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    auto* photos = dynamic_cast<ApplePhotosCatalogHelper*>(reader.get());
+    ASSERT_TRUE(photos);
+    EXPECT_TRUE(photos->masters(nullptr).empty());
+    EXPECT_TRUE(photos->versions(nullptr).empty());
+    EXPECT_TRUE(photos->importSessions().empty());
+    const auto info = reader->getInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->photoCount->masterCount(), 0);
+    EXPECT_EQ(info->databaseVersion, "112");
+    EXPECT_TRUE(reader->signature());
+  }
+  EXPECT_EQ(snapshot(reference), before);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,145 @@
+#include "support/kit/aperture/aperture_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace tremoline::tests {
+
+namespace fs = std::filesystem;
+using core::db::DatabaseValue;
+
+namespace {
+
+constexpr const char* kLibrarySchema = R"SQL(
+CREATE TABLE RKAdminData (modelId integer primary key autoincrement, propertyArea varchar, propertyName varchar,
+  propertyValue varchar);
+CREATE TABLE RKAlbum (modelId integer primary key autoincrement, uuid varchar, albumType integer,
+  albumSubclass integer, name varchar, folderUuid varchar, isInTrash integer, isMagic integer);
+CREATE TABLE RKFolder (modelId integer primary key autoincrement, uuid varchar, folderType integer, name varchar,
+  parentFolderUuid varchar, isInTrash integer);
+CREATE TABLE RKImportGroup (modelId integer primary key autoincrement, uuid varchar, name varchar,
+  importDate timestamp);
+CREATE TABLE RKKeyword (modelId integer primary key autoincrement, uuid varchar, name varchar, parentId integer);
+CREATE TABLE RKKeywordForVersion (modelId integer primary key autoincrement, versionId integer, keywordId integer);
+CREATE TABLE RKMaster (modelId integer primary key autoincrement, uuid varchar, name varchar, projectUuid varchar,
+  importGroupUuid varchar, fileVolumeUuid varchar, alternateMasterUuid varchar, originalVersionUuid varchar,
+  type varchar, subtype varchar, fileIsReference integer, isTrulyRaw integer, isInTrash integer,
+  fileSize integer, imagePath varchar, imageDate timestamp, fileCreationDate timestamp, streamAssetId varchar);
+CREATE TABLE RKVersion (modelId integer primary key autoincrement, uuid varchar, name varchar, masterUuid varchar,
+  masterId integer, versionNumber integer, isOriginal integer, mainRating integer, isFlagged integer,
+  colorLabelIndex integer, rotation integer, masterWidth integer, masterHeight integer, processedWidth integer,
+  processedHeight integer, hasAdjustments integer, hasEnabledAdjustments integer, isInTrash integer,
+  showInLibrary integer, imageDate timestamp, createDate timestamp);
+CREATE TABLE RKVolume (modelId integer primary key autoincrement, uuid varchar, name varchar);
+)SQL";
+
+constexpr const char* kPropertiesSchema = R"SQL(
+CREATE TABLE RKIptcProperty (modelId integer primary key autoincrement, versionId integer, propertyKey varchar,
+  stringId integer);
+CREATE TABLE RKUniqueString (modelId integer primary key autoincrement, stringProperty varchar);
+)SQL";
+
+DatabaseValue text(const std::optional<std::string>& value) { return value ? DatabaseValue(*value) : DatabaseValue(); }
+DatabaseValue real(const std::optional<double>& value) { return value ? DatabaseValue(*value) : DatabaseValue(); }
+
+}  // namespace
+
+ApertureFixture::ApertureFixture(const std::string& folder, const std::string& name)
+    : library_((fs::path(folder) / (name + ".aplibrary")).string()) {
+  const auto apdb = fs::path(library_) / "Database" / "apdb";
+  fs::create_directories(apdb);
+  fs::create_directories(fs::path(library_) / "Masters");
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readWriteCreate;
+  library_db_.emplace((apdb / "Library.apdb").string(), configuration);
+  library_db_->execute(kLibrarySchema);
+  properties_db_.emplace((apdb / "Properties.apdb").string(), configuration);
+  properties_db_->execute(kPropertiesSchema);
+}
+
+ApertureFixture::~ApertureFixture() { close(); }
+
+void ApertureFixture::setDatabaseUuid(const std::string& uuid) {
+  library_db_->execute(
+      "INSERT INTO RKAdminData (propertyArea, propertyName, propertyValue) VALUES ('database', 'databaseUuid', ?)",
+      {DatabaseValue(uuid)});
+}
+
+std::int64_t ApertureFixture::addMaster(const ApertureMasterSpec& s) {
+  library_db_->execute(
+      "INSERT INTO RKMaster (uuid, name, projectUuid, importGroupUuid, fileVolumeUuid, alternateMasterUuid, "
+      "originalVersionUuid, type, subtype, fileIsReference, isTrulyRaw, isInTrash, fileSize, imagePath, imageDate) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {DatabaseValue(s.uuid), text(s.name), text(s.projectUuid), text(s.importGroupUuid), text(s.fileVolumeUuid),
+       text(s.alternateMasterUuid), text(s.originalVersionUuid), DatabaseValue(s.type), text(s.subtype),
+       DatabaseValue(s.fileIsReference ? 1 : 0), DatabaseValue(s.isTrulyRaw ? 1 : 0),
+       DatabaseValue(s.isInTrash ? 1 : 0), DatabaseValue(s.fileSize), DatabaseValue(s.imagePath), real(s.imageDate)});
+  return library_db_->lastInsertedRowId();
+}
+
+std::int64_t ApertureFixture::addVersion(const ApertureVersionSpec& s) {
+  library_db_->execute(
+      "INSERT INTO RKVersion (uuid, name, masterUuid, masterId, versionNumber, isOriginal, mainRating, isFlagged, "
+      "colorLabelIndex, rotation, masterWidth, masterHeight, processedWidth, processedHeight, hasAdjustments, "
+      "hasEnabledAdjustments, isInTrash, showInLibrary, imageDate, createDate) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?)",
+      {DatabaseValue(s.uuid), text(s.name), DatabaseValue(s.masterUuid), DatabaseValue(s.masterId),
+       DatabaseValue(s.versionNumber), DatabaseValue(s.isOriginal ? 1 : 0), DatabaseValue(s.mainRating),
+       DatabaseValue(s.isFlagged ? 1 : 0), DatabaseValue(s.colorLabelIndex), DatabaseValue(s.rotation),
+       DatabaseValue(s.masterWidth), DatabaseValue(s.masterHeight), DatabaseValue(s.masterWidth),
+       DatabaseValue(s.masterHeight), DatabaseValue(s.isInTrash ? 1 : 0), DatabaseValue(s.showInLibrary ? 1 : 0),
+       real(s.imageDate), real(s.imageDate)});
+  return library_db_->lastInsertedRowId();
+}
+
+void ApertureFixture::addIptc(std::int64_t versionId, const std::string& key, const std::string& value) {
+  auto it = strings_.find(value);
+  if (it == strings_.end()) {
+    properties_db_->execute("INSERT INTO RKUniqueString (stringProperty) VALUES (?)", {DatabaseValue(value)});
+    it = strings_.emplace(value, properties_db_->lastInsertedRowId()).first;
+  }
+  properties_db_->execute("INSERT INTO RKIptcProperty (versionId, propertyKey, stringId) VALUES (?, ?, ?)",
+                          {DatabaseValue(versionId), DatabaseValue(key), DatabaseValue(it->second)});
+}
+
+void ApertureFixture::addImportGroup(const std::string& uuid, const std::string& name, double importDate) {
+  library_db_->execute("INSERT INTO RKImportGroup (uuid, name, importDate) VALUES (?, ?, ?)",
+                       {DatabaseValue(uuid), DatabaseValue(name), DatabaseValue(importDate)});
+}
+
+void ApertureFixture::addVolume(const std::string& uuid, const std::string& name) {
+  library_db_->execute("INSERT INTO RKVolume (uuid, name) VALUES (?, ?)", {DatabaseValue(uuid), DatabaseValue(name)});
+}
+
+void ApertureFixture::addProject(const std::string& uuid, const std::string& name) {
+  library_db_->execute("INSERT INTO RKFolder (uuid, folderType, name, isInTrash) VALUES (?, 2, ?, 0)",
+                       {DatabaseValue(uuid), DatabaseValue(name)});
+}
+
+std::int64_t ApertureFixture::addKeyword(const std::string& uuid, const std::string& name,
+                                         std::optional<std::int64_t> parentId) {
+  library_db_->execute(
+      "INSERT INTO RKKeyword (uuid, name, parentId) VALUES (?, ?, ?)",
+      {DatabaseValue(uuid), DatabaseValue(name), parentId ? DatabaseValue(*parentId) : DatabaseValue()});
+  return library_db_->lastInsertedRowId();
+}
+
+void ApertureFixture::tagVersion(std::int64_t versionId, std::int64_t keywordId) {
+  library_db_->execute("INSERT INTO RKKeywordForVersion (versionId, keywordId) VALUES (?, ?)",
+                       {DatabaseValue(versionId), DatabaseValue(keywordId)});
+}
+
+void ApertureFixture::writeMasterFile(const std::string& imagePath, const std::string& bytes) {
+  const auto path = fs::path(library_) / "Masters" / imagePath;
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void ApertureFixture::close() {
+  if (library_db_) library_db_->close();
+  if (properties_db_) properties_db_->close();
+  library_db_.reset();
+  properties_db_.reset();
+}
+
+}  // namespace tremoline::tests

@@ -1,0 +1,83 @@
+#pragma once
+
+// Builds small Aperture library bundles ("<name>.aplibrary" with Database/apdb/Library.apdb and
+// Properties.apdb) in code, with the tables and columns of Aperture 3 that the reader uses.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/db/database.h"
+
+namespace tremoline::tests {
+
+struct ApertureMasterSpec {
+  std::string uuid;
+  std::string imagePath;
+  std::optional<std::string> name;
+  std::optional<std::string> importGroupUuid = std::string("IMPORT-1");
+  std::optional<std::string> projectUuid;
+  std::string type = "IMGT";
+  std::optional<std::string> subtype = std::string("JPGST");
+  std::optional<double> imageDate = 390000000;  // 2013-05-11
+  std::int64_t fileSize = 2048;
+  bool isTrulyRaw = false;
+  bool fileIsReference = false;
+  std::optional<std::string> fileVolumeUuid;
+  std::optional<std::string> alternateMasterUuid;
+  std::optional<std::string> originalVersionUuid;
+  bool isInTrash = false;
+};
+
+struct ApertureVersionSpec {
+  std::string uuid;
+  std::int64_t masterId = 0;
+  std::string masterUuid;
+  std::optional<std::string> name;
+  std::int64_t versionNumber = 1;
+  bool isOriginal = true;
+  std::int64_t mainRating = 0;
+  bool isFlagged = false;
+  std::int64_t colorLabelIndex = 0;
+  std::int64_t rotation = 0;
+  std::int64_t masterWidth = 4000;
+  std::int64_t masterHeight = 3000;
+  bool isInTrash = false;
+  bool showInLibrary = true;
+  std::optional<double> imageDate = 390000000;
+};
+
+class ApertureFixture {
+ public:
+  /// Creates "<folder>/<name>.aplibrary" with both databases.
+  ApertureFixture(const std::string& folder, const std::string& name);
+  ~ApertureFixture();
+  ApertureFixture(const ApertureFixture&) = delete;
+  ApertureFixture& operator=(const ApertureFixture&) = delete;
+
+  const std::string& libraryPath() const { return library_; }
+  core::db::Database& library() { return *library_db_; }
+  core::db::Database& properties() { return *properties_db_; }
+
+  void setDatabaseUuid(const std::string& uuid);
+  std::int64_t addMaster(const ApertureMasterSpec& spec);
+  std::int64_t addVersion(const ApertureVersionSpec& spec);
+  void addIptc(std::int64_t versionId, const std::string& key, const std::string& value);
+  void addImportGroup(const std::string& uuid, const std::string& name, double importDate);
+  void addVolume(const std::string& uuid, const std::string& name);
+  void addProject(const std::string& uuid, const std::string& name);
+  std::int64_t addKeyword(const std::string& uuid, const std::string& name,
+                          std::optional<std::int64_t> parentId = std::nullopt);
+  void tagVersion(std::int64_t versionId, std::int64_t keywordId);
+  void writeMasterFile(const std::string& imagePath, const std::string& bytes = "image bytes");
+  void close();
+
+ private:
+  std::string library_;
+  std::optional<core::db::Database> library_db_;
+  std::optional<core::db::Database> properties_db_;
+  std::map<std::string, std::int64_t> strings_;
+};
+
+}  // namespace tremoline::tests
