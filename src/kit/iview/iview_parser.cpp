@@ -211,6 +211,14 @@ EXIFPayload exifPayload(std::uint32_t code) {
   }
 }
 
+// A name of the folder tree as one path component: a "/" in a Mac name is ":" in its path, as the
+// Finder shows it; "." and ".." would leave the folder and are refused.
+bool pathComponent(std::string& name) {
+  for (auto& c : name)
+    if (c == '/') c = ':';
+  return name != "." && name != "..";
+}
+
 // A failed step: its status and what was wrong.
 struct Flaw {
   IVParseStatus status;
@@ -568,6 +576,8 @@ std::optional<Flaw> Walk::folder(Bytes payload, std::uint64_t offset, const std:
     if (!utf16Length) name = validUTF8(chars(payload.data + at, byteLength));
     at += byteLength;
   }
+  if (!pathComponent(name))
+    return Flaw{IVParseStatus::badName, "the folder node at " + hex(offset) + " is named \"" + name + "\""};
   if (!payload.has(at, skipped)) return past("the skipped block");
   at += skipped;
   // Counts are checked against what is left before anything is read for them.
@@ -585,8 +595,12 @@ std::optional<Flaw> Walk::folder(Bytes payload, std::uint64_t offset, const std:
       continue;
     }
     if (!payload.has(at, length)) return past("an item name");
-    std::string file = path + "/" + utf16ToUTF8(chars(payload.data + at, length));
+    std::string fileName = utf16ToUTF8(chars(payload.data + at, length));
     at += length;
+    if (!pathComponent(fileName))
+      return Flaw{IVParseStatus::badName,
+                  "a file of the folder node at " + hex(offset) + " is named \"" + fileName + "\""};
+    std::string file = path + "/" + fileName;
     if (auto flaw = checkPath(file, "a file path")) return flaw;
     deliver(uid, "PATH_FileTree", std::move(file));
   }
@@ -907,6 +921,8 @@ std::string_view describe(IVParseStatus status) {
       return "the folder tree cycles or nests too deep";
     case IVParseStatus::pathTooLong:
       return "a path is too long";
+    case IVParseStatus::badName:
+      return "a folder or file is named \".\" or \"..\"";
   }
   return "unknown";
 }

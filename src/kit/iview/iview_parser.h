@@ -74,6 +74,8 @@ enum class IVParseStatus : int {
   badNesting = 11,
   /// A folder, file or set path is longer than allowed.
   pathTooLong = 12,
+  /// A folder or file is named "." or "..".
+  badName = 13,
 };
 
 /// The record count and format tag of a catalog, read without the records.

@@ -196,3 +196,20 @@ TEST(IVText, ConvertsMacRomanAndUTF16) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(IVParserNames, ASlashInAMacNameBecomesAColon) {
+  tests::TemporaryFolder folder;
+  auto catalog = testing::iview::standardCatalog(true, testing::iview::fakeJpeg());
+  catalog.folders->children[1].children[0].items.emplace_back(105, "a/b.jpg");
+  const auto path = (folder.path() / "Names.ivc").string();
+  testing::iview::write(path, testing::iview::build(catalog));
+  Collector c;
+  ASSERT_TRUE(IVParser(path, true, true, true, true).parse(c).ok());
+  EXPECT_EQ(c.texts(105, "PATH_FileTree").back(), "/Volumes/Photos/a:b.jpg");
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -578,6 +578,43 @@ Catalog standardCatalog(bool wide, const Bytes& jpeg) {
   return catalog;
 }
 
+Catalog largeCatalog(int count) {
+  Catalog catalog;
+  catalog.wide = true;
+  constexpr std::uint32_t kStart = 1088676000u + 2082844800u;
+  FolderNode root{"<root>", true, {}, {}, {}, false};
+  FolderNode disk{"Archive", true, {}, {}, {}, false};
+  const auto thumbnail = fakeJpeg(1);
+  for (int i = 0; i < count; ++i) {
+    const auto uid = static_cast<std::uint32_t>(1000 + i);
+    Record record;
+    record.uid = uid;
+    record.rating = static_cast<std::uint8_t>(i % 6);
+    record.label = static_cast<std::uint8_t>(i % 9);
+    record.fileName = "IMG_" + std::to_string(100000 + i) + ".jpg";
+    record.fileSize = 1000000u + static_cast<std::uint32_t>(i);
+    record.width = 4000;
+    record.height = 3000;
+    record.creationDate = kStart + static_cast<std::uint32_t>(i) * 600u;
+    record.thumbnail = thumbnail;
+    record.iptc = {iptcText(0x0205, "Photo " + std::to_string(i)), iptcText(0x0219, "k" + std::to_string(i % 50)),
+                   iptcText(0x0276, "p" + std::to_string(i % 20))};
+    record.exif = {exifPrefixedText(kMaker, "Canon"), exifRational(exCode(33434), 1, 125),
+                   exifDMS(kGPSLatitude, 51, 1, i % 60, 1, 0, 1), exifText(kGPSLatitudeRef, "N")};
+    catalog.records.push_back(std::move(record));
+    const std::size_t folder = static_cast<std::size_t>(i / 500);
+    if (disk.children.size() <= folder) {
+      disk.children.push_back(FolderNode{"Folder " + std::to_string(folder), true, {}, {}, {}, false});
+      catalog.sets.push_back(SetNode{"Set " + std::to_string(folder), {}, {}});
+    }
+    disk.children[folder].items.emplace_back(uid, "IMG_" + std::to_string(100000 + i) + ".jpg");
+    catalog.sets[folder].members.push_back(uid);
+  }
+  root.children.push_back(disk);
+  catalog.folders = root;
+  return catalog;
+}
+
 std::vector<Damaged> damagedCatalogs(bool wide) {
   const auto good = standardCatalog(wide, fakeJpeg());
   const auto bytes = build(good);
@@ -627,6 +664,10 @@ std::vector<Damaged> damagedCatalogs(bool wide) {
     for (int i = 0; i < 60; ++i) node = FolderNode{std::string(200, 'n'), true, {}, {node}, {}, false};
     c.folders->children.push_back(node);
   });
+  variant("folder-named-dotdot", [](Catalog& c) {
+    c.folders->children[0].children.push_back(FolderNode{"..", true, {{101, "x.jpg"}}, {}, {}, false});
+  });
+  variant("file-named-dot", [](Catalog& c) { c.folders->children[1].children[0].items.emplace_back(105, "."); });
   auto patched = [&](const std::string& name, const std::string& chunk, std::ptrdiff_t at, std::uint32_t value) {
     auto copy = bytes;
     const auto payload = chunkPayload(copy, chunk);

@@ -123,6 +123,10 @@ void write(const std::filesystem::path& path, const Bytes& bytes);
 /// "030i" (CMRS trees) or "025i" (flat CSET sets). `jpeg` is the thumbnail and preview bytes.
 Catalog standardCatalog(bool wide, const Bytes& jpeg);
 
+/// A "030i" catalog of `count` JPEG records in folders of 500, each with IPTC, EXIF and a
+/// thumbnail, members of a set per folder and keywords from a small vocabulary.
+Catalog largeCatalog(int count);
+
 /// A tiny JPEG-like byte string (FF D8 ... FF D9) that needs no encoder.
 Bytes fakeJpeg(int seed = 0);
 
