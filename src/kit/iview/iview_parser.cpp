@@ -269,9 +269,9 @@ class Walk {
   }
   std::optional<Flaw> records(const std::vector<std::uint8_t>& table);
   std::optional<Flaw> record(std::uint32_t uid, std::uint64_t offset);
-  void thumbnail(std::uint32_t uid, Bytes section);
+  void thumbnail(std::uint32_t uid, Bytes section, std::uint64_t sectionOffset);
   void iptc(std::uint32_t uid, Bytes section);
-  std::optional<Flaw> exif(std::uint32_t uid, Bytes section);
+  std::optional<Flaw> exif(std::uint32_t uid, Bytes section, std::uint64_t sectionOffset);
   std::optional<Flaw> folder(Bytes payload, std::uint64_t offset, const std::string& parentPath, int depth);
   std::optional<Flaw> tree(Bytes data, std::size_t& position, const std::string& startPath, bool topLevel,
                            bool definitions, int depth);
@@ -448,7 +448,7 @@ std::optional<Flaw> Walk::record(std::uint32_t uid, std::uint64_t offset) {
   std::vector<std::uint8_t> section;
   if (wantPict_ && T) {
     if (auto flaw = readBlock(start, T, section, "the thumbnail")) return flaw;
-    thumbnail(uid, {section.data(), section.size()});
+    thumbnail(uid, {section.data(), section.size()}, start);
   }
   if (wantIptc_ && I) {
     if (auto flaw = readBlock(start + T, I, section, "the IPTC section")) return flaw;
@@ -463,19 +463,19 @@ std::optional<Flaw> Walk::record(std::uint32_t uid, std::uint64_t offset) {
   }
   if (wantExif_ && E) {
     if (auto flaw = readBlock(start + T + I + U, E, section, "the EXIF section")) return flaw;
-    if (auto flaw = exif(uid, {section.data(), section.size()})) return flaw;
+    if (auto flaw = exif(uid, {section.data(), section.size()}, start + T + I + U)) return flaw;
   }
   return std::nullopt;
 }
 
-void Walk::thumbnail(std::uint32_t uid, Bytes section) {
+void Walk::thumbnail(std::uint32_t uid, Bytes section, std::uint64_t sectionOffset) {
   if (section.size < kThumbnailOffset + 1) return;
   const std::uint64_t length = be32(section.data + 172);
   // 64-bit sums: a length near 2^32 must not wrap.
   if (length + kThumbnailOffset > section.size || length < 2) return;
   const std::uint8_t* jpeg = section.data + kThumbnailOffset;
   if (jpeg[0] != 0xFF || jpeg[1] != 0xD8) return;
-  deliver(uid, "INFO_Thumbnail", IVJPEG{{jpeg, jpeg + length}});
+  deliver(uid, "INFO_Thumbnail", IVJPEG{{jpeg, jpeg + length}, sectionOffset + kThumbnailOffset});
 }
 
 void Walk::iptc(std::uint32_t uid, Bytes section) {
@@ -492,7 +492,7 @@ void Walk::iptc(std::uint32_t uid, Bytes section) {
   }
 }
 
-std::optional<Flaw> Walk::exif(std::uint32_t uid, Bytes section) {
+std::optional<Flaw> Walk::exif(std::uint32_t uid, Bytes section, std::uint64_t sectionOffset) {
   if (section.size == 0) return std::nullopt;
   const std::uint8_t first = section.data[0];
   if (first == 'C' || first == 'I' || first == 'M') return std::nullopt;
@@ -538,7 +538,7 @@ std::optional<Flaw> Walk::exif(std::uint32_t uid, Bytes section) {
         break;
       case EXIFPayload::jpeg:
         if (wantPict_ && payloadLength >= 2 && payload[0] == 0xFF && payload[1] == 0xD8)
-          deliver(uid, name, IVJPEG{{payload, payload + payloadLength}});
+          deliver(uid, name, IVJPEG{{payload, payload + payloadLength}, sectionOffset + at + 8});
         break;
       case EXIFPayload::skipped:
         break;

@@ -40,6 +40,8 @@ struct Rational3 {
 /// The bytes of a thumbnail or preview JPEG, kept undecoded.
 struct IVJPEG {
   std::vector<std::uint8_t> bytes;
+  /// Where the bytes begin in the catalog file, so a reader may keep only their place.
+  std::uint64_t offset = 0;
   bool operator==(const IVJPEG&) const = default;
 };
 

@@ -429,7 +429,7 @@ Catalog standardCatalog(bool wide, const Bytes& jpeg) {
       iptcText(0x0205, "Tower Bridge"),
       iptcText(0x0278, "Évening at the Thames, côté sud"),
       iptcText(0x0269, "Bridge at dusk"),
-      iptcText(0x0250, "Anna Müller, Ben Ōta"),
+      iptcText(0x0250, "Anna Müller, Ben Åberg"),
       iptcText(0x0255, "Photographer"),
       iptcText(0x0274, "© 2004 Anna Müller"),
       iptcText(0x02E2, "All rights reserved"),
@@ -526,6 +526,7 @@ Catalog standardCatalog(bool wide, const Bytes& jpeg) {
   text.uid = 105;
   text.fileName = "notes.txt";
   text.fileSize = 120;
+  text.creationDate = kJuly2004 + 4 * 86400;
 
   Record unnamed;
   unnamed.uid = 106;
@@ -543,6 +544,7 @@ Catalog standardCatalog(bool wide, const Bytes& jpeg) {
   scan.fileSize = 500;
   scan.width = 100;
   scan.height = 100;
+  scan.creationDate = kJuly2004 + 5 * 86400 + 7200;
 
   catalog.records = {bridge, raw, cjk, video, text, unnamed, scan};
 
