@@ -537,6 +537,7 @@ Catalog standardCatalog(bool wide, const Bytes& jpeg) {
   unnamed.rating = 2;
   unnamed.label = 8;
   unnamed.creationDate = kJuly2004;
+  unnamed.exif = {exifText(exCode(36867), "2004:07:01 10:30:00")};
 
   Record scan;
   scan.uid = 107;
