@@ -10,28 +10,12 @@
 #include <filesystem>
 #include <string>
 
+#include "kit/reader/catalog_sidecar.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
 
 namespace fx = tremoline::testing::iview;
 namespace fs = std::filesystem;
-
-namespace {
-
-void writeMasters(const fs::path& root) {
-  const auto jpeg = tremoline::testing::datedJpeg("2004:07:01 10:00:00", 1, 16, 12);
-  const auto other = tremoline::testing::datedJpeg("2004:07:05 09:00:00", 6, 12, 16);
-  const fs::path trips = root / "Macintosh HD/Users/anna/Pictures/Trips/2004";
-  fx::write(trips / "IMG_0001.JPG", jpeg);
-  fx::write(trips / "IMG_0002.CR2", fx::Bytes(64, 0x2A));
-  fx::write(trips / "clip.MOV", fx::Bytes{0, 0, 0, 0x14, 'f', 't', 'y', 'p', 'q', 't', ' ', ' '});
-  fx::write(trips / "IMG_0006.jpg", other);
-  const fs::path cafe = root / "Macintosh HD/Users/anna/Pictures/Cafe\u0301";
-  fx::write(cafe / "写真.tif", jpeg);
-  fx::write(cafe / "notes.txt", fx::Bytes{'h', 'i', '\n'});
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -44,7 +28,14 @@ int main(int argc, char** argv) {
     const bool wide = std::strcmp(argv[3], "030i") == 0;
     const auto jpeg = tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 8, 6);
     fx::write(target, fx::build(fx::standardCatalog(wide, jpeg)));
-    if (argc >= 5) writeMasters(argv[4]);
+    // A fixed identity, so the listings name the same ids on every run.
+    tremoline::kit::CatalogSidecar sidecar{
+        wide ? "5E1F0D3A-7C44-4B7E-9A61-0C2D9B4E8F10" : "0B7A3C55-21D9-4E0F-8C3B-6A9E12F4D077",
+        std::chrono::system_clock::time_point(std::chrono::seconds(1600000000)),
+        tremoline::kit::CatalogSidecar::kAuthor};
+    const auto json = sidecar.encodeJSON();
+    fx::write(target.string() + ".catalog.uuid", fx::Bytes(json.begin(), json.end()));
+    if (argc >= 5) fx::writeMediaFiles(argv[4]);
     return 0;
   }
   if (mode == "damaged") {

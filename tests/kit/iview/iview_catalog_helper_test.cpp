@@ -145,7 +145,8 @@ TEST_P(IVCatalogHelperTest, SetsShareOneIdSpaceAndKnowTheirMembersAtOnce) {
   for (const auto& version : reader->versions(nullptr)) served.insert(version->uuid());
   for (const auto& version : reader->videoVersions(nullptr)) served.insert(version->uuid());
   for (const auto& member : byName.at("2004")->versionsUuids()) EXPECT_TRUE(served.count(member)) << member;
-  const auto folder = std::dynamic_pointer_cast<OrganizationFolderWithVersions>(reader->folder(byName.at("2004")->uuid()));
+  const auto folder =
+      std::dynamic_pointer_cast<OrganizationFolderWithVersions>(reader->folder(byName.at("2004")->uuid()));
   ASSERT_TRUE(folder);
   EXPECT_FALSE(folder->containsVersion("nothing"));
 }

@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "support/kit/folder_fixture.h"
+
 namespace tremoline::testing::iview {
 
 namespace {
@@ -390,6 +392,20 @@ void write(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+void writeMediaFiles(const std::filesystem::path& root) {
+  const auto jpeg = tremoline::testing::datedJpeg("2004:07:01 10:00:00", 1, 16, 12);
+  const auto other = tremoline::testing::datedJpeg("2004:07:05 09:00:00", 6, 12, 16);
+  const std::filesystem::path trips = root / "Macintosh HD/Users/anna/Pictures/Trips/2004";
+  write(trips / "IMG_0001.JPG", jpeg);
+  write(trips / "IMG_0002.CR2", Bytes(64, 0x2A));
+  write(trips / "clip.MOV", Bytes{0, 0, 0, 0x14, 'f', 't', 'y', 'p', 'q', 't', ' ', ' '});
+  write(trips / "IMG_0006.jpg", other);
+  const std::filesystem::path cafe = root / "Macintosh HD/Users/anna/Pictures/Cafe\u0301";
+  write(cafe / "写真.tif", jpeg);
+  write(cafe / "notes.txt", Bytes{'h', 'i', '\n'});
+  write(root / "Photos/scan.png", tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 10, 10));
 }
 
 Bytes fakeJpeg(int seed) {

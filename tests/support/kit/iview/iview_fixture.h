@@ -127,6 +127,10 @@ Catalog standardCatalog(bool wide, const Bytes& jpeg);
 /// thumbnail, members of a set per folder and keywords from a small vocabulary.
 Catalog largeCatalog(int count);
 
+/// The media files of the standard catalog below `root`, as small real files: root/"Macintosh HD"/...
+/// and root/Photos/scan.png, for --volume-map "Macintosh HD=..." and "Photos=...".
+void writeMediaFiles(const std::filesystem::path& root);
+
 /// A tiny JPEG-like byte string (FF D8 ... FF D9) that needs no encoder.
 Bytes fakeJpeg(int seed = 0);
 
