@@ -1,7 +1,10 @@
-// An iView MediaPro / MediaPro catalog file: the summary, then the whole walk with every switch on.
+// An iView MediaPro / MediaPro catalog file: the summary, the whole walk with every switch on, then
+// what the reader makes of each record (its path and its metadata records).
 
 #include "fuzz_support.h"
-#include "kit/iview/iview_parser.h"
+#include "kit/iview/iview_entities.h"
+#include "kit/iview/iview_metadata.h"
+#include "kit/model/catalog_errors.h"
 
 namespace {
 
@@ -26,7 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const IVParser parser(path, true, true, true, true);
   (void)parser.getInfo().formatText();
   Sink sink;
-  const auto result = parser.parse(sink);
-  (void)result.flaw.size();
+  (void)parser.parse(sink).flaw.size();
+  try {
+    const auto catalog = parseIVCatalog(path, true);
+    for (const auto& [id, entity] : catalog.entities) {
+      (void)ivMasterPath(entity);
+      const IVEntityMetadata metadata(entity, catalog.customFields);
+      (void)metadata.iptc().toJSON();
+      (void)metadata.exif().gps.description();
+    }
+  } catch (const CatalogError&) {
+  }
   return 0;
 }
