@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)parser.parse(sink).flaw.size();
   try {
     const auto catalog = parseIVCatalog(path, true);
+    const auto fields = std::make_shared<const std::vector<std::string>>(catalog.customFields);
     for (const auto& [id, entity] : catalog.entities) {
-      (void)ivMasterPath(entity);
-      const IVEntityMetadata metadata(entity, catalog.customFields);
+      (void)ivMasterPath(*entity);
+      const IVEntityMetadata metadata(entity, fields);
       (void)metadata.iptc().toJSON();
       (void)metadata.exif().gps.description();
     }

@@ -123,6 +123,7 @@ std::string IVCatalogHelper::catalogUUID() const {
 }
 
 std::string IVCatalogHelper::entityUUID(std::uint32_t forIViewID) const {
+  if (const auto found = entityUUIDs_.find(forIViewID); found != entityUUIDs_.end()) return found->second;
   return core::ml::hashedIdentifier(catalogUUID_, std::to_string(forIViewID));
 }
 
@@ -177,7 +178,9 @@ void IVCatalogHelper::processEntities() {
   std::set<std::string> people, events, keywords;
   std::map<std::string, std::vector<std::string>> membersBySet;
 
-  for (const auto& [id, entity] : entities_) {
+  sharedCustomFields_ = std::make_shared<const std::vector<std::string>>(customFields_);
+  for (const auto& [id, entityPointer] : entities_) {
+    const auto& entity = *entityPointer;
     if (const auto recorded = ivMasterPath(entity)) {
       const auto kind = kindOf(*recorded);
       const auto* size = entity.get<std::uint32_t>("INFO_FileSize");
@@ -201,7 +204,7 @@ void IVCatalogHelper::processEntities() {
           imageIDs_.push_back(id);
         }
         // Set memberships are known from the entity alone: the version id follows from the record id.
-        const auto uuid = entityUUID(id);
+        const auto& uuid = entityUUIDs_[id] = core::ml::hashedIdentifier(catalogUUID_, std::to_string(id));
         const auto member =
             kind == EntityKind::video ? uuid : platform::Digest::hexOf(platform::DigestAlgorithm::md5, uuid);
         recordByVersion_[member] = id;
@@ -323,9 +326,8 @@ void IVCatalogHelper::buildMasters() {
   masters_.emplace();
   const bool skipMetadata = configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   for (const auto id : imageIDs_) {
-    const auto& entity = entities_.at(id);
     auto master = std::make_shared<IVMasterDefinition>(located_.at(id), id, entityUUID(id));
-    master->fill(entity, customFields_);
+    master->fill(entities_.at(id), sharedCustomFields_);
     if (!skipMetadata) master->readIOProperties(false);
     auto version = std::make_shared<IVVersionDefinition>(master);
     versions_[version->uuid()] = version;
@@ -338,7 +340,7 @@ void IVCatalogHelper::buildVideos() {
   videos_.emplace();
   for (const auto id : videoIDs_) {
     auto video = std::make_shared<IVVideoMasterDefinition>(located_.at(id), id, entityUUID(id));
-    video->fill(entities_.at(id), customFields_);
+    video->fill(entities_.at(id), sharedCustomFields_);
     videoVersions_[video->uuid()] = std::make_shared<IVVideoVersionDefinition>(video);
     (*videos_)[video->uuid()] = std::move(video);
   }
@@ -569,7 +571,7 @@ std::optional<std::vector<CatalogKeyword>> IVCatalogHelper::keywords(const Photo
   if (!metadata) return std::nullopt;
   std::lock_guard lock(mutex_);
   std::vector<CatalogKeyword> list;
-  const auto& content = metadata->iptc().content;
+  const auto content = metadata->iptc().content;
   auto take = [&](const IPTC::Texts& texts, std::string (*uuidOf)(const std::string&)) {
     if (!texts) return;
     for (const auto& text : *texts)
@@ -609,7 +611,7 @@ std::optional<std::vector<VersionPreview>> IVCatalogHelper::allPreviews(const Ve
   std::lock_guard lock(mutex_);
   const auto record = recordByVersion_.find(forVersion.uuid());
   if (record == recordByVersion_.end()) return std::nullopt;
-  const auto& entity = entities_.at(record->second);
+  const auto& entity = *entities_.at(record->second);
   std::vector<VersionPreview> previews;
   for (const auto& [name, quality] :
        {std::pair{"INFO_Thumbnail", PreviewQuality::smallSize}, std::pair{"INFO_Preview", PreviewQuality::largeSize}}) {
@@ -628,7 +630,7 @@ bool IVCatalogHelper::hasPreview(const VersionDefinition& forVersion) {
   std::lock_guard lock(mutex_);
   const auto record = recordByVersion_.find(forVersion.uuid());
   if (record == recordByVersion_.end()) return false;
-  const auto& entity = entities_.at(record->second);
+  const auto& entity = *entities_.at(record->second);
   return entity.find("INFO_Thumbnail") || entity.find("INFO_Preview");
 }
 

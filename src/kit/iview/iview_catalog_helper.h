@@ -120,8 +120,11 @@ class IVCatalogHelper : public HasMasterVersion,
   bool loaded_ = false;
   std::string catalogUUID_;
   std::string databaseVersion_;
-  std::map<std::uint32_t, IVEntity> entities_;
+  std::map<std::uint32_t, std::shared_ptr<IVEntity>> entities_;
   std::vector<std::string> customFields_;
+  /// The same names, shared by the metadata of every entry.
+  std::shared_ptr<const std::vector<std::string>> sharedCustomFields_;
+  std::map<std::uint32_t, std::string> entityUUIDs_;
   std::vector<std::string> customFieldKeys_;
   std::map<std::string, std::set<std::string>> customFieldValues_;
   Counts counts_;

@@ -72,7 +72,9 @@ IVMasterDefinition::IVMasterDefinition(IVLocatedPath path, std::uint32_t iviewID
   fileFormat_ = imageTypeFromFileExtension(extension);
 }
 
-void IVMasterDefinition::fill(const IVEntity& entity, const std::vector<std::string>& customFields) {
+void IVMasterDefinition::fill(const std::shared_ptr<const IVEntity>& entityPointer,
+                              const std::shared_ptr<const std::vector<std::string>>& customFields) {
+  const auto& entity = *entityPointer;
   // A size the catalog does not record is read from the file, not taken as 0.
   if (const auto* size = entity.get<std::uint32_t>("INFO_FileSize"); size && *size > 0) fileSize_ = *size;
   const auto* width = entity.get<std::int32_t>("INFO_Width");
@@ -86,7 +88,7 @@ void IVMasterDefinition::fill(const IVEntity& entity, const std::vector<std::str
   if (const auto* value = entity.get<std::int32_t>("INFO_Depth")) depth_ = *value;
   const auto* code = entity.get<std::uint32_t>("INFO_Orientation");
   rotation_ = kit::rotation(code ? *code : 0);
-  fsMetadata_ = std::make_shared<IVEntityMetadata>(entity, customFields);
+  fsMetadata_ = std::make_shared<IVEntityMetadata>(entityPointer, customFields);
 }
 
 void IVMasterDefinition::readIOProperties(bool) {
@@ -139,7 +141,7 @@ std::string IVMasterDefinition::digest() const { return md5("FSMasterDigest", uu
 std::optional<std::string> IVMasterDefinition::fileName() const { return lastComponent(path_.recorded); }
 std::optional<Date> IVMasterDefinition::captureDate() const {
   if (!fsMetadata_) return std::nullopt;
-  return fsMetadata_->exif().captureDate();
+  return fsMetadata_->captureDate();
 }
 std::optional<std::string> IVMasterDefinition::projectName() const {
   const auto parent = fs::path(path_.recorded).parent_path().filename().string();
@@ -198,7 +200,9 @@ IVVideoMasterDefinition::IVVideoMasterDefinition(IVLocatedPath path, std::uint32
   videoFormat_ = videoTypeFromFileExtension(lowerExtension(path_.recorded));
 }
 
-void IVVideoMasterDefinition::fill(const IVEntity& entity, const std::vector<std::string>& customFields) {
+void IVVideoMasterDefinition::fill(const std::shared_ptr<const IVEntity>& entityPointer,
+                                   const std::shared_ptr<const std::vector<std::string>>& customFields) {
+  const auto& entity = *entityPointer;
   if (const auto* size = entity.get<std::uint32_t>("INFO_FileSize"); size && *size > 0) fileSize_ = *size;
   const auto* width = entity.get<std::int32_t>("INFO_Width");
   const auto* height = entity.get<std::int32_t>("INFO_Height");
@@ -210,7 +214,7 @@ void IVVideoMasterDefinition::fill(const IVEntity& entity, const std::vector<std
   if (const auto* value = entity.get<std::int32_t>("INFO_Channels")) channels_ = *value;
   const auto* code = entity.get<std::uint32_t>("INFO_Orientation");
   rotation_ = kit::rotation(code ? *code : 0);
-  fsMetadata_ = std::make_shared<IVEntityMetadata>(entity, customFields);
+  fsMetadata_ = std::make_shared<IVEntityMetadata>(entityPointer, customFields);
 }
 
 std::string IVVideoMasterDefinition::description() const { return "FSVideoDefinition " + *fileName(); }
@@ -218,7 +222,7 @@ std::string IVVideoMasterDefinition::digest() const { return md5("FSVideoMasterD
 std::optional<std::string> IVVideoMasterDefinition::fileName() const { return lastComponent(path_.recorded); }
 std::optional<Date> IVVideoMasterDefinition::captureDate() const {
   if (!fsMetadata_) return std::nullopt;
-  return fsMetadata_->exif().captureDate();
+  return fsMetadata_->captureDate();
 }
 std::optional<CGFloat> IVVideoMasterDefinition::pixelWidth() const {
   return quarterTurn(rotation_) ? fileHeight_ : fileWidth_;

@@ -34,7 +34,8 @@ EXIF::EXIFOrientation orientationOfRotation(std::optional<int> rotation);
 class IVMasterDefinition final : public HasMasterFileProperties, public Editable {
  public:
   IVMasterDefinition(IVLocatedPath path, std::uint32_t iviewID, std::string uuid);
-  void fill(const IVEntity& entity, const std::vector<std::string>& customFields);
+  void fill(const std::shared_ptr<const IVEntity>& entity,
+            const std::shared_ptr<const std::vector<std::string>>& customFields);
   /// Completes the master from its file: size when the catalog recorded none, modification date,
   /// orientation, pixel size when the catalog recorded none, and the streamed MD5 of the contents.
   void readIOProperties(bool deep) override;
@@ -148,7 +149,8 @@ class IVVersionDefinition final : public VersionDefinition, public Editable {
 class IVVideoMasterDefinition final : public HasVideoMasterFileProperties {
  public:
   IVVideoMasterDefinition(IVLocatedPath path, std::uint32_t iviewID, std::string uuid);
-  void fill(const IVEntity& entity, const std::vector<std::string>& customFields);
+  void fill(const std::shared_ptr<const IVEntity>& entity,
+            const std::shared_ptr<const std::vector<std::string>>& customFields);
   /// Nothing: a video keeps what the catalog recorded.
   void readIOProperties() override {}
 

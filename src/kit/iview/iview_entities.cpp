@@ -1,10 +1,35 @@
 #include "kit/iview/iview_entities.h"
 
+#include <unordered_map>
+
 #include "kit/model/catalog_errors.h"
 
 namespace tremoline::kit {
 
 namespace {
+
+constexpr std::uint16_t kUnknownName = 0xFFFF;
+
+// A name's number: names compare as small integers, as every record holds some thirty of them.
+std::uint16_t nameNumber(std::string_view name) {
+  static const auto numbers = [] {
+    std::unordered_map<std::string_view, std::uint16_t> map;
+    const auto& names = IVParser::fieldNames();
+    for (std::size_t i = 0; i < names.size(); ++i) map.emplace(names[i], static_cast<std::uint16_t>(i));
+    return map;
+  }();
+  const auto found = numbers.find(name);
+  return found == numbers.end() ? kUnknownName : found->second;
+}
+
+bool isRepeating(std::uint16_t number) {
+  static const auto repeating = [] {
+    std::vector<bool> flags;
+    for (const auto name : IVParser::fieldNames()) flags.push_back(IVParser::isRepeatingField(name));
+    return flags;
+  }();
+  return repeating[number];
+}
 
 class EntityCollector final : public IVParserDelegate {
  public:
@@ -14,7 +39,9 @@ class EntityCollector final : public IVParserDelegate {
       if (const auto* text = std::get_if<std::string>(&value)) catalog_.customFields.push_back(*text);
       return;
     }
-    catalog_.entities[uid].store(name, value);
+    auto& entity = catalog_.entities[uid];
+    if (!entity) entity = std::make_shared<IVEntity>();
+    entity->store(name, value);
   }
 
  private:
@@ -26,8 +53,10 @@ bool startsWithVolumes(const std::string& path) { return path == "/Volumes" || p
 }  // namespace
 
 const IVEntityValue* IVEntity::find(std::string_view name) const {
+  const auto number = nameNumber(name);
+  if (number == kUnknownName) return nullptr;
   for (const auto& [key, value] : fields_)
-    if (key == name) return &value;
+    if (key == number) return &value;
   return nullptr;
 }
 
@@ -42,13 +71,15 @@ std::optional<double> IVEntity::real(std::string_view name) const {
 }
 
 void IVEntity::store(std::string_view name, const IVFieldValue& value) {
+  const auto number = nameNumber(name);
+  if (number == kUnknownName) return;
   IVEntityValue stored;
   if (const auto* jpeg = std::get_if<IVJPEG>(&value)) {
     stored = IVPictureLocation{jpeg->offset, static_cast<std::uint32_t>(jpeg->bytes.size())};
   } else if (const auto* text = std::get_if<std::string>(&value)) {
-    if (IVParser::isRepeatingField(name)) {
+    if (isRepeating(number)) {
       for (auto& [key, existing] : fields_) {
-        if (key != name) continue;
+        if (key != number) continue;
         if (auto* list = std::get_if<std::vector<std::string>>(&existing)) {
           list->push_back(*text);
           return;
@@ -67,12 +98,12 @@ void IVEntity::store(std::string_view name, const IVFieldValue& value) {
         value);
   }
   for (auto& [key, existing] : fields_) {
-    if (key == name) {
+    if (key == number) {
       existing = std::move(stored);
       return;
     }
   }
-  fields_.emplace_back(name, std::move(stored));
+  fields_.emplace_back(number, std::move(stored));
 }
 
 IVParsedCatalog parseIVCatalog(const std::string& path, bool wantPictures) {

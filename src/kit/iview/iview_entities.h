@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ struct IVPictureLocation {
 using IVEntityValue = std::variant<std::string, std::vector<std::string>, std::int32_t, std::uint32_t, IVRational,
                                    Rational3, IVPictureLocation>;
 
-/// The fields of one record. Names are the parser's own static texts.
+/// The fields of one record, by the number of their name among the parser's names.
 class IVEntity {
  public:
   const IVEntityValue* find(std::string_view name) const;
@@ -44,15 +45,15 @@ class IVEntity {
 
   /// Stores one delivery: appended for a repeating name, replacing an earlier value otherwise.
   void store(std::string_view name, const IVFieldValue& value);
-  const std::vector<std::pair<std::string_view, IVEntityValue>>& fields() const { return fields_; }
+  std::size_t fieldCount() const { return fields_.size(); }
 
  private:
-  std::vector<std::pair<std::string_view, IVEntityValue>> fields_;
+  std::vector<std::pair<std::uint16_t, IVEntityValue>> fields_;
 };
 
 /// The whole parse: entities by record id and the user-field definitions in catalog order.
 struct IVParsedCatalog {
-  std::map<std::uint32_t, IVEntity> entities;
+  std::map<std::uint32_t, std::shared_ptr<IVEntity>> entities;
   std::vector<std::string> customFields;
 };
 

@@ -105,7 +105,10 @@ PhotoColorTag colorTag(std::optional<std::int32_t> label) {
   }
 }
 
-IVEntityMetadata::IVEntityMetadata(const IVEntity& entity, const std::vector<std::string>& customFields) {
+IVEntityMetadata::IVEntityMetadata(std::shared_ptr<const IVEntity> entityPointer,
+                                   std::shared_ptr<const std::vector<std::string>> customFields)
+    : entity_(std::move(entityPointer)), customFields_(std::move(customFields)) {
+  const auto& entity = *entity_;
   title_ = entity.text("IPTC_Title");
   caption_ = entity.text("IPTC_Caption");
   rights_ = entity.text("IPTC_Copyright");
@@ -116,14 +119,20 @@ IVEntityMetadata::IVEntityMetadata(const IVEntity& entity, const std::vector<std
   colorTag_ = int32Field(entity, "INFO_Label");
   if (const auto* created = entity.get<std::uint32_t>("INFO_CreationDate")) creationDate_ = ivDate(*created);
   if (const auto* modified = entity.get<std::uint32_t>("INFO_ModificationDate")) modificationDate_ = ivDate(*modified);
-  exif_ = makeEXIF(entity);
-  iptc_ = makeIPTC(entity, customFields);
-  for (std::size_t i = 0; i < userFields_.size(); ++i) userFields_[i] = entity.text(ivUserFieldKeys()[i]);
+}
+
+std::array<std::optional<std::string>, 16> IVEntityMetadata::userFields() const {
+  std::array<std::optional<std::string>, 16> fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = entity_->text(ivUserFieldKeys()[i]);
+  return fields;
 }
 
 bool IVEntityMetadata::hasUserFields() const {
-  return std::any_of(userFields_.begin(), userFields_.end(), [](const auto& field) { return field.has_value(); });
+  const auto fields = userFields();
+  return std::any_of(fields.begin(), fields.end(), [](const auto& field) { return field.has_value(); });
 }
+
+std::optional<Date> IVEntityMetadata::captureDate() const { return exifDate(*entity_); }
 
 EXIF IVEntityMetadata::makeEXIF(const IVEntity& entity) {
   EXIF exif;

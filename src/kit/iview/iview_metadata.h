@@ -2,7 +2,8 @@
 
 // The metadata of one iView catalog entry: its IPTC texts, rating, colour label, dates, the EXIF
 // and IPTC records made from its fields, and the sixteen user fields. One object is shared by a
-// master and its version.
+// master and its version. The two records are made from the entity each time they are asked for:
+// kept for every master of a large catalog they would cost more than the entities themselves.
 
 #include <array>
 #include <memory>
@@ -18,7 +19,8 @@ namespace tremoline::kit {
 
 class IVEntityMetadata final : public IVPhotoMetadata {
  public:
-  IVEntityMetadata(const IVEntity& entity, const std::vector<std::string>& customFields);
+  IVEntityMetadata(std::shared_ptr<const IVEntity> entity,
+                   std::shared_ptr<const std::vector<std::string>> customFields);
 
   std::optional<std::string> title() const override { return title_; }
   std::optional<std::string> caption() const override { return caption_; }
@@ -29,17 +31,19 @@ class IVEntityMetadata final : public IVPhotoMetadata {
   std::optional<int> starRating() const override { return rating_; }
   std::optional<bool> favorite() const override { return std::nullopt; }
   std::string description() const override { return caption_.value_or(""); }
-  std::optional<EXIF> ivExif() const override { return exif_; }
-  std::optional<IPTC> ivIptc() const override { return iptc_; }
+  std::optional<EXIF> ivExif() const override { return exif(); }
+  std::optional<IPTC> ivIptc() const override { return iptc(); }
 
   std::optional<std::int32_t> colorLabel() const { return colorTag_; }
   std::optional<Date> creationDate() const { return creationDate_; }
   std::optional<Date> modificationDate() const { return modificationDate_; }
   /// ud1 ... ud16.
-  const std::array<std::optional<std::string>, 16>& userFields() const { return userFields_; }
+  std::array<std::optional<std::string>, 16> userFields() const;
   bool hasUserFields() const;
-  const EXIF& exif() const { return exif_; }
-  const IPTC& iptc() const { return iptc_; }
+  EXIF exif() const { return makeEXIF(*entity_); }
+  IPTC iptc() const { return makeIPTC(*entity_, *customFields_); }
+  /// The EXIF capture date, without making the whole record.
+  std::optional<Date> captureDate() const;
 
   static EXIF makeEXIF(const IVEntity& entity);
   static IPTC makeIPTC(const IVEntity& entity, const std::vector<std::string>& customFields);
@@ -49,9 +53,8 @@ class IVEntityMetadata final : public IVPhotoMetadata {
   std::optional<int> rating_;
   std::optional<std::int32_t> colorTag_;
   std::optional<Date> creationDate_, modificationDate_;
-  EXIF exif_;
-  IPTC iptc_;
-  std::array<std::optional<std::string>, 16> userFields_;
+  std::shared_ptr<const IVEntity> entity_;
+  std::shared_ptr<const std::vector<std::string>> customFields_;
 };
 
 /// The colour of an iView label number: 1 red, 2 green, 3 blue, 4 brown, 5 purple, 6 orange,

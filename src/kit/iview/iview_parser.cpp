@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -799,6 +800,42 @@ std::string_view IVParser::exifFieldName(std::uint32_t code) {
   for (const auto& entry : kEXIFNames)
     if (entry.code == code) return entry.name;
   return "<?>";
+}
+
+const std::vector<std::string_view>& IVParser::fieldNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> list{"INFO_Label",
+                                       "INFO_Rating",
+                                       "INFO_FileSize",
+                                       "INFO_Width",
+                                       "INFO_Height",
+                                       "INFO_Orientation",
+                                       "INFO_Resolution",
+                                       "INFO_Depth",
+                                       "INFO_Duration",
+                                       "INFO_ColorProfile",
+                                       "INFO_Encoding",
+                                       "INFO_FileType",
+                                       "INFO_CreationDate",
+                                       "INFO_ModificationDate",
+                                       "INFO_ColorSpace",
+                                       "INFO_Tracks",
+                                       "INFO_Channels",
+                                       "INFO_FileName",
+                                       "INFO_Thumbnail",
+                                       "PATH_FileTree",
+                                       "PATH_Folder",
+                                       "PATH_SetTree",
+                                       "PATH_KeywordTree",
+                                       "UF_Definition",
+                                       "<?>"};
+    for (const auto& entry : kIPTCNames) list.push_back(entry.name);
+    for (const auto& entry : kEXIFNames) list.push_back(entry.name);
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    return list;
+  }();
+  return names;
 }
 
 std::string macRomanToUTF8(std::string_view bytes) {

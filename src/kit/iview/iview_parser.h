@@ -114,6 +114,8 @@ class IVParser {
   /// The name of an IPTC or EXIF field code; "<?>" for a code not in the table.
   static std::string_view iptcFieldName(std::uint16_t code);
   static std::string_view exifFieldName(std::uint32_t code);
+  /// Every name a parse may deliver, each once.
+  static const std::vector<std::string_view>& fieldNames();
 
   const std::string& path() const { return path_; }
 

@@ -312,8 +312,7 @@ TEST(IVMetadata, LabelsAndOrientationCodes) {
 }
 
 TEST(IVMetadata, AnEmptyEntityGivesEmptyRecords) {
-  IVEntity entity;
-  IVEntityMetadata metadata(entity, {});
+  IVEntityMetadata metadata(std::make_shared<IVEntity>(), std::make_shared<std::vector<std::string>>());
   EXPECT_FALSE(metadata.title());
   EXPECT_FALSE(metadata.starRating());
   EXPECT_FALSE(metadata.hasUserFields());
