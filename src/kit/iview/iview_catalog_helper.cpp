@@ -53,8 +53,7 @@ EntityKind kindOf(const std::string& path) {
 }
 
 std::optional<Date> entityDate(const IVEntity& entity) {
-  if (const auto* text = entity.get<std::string>("EXIF_CaptureDate"))
-    if (auto date = core::DataUtilities::exifDateFormatter().date(*text)) return date;
+  if (auto date = ivEXIFDate(entity)) return date;
   if (const auto* created = entity.get<std::uint32_t>("INFO_CreationDate")) return ivDate(*created);
   return std::nullopt;
 }

@@ -41,11 +41,29 @@ IPTC::Texts textList(const IVEntity& entity, std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Date> exifDate(const IVEntity& entity) {
+}  // namespace
+
+bool isEXIFDateText(std::string_view text) {
+  // "yyyy:MM:dd HH:mm:ss" exactly: the formatter's lenient reading of other texts reaches years
+  // no date holds.
+  if (text.size() != 19) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool wanted = i == 4 || i == 7 || i == 13 || i == 16 ? c == ':' : i == 10 ? c == ' ' : c >= '0' && c <= '9';
+    if (!wanted) return false;
+  }
+  return true;
+}
+
+std::optional<Date> ivEXIFDate(const IVEntity& entity) {
   const auto* text = entity.get<std::string>("EXIF_CaptureDate");
-  if (!text) return std::nullopt;
+  if (!text || !isEXIFDateText(*text)) return std::nullopt;
   return core::DataUtilities::exifDateFormatter().date(*text);
 }
+
+namespace {
+
+std::optional<Date> exifDate(const IVEntity& entity) { return ivEXIFDate(entity); }
 
 std::optional<std::int32_t> int32Field(const IVEntity& entity, std::string_view name) {
   if (const auto* value = entity.get<std::int32_t>(name)) return *value;

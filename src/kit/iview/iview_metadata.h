@@ -60,6 +60,11 @@ class IVEntityMetadata final : public IVPhotoMetadata {
 /// The colour of an iView label number: 1 red, 2 green, 3 blue, 4 brown, 5 purple, 6 orange,
 /// 7 yellow, 8 cyan, anything else clear.
 PhotoColorTag colorTag(std::optional<std::int32_t> forIViewLabel);
+/// Whether the text has the form "yyyy:MM:dd HH:mm:ss".
+bool isEXIFDateText(std::string_view text);
+/// The entity's "EXIF_CaptureDate" as a date (in the current time zone); absent unless the text
+/// has the EXIF form and names a date.
+std::optional<Date> ivEXIFDate(const IVEntity& entity);
 /// Seconds since 1904-01-01 UTC as a date.
 Date ivDate(std::uint32_t secondsSince1904);
 /// "UF_01" ... "UF_16".

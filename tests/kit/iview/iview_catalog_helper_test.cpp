@@ -324,3 +324,22 @@ TEST(IVMetadata, AnEmptyEntityGivesEmptyRecords) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Only the EXIF form is read as a date: the formatter's lenient reading of other texts reaches
+// years no date holds.
+TEST(IVMetadata, CaptureDatesHaveTheEXIFForm) {
+  EXPECT_TRUE(isEXIFDateText("2004:07:01 10:00:00"));
+  for (const char* text : {"2004:07:01", "2004-07-01 10:00:00", "64328900400:07:01 10:00:00", "2004:07:01T10:00:00",
+                           "20x4:07:01 10:00:00", ""})
+    EXPECT_FALSE(isEXIFDateText(text)) << text;
+  auto entity = std::make_shared<IVEntity>();
+  entity->store("EXIF_CaptureDate", std::string("99999999999:01:01 00:00:00"));
+  EXPECT_FALSE(ivEXIFDate(*entity));
+  EXPECT_FALSE(IVEntityMetadata(entity, std::make_shared<std::vector<std::string>>()).captureDate());
+}
+
+}  // namespace
+}  // namespace tremoline::kit
