@@ -44,15 +44,16 @@ IPTC::Texts textList(const IVEntity& entity, std::string_view name) {
 }  // namespace
 
 bool isEXIFDateText(std::string_view text) {
-  // "yyyy:MM:dd HH:mm:ss" exactly: the formatter's lenient reading of other texts reaches years
-  // no date holds.
+  // "yyyy:MM:dd HH:mm:ss" exactly, in the years a date holds (nanoseconds from 1970 in 64 bits:
+  // 1678 to 2262): the formatter's reading of other texts overflows.
   if (text.size() != 19) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const bool wanted = i == 4 || i == 7 || i == 13 || i == 16 ? c == ':' : i == 10 ? c == ' ' : c >= '0' && c <= '9';
     if (!wanted) return false;
   }
-  return true;
+  const int year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
+  return year >= 1700 && year <= 2200;
 }
 
 std::optional<Date> ivEXIFDate(const IVEntity& entity) {

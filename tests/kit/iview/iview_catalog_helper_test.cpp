@@ -333,10 +333,10 @@ namespace {
 TEST(IVMetadata, CaptureDatesHaveTheEXIFForm) {
   EXPECT_TRUE(isEXIFDateText("2004:07:01 10:00:00"));
   for (const char* text : {"2004:07:01", "2004-07-01 10:00:00", "64328900400:07:01 10:00:00", "2004:07:01T10:00:00",
-                           "20x4:07:01 10:00:00", ""})
+                           "20x4:07:01 10:00:00", "4008:07:02 11:00:00", "1600:01:01 00:00:00", ""})
     EXPECT_FALSE(isEXIFDateText(text)) << text;
   auto entity = std::make_shared<IVEntity>();
-  entity->store("EXIF_CaptureDate", std::string("99999999999:01:01 00:00:00"));
+  entity->store("EXIF_CaptureDate", std::string("4008:07:02 11:00:00"));
   EXPECT_FALSE(ivEXIFDate(*entity));
   EXPECT_FALSE(IVEntityMetadata(entity, std::make_shared<std::vector<std::string>>()).captureDate());
 }
