@@ -134,9 +134,12 @@ bool IVCatalogHelper::load(CatalogLoadingHint hint) {
   std::lock_guard lock(mutex_);
   if (loaded_) return true;
   // The sidecar keeps the catalog's identity; on read-only media it is derived from the path.
-  const auto uuid = getSidecarUUID();
-  if (!uuid) throw CatalogError::cannotLoad(path_ + ": the catalog has no identifier");
-  catalogUUID_ = *uuid;
+  if (const auto uuid = getSidecarUUID())
+    catalogUUID_ = *uuid;
+  else if (hint == CatalogLoadingHint::standard)
+    throw CatalogError::cannotLoad(path_ + ": the catalog has no identifier");
+  else
+    catalogUUID_ = platform::randomUUIDText();
   auto parsed = parseIVCatalog(path_, hint != CatalogLoadingHint::failable);
   entities_ = std::move(parsed.entities);
   customFields_ = std::move(parsed.customFields);

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "kit/model/catalog_app.h"
 #include "kit/model/catalog_errors.h"
+#include "kit/reader/catalog_kind_registry.h"
 #include "kit/reader/catalog_signature.h"
 #include "platform/crypto/digest.h"
 #include "platform/volumes/volume_service.h"
@@ -339,6 +341,30 @@ TEST(IVMetadata, CaptureDatesHaveTheEXIFForm) {
   entity->store("EXIF_CaptureDate", std::string("4008:07:02 11:00:00"));
   EXPECT_FALSE(ivEXIFDate(*entity));
   EXPECT_FALSE(IVEntityMetadata(entity, std::make_shared<std::vector<std::string>>()).captureDate());
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(IVApps, SupportedAndReferenceVersions) {
+  const auto* iview = CatalogKindRegistry::shared().app(CatalogTypeID::iViewMedia);
+  const auto* mediaPro = CatalogKindRegistry::shared().app(CatalogTypeID::MediaPro);
+  ASSERT_TRUE(iview && mediaPro);
+  EXPECT_EQ(iview->name(), "iView MediaPro");
+  EXPECT_EQ(mediaPro->bundleIdentifier(), "com.phaseone.mediapro");
+  EXPECT_EQ(iview->description(), "iView Media Pro");
+  EXPECT_TRUE(iview->isSupportedVersion(SemanticVersion(3, 1, 2)));
+  EXPECT_FALSE(iview->isSupportedVersion(SemanticVersion(3, 0, 9)));
+  EXPECT_FALSE(iview->isReferenceVersion(SemanticVersion(3, 1, 2)));
+  EXPECT_TRUE(iview->isReferenceVersion(SemanticVersion(3, 1, 3)));
+  EXPECT_TRUE(mediaPro->isSupportedVersion(SemanticVersion(2, 2, 0)));
+  EXPECT_FALSE(mediaPro->isSupportedVersion(SemanticVersion(2, 1, 9)));
+  EXPECT_TRUE(mediaPro->isReferenceVersion(SemanticVersion(2, 3, 0)));
+  EXPECT_FALSE(iview->isSupportedVersion(std::nullopt));
+  EXPECT_FALSE(iview->currentCatalogPaths());
 }
 
 }  // namespace
