@@ -1,0 +1,639 @@
+#include "kit/iview/iview_catalog_helper.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "core/imaging/ml_support.h"
+#include "core/util/data_utilities.h"
+#include "core/util/file_path_trie.h"
+#include "kit/model/catalog_errors.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/reader/catalog_signature.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A path inside a folder, compared by whole components ("/A/B" holds "/A/B/x", not "/A/BC/x").
+bool isInside(const std::string& path, const std::string& folder) {
+  if (folder.empty() || folder == "/") return !path.empty() && path.front() == '/';
+  if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return path == folder;
+  return path[folder.size()] == '/';
+}
+
+std::string parentFolder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string lowerExtension(const std::string& path) {
+  auto extension = pathExtension(path);
+  for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+enum class EntityKind { raw, jpeg, video, other, unknown };
+
+EntityKind kindOf(const std::string& path) {
+  const auto extension = lowerExtension(path);
+  if (isRawFileExtension(extension)) return EntityKind::raw;
+  if (extension == "jpg" || extension == "jpeg" || extension == "jpeg2000") return EntityKind::jpeg;
+  if (isVideoPath(path)) return EntityKind::video;
+  if (isImageFileExtension(extension)) return EntityKind::other;
+  return EntityKind::unknown;
+}
+
+std::optional<Date> entityDate(const IVEntity& entity) {
+  if (auto date = ivEXIFDate(entity)) return date;
+  if (const auto* created = entity.get<std::uint32_t>("INFO_CreationDate")) return ivDate(*created);
+  return std::nullopt;
+}
+
+// The local midnight that begins the day of the date.
+Date dayOf(Date date) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  local.tm_hour = 0;
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
+std::vector<std::string> uniqueInOrder(const std::vector<std::string>& texts) {
+  std::vector<std::string> result;
+  std::set<std::string> seen;
+  for (const auto& text : texts)
+    if (seen.insert(text).second) result.push_back(text);
+  return result;
+}
+
+std::vector<MasterRootFolder> rootFolders(const std::set<std::string>& folders) {
+  core::FilePathTrie trie(true);
+  for (const auto& folder : folders) trie.insert(folder);
+  auto paths = trie.collectPaths();
+  std::sort(paths.begin(), paths.end());
+  std::vector<MasterRootFolder> roots;
+  for (auto& path : paths) roots.push_back({std::move(path)});
+  return roots;
+}
+
+std::optional<MasterRootFolder> rootFor(const std::vector<MasterRootFolder>& roots, const std::string& path) {
+  for (const auto& root : roots)
+    if (isInside(path, root.path)) return root;
+  return std::nullopt;
+}
+
+std::vector<std::string> foldersIn(const std::set<std::string>& folders, const std::string& inFolder) {
+  std::vector<std::string> result;
+  for (const auto& folder : folders)
+    if (isInside(folder, inFolder)) result.push_back(folder);
+  return result;
+}
+
+}  // namespace
+
+std::shared_ptr<IVCatalogHelper> IVCatalogHelper::make(const std::string& path,
+                                                       const CatalogHelperConfiguration& configuration,
+                                                       CatalogType kind) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return nullptr;
+  const auto absolute = fs::absolute(path, error).lexically_normal().string();
+  return std::make_shared<IVCatalogHelper>(absolute, configuration, std::move(kind));
+}
+
+IVCatalogHelper::IVCatalogHelper(std::string path, CatalogHelperConfiguration configuration, CatalogType kind)
+    : path_(std::move(path)), configuration_(std::move(configuration)), kind_(std::move(kind)) {}
+
+std::string IVCatalogHelper::getCatalogName() const { return fs::path(path_).stem().string(); }
+
+std::string IVCatalogHelper::catalogUUID() const {
+  std::lock_guard lock(mutex_);
+  return catalogUUID_;
+}
+
+std::string IVCatalogHelper::entityUUID(std::uint32_t forIViewID) const {
+  if (const auto found = entityUUIDs_.find(forIViewID); found != entityUUIDs_.end()) return found->second;
+  return core::ml::hashedIdentifier(catalogUUID_, std::to_string(forIViewID));
+}
+
+void IVCatalogHelper::requireLoaded() const {
+  if (!loaded_) throw CatalogError::cannotLoad("Catalog is not loaded");
+}
+
+bool IVCatalogHelper::load(CatalogLoadingHint hint) {
+  std::lock_guard lock(mutex_);
+  if (loaded_) return true;
+  // The sidecar keeps the catalog's identity; on read-only media it is derived from the path.
+  if (const auto uuid = getSidecarUUID())
+    catalogUUID_ = *uuid;
+  else if (hint == CatalogLoadingHint::standard)
+    throw CatalogError::cannotLoad(path_ + ": the catalog has no identifier");
+  else
+    catalogUUID_ = platform::randomUUIDText();
+  auto parsed = parseIVCatalog(path_, hint != CatalogLoadingHint::failable);
+  entities_ = std::move(parsed.entities);
+  customFields_ = std::move(parsed.customFields);
+  databaseVersion_ = IVParser(path_, false, false, false, false).getInfo().formatText();
+  processEntities();
+  loaded_ = true;
+  return true;
+}
+
+IVLocatedPath IVCatalogHelper::locate(const std::string& recorded) {
+  const auto folder = parentFolder(recorded);
+  const auto name = recorded.substr(recorded.rfind('/') + 1);
+  auto found = folderResolution_.find(folder);
+  if (found == folderResolution_.end()) {
+    // Resolved once per folder: a lookup per file would read the mount table again and again.
+    const auto located = locateIVPath(folder + "/" + name);
+    std::optional<std::pair<std::string, std::string>> resolution;
+    if (located.resolution != "offline") resolution.emplace(parentFolder(located.local), located.resolution);
+    found = folderResolution_.emplace(folder, resolution).first;
+  }
+  if (!found->second) return {recorded, recorded, "offline"};
+  const auto& [localFolder, rule] = *found->second;
+  return {recorded, (localFolder == "/" ? std::string() : localFolder) + "/" + name, rule};
+}
+
+void IVCatalogHelper::processEntities() {
+  const auto& keys = ivUserFieldKeys();
+  if (customFields_.size() > keys.size()) {
+    // Only sixteen user fields have a field code; further definitions name nothing.
+    KespCatalogKitModule::log(platform::LogLevel::warning, [&] {
+      return path_ + ": " + std::to_string(customFields_.size()) +
+             " user fields defined, the ones after the 16th are left out";
+    });
+    customFields_.resize(keys.size());
+  }
+  customFieldKeys_.assign(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(customFields_.size()));
+  for (const auto& key : customFieldKeys_) customFieldValues_[key];
+  std::set<std::string> people, events, keywords;
+  std::map<std::string, std::vector<std::string>> membersBySet;
+
+  sharedCustomFields_ = std::make_shared<const std::vector<std::string>>(customFields_);
+  for (const auto& [id, entityPointer] : entities_) {
+    const auto& entity = *entityPointer;
+    if (const auto recorded = ivMasterPath(entity)) {
+      const auto kind = kindOf(*recorded);
+      const auto* size = entity.get<std::uint32_t>("INFO_FileSize");
+      const std::uint64_t bytes = size ? *size : 0;
+      if (kind == EntityKind::unknown) {
+        KespCatalogKitModule::log(platform::LogLevel::severe, [&] { return "Unknown asset type " + *recorded; });
+        ++counts_.otherAssets;
+      } else {
+        const auto located = locate(*recorded);
+        located_[id] = located;
+        const auto folder = parentFolder(located.local);
+        if (kind == EntityKind::video) {
+          ++counts_.videos;
+          videoFolders_.insert(folder);
+          videoFilesSize_ += bytes;
+          videoIDs_.push_back(id);
+        } else {
+          ++(kind == EntityKind::raw ? counts_.raw : kind == EntityKind::jpeg ? counts_.jpeg : counts_.other);
+          masterFolders_.insert(folder);
+          masterFilesSize_ += bytes;
+          imageIDs_.push_back(id);
+        }
+        // Set memberships are known from the entity alone: the version id follows from the record id.
+        const auto& uuid = entityUUIDs_[id] = core::ml::hashedIdentifier(catalogUUID_, std::to_string(id));
+        const auto member =
+            kind == EntityKind::video ? uuid : platform::Digest::hexOf(platform::DigestAlgorithm::md5, uuid);
+        recordByVersion_[member] = id;
+        if (const auto* sets = entity.texts("PATH_SetTree"))
+          for (const auto& set : uniqueInOrder(*sets)) membersBySet[set].push_back(member);
+      }
+    }
+    if (const auto date = entityDate(entity)) {
+      ++timeline_[dayOf(*date)];
+      if (!startDate_ || *date < *startDate_) startDate_ = date;
+      if (!endDate_ || *date > *endDate_) endDate_ = date;
+    }
+    if (const auto* list = entity.texts("IPTC_People")) people.insert(list->begin(), list->end());
+    if (const auto* list = entity.texts("IPTC_Event")) events.insert(list->begin(), list->end());
+    if (const auto* list = entity.texts("IPTC_Keyword")) keywords.insert(list->begin(), list->end());
+    for (const auto& key : customFieldKeys_)
+      if (const auto* value = entity.get<std::string>(key)) customFieldValues_[key].insert(*value);
+    if (const auto* sets = entity.texts("PATH_SetTree"))
+      for (const auto& set : uniqueInOrder(*sets)) membersBySet[set];
+  }
+
+  // Sets, with every enclosing set made on the way; one key per path without its outer "/".
+  for (const auto& [setPath, members] : membersBySet) {
+    std::string trimmed = setPath;
+    while (!trimmed.empty() && trimmed.front() == '/') trimmed.erase(0, 1);
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+    if (trimmed.empty()) continue;
+    std::optional<std::string> parent;
+    std::string cumulative;
+    std::size_t start = 0;
+    while (start <= trimmed.size()) {
+      const auto slash = trimmed.find('/', start);
+      const auto component = trimmed.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      start = slash == std::string::npos ? trimmed.size() + 1 : slash + 1;
+      if (component.empty()) continue;
+      cumulative += (cumulative.empty() ? "" : "/") + component;
+      auto found = albumUuidsByPath_.find(cumulative);
+      if (found == albumUuidsByPath_.end()) {
+        auto set =
+            std::make_shared<IVCatalogSet>(core::ml::hashedIdentifier(catalogUUID_, cumulative), component, parent);
+        albums_[set->uuid()] = set;
+        found = albumUuidsByPath_.emplace(cumulative, set->uuid()).first;
+      }
+      parent = found->second;
+    }
+    for (const auto& member : members) albums_.at(*parent)->add(member);
+  }
+
+  // Keywords: roots 0 to 3, then people, events, keywords and user fields in text order.
+  auto root = [&](std::int64_t id, const char* name, std::optional<CatalogKeywordType> type) {
+    const std::string key = std::string("iViewKeywordHierarchy.") + name;
+    return CatalogKeyword(id, "_" + key + "_", localizedString(key, key), std::nullopt, std::nullopt, true, type);
+  };
+  std::int64_t counter = 10;
+  auto add = [&](const std::string& uuid, const std::string& name, std::int64_t parent,
+                 std::optional<CatalogKeywordType> type) {
+    const auto id = counter++;
+    kwm_->add(CatalogKeyword(id, uuid, name, parent, std::nullopt, true, type));
+    return id;
+  };
+  for (const auto& text : people) add(personKeywordUUID(text), text, 1, CatalogKeywordType::person);
+  for (const auto& text : events) add(eventKeywordUUID(text), text, 0, CatalogKeywordType::event);
+  for (const auto& text : keywords) add(keywordUUID(text), text, 2, std::nullopt);
+  for (std::size_t i = 0; i < customFieldKeys_.size(); ++i) {
+    const auto& key = customFieldKeys_[i];
+    const auto field = add(key, customFields_[i], 3, std::nullopt);
+    for (const auto& value : customFieldValues_[key]) add(key + "/" + value, value, field, std::nullopt);
+  }
+  if (!events.empty()) kwm_->add(root(0, "Events", CatalogKeywordType::event));
+  if (!people.empty()) kwm_->add(root(1, "People", CatalogKeywordType::person));
+  if (!keywords.empty()) kwm_->add(root(2, "Keywords", std::nullopt));
+  if (!customFieldKeys_.empty()) kwm_->add(root(3, "UserDefined", std::nullopt));
+
+  masterRootFolders_ = rootFolders(masterFolders_);
+  videoRootFolders_ = rootFolders(videoFolders_);
+}
+
+std::optional<CatalogInfo> IVCatalogHelper::getInfo() {
+  std::lock_guard lock(mutex_);
+  if (!loaded_) return std::nullopt;
+  // Both kinds of catalog describe themselves as iView catalogs.
+  CatalogInfo info(CatalogType::iViewMedia(), path_);
+  info.volume = CatalogVolume::fromURL(path_, false);
+  info.databaseVersion = databaseVersion_;
+  info.catalogUUID = catalogUUID_;
+  CatalogPhotoCount photos;
+  photos.rawMasterCount = counts_.raw;
+  photos.jpegMasterCount = counts_.jpeg;
+  photos.otherMasterCount = counts_.other;
+  photos.versionCount = counts_.raw + counts_.jpeg + counts_.other;
+  info.photoCount = photos;
+  CatalogVideoCount videos;
+  videos.supportedVideoCount = counts_.videos;
+  videos.versionCount = counts_.videos;
+  info.videoCount = videos;
+  info.albumCount = static_cast<std::int64_t>(albums_.size());
+  info.startDate = startDate_;
+  info.endDate = endDate_;
+  std::error_code error;
+  const auto size = fs::file_size(path_, error);
+  info.sizeOnDisk = error ? std::nullopt : std::optional<std::uint64_t>(size);
+  return info;
+}
+
+std::shared_ptr<CatalogSignature> IVCatalogHelper::signature() {
+  std::lock_guard lock(mutex_);
+  requireLoaded();
+  // What the catalog holds, not what has been built of it so far.
+  const auto photos = counts_.raw + counts_.jpeg + counts_.other;
+  return std::make_shared<CatalogSignature>(false, "iViewMedia", std::string("0"), photos, photos, counts_.videos,
+                                            counts_.videos, static_cast<std::int64_t>(albums_.size()), std::nullopt,
+                                            startDate_, endDate_);
+}
+
+// ---- Masters and versions ----
+
+void IVCatalogHelper::buildMasters() {
+  if (masters_) return;
+  masters_.emplace();
+  const bool skipMetadata = configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  for (const auto id : imageIDs_) {
+    auto master = std::make_shared<IVMasterDefinition>(located_.at(id), id, entityUUID(id));
+    master->fill(entities_.at(id), sharedCustomFields_);
+    if (!skipMetadata) master->readIOProperties(false);
+    auto version = std::make_shared<IVVersionDefinition>(master);
+    versions_[version->uuid()] = version;
+    (*masters_)[master->uuid()] = std::move(master);
+  }
+}
+
+void IVCatalogHelper::buildVideos() {
+  if (videos_) return;
+  videos_.emplace();
+  for (const auto id : videoIDs_) {
+    auto video = std::make_shared<IVVideoMasterDefinition>(located_.at(id), id, entityUUID(id));
+    video->fill(entities_.at(id), sharedCustomFields_);
+    videoVersions_[video->uuid()] = std::make_shared<IVVideoVersionDefinition>(video);
+    (*videos_)[video->uuid()] = std::move(video);
+  }
+}
+
+std::vector<std::string> IVCatalogHelper::masterFolders() {
+  std::lock_guard lock(mutex_);
+  return {masterFolders_.begin(), masterFolders_.end()};
+}
+
+std::optional<std::vector<std::string>> IVCatalogHelper::masterFolders(const std::string& inFolder) {
+  std::lock_guard lock(mutex_);
+  return foldersIn(masterFolders_, inFolder);
+}
+
+std::vector<MasterRootFolder> IVCatalogHelper::masterRootFolders() {
+  std::lock_guard lock(mutex_);
+  return masterRootFolders_;
+}
+
+std::optional<MasterRootFolder> IVCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
+  std::lock_guard lock(mutex_);
+  return rootFor(masterRootFolders_, forMasterPath);
+}
+
+std::set<std::string> IVCatalogHelper::masterIds() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> ids;
+  for (const auto id : imageIDs_) ids.insert(entityUUID(id));
+  return ids;
+}
+
+std::vector<MasterDefinitionPtr> IVCatalogHelper::masters(CancellationToken) {
+  std::lock_guard lock(mutex_);
+  if (!loaded_) return {};
+  buildMasters();
+  std::vector<MasterDefinitionPtr> list;
+  for (const auto& [uuid, master] : *masters_) list.push_back(master);
+  return list;
+}
+
+FilesSize IVCatalogHelper::masterFilesSize() {
+  std::lock_guard lock(mutex_);
+  return FilesSize{masterFilesSize_, 0, false};
+}
+
+MasterDefinitionPtr IVCatalogHelper::master(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!loaded_) return nullptr;
+  buildMasters();
+  const auto found = masters_->find(forId);
+  return found == masters_->end() ? nullptr : found->second;
+}
+
+std::set<std::string> IVCatalogHelper::versionIds() {
+  std::lock_guard lock(mutex_);
+  if (!loaded_) return {};
+  buildMasters();
+  std::set<std::string> ids;
+  for (const auto& [uuid, version] : versions_) ids.insert(uuid);
+  return ids;
+}
+
+std::vector<VersionDefinitionPtr> IVCatalogHelper::versions(CancellationToken) {
+  std::lock_guard lock(mutex_);
+  if (!loaded_) return {};
+  buildMasters();
+  std::vector<VersionDefinitionPtr> list;
+  for (const auto& [uuid, version] : versions_) list.push_back(version);
+  return list;
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> IVCatalogHelper::versions(const MasterDefinition& forMaster) {
+  std::lock_guard lock(mutex_);
+  if (!dynamic_cast<const IVMasterDefinition*>(&forMaster) || !loaded_) return std::nullopt;
+  buildMasters();
+  const auto found = versions_.find(platform::Digest::hexOf(platform::DigestAlgorithm::md5, forMaster.uuid()));
+  if (found == versions_.end()) return std::nullopt;
+  return std::vector<VersionDefinitionPtr>{found->second};
+}
+
+VersionDefinitionPtr IVCatalogHelper::version(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!loaded_) return nullptr;
+  buildMasters();
+  const auto found = versions_.find(forId);
+  return found == versions_.end() ? nullptr : found->second;
+}
+
+bool IVCatalogHelper::hasVersion(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!loaded_) return false;
+  buildMasters();
+  return versions_.count(forId) > 0;
+}
+
+// ---- Videos ----
+
+std::vector<VideoMasterDefinitionPtr> IVCatalogHelper::videos(CancellationToken) {
+  std::lock_guard lock(mutex_);
+  if (!loaded_) return {};
+  buildVideos();
+  std::vector<VideoMasterDefinitionPtr> list;
+  for (const auto& [uuid, video] : *videos_) list.push_back(video);
+  return list;
+}
+
+std::set<std::string> IVCatalogHelper::videoIds() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> ids;
+  for (const auto id : videoIDs_) ids.insert(entityUUID(id));
+  return ids;
+}
+
+VideoMasterDefinitionPtr IVCatalogHelper::video(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!loaded_) return nullptr;
+  buildVideos();
+  const auto found = videos_->find(forId);
+  return found == videos_->end() ? nullptr : found->second;
+}
+
+std::vector<std::string> IVCatalogHelper::videoFolders() {
+  std::lock_guard lock(mutex_);
+  return {videoFolders_.begin(), videoFolders_.end()};
+}
+
+std::optional<std::vector<std::string>> IVCatalogHelper::videoFolders(const std::string& inFolder) {
+  std::lock_guard lock(mutex_);
+  return foldersIn(videoFolders_, inFolder);
+}
+
+std::vector<MasterRootFolder> IVCatalogHelper::videoRootFolders() {
+  std::lock_guard lock(mutex_);
+  return videoRootFolders_;
+}
+
+std::optional<MasterRootFolder> IVCatalogHelper::videoRootFolder(const std::string& forVideoPath) {
+  std::lock_guard lock(mutex_);
+  return rootFor(videoRootFolders_, forVideoPath);
+}
+
+std::set<std::string> IVCatalogHelper::videoVersionIds() {
+  std::lock_guard lock(mutex_);
+  if (!loaded_) return {};
+  buildVideos();
+  std::set<std::string> ids;
+  for (const auto& [uuid, version] : videoVersions_) ids.insert(uuid);
+  return ids;
+}
+
+std::vector<VideoVersionDefinitionPtr> IVCatalogHelper::videoVersions(CancellationToken) {
+  std::lock_guard lock(mutex_);
+  if (!loaded_) return {};
+  buildVideos();
+  std::vector<VideoVersionDefinitionPtr> list;
+  for (const auto& [uuid, version] : videoVersions_) list.push_back(version);
+  return list;
+}
+
+std::optional<std::vector<VideoVersionDefinitionPtr>> IVCatalogHelper::videoVersions(
+    const VideoMasterDefinition& forVideo) {
+  std::lock_guard lock(mutex_);
+  if (!dynamic_cast<const IVVideoMasterDefinition*>(&forVideo) || !loaded_) return std::nullopt;
+  buildVideos();
+  const auto found = videoVersions_.find(forVideo.uuid());
+  if (found == videoVersions_.end()) return std::nullopt;
+  return std::vector<VideoVersionDefinitionPtr>{found->second};
+}
+
+VideoVersionDefinitionPtr IVCatalogHelper::videoVersion(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!loaded_) return nullptr;
+  buildVideos();
+  const auto found = videoVersions_.find(forId);
+  return found == videoVersions_.end() ? nullptr : found->second;
+}
+
+// ---- Sets ----
+
+std::set<std::string> IVCatalogHelper::albumIds() {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> ids;
+  for (const auto& [uuid, set] : albums_) ids.insert(uuid);
+  return ids;
+}
+
+std::vector<AlbumDefinitionPtr> IVCatalogHelper::albums() {
+  std::lock_guard lock(mutex_);
+  std::vector<AlbumDefinitionPtr> list;
+  for (const auto& [uuid, set] : albums_) list.push_back(set);
+  return list;
+}
+
+AlbumDefinitionPtr IVCatalogHelper::album(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  const auto found = albums_.find(forId);
+  return found == albums_.end() ? nullptr : found->second;
+}
+
+std::optional<bool> IVCatalogHelper::isRootAlbum(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  const auto found = albums_.find(forId);
+  if (found == albums_.end()) return std::nullopt;
+  return !found->second->parentUuid().has_value();
+}
+
+std::vector<std::string> IVCatalogHelper::folderIds() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> ids;
+  for (const auto& [uuid, set] : albums_) ids.push_back(uuid);
+  return ids;
+}
+
+OrganizationFolderPtr IVCatalogHelper::folder(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  const auto found = albums_.find(forId);
+  return found == albums_.end() ? nullptr : found->second;
+}
+
+std::optional<bool> IVCatalogHelper::isRootFolder(const std::string& forId) { return isRootAlbum(forId); }
+
+// ---- Keywords, timeline, previews ----
+
+std::optional<std::vector<CatalogKeyword>> IVCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
+  if (!forPhoto) return std::nullopt;
+  const auto metadata = std::dynamic_pointer_cast<const IVEntityMetadata>(forPhoto->metadata());
+  if (!metadata) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  std::vector<CatalogKeyword> list;
+  const auto content = metadata->iptc().content;
+  auto take = [&](const IPTC::Texts& texts, std::string (*uuidOf)(const std::string&)) {
+    if (!texts) return;
+    for (const auto& text : *texts)
+      if (auto keyword = kwm_->keyword(uuidOf ? uuidOf(text) : text)) list.push_back(*keyword);
+  };
+  take(content.keywords, &keywordUUID);
+  take(content.events, &eventKeywordUUID);
+  take(content.faces, &personKeywordUUID);
+  take(content.userfields, nullptr);
+  return list;
+}
+
+std::vector<core::CountOnDate> IVCatalogHelper::getPhotoDates() {
+  std::lock_guard lock(mutex_);
+  std::vector<core::CountOnDate> dates;
+  for (const auto& [date, count] : timeline_) dates.emplace_back(date, count);
+  return dates;
+}
+
+std::optional<std::vector<std::uint8_t>> IVCatalogHelper::readPicture(const IVPictureLocation& location) const {
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes(location.length);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(location.offset + done));
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  // The file may have changed since it was parsed: only a JPEG that is still there is handed out.
+  if (done != bytes.size() || bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::vector<VersionPreview>> IVCatalogHelper::allPreviews(const VersionDefinition& forVersion) {
+  std::lock_guard lock(mutex_);
+  const auto record = recordByVersion_.find(forVersion.uuid());
+  if (record == recordByVersion_.end()) return std::nullopt;
+  const auto& entity = *entities_.at(record->second);
+  std::vector<VersionPreview> previews;
+  for (const auto& [name, quality] :
+       {std::pair{"INFO_Thumbnail", PreviewQuality::smallSize}, std::pair{"INFO_Preview", PreviewQuality::largeSize}}) {
+    const auto* location = entity.get<IVPictureLocation>(name);
+    if (!location) continue;
+    auto bytes = readPicture(*location);
+    if (!bytes) continue;
+    previews.push_back(VersionPreview::withDegrees(forVersion.uuid(), quality, ImageType::JPG, std::nullopt,
+                                                   std::nullopt, std::move(bytes), PreviewDataType::jpegData,
+                                                   std::nullopt, std::nullopt));
+  }
+  return previews;
+}
+
+bool IVCatalogHelper::hasPreview(const VersionDefinition& forVersion) {
+  std::lock_guard lock(mutex_);
+  const auto record = recordByVersion_.find(forVersion.uuid());
+  if (record == recordByVersion_.end()) return false;
+  const auto& entity = *entities_.at(record->second);
+  return entity.find("INFO_Thumbnail") || entity.find("INFO_Preview");
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,20 @@
+# Runs `TREMOLINE info` on every file of FOLDER: each must exit with status 1 and a message on
+# stderr that names the file and says the catalog is damaged.
+file(GLOB catalogs ${FOLDER}/*)
+list(LENGTH catalogs count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no damaged catalogs in ${FOLDER}")
+endif()
+foreach(catalog ${catalogs})
+  execute_process(COMMAND ${TREMOLINE} info ${catalog} OUTPUT_VARIABLE output ERROR_VARIABLE errors
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 1)
+    message(SEND_ERROR "${catalog}: exit status ${result}, not 1")
+  endif()
+  string(FIND "${errors}" "${catalog}" named)
+  string(FIND "${errors}" "damaged" damaged)
+  if(named EQUAL -1 OR damaged EQUAL -1)
+    message(SEND_ERROR "${catalog}: the message does not name the damaged file: ${errors}")
+  endif()
+endforeach()
+message(STATUS "${count} damaged catalogs refused")

@@ -1,0 +1,371 @@
+#include "kit/iview/iview_catalog_helper.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "kit/model/catalog_app.h"
+#include "kit/model/catalog_errors.h"
+#include "kit/reader/catalog_kind_registry.h"
+#include "kit/reader/catalog_signature.h"
+#include "platform/crypto/digest.h"
+#include "platform/volumes/volume_service.h"
+#include "support/kit/folder_fixture.h"
+#include "support/kit/iview/iview_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fx = testing::iview;
+namespace fs = std::filesystem;
+
+std::shared_ptr<IVCatalogHelper> loaded(const fs::path& path, CatalogType kind = CatalogType::iViewMedia(),
+                                        CatalogLoadingHint hint = CatalogLoadingHint::standard) {
+  auto reader = IVCatalogHelper::make(path.string(), CatalogHelperConfiguration(), kind);
+  EXPECT_TRUE(reader);
+  reader->load(hint);
+  return reader;
+}
+
+std::shared_ptr<const IVEntityMetadata> metadataOf(const MasterDefinitionPtr& master) {
+  return std::dynamic_pointer_cast<const IVEntityMetadata>(master->metadata());
+}
+
+MasterDefinitionPtr masterNamed(IVCatalogHelper& reader, const std::string& name) {
+  for (const auto& master : reader.masters(nullptr))
+    if (master->fileName() == name) return master;
+  return nullptr;
+}
+
+class IVCatalogHelperTest : public ::testing::TestWithParam<bool> {
+ protected:
+  fs::path writeStandard(const std::string& name = "Photos.ivc") {
+    const auto path = folder_.path() / name;
+    fx::write(path, fx::build(fx::standardCatalog(GetParam(), fx::fakeJpeg(5))));
+    return path;
+  }
+  tests::TemporaryFolder folder_;
+};
+
+TEST_P(IVCatalogHelperTest, ServesEveryKindOfEntry) {
+  const auto path = writeStandard();
+  auto reader = loaded(path);
+  const auto info = reader->getInfo();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->databaseVersion, GetParam() ? "030i" : "025i");
+  EXPECT_EQ(info->photoCount->rawMasterCount, 1);
+  EXPECT_EQ(info->photoCount->jpegMasterCount, 2);
+  EXPECT_EQ(info->photoCount->otherMasterCount, 2);
+  EXPECT_EQ(info->videoCount->supportedVideoCount, 1);
+  EXPECT_EQ(info->albumCount, 5);
+  // The sidecar is named after the catalog file.
+  EXPECT_TRUE(fs::exists(path.string() + ".catalog.uuid"));
+  EXPECT_EQ(reader->masters(nullptr).size(), 5u);
+  EXPECT_EQ(reader->versions(nullptr).size(), 5u);
+  ASSERT_EQ(reader->videos(nullptr).size(), 1u);
+  const auto video = reader->videos(nullptr).front();
+  EXPECT_EQ(video->duration(), 12.5);
+  EXPECT_EQ(video->fileName(), "clip.MOV");
+
+  const auto bridge = masterNamed(*reader, "IMG_0001.JPG");
+  ASSERT_TRUE(bridge);
+  EXPECT_EQ(bridge->recordedMasterPath(), "/Volumes/Macintosh HD/Users/anna/Pictures/Trips/2004/IMG_0001.JPG");
+  const auto metadata = metadataOf(bridge);
+  ASSERT_TRUE(metadata);
+  EXPECT_NEAR(*metadata->exif().gps.latitude(), 51.51, 1e-9);
+  EXPECT_EQ(metadata->exif().gps.latitudeRef(), EXIF::ExifLatitudeRef::N);
+  EXPECT_NEAR(*metadata->exif().gps.signedLongitude(), -0.1275, 1e-9);
+  EXPECT_EQ(metadata->exif().exposure.exposureTime, 1.0 / 250);
+  EXPECT_TRUE(metadata->exif().flash.exifFired);
+  EXPECT_EQ(metadata->exif().flash.exifReturn, 3);
+  EXPECT_EQ(metadata->iptc().status.creditLine, (std::vector<std::string>{"News", "Sport", "Local"}));
+  EXPECT_EQ(metadata->iptc().content.otherCategories, (std::vector<std::string>{"Travel", "Food"}));
+  EXPECT_EQ(metadata->iptc().contact.creator, (std::vector<std::string>{"Anna Müller", "Ben Åberg"}));
+  EXPECT_EQ(metadata->iptc().content.userfields, std::vector<std::string>{"UF_01/Acme"});
+  EXPECT_EQ(metadata->iptc().extended.event, "Summer trip");
+  const auto versions = reader->versions(*bridge);
+  ASSERT_TRUE(versions);
+  EXPECT_EQ(versions->front()->uuid(), platform::Digest::hexOf(platform::DigestAlgorithm::md5, bridge->uuid()));
+  EXPECT_EQ(versions->front()->colorTag(), PhotoColorTag::red);
+
+  // Both layouts give the same sets.
+  std::set<std::string> names;
+  for (const auto& album : reader->albums()) names.insert(album->name());
+  EXPECT_EQ(names, (std::set<std::string>{"Trips", "2004", "Favourites", "Empty", "Sub"}));
+}
+
+TEST_P(IVCatalogHelperTest, MediaProNamesItsKindButSummarisesAsIView) {
+  const auto path = writeStandard("Old.mpcatalog");
+  auto reader = loaded(path, CatalogType::mediaPro());
+  EXPECT_EQ(reader->getCatalogType(), CatalogType::mediaPro());
+  EXPECT_EQ(reader->getInfo()->type, CatalogType::iViewMedia());
+}
+
+// Damaged catalogs fail the load naming the file and the flaw, instead of loading what was read.
+TEST_P(IVCatalogHelperTest, RefusesDamagedCatalogsNamingTheFile) {
+  for (const auto& damaged : fx::damagedCatalogs(GetParam())) {
+    SCOPED_TRACE(damaged.name);
+    const auto path = folder_.path() / (damaged.name + ".ivc");
+    fx::write(path, damaged.bytes);
+    auto reader = IVCatalogHelper::make(path.string(), CatalogHelperConfiguration(), CatalogType::iViewMedia());
+    ASSERT_TRUE(reader);
+    try {
+      reader->load(CatalogLoadingHint::standard);
+      ADD_FAILURE() << "loaded";
+    } catch (const CatalogError& error) {
+      EXPECT_EQ(error.errorCase(), CatalogError::Case::corrupted);
+      EXPECT_NE(error.localizedDescription().find(path.string()), std::string::npos) << error.localizedDescription();
+    }
+    EXPECT_FALSE(reader->getInfo());
+    EXPECT_TRUE(reader->masters(nullptr).empty());
+  }
+}
+
+// Sets are served under the ids their children name as parents, and hold their members before any
+// master is built.
+TEST_P(IVCatalogHelperTest, SetsShareOneIdSpaceAndKnowTheirMembersAtOnce) {
+  auto reader = loaded(writeStandard());
+  std::map<std::string, AlbumDefinitionPtr> byName;
+  for (const auto& id : reader->albumIds()) {
+    auto album = reader->album(id);
+    ASSERT_TRUE(album);
+    EXPECT_EQ(album->uuid(), id);
+    byName[album->name()] = album;
+  }
+  EXPECT_EQ(byName.at("2004")->parentUuid(), byName.at("Trips")->uuid());
+  EXPECT_TRUE(reader->album(*byName.at("Sub")->parentUuid()));
+  EXPECT_EQ(reader->isRootAlbum(byName.at("Trips")->uuid()), true);
+  EXPECT_EQ(reader->isRootAlbum(byName.at("2004")->uuid()), false);
+  EXPECT_EQ(byName.at("2004")->versionsUuids().size(), 3u);
+  EXPECT_TRUE(byName.at("Empty")->versionsUuids().empty());
+  EXPECT_EQ(byName.at("Trips")->description(), "IView Media Set Trips");
+  // The members are the versions and the video the reader serves.
+  std::set<std::string> served;
+  for (const auto& version : reader->versions(nullptr)) served.insert(version->uuid());
+  for (const auto& version : reader->videoVersions(nullptr)) served.insert(version->uuid());
+  for (const auto& member : byName.at("2004")->versionsUuids()) EXPECT_TRUE(served.count(member)) << member;
+  const auto folder =
+      std::dynamic_pointer_cast<OrganizationFolderWithVersions>(reader->folder(byName.at("2004")->uuid()));
+  ASSERT_TRUE(folder);
+  EXPECT_FALSE(folder->containsVersion("nothing"));
+}
+
+// A video version is filed under the id it reports.
+TEST_P(IVCatalogHelperTest, VideoVersionsAreKeyedByTheirOwnId) {
+  auto reader = loaded(writeStandard());
+  const auto video = reader->videos(nullptr).at(0);
+  const auto version = reader->videoVersion(video->uuid());
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->uuid(), video->uuid());
+  EXPECT_EQ(reader->videoVersionIds(), std::set<std::string>{video->uuid()});
+  EXPECT_EQ(version->colorTag(), PhotoColorTag::brown);
+  EXPECT_EQ(version->thumbnailPath(), video->videoPath());
+}
+
+TEST_P(IVCatalogHelperTest, AnswersOnlyForVersionsItHolds) {
+  auto reader = loaded(writeStandard());
+  const auto version = reader->versions(nullptr).at(0);
+  EXPECT_TRUE(reader->hasVersion(version->uuid()));
+  EXPECT_FALSE(reader->hasVersion("unknown"));
+  EXPECT_FALSE(reader->version("unknown"));
+}
+
+// Root folders hold paths by whole components.
+TEST_P(IVCatalogHelperTest, RootFoldersCompareWholeComponents) {
+  auto reader = loaded(writeStandard());
+  const auto roots = reader->masterRootFolders();
+  ASSERT_FALSE(roots.empty());
+  const auto& root = roots.front().path;
+  EXPECT_TRUE(reader->masterRootFolder(root + "/x.jpg"));
+  EXPECT_FALSE(reader->masterRootFolder(root + "x/y.jpg"));
+  ASSERT_TRUE(reader->masterFolders(root));
+  EXPECT_TRUE(reader->masterFolders(root + "x")->empty());
+}
+
+// Ratings beyond 5 are clamped; zero denominators leave the value out.
+TEST_P(IVCatalogHelperTest, ClampsRatingsAndLeavesZeroDenominatorsOut) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  catalog.records[1].exif.push_back(fx::exifDMS(fx::kGPSLatitude, 51, 1, 30, 0, 36, 1));
+  catalog.records[1].exif.push_back(fx::exifRational(fx::kGPSAltitude, 5, 0));
+  catalog.records[1].exif.push_back(fx::exifRational(fx::exCode(37386), 50, 0));
+  const auto path = folder_.path() / "Zero.ivc";
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  const auto raw = masterNamed(*reader, "IMG_0002.CR2");
+  ASSERT_TRUE(raw);
+  const auto metadata = metadataOf(raw);
+  EXPECT_EQ(metadata->starRating(), 5);
+  EXPECT_FALSE(metadata->exif().exposure.exposureTime);
+  EXPECT_FALSE(metadata->exif().exposure.aperture);
+  EXPECT_FALSE(metadata->exif().photo.focalLength);
+  EXPECT_FALSE(metadata->exif().gps.latitude());
+  EXPECT_FALSE(metadata->exif().gps.altitude);
+}
+
+// Keyword ids follow the texts, not the order of a hash set; a person and a keyword of one text
+// are two keywords; the timeline counts days; user fields past the sixteenth are left out.
+TEST_P(IVCatalogHelperTest, KeywordsAreStableAndDistinctByKind) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  for (int i = 0; i < 18; ++i) catalog.userFields.push_back("Field " + std::to_string(i));
+  const auto path = folder_.path() / "Keywords.ivc";
+  fx::write(path, fx::build(catalog));
+  auto first = loaded(path);
+  auto second = loaded(path);
+  std::map<std::string, std::int64_t> ids;
+  for (const auto& keyword : first->keywordManager()->allKeywords()) ids[keyword.uuid()] = keyword.id;
+  for (const auto& keyword : second->keywordManager()->allKeywords()) EXPECT_EQ(ids.at(keyword.uuid()), keyword.id);
+  ASSERT_TRUE(first->keywordManager()->keyword(IVCatalogHelper::personKeywordUUID("London")));
+  ASSERT_TRUE(first->keywordManager()->keyword(IVCatalogHelper::keywordUUID("London")));
+  EXPECT_NE(first->keywordManager()->keyword(IVCatalogHelper::personKeywordUUID("London"))->id,
+            first->keywordManager()->keyword(IVCatalogHelper::keywordUUID("London"))->id);
+  EXPECT_EQ(first->customFieldKeys().size(), 16u);
+  EXPECT_EQ(first->customFieldKeys().back(), "UF_16");
+  EXPECT_TRUE(first->keywordManager()->keyword("UF_16"));
+
+  const auto cjk = masterNamed(*first, "写真.tif");
+  const auto words = first->keywords(cjk.get());
+  ASSERT_TRUE(words);
+  ASSERT_EQ(words->size(), 1u);
+  EXPECT_EQ(words->front().parent, 1);  // the People root
+
+  // 101 and 106 fall on the same day at different times.
+  const auto dates = first->getPhotoDates();
+  std::int64_t total = 0;
+  for (const auto& day : dates) total += day.count;
+  EXPECT_EQ(total, 7);
+  EXPECT_EQ(dates.size(), 6u);
+}
+
+// A read-only source loads under the standard hint and stays as it was; the signature counts what
+// the catalog holds right after loading.
+TEST_P(IVCatalogHelperTest, ReadOnlySourceLoadsAndSignatureCountsTheCatalog) {
+  const auto path = writeStandard();
+  ::chmod(folder_.path().c_str(), 0555);
+  auto reader = IVCatalogHelper::make(path.string(), CatalogHelperConfiguration(), CatalogType::iViewMedia());
+  EXPECT_NO_THROW(reader->load(CatalogLoadingHint::standard));
+  const auto signature = reader->signature();
+  ::chmod(folder_.path().c_str(), 0755);
+  if (::geteuid() != 0) EXPECT_FALSE(fs::exists(path.string() + ".catalog.uuid"));
+  EXPECT_EQ(signature->masterCount(), 5);
+  EXPECT_EQ(signature->videoCount(), 1);
+}
+
+// Previews stay in the catalog until asked for.
+TEST_P(IVCatalogHelperTest, PreviewsAreReadWhenAskedFor) {
+  auto reader = loaded(writeStandard());
+  const auto bridge = masterNamed(*reader, "IMG_0001.JPG");
+  const auto version = reader->versions(*bridge)->front();
+  EXPECT_TRUE(reader->hasPreview(*version));
+  const auto previews = reader->allPreviews(*version);
+  ASSERT_TRUE(previews);
+  ASSERT_EQ(previews->size(), 2u);
+  EXPECT_EQ(*previews->front().data(), fx::fakeJpeg(5));
+  const auto raw = masterNamed(*reader, "IMG_0002.CR2");
+  EXPECT_FALSE(reader->hasPreview(*reader->versions(*raw)->front()));
+  // The failable hint reads no pictures.
+  auto quick = loaded(writeStandard("Quick.ivc"), CatalogType::iViewMedia(), CatalogLoadingHint::failable);
+  const auto quickBridge = masterNamed(*quick, "IMG_0001.JPG");
+  EXPECT_FALSE(quick->hasPreview(*quick->versions(*quickBridge)->front()));
+}
+
+// A size the catalog does not record comes from the file; the signature is the file's MD5.
+TEST_P(IVCatalogHelperTest, ReadsWhatTheCatalogLacksFromTheFile) {
+  const auto path = writeStandard();
+  const auto masters = folder_.path() / "Disk";
+  const auto jpeg = testing::datedJpeg("2004:07:03 12:00:00", 1, 20, 10);
+  fx::write(masters / "Users/anna/Pictures/Cafe\u0301/写真.tif", jpeg);
+  catalogVolumeService().addVolumeMapping("Macintosh HD", masters.string());
+  auto reader = loaded(path);
+  const auto cjk = std::dynamic_pointer_cast<IVMasterDefinition>(masterNamed(*reader, "写真.tif"));
+  catalogVolumeService().setVolumeMap({});
+  ASSERT_TRUE(cjk);
+  EXPECT_EQ(cjk->pathResolution(), "volume-map");
+  EXPECT_EQ(cjk->fileSize(), jpeg.size());
+  EXPECT_EQ(cjk->fileWidth(), 20);
+  EXPECT_EQ(cjk->signature(), platform::Digest::hexOf(platform::DigestAlgorithm::md5, jpeg));
+}
+
+TEST_P(IVCatalogHelperTest, ParsesInParallel) {
+  const auto path = writeStandard();
+  std::vector<std::size_t> counts(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < counts.size(); ++i)
+    threads.emplace_back([&, i] { counts[i] = parseIVCatalog(path.string(), true).entities.size(); });
+  for (auto& thread : threads) thread.join();
+  for (const auto count : counts) EXPECT_EQ(count, counts.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, IVCatalogHelperTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("v030i") : std::string("v025i"); });
+
+TEST(IVMetadata, LabelsAndOrientationCodes) {
+  EXPECT_EQ(colorTag(4), PhotoColorTag::brown);
+  EXPECT_EQ(colorTag(8), PhotoColorTag::cyan);
+  EXPECT_EQ(colorTag(9), PhotoColorTag::clear);
+  EXPECT_EQ(colorTag(std::nullopt), PhotoColorTag::clear);
+  EXPECT_EQ(rotation(22342), 270);
+  EXPECT_EQ(rotation(18518), 180);
+  EXPECT_EQ(rotation(17222), 90);
+  EXPECT_EQ(rotation(12345), 0);
+  EXPECT_EQ(ivDate(2082844800u), Date{});
+}
+
+TEST(IVMetadata, AnEmptyEntityGivesEmptyRecords) {
+  IVEntityMetadata metadata(std::make_shared<IVEntity>(), std::make_shared<std::vector<std::string>>());
+  EXPECT_FALSE(metadata.title());
+  EXPECT_FALSE(metadata.starRating());
+  EXPECT_FALSE(metadata.hasUserFields());
+  EXPECT_EQ(metadata.exif().photo.colorSpace, EXIF::EXIFColorSpace::Unknown);
+  EXPECT_EQ(metadata.exif().photo.sensingMethod, EXIF::EXIFSensingMethod::NotDefined);
+  EXPECT_EQ(metadata.exif().exposure.meteringMode, EXIF::EXIFMeteringMode::Unknown);
+  EXPECT_FALSE(metadata.iptc().content.userfields);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Only the EXIF form is read as a date: the formatter's lenient reading of other texts reaches
+// years no date holds.
+TEST(IVMetadata, CaptureDatesHaveTheEXIFForm) {
+  EXPECT_TRUE(isEXIFDateText("2004:07:01 10:00:00"));
+  for (const char* text : {"2004:07:01", "2004-07-01 10:00:00", "64328900400:07:01 10:00:00", "2004:07:01T10:00:00",
+                           "20x4:07:01 10:00:00", "4008:07:02 11:00:00", "1600:01:01 00:00:00", ""})
+    EXPECT_FALSE(isEXIFDateText(text)) << text;
+  auto entity = std::make_shared<IVEntity>();
+  entity->store("EXIF_CaptureDate", std::string("4008:07:02 11:00:00"));
+  EXPECT_FALSE(ivEXIFDate(*entity));
+  EXPECT_FALSE(IVEntityMetadata(entity, std::make_shared<std::vector<std::string>>()).captureDate());
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(IVApps, SupportedAndReferenceVersions) {
+  const auto* iview = CatalogKindRegistry::shared().app(CatalogTypeID::iViewMedia);
+  const auto* mediaPro = CatalogKindRegistry::shared().app(CatalogTypeID::MediaPro);
+  ASSERT_TRUE(iview && mediaPro);
+  EXPECT_EQ(iview->name(), "iView MediaPro");
+  EXPECT_EQ(mediaPro->bundleIdentifier(), "com.phaseone.mediapro");
+  EXPECT_EQ(iview->description(), "iView Media Pro");
+  EXPECT_TRUE(iview->isSupportedVersion(SemanticVersion(3, 1, 2)));
+  EXPECT_FALSE(iview->isSupportedVersion(SemanticVersion(3, 0, 9)));
+  EXPECT_FALSE(iview->isReferenceVersion(SemanticVersion(3, 1, 2)));
+  EXPECT_TRUE(iview->isReferenceVersion(SemanticVersion(3, 1, 3)));
+  EXPECT_TRUE(mediaPro->isSupportedVersion(SemanticVersion(2, 2, 0)));
+  EXPECT_FALSE(mediaPro->isSupportedVersion(SemanticVersion(2, 1, 9)));
+  EXPECT_TRUE(mediaPro->isReferenceVersion(SemanticVersion(2, 3, 0)));
+  EXPECT_FALSE(iview->isSupportedVersion(std::nullopt));
+  EXPECT_FALSE(iview->currentCatalogPaths());
+}
+
+}  // namespace
+}  // namespace tremoline::kit

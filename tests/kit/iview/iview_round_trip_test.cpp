@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "kit/iview/iview_catalog_helper.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/model/catalog_volume.h"
+#include "platform/volumes/volume_service.h"
+#include "support/kit/iview/iview_fixture.h"
+#include "support/kit/listing/same_content.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fx = tremoline::testing::iview;
+namespace lt = tremoline::kit::testing;
+
+// The iView catalog records Mac paths and the new catalog the local ones they were found at: the
+// rows are paired by the local path.
+void keyByLocalPath(CatalogListing& listing, const std::vector<std::pair<std::string, std::string>>& map) {
+  auto rewrite = [&](std::string& text) {
+    for (const auto& [from, to] : map)
+      if (text.rfind(from, 0) == 0) text = to + text.substr(from.size());
+  };
+  for (auto& section : listing.sections)
+    for (auto& row : section.rows) rewrite(row.matchKey);
+  for (auto& [section, keys] : listing.matchKeys)
+    for (auto& [id, key] : keys) rewrite(key);
+}
+
+// A Lightroom catalog written from an iView catalog with its media files lists as the iView catalog
+// did, but for the losses below.
+TEST(IVRoundTrip, ALightroomCatalogListsAsTheIViewCatalogButForTheLossesListed) {
+  tests::TemporaryFolder folder;
+  const auto catalogPath = folder.path() / "source/Photos.ivc";
+  fx::write(catalogPath, fx::build(fx::standardCatalog(true, fx::fakeJpeg())));
+  fx::writeMediaFiles(folder.path() / "media");
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
+  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
+
+  auto source = IVCatalogHelper::make(catalogPath.string(), CatalogHelperConfiguration(), CatalogType::iViewMedia());
+  source->load(CatalogLoadingHint::standard);
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = false;
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  auto written = LightroomCatalogHelper::make(*outcome.catalogPath, CatalogHelperConfiguration());
+  written->load(CatalogLoadingHint::standard);
+  auto reread = IVCatalogHelper::make(catalogPath.string(), CatalogHelperConfiguration(), CatalogType::iViewMedia());
+  reread->load(CatalogLoadingHint::standard);
+
+  const std::vector<std::pair<std::string, std::string>> map{
+      {"/Volumes/Macintosh HD", (folder.path() / "media/Macintosh HD").string()},
+      {"/Volumes/Photos", (folder.path() / "media/Photos").string()}};
+  auto expected = catalogListing(reread);
+  keyByLocalPath(expected, map);
+  const auto actual = catalogListing(written);
+  const std::vector<lt::AllowedLoss> losses{
+      // Where the masters are: recorded on a Mac, found here through the volume map; the new catalog
+      // records the local path relative to itself.
+      {"masters", "path", "the iView catalog records the Mac path, the new catalog the local one"},
+      {"masters", "resolvedBy", "the new catalog records its masters relative to itself"},
+      {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
+      // The fixture records sizes its small media files do not have; the catalog's record is kept.
+      {"masters", "size", "the catalog's recorded size is kept, Lightroom reads the file's"},
+      {"videos", "size", "the catalog's recorded size is kept, Lightroom reads the file's"},
+      {"masters", "name", "Lightroom names a master without its extension"},
+      // Writer conventions.
+      {"versions", "caption", "an absent caption is the empty text in the metadata container", "", false},
+      {"versions", "creator", "not mended yet: an absent creator is written as an empty text"},
+      {"versions", "rating", "Lightroom writes an absent rating as 0"},
+      {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
+      {"versions", "whiteBalance.*", "the writer writes Lightroom's default white balance", "", true},
+      {"versions", "label", "Lightroom has no cyan label",
+       (folder.path() / "media/Macintosh HD/Users/anna/Pictures/Trips/2004/IMG_0006.jpg").string()},
+      // What Lightroom keeps of its own.
+      {"albums", "", "the writer files its results into collections of its own", "album:Tremoline/", true},
+      {"albums", "", "the writer's smart collections of previews", "smart:", true},
+      {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "Tremoline", true},
+      {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "Smart Collections", true},
+      {"keywords", "", "the writer's keywords of the preview collections", "Has a migrated preview", true},
+      {"keywords", "", "the writer's keywords of the preview collections", "Migrated preview", true},
+      {"keywords", "", "the writer's keywords of the preview collections", "Missing iViewMedia preview", true},
+      {"volumes", "", "the new catalog's volume", "", true},
+      // A set is an album and a folder at once; Lightroom keeps a folder (collection set) only
+      // for a set with sets inside it.
+      {"folders", "", "a set without sets inside it becomes a collection only", "Empty/Sub"},
+      {"folders", "", "a set without sets inside it becomes a collection only", "Favourites"},
+      {"folders", "", "a set without sets inside it becomes a collection only", "Trips/2004"},
+      // Lightroom counts a keyword as used only where a photo carries it itself.
+      {"keywords", "referenced", "the roots and user fields carry no photo of their own in Lightroom"},
+      // The iView timeline counts days and falls back on the creation date; Lightroom lists
+      // capture instants.
+      {"timeline", "", "the timelines count different things"},
+  };
+  for (const auto& difference : lt::unexpectedDifferences(lt::listingDifferences(expected, actual), losses))
+    ADD_FAILURE() << difference.text();
+  catalogVolumeService().setVolumeMap({});
+}
+
+}  // namespace
+}  // namespace tremoline::kit
