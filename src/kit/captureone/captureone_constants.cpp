@@ -288,9 +288,15 @@ std::optional<CaptureOneRect> rectFromCaptureOneString(const std::optional<std::
 }
 
 std::string captureOneString(const CaptureOneRect& rect) {
-  char buffer[160];
-  std::snprintf(buffer, sizeof(buffer), "%.6f;%.6f;%.6f;%.6f", rect.x, rect.y, rect.width, rect.height);
-  return buffer;
+  // Written without the locale: the stored texts always use ".".
+  std::string text;
+  for (const double value : {rect.x, rect.y, rect.width, rect.height}) {
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+    if (!text.empty()) text += ';';
+    text.append(buffer, error == std::errc() ? end : buffer);
+  }
+  return text;
 }
 
 std::chrono::system_clock::time_point wallClockToInstant(double seconds) {

@@ -1,6 +1,7 @@
 #include "kit/captureone/captureone_photo_metadata.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -137,6 +138,16 @@ std::optional<double> rowNumber(const core::db::Row& row, std::string_view key) 
   return value->toReal();
 }
 
+// A whole decimal number, read without the locale.
+std::optional<double> decimalNumber(const std::string& text) {
+  double value = 0;
+  const char* begin = text.data();
+  if (!text.empty() && text.front() == '+') ++begin;
+  const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || begin == end) return std::nullopt;
+  return value;
+}
+
 // "n/d" with exactly two non-empty parts; anything else gives nothing.
 std::optional<double> fractionValue(const std::string& text) {
   std::vector<std::string> parts;
@@ -150,16 +161,10 @@ std::optional<double> fractionValue(const std::string& text) {
     }
   }
   if (parts.size() != 2) return std::nullopt;
-  try {
-    std::size_t used = 0;
-    const double n = std::stod(parts[0], &used);
-    if (used != parts[0].size()) return std::nullopt;
-    const double d = std::stod(parts[1], &used);
-    if (used != parts[1].size() || d == 0) return std::nullopt;
-    return n / d;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  const auto n = decimalNumber(parts[0]);
+  const auto d = decimalNumber(parts[1]);
+  if (!n || !d || *d == 0) return std::nullopt;
+  return *n / *d;
 }
 
 std::optional<std::string> lookup(const std::optional<CaptureOneMetadata::Texts>& map, std::string_view key) {
@@ -233,18 +238,10 @@ std::optional<std::tuple<double, double, std::string>> degreesAndMinutes(const s
   if (comma == std::string::npos || comma == 0 || text.size() < comma + 3) return std::nullopt;
   const std::string letter = text.substr(text.size() - 1);
   if (letter.find_first_of("NSEW") == std::string::npos) return std::nullopt;
-  try {
-    std::size_t used = 0;
-    const std::string degreesText = text.substr(0, comma);
-    const double degrees = std::stod(degreesText, &used);
-    if (used != degreesText.size()) return std::nullopt;
-    const std::string minutesText = text.substr(comma + 1, text.size() - comma - 2);
-    const double minutes = std::stod(minutesText, &used);
-    if (used != minutesText.size()) return std::nullopt;
-    return std::make_tuple(degrees, minutes, letter);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  const auto degrees = decimalNumber(text.substr(0, comma));
+  const auto minutes = decimalNumber(text.substr(comma + 1, text.size() - comma - 2));
+  if (!degrees || !minutes) return std::nullopt;
+  return std::make_tuple(*degrees, *minutes, letter);
 }
 
 }  // namespace

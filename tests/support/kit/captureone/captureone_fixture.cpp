@@ -255,8 +255,7 @@ fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVer
   a.longitude = "2,21.132000E";
   a.altitude = "35.000";
   const auto imageA = f.addImage(a);
-  C1Variant a1;
-  a1.uuid = "A1B2C3D4-0001-4000-8000-000000000001";
+  C1Variant a1("A1B2C3D4-0001-4000-8000-000000000001");
   a1.rating = 4;
   a1.colorTag = 1;
   a1.title = "Tour Eiffel";

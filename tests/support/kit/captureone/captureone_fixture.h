@@ -47,6 +47,7 @@ struct C1Image {
 
 /// What a variant's layers and metadata rows hold.
 struct C1Variant {
+  explicit C1Variant(std::string variantUuid = {}) : uuid(std::move(variantUuid)) {}
   std::string uuid;
   /// 127 for the first variant, then 254, 381 ...
   std::int64_t index = 127;
