@@ -227,6 +227,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
     std::string path;
     std::string recorded;
     std::string resolution;
+    /// The local folder standing for the file's root folder.
+    std::string localRoot;
     bool isReference = false;
   };
   /// The file of an image row's location and name; none (with an issue) when it cannot be formed or
@@ -274,6 +276,9 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneImportDefinition>>> importMap_;
   std::map<std::string, std::string> importOfMaster_;
   std::map<std::string, std::vector<std::int64_t>> kwvMap_;
+  // The folders that stand for the root folders of the masters read: local where they were found,
+  // as recorded where they are offline.
+  std::set<std::string> masterLocalRoots_;
   std::vector<CaptureOneReadingIssue> issues_;
 };
 

@@ -90,6 +90,7 @@ std::optional<CaptureOneCatalogHelper::MasterFile> CaptureOneCatalogHelper::mast
     file.path = *inside;
     file.recorded = *inside;
     file.resolution = "catalog-relative";
+    file.localRoot = fs::path(*inside).parent_path().string();
     return file;
   }
   const auto folder = CaptureOneCatalogMetadataValuesHelper::fullMacPath(location);
@@ -101,9 +102,11 @@ std::optional<CaptureOneCatalogHelper::MasterFile> CaptureOneCatalogHelper::mast
   if (const auto resolved = catalogVolumeService().resolve(recorded)) {
     file.path = resolved->path;
     file.resolution = std::string(platform::pathResolutionRuleName(resolved->rule));
+    file.localRoot = resolved->root;
   } else {
     file.path = file.recorded;
     file.resolution = "offline";
+    file.localRoot = *folder;
   }
   return file;
 }
@@ -134,6 +137,7 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
   const bool skipRaw = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk);
   bool cancelled = false;
   bool failed = false;
+  std::set<std::string> localRoots;
   try {
     read([&](Database& db) {
       const auto rotations = defaultLayerRotations(db, entity("VariantDefaultLayer"));
@@ -222,6 +226,7 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
         if (!skipDisk) master->readIOProperties(!geometryOnly);
         if (!skipRaw) master->_cct = master->computeCCT();
         result[key] = master;
+        localRoots.insert(file->localRoot);
         if (const auto& trigger = masterTrigger()) trigger->trigger(master, 0);
       });
     });
@@ -231,6 +236,7 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
   }
   // A read that failed or was cancelled is never taken for the whole catalog.
   if (cancelled || failed) return std::nullopt;
+  if (!filter) masterLocalRoots_ = std::move(localRoots);
   return result;
 }
 
@@ -305,16 +311,27 @@ std::optional<std::vector<std::string>> CaptureOneCatalogHelper::masterFolders(c
 
 std::vector<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolders() {
   std::vector<MasterRootFolder> roots;
+  // Once the masters are read, the roots are where their files are (a mapped root is a local folder).
+  if (masterMap_) {
+    for (const auto& root : masterLocalRoots_) roots.push_back({root});
+    return roots;
+  }
   for (const auto& root : metadataHelper_.rootFolders()) roots.push_back({root});
   return roots;
 }
 
 std::optional<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
-  for (const auto& root : metadataHelper_.rootFolders()) {
+  std::vector<std::string> candidates(masterLocalRoots_.begin(), masterLocalRoots_.end());
+  candidates.insert(candidates.end(), metadataHelper_.rootFolders().begin(), metadataHelper_.rootFolders().end());
+  std::optional<std::string> best;
+  for (const auto& root : candidates) {
     // A root contains a path at a folder boundary only: /A/Photos is no root of /A/Photos2.
     const auto prefix = root.back() == '/' ? root : root + "/";
-    if (forMasterPath == root || forMasterPath.rfind(prefix, 0) == 0) return MasterRootFolder{root};
+    if ((forMasterPath == root || forMasterPath.rfind(prefix, 0) == 0) && (!best || root.size() > best->size())) {
+      best = root;
+    }
   }
+  if (best) return MasterRootFolder{*best};
   TREMOLINE_KIT_LOG(LogLevel::error, "Failed to resolve the master root folder for " + forMasterPath);
   return std::nullopt;
 }

@@ -374,6 +374,7 @@ fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVer
     writeBytes(originals / "IMG_0001.JPG", datedJpeg("2021:07:03 10:20:30", std::nullopt));
     writeBytes(originals / "CLIP_0001.MOV", std::vector<std::uint8_t>(64, 0));
     writeBytes(folder / "Fixture" / "Photos" / "2021" / "IMG_0002.CR3", datedJpeg("2021:07:04 18:05:00", 6));
+    writeBytes(folder / "Kyoto" / "Ame\xCC\x81lie.jpg", datedJpeg(std::nullopt, std::nullopt));
   }
   return f.documentPath();
 }
