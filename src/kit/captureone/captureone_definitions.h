@@ -4,6 +4,7 @@
 // masters, versions (variants), videos and their versions, projects, groups, albums, volumes and
 // import sessions.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -133,6 +134,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   bool hasAdjustmentLayers = false;
   bool isAsShotWB = false;
   std::optional<std::string> lastWBString;
+  std::optional<std::array<float, 3>> asShotXYZ;
   std::shared_ptr<const ImageAdjustmentStack> _adjustments;
   std::optional<std::int64_t> _changeTag;
 

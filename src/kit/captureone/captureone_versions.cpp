@@ -8,6 +8,7 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/db/statement.h"
+#include "kit/captureone/captureone_adjustments.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/captureone/captureone_queries.h"
@@ -104,6 +105,7 @@ void whiteBalanceStep(CaptureOneVersionDefinition& version, const ZVARIANTLAYER&
     version.lastWBString = layer.ZWHITEBALANCE;
   } else if (layer.ZWHITEBALANCE && *layer.ZWHITEBALANCE == *version.lastWBString) {
     version.isAsShotWB = true;
+    version.asShotXYZ = whiteBalanceMultipliers(layer);
   }
 }
 
@@ -199,6 +201,9 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           keywordsByVersion[version->_uuid] = ids;
         }
         version->_thumbnailPath = thumbnailPath(*version);
+        if (const auto failure = buildAdjustments(*version)) {
+          addIssue(CatalogObjectType::version, version->_uuid, *failure);
+        }
         if (!version->hasAdjustments && !version->_hasRawMaster) version->_fullSizePreviewPath = master->_masterPath;
         byId[version->_uuid] = version;
         byMaster[masterKey].push_back(version);

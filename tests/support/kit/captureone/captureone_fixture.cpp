@@ -121,6 +121,16 @@ std::int64_t CaptureOneFixture::addVariant(std::int64_t imagePK, const C1Variant
     layer.ZVARIANT = variant.Z_PK;
     layer.ZROTATION = rotation;
     layer.ZWHITEBALANCE = "1.000000;1.000000;1.000000";
+    if (entity == c1entity::combinedLayer) {
+      layer.ZEXPOSURE = spec.exposure;
+      layer.ZCONTRAST = spec.contrast;
+      layer.ZSATURATION = spec.saturation;
+      layer.ZGRADATIONCURVE = spec.rgbCurve;
+      layer.ZGRADATIONCURVERED = spec.redCurve;
+      layer.ZCROP = spec.crop;
+      layer.ZCROPOUTSIDEIMAGE = spec.cropOutsideImage;
+      layer.ZFLIP = spec.flip;
+    }
     if (withMetadata) {
       ZVARIANTMETADATA metadata;
       metadata.Z_ENT = c1entity::metadata;
@@ -268,6 +278,10 @@ fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVer
   a1.city = "Paris";
   a1.country = "France";
   a1.dateCreated = "20210703";
+  a1.exposure = 0.5;
+  a1.contrast = 10;
+  a1.rgbCurve = "0.000,0.000;1.000,1.000";
+  a1.redCurve = "0.000,0.000;0.500,0.600;1.000,1.000";
   const auto variantA1 = f.addVariant(imageA, a1);
   C1Variant a2;
   a2.uuid = "A1B2C3D4-0001-4000-8000-000000000002";
@@ -277,6 +291,9 @@ fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVer
   a2.title = "Tour Eiffel (crop)";
   a2.combinedRotation = 90.0;
   a2.localLayer = true;
+  a2.crop = "8.000000;6.000000;12.000000;8.000000";
+  a2.cropOutsideImage = false;
+  a2.flip = 1;
   const auto variantA2 = f.addVariant(imageA, a2);
 
   C1Image b;

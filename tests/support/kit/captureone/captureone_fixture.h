@@ -60,6 +60,11 @@ struct C1Variant {
   std::optional<std::string> title, caption, creator, copyright, usageTerms, keywords, headline, city, country,
       category, dateCreated;
   std::optional<double> metadataModified;
+  /// Develop columns of the combined layer.
+  std::optional<double> exposure, contrast, saturation;
+  std::optional<std::string> rgbCurve, redCurve, crop;
+  std::optional<bool> cropOutsideImage;
+  std::optional<std::int64_t> flip;
 };
 
 /// One database being built.
