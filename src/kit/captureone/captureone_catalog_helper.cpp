@@ -544,7 +544,11 @@ std::vector<std::string> CaptureOneCatalogMetadataValuesHelper::allAbsoluteFolde
 
 std::optional<CatalogInfo> CaptureOneCatalogHelper::getInfo() {
   std::lock_guard lock(mutex_);
-  if (info_) return info_;
+  if (!info_) info_ = computeInfo();
+  return info_;
+}
+
+std::optional<CatalogInfo> CaptureOneCatalogHelper::computeInfo() {
   if (!dbQueue()) return std::nullopt;
   std::optional<std::string> url = getCatalogURL();
   if (isSession()) url = mainDatabaseUrl() ? mainDatabaseUrl() : url;
@@ -619,8 +623,7 @@ std::optional<CatalogInfo> CaptureOneCatalogHelper::getInfo() {
       if (const auto row = db.fetchOne(sqlText(Q::LastEditDate))) info.lastEditDate = date(*row, "modificationDate");
     });
   }
-  info_ = info;
-  return info_;
+  return info;
 }
 
 std::shared_ptr<CatalogSignature> CaptureOneCatalogHelper::signature() {

@@ -16,6 +16,8 @@
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_definitions.h"
 #include "kit/model/keywords.h"
+#include "kit/reader/catalog_quick_fingerprint.h"
+#include "kit/reader/change_detection.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
 namespace tremoline::core::db {
@@ -85,7 +87,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
                                 public HasVolumes,
                                 public HasKeywords,
                                 public HasCustomCatalogUUID,
-                                public HasVideoVersions {
+                                public HasVideoVersions,
+                                public CatalogHelperChangeComparable {
  public:
   /// Null unless the path is a folder holding a Capture One database.
   static std::shared_ptr<CaptureOneCatalogHelper> make(const std::string& path,
@@ -197,6 +200,23 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<std::vector<VideoVersionDefinitionPtr>> videoVersions(const VideoMasterDefinition& forVideo) override;
   VideoVersionDefinitionPtr videoVersion(const std::string& forId) override;
 
+  // Change detection (captureone_change_detection.cpp).
+  CatalogChangeDetectionCapability changeDetectionCapabilities() const override { return {191}; }
+  /// The counts of a summary made afresh, the album and structure hashes and the table counters.
+  std::shared_ptr<CatalogQuickFingerprint> fingerPrint() override;
+  void loadForChangeDetection() override;
+  /// Throws CatalogHelperChangeError when the catalog cannot be read: a failed count is never "no
+  /// sync needed".
+  NeedSyncResult needsSync(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> addedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> mastersWithModifiedVersions(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> deletedVersions(Date since) override { return std::nullopt; }
+  std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintPtr& with) override;
+  bool hasModifiedStructure(Date since, const FingerprintPtr& with) override;
+
   /// What could not be read, one entry per object.
   std::vector<CaptureOneReadingIssue> readingIssues() const;
 
@@ -211,6 +231,9 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
     dbQueue()->read([&](core::db::Database& db) { body(db); });
     return true;
   }
+  /// The summary read now, not the cached one.
+  std::optional<CatalogInfo> computeInfo();
+  std::set<std::string> idsOf(std::string_view sql, Date since, int bindings, std::optional<std::int64_t> entity);
   std::string catalogFailureMessage(const std::string& prefix, const std::string& error) const;
   void addIssue(CatalogObjectType type, std::string id, std::string message);
 
