@@ -233,7 +233,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   }
   /// The summary read now, not the cached one.
   std::optional<CatalogInfo> computeInfo();
-  std::set<std::string> idsOf(std::string_view sql, Date since, int bindings, std::optional<std::int64_t> entity);
+  std::set<std::string> idsOf(std::string_view sql, const core::db::StatementArguments& arguments);
   std::string catalogFailureMessage(const std::string& prefix, const std::string& error) const;
   void addIssue(CatalogObjectType type, std::string id, std::string message);
 

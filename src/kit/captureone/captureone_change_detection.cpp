@@ -101,13 +101,13 @@ NeedSyncResult CaptureOneCatalogHelper::needsSync(Date since, const FingerprintP
   bool changed = false;
   try {
     read([&](Database& db) {
-      const std::array<std::pair<std::string_view, int>, 3> counts = {
-          {{kMasterEventsQuery, 3}, {kAlbumEventsQuery, 2}, {kVariantEventsQuery, 3}}};
-      for (const auto& [sql, bindings] : counts) {
-        core::db::StatementArguments arguments;
-        for (int i = 0; i < bindings; ++i) arguments.append(seconds);
-        if (db.fetchValue<std::int64_t>(sql, arguments).value_or(0) > 0) changed = true;
-      }
+      const core::db::StatementArguments three{seconds, seconds, seconds};
+      const core::db::StatementArguments two{seconds, seconds};
+      // All three run, so the log shows each count.
+      const bool masters = db.fetchValue<std::int64_t>(kMasterEventsQuery, three).value_or(0) > 0;
+      const bool albums = db.fetchValue<std::int64_t>(kAlbumEventsQuery, two).value_or(0) > 0;
+      const bool variants = db.fetchValue<std::int64_t>(kVariantEventsQuery, three).value_or(0) > 0;
+      changed = masters || albums || variants;
     });
   } catch (const std::exception& error) {
     // A count that cannot be made says nothing about the catalog: it is no "no change".
@@ -118,13 +118,9 @@ NeedSyncResult CaptureOneCatalogHelper::needsSync(Date since, const FingerprintP
   return changed ? NeedSyncResult::required() : NeedSyncResult::notRequired();
 }
 
-std::set<std::string> CaptureOneCatalogHelper::idsOf(std::string_view sql, Date since, int bindings,
-                                                     std::optional<std::int64_t> entityArgument) {
+std::set<std::string> CaptureOneCatalogHelper::idsOf(std::string_view sql,
+                                                     const core::db::StatementArguments& arguments) {
   std::set<std::string> ids;
-  std::vector<core::db::DatabaseValue> values;
-  if (entityArgument) values.emplace_back(*entityArgument);
-  for (int i = 0; i < bindings; ++i) values.emplace_back(secondsOf(since));
-  const core::db::StatementArguments arguments(std::move(values));
   try {
     read([&](Database& db) {
       db.forEachRow(sql, arguments, [&](const Row& row) {
@@ -142,7 +138,8 @@ std::set<std::string> CaptureOneCatalogHelper::idsOf(std::string_view sql, Date 
 }
 
 std::optional<std::set<std::string>> CaptureOneCatalogHelper::addedMasters(Date since, const FingerprintPtr&) {
-  return idsOf(kAddedMastersQuery, since, 2, std::nullopt);
+  const double s = secondsOf(since);
+  return idsOf(kAddedMastersQuery, {s, s});
 }
 
 std::optional<ChangedEntities> CaptureOneCatalogHelper::deletedMasters(Date, const FingerprintPtr&) {
@@ -152,15 +149,16 @@ std::optional<ChangedEntities> CaptureOneCatalogHelper::deletedMasters(Date, con
 
 std::optional<std::set<std::string>> CaptureOneCatalogHelper::mastersWithModifiedVersions(Date since,
                                                                                           const FingerprintPtr&) {
-  return idsOf(kModifiedMastersQuery, since, 5, std::nullopt);
+  const double s = secondsOf(since);
+  return idsOf(kModifiedMastersQuery, {s, s, s, s, s});
 }
 
 std::optional<ChangedEntities> CaptureOneCatalogHelper::addedAlbums(Date since, const FingerprintPtr&) {
-  return ChangedEntities::exact(idsOf(kAddedAlbumsQuery, since, 1, entity("AlbumCollection")));
+  return ChangedEntities::exact(idsOf(kAddedAlbumsQuery, {entity("AlbumCollection"), secondsOf(since)}));
 }
 
 std::optional<ChangedEntities> CaptureOneCatalogHelper::modifiedAlbums(Date since, const FingerprintPtr&) {
-  return ChangedEntities::exact(idsOf(kModifiedAlbumsQuery, since, 1, entity("AlbumCollection")));
+  return ChangedEntities::exact(idsOf(kModifiedAlbumsQuery, {entity("AlbumCollection"), secondsOf(since)}));
 }
 
 std::optional<ChangedEntities> CaptureOneCatalogHelper::deletedAlbums(Date, const FingerprintPtr&) {
