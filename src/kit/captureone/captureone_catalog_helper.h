@@ -16,9 +16,11 @@
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_definitions.h"
 #include "kit/model/keywords.h"
+#include "kit/model/version_preview.h"
 #include "kit/reader/catalog_quick_fingerprint.h"
 #include "kit/reader/change_detection.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::core::db {
 class Database;
@@ -80,7 +82,6 @@ class CaptureOneCatalogMetadataValuesHelper {
 class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
                                 public HasImportSessions,
                                 public HasTimeline,
-                                public HasVersions,
                                 public HasAlbums,
                                 public HasProjects,
                                 public HasOrganizationFolders,
@@ -88,7 +89,9 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
                                 public HasKeywords,
                                 public HasCustomCatalogUUID,
                                 public HasVideoVersions,
-                                public CatalogHelperChangeComparable {
+                                public CatalogHelperChangeComparable,
+                                public HasMetadataSync,
+                                public HasPreviews {
  public:
   /// Null unless the path is a folder holding a Capture One database.
   static std::shared_ptr<CaptureOneCatalogHelper> make(const std::string& path,
@@ -217,6 +220,22 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintPtr& with) override;
   bool hasModifiedStructure(Date since, const FingerprintPtr& with) override;
 
+  // Metadata write-back and previews (captureone_sync.cpp).
+  bool writesMetadataIntoFiles() const override { return true; }
+  bool mustWriteInNonRawFiles() const override { return mustWriteInNonRawFiles_; }
+  void setMustWriteInNonRawFiles(bool value) override { mustWriteInNonRawFiles_ = value; }
+  /// Into the image file when both switches allow it (rewritten through a temporary file), else into
+  /// the master version's XMP sidecar; true for a version that is not the master version.
+  bool writeMetadata(const VersionDefinition& version, const MetadataUpdates& metadataUpdates) override;
+  bool writeMetadata(const std::string& masterPath, const std::string& metadataType, const std::string& value) override;
+  bool prepareMetadataSync() override { return true; }
+  void endMetadataSync() override {}
+  void saveMetadataSyncState() override {}
+  /// The cached thumbnail of the version, as the mini and small previews, when it decodes.
+  std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& forVersion) override;
+  std::optional<VersionPreview> fullSizePreview(const VersionDefinition&) override { return std::nullopt; }
+  bool hasPreview(const VersionDefinition& forVersion) override;
+
   /// What could not be read, one entry per object.
   std::vector<CaptureOneReadingIssue> readingIssues() const;
 
@@ -302,6 +321,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   // The folders that stand for the root folders of the masters read: local where they were found,
   // as recorded where they are offline.
   std::set<std::string> masterLocalRoots_;
+  bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::vector<CaptureOneReadingIssue> issues_;
 };
 

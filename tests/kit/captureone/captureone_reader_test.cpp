@@ -11,6 +11,7 @@
 #include "platform/crypto/digest.h"
 #include "support/image_fixtures.h"
 #include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -305,6 +306,34 @@ TEST_F(CaptureOneReaderTest, SessionReadsOnlyItsOwnFolders) {
             (session / "Capture/CaptureOne/Cache/Thumbnails/SHOOT_001.JPG.[5a000001-0000-4000-8000-000000000001].cot")
                 .string());
   EXPECT_EQ(reader->getInfo()->url, (session / "Shoot.cosessiondb").string());
+}
+
+TEST_F(CaptureOneReaderTest, WriteBackGoesToTheSidecarAndPreviewsComeFromTheCache) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  auto reader = open(package);
+  reader->setMustWriteInNonRawFiles(false);
+  const auto version =
+      std::dynamic_pointer_cast<CaptureOneVersionDefinition>(reader->version("A1B2C3D4-0001-4000-8000-000000000001"));
+  ASSERT_TRUE(version);
+  const auto image = package / "Originals/2021/07/IMG_0001.JPG";
+  const auto before = platform::Digest::hexOfFile(platform::DigestAlgorithm::sha1, image);
+  EXPECT_TRUE(reader->writeMetadata(*version, {{"Rating", std::string("5")}}));
+  EXPECT_TRUE(fs::exists(package / "Originals/2021/07/IMG_0001.xmp"));
+  EXPECT_EQ(platform::Digest::hexOfFile(platform::DigestAlgorithm::sha1, image), before);
+  // A version that is not the master version writes nothing and succeeds.
+  EXPECT_TRUE(
+      reader->writeMetadata(*reader->version("A1B2C3D4-0001-4000-8000-000000000002"), {{"Rating", std::string("1")}}));
+
+  EXPECT_FALSE(reader->hasPreview(*version));
+  const auto thumbnail = fs::path(*version->thumbnailPath());
+  EXPECT_EQ(thumbnail.filename(), "00000001.cot");
+  testing::writeBytes(thumbnail, {'n', 'o'});
+  EXPECT_TRUE(reader->hasPreview(*version));
+  EXPECT_FALSE(reader->allPreviews(*version));
+  testing::writeBytes(thumbnail, testing::datedJpeg(std::nullopt, std::nullopt));
+  const auto previews = reader->allPreviews(*version);
+  ASSERT_TRUE(previews);
+  EXPECT_EQ(previews->size(), 2u);
 }
 
 }  // namespace
