@@ -1,0 +1,302 @@
+#include "kit/captureone/captureone_adjustments.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "kit/adjustments/captureone_image_adjustment_stack.h"
+#include "kit/adjustments/color_mix.h"
+#include "kit/aperture/dg_control_point.h"
+#include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/captureone_constants.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit::captureone_detail {
+
+using platform::LogLevel;
+
+namespace {
+
+constexpr std::string_view kIdentityCurve = "0.000,0.000;1.000,1.000";
+constexpr std::string_view kNeutralWhiteBalance = "1.000000;1.000000;1.000000";
+constexpr std::string_view kEmptyCrop = "0.000000;0.000000;0.000000;0.000000";
+
+std::vector<std::string> pieces(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : text) {
+    if (c == separator) {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// A whole piece that is a number in the C locale's form.
+std::optional<double> strictReal(const std::string& piece) {
+  if (piece.empty() || std::isspace(static_cast<unsigned char>(piece.front()))) return std::nullopt;
+  double value = 0;
+  const char* begin = piece.data();
+  if (*begin == '+') ++begin;
+  const auto [end, error] = std::from_chars(begin, piece.data() + piece.size(), value);
+  if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
+  return value;
+}
+
+double clamped(double value, double low, double high) { return std::clamp(value, low, high); }
+
+// A value of the layer that differs from the default layer's (absent in the layer never differs).
+bool differs(const std::optional<double>& value, const std::optional<double>& reference) {
+  return value && (!reference || *reference != *value);
+}
+
+double remainderOfQuarter(double rotation) { return rotation - 90.0 * std::nearbyint(rotation / 90.0); }
+
+std::int64_t degreesOf(const std::optional<COImageOrientation>& orientation) {
+  return orientation ? rotationDegrees(*orientation) : 0;
+}
+
+}  // namespace
+
+std::optional<Curve> extractCurve(const std::string& text) {
+  Curve curve;
+  const auto points = pieces(text, ';');
+  bool corrupt = points.empty();
+  for (const auto& point : points) {
+    const auto xy = pieces(point, ',');
+    const auto x = xy.size() == 2 ? strictReal(xy[0]) : std::nullopt;
+    const auto y = xy.size() == 2 ? strictReal(xy[1]) : std::nullopt;
+    if (!x || !y) {
+      corrupt = true;
+      break;
+    }
+    curve.push_back(std::make_shared<DGControlPoint>(*x, *y));
+  }
+  if (corrupt) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "Unable to extract TonalCurve because of corrupted data : " + text);
+    return std::nullopt;
+  }
+  return curve;
+}
+
+std::optional<std::array<float, 3>> whiteBalanceMultipliers(const ZVARIANTLAYER& layer) {
+  if (!layer.ZWHITEBALANCE) return std::nullopt;
+  const auto parts = pieces(*layer.ZWHITEBALANCE, ';');
+  if (parts.size() != 3) return std::nullopt;
+  std::array<float, 3> values{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto value = strictReal(parts[i]);
+    if (!value) return std::nullopt;
+    values[i] = static_cast<float>(*value);
+  }
+  return values;
+}
+
+void applyCaptureOneLayer(PhotoDevelopmentAdjustment& develop, const ZVARIANTLAYER& layer,
+                          const ZVARIANTLAYER& defaultLayer, const std::optional<std::string>& masterPath,
+                          bool masterIsRaw, bool isAsShotWB, const std::optional<std::array<float, 3>>& asShotXYZ) {
+  auto& wb = develop.color.wb;
+  wb = PhotoDevelopmentAdjustment::WB();
+  if (layer.ZWHITEBALANCE) {
+    if (*layer.ZWHITEBALANCE == kNeutralWhiteBalance || isAsShotWB) {
+      wb.whiteBalance = WhiteBalance::asShot;
+      if (!masterIsRaw) {
+        wb.isEnabled = true;
+        wb.setTemperature(0.0);
+        wb.setTint(0.0);
+        wb.setWBModel(WBModel::RGBTemperatureAndTint);
+      } else if (asShotXYZ) {
+        wb.setXyzRAW(asShotXYZ);
+        wb.setWBModel(WBModel::XYZCaptureOneRAW);
+      }
+    } else if (const auto multipliers = whiteBalanceMultipliers(layer); multipliers && masterPath && !masterIsRaw) {
+      // A raw master's temperature needs its camera's colour matrices: left as shot (not evaluated here).
+      wb.isEnabled = true;
+      wb.setTemperature(0.0);
+      wb.setTint(0.0);
+      wb.setXyzJPEG(multipliers);
+      wb.setWBModel(WBModel::XYZCaptureOneJPEG);
+      wb.whiteBalance = WhiteBalance::custom;
+    }
+  }
+  develop.color.isEnabled = true;
+  if (layer.ZSATURATION) develop.color.saturation = clamped(*layer.ZSATURATION, -100, 100);
+  develop.color.vibrance = 0.0;
+
+  auto& light = develop.light;
+  light.isEnabled = true;
+  if (layer.ZEXPOSURE) light.exposure = *layer.ZEXPOSURE;
+  if (layer.ZBRIGHTNESS) light.brightness = clamped(*layer.ZBRIGHTNESS * 2, -100, 100);
+  if (layer.ZCONTRAST) light.contrast = clamped(*layer.ZCONTRAST * 2, -100, 100);
+  if (layer.ZHIGHLIGHTRECOVERY) light.highlights = clamped(*layer.ZHIGHLIGHTRECOVERY, -100, 100);
+  if (layer.ZSHADOWRECOVERY) light.shadows = clamped(*layer.ZSHADOWRECOVERY, -100, 100);
+  if (layer.ZBLACKRECOVERY) light.blacks = clamped(*layer.ZBLACKRECOVERY, -100, 100);
+  if (layer.ZWHITERECOVERY) light.whites = clamped(*layer.ZWHITERECOVERY, -100, 100);
+
+  develop.effects.isEnabled = true;
+  if (layer.ZCLARITY) develop.effects.clarity = *layer.ZCLARITY;
+  develop.structure.isEnabled = true;
+  if (layer.ZCLARITYSTRUCTURE) develop.structure.definition = *layer.ZCLARITYSTRUCTURE;
+
+  if (layer.ZBWENABLED) {
+    develop.bwChannelMixer.isEnabled = *layer.ZBWENABLED;
+    if (*layer.ZBWENABLED) {
+      develop.bwChannelMixer.bwColorMix = ColorMix::captureOne(
+          CatalogType::captureOne(), layer.ZBWRED.value_or(0), layer.ZBWGREEN.value_or(0), layer.ZBWBLUE.value_or(0),
+          layer.ZBWCYAN.value_or(0), layer.ZBWMAGENTA.value_or(0), layer.ZBWYELLOW.value_or(0));
+    }
+  }
+
+  // Each channel curve counts on its own: an edited red curve under an untouched RGB curve is an edit.
+  const std::array<std::pair<const std::optional<std::string>*, std::optional<Curve>*>, 5> curves = {{
+      {&layer.ZGRADATIONCURVE, &develop.curves.rgbCurve},
+      {&layer.ZGRADATIONCURVERED, &develop.curves.redCurve},
+      {&layer.ZGRADATIONCURVEGREEN, &develop.curves.greenCurve},
+      {&layer.ZGRADATIONCURVEBLUE, &develop.curves.blueCurve},
+      {&layer.ZGRADATIONCURVEY, &develop.curves.lumaCurve},
+  }};
+  const bool edited = std::any_of(curves.begin(), curves.end(),
+                                  [](const auto& curve) { return *curve.first && **curve.first != kIdentityCurve; });
+  develop.curves.isEnabled = edited;
+  if (edited) {
+    for (const auto& [text, target] : curves) {
+      const std::string value = *text ? **text : std::string(kIdentityCurve);
+      auto parsed = extractCurve(value);
+      if (!parsed) {
+        throw CaptureOneError(CaptureOneError::Case::malformedAdjustmentsInDB, value,
+                              "Unable to extract TonalCurve because of corrupted data : " + value);
+      }
+      *target = std::move(parsed);
+    }
+  }
+
+  auto& details = develop.details;
+  const bool amountDiffers = differs(layer.ZUSMAMOUNT, defaultLayer.ZUSMAMOUNT);
+  const bool thresholdDiffers = differs(layer.ZUSMTHRESHOLD, defaultLayer.ZUSMTHRESHOLD);
+  if (layer.ZUSMAMOUNT) {
+    details.isEnabled = true;
+    details.sharpening = clamped(*layer.ZUSMAMOUNT / 10, 0, 100);
+  }
+  if (layer.ZUSMTHRESHOLD) {
+    details.isEnabled = true;
+    details.sharpeningDetail = clamped(*layer.ZUSMTHRESHOLD * 100 / 12, 0, 100);
+  }
+  if (layer.ZUSMRADIUS) {
+    details.isEnabled = true;
+    details.sharpeningRadius = clamped((*layer.ZUSMRADIUS - 0.2) * 30 / 2.3, 0, 30);
+  }
+  const bool radiusDefault =
+      !layer.ZUSMRADIUS || (defaultLayer.ZUSMRADIUS && *defaultLayer.ZUSMRADIUS == *layer.ZUSMRADIUS);
+  if (!amountDiffers && !thresholdDiffers && radiusDefault) {
+    details.isDefaultSharpeningForApp = true;
+    details.isEnabled = true;
+    details.sharpening = 0.0;
+    details.sharpeningRadius = 0.0;
+    details.sharpeningDetail = 0.0;
+  }
+  if (differs(layer.ZNOISEREDUCTIONAMOUNT, defaultLayer.ZNOISEREDUCTIONAMOUNT)) {
+    details.isEnabled = true;
+    details.noiseReductionRadius = clamped(*layer.ZNOISEREDUCTIONAMOUNT, 0, 100);
+  }
+  if (differs(layer.ZNOISEDETAILSAMOUNT, defaultLayer.ZNOISEDETAILSAMOUNT)) {
+    details.isEnabled = true;
+    details.noiseReductionDetail = clamped(*layer.ZNOISEDETAILSAMOUNT, 0, 100);
+  }
+}
+
+void applyCaptureOneCrop(CropAdjustment& crop, const ZVARIANTLAYER& layer) {
+  const auto rect = rectFromCaptureOneString(layer.ZCROP);
+  if (!rect) return;
+  double width = rect->width;
+  double height = rect->height;
+  const double quarter = layer.ZROTATION ? 90.0 * std::nearbyint(*layer.ZROTATION / 90.0) : 0.0;
+  const auto turns = static_cast<std::int64_t>(std::fmod(std::fabs(quarter), 360.0) / 90.0);
+  if (turns % 2 == 1) std::swap(width, height);
+  // Capture One measures the centre with y from the bottom of the master.
+  const double imageHeight = crop.originalSize.height;
+  const double left = rect->x - width / 2;
+  const double right = rect->x + width / 2;
+  const double top = imageHeight - (rect->y + height / 2);
+  const double bottom = imageHeight - (rect->y - height / 2);
+  std::optional<double> angle;
+  if (layer.ZROTATION && remainderOfQuarter(*layer.ZROTATION) != 0) {
+    angle = remainderOfQuarter(*layer.ZROTATION) * M_PI / 180.0;
+  }
+  // The neutral crop keeps its origin at the lower-left corner: the top-down edges are turned over.
+  crop.applyCropEdges(angle, false, false, true, crop.originalSize, core::CGSize{width, height}, left, top, right,
+                      bottom);
+  crop.isEnabled = true;
+}
+
+std::optional<std::string> buildAdjustments(CaptureOneVersionDefinition& version) {
+  if (!version.variantCombinedLayer || !version.variantDefaultLayer) return std::nullopt;
+  const auto& layer = *version.variantCombinedLayer;
+  auto stack = std::make_shared<CaptureOneImageAdjustmentStack>(
+      core::CGSize{version._masterFileWidth.value_or(0), version._masterFileHeight.value_or(0)}, version._hasRawMaster,
+      degreesOf(version.masterCOOrientation), degreesOf(version.coOrientation));
+  if (version.hasAdjustmentLayers) {
+    LocalDevelopmentAdjustment local(CatalogType::captureOne());
+    local.isEnabled = true;
+    stack->_localAdjustment = local;
+  }
+  if (layer.ZROTATION) {
+    const double rest = remainderOfQuarter(*layer.ZROTATION);
+    if (rest != 0 || std::isnan(rest)) {
+      StraightenAdjustment straighten;
+      straighten.model = CatalogType::captureOne();
+      straighten.isEnabled = true;
+      straighten.rotation = rest;
+      stack->_straightenAdjustment = straighten;
+    }
+  }
+  // An absent flip code is no flip.
+  if (layer.ZFLIP && *layer.ZFLIP != 0) {
+    FlipAdjustment flip;
+    flip.model = CatalogType::captureOne();
+    flip.isEnabled = true;
+    flip.type = *layer.ZFLIP == 2   ? FlipType::FlipVertical
+                : *layer.ZFLIP == 1 ? FlipType::FlipHorizontal
+                                    : FlipType::noFlip;
+    stack->_flipAdjustment = flip;
+  }
+  std::optional<std::string> failure;
+  try {
+    const auto rect = rectFromCaptureOneString(layer.ZCROP);
+    if (rect && !(rect->width < 0.001) && !(rect->height < 0.001)) {
+      if (!layer.ZCROPOUTSIDEIMAGE || *layer.ZCROPOUTSIDEIMAGE) {
+        stack->_hasNonSupportedAdjustments = true;
+      } else if (version._masterFileWidth && version._masterFileHeight) {
+        CropAdjustment crop;
+        crop.model = CatalogType::captureOne();
+        crop.originalSize = core::CGSize{*version._masterFileWidth, *version._masterFileHeight};
+        crop.newSize = core::CGSize{0, 0};
+        applyCaptureOneCrop(crop, layer);
+        stack->_cropAdjustment = crop;
+      }
+    }
+    applyCaptureOneLayer(*stack->_developAdjustment, layer, *version.variantDefaultLayer, version._masterPath,
+                         version._hasRawMaster, version.isAsShotWB, version.asShotXYZ);
+  } catch (const std::exception& error) {
+    // What could not be read is never taken for an exact conversion.
+    stack->_hasNonSupportedAdjustments = true;
+    failure = "Cannot build the adjustements for CP virtual copy 'uuid=" + version._uuid +
+              "' because of an unexpected error. The error was : " + error.what();
+  }
+  if (layer.ZCROP && *layer.ZCROP != kEmptyCrop) {
+    const auto values = fourValuesFromCaptureOneString(*layer.ZCROP);
+    if (values[2] >= 1 && values[3] >= 1) {
+      version._pixelWidth = values[2];
+      version._pixelHeight = values[3];
+    }
+  }
+  version.hasAdjustments = true;
+  version.hasEnabledAdjustments = true;
+  version._adjustments = stack;
+  return failure;
+}
+
+}  // namespace tremoline::kit::captureone_detail

@@ -1,0 +1,38 @@
+#pragma once
+
+// The develop settings and geometry of a Capture One variant read from its layers into the neutral
+// adjustment model.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "kit/adjustments/geometry_adjustments.h"
+#include "kit/adjustments/photo_development_adjustment.h"
+#include "kit/captureone/captureone_records.h"
+
+namespace tremoline::kit {
+
+class CaptureOneVersionDefinition;
+
+namespace captureone_detail {
+
+/// "x,y;x,y..." as control points; none (and a log line) for a corrupt text.
+std::optional<Curve> extractCurve(const std::string& text);
+/// The three white-balance multipliers of a layer ("r;g;b").
+std::optional<std::array<float, 3>> whiteBalanceMultipliers(const ZVARIANTLAYER& layer);
+
+/// Fills the develop settings from the combined layer (the default layer is the reference for
+/// sharpening and noise). Throws CaptureOneError malformedAdjustmentsInDB for a corrupt curve text.
+void applyCaptureOneLayer(PhotoDevelopmentAdjustment& develop, const ZVARIANTLAYER& layer,
+                          const ZVARIANTLAYER& defaultLayer, const std::optional<std::string>& masterPath,
+                          bool masterIsRaw, bool isAsShotWB, const std::optional<std::array<float, 3>>& asShotXYZ);
+/// Sets the crop from the combined layer's centre-based rectangle (y measured from the bottom).
+void applyCaptureOneCrop(CropAdjustment& crop, const ZVARIANTLAYER& layer);
+
+/// Builds the version's stack from its combined and default layers. A fill that fails keeps the
+/// geometry, marks the stack as holding unsupported settings and gives the message to report.
+std::optional<std::string> buildAdjustments(CaptureOneVersionDefinition& version);
+
+}  // namespace captureone_detail
+}  // namespace tremoline::kit

@@ -1,0 +1,344 @@
+#pragma once
+
+// The reader of a Capture One catalog: a package ("<name>.cocatalog") holding one SQLite database
+// ("<name>.cocatalogdb") in the Core Data layout. The session reader derives from it. The catalog is
+// only read: a copy of the database by default, in place with the failable hint.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/db/database_writer.h"
+#include "kit/captureone/captureone_constants.h"
+#include "kit/captureone/captureone_definitions.h"
+#include "kit/model/keywords.h"
+#include "kit/model/version_preview.h"
+#include "kit/reader/catalog_quick_fingerprint.h"
+#include "kit/reader/change_detection.h"
+#include "kit/reader/sqlite_database_catalog_helper.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::core::db {
+class Database;
+class Row;
+}  // namespace tremoline::core::db
+
+namespace tremoline::kit {
+
+/// A loss met while reading one object; listed for the conversion's report.
+struct CaptureOneReadingIssue {
+  CatalogObjectType objectType = CatalogObjectType::master;
+  std::string objectId;
+  std::string message;
+};
+
+/// The errors of the Capture One reading side.
+class CaptureOneError : public KitError {
+ public:
+  enum class Case {
+    malformedAdjustmentsInDB,
+    unsupportedAdjustmentsSetting,
+    missingData,
+    unrecognizedDBVersion,
+    noAdjustmentsInDB,
+    failedToInitialize
+  };
+  CaptureOneError(Case errorCase, std::string detail, const std::string& message);
+  Case errorCase() const { return case_; }
+  const std::string& detail() const { return detail_; }
+  /// "CaptureOneError.<case>.localizedDescription" from the kit's strings, its "%@" filled.
+  std::string localizedDescription() const override;
+  static std::string localizationKey(Case errorCase);
+
+ private:
+  Case case_;
+  std::string detail_;
+};
+
+/// The path locations of a catalog, read once per load.
+class CaptureOneCatalogMetadataValuesHelper {
+ public:
+  /// Reads ZPATHLOCATION and the locations of the movies; a failure is logged, never thrown.
+  void load(core::db::Database& db);
+  const captureone_detail::ZPATHLOCATION* pathLocation(std::int64_t forId) const;
+  const std::vector<std::string>& rootFolders() const { return rootFolders_; }
+  const std::vector<std::string>& videoRootFolders() const { return videoRootFolders_; }
+  /// The full folder paths of the absolute locations, in key order.
+  std::vector<std::string> allAbsoluteFolderFullPaths() const;
+  /// The full folder path of a location: its Mac root joined with its relative path.
+  static std::optional<std::string> fullMacPath(const captureone_detail::ZPATHLOCATION& location);
+
+ private:
+  std::map<std::int64_t, captureone_detail::ZPATHLOCATION> pathLocations_;
+  std::vector<captureone_detail::ZPATHLOCATION> videoPathLocations_;
+  std::vector<std::string> rootFolders_;
+  std::vector<std::string> videoRootFolders_;
+};
+
+class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
+                                public HasImportSessions,
+                                public HasTimeline,
+                                public HasAlbums,
+                                public HasProjects,
+                                public HasOrganizationFolders,
+                                public HasVolumes,
+                                public HasKeywords,
+                                public HasCustomCatalogUUID,
+                                public HasVideoVersions,
+                                public CatalogHelperChangeComparable,
+                                public HasMetadataSync,
+                                public HasPreviews {
+ public:
+  /// Null unless the path is a folder holding a Capture One database.
+  static std::shared_ptr<CaptureOneCatalogHelper> make(const std::string& path,
+                                                       const CatalogHelperConfiguration& configuration);
+  CaptureOneCatalogHelper(std::string path, CatalogHelperConfiguration configuration);
+  ~CaptureOneCatalogHelper() override;
+
+  /// The database of a catalog: the path itself for a ".cocatalogdb", else the largest database found
+  /// in the folder or one level below it.
+  static std::optional<std::string> databaseURL(const std::string& from);
+
+  // Database placement, lock and load.
+  std::optional<std::string> mainDatabaseUrl() const override;
+  std::optional<std::string> walDatabaseUrl() const override;
+  /// "writelock" in the package.
+  std::optional<std::string> writeLockUrl() const;
+  /// In place for the failable hint, a copy otherwise.
+  bool shouldCopyDatabase(CatalogLoadingHint hint) const override;
+  /// Capture One does not run here.
+  bool isCurrentlyOpenInApp() const override { return false; }
+  bool catalogIsAPackage() const override { return true; }
+  /// Writes the owner's lock file when reading in place without the failable hint; throws
+  /// CatalogError lockedByAnotherApp when another owner holds it.
+  void acquireLock(const std::string& owner, CatalogLoadingHint hint) override;
+  /// Removes the lock file when it is the owner's; another owner's lock stays.
+  void releaseLock(const std::string& owner) override;
+  bool performLoad(CatalogLoadingHint hint) override;
+
+  // CatalogHelper.
+  std::optional<CatalogInfo> getInfo() override;
+  std::shared_ptr<CatalogSignature> signature() override;
+  CatalogType getCatalogType() const override;
+  std::string getCatalogName() const override { return catalogFileName(); }
+  std::string catalogFileName() const;
+  virtual bool isSession() const { return false; }
+  /// The thumbnail file of a version.
+  virtual std::string thumbnailPath(const CaptureOneVersionDefinition& version) const;
+
+  std::string catalogUUID() const override { return catalogUUID_; }
+  void setCatalogUUID(std::string uuid) override { catalogUUID_ = std::move(uuid); }
+  std::int64_t dbVersion() const { return dbVersion_; }
+  std::optional<std::string> appVersionText() const { return appVersion_; }
+  captureone_detail::CaptureOneDocumentType documentType() const { return docType_; }
+  const std::map<std::string, std::int64_t>& entityNumbers() const { return pk_; }
+  std::int64_t entity(std::string_view name) const;
+
+  // Masters.
+  std::vector<std::string> masterFolders() override;
+  std::optional<std::vector<std::string>> masterFolders(const std::string& inFolder) override;
+  std::vector<MasterRootFolder> masterRootFolders() override;
+  std::optional<MasterRootFolder> masterRootFolder(const std::string& forMasterPath) override;
+  std::set<std::string> masterIds() override;
+  std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
+  std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation,
+                                           const std::optional<std::set<std::string>>& restrictedTo) override;
+  FilesSize masterFilesSize() override;
+  MasterDefinitionPtr master(const std::string& forId) override;
+
+  // Versions.
+  std::set<std::string> versionIds() override;
+  std::vector<VersionDefinitionPtr> versions(CancellationToken cancellation) override;
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& forMaster) override;
+  VersionDefinitionPtr version(const std::string& forId) override;
+  bool hasVersion(const std::string& forId) override;
+  using HasVersions::versions;
+
+  // Import sessions and timeline.
+  std::set<std::string> importSessionsIds() override;
+  ImportDefinitionPtr importSession(const std::string& forId) override;
+  ImportDefinitionPtr importSessionForMasterId(const std::string& masterId) override;
+  std::vector<ImportDefinitionPtr> importSessions() override;
+  std::vector<ImportDefinitionPtr> importSessions(Date forDate, bool sameDay) override;
+  std::vector<MasterDefinitionPtr> masters(const ImportDefinition& inImportSession) override;
+  std::vector<MasterDefinitionPtr> mastersWithoutImportSession() override;
+  std::vector<core::CountOnDate> getPhotoDates() override;
+
+  // Collections.
+  std::set<std::string> albumIds() override;
+  std::vector<AlbumDefinitionPtr> albums() override;
+  AlbumDefinitionPtr album(const std::string& forId) override;
+  std::optional<bool> isRootAlbum(const std::string& forId) override;
+  std::set<std::string> projectIds() override;
+  std::vector<ProjectDefinitionPtr> projects() override;
+  ProjectDefinitionPtr project(const std::string& forId) override;
+  AlbumDefinitionPtr syntheticAlbum(const std::string& forProjectId) override;
+  std::optional<bool> isRootProject(const std::string& forId) override;
+  std::vector<std::string> folderIds() override;
+  OrganizationFolderPtr folder(const std::string& forId) override;
+  std::optional<bool> isRootFolder(const std::string& forId) override;
+
+  // Volumes and keywords.
+  std::vector<FileVolumePtr> fileVolumes() override;
+  std::int64_t masterCount(const FileVolume& on) override;
+  std::shared_ptr<KeywordManager> keywordManager() override { return kwm_; }
+  std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
+  /// The keyword keys a variant's keyword text names, in the order of the text.
+  std::vector<std::int64_t> keywordIds(const captureone_detail::ZVARIANTMETADATA& metadata) const;
+
+  // Videos.
+  std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) override;
+  std::set<std::string> videoIds() override;
+  VideoMasterDefinitionPtr video(const std::string& forId) override;
+  std::vector<std::string> videoFolders() override;
+  std::optional<std::vector<std::string>> videoFolders(const std::string& inFolder) override;
+  std::vector<MasterRootFolder> videoRootFolders() override;
+  std::optional<MasterRootFolder> videoRootFolder(const std::string& forVideoPath) override;
+  std::set<std::string> videoVersionIds() override;
+  std::vector<VideoVersionDefinitionPtr> videoVersions(CancellationToken cancellation) override;
+  std::optional<std::vector<VideoVersionDefinitionPtr>> videoVersions(const VideoMasterDefinition& forVideo) override;
+  VideoVersionDefinitionPtr videoVersion(const std::string& forId) override;
+
+  // Change detection (captureone_change_detection.cpp).
+  CatalogChangeDetectionCapability changeDetectionCapabilities() const override { return {191}; }
+  /// The counts of a summary made afresh, the album and structure hashes and the table counters.
+  std::shared_ptr<CatalogQuickFingerprint> fingerPrint() override;
+  void loadForChangeDetection() override;
+  /// Throws CatalogHelperChangeError when the catalog cannot be read: a failed count is never "no
+  /// sync needed".
+  NeedSyncResult needsSync(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> addedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> mastersWithModifiedVersions(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> deletedVersions(Date since) override { return std::nullopt; }
+  std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintPtr& with) override;
+  bool hasModifiedStructure(Date since, const FingerprintPtr& with) override;
+
+  // Metadata write-back and previews (captureone_sync.cpp).
+  bool writesMetadataIntoFiles() const override { return true; }
+  bool mustWriteInNonRawFiles() const override { return mustWriteInNonRawFiles_; }
+  void setMustWriteInNonRawFiles(bool value) override { mustWriteInNonRawFiles_ = value; }
+  /// Into the image file when both switches allow it (rewritten through a temporary file), else into
+  /// the master version's XMP sidecar; true for a version that is not the master version.
+  bool writeMetadata(const VersionDefinition& version, const MetadataUpdates& metadataUpdates) override;
+  bool writeMetadata(const std::string& masterPath, const std::string& metadataType, const std::string& value) override;
+  bool prepareMetadataSync() override { return true; }
+  void endMetadataSync() override {}
+  void saveMetadataSyncState() override {}
+  /// The cached thumbnail of the version, as the mini and small previews, when it decodes.
+  std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& forVersion) override;
+  std::optional<VersionPreview> fullSizePreview(const VersionDefinition&) override { return std::nullopt; }
+  bool hasPreview(const VersionDefinition& forVersion) override;
+
+  /// What could not be read, one entry per object.
+  std::vector<CaptureOneReadingIssue> readingIssues() const;
+
+ protected:
+  /// The folder relative locations are below: the package, or the session folder.
+  virtual std::string documentFolder() const { return getCatalogURL(); }
+
+ private:
+  template <class F>
+  bool read(F&& body) const {
+    if (!dbQueue()) return false;
+    dbQueue()->read([&](core::db::Database& db) { body(db); });
+    return true;
+  }
+  /// The summary read now, not the cached one.
+  std::optional<CatalogInfo> computeInfo();
+  std::set<std::string> idsOf(std::string_view sql, const core::db::StatementArguments& arguments);
+  std::string catalogFailureMessage(const std::string& prefix, const std::string& error) const;
+  void addIssue(CatalogObjectType type, std::string id, std::string message);
+
+  // The structure read at load.
+  std::optional<std::int64_t> getDatabaseVersion(core::db::Database& db);
+  void initEntities(core::db::Database& db);
+  void initDocumentInfo(core::db::Database& db);
+  void initCollections(core::db::Database& db);
+  void initOrganizationFolders(core::db::Database& db);
+  void initVolumes(core::db::Database& db);
+  void initKeywords(core::db::Database& db);
+
+  struct MasterFile {
+    std::string path;
+    std::string recorded;
+    std::string resolution;
+    /// The local folder standing for the file's root folder.
+    std::string localRoot;
+    bool isReference = false;
+  };
+  /// The file of an image row's location and name; none (with an issue) when it cannot be formed or
+  /// a managed file would leave the document folder.
+  std::optional<MasterFile> masterFile(const captureone_detail::ZPATHLOCATION& location,
+                                       const std::optional<std::string>& fileName, const std::string& key);
+  std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>> readMasters(
+      CancellationToken cancellation, const std::set<std::string>* filter);
+  void readVideos(CancellationToken cancellation);
+  /// Reads every variant of the stills (or of the movies) through the one ordered join.
+  bool readVersions(CancellationToken cancellation);
+  bool readVideoVersions(CancellationToken cancellation);
+  std::vector<std::string> collectionMembers(core::db::Database& db, std::int64_t collection);
+  std::shared_ptr<CaptureOneAlbumDefinition> albumFromRow(core::db::Database& db, const core::db::Row& row);
+  std::optional<std::string> parentUuidOf(const core::db::Row& row) const;
+  /// The session album of each master, from the sessions' members.
+  void buildImportMaps();
+  /// Whether the identifier names this catalog and one of the entities given.
+  bool ownsIdentifier(const std::string& uuid, std::initializer_list<std::string_view> entities) const;
+
+  std::string catalogUUID_;
+  captureone_detail::CaptureOneDocumentType docType_ = captureone_detail::CaptureOneDocumentType::unknown;
+  std::map<std::string, std::int64_t> pk_;
+  std::int64_t dbVersion_ = 0;
+  std::optional<std::string> appVersion_;
+  std::int64_t pkOfRoot_ = 0;
+  std::int64_t pkOfImportSessionRoot_ = 0;
+  std::int64_t pkOfCaptureSessionRoot_ = 0;
+  CaptureOneCatalogMetadataValuesHelper metadataHelper_;
+  std::map<std::string, std::shared_ptr<CaptureOneOrganizationFolder>> organizationFolders_;
+  std::map<std::string, std::shared_ptr<CaptureOneFileVolume>> fileVolumes_;
+  std::map<std::string, std::string> volumeOfLocation_;
+  std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
+  std::map<std::string, std::int64_t> kwPathToPK_;
+
+  mutable std::recursive_mutex mutex_;
+  std::optional<CatalogInfo> info_;
+  std::shared_ptr<CatalogSignature> signature_;
+  std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>> masterMap_;
+  std::optional<std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>>> versionMap_;
+  std::map<std::string, std::vector<std::shared_ptr<CaptureOneVersionDefinition>>> versionsForMasterMap_;
+  std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>>> videoMap_;
+  std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoVersionDefinition>>> videoVersionMap_;
+  std::map<std::string, std::vector<std::shared_ptr<CaptureOneVideoVersionDefinition>>> videoVersionsForMasterMap_;
+  std::optional<std::map<std::string, std::shared_ptr<CaptureOneImportDefinition>>> importMap_;
+  std::map<std::string, std::string> importOfMaster_;
+  std::map<std::string, std::vector<std::int64_t>> kwvMap_;
+  // The folders that stand for the root folders of the masters read: local where they were found,
+  // as recorded where they are offline.
+  std::set<std::string> masterLocalRoots_;
+  bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
+  std::vector<CaptureOneReadingIssue> issues_;
+};
+
+/// The reader of a Capture One session: a folder with its database ("<name>.cosessiondb").
+class CaptureOneSessionHelper final : public CaptureOneCatalogHelper {
+ public:
+  static std::shared_ptr<CaptureOneSessionHelper> make(const std::string& path,
+                                                       const CatalogHelperConfiguration& configuration);
+  CaptureOneSessionHelper(std::string path, CatalogHelperConfiguration configuration);
+  ~CaptureOneSessionHelper() override;
+
+  /// The path itself for a ".cosessiondb"; else the largest one in the folder or one level below.
+  static std::optional<std::string> sessionDatabaseURL(const std::string& from);
+  std::optional<std::string> mainDatabaseUrl() const override;
+  std::optional<std::string> walDatabaseUrl() const override;
+  bool isSession() const override { return true; }
+  std::string thumbnailPath(const CaptureOneVersionDefinition& version) const override;
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,370 @@
+// Projects, albums, groups and import sessions of a Capture One catalog: rows of ZCOLLECTION.
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include "core/db/database.h"
+#include "core/db/database_writer.h"
+#include "core/db/row.h"
+#include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/captureone_queries.h"
+#include "kit/captureone/captureone_record_decoding.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+
+using namespace captureone_detail;
+using core::db::Database;
+using core::db::Row;
+using platform::LogLevel;
+using Q = CaptureOneSQLQuery;
+
+bool CaptureOneCatalogHelper::ownsIdentifier(const std::string& uuid,
+                                             std::initializer_list<std::string_view> entities) const {
+  // An identifier of another catalog, or of another kind of row, finds nothing here.
+  if (catalogUUIDFromUUID(uuid) != catalogUUID_) return false;
+  const auto ent = entityFromUUID(uuid);
+  if (!ent) return false;
+  for (const auto name : entities) {
+    if (entity(name) == *ent) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> CaptureOneCatalogHelper::collectionMembers(Database& db, std::int64_t collection) {
+  std::vector<std::string> members;
+  const auto query = dbVersion_ < 1410   ? Q::GetCollectionContentQuery_v1310
+                     : dbVersion_ < 1600 ? Q::GetCollectionContentQuery_v1410
+                                         : Q::GetCollectionContentQuery_v1600;
+  try {
+    db.forEachRow(sqlText(query), {collection}, [&](const Row& row) {
+      if (auto uuid = field<std::string>(row, "vuuid")) members.push_back(std::move(*uuid));
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the versions that belong to the Collection '" +
+                                            catalogFileName() + "' : " + error.what());
+    members.clear();
+  }
+  return members;
+}
+
+std::shared_ptr<CaptureOneAlbumDefinition> CaptureOneCatalogHelper::albumFromRow(Database& db, const Row& row) {
+  const auto pk = field<std::int64_t>(row, "Z_PK");
+  const auto ent = field<std::int64_t>(row, "Z_ENT");
+  const auto name = field<std::string>(row, "ZNAME");
+  if (!pk || !ent || !name) {
+    TREMOLINE_KIT_LOG(LogLevel::warning, "Skipping a collection row without key, entity or name");
+    return nullptr;
+  }
+  auto album = std::make_shared<CaptureOneAlbumDefinition>(*name, uuidFor(*pk, *ent, catalogUUID_), parentUuidOf(row),
+                                                           std::nullopt, field<std::int64_t>(row, "ZCOLLECTIONINDEX"));
+  const auto members = collectionMembers(db, *pk);
+  album->_versionUuids = std::set<std::string>(members.begin(), members.end());
+  return album;
+}
+
+// ---- Albums --------------------------------------------------------------------------------------
+
+std::set<std::string> CaptureOneCatalogHelper::albumIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(sqlText(Q::GetAlbumsId), {entity("AlbumCollection")}, [&](const Row& row) {
+        const auto parent = field<std::int64_t>(row, "ZPARENT");
+        if (!parent || *parent == pkOfCaptureSessionRoot_ || *parent == pkOfImportSessionRoot_) return;
+        const auto pk = field<std::int64_t>(row, "Z_PK");
+        const auto ent = field<std::int64_t>(row, "Z_ENT");
+        if (pk && ent) ids.insert(uuidFor(*pk, *ent, catalogUUID_));
+      });
+    });
+  } catch (const std::exception&) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "Unexpected DB error while executing " + std::string(sqlText(Q::GetAlbumsId)));
+  }
+  return ids;
+}
+
+std::vector<AlbumDefinitionPtr> CaptureOneCatalogHelper::albums() {
+  std::vector<AlbumDefinitionPtr> list;
+  try {
+    read([&](Database& db) {
+      const auto rows = db.fetchAll(sqlText(Q::GetAllAlbumsForEntity), {entity("AlbumCollection")});
+      for (const auto& row : rows) {
+        const auto parent = field<std::int64_t>(row, "ZPARENT");
+        if (!parent || *parent == pkOfCaptureSessionRoot_ || *parent == pkOfImportSessionRoot_) continue;
+        if (!field<std::int64_t>(row, "ZPARENT_ENT")) continue;
+        if (auto album = albumFromRow(db, row)) list.push_back(album);
+      }
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Unable to retrieve the albums of the C1 catalog '" + catalogFileName() + "' : " + error.what());
+    list.clear();
+  }
+  return list;
+}
+
+AlbumDefinitionPtr CaptureOneCatalogHelper::album(const std::string& forId) {
+  if (!ownsIdentifier(forId, {"AlbumCollection"})) return nullptr;
+  const auto pk = pkFromUUID(forId);
+  if (!pk) return nullptr;
+  AlbumDefinitionPtr album;
+  try {
+    read([&](Database& db) {
+      if (const auto row = db.fetchOne(sqlText(Q::GetCollectionFromZPK), {*pk})) album = albumFromRow(db, *row);
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Unable to retrieve the album of the C1 catalog '" + catalogFileName() + "' : " + error.what());
+    return nullptr;
+  }
+  return album;
+}
+
+std::optional<bool> CaptureOneCatalogHelper::isRootAlbum(const std::string& forId) {
+  const auto found = album(forId);
+  if (!found) return std::nullopt;
+  return !found->parentUuid().has_value();
+}
+
+// ---- Projects ------------------------------------------------------------------------------------
+
+std::set<std::string> CaptureOneCatalogHelper::projectIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(sqlText(Q::GetProjectsId), {entity("ProjectCollection")}, [&](const Row& row) {
+        const auto pk = field<std::int64_t>(row, "Z_PK");
+        const auto ent = field<std::int64_t>(row, "Z_ENT");
+        if (pk && ent) ids.insert(uuidFor(*pk, *ent, catalogUUID_));
+      });
+    });
+  } catch (const std::exception&) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "Unexpected DB error while executing " + std::string(sqlText(Q::GetProjectsId)));
+  }
+  return ids;
+}
+
+namespace {
+std::shared_ptr<CaptureOneProjectDefinition> projectFromRow(const Row& row, const std::string& catalogUUID,
+                                                            const std::optional<std::string>& parent) {
+  const auto pk = field<std::int64_t>(row, "Z_PK");
+  const auto ent = field<std::int64_t>(row, "Z_ENT");
+  const auto name = field<std::string>(row, "ZNAME");
+  if (!pk || !ent || !name) return nullptr;
+  return std::make_shared<CaptureOneProjectDefinition>(uuidFor(*pk, *ent, catalogUUID), parent, *name,
+                                                       field<std::int64_t>(row, "ZCOLLECTIONINDEX"));
+}
+}  // namespace
+
+std::vector<ProjectDefinitionPtr> CaptureOneCatalogHelper::projects() {
+  std::vector<ProjectDefinitionPtr> list;
+  try {
+    read([&](Database& db) {
+      for (const auto& row :
+           db.fetchAll(sqlText(Q::GetAllProjectsOrFoldersForEntities), {entity("ProjectCollection")})) {
+        if (auto project = projectFromRow(row, catalogUUID_, parentUuidOf(row))) list.push_back(project);
+      }
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the projects of the C1 catalog '" + catalogFileName() +
+                                            "' : " + error.what());
+    list.clear();
+  }
+  return list;
+}
+
+ProjectDefinitionPtr CaptureOneCatalogHelper::project(const std::string& forId) {
+  if (!ownsIdentifier(forId, {"ProjectCollection"})) return nullptr;
+  const auto pk = pkFromUUID(forId);
+  if (!pk) return nullptr;
+  ProjectDefinitionPtr project;
+  try {
+    read([&](Database& db) {
+      if (const auto row = db.fetchOne(sqlText(Q::GetCollectionFromZPK), {*pk})) {
+        project = projectFromRow(*row, catalogUUID_, parentUuidOf(*row));
+      }
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the projects of the C1 catalog '" + catalogFileName() +
+                                            "' : " + error.what());
+    return nullptr;
+  }
+  return project;
+}
+
+AlbumDefinitionPtr CaptureOneCatalogHelper::syntheticAlbum(const std::string& forProjectId) {
+  const auto found = project(forProjectId);
+  if (!found) return nullptr;
+  const auto projectPK = *pkFromUUID(forProjectId);
+  std::vector<std::string> members;
+  try {
+    read([&](Database& db) {
+      for (const auto& row : db.fetchAll(sqlText(Q::GetAllCollections))) {
+        const auto parent = field<std::int64_t>(row, "ZPARENT");
+        const auto pk = field<std::int64_t>(row, "Z_PK");
+        if (!parent || !pk || *parent != projectPK) continue;
+        if (*parent == pkOfImportSessionRoot_ || *parent == pkOfCaptureSessionRoot_) continue;
+        const auto inside = collectionMembers(db, *pk);
+        members.insert(members.end(), inside.begin(), inside.end());
+      }
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the projects of the C1 catalog '" + catalogFileName() +
+                                            "' : " + error.what());
+  }
+  return std::make_shared<CaptureOneAlbumDefinition>(found->name(), forProjectId, found->parentUuid(), members, 0);
+}
+
+std::optional<bool> CaptureOneCatalogHelper::isRootProject(const std::string& forId) {
+  const auto found = project(forId);
+  if (!found) return std::nullopt;
+  return !found->parentUuid().has_value();
+}
+
+// ---- Groups --------------------------------------------------------------------------------------
+
+std::vector<std::string> CaptureOneCatalogHelper::folderIds() {
+  std::vector<std::string> ids;
+  for (const auto& [uuid, folder] : organizationFolders_) ids.push_back(uuid);
+  return ids;
+}
+
+OrganizationFolderPtr CaptureOneCatalogHelper::folder(const std::string& forId) {
+  const auto it = organizationFolders_.find(forId);
+  return it == organizationFolders_.end() ? nullptr : it->second;
+}
+
+std::optional<bool> CaptureOneCatalogHelper::isRootFolder(const std::string& forId) {
+  const auto found = folder(forId);
+  if (!found) return std::nullopt;
+  return !found->parentUuid().has_value();
+}
+
+// ---- Import sessions -----------------------------------------------------------------------------
+
+std::set<std::string> CaptureOneCatalogHelper::importSessionsIds() {
+  std::set<std::string> ids;
+  for (const auto& session : importSessions()) ids.insert(session->uuid());
+  return ids;
+}
+
+std::vector<ImportDefinitionPtr> CaptureOneCatalogHelper::importSessions() {
+  std::lock_guard lock(mutex_);
+  if (!importMap_) {
+    std::map<std::string, std::shared_ptr<CaptureOneImportDefinition>> sessions;
+    try {
+      read([&](Database& db) {
+        db.forEachRow(
+            sqlText(Q::GetImportSessions), {entity("AlbumCollection"), pkOfImportSessionRoot_}, [&](const Row& row) {
+              const auto pk = field<std::int64_t>(row, "Z_PK");
+              const auto ent = field<std::int64_t>(row, "Z_ENT");
+              if (!pk || !ent) return;
+              std::optional<Date> date;
+              if (const auto seconds = field<double>(row, "ZDATECREATED"); seconds && std::isfinite(*seconds)) {
+                date = Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(*seconds)));
+              }
+              const auto uuid = uuidFor(*pk, *ent, catalogUUID_);
+              sessions[uuid] =
+                  std::make_shared<CaptureOneImportDefinition>(uuid, date, field<std::string>(row, "ZNAME"));
+            });
+      });
+      importMap_ = std::move(sessions);
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(
+          LogLevel::severe,
+          catalogFailureMessage("Unable to compute the list of import Sessions  of the CaptureOne catalog '",
+                                error.what()));
+      return {};
+    }
+  }
+  std::vector<ImportDefinitionPtr> list;
+  for (const auto& [uuid, session] : *importMap_) list.push_back(session);
+  return list;
+}
+
+void CaptureOneCatalogHelper::buildImportMaps() {
+  importOfMaster_.clear();
+  if (!masterMap_) return;
+  importSessions();
+  if (!importMap_) return;
+  // A session lists its variants; a master belongs to the session of its variants.
+  std::map<std::string, std::string> imageOfVariant;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(sqlText(Q::GetAllVersions), {}, [&](const Row& row) {
+        const auto image = field<std::int64_t>(row, "ZIMAGE");
+        const auto uuid = field<std::string>(row, "ZVARIANTUUID");
+        if (image && uuid) imageOfVariant[*uuid] = uuidFor(*image, entity("Image"), catalogUUID_);
+      });
+      for (const auto& [sessionUuid, session] : *importMap_) {
+        const auto pk = pkFromUUID(sessionUuid);
+        if (!pk) continue;
+        for (const auto& variant : collectionMembers(db, *pk)) {
+          const auto it = imageOfVariant.find(variant);
+          if (it == imageOfVariant.end()) continue;
+          if (const auto master = masterMap_->find(it->second); master != masterMap_->end()) {
+            importOfMaster_.emplace(it->second, sessionUuid);
+          }
+        }
+      }
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      std::string("Unable to read the import sessions of the masters: ") + error.what());
+  }
+  for (auto& [uuid, master] : *masterMap_) {
+    if (const auto it = importOfMaster_.find(uuid); it != importOfMaster_.end()) master->_importUuid = it->second;
+  }
+}
+
+ImportDefinitionPtr CaptureOneCatalogHelper::importSession(const std::string& forId) {
+  importSessions();
+  std::lock_guard lock(mutex_);
+  if (!importMap_) return nullptr;
+  const auto it = importMap_->find(forId);
+  return it == importMap_->end() ? nullptr : it->second;
+}
+
+ImportDefinitionPtr CaptureOneCatalogHelper::importSessionForMasterId(const std::string& masterId) {
+  masters(nullptr);
+  std::lock_guard lock(mutex_);
+  const auto it = importOfMaster_.find(masterId);
+  if (it == importOfMaster_.end()) return nullptr;
+  return importSession(it->second);
+}
+
+std::vector<ImportDefinitionPtr> CaptureOneCatalogHelper::importSessions(Date forDate, bool sameDay) {
+  std::vector<ImportDefinitionPtr> result;
+  // Calendar days in the current time zone: two sessions of one evening share a day.
+  const auto dayOf = [](Date date) {
+    const auto seconds = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return std::make_tuple(local.tm_year, local.tm_mon, local.tm_mday);
+  };
+  for (const auto& session : importSessions()) {
+    const auto date = session->importDate();
+    if (!date) continue;
+    if (sameDay ? dayOf(*date) == dayOf(forDate) : *date == forDate) result.push_back(session);
+  }
+  return result;
+}
+
+std::vector<MasterDefinitionPtr> CaptureOneCatalogHelper::masters(const ImportDefinition& inImportSession) {
+  std::vector<MasterDefinitionPtr> list;
+  for (const auto& master : masters(nullptr)) {
+    if (master->importUuid() == inImportSession.uuid()) list.push_back(master);
+  }
+  return list;
+}
+
+std::vector<MasterDefinitionPtr> CaptureOneCatalogHelper::mastersWithoutImportSession() {
+  std::vector<MasterDefinitionPtr> list;
+  for (const auto& master : masters(nullptr)) {
+    if (!master->importUuid()) list.push_back(master);
+  }
+  return list;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,130 @@
+#pragma once
+
+// Fixed values of the Capture One schema and reader, shared with the Capture One writer: the entity
+// catalogue, the object identifiers, the orientation codes and the text helpers of the stored values.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/metadata/exif.h"
+#include "kit/metadata/file_types.h"
+
+namespace tremoline::kit::captureone_detail {
+
+/// The 48 entity names of the schema in their fixed order; an entity's number is its position + 1.
+inline constexpr std::array<std::string_view, 48> kCaptureOneEntityNames = {
+    "Collection",
+    "AlbumCollection",
+    "FolderCollection",
+    "TempFolderCollection",
+    "SmartCollection",
+    "VariantCollection",
+    "ProjectCollection",
+    "VirtualFolderCollection",
+    "WCSCollection",
+    "SlideshowCollection",
+    "TrashCollection",
+    "Image",
+    "VariantMetadata",
+    "Stack",
+    "Variant",
+    "VariantLayer",
+    "VariantAdjustmentLayer",
+    "VariantDefaultLayer",
+    "VariantStyleLayer",
+    "VariantCombinedLayer",
+    "ProcessHistory",
+    "LocalAdjustmentsBaseLayer",
+    "LocalAdjustmentsLayer",
+    "LocalAdjustmentsStyleLayer",
+    "CapturePilot",
+    "Session",
+    "Catalog",
+    "EnabledOutputRecipe",
+    "Sidecar",
+    "Keywords",
+    "VariantKeywords",
+    "VersionInfo",
+    "StackImageLink",
+    "DocumentContent",
+    "CollectionVariantLink",
+    "CatalogFolderCollection",
+    "SelectedVariants",
+    "PathLocation",
+    "CatalogInternalImagesCollection",
+    "CatalogAllImagesCollection",
+    "ImageInCollectionProperties",
+    "VariantLayerLocalAdjustmentLink",
+    "CloneLayer",
+    "Keyword",
+    "Synonym",
+    "DocumentSetting",
+    "ImageInCollection",
+    "VariantInCollection",
+};
+/// The entity number of an unknown entity.
+inline constexpr std::int64_t kUnknownEntity = -1;
+/// The fixed entity number of a name of the catalogue; -1 for any other name.
+std::int64_t captureOneEntityNumber(std::string_view name);
+
+/// The default of several text fields of the definitions.
+inline constexpr std::string_view kUnsetText = "Unset";
+/// The folder of managed files inside a catalog package.
+inline constexpr std::string_view kMastersFolder = "Masters";
+/// The catalog uuid kept for tests (upper-case hexadecimal 8-4-4-4-12).
+inline constexpr std::string_view CATALOG_UUID_FOR_UNITTESTING = "0AD0244E-072D-44A0-D6A7-03EBA8B49709";
+/// The uuid every reader of this process starts with until the document gives its own.
+const std::string& placeholderCatalogUUID();
+
+/// The kind of document a database holds.
+enum class CaptureOneDocumentType : std::int8_t { unknown = -1, session = 0, catalog = 1 };
+std::optional<CaptureOneDocumentType> documentTypeFromRawValue(std::int64_t raw);
+
+/// "<catalog uuid>|<entity>|<key>"; empty without a catalog uuid.
+std::string uuidFor(std::int64_t pk, std::int64_t entity, const std::optional<std::string>& catalogUUID);
+/// The key (third piece) of an identifier; none with fewer than three pieces or a non-numeric key.
+std::optional<std::int64_t> pkFromUUID(std::string_view uuid);
+/// The entity (second piece) of an identifier.
+std::optional<std::int64_t> entityFromUUID(std::string_view uuid);
+/// The catalog uuid (first piece) of an identifier.
+std::optional<std::string> catalogUUIDFromUUID(std::string_view uuid);
+
+/// Capture One's orientation code of a variant.
+enum class COImageOrientation : std::uint8_t { AB, BC, CD, DA, BA, AD, DC, CB };
+std::string_view rawValue(COImageOrientation orientation);
+std::optional<COImageOrientation> orientationFromRawValue(std::string_view raw);
+/// 90 or -270 BC, 180 or -180 CD, 270 or -90 DA, anything else AB; none for none.
+std::optional<COImageOrientation> orientationFromDegrees(std::optional<std::int64_t> degrees);
+int rotationDegrees(COImageOrientation orientation);
+bool swapsDimensions(COImageOrientation orientation);
+/// The unmirrored EXIF orientation of a master (mirrored codes map as their unmirrored turns).
+EXIF::EXIFOrientation masterExifOrientation(std::optional<COImageOrientation> orientation);
+/// The EXIF orientation of a version's master, mirroring kept.
+EXIF::EXIFOrientation versionExifOrientation(COImageOrientation orientation);
+
+/// The file type of an image from its stored format word ("DNG", "RAW", "JPEG" ...).
+ImageType imageTypeFromCaptureOneFormat(const std::optional<std::string>& format);
+/// The format word the writer stores for a file type.
+std::string_view captureOneFormatName(ImageType type);
+/// The writer's orientation code for an EXIF orientation number 1 to 8.
+std::int64_t captureOneOrientationCode(std::int64_t exifOrientation);
+
+/// Four numbers separated by ";" (empty parts dropped); four zeros unless exactly four remain.
+std::array<double, 4> fourValuesFromCaptureOneString(std::string_view text);
+/// A rectangle "x;y;w;h" read at single precision; none when it does not scan whole.
+struct CaptureOneRect {
+  double x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const CaptureOneRect&) const = default;
+};
+std::optional<CaptureOneRect> rectFromCaptureOneString(const std::optional<std::string>& text);
+std::string captureOneString(const CaptureOneRect& rect);
+
+/// A local wall-clock value stored as seconds since 1970 turned into the instant it stands for in
+/// the current time zone.
+std::chrono::system_clock::time_point wallClockToInstant(double seconds);
+
+}  // namespace tremoline::kit::captureone_detail

@@ -1,0 +1,141 @@
+#include "kit/captureone/captureone_definitions.h"
+
+#include <filesystem>
+
+#include "core/imaging/image_source.h"
+#include "core/util/date_formatter.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+using namespace captureone_detail;
+
+namespace {
+
+std::string md5Hex(const std::string& text) { return platform::Digest::hexOf(platform::DigestAlgorithm::md5, text); }
+
+std::optional<CGFloat> ratio(std::optional<CGFloat> width, std::optional<CGFloat> height) {
+  if (!width || !height || !(*height > 0)) return 0.0;
+  return *width / *height;
+}
+
+std::optional<std::string> lastComponent(const std::optional<std::string>& path) {
+  if (!path) return std::nullopt;
+  return fs::path(*path).filename().string();
+}
+
+}  // namespace
+
+// ---- Master --------------------------------------------------------------------------------
+
+std::string CaptureOneMasterDefinition::digest() const { return md5Hex("CaptureOneMasterDigest" + _uuid); }
+
+std::optional<std::string> CaptureOneMasterDefinition::fileName() const { return lastComponent(_masterPath); }
+
+std::optional<CGFloat> CaptureOneMasterDefinition::pixelWidth() const {
+  return coOrientation && swapsDimensions(*coOrientation) ? _fileHeight : _fileWidth;
+}
+
+std::optional<CGFloat> CaptureOneMasterDefinition::pixelHeight() const {
+  return coOrientation && swapsDimensions(*coOrientation) ? _fileWidth : _fileHeight;
+}
+
+std::optional<CGFloat> CaptureOneMasterDefinition::aspectRatio() const { return ratio(pixelWidth(), pixelHeight()); }
+
+std::optional<std::string> CaptureOneMasterDefinition::colorSpaceName() const {
+  if (!_masterIOProperties) return std::nullopt;
+  return _masterIOProperties->profileName();
+}
+
+void CaptureOneMasterDefinition::readIOProperties(bool force) {
+  if (_masterIOProperties) return;
+  if (!force && _fileWidth && _fileHeight && coOrientation) return;
+  if (!_masterPath) return;
+  if (const auto source = core::ImageSource::fromURL(*_masterPath)) _masterIOProperties = source->properties(0);
+}
+
+// ---- Version -------------------------------------------------------------------------------
+
+std::string CaptureOneVersionDefinition::digest() const { return md5Hex("CaptureOneVersionDigest" + _uuid); }
+
+std::string CaptureOneVersionDefinition::description() const {
+  return "CaptureOne Version-" + std::to_string(_versionNumber) + " " +
+         (_metadata ? _metadata->title().value_or("") : std::string());
+}
+
+std::optional<EXIF::EXIFOrientation> CaptureOneVersionDefinition::masterOrientation() const {
+  if (!masterCOOrientation) return std::nullopt;
+  return versionExifOrientation(*masterCOOrientation);
+}
+
+std::optional<CGFloat> CaptureOneVersionDefinition::masterAspectRatio() const {
+  return ratio(_masterPixelWidth, _masterPixelHeight);
+}
+
+std::optional<int> CaptureOneVersionDefinition::rotation() const {
+  if (!coOrientation) return std::nullopt;
+  return rotationDegrees(*coOrientation);
+}
+
+std::optional<CGFloat> CaptureOneVersionDefinition::aspectRatio() const { return ratio(_pixelWidth, _pixelHeight); }
+
+// ---- Videos --------------------------------------------------------------------------------
+
+std::string CaptureOneVideoMasterDefinition::digest() const { return md5Hex("CaptureOneVideoMasterDigest" + _uuid); }
+
+std::optional<std::string> CaptureOneVideoMasterDefinition::fileName() const { return lastComponent(_videoPath); }
+
+VideoType CaptureOneVideoMasterDefinition::videoFormat() const {
+  if (!_videoPath) return VideoType::Unknown;
+  auto extension = fs::path(*_videoPath).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  return videoTypeFromFileExtension(extension);
+}
+
+std::optional<CGFloat> CaptureOneVideoMasterDefinition::pixelWidth() const {
+  return _rotation && (*_rotation % 180 != 0) ? _fileHeight : _fileWidth;
+}
+
+std::optional<CGFloat> CaptureOneVideoMasterDefinition::pixelHeight() const {
+  return _rotation && (*_rotation % 180 != 0) ? _fileWidth : _fileHeight;
+}
+
+std::optional<CGFloat> CaptureOneVideoMasterDefinition::aspectRatio() const {
+  return ratio(pixelWidth(), pixelHeight());
+}
+
+std::string CaptureOneVideoVersionDefinition::digest() const { return md5Hex("CaptureOneVideoVersionDigest" + _uuid); }
+
+// ---- Collections, volumes, imports ---------------------------------------------------------
+
+namespace {
+std::string optionalForm(const std::optional<std::string>& text) {
+  return text ? "Optional(\"" + *text + "\")" : std::string("nil");
+}
+}  // namespace
+
+std::string CaptureOneProjectDefinition::description() const {
+  return "CaptureOne Project '" + name_ + "' : uuid=" + uuid_ + " || parent uuid=" + optionalForm(parentUuid_);
+}
+
+CaptureOneAlbumDefinition::CaptureOneAlbumDefinition(std::string name, std::string uuid,
+                                                     std::optional<std::string> parentUuid,
+                                                     std::optional<std::vector<std::string>> versionUuids,
+                                                     std::optional<std::int64_t> orderNumber)
+    : uuid_(std::move(uuid)), name_(std::move(name)), parentUuid_(std::move(parentUuid)), order_(orderNumber) {
+  if (versionUuids) _versionUuids = std::set<std::string>(versionUuids->begin(), versionUuids->end());
+}
+
+std::string CaptureOneAlbumDefinition::description() const {
+  return "Album '" + name_ + "' : size=" + std::to_string(_versionUuids ? _versionUuids->size() : 0) +
+         " uuid=" + uuid_ + ", parentUuid=" + parentUuid_.value_or("unspecified");
+}
+
+std::string CaptureOneImportDefinition::description() const {
+  std::optional<std::string> date;
+  if (date_) date = core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss.SSS", core::TimeZone::gmt()).string(*date_) + "Z";
+  return "Capture One Import Definition: uuid=" + uuid_ + " date=" + optionalForm(date);
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,371 @@
+#pragma once
+
+// The values in which the Capture One reader hands a catalog's objects to the rest of the kit:
+// masters, versions (variants), videos and their versions, projects, groups, albums, volumes and
+// import sessions.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/captureone/captureone_constants.h"
+#include "kit/captureone/captureone_records.h"
+#include "kit/metadata/metadata_sources.h"
+#include "kit/model/catalog_definitions.h"
+#include "kit/reader/catalog_helper.h"
+
+namespace tremoline::kit {
+
+/// One still image of a catalog (a ZIMAGE row that is no movie).
+class CaptureOneMasterDefinition final : public HasMasterFileProperties, public Editable, public MetaSourceDefinition {
+ public:
+  std::int64_t modelId = 0;
+  bool _isTrulyRaw = false;
+  std::string _uuid{captureone_detail::kUnsetText};
+  std::optional<std::string> originalVersionUuid;
+  bool _fileIsReference = false;
+  std::optional<std::string> format;
+  std::optional<std::string> _importUuid;
+  std::optional<Date> _captureDate;
+  std::optional<std::string> _caption;
+  std::optional<std::string> _copyright;
+  std::shared_ptr<const PhotoMetadata> _metadata;
+  /// The folder of the location below its root, as recorded.
+  std::optional<std::string> pathLocation;
+  /// The key of the image's ZPATHLOCATION row.
+  std::optional<std::int64_t> locationPK;
+  std::optional<std::string> name;
+  std::optional<std::string> _masterPath;
+  std::optional<std::string> _recordedMasterPath;
+  std::optional<std::string> _pathResolution;
+  std::optional<std::string> imageEnclosingFolderPath;
+  std::optional<CGFloat> _fileWidth;
+  std::optional<CGFloat> _fileHeight;
+  std::optional<captureone_detail::COImageOrientation> coOrientation;
+  std::optional<std::uint64_t> _fileSize;
+  ImageType _fileFormat = ImageType::Unknown;
+  std::optional<core::ImageProperties> _masterIOProperties;
+  std::shared_ptr<const CCT> _cct;
+
+  std::string uuid() const override { return _uuid; }
+  std::string description() const override { return "CaptureOne Master " + name.value_or("Unnamed"); }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
+  /// MD5 of "CaptureOneMasterDigest" and the uuid.
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return _masterPath; }
+  std::optional<std::string> recordedMasterPath() const override { return _recordedMasterPath; }
+  std::optional<std::string> pathResolution() const override { return _pathResolution; }
+  std::optional<std::string> fileName() const override;
+  std::optional<Date> captureDate() const override { return _captureDate; }
+  std::optional<std::string> importUuid() const override { return _importUuid; }
+  std::optional<std::string> projectName() const override { return std::nullopt; }
+  std::optional<std::string> copyright() const override { return _copyright; }
+  std::optional<std::string> caption() const override { return _caption; }
+  bool fileIsReference() const override { return _fileIsReference; }
+  std::optional<std::string> originalFileName() const override { return std::nullopt; }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<CGFloat> fileWidth() const override { return _fileWidth; }
+  std::optional<CGFloat> fileHeight() const override { return _fileHeight; }
+  std::optional<EXIF::EXIFOrientation> orientation() const override {
+    return captureone_detail::masterExifOrientation(coOrientation);
+  }
+  std::optional<CGFloat> pixelWidth() const override;
+  std::optional<CGFloat> pixelHeight() const override;
+  /// 0 when a size is unknown or the height is not positive; never absent.
+  std::optional<CGFloat> aspectRatio() const override;
+  std::optional<std::uint64_t> fileSize() const override { return _fileSize; }
+  bool isTrulyRaw() const override { return _isTrulyRaw; }
+  ImageType fileFormat() const override { return _fileFormat; }
+  std::optional<std::string> colorSpaceName() const override;
+  std::shared_ptr<const CCT> cct() const override { return _cct; }
+
+  std::optional<core::ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
+  void readIOProperties(bool force) override;
+  void readRAWProperties() override { _cct = computeCCT(); }
+
+  /// The modification date of the master's XMP sidecar.
+  std::optional<Date> lastEditedDate() const override { return xmpSidecarModificationDate(); }
+  std::optional<Date> lastMetadataSyncDate() const override { return xmpSidecarModificationDate(); }
+  std::optional<std::int64_t> changeTag() const override { return std::nullopt; }
+
+  MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::captureOneMaster; }
+};
+
+/// One variant of a still image.
+class CaptureOneVersionDefinition final : public VersionDefinition, public Editable, public MetaSourceDefinition {
+ public:
+  CaptureOneVersionDefinition(std::string uuid, std::string masterUuid)
+      : _uuid(std::move(uuid)), _masterUuid(std::move(masterUuid)) {}
+
+  std::string _uuid;
+  std::string _masterUuid;
+  std::optional<Date> _captureDate;
+  std::int64_t _versionNumber = -1;
+  bool _isMasterVersion = false;
+  bool hasAdjustments = false;
+  bool hasEnabledAdjustments = false;
+  std::shared_ptr<const PhotoMetadata> _metadata;
+  std::optional<CGFloat> _pixelWidth;
+  std::optional<CGFloat> _pixelHeight;
+  std::optional<captureone_detail::COImageOrientation> coOrientation;
+  std::optional<captureone_detail::COImageOrientation> intrisicOrientation;
+  std::optional<CGFloat> _masterFileWidth;
+  std::optional<CGFloat> _masterFileHeight;
+  std::optional<CGFloat> _masterPixelWidth;
+  std::optional<CGFloat> _masterPixelHeight;
+  std::optional<captureone_detail::COImageOrientation> masterCOOrientation;
+  bool _hasRawMaster = false;
+  std::optional<std::string> _masterPath;
+  std::optional<std::string> masterPathLocation;
+  std::optional<std::string> _thumbnailPath;
+  std::optional<std::string> _fullSizePreviewPath;
+  PhotoColorTag _colorTag = PhotoColorTag::clear;
+  std::optional<Date> lastMetadataEditedDate;
+  std::optional<captureone_detail::ZVARIANTLAYER> variantCombinedLayer;
+  std::optional<captureone_detail::ZVARIANTLAYER> variantDefaultLayer;
+  std::optional<captureone_detail::ZVARIANT> variant;
+  std::int64_t variantPK = 0;
+  bool hasAdjustmentLayers = false;
+  bool isAsShotWB = false;
+  std::optional<std::string> lastWBString;
+  std::optional<std::array<float, 3>> asShotXYZ;
+  std::shared_ptr<const ImageAdjustmentStack> _adjustments;
+  std::optional<std::int64_t> _changeTag;
+
+  std::string uuid() const override { return _uuid; }
+  std::string description() const override;
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
+  /// MD5 of "CaptureOneVersionDigest" and the uuid.
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return _masterPath; }
+  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoColorTag colorTag() const override { return _colorTag; }
+  std::string masterUuid() const override { return _masterUuid; }
+  std::optional<std::string> caption() const override { return _metadata ? _metadata->caption() : std::nullopt; }
+  std::optional<std::string> copyright() const override { return _metadata ? _metadata->copyright() : std::nullopt; }
+  std::optional<std::string> versionName() const override { return _metadata ? _metadata->title() : std::nullopt; }
+  std::int64_t versionNumber() const override { return _versionNumber; }
+  bool isMasterVersion() const override { return _isMasterVersion; }
+  std::optional<Date> captureDate() const override { return _captureDate; }
+  std::optional<CGFloat> masterFileWidth() const override { return _masterFileWidth; }
+  std::optional<CGFloat> masterFileHeight() const override { return _masterFileHeight; }
+  std::optional<EXIF::EXIFOrientation> masterOrientation() const override;
+  std::optional<CGFloat> masterPixelWidth() const override { return _masterPixelWidth; }
+  std::optional<CGFloat> masterPixelHeight() const override { return _masterPixelHeight; }
+  std::optional<CGFloat> masterAspectRatio() const override;
+  bool hasRawMaster() const override { return _hasRawMaster; }
+  std::optional<CGFloat> pixelWidth() const override { return _pixelWidth; }
+  std::optional<CGFloat> pixelHeight() const override { return _pixelHeight; }
+  std::optional<int> rotation() const override;
+  std::optional<CGFloat> aspectRatio() const override;
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
+  std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<std::string> fullSizePreviewPath() const override { return _fullSizePreviewPath; }
+  std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
+  std::optional<Date> lastEditedDate() const override { return std::nullopt; }
+  std::optional<Date> lastMetadataSyncDate() const override { return lastMetadataEditedDate; }
+  std::optional<std::int64_t> changeTag() const override { return _changeTag; }
+
+  MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::captureOneVersion; }
+};
+
+/// One movie of a catalog.
+class CaptureOneVideoMasterDefinition final : public VideoMasterDefinition, public MetaSourceDefinition {
+ public:
+  std::int64_t modelId = 0;
+  std::string _uuid{captureone_detail::kUnsetText};
+  bool _fileIsReference = false;
+  std::optional<std::string> _name;
+  std::optional<std::string> _videoPath;
+  std::optional<std::string> _recordedPath;
+  std::optional<std::string> _pathResolution;
+  std::optional<std::string> pathLocation;
+  std::optional<Date> _captureDate;
+  std::optional<std::string> _importUuid;
+  std::shared_ptr<const PhotoMetadata> _metadata;
+  std::optional<std::uint64_t> _fileSize;
+  std::optional<CGFloat> _fileWidth;
+  std::optional<CGFloat> _fileHeight;
+  std::optional<int> _rotation;
+  std::optional<std::string> originalVersionUuid;
+
+  std::string uuid() const override { return _uuid; }
+  std::string description() const override { return "CaptureOne Video " + _name.value_or("Unnamed"); }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return _videoPath; }
+  std::optional<std::string> pathResolution() const override { return _pathResolution; }
+  std::optional<std::string> fileName() const override;
+  std::optional<Date> captureDate() const override { return _captureDate; }
+  std::optional<std::string> importUuid() const override { return _importUuid; }
+  std::optional<std::string> projectName() const override { return std::nullopt; }
+  bool fileIsReference() const override { return _fileIsReference; }
+  std::optional<std::string> name() const override { return _name; }
+  std::optional<std::string> videoPath() const override { return _videoPath; }
+  VideoType videoFormat() const override;
+  std::optional<bool> isSupportedFormat() const override { return videoFormat() != VideoType::Unknown; }
+  std::optional<double> duration() const override { return std::nullopt; }
+  std::optional<std::uint64_t> fileSize() const override { return _fileSize; }
+  std::optional<std::string> originalFileName() const override { return std::nullopt; }
+  std::optional<CGFloat> fileWidth() const override { return _fileWidth; }
+  std::optional<CGFloat> fileHeight() const override { return _fileHeight; }
+  std::optional<int> rotation() const override { return _rotation; }
+  std::optional<CGFloat> pixelWidth() const override;
+  std::optional<CGFloat> pixelHeight() const override;
+  std::optional<CGFloat> aspectRatio() const override;
+
+  MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::captureOneMaster; }
+};
+
+/// One variant of a movie.
+class CaptureOneVideoVersionDefinition final : public VideoVersionDefinition, public MetaSourceDefinition {
+ public:
+  CaptureOneVideoVersionDefinition(std::string uuid, std::shared_ptr<const CaptureOneVideoMasterDefinition> master)
+      : _uuid(std::move(uuid)), master_(std::move(master)) {}
+
+  std::string _uuid;
+  std::int64_t _versionNumber = -1;
+  bool _isMasterVersion = false;
+  std::shared_ptr<const PhotoMetadata> _metadata;
+  PhotoColorTag _colorTag = PhotoColorTag::clear;
+  std::optional<int> _rotation;
+  std::int64_t variantPK = 0;
+  std::optional<std::int64_t> _changeTag;
+
+  std::string uuid() const override { return _uuid; }
+  std::string description() const override { return "CaptureOne Video Version-" + std::to_string(_versionNumber); }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return master_->videoPath(); }
+  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoColorTag colorTag() const override { return _colorTag; }
+  std::string masterUuid() const override { return master_->uuid(); }
+  std::optional<std::string> caption() const override { return _metadata ? _metadata->caption() : std::nullopt; }
+  std::optional<std::string> copyright() const override { return _metadata ? _metadata->copyright() : std::nullopt; }
+  std::optional<std::string> versionName() const override { return _metadata ? _metadata->title() : std::nullopt; }
+  std::int64_t versionNumber() const override { return _versionNumber; }
+  bool isMasterVersion() const override { return _isMasterVersion; }
+  std::optional<CGFloat> masterFileWidth() const override { return master_->fileWidth(); }
+  std::optional<CGFloat> masterFileHeight() const override { return master_->fileHeight(); }
+  std::optional<int> masterRotation() const override { return master_->rotation(); }
+  std::optional<CGFloat> masterPixelWidth() const override { return master_->pixelWidth(); }
+  std::optional<CGFloat> masterPixelHeight() const override { return master_->pixelHeight(); }
+  std::optional<CGFloat> masterAspectRatio() const override { return master_->aspectRatio(); }
+  std::optional<CGFloat> pixelWidth() const override { return master_->pixelWidth(); }
+  std::optional<CGFloat> pixelHeight() const override { return master_->pixelHeight(); }
+  std::optional<int> rotation() const override { return _rotation; }
+  std::optional<CGFloat> aspectRatio() const override { return master_->aspectRatio(); }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<Date> lastEditedDate() const override { return std::nullopt; }
+
+  MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::captureOneVersion; }
+
+ private:
+  std::shared_ptr<const CaptureOneVideoMasterDefinition> master_;
+};
+
+/// A project of the collection tree.
+class CaptureOneProjectDefinition final : public ProjectDefinition {
+ public:
+  CaptureOneProjectDefinition(std::string uuid, std::optional<std::string> parentUuid, std::string name,
+                              std::optional<std::int64_t> orderNumber)
+      : uuid_(std::move(uuid)), parentUuid_(std::move(parentUuid)), name_(std::move(name)), order_(orderNumber) {}
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override;
+  std::optional<std::string> parentUuid() const override { return parentUuid_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return order_; }
+
+ private:
+  std::string uuid_;
+  std::optional<std::string> parentUuid_;
+  std::string name_;
+  std::optional<std::int64_t> order_;
+};
+
+/// A group (a folder of the collection tree).
+class CaptureOneOrganizationFolder final : public OrganizationFolder {
+ public:
+  CaptureOneOrganizationFolder(std::string uuid, std::string name, std::optional<std::string> parentUuid,
+                               std::optional<std::int64_t> orderNumber)
+      : uuid_(std::move(uuid)), name_(std::move(name)), parentUuid_(std::move(parentUuid)), order_(orderNumber) {}
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override { return "CaptureOne Group '" + name_ + "' : uuid=" + uuid_; }
+  std::optional<std::string> parentUuid() const override { return parentUuid_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return order_; }
+
+ private:
+  std::string uuid_;
+  std::string name_;
+  std::optional<std::string> parentUuid_;
+  std::optional<std::int64_t> order_;
+};
+
+/// An album with its member versions.
+class CaptureOneAlbumDefinition final : public AlbumDefinition {
+ public:
+  CaptureOneAlbumDefinition(std::string name, std::string uuid, std::optional<std::string> parentUuid,
+                            std::optional<std::vector<std::string>> versionUuids,
+                            std::optional<std::int64_t> orderNumber);
+  std::optional<std::set<std::string>> _versionUuids;
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override;
+  std::optional<std::string> parentUuid() const override { return parentUuid_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return order_; }
+  std::set<std::string> versionsUuids() const override { return _versionUuids.value_or(std::set<std::string>{}); }
+
+ private:
+  std::string uuid_;
+  std::string name_;
+  std::optional<std::string> parentUuid_;
+  std::optional<std::int64_t> order_;
+};
+
+/// A volume that holds files of the catalog; only its name is recorded.
+class CaptureOneFileVolume final : public FileVolume {
+ public:
+  CaptureOneFileVolume(std::string uuid, std::optional<std::string> diskUuid, std::string name, bool isOnline)
+      : uuid_(std::move(uuid)), diskUuid_(std::move(diskUuid)), name_(std::move(name)), online_(isOnline) {}
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override { return "CaptureOne File Volume '" + name_ + "'"; }
+  bool isOnline() const override { return online_; }
+  /// "/Volumes/<name>"; the start-up volume (named "/") is "/".
+  std::string url() const override { return name_ == "/" ? std::string("/") : "/Volumes/" + name_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string uuid_;
+  std::optional<std::string> diskUuid_;
+  std::string name_;
+  bool online_ = false;
+};
+
+/// An import session (an album below "Recent Imports").
+class CaptureOneImportDefinition final : public ImportDefinition {
+ public:
+  CaptureOneImportDefinition(std::string uuid, std::optional<Date> importDate, std::optional<std::string> name)
+      : uuid_(std::move(uuid)), date_(importDate), name_(std::move(name)) {}
+  std::string uuid() const override { return uuid_; }
+  std::optional<Date> importDate() const override { return date_; }
+  std::string description() const override;
+  const std::optional<std::string>& name() const { return name_; }
+
+ private:
+  std::string uuid_;
+  std::optional<Date> date_;
+  std::optional<std::string> name_;
+};
+
+}  // namespace tremoline::kit

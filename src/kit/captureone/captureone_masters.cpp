@@ -1,0 +1,453 @@
+// Masters and videos of a Capture One catalog: the image rows, their files and their metadata.
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/db/database.h"
+#include "core/db/database_writer.h"
+#include "core/db/row.h"
+#include "core/imaging/image_source.h"
+#include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/captureone_photo_metadata.h"
+#include "kit/captureone/captureone_queries.h"
+#include "kit/captureone/captureone_record_decoding.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/volumes/volume_service.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+using namespace captureone_detail;
+using core::db::Database;
+using core::db::Row;
+using platform::LogLevel;
+using Q = CaptureOneSQLQuery;
+
+namespace {
+
+bool isCancelled(CancellationToken cancellation) { return cancellation && cancellation->isCancelled(); }
+
+std::optional<std::int64_t> truncatedDegrees(std::optional<double> rotation) {
+  if (!rotation || !std::isfinite(*rotation) || std::fabs(*rotation) > 1.0e12) return std::nullopt;
+  return static_cast<std::int64_t>(*rotation);
+}
+
+std::optional<Date> captureDateOf(const Row& row) {
+  const auto* value = columnValue(row, "imageDate");
+  if (!value) return std::nullopt;
+  double seconds = 0;
+  if (const auto* i = value->integer()) {
+    seconds = static_cast<double>(*i);
+  } else if (const auto* r = value->real()) {
+    seconds = *r;
+  } else {
+    return std::nullopt;
+  }
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1.0e11) return std::nullopt;
+  return wallClockToInstant(seconds);
+}
+
+// The master-variant layer rotations of the default layers, by variant key.
+std::map<std::int64_t, std::optional<double>> defaultLayerRotations(Database& db, std::int64_t defaultLayerEntity) {
+  std::map<std::int64_t, std::optional<double>> rotations;
+  db.forEachRow(kLayerRotationsQuery, {defaultLayerEntity}, [&](const Row& row) {
+    const auto variant = field<std::int64_t>(row, "ZVARIANT");
+    if (variant && !rotations.count(*variant)) rotations[*variant] = field<double>(row, "ZROTATION");
+  });
+  return rotations;
+}
+
+}  // namespace
+
+std::optional<CaptureOneCatalogHelper::MasterFile> CaptureOneCatalogHelper::masterFile(
+    const ZPATHLOCATION& location, const std::optional<std::string>& fileName, const std::string& key) {
+  if (!location.ZRELATIVEPATH || !fileName || fileName->empty()) {
+    addIssue(CatalogObjectType::master, key, "No path was defined for CaptureOne master with uuid: " + key);
+    return std::nullopt;
+  }
+  // A file name is one path component; anything else is outside input that could point anywhere.
+  if (fileName->find('/') != std::string::npos || fileName->find('\\') != std::string::npos || *fileName == "." ||
+      *fileName == ".." || fileName->find('\0') != std::string::npos) {
+    addIssue(CatalogObjectType::master, key,
+             "The file name '" + *fileName + "' of the CaptureOne master " + key + " is not a file name");
+    return std::nullopt;
+  }
+  const bool reference = location.ZISRELATIVE && !*location.ZISRELATIVE;
+  MasterFile file;
+  file.isReference = reference;
+  if (!reference) {
+    std::string relative = *location.ZRELATIVEPATH;
+    while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
+    const auto inside = platform::VolumeService::resolveInside(
+        documentFolder(), relative.empty() ? *fileName : relative + "/" + *fileName);
+    if (!inside) {
+      addIssue(CatalogObjectType::master, key,
+               "The managed file '" + relative + "/" + *fileName + "' of the CaptureOne master " + key +
+                   " lies outside '" + documentFolder() + "'");
+      return std::nullopt;
+    }
+    file.path = *inside;
+    file.recorded = *inside;
+    file.resolution = "catalog-relative";
+    file.localRoot = fs::path(*inside).parent_path().string();
+    return file;
+  }
+  const auto folder = CaptureOneCatalogMetadataValuesHelper::fullMacPath(location);
+  if (!folder) return std::nullopt;
+  platform::RecordedPath recorded;
+  recorded.root = *folder;
+  recorded.pathFromRoot = *fileName;
+  file.recorded = (fs::path(*folder) / *fileName).string();
+  if (const auto resolved = catalogVolumeService().resolve(recorded)) {
+    file.path = resolved->path;
+    file.resolution = std::string(platform::pathResolutionRuleName(resolved->rule));
+    file.localRoot = resolved->root;
+  } else {
+    file.path = file.recorded;
+    file.resolution = "offline";
+    file.localRoot = *folder;
+  }
+  return file;
+}
+
+std::set<std::string> CaptureOneCatalogHelper::masterIds() {
+  std::set<std::string> ids;
+  const auto sql = sqlText(isSession() ? Q::MastersIDInSession : Q::MastersID);
+  try {
+    read([&](Database& db) {
+      db.forEachRow(sql, {}, [&](const Row& row) {
+        const auto pk = field<std::int64_t>(row, "Z_PK");
+        const auto ent = field<std::int64_t>(row, "Z_ENT");
+        if (pk && ent) ids.insert(uuidFor(*pk, *ent, catalogUUID_));
+      });
+    });
+  } catch (const std::exception&) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "Unexpected DB error while executing " + std::string(sql));
+  }
+  return ids;
+}
+
+std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>> CaptureOneCatalogHelper::readMasters(
+    CancellationToken cancellation, const std::set<std::string>* filter) {
+  std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>> result;
+  const bool skipDisk = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  const bool geometryOnly =
+      configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry);
+  const bool skipRaw = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk);
+  bool cancelled = false;
+  bool failed = false;
+  std::set<std::string> localRoots;
+  try {
+    read([&](Database& db) {
+      const auto rotations = defaultLayerRotations(db, entity("VariantDefaultLayer"));
+      auto metadataStatement = db.cachedStatement(sqlText(Q::MasterMetaDataQuery));
+      db.forEachRow(sqlText(Q::MasterPhotoQuery), {}, [&](const Row& row) {
+        if (cancelled) return;
+        if (isCancelled(cancellation)) cancelled = true;
+        const auto locationPK = field<std::int64_t>(row, "pathLocation");
+        if (!locationPK) return;
+        const auto* location = metadataHelper_.pathLocation(*locationPK);
+        if (!location) return;
+        if (isSession() && ((location->ZISRELATIVE && !*location->ZISRELATIVE) || *locationPK == 4)) return;
+        const auto modelId = field<std::int64_t>(row, "modelId");
+        const auto ent = field<std::int64_t>(row, "Z_ENT");
+        if (!modelId || !ent) {
+          TREMOLINE_KIT_LOG(LogLevel::warning, "Skipping an image row without key or entity");
+          return;
+        }
+        const auto key = uuidFor(*modelId, *ent, catalogUUID_);
+        if (filter && !filter->count(key)) return;
+        const auto file = masterFile(*location, field<std::string>(row, "imagePath"), key);
+        if (!file) return;
+        auto master = std::make_shared<CaptureOneMasterDefinition>();
+        master->_uuid = key;
+        master->modelId = *modelId;
+        const auto variantPK = field<std::int64_t>(row, "ZMASTERVARIANT_PK");
+        if (variantPK) master->originalVersionUuid = std::to_string(*variantPK);
+        master->name = field<std::string>(row, "name").value_or("");
+        master->pathLocation = location->ZRELATIVEPATH;
+        master->locationPK = *locationPK;
+        master->_captureDate = captureDateOf(row);
+        master->_fileIsReference = file->isReference;
+        master->_masterPath = file->path;
+        master->_recordedMasterPath = file->recorded;
+        master->_pathResolution = file->resolution;
+        master->imageEnclosingFolderPath = fs::path(file->path).parent_path().string();
+        master->format = field<std::string>(row, "type");
+        master->_fileFormat = imageTypeFromCaptureOneFormat(master->format);
+        if (master->_fileFormat == ImageType::Unknown) {
+          auto extension = fs::path(file->path).extension().string();
+          if (!extension.empty()) extension.erase(0, 1);
+          master->_fileFormat = imageTypeFromFileExtension(extension);
+        }
+        master->_isTrulyRaw = master->_fileFormat == ImageType::DNG || master->_fileFormat == ImageType::RAW;
+        const auto width = field<double>(row, "masterWidth");
+        const auto height = field<double>(row, "masterHeight");
+        if (width && height) {
+          master->_fileWidth = *width;
+          master->_fileHeight = *height;
+        } else {
+          std::optional<core::ImageProperties> properties;
+          if (const auto source = core::ImageSource::fromURL(file->path)) properties = source->properties(0);
+          if (properties && properties->pixelWidth() && properties->pixelHeight()) {
+            master->_fileWidth = properties->pixelWidth();
+            master->_fileHeight = properties->pixelHeight();
+          } else {
+            master->_fileWidth = 0.0;
+            master->_fileHeight = 0.0;
+          }
+        }
+        // The intrinsic rotation is the first variant's default layer's, whatever layer the grouped row took.
+        if (variantPK) {
+          if (const auto it = rotations.find(*variantPK); it != rotations.end()) {
+            master->coOrientation = it->second ? orientationFromDegrees(truncatedDegrees(it->second))
+                                               : std::optional(COImageOrientation::AB);
+          }
+        }
+        const auto size = field<std::int64_t>(row, "fileSize");
+        master->_fileSize = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
+        std::optional<Row> metadataRow;
+        if (!variantPK) {
+          TREMOLINE_KIT_LOG(LogLevel::severe,
+                            "Failed to find the Variant PK for the master " + std::to_string(*modelId));
+        } else {
+          metadataStatement.bind(core::db::StatementArguments{*variantPK});
+          metadataRow = metadataStatement.fetchOne();
+          if (!metadataRow) {
+            TREMOLINE_KIT_LOG(LogLevel::severe,
+                              "Failed to find the iptc data for the variant " + std::to_string(*variantPK));
+          }
+        }
+        auto metadata = CaptureOneMetadata::fromRows(row, metadataRow ? &*metadataRow : nullptr, master->_captureDate);
+        master->_caption = metadata->caption();
+        master->_copyright = metadata->copyright();
+        master->_metadata = std::move(metadata);
+        if (!skipDisk) master->readIOProperties(!geometryOnly);
+        if (!skipRaw) master->_cct = master->computeCCT();
+        result[key] = master;
+        localRoots.insert(file->localRoot);
+        if (const auto& trigger = masterTrigger()) trigger->trigger(master, 0);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error, std::string("Error while retrieving the C1 masters: ") + error.what());
+    failed = true;
+  }
+  // A read that failed or was cancelled is never taken for the whole catalog.
+  if (cancelled || failed) return std::nullopt;
+  if (!filter) masterLocalRoots_ = std::move(localRoots);
+  return result;
+}
+
+std::vector<MasterDefinitionPtr> CaptureOneCatalogHelper::masters(CancellationToken cancellation) {
+  std::lock_guard lock(mutex_);
+  if (!masterMap_) {
+    masterMap_ = readMasters(cancellation, nullptr);
+    if (!masterMap_) return {};
+    buildImportMaps();
+  }
+  std::vector<MasterDefinitionPtr> list;
+  for (const auto& [uuid, master] : *masterMap_) list.push_back(master);
+  return list;
+}
+
+std::vector<MasterDefinitionPtr> CaptureOneCatalogHelper::masters(
+    CancellationToken cancellation, const std::optional<std::set<std::string>>& restrictedTo) {
+  std::lock_guard lock(mutex_);
+  if (!restrictedTo || (restrictedTo->empty() && !masterMap_)) return masters(cancellation);
+  if (masterMap_) {
+    std::vector<MasterDefinitionPtr> list;
+    for (const auto& id : *restrictedTo) {
+      if (const auto it = masterMap_->find(id); it != masterMap_->end()) list.push_back(it->second);
+    }
+    return list;
+  }
+  const auto read = readMasters(cancellation, &*restrictedTo);
+  std::vector<MasterDefinitionPtr> list;
+  if (read) {
+    for (const auto& [uuid, master] : *read) list.push_back(master);
+  }
+  return list;
+}
+
+MasterDefinitionPtr CaptureOneCatalogHelper::master(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!masterMap_) masters(nullptr);
+  if (!masterMap_) return nullptr;
+  const auto it = masterMap_->find(forId);
+  return it == masterMap_->end() ? nullptr : it->second;
+}
+
+FilesSize CaptureOneCatalogHelper::masterFilesSize() {
+  FilesSize sizes;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(sqlText(Q::MastersFileSize), {}, [&](const Row& row) {
+        const auto reference = field<std::int64_t>(row, "fileIsReference");
+        const auto size = field<std::int64_t>(row, "fileSize");
+        if (!reference || !size || *size < 0) return;
+        (*reference != 0 ? sizes.referenced : sizes.managed) = static_cast<std::uint64_t>(*size);
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return sizes;
+}
+
+std::vector<std::string> CaptureOneCatalogHelper::masterFolders() {
+  return metadataHelper_.allAbsoluteFolderFullPaths();
+}
+
+std::optional<std::vector<std::string>> CaptureOneCatalogHelper::masterFolders(const std::string& inFolder) {
+  std::string root = inFolder;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::vector<std::string> folders;
+  for (const auto& folder : metadataHelper_.allAbsoluteFolderFullPaths()) {
+    if (folder == root || folder.rfind(root + "/", 0) == 0) folders.push_back(folder);
+  }
+  return folders;
+}
+
+std::vector<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolders() {
+  std::vector<MasterRootFolder> roots;
+  // Once the masters are read, the roots are where their files are (a mapped root is a local folder).
+  if (masterMap_) {
+    for (const auto& root : masterLocalRoots_) roots.push_back({root});
+    return roots;
+  }
+  for (const auto& root : metadataHelper_.rootFolders()) roots.push_back({root});
+  return roots;
+}
+
+std::optional<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
+  std::vector<std::string> candidates(masterLocalRoots_.begin(), masterLocalRoots_.end());
+  candidates.insert(candidates.end(), metadataHelper_.rootFolders().begin(), metadataHelper_.rootFolders().end());
+  std::optional<std::string> best;
+  for (const auto& root : candidates) {
+    // A root contains a path at a folder boundary only: /A/Photos is no root of /A/Photos2.
+    const auto prefix = root.back() == '/' ? root : root + "/";
+    if ((forMasterPath == root || forMasterPath.rfind(prefix, 0) == 0) && (!best || root.size() > best->size())) {
+      best = root;
+    }
+  }
+  if (best) return MasterRootFolder{*best};
+  TREMOLINE_KIT_LOG(LogLevel::error, "Failed to resolve the master root folder for " + forMasterPath);
+  return std::nullopt;
+}
+
+// ---- Videos ------------------------------------------------------------------------------------
+
+void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
+  std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>> result;
+  bool cancelled = false;
+  bool failed = false;
+  try {
+    read([&](Database& db) {
+      auto metadataStatement = db.cachedStatement(sqlText(Q::MasterMetaDataQuery));
+      db.forEachRow(sqlText(Q::VideoQuery), {}, [&](const Row& row) {
+        if (cancelled) return;
+        if (isCancelled(cancellation)) cancelled = true;
+        const auto locationPK = field<std::int64_t>(row, "pathLocation");
+        if (!locationPK) return;
+        const auto* location = metadataHelper_.pathLocation(*locationPK);
+        if (!location) return;
+        if (isSession() && ((location->ZISRELATIVE && !*location->ZISRELATIVE) || *locationPK == 4)) return;
+        const auto modelId = field<std::int64_t>(row, "modelId");
+        const auto ent = field<std::int64_t>(row, "Z_ENT");
+        if (!modelId || !ent) return;
+        const auto key = uuidFor(*modelId, *ent, catalogUUID_);
+        // Managed movies lie where their location says, as images do.
+        const auto file = masterFile(*location, field<std::string>(row, "imagePath"), key);
+        if (!file) return;
+        auto video = std::make_shared<CaptureOneVideoMasterDefinition>();
+        video->_uuid = key;
+        video->modelId = *modelId;
+        video->_name = field<std::string>(row, "name");
+        video->_videoPath = file->path;
+        video->_recordedPath = file->recorded;
+        video->_pathResolution = file->resolution;
+        video->_fileIsReference = file->isReference;
+        video->pathLocation = location->ZRELATIVEPATH;
+        video->_captureDate = captureDateOf(row);
+        const auto size = field<std::int64_t>(row, "fileSize");
+        video->_fileSize = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
+        video->_fileWidth = field<double>(row, "masterWidth");
+        video->_fileHeight = field<double>(row, "masterHeight");
+        if (const auto degrees = truncatedDegrees(field<double>(row, "rotation"))) {
+          video->_rotation = rotationDegrees(*orientationFromDegrees(degrees));
+        }
+        const auto variantPK = field<std::int64_t>(row, "ZMASTERVARIANT_PK");
+        if (variantPK) video->originalVersionUuid = std::to_string(*variantPK);
+        std::optional<Row> metadataRow;
+        if (variantPK) {
+          metadataStatement.bind(core::db::StatementArguments{*variantPK});
+          metadataRow = metadataStatement.fetchOne();
+        }
+        video->_metadata = CaptureOneMetadata::fromRows(row, metadataRow ? &*metadataRow : nullptr, std::nullopt);
+        result[key] = video;
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error, std::string("Error while retrieving the C1 videos: ") + error.what());
+    failed = true;
+  }
+  if (cancelled || failed) return;
+  videoMap_ = std::move(result);
+}
+
+std::vector<VideoMasterDefinitionPtr> CaptureOneCatalogHelper::videos(CancellationToken cancellation) {
+  std::lock_guard lock(mutex_);
+  if (!videoMap_) readVideos(cancellation);
+  std::vector<VideoMasterDefinitionPtr> list;
+  if (videoMap_) {
+    for (const auto& [uuid, video] : *videoMap_) list.push_back(video);
+  }
+  return list;
+}
+
+std::set<std::string> CaptureOneCatalogHelper::videoIds() {
+  std::set<std::string> ids;
+  for (const auto& video : videos(nullptr)) ids.insert(video->uuid());
+  return ids;
+}
+
+VideoMasterDefinitionPtr CaptureOneCatalogHelper::video(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!videoMap_) readVideos(nullptr);
+  if (!videoMap_) return nullptr;
+  const auto it = videoMap_->find(forId);
+  return it == videoMap_->end() ? nullptr : it->second;
+}
+
+std::vector<std::string> CaptureOneCatalogHelper::videoFolders() {
+  std::set<std::string> folders;
+  for (const auto& video : videos(nullptr)) {
+    if (const auto path = video->videoPath()) folders.insert(fs::path(*path).parent_path().string());
+  }
+  return {folders.begin(), folders.end()};
+}
+
+std::optional<std::vector<std::string>> CaptureOneCatalogHelper::videoFolders(const std::string& inFolder) {
+  std::vector<std::string> result;
+  for (const auto& folder : videoFolders()) {
+    if (folder == inFolder || folder.rfind(inFolder + "/", 0) == 0) result.push_back(folder);
+  }
+  return result;
+}
+
+std::vector<MasterRootFolder> CaptureOneCatalogHelper::videoRootFolders() {
+  std::vector<MasterRootFolder> roots;
+  for (const auto& root : metadataHelper_.videoRootFolders()) roots.push_back({root});
+  return roots;
+}
+
+std::optional<MasterRootFolder> CaptureOneCatalogHelper::videoRootFolder(const std::string& forVideoPath) {
+  for (const auto& root : metadataHelper_.videoRootFolders()) {
+    const auto prefix = root.back() == '/' ? root : root + "/";
+    if (forVideoPath.rfind(prefix, 0) == 0) return MasterRootFolder{root};
+  }
+  return std::nullopt;
+}
+
+}  // namespace tremoline::kit

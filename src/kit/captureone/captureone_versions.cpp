@@ -1,0 +1,361 @@
+// Versions (variants) of a Capture One catalog, read through one ordered join of the layers with their
+// variants and metadata rows.
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/db/database.h"
+#include "core/db/database_writer.h"
+#include "core/db/row.h"
+#include "core/db/statement.h"
+#include "kit/captureone/captureone_adjustments.h"
+#include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/captureone_photo_metadata.h"
+#include "kit/captureone/captureone_queries.h"
+#include "kit/captureone/captureone_record_decoding.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+
+using namespace captureone_detail;
+using core::db::Database;
+using core::db::Row;
+using platform::LogLevel;
+
+namespace {
+
+bool isCancelled(CancellationToken cancellation) { return cancellation && cancellation->isCancelled(); }
+
+// One row of the join split into its three records.
+struct LayerInfo {
+  ZVARIANTLAYER layer;
+  ZVARIANT variant;
+  ZVARIANTMETADATA metadata;
+};
+
+// Walks the joined rows, handing over the layers of one variant at a time (the rows come by variant).
+void forEachVariant(Database& db, bool movies, const std::function<void(std::vector<LayerInfo>&)>& body) {
+  const auto counts = std::array<std::size_t, 3>{db.columns("ZVARIANTLAYER").size(), db.columns("ZVARIANT").size(),
+                                                 db.columns("ZVARIANTMETADATA").size()};
+  auto statement = db.prepare(variantLayerInfoQuery(movies));
+  std::array<std::shared_ptr<const core::db::RowColumns>, 3> scopes;
+  std::size_t start = 0;
+  for (std::size_t s = 0; s < 3; ++s) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < counts[s]; ++i) names.push_back(statement.columnName(static_cast<int>(start + i)));
+    scopes[s] = std::make_shared<const core::db::RowColumns>(std::move(names));
+    start += counts[s];
+  }
+  std::vector<LayerInfo> group;
+  std::optional<std::int64_t> current;
+  while (statement.step()) {
+    const auto row = statement.row();
+    std::array<Row, 3> parts;
+    std::size_t offset = 0;
+    for (std::size_t s = 0; s < 3; ++s) {
+      std::vector<core::db::DatabaseValue> values;
+      for (std::size_t i = 0; i < counts[s]; ++i) values.push_back(row.value(static_cast<int>(offset + i)));
+      parts[s] = Row(scopes[s], std::move(values));
+      offset += counts[s];
+    }
+    LayerInfo info{ZVARIANTLAYER::decode(parts[0]), ZVARIANT::decode(parts[1]), ZVARIANTMETADATA::decode(parts[2])};
+    if (current && *current != info.variant.Z_PK) {
+      body(group);
+      group.clear();
+    }
+    current = info.variant.Z_PK;
+    group.push_back(std::move(info));
+  }
+  if (!group.empty()) body(group);
+}
+
+std::optional<std::int64_t> wholeDegrees(double rotation) {
+  if (!std::isfinite(rotation) || std::fabs(rotation) > 1.0e12) return std::nullopt;
+  return static_cast<std::int64_t>(rotation);
+}
+
+PhotoColorTag colorTagOf(std::optional<std::int64_t> index) {
+  if (!index || *index < 0 || *index > 7) return PhotoColorTag::clear;
+  static const PhotoColorTag tags[] = {PhotoColorTag::clear,  PhotoColorTag::red,   PhotoColorTag::orange,
+                                       PhotoColorTag::yellow, PhotoColorTag::green, PhotoColorTag::blue,
+                                       PhotoColorTag::pink,   PhotoColorTag::purple};
+  return tags[*index];
+}
+
+// The orientation of a combined layer: whole quarter turns, the rest being straightening.
+COImageOrientation combinedOrientation(const std::optional<double>& rotation) {
+  if (!rotation) return COImageOrientation::AB;
+  const double quarter = 90.0 * std::nearbyint(*rotation / 90.0);
+  return orientationFromDegrees(wholeDegrees(quarter)).value_or(COImageOrientation::AB);
+}
+
+void setPixelSize(CaptureOneVersionDefinition& version, const CaptureOneMasterDefinition& master,
+                  COImageOrientation orientation) {
+  if (swapsDimensions(orientation)) {
+    version._pixelWidth = master._fileHeight;
+    version._pixelHeight = master._fileWidth;
+  } else {
+    version._pixelWidth = master._fileWidth;
+    version._pixelHeight = master._fileHeight;
+  }
+}
+
+void whiteBalanceStep(CaptureOneVersionDefinition& version, const ZVARIANTLAYER& layer) {
+  if (!version.lastWBString) {
+    version.lastWBString = layer.ZWHITEBALANCE;
+  } else if (layer.ZWHITEBALANCE && *layer.ZWHITEBALANCE == *version.lastWBString) {
+    version.isAsShotWB = true;
+    version.asShotXYZ = whiteBalanceMultipliers(layer);
+  }
+}
+
+}  // namespace
+
+bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
+  masters(nullptr);
+  if (!masterMap_) return false;
+  std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>> byId;
+  std::map<std::string, std::vector<std::shared_ptr<CaptureOneVersionDefinition>>> byMaster;
+  std::map<std::string, std::vector<std::int64_t>> keywordsByVersion;
+  const auto imageEntity = entity("Image");
+  const auto defaultEntity = entity("VariantDefaultLayer");
+  const auto combinedEntity = entity("VariantCombinedLayer");
+  const auto localEntity = entity("LocalAdjustmentsLayer");
+  bool cancelled = false;
+  try {
+    read([&](Database& db) {
+      forEachVariant(db, false, [&](std::vector<LayerInfo>& layers) {
+        if (cancelled) return;
+        if (isCancelled(cancellation)) cancelled = true;
+        const auto& variant = layers.front().variant;
+        if (!variant.ZIMAGE || !variant.ZVARIANTUUID) {
+          TREMOLINE_KIT_LOG(LogLevel::severe, "VersionUUID is nil for the variant " + std::to_string(variant.Z_PK));
+          return;
+        }
+        const auto masterKey = uuidFor(*variant.ZIMAGE, imageEntity, catalogUUID_);
+        const auto masterIt = masterMap_->find(masterKey);
+        if (masterIt == masterMap_->end()) return;
+        const auto& master = masterIt->second;
+        const LayerInfo* defaultLayer = nullptr;
+        const LayerInfo* combinedLayer = nullptr;
+        bool hasLocal = false;
+        for (const auto& info : layers) {
+          if (info.layer.Z_ENT == defaultEntity && !defaultLayer) defaultLayer = &info;
+          if (info.layer.Z_ENT == combinedEntity && !combinedLayer) combinedLayer = &info;
+          if (info.layer.Z_ENT == localEntity) hasLocal = true;
+        }
+        if (!defaultLayer) {
+          TREMOLINE_KIT_LOG(LogLevel::severe, "skip variant " + std::to_string(variant.Z_PK) +
+                                                  " because it cannot be retrieved or has not default layer");
+          return;
+        }
+        auto version = std::make_shared<CaptureOneVersionDefinition>(*variant.ZVARIANTUUID, masterKey);
+        version->variantPK = variant.Z_PK;
+        version->variant = variant;
+        // Variants are numbered 127 apart: the first has the index 127.
+        version->_isMasterVersion = variant.ZINDEX && *variant.ZINDEX == 127;
+        version->_hasRawMaster = master->_isTrulyRaw;
+        version->_captureDate = master->_captureDate;
+        version->_masterPath = master->_masterPath;
+        version->masterPathLocation = master->pathLocation;
+        version->masterCOOrientation = master->coOrientation;
+        if (variant.ZLASTMETADATAMODIFICATIONDATE) {
+          version->lastMetadataEditedDate = wallClockToInstant(*variant.ZLASTMETADATAMODIFICATIONDATE);
+        }
+        version->hasAdjustmentLayers = hasLocal;
+        // A layer whose metadata row is missing has every metadata column NULL.
+        const bool defaultHasMetadata = defaultLayer->metadata.Z_PK.has_value();
+        if (defaultHasMetadata) {
+          version->variantDefaultLayer = defaultLayer->layer;
+          whiteBalanceStep(*version, defaultLayer->layer);
+          const auto rotation = defaultLayer->layer.ZROTATION;
+          const auto intrinsic = rotation
+                                     ? orientationFromDegrees(wholeDegrees(*rotation)).value_or(COImageOrientation::AB)
+                                     : COImageOrientation::AB;
+          version->intrisicOrientation = intrinsic;
+          version->_masterFileWidth = master->_fileWidth;
+          version->_masterFileHeight = master->_fileHeight;
+          version->_masterPixelWidth = master->pixelWidth();
+          version->_masterPixelHeight = master->pixelHeight();
+          if (master->_fileWidth && master->_fileHeight) {
+            setPixelSize(*version, *master, intrinsic);
+          } else {
+            version->_pixelWidth = version->_masterPixelWidth;
+            version->_pixelHeight = version->_masterPixelHeight;
+          }
+        }
+        if (combinedLayer && combinedLayer->metadata.Z_PK) {
+          version->variantCombinedLayer = combinedLayer->layer;
+          whiteBalanceStep(*version, combinedLayer->layer);
+          if (variant.ZINDEX) version->_versionNumber = (*variant.ZINDEX - 1) / 127;
+          version->_metadata = CaptureOneMetadata::forVariant(combinedLayer->metadata, combinedLayer->layer.ZROTATION,
+                                                              master->_metadata, master->_captureDate);
+          version->_colorTag = colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX);
+          const auto orientation = combinedOrientation(combinedLayer->layer.ZROTATION);
+          version->coOrientation = orientation;
+          if (master->_fileWidth && master->_fileHeight) setPixelSize(*version, *master, orientation);
+          const auto ids = keywordIds(combinedLayer->metadata);
+          std::int64_t sum = 0;
+          for (const auto id : ids) sum += id;
+          version->_changeTag = 17 + 31 * sum;
+          keywordsByVersion[version->_uuid] = ids;
+        }
+        version->_thumbnailPath = thumbnailPath(*version);
+        if (const auto failure = buildAdjustments(*version)) {
+          addIssue(CatalogObjectType::version, version->_uuid, *failure);
+        }
+        if (!version->hasAdjustments && !version->_hasRawMaster) version->_fullSizePreviewPath = master->_masterPath;
+        byId[version->_uuid] = version;
+        byMaster[masterKey].push_back(version);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      std::string("Unexpected error while building the versions map: ") + error.what());
+    return false;
+  }
+  // A cancelled read is dropped: the next request reads again.
+  if (cancelled) return false;
+  versionMap_ = std::move(byId);
+  versionsForMasterMap_ = std::move(byMaster);
+  for (auto& [uuid, ids] : keywordsByVersion) kwvMap_[uuid] = std::move(ids);
+  return true;
+}
+
+std::set<std::string> CaptureOneCatalogHelper::versionIds() {
+  std::lock_guard lock(mutex_);
+  if (!versionMap_) readVersions(nullptr);
+  std::set<std::string> ids;
+  if (versionMap_) {
+    for (const auto& [uuid, version] : *versionMap_) ids.insert(uuid);
+  }
+  return ids;
+}
+
+std::vector<VersionDefinitionPtr> CaptureOneCatalogHelper::versions(CancellationToken cancellation) {
+  std::lock_guard lock(mutex_);
+  if (!versionMap_) readVersions(cancellation);
+  std::vector<VersionDefinitionPtr> list;
+  if (versionMap_) {
+    for (const auto& [uuid, version] : *versionMap_) list.push_back(version);
+  }
+  return list;
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> CaptureOneCatalogHelper::versions(const MasterDefinition& forMaster) {
+  std::lock_guard lock(mutex_);
+  if (!versionMap_) readVersions(nullptr);
+  if (!versionMap_) return std::nullopt;
+  if (!master(forMaster.uuid())) return std::nullopt;
+  std::vector<VersionDefinitionPtr> list;
+  if (const auto it = versionsForMasterMap_.find(forMaster.uuid()); it != versionsForMasterMap_.end()) {
+    list.assign(it->second.begin(), it->second.end());
+  }
+  return list;
+}
+
+VersionDefinitionPtr CaptureOneCatalogHelper::version(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!versionMap_) readVersions(nullptr);
+  if (!versionMap_) return nullptr;
+  const auto it = versionMap_->find(forId);
+  return it == versionMap_->end() ? nullptr : it->second;
+}
+
+bool CaptureOneCatalogHelper::hasVersion(const std::string& forId) { return version(forId) != nullptr; }
+
+// ---- Video versions ------------------------------------------------------------------------------
+
+bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) {
+  videos(nullptr);
+  if (!videoMap_) return false;
+  std::map<std::string, std::shared_ptr<CaptureOneVideoVersionDefinition>> byId;
+  std::map<std::string, std::vector<std::shared_ptr<CaptureOneVideoVersionDefinition>>> byMaster;
+  std::map<std::string, std::vector<std::int64_t>> keywordsByVersion;
+  const auto imageEntity = entity("Image");
+  const auto combinedEntity = entity("VariantCombinedLayer");
+  bool cancelled = false;
+  try {
+    read([&](Database& db) {
+      forEachVariant(db, true, [&](std::vector<LayerInfo>& layers) {
+        if (cancelled) return;
+        if (isCancelled(cancellation)) cancelled = true;
+        const auto& variant = layers.front().variant;
+        if (!variant.ZIMAGE || !variant.ZVARIANTUUID) return;
+        const auto masterKey = uuidFor(*variant.ZIMAGE, imageEntity, catalogUUID_);
+        const auto videoIt = videoMap_->find(masterKey);
+        if (videoIt == videoMap_->end()) return;
+        auto version = std::make_shared<CaptureOneVideoVersionDefinition>(*variant.ZVARIANTUUID, videoIt->second);
+        version->variantPK = variant.Z_PK;
+        version->_isMasterVersion = variant.ZINDEX && *variant.ZINDEX == 127;
+        for (const auto& info : layers) {
+          if (info.layer.Z_ENT != combinedEntity || !info.metadata.Z_PK) continue;
+          if (variant.ZINDEX) version->_versionNumber = (*variant.ZINDEX - 1) / 127;
+          version->_metadata = CaptureOneMetadata::forVariant(info.metadata, info.layer.ZROTATION,
+                                                              videoIt->second->_metadata, std::nullopt);
+          version->_colorTag = colorTagOf(info.metadata.ZCOLOR_TAG_INDEX);
+          version->_rotation = rotationDegrees(combinedOrientation(info.layer.ZROTATION));
+          const auto ids = keywordIds(info.metadata);
+          std::int64_t sum = 0;
+          for (const auto id : ids) sum += id;
+          version->_changeTag = 17 + 31 * sum;
+          keywordsByVersion[version->_uuid] = ids;
+          break;
+        }
+        byId[version->_uuid] = version;
+        byMaster[masterKey].push_back(version);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      std::string("Unexpected error while building the video versions: ") + error.what());
+    return false;
+  }
+  if (cancelled) return false;
+  videoVersionMap_ = std::move(byId);
+  videoVersionsForMasterMap_ = std::move(byMaster);
+  for (auto& [uuid, ids] : keywordsByVersion) kwvMap_[uuid] = std::move(ids);
+  return true;
+}
+
+std::set<std::string> CaptureOneCatalogHelper::videoVersionIds() {
+  std::lock_guard lock(mutex_);
+  if (!videoVersionMap_) readVideoVersions(nullptr);
+  std::set<std::string> ids;
+  if (videoVersionMap_) {
+    for (const auto& [uuid, version] : *videoVersionMap_) ids.insert(uuid);
+  }
+  return ids;
+}
+
+std::vector<VideoVersionDefinitionPtr> CaptureOneCatalogHelper::videoVersions(CancellationToken cancellation) {
+  std::lock_guard lock(mutex_);
+  if (!videoVersionMap_) readVideoVersions(cancellation);
+  std::vector<VideoVersionDefinitionPtr> list;
+  if (videoVersionMap_) {
+    for (const auto& [uuid, version] : *videoVersionMap_) list.push_back(version);
+  }
+  return list;
+}
+
+std::optional<std::vector<VideoVersionDefinitionPtr>> CaptureOneCatalogHelper::videoVersions(
+    const VideoMasterDefinition& forVideo) {
+  std::lock_guard lock(mutex_);
+  if (!videoVersionMap_) readVideoVersions(nullptr);
+  if (!videoVersionMap_ || !video(forVideo.uuid())) return std::nullopt;
+  std::vector<VideoVersionDefinitionPtr> list;
+  if (const auto it = videoVersionsForMasterMap_.find(forVideo.uuid()); it != videoVersionsForMasterMap_.end()) {
+    list.assign(it->second.begin(), it->second.end());
+  }
+  return list;
+}
+
+VideoVersionDefinitionPtr CaptureOneCatalogHelper::videoVersion(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!videoVersionMap_) readVideoVersions(nullptr);
+  if (!videoVersionMap_) return nullptr;
+  const auto it = videoVersionMap_->find(forId);
+  return it == videoVersionMap_->end() ? nullptr : it->second;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,191 @@
+// A Capture One variant's layers into the neutral adjustment model.
+
+#include "kit/captureone/captureone_adjustments.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kit/adjustments/captureone_image_adjustment_stack.h"
+#include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/captureone_definitions.h"
+#include "support/kit/captureone/captureone_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+using namespace captureone_detail;
+
+CaptureOneVersionDefinition versionWith(const ZVARIANTLAYER& combined) {
+  CaptureOneVersionDefinition version("V", "M");
+  version._masterFileWidth = 6000;
+  version._masterFileHeight = 4000;
+  version._masterPath = "/photos/a.jpg";
+  version.variantCombinedLayer = combined;
+  version.variantDefaultLayer = ZVARIANTLAYER{};
+  return version;
+}
+
+const CaptureOneImageAdjustmentStack& stackOf(const CaptureOneVersionDefinition& version) {
+  return dynamic_cast<const CaptureOneImageAdjustmentStack&>(*version._adjustments);
+}
+
+TEST(CaptureOneAdjustmentsTest, StraightenAndFlip) {
+  const std::pair<double, std::optional<double>> rotations[] = {
+      {0, std::nullopt}, {90, std::nullopt}, {-90, std::nullopt}, {180, std::nullopt}, {2.5, 2.5},
+      {88, -2},          {225, 45},          {315, -45},          {93.5, 3.5},         {-100, -10}};
+  for (const auto& [rotation, expected] : rotations) {
+    ZVARIANTLAYER layer;
+    layer.ZROTATION = rotation;
+    auto version = versionWith(layer);
+    EXPECT_FALSE(buildAdjustments(version));
+    const auto straighten = stackOf(version).straightenAdjustment();
+    EXPECT_EQ(straighten.has_value(), expected.has_value()) << rotation;
+    if (straighten && expected) {
+      EXPECT_DOUBLE_EQ(straighten->rotation, *expected) << rotation;
+    }
+  }
+  const std::pair<std::optional<std::int64_t>, std::optional<FlipType>> flips[] = {{std::nullopt, std::nullopt},
+                                                                                   {0, std::nullopt},
+                                                                                   {1, FlipType::FlipHorizontal},
+                                                                                   {2, FlipType::FlipVertical},
+                                                                                   {3, FlipType::noFlip}};
+  for (const auto& [code, expected] : flips) {
+    ZVARIANTLAYER layer;
+    layer.ZFLIP = code;
+    auto version = versionWith(layer);
+    buildAdjustments(version);
+    const auto flip = stackOf(version).flipAdjustment();
+    ASSERT_EQ(flip.has_value(), expected.has_value());
+    if (flip) {
+      EXPECT_TRUE(flip->isEnabled);
+      EXPECT_EQ(flip->type, *expected);
+    }
+  }
+}
+
+TEST(CaptureOneAdjustmentsTest, CropAndPixelSize) {
+  ZVARIANTLAYER layer;
+  layer.ZCROP = "3000.000000;2000.000000;1500.000000;1000.000000";
+  layer.ZCROPOUTSIDEIMAGE = false;
+  auto version = versionWith(layer);
+  buildAdjustments(version);
+  ASSERT_TRUE(stackOf(version).cropAdjustment());
+  EXPECT_EQ(stackOf(version).cropAdjustment()->newSize, (core::CGSize{1500, 1000}));
+  EXPECT_EQ(stackOf(version).cropAdjustment()->origin, (core::CGPoint{2250, 1500}));
+  EXPECT_EQ(version.pixelWidth(), 1500);
+  EXPECT_FALSE(stackOf(version).hasNonSupportedAdjustments());
+  // A crop that may reach outside the image is no crop the model can carry.
+  layer.ZCROPOUTSIDEIMAGE = std::nullopt;
+  version = versionWith(layer);
+  buildAdjustments(version);
+  EXPECT_FALSE(stackOf(version).cropAdjustment());
+  EXPECT_TRUE(stackOf(version).hasNonSupportedAdjustments());
+  EXPECT_EQ(version.pixelHeight(), 1000);
+  layer.ZCROP = "0.000000;0.000000;0.000000;0.000000";
+  version = versionWith(layer);
+  buildAdjustments(version);
+  EXPECT_FALSE(stackOf(version).cropAdjustment());
+  EXPECT_FALSE(stackOf(version).hasNonSupportedAdjustments());
+}
+
+TEST(CaptureOneAdjustmentsTest, LightColourAndDetails) {
+  ZVARIANTLAYER layer;
+  layer.ZBRIGHTNESS = 60;
+  layer.ZCONTRAST = -20;
+  layer.ZEXPOSURE = 3.5;
+  layer.ZSATURATION = 150;
+  layer.ZUSMAMOUNT = 1200;
+  layer.ZUSMRADIUS = 2.5;
+  ZVARIANTLAYER reference;
+  PhotoDevelopmentAdjustment develop(CatalogType::captureOne());
+  applyCaptureOneLayer(develop, layer, reference, std::string("/a.jpg"), false, false, std::nullopt);
+  EXPECT_EQ(develop.light.brightness, 100);
+  EXPECT_EQ(develop.light.contrast, -40);
+  EXPECT_EQ(develop.light.exposure, 3.5);
+  EXPECT_EQ(develop.color.saturation, 100);
+  EXPECT_EQ(develop.details.sharpening, 100);
+  EXPECT_EQ(develop.details.sharpeningRadius, 30);
+  EXPECT_FALSE(develop.details.isDefaultSharpeningForApp);
+  // The same sharpening as the default layer is the application's own.
+  ZVARIANTLAYER same;
+  same.ZUSMAMOUNT = 300;
+  same.ZUSMRADIUS = 0.8;
+  same.ZUSMTHRESHOLD = 1;
+  PhotoDevelopmentAdjustment defaults(CatalogType::captureOne());
+  applyCaptureOneLayer(defaults, same, same, std::nullopt, false, false, std::nullopt);
+  EXPECT_TRUE(defaults.details.isDefaultSharpeningForApp);
+  EXPECT_EQ(defaults.details.sharpening, 0);
+}
+
+TEST(CaptureOneAdjustmentsTest, WhiteBalance) {
+  ZVARIANTLAYER layer;
+  layer.ZWHITEBALANCE = "1.000000;1.000000;1.000000";
+  PhotoDevelopmentAdjustment jpeg(CatalogType::captureOne());
+  applyCaptureOneLayer(jpeg, layer, ZVARIANTLAYER{}, std::string("/a.jpg"), false, false, std::nullopt);
+  EXPECT_TRUE(jpeg.color.wb.isEnabled);
+  EXPECT_EQ(jpeg.color.wb.wbModel(), WBModel::RGBTemperatureAndTint);
+  EXPECT_EQ(jpeg.color.wb.whiteBalance, WhiteBalance::asShot);
+  PhotoDevelopmentAdjustment raw(CatalogType::captureOne());
+  applyCaptureOneLayer(raw, layer, ZVARIANTLAYER{}, std::string("/a.cr3"), true, false,
+                       std::array<float, 3>{2.0f, 1.0f, 1.5f});
+  EXPECT_FALSE(raw.color.wb.isEnabled);
+  EXPECT_EQ(raw.color.wb.wbModel(), WBModel::XYZCaptureOneRAW);
+  layer.ZWHITEBALANCE = "2.1;1.0;1.6";
+  PhotoDevelopmentAdjustment custom(CatalogType::captureOne());
+  applyCaptureOneLayer(custom, layer, ZVARIANTLAYER{}, std::string("/a.jpg"), false, false, std::nullopt);
+  EXPECT_TRUE(custom.color.wb.isEnabled);
+  EXPECT_EQ(custom.color.wb.wbModel(), WBModel::XYZCaptureOneJPEG);
+  EXPECT_EQ(custom.color.wb.whiteBalance, WhiteBalance::custom);
+  EXPECT_EQ(custom.color.wb.xyzJPEG(), (std::array<float, 3>{2.1f, 1.0f, 1.6f}));
+}
+
+TEST(CaptureOneAdjustmentsTest, CurvesEachChannelCounts) {
+  EXPECT_EQ(extractCurve("0.25,0.3;;0.75,0.9;")->size(), 2u);
+  for (const char* corrupt : {"", " 0.5,0.5", "0.5,0.5,0.5", "0,0;0.5,x;1,1"}) EXPECT_FALSE(extractCurve(corrupt));
+  ZVARIANTLAYER layer;
+  layer.ZGRADATIONCURVE = "0.000,0.000;1.000,1.000";
+  layer.ZGRADATIONCURVERED = "0.000,0.000;0.500,0.600;1.000,1.000";
+  PhotoDevelopmentAdjustment develop(CatalogType::captureOne());
+  applyCaptureOneLayer(develop, layer, ZVARIANTLAYER{}, std::nullopt, false, false, std::nullopt);
+  EXPECT_TRUE(develop.curves.isEnabled);
+  ASSERT_TRUE(develop.curves.redCurve);
+  EXPECT_EQ(develop.curves.redCurve->size(), 3u);
+  EXPECT_EQ(develop.curves.greenCurve->size(), 2u);
+}
+
+TEST(CaptureOneAdjustmentsTest, AFailedFillIsUnsupportedAndReported) {
+  tests::TemporaryFolder folder;
+  testing::CaptureOneFixture f(folder.path(), "Broken", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  testing::C1Image image;
+  image.fileName = "a.jpg";
+  image.location = location;
+  testing::C1Variant variant("BROKEN-1");
+  variant.rgbCurve = "0,0;0.5,x;1,1";
+  variant.exposure = 1;
+  f.addVariant(f.addImage(image), variant);
+  f.close();
+  auto reader = CaptureOneCatalogHelper::make(f.documentPath().string(), {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  const auto version = reader->version("BROKEN-1");
+  ASSERT_TRUE(version && version->adjustments());
+  EXPECT_TRUE(version->adjustments()->hasNonSupportedAdjustments());
+  const auto issues = reader->readingIssues();
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues[0].objectId, "BROKEN-1");
+  EXPECT_NE(issues[0].message.find("corrupted data"), std::string::npos);
+}
+
+TEST(CaptureOneAdjustmentsTest, StackDescription) {
+  CaptureOneImageAdjustmentStack stack(core::CGSize{6000, 4000}, false, 0, 0);
+  EXPECT_EQ(
+      stack.description().rfind("Original Size : [\u2194\uFE0E:6000.0 \u2195\uFE0E:4000.0]\nOriginal File is RAW : "
+                                "No\nCrop : none",
+                                0),
+      0u);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,340 @@
+// The Capture One reader on catalogs and sessions built by the fixture code.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/db/database.h"
+#include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/captureone_photo_metadata.h"
+#include "kit/model/catalog_errors.h"
+#include "platform/crypto/digest.h"
+#include "support/image_fixtures.h"
+#include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::C1Image;
+using testing::C1Variant;
+using testing::CaptureOneFixture;
+namespace ent = testing::c1entity;
+
+// Every file below the folder with a digest of its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    files[entry.path().string()] =
+        entry.is_regular_file() ? platform::Digest::hexOfFile(platform::DigestAlgorithm::sha1, entry.path()) : "dir";
+  }
+  return files;
+}
+
+class CaptureOneReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  std::shared_ptr<CaptureOneCatalogHelper> open(const fs::path& path,
+                                                CatalogLoadingHint hint = CatalogLoadingHint::standard) {
+    auto reader = CaptureOneCatalogHelper::make(path.string(), {});
+    EXPECT_TRUE(reader) << path;
+    if (reader) {
+      EXPECT_TRUE(reader->load(hint));
+    }
+    return reader;
+  }
+  MasterDefinitionPtr masterNamed(CaptureOneCatalogHelper& reader, const std::string& name) {
+    for (const auto& master : reader.masters(nullptr)) {
+      if (master->fileName() == name) return master;
+    }
+    return nullptr;
+  }
+  tests::TemporaryFolder folder_;
+};
+
+TEST_F(CaptureOneReaderTest, GoldenCatalogReadsWithoutTouchingTheSource) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  const auto before = snapshot(folder_.path());
+  for (const auto hint : {CatalogLoadingHint::standard, CatalogLoadingHint::failable}) {
+    auto reader = open(package, hint);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->catalogUUID(), "8C2F1A7E-5B3D-4E9A-9F10-2D6C7B8A9E01");
+    EXPECT_EQ(reader->dbVersion(), 1600);
+    EXPECT_EQ(reader->documentType(), captureone_detail::CaptureOneDocumentType::catalog);
+    EXPECT_EQ(reader->masters(nullptr).size(), 3u);
+    EXPECT_EQ(reader->versions(nullptr).size(), 4u);
+    EXPECT_EQ(reader->videos(nullptr).size(), 1u);
+    EXPECT_EQ(reader->videoVersions(nullptr).size(), 1u);
+    EXPECT_EQ(reader->albums().size(), 3u);
+    EXPECT_EQ(reader->projects().size(), 1u);
+    EXPECT_EQ(reader->folderIds().size(), 1u);
+    EXPECT_EQ(reader->importSessions().size(), 1u);
+    reader->getInfo();
+    reader->unLoad();
+  }
+  // Neither a copy nor an in-place read leaves a file behind or changes one.
+  EXPECT_EQ(snapshot(folder_.path()), before);
+}
+
+TEST_F(CaptureOneReaderTest, MasterPathsAndFiles) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  auto reader = open(package);
+  const auto managed = masterNamed(*reader, "IMG_0001.JPG");
+  ASSERT_TRUE(managed);
+  EXPECT_EQ(managed->masterPath(), (package / "Originals/2021/07/IMG_0001.JPG").string());
+  EXPECT_FALSE(managed->fileIsReference());
+  const auto referenced = masterNamed(*reader, "IMG_0002.CR3");
+  ASSERT_TRUE(referenced);
+  EXPECT_EQ(referenced->recordedMasterPath(), "/Volumes/Fixture Disk/Photos/2021/IMG_0002.CR3");
+  EXPECT_TRUE(referenced->fileIsReference());
+  EXPECT_TRUE(referenced->isTrulyRaw());
+  // The windows-only location has no Mac root; the trashed image is no master.
+  EXPECT_FALSE(masterNamed(*reader, "windows.jpg"));
+  EXPECT_FALSE(masterNamed(*reader, "trashed.jpg"));
+  // A managed file that would lie outside the package is an issue, never a master.
+  EXPECT_FALSE(masterNamed(*reader, "passwd"));
+  const auto issues = reader->readingIssues();
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_NE(issues[0].message.find("lies outside"), std::string::npos);
+  EXPECT_EQ(reader->masterFilesSize().managed, 2048u + 100u);
+}
+
+TEST_F(CaptureOneReaderTest, MasterOrientationComesFromTheFirstVariantsDefaultLayer) {
+  CaptureOneFixture f(folder_.path(), "Turns", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  // Many layers with other rotations, so the grouped row may pick any of them.
+  for (int i = 0; i < 4; ++i) {
+    C1Image image;
+    image.fileName = "IMG_" + std::to_string(i) + ".JPG";
+    image.location = location;
+    image.width = 6000;
+    image.height = 4000;
+    const auto pk = f.addImage(image);
+    C1Variant first{"V" + std::to_string(i) + "-1"};
+    first.defaultRotation = i % 2 ? 90.0 : 0.0;
+    first.combinedRotation = i % 2 ? 0.0 : 270.0;
+    first.localLayer = true;
+    f.addVariant(pk, first);
+    C1Variant second{"V" + std::to_string(i) + "-2"};
+    second.index = 254;
+    second.defaultRotation = 180.0;
+    second.combinedRotation = 180.0;
+    f.addVariant(pk, second);
+  }
+  f.close();
+  auto reader = open(f.documentPath());
+  for (int i = 0; i < 4; ++i) {
+    const auto master = masterNamed(*reader, "IMG_" + std::to_string(i) + ".JPG");
+    ASSERT_TRUE(master);
+    EXPECT_EQ(master->orientation(), i % 2 ? EXIF::EXIFOrientation::RightTop : EXIF::EXIFOrientation::TopLeft) << i;
+    EXPECT_EQ(master->pixelWidth(), i % 2 ? 4000.0 : 6000.0);
+    const auto version = reader->version("V" + std::to_string(i) + "-1");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->rotation(), i % 2 ? 0 : 270);
+    EXPECT_EQ(version->versionNumber(), 0);
+    EXPECT_TRUE(version->isMasterVersion());
+    EXPECT_EQ(reader->version("V" + std::to_string(i) + "-2")->versionNumber(), 1);
+  }
+}
+
+TEST_F(CaptureOneReaderTest, RootFoldersEndAtFolderBoundaries) {
+  CaptureOneFixture f(folder_.path(), "Roots", 1600);
+  f.addLocation("/Volumes/A", "/Photos", false, "A");
+  f.close();
+  auto reader = open(f.documentPath());
+  ASSERT_EQ(reader->masterRootFolders().size(), 1u);
+  EXPECT_TRUE(reader->masterRootFolder("/Volumes/A/Photos/x.jpg"));
+  EXPECT_FALSE(reader->masterRootFolder("/Volumes/A/Photos2/x.jpg"));
+  EXPECT_EQ(reader->masterFolders("/Volumes/A/Photos/")->size(), 1u);
+  EXPECT_TRUE(reader->masterFolders("/Volumes/A/Photo")->empty());
+}
+
+TEST_F(CaptureOneReaderTest, CollectionLookupsCheckCatalogAndEntity) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  auto reader = open(package);
+  const auto albums = reader->albums();
+  ASSERT_FALSE(albums.empty());
+  const auto id = albums.front()->uuid();
+  EXPECT_TRUE(reader->album(id));
+  const auto key = *captureone_detail::pkFromUUID(id);
+  EXPECT_FALSE(reader->album("OTHER-CATALOG|2|" + std::to_string(key)));
+  EXPECT_FALSE(reader->project(id));
+  const auto project = reader->projects().front();
+  EXPECT_FALSE(reader->album(project->uuid()));
+  EXPECT_TRUE(reader->project(project->uuid()));
+  EXPECT_EQ(reader->isRootProject(project->uuid()), true);
+  const auto synthetic = reader->syntheticAlbum(project->uuid());
+  ASSERT_TRUE(synthetic);
+  EXPECT_EQ(synthetic->versionsUuids(), (std::set<std::string>{"B1B2C3D4-0002-4000-8000-000000000001"}));
+}
+
+TEST_F(CaptureOneReaderTest, MembersFollowTheDatabaseVersion) {
+  for (const std::int64_t version : {1409, 1500, 1600}) {
+    tests::TemporaryFolder folder;
+    const auto package = testing::writeGoldenCaptureOneCatalog(folder.path(), version, false);
+    auto reader = open(package);
+    std::map<std::string, std::set<std::string>> members;
+    for (const auto& album : reader->albums()) members[album->name()] = album->versionsUuids();
+    EXPECT_EQ(members["France"].size(), 2u) << version;
+    EXPECT_EQ(members["Best"].size(), 1u) << version;
+  }
+}
+
+TEST_F(CaptureOneReaderTest, MastersCarryTheirImportSessionAndSameDayIsACalendarDay) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  auto reader = open(package);
+  const auto sessions = reader->importSessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(reader->masters(*sessions.front()).size(), 2u);
+  EXPECT_EQ(reader->mastersWithoutImportSession().size(), 1u);
+  const auto master = masterNamed(*reader, "IMG_0001.JPG");
+  EXPECT_EQ(reader->importSessionForMasterId(master->uuid())->uuid(), sessions.front()->uuid());
+  // Imported 2021-07-05 09:00 UTC.
+  const Date lateThatDay(std::chrono::seconds(1625475600 + 14 * 3600));
+  const Date nextDay(std::chrono::seconds(1625475600 + 16 * 3600));
+  EXPECT_EQ(reader->importSessions(lateThatDay, true).size(), 1u);
+  EXPECT_TRUE(reader->importSessions(nextDay, true).empty());
+  EXPECT_TRUE(reader->importSessions(lateThatDay, false).empty());
+}
+
+TEST_F(CaptureOneReaderTest, CancelledReadsAreNotKeptAsComplete) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  auto reader = open(package);
+  struct Cancelled final : core::HasCancellation {
+    bool isCancelled() const override { return true; }
+  } cancelled;
+  EXPECT_TRUE(reader->masters(&cancelled).empty());
+  EXPECT_EQ(reader->masters(nullptr).size(), 3u);
+  auto second = open(package);
+  EXPECT_TRUE(second->versions(&cancelled).empty());
+  EXPECT_EQ(second->versions(nullptr).size(), 4u);
+  EXPECT_TRUE(second->videos(&cancelled).empty());
+  EXPECT_EQ(second->videos(nullptr).size(), 1u);
+  EXPECT_TRUE(second->videoVersions(&cancelled).empty());
+  EXPECT_EQ(second->videoVersions(nullptr).size(), 1u);
+}
+
+TEST_F(CaptureOneReaderTest, KeywordsOfVersionsAndDamagedKeywordRows) {
+  CaptureOneFixture f(folder_.path(), "Words", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  const auto a = f.addKeyword("A", std::nullopt);
+  const auto b = f.addKeyword("B", a);
+  // A cycle and rows without name or key, as a damaged catalog may hold them.
+  f.db().execute("UPDATE ZKEYWORD SET ZPARENT = ? WHERE Z_PK = ?", {b, a});
+  f.db().execute("INSERT INTO ZKEYWORD (Z_ENT, Z_PK, ZNAME) VALUES (44, 10, NULL)");
+  f.db().execute("INSERT INTO ZKEYWORD (Z_ENT, ZNAME) VALUES (NULL, 'orphan')");
+  C1Image image;
+  image.fileName = "k.jpg";
+  image.location = location;
+  C1Variant variant{"K-1"};
+  variant.keywords = "A|B||x,,A|B";
+  f.addVariant(f.addImage(image), variant);
+  f.close();
+  auto reader = open(f.documentPath());
+  EXPECT_EQ(reader->keywordManager()->keywordCount(), 2u);
+  const auto version = reader->version("K-1");
+  ASSERT_TRUE(version);
+  const auto keywords = reader->keywords(version.get());
+  ASSERT_TRUE(keywords);
+  EXPECT_EQ(keywords->size(), 2u);
+}
+
+TEST_F(CaptureOneReaderTest, LockIsTakenExclusivelyAndOnlyOursIsReleased) {
+  CaptureOneFixture f(folder_.path(), "Locked", 1600);
+  f.close();
+  auto reader = CaptureOneCatalogHelper::make(f.documentPath().string(), {});
+  ASSERT_TRUE(reader);
+  const auto lock = f.documentPath() / "writelock";
+  // The failable hint reads in place and never writes a lock.
+  reader->acquireLock("owner-1", CatalogLoadingHint::failable);
+  EXPECT_FALSE(fs::exists(lock));
+  reader->acquireLock("owner-1", CatalogLoadingHint::standard);
+  ASSERT_TRUE(fs::exists(lock));
+  EXPECT_NO_THROW(reader->acquireLock("owner-1", CatalogLoadingHint::standard));
+  try {
+    reader->acquireLock("owner-2", CatalogLoadingHint::standard);
+    FAIL() << "another owner took the lock";
+  } catch (const CatalogError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogError::Case::lockedByAnotherApp);
+  }
+  reader->releaseLock("owner-2");
+  EXPECT_TRUE(fs::exists(lock));
+  reader->releaseLock("owner-1");
+  EXPECT_FALSE(fs::exists(lock));
+  testing::writeBytes(lock, {'C', '1'});
+  reader->releaseLock("owner-1");
+  EXPECT_TRUE(fs::exists(lock));
+}
+
+TEST_F(CaptureOneReaderTest, FindingTheDatabase) {
+  const auto package = folder_.path() / "Two.cocatalog";
+  testing::writeBytes(package / "small.cocatalogdb", std::vector<std::uint8_t>(10));
+  testing::writeBytes(package / "Backup" / "large.cocatalogdb", std::vector<std::uint8_t>(100));
+  testing::writeBytes(package / "A" / "B" / "deep.cocatalogdb", std::vector<std::uint8_t>(1000));
+  EXPECT_EQ(CaptureOneCatalogHelper::databaseURL(package.string()),
+            (package / "Backup" / "large.cocatalogdb").string());
+  EXPECT_EQ(CaptureOneCatalogHelper::databaseURL("/x/y.cocatalogdb"), "/x/y.cocatalogdb");
+  EXPECT_FALSE(CaptureOneCatalogHelper::databaseURL((folder_.path() / "missing").string()));
+  EXPECT_FALSE(CaptureOneCatalogHelper::make((folder_.path() / "empty.cocatalog").string(), {}));
+  const auto session = folder_.path() / "Wedding";
+  testing::writeBytes(session / "Wedding.cosessiondb", std::vector<std::uint8_t>(20));
+  testing::writeBytes(session / "Backup" / "Old.cosessiondb", std::vector<std::uint8_t>(50));
+  EXPECT_EQ(CaptureOneSessionHelper::sessionDatabaseURL(session.string()),
+            (session / "Backup" / "Old.cosessiondb").string());
+  EXPECT_EQ(CaptureOneSessionHelper::sessionDatabaseURL("/S/W.COSESSIONDB"), std::nullopt);
+}
+
+TEST_F(CaptureOneReaderTest, SessionReadsOnlyItsOwnFolders) {
+  const auto session = testing::writeGoldenCaptureOneSession(folder_.path());
+  auto reader = CaptureOneSessionHelper::make(session.string(), {});
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->getCatalogType().id(), CatalogTypeID::CaptureOneSession);
+  EXPECT_EQ(reader->masterIds().size(), 2u);
+  std::set<std::string> names;
+  for (const auto& master : reader->masters(nullptr)) names.insert(*master->fileName());
+  EXPECT_EQ(names, (std::set<std::string>{"SHOOT_001.JPG", "SHOOT_002.JPG"}));
+  const auto version =
+      std::dynamic_pointer_cast<CaptureOneVersionDefinition>(reader->version("5A000001-0000-4000-8000-000000000001"));
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->thumbnailPath(),
+            (session / "Capture/CaptureOne/Cache/Thumbnails/SHOOT_001.JPG.[5a000001-0000-4000-8000-000000000001].cot")
+                .string());
+  EXPECT_EQ(reader->getInfo()->url, (session / "Shoot.cosessiondb").string());
+}
+
+TEST_F(CaptureOneReaderTest, WriteBackGoesToTheSidecarAndPreviewsComeFromTheCache) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  auto reader = open(package);
+  reader->setMustWriteInNonRawFiles(false);
+  const auto version =
+      std::dynamic_pointer_cast<CaptureOneVersionDefinition>(reader->version("A1B2C3D4-0001-4000-8000-000000000001"));
+  ASSERT_TRUE(version);
+  const auto image = package / "Originals/2021/07/IMG_0001.JPG";
+  const auto before = platform::Digest::hexOfFile(platform::DigestAlgorithm::sha1, image);
+  EXPECT_TRUE(reader->writeMetadata(*version, {{"Rating", std::string("5")}}));
+  EXPECT_TRUE(fs::exists(package / "Originals/2021/07/IMG_0001.xmp"));
+  EXPECT_EQ(platform::Digest::hexOfFile(platform::DigestAlgorithm::sha1, image), before);
+  // A version that is not the master version writes nothing and succeeds.
+  EXPECT_TRUE(
+      reader->writeMetadata(*reader->version("A1B2C3D4-0001-4000-8000-000000000002"), {{"Rating", std::string("1")}}));
+
+  EXPECT_FALSE(reader->hasPreview(*version));
+  const auto thumbnail = fs::path(*version->thumbnailPath());
+  EXPECT_EQ(thumbnail.filename(), "00000001.cot");
+  testing::writeBytes(thumbnail, {'n', 'o'});
+  EXPECT_TRUE(reader->hasPreview(*version));
+  EXPECT_FALSE(reader->allPreviews(*version));
+  testing::writeBytes(thumbnail, testing::datedJpeg(std::nullopt, std::nullopt));
+  const auto previews = reader->allPreviews(*version);
+  ASSERT_TRUE(previews);
+  EXPECT_EQ(previews->size(), 2u);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
