@@ -74,6 +74,10 @@ class LuminarImageAdjustmentStack final : public ImageAdjustmentStack {
   std::optional<CropAdjustment> cropAdjustment_;
   std::optional<StraightenAdjustment> straightenAdjustment_;
   std::optional<PhotoDevelopmentAdjustment> developAdjustment_;
+  /// The Luminar-only tools of the state (their layer identifiers), carried beside the neutral
+  /// adjustments: a writer to another kind counts them as losses.
+  std::vector<std::string> nativeLayers;
+  std::int64_t layerCount = 0;
 
   std::string debugDescription() const override { return description(); }
   std::string description() const override;

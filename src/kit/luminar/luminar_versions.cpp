@@ -1,10 +1,13 @@
 // Versions and albums of the Luminar reader.
 
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "kit/luminar/luminar4_state.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_queries.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -67,6 +70,20 @@ bool isPlainFileName(const std::string& name) {
   }
   return true;
 }
+
+/// The orientation of an edit (s) applied to a master turned by m.
+EXIF::EXIFOrientation composedOrientation(std::optional<EXIF::EXIFOrientation> master, EXIF::EXIFOrientation state) {
+  using O = EXIF::EXIFOrientation;
+  static const O table[4][8] = {
+      {O::TopLeft, O::TopRight, O::BottomRight, O::BottomLeft, O::LeftTop, O::RightTop, O::RightBottom, O::LeftBottom},
+      {O::BottomRight, O::BottomLeft, O::TopLeft, O::TopRight, O::RightBottom, O::LeftBottom, O::LeftTop, O::RightTop},
+      {O::RightTop, O::RightBottom, O::LeftBottom, O::LeftTop, O::TopRight, O::BottomRight, O::BottomLeft, O::TopLeft},
+      {O::LeftBottom, O::LeftTop, O::RightTop, O::RightBottom, O::BottomLeft, O::TopLeft, O::TopRight, O::BottomRight}};
+  const int row = rotationOf(master) == 180 ? 1 : rotationOf(master) == 90 ? 2 : rotationOf(master) == 270 ? 3 : 0;
+  return table[row][static_cast<int>(state) - 1];
+}
+
+double roundedTo3(double value) { return std::round(value * 1000.0) / 1000.0; }
 
 }  // namespace
 
@@ -143,6 +160,7 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
       core::CGSize{version->_masterFileWidth.value_or(0), version->_masterFileHeight.value_or(0)};
   stack->origin_ = DataOrigin::originalOK;
   const bool hasState = !master.currentStateIsOriginal && master.currentStateUuid;
+  std::shared_ptr<LuminarStateProxy> proxy;
   if (hasState) {
     const auto& stateName = *master.currentStateUuid;
     std::optional<std::string> problem;
@@ -151,22 +169,62 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
     } else {
       auto file = fs::path(historyFolderUrl()) / stateName;
       if (appVersion != LuminarAppVersion::luminarNeo) file += std::string(".") + stateFileExtension;
-      std::error_code error;
-      if (!fs::is_regular_file(file, error)) {
-        problem = "its state file " + file.string() + " cannot be read";
+      if (appVersion == LuminarAppVersion::luminar4) {
+        proxy = Luminar4StateProxy::fromFile(file.string());
+        if (!proxy) problem = "its state file " + file.string() + " cannot be read";
       } else {
-        // The edits themselves are not read: the version carries the image unedited.
-        problem = "the edits of its state file " + file.string() + " are not read";
+        problem = "the edits of " + std::string(displayName(appVersion)) + " state files are not read";
       }
     }
-    TREMOLINE_KIT_LOG(LogLevel::error,
-                      "The Luminar image " + master.name.value_or("nil") + " is read without its edits: " + *problem);
-    addIssue(LuminarReadingIssue::Kind::unreadableState, CatalogObjectType::version, version->_uuid, *problem);
-    stack->origin_ = DataOrigin::originalPartial;
+    if (problem) {
+      // The image itself is read; only its edits are lost.
+      TREMOLINE_KIT_LOG(LogLevel::error,
+                        "The Luminar image " + master.name.value_or("nil") + " is read without its edits: " + *problem);
+      addIssue(LuminarReadingIssue::Kind::unreadableState, CatalogObjectType::version, version->_uuid, *problem);
+      stack->origin_ = DataOrigin::originalPartial;
+    }
   }
-  stack->combinedRotation_ = rotationOf(version->_orientation);
   version->_pixelWidth = version->_masterPixelWidth;
   version->_pixelHeight = version->_masterPixelHeight;
+  if (proxy) {
+    version->_orientation = composedOrientation(master._orientation, proxy->orientation());
+    if (const auto crop = proxy->cropDescription()) {
+      version->_pixelWidth = crop->cropRectWidht;
+      version->_pixelHeight = crop->cropRectHeight;
+    } else if (version->_masterFileWidth && version->_masterFileHeight) {
+      const bool swap = isRotated(version->_orientation);
+      version->_pixelWidth = swap ? version->_masterFileHeight : version->_masterFileWidth;
+      version->_pixelHeight = swap ? version->_masterFileWidth : version->_masterFileHeight;
+    }
+    stack->stateId = proxy->stateId().value_or(LuminarImageAdjustmentStack::NO_STATE_ID);
+    stack->originalImageIsRaw_ = proxy->originalImageIsRaw();
+    stack->layerCount = proxy->layerCount();
+    stack->nativeLayers = proxy->luminarOnlyLayers();
+    stack->hasNonSupportedAdjustments_ = !stack->nativeLayers.empty();
+    PhotoDevelopmentAdjustment develop(CatalogType::luminar4());
+    updateFromLuminarState(develop, proxy.get());
+    stack->developAdjustment_ = std::move(develop);
+    if (const auto crop = proxy->cropDescription()) {
+      // A rotation that is no number gives no straighten.
+      if (std::isfinite(crop->rotation) && crop->rotation != 0) {
+        StraightenAdjustment straighten{};
+        straighten.model = CatalogType::luminar4();
+        straighten.isEnabled = true;
+        straighten.rotation = roundedTo3(crop->rotation * 180 / std::numbers::pi);
+        stack->straightenAdjustment_ = straighten;
+      }
+      if (!crop->isSynthetic()) {
+        CropAdjustment neutral{};
+        neutral.model = CatalogType::luminar4();
+        if (version->_masterPixelWidth && version->_masterPixelHeight) {
+          applyLuminarCrop(neutral, *crop, rotationOf(version->_masterOrientation));
+        }
+        stack->cropAdjustment_ = neutral;
+      }
+    }
+    stack->origin_ = DataOrigin::originalOK;
+  }
+  stack->combinedRotation_ = rotationOf(version->_orientation);
   version->_adjustments = stack;
 
   // Flag, colour label, rating and pick.

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "support/kit/luminar/luminar_fixture.h"
+#include "support/kit/luminar/luminar_state_fixture.h"
 
 namespace tremoline::tests {
 
@@ -109,7 +110,18 @@ void writeGoldenLuminarCatalog(const std::string& path) {
   fixture.addState(tramId, "STATE-TRAM-ORIGINAL", true, true);
   fixture.addState(rawId, "STATE-RAW-ORIGINAL", true, false);
   fixture.addState(rawId, "STATE-RAW-EDIT", false, true);
+  // The café's current edit: tone, colour, a crop and a Luminar-only tool, in a Luminar 4 state file.
+  fixture.addState(cafeId, "STATE-CAFE-EDIT", false, true);
   fixture.close();
+  LuminarStateSpec edit;
+  edit.develop = {{"Exposure", 0.7}, {"Contrast", 15}, {"Temperature", 12}, {"Tint", -3}};
+  edit.blacksWhites = {{"Whites", 8}, {"Blacks", -6}};
+  edit.extendedColor = {{"Saturation", 20}, {"Vibrance", 10}};
+  edit.clarity = 25;
+  edit.otherLayers = {"AIStructureEffect"};
+  edit.crop = std::vector<double>{300, 200, 4800, 3200, 6000, 4000, 0.05};
+  std::filesystem::remove_all(folder / "History");
+  writeLuminar4State(folder.string(), "STATE-CAFE-EDIT", edit);
 
   if (std::filesystem::path(path).extension() == ".luminarneo") {
     LuminarMigratedImage recorded;
