@@ -135,7 +135,8 @@ LuminarCatalogHelper::LuminarCatalogHelper(std::string path, CatalogHelperConfig
                                            LuminarAppVersion version)
     : SQLiteDatabaseCatalogHelper(std::move(path), std::move(configuration)),
       appVersion(version),
-      catalogUUID_(platform::randomUUIDText()) {}
+      catalogUUID_(platform::randomUUIDText()),
+      previewsHelper_(std::make_unique<LuminarCatalogCachedPreviewsHelper>(version)) {}
 
 std::string LuminarCatalogHelper::getCatalogName() const { return fs::path(getCatalogURL()).stem().string(); }
 
@@ -239,7 +240,31 @@ bool LuminarCatalogHelper::performLoad(CatalogLoadingHint hint) {
     const auto uuid = volume->_uuid;
     fileVolumes_[uuid] = std::make_shared<LuminarFileVolume>(std::move(*volume));
   }
+  if (hint == CatalogLoadingHint::standard || hint == CatalogLoadingHint::migration) {
+    try {
+      previewsHelper_->load();
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::severe,
+                        "Failed to load the Luminar previews because of error " + localizedDescriptionOf(error));
+    }
+  }
   return true;
+}
+
+std::optional<std::vector<VersionPreview>> LuminarCatalogHelper::allPreviews(const VersionDefinition& forVersion) {
+  if (!dynamic_cast<const LuminarVersionDefinition*>(&forVersion)) return std::nullopt;
+  std::vector<VersionPreview> previews;
+  for (const auto quality : {PreviewQuality::smallSize, PreviewQuality::largeSize, PreviewQuality::fullSize}) {
+    if (auto preview = previewsHelper_->preview(forVersion, quality)) previews.push_back(std::move(*preview));
+  }
+  return previews;
+}
+
+std::optional<VersionPreview> LuminarCatalogHelper::fullSizePreview(const VersionDefinition&) { return std::nullopt; }
+
+bool LuminarCatalogHelper::hasPreview(const VersionDefinition& forVersion) {
+  if (!dynamic_cast<const LuminarVersionDefinition*>(&forVersion)) return false;
+  return previewsHelper_->hasPreviews(forVersion);
 }
 
 // ---- summary and signature ----

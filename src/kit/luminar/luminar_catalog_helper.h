@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/db/database_writer.h"
+#include "kit/luminar/luminar_cached_previews.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_records.h"
 #include "kit/reader/catalog_helper.h"
@@ -82,7 +83,8 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
                              public HasImportSessions,
                              public HasMasterVersion,
                              public HasIncrementalVersions,
-                             public HasAlbums {
+                             public HasAlbums,
+                             public HasPreviews {
  public:
   static constexpr const char* historyFolderName = "History";
   static constexpr const char* resourcesFolderName = "resources";
@@ -150,6 +152,13 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
   AlbumDefinitionPtr album(const std::string& forId) override;
   std::optional<bool> isRootAlbum(const std::string& forId) override;
 
+  // HasPreviews: Luminar's own cache of rendered previews.
+  std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& forVersion) override;
+  /// Luminar keeps no full-size rendering.
+  std::optional<VersionPreview> fullSizePreview(const VersionDefinition& forVersion) override;
+  bool hasPreview(const VersionDefinition& forVersion) override;
+  LuminarCatalogCachedPreviewsHelper& previewsHelper() { return *previewsHelper_; }
+
   // HasImportSessions and HasTimeline.
   std::set<std::string> importSessionsIds() override;
   ImportDefinitionPtr importSession(const std::string& forId) override;
@@ -193,6 +202,7 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
   void buildImportMaps();
 
   std::string catalogUUID_;
+  std::unique_ptr<LuminarCatalogCachedPreviewsHelper> previewsHelper_;
   std::optional<CatalogInfo> info_;
   std::shared_ptr<CatalogSignature> signature_;
   LuminarCatalogMetadataValuesHelper metadataHelper_;

@@ -226,6 +226,8 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
   }
   stack->combinedRotation_ = rotationOf(version->_orientation);
   version->_adjustments = stack;
+  version->_pyramidPreviewPath =
+      previewsHelper_->cachedPreviewPath(proxy ? proxy->stateId() : std::optional<std::string>(), master._uuid);
 
   // Flag, colour label, rating and pick.
   std::int64_t rating = 0;
