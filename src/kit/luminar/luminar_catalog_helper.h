@@ -18,6 +18,7 @@
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_records.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/change_detection.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
 namespace tremoline::core {
@@ -84,7 +85,8 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
                              public HasMasterVersion,
                              public HasIncrementalVersions,
                              public HasAlbums,
-                             public HasPreviews {
+                             public HasPreviews,
+                             public CatalogHelperChangeComparable {
  public:
   static constexpr const char* historyFolderName = "History";
   static constexpr const char* resourcesFolderName = "resources";
@@ -173,6 +175,22 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::vector<FileVolumePtr> fileVolumes() override;
   std::int64_t masterCount(const FileVolume& on) override;
 
+  // CatalogHelperChangeComparable: counts, maxima and identifiers, all by SQL.
+  CatalogChangeDetectionCapability changeDetectionCapabilities() const override { return {189}; }
+  std::shared_ptr<CatalogQuickFingerprint> fingerPrint() override;
+  void loadForChangeDetection() override;
+  NeedSyncResult needsSync(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> addedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> mastersWithModifiedVersions(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> deletedVersions(Date) override { return std::nullopt; }
+  std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintPtr& with) override;
+  bool hasModifiedStructure(Date since, const FingerprintPtr& with) override;
+  /// MD5 of the sorted album ids and "name:parent" entries.
+  std::string computeAlbumsHash();
+
   /// The rows and states the reader could not read whole.
   std::vector<LuminarReadingIssue> readingIssues() const;
   void addReadingIssues(CatalogCreatorResult& result) const;
@@ -200,6 +218,9 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
                                                          const LuminarMasterDefinition& master);
   void fillAlbumMembers(core::db::Database& db, LuminarAlbumDefinition& album);
   void buildImportMaps();
+  /// The texts of a column over a query bound to one value; throws failedToAccessHistory when the
+  /// database is closed or the query fails (a partial set is no answer).
+  std::set<std::string> collectIds(const char* column, const char* sql, const core::db::DatabaseValue& bound);
 
   std::string catalogUUID_;
   std::unique_ptr<LuminarCatalogCachedPreviewsHelper> previewsHelper_;
