@@ -73,7 +73,8 @@ class LuminarImageAdjustmentStack final : public ImageAdjustmentStack {
   std::int64_t combinedRotation_ = 0;
   std::optional<CropAdjustment> cropAdjustment_;
   std::optional<StraightenAdjustment> straightenAdjustment_;
-  std::optional<PhotoDevelopmentAdjustment> developAdjustment_;
+  // On the heap: most versions of a catalog have no edits, and the settings are large.
+  std::unique_ptr<PhotoDevelopmentAdjustment> developAdjustment_;
   /// The Luminar-only tools of the state (their layer identifiers), carried beside the neutral
   /// adjustments: a writer to another kind counts them as losses.
   std::vector<std::string> nativeLayers;
@@ -94,7 +95,10 @@ class LuminarImageAdjustmentStack final : public ImageAdjustmentStack {
   std::optional<CropAdjustment> cropAdjustment() const override { return cropAdjustment_; }
   std::optional<StraightenAdjustment> straightenAdjustment() const override { return straightenAdjustment_; }
   std::optional<FlipAdjustment> flipAdjustment() const override { return std::nullopt; }
-  std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override { return developAdjustment_; }
+  std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override {
+    if (!developAdjustment_) return std::nullopt;
+    return *developAdjustment_;
+  }
   std::optional<RedEyeDevelopmentAdjustment> redEyeAdjustment() const override { return std::nullopt; }
   std::optional<RawDecodeAdjustment> rawDecodeAdjustment() const override { return std::nullopt; }
   std::optional<GradientBasedCorrections> gradientBasedCorrections() const override { return std::nullopt; }

@@ -15,12 +15,12 @@ namespace {
 // JSON texts of outside origin: a migrated IPTC larger than this is not decoded.
 constexpr std::size_t kMaximumMigratedIPTCBytes = 1 << 20;
 
-std::optional<IPTC> decodeIPTC(const std::optional<std::string>& json) {
-  if (!json || json->size() > kMaximumMigratedIPTCBytes) return std::nullopt;
+std::shared_ptr<const IPTC> decodeIPTC(const std::optional<std::string>& json) {
+  if (!json || json->size() > kMaximumMigratedIPTCBytes) return nullptr;
   try {
-    return IPTC::fromJSON(*json);
+    return std::make_shared<const IPTC>(IPTC::fromJSON(*json));
   } catch (const std::exception&) {
-    return std::nullopt;
+    return nullptr;
   }
 }
 
@@ -50,14 +50,25 @@ LuminarCatalogPhotoMetadata::LuminarCatalogPhotoMetadata(std::optional<StringTab
                                                          std::optional<MetaDate> captureDate,
                                                          std::optional<int> starRating, std::optional<bool> favorite,
                                                          std::optional<EXIF::EXIFOrientation> orientation)
-    : exifStringData_(std::move(exifStringData)),
-      exifNumberData_(std::move(exifNumberData)),
-      iptcStringData_(std::move(iptcStringData)),
+    : exifStringData_(exifStringData ? std::make_shared<const StringTable>(std::move(*exifStringData)) : nullptr),
+      exifNumberData_(exifNumberData ? std::make_shared<const NumberTable>(std::move(*exifNumberData)) : nullptr),
+      iptcStringData_(iptcStringData ? std::make_shared<const StringTable>(std::move(*iptcStringData)) : nullptr),
       orientation_(orientation),
       migratedIPTC_(decodeIPTC(migratedIPTCJSON)),
       captureDate_(captureDate),
       starRating_(starRating),
       favorite_(favorite) {}
+
+std::shared_ptr<LuminarCatalogPhotoMetadata> LuminarCatalogPhotoMetadata::withMarks(
+    std::optional<int> starRating, std::optional<bool> favorite,
+    const std::optional<std::string>& migratedIPTCJSON) const {
+  auto copy = std::make_shared<LuminarCatalogPhotoMetadata>(std::nullopt, std::nullopt, std::nullopt, migratedIPTCJSON,
+                                                            captureDate(), starRating, favorite, orientation_);
+  copy->exifStringData_ = exifStringData_;
+  copy->exifNumberData_ = exifNumberData_;
+  copy->iptcStringData_ = iptcStringData_;
+  return copy;
+}
 
 void LuminarCatalogPhotoMetadata::updateMigratedIPTC(const std::optional<std::string>& json) {
   auto decoded = decodeIPTC(json);
@@ -66,8 +77,13 @@ void LuminarCatalogPhotoMetadata::updateMigratedIPTC(const std::optional<std::st
 }
 
 std::optional<IPTC> LuminarCatalogPhotoMetadata::migratedIPTC() const {
-  std::lock_guard lock(mutex_);
-  return migratedIPTC_;
+  std::shared_ptr<const IPTC> migrated;
+  {
+    std::lock_guard lock(mutex_);
+    migrated = migratedIPTC_;
+  }
+  if (!migrated) return std::nullopt;
+  return *migrated;
 }
 std::optional<MetaDate> LuminarCatalogPhotoMetadata::captureDate() const {
   std::lock_guard lock(mutex_);

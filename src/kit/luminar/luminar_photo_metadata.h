@@ -64,6 +64,11 @@ class LuminarCatalogPhotoMetadata final : public LuminarPhotoMetadata {
                               std::optional<int> starRating, std::optional<bool> favorite,
                               std::optional<EXIF::EXIFOrientation> orientation);
 
+  /// The same EXIF tables (shared, not copied) with other marks: a version's metadata beside its
+  /// master's, built from the same row.
+  std::shared_ptr<LuminarCatalogPhotoMetadata> withMarks(std::optional<int> starRating, std::optional<bool> favorite,
+                                                         const std::optional<std::string>& migratedIPTCJSON) const;
+
   /// Replaces the migrated IPTC with the one the JSON text holds; absent or undecodable clears it.
   void updateMigratedIPTC(const std::optional<std::string>& json);
 
@@ -80,9 +85,10 @@ class LuminarCatalogPhotoMetadata final : public LuminarPhotoMetadata {
   IPTC iptc(const KeywordList& keywords, const FaceList& faces) const override;
   EXIF exif() const override;
 
-  const std::optional<StringTable>& exifStringData() const { return exifStringData_; }
-  const std::optional<NumberTable>& exifNumberData() const { return exifNumberData_; }
-  const std::optional<StringTable>& iptcStringData() const { return iptcStringData_; }
+  /// Null when absent.
+  const StringTable* exifStringData() const { return exifStringData_.get(); }
+  const NumberTable* exifNumberData() const { return exifNumberData_.get(); }
+  const StringTable* iptcStringData() const { return iptcStringData_.get(); }
   std::optional<IPTC> migratedIPTC() const;
   std::optional<EXIF::EXIFOrientation> orientation() const { return orientation_; }
   std::optional<MetaDate> captureDate() const;
@@ -93,13 +99,14 @@ class LuminarCatalogPhotoMetadata final : public LuminarPhotoMetadata {
  private:
   std::optional<std::string> iptcText(const char* key) const;
 
-  const std::optional<StringTable> exifStringData_;
-  const std::optional<NumberTable> exifNumberData_;
-  const std::optional<StringTable> iptcStringData_;
+  // A catalog holds two of these per image: the tables are shared between master and version.
+  std::shared_ptr<const StringTable> exifStringData_;
+  std::shared_ptr<const NumberTable> exifNumberData_;
+  std::shared_ptr<const StringTable> iptcStringData_;
   const std::optional<EXIF::EXIFOrientation> orientation_;
   // The version and its master share one object; a version may replace the migrated IPTC later.
   mutable std::mutex mutex_;
-  std::optional<IPTC> migratedIPTC_;
+  std::shared_ptr<const IPTC> migratedIPTC_;
   std::optional<MetaDate> captureDate_;
   std::optional<int> starRating_;
   std::optional<bool> favorite_;

@@ -203,7 +203,7 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
     stack->hasNonSupportedAdjustments_ = !stack->nativeLayers.empty();
     PhotoDevelopmentAdjustment develop(CatalogType::luminar4());
     updateFromLuminarState(develop, proxy.get());
-    stack->developAdjustment_ = std::move(develop);
+    stack->developAdjustment_ = std::make_unique<PhotoDevelopmentAdjustment>(std::move(develop));
     if (const auto crop = proxy->cropDescription()) {
       // A rotation that is no number gives no straighten.
       if (std::isfinite(crop->rotation) && crop->rotation != 0) {
@@ -273,7 +273,9 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
                                    {master.id_int_64})) {
     const auto exif = LuminarExifMetadata::fromRow(*row);
     if (exif.is_full_filled_bool) {
-      version->_metadata = luminarPhotoMetadata(exif, std::nullopt, rating, pick, migratedIPTC);
+      // The master's metadata came from this same filled row: its tables serve the version too.
+      version->_metadata = master._metadata ? master._metadata->withMarks(static_cast<int>(rating), pick, migratedIPTC)
+                                            : luminarPhotoMetadata(exif, std::nullopt, rating, pick, migratedIPTC);
     } else if (master._metadata) {
       master._metadata->updateMigratedIPTC(migratedIPTC);
       master._metadata->setFavorite(pick);
