@@ -404,6 +404,31 @@ std::optional<Curve> luminarCurvePoints(const std::optional<std::vector<double>>
   return points;
 }
 
+std::optional<std::vector<double>> luminarCurveValues(const std::optional<Curve>& points) {
+  if (!points) return std::nullopt;
+  std::vector<double> values{0.5};
+  double previousX = -1, previousY = -1;
+  for (const auto& point : *points) {
+    if (!point) continue;
+    const double x = point->x();
+    const double y = point->y();
+    if (!(x >= 0 && x <= 1) || !std::isfinite(y)) continue;
+    if (std::fabs(x - previousX) < 0.01 && std::fabs(y - previousY) < 0.01) continue;
+    if (std::fabs(x - 1) < 0.01 && std::fabs(y - 1) < 0.01) {
+      values.insert(values.end(), {1.0, 1.0});
+      previousX = previousY = 1;
+      continue;
+    }
+    values.insert(values.end(), {x, y});
+    previousX = x;
+    previousY = y;
+  }
+  // Without a point kept there is no previous point to end on: the straight line, not (1, -1).
+  if (values.size() == 1) return std::vector<double>{0.5, 0, 0, 1, 1};
+  if (previousX < 1) values.insert(values.end(), {1.0, previousY});
+  return values;
+}
+
 void updateFromLuminarState(PhotoDevelopmentAdjustment& adjustment, const LuminarStateProxy* proxy) {
   const auto value = [](const std::optional<LuminarEffectParameter>& parameter) -> std::optional<double> {
     if (!parameter) return std::nullopt;

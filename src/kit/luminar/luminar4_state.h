@@ -214,6 +214,9 @@ class Luminar4StateProxy final : public LuminarStateProxy {
 void updateFromLuminarState(PhotoDevelopmentAdjustment& adjustment, const LuminarStateProxy* proxy);
 /// The control points of a curve parameter's numbers: the first skipped, then (x, y) pairs.
 std::optional<Curve> luminarCurvePoints(const std::optional<std::vector<double>>& numbers);
+/// A curve in Luminar's numbers: 0.5, then the (x, y) pairs in 0 ... 1, ending at x = 1. A curve
+/// without a point inside the square is the straight line (0, 0)–(1, 1).
+std::optional<std::vector<double>> luminarCurveValues(const std::optional<Curve>& points);
 /// Fills a neutral crop from a state's crop and the master's rotation in degrees.
 void applyLuminarCrop(CropAdjustment& crop, const LuminarStateCropInfo& luminarCrop, std::int64_t rotation);
 

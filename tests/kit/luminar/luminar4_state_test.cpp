@@ -10,6 +10,7 @@
 #include <fstream>
 #include <numbers>
 
+#include "kit/aperture/dg_control_point.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "platform/plist/plist.h"
 #include "support/kit/luminar/luminar_fixture.h"
@@ -263,6 +264,24 @@ TEST(Luminar4State, LuminarOnlyToolsAreKeptAsLosses) {
   const auto unedited = versionWithState(plain, LuminarStateSpec{});
   ASSERT_TRUE(unedited);
   EXPECT_FALSE(unedited->_adjustments->hasNonSupportedAdjustments());
+}
+
+TEST(Luminar4State, CurvesFlattenAndComeBack) {
+  EXPECT_FALSE(luminarCurveValues(std::nullopt));
+  EXPECT_EQ(luminarCurveValues(Curve{}), (std::vector<double>{0.5, 0, 0, 1, 1}));
+  const Curve outside{std::make_shared<DGControlPoint>(-0.5, 0.2), std::make_shared<DGControlPoint>(1.5, 0.2)};
+  EXPECT_EQ(luminarCurveValues(outside), (std::vector<double>{0.5, 0, 0, 1, 1}));
+  const Curve curve{std::make_shared<DGControlPoint>(0, 0), std::make_shared<DGControlPoint>(0.5, 0.6),
+                    std::make_shared<DGControlPoint>(0.505, 0.605), std::make_shared<DGControlPoint>(1, 1)};
+  const auto values = luminarCurveValues(curve);
+  EXPECT_EQ(values, (std::vector<double>{0.5, 0, 0, 0.5, 0.6, 1, 1}));
+  const auto back = luminarCurvePoints(values);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->size(), 3u);
+  EXPECT_NEAR((*back)[1]->y(), 0.6, 1e-6);
+  // A curve ending below x = 1 is closed at its last height.
+  EXPECT_EQ(luminarCurveValues(Curve{std::make_shared<DGControlPoint>(0.2, 0.3)}),
+            (std::vector<double>{0.5, 0.2, 0.3, 1, 0.3}));
 }
 
 TEST(Luminar4State, CurvePointsAndScaledValues) {
