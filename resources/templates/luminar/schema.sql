@@ -1,0 +1,29 @@
+-- The tables of a Luminar catalog (Luminar 4, Luminar AI and Luminar Neo share the schema), as far
+-- as our reader and writer use them. Authored from the columns the reader reads; not compared with
+-- a catalog made by Luminar. Columns read by position stand first, in their reading order.
+CREATE TABLE entity_favorite_aliases (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, _out_id_int_64 INTEGER NOT NULL DEFAULT 0, alias_wide_ch TEXT NOT NULL DEFAULT '');
+CREATE TABLE filter_attribute (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, _out_id_int_64 INTEGER NOT NULL, favourite_bool INTEGER NOT NULL DEFAULT 0, user_conditions_wide_ch TEXT NOT NULL DEFAULT '');
+CREATE TABLE filter_system (ancestor_int_64 INTEGER NOT NULL, descendant_int_64 INTEGER NOT NULL);
+CREATE TABLE filters (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, name_wide_ch TEXT, library_order REAL);
+CREATE TABLE filters_images (_id_int_64 INTEGER PRIMARY KEY, _key_id_int_64 INTEGER, _val_id_int_64 INTEGER);
+CREATE TABLE image_exiv_attributes (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, _out_id_int_64 INTEGER NOT NULL, iso_speed REAL NOT NULL DEFAULT 0, shutter_speed REAL NOT NULL DEFAULT 0, number REAL NOT NULL DEFAULT 0, focal_len REAL NOT NULL DEFAULT 0, focal_len35mm REAL NOT NULL DEFAULT 0, ev REAL NOT NULL DEFAULT 0, focal_len_min REAL NOT NULL DEFAULT 0, focal_len_max REAL NOT NULL DEFAULT 0, shutter_min REAL NOT NULL DEFAULT 0, shutter_max REAL NOT NULL DEFAULT 0, aperture REAL NOT NULL DEFAULT 0, focus_distance REAL NOT NULL DEFAULT 0, bits_per_sample INTEGER NOT NULL DEFAULT 0, white_balance INTEGER NOT NULL DEFAULT 0, white_balance_index INTEGER NOT NULL DEFAULT 0, light_source INTEGER NOT NULL DEFAULT 0, metering_mode INTEGER NOT NULL DEFAULT 0, camera_maker_wide_ch TEXT, camera_name_wide_ch TEXT, camera_model_wide_ch TEXT, lens_maker_wide_ch TEXT, lens_pretty_name_wide_ch TEXT, date_time_int_64 INTEGER NOT NULL DEFAULT 0, is_raw_bool INTEGER NOT NULL DEFAULT 0, analog_balance TEXT, ad_tone_exposure REAL NOT NULL DEFAULT 0, ad_tone_contrast REAL NOT NULL DEFAULT 0, is_full_filled_bool INTEGER NOT NULL DEFAULT 0, exiv_version INTEGER NOT NULL DEFAULT 2);
+CREATE TABLE image_history_state_proxy (_id_int_64 INTEGER PRIMARY KEY, _image_id_int_64 INTEGER NOT NULL, _state_id_int_64 INTEGER NOT NULL, current INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE image_user_attributes (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, _out_id_int_64 INTEGER NOT NULL, trash_bool INTEGER NOT NULL DEFAULT 0, marker INTEGER NOT NULL DEFAULT 0, color INTEGER NOT NULL DEFAULT 0, rating INTEGER NOT NULL DEFAULT 0, edit_date_int_64 INTEGER NOT NULL DEFAULT 0, opened_bool INTEGER NOT NULL DEFAULT 0, origin_path_wide_ch TEXT NOT NULL DEFAULT '', _trashed_date_int_64 INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE images (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, guid_wide_ch TEXT NOT NULL, path_wide_ch TEXT NOT NULL, width INTEGER NOT NULL DEFAULT 0, height INTEGER NOT NULL DEFAULT 0, file_size_int_64 INTEGER NOT NULL DEFAULT 0, modification_date_int_64 INTEGER NOT NULL DEFAULT 0, import_date_int_64 INTEGER NOT NULL DEFAULT 0, import_index INTEGER NOT NULL DEFAULT 0, creation_date_int_64 INTEGER);
+CREATE TABLE img_history_states (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, name_wide_ch TEXT NOT NULL DEFAULT '', data_wide_ch TEXT NOT NULL DEFAULT '', guid_wide_ch TEXT NOT NULL, crop_info_wide_ch TEXT NOT NULL DEFAULT '', image_orientation_int_64 INTEGER NOT NULL DEFAULT 1, hash_wide_ch TEXT NOT NULL DEFAULT '', original_bool INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE paths (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, volume_id_int_64 INTEGER NOT NULL, path_wide_ch TEXT NOT NULL);
+CREATE TABLE reffolder_attribute (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, _out_id_int_64 INTEGER NOT NULL DEFAULT 0, favourite_bool INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE reffolder_system (ancestor_int_64 INTEGER NOT NULL, descendant_int_64 INTEGER NOT NULL);
+CREATE TABLE reffolders (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, id_path_int_64 INTEGER NOT NULL, guid_wide_ch TEXT NOT NULL);
+CREATE TABLE resources (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, guid_wide_ch TEXT NOT NULL DEFAULT '', path_wide_ch TEXT NOT NULL DEFAULT '');
+CREATE TABLE settings (main_app_version INTEGER NOT NULL, db_version INTEGER NOT NULL);
+CREATE TABLE smart_filters (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, name_wide_ch TEXT, conditions_wide_ch TEXT NOT NULL DEFAULT '');
+CREATE TABLE smartfilter_attribute (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, _out_id_int_64 INTEGER NOT NULL DEFAULT 0, favourite_bool INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE tags (_id_int_64 INTEGER PRIMARY KEY, marked_to_delete_bool INTEGER NOT NULL DEFAULT 0, name_wide_ch TEXT NOT NULL DEFAULT '');
+CREATE TABLE volumes (_id_int_64 INTEGER PRIMARY KEY, guid_wide_ch TEXT NOT NULL, info_wide_ch TEXT NOT NULL);
+CREATE TABLE paths_images (_key_id_int_64 INTEGER NOT NULL, _val_id_int_64 INTEGER NOT NULL);
+CREATE INDEX image_exiv_attributes_out ON image_exiv_attributes (_out_id_int_64);
+CREATE INDEX image_user_attributes_out ON image_user_attributes (_out_id_int_64);
+CREATE INDEX image_history_state_proxy_image ON image_history_state_proxy (_image_id_int_64);
+CREATE INDEX filters_images_key ON filters_images (_key_id_int_64);
+CREATE INDEX paths_images_val ON paths_images (_val_id_int_64);

@@ -1,0 +1,223 @@
+#pragma once
+
+// The Luminar 4 edit state: a property list with the layer stack of an image (each layer with its
+// effects and their parameters), its crop and its orientation. `Luminar4StateProxy` reads a state
+// file; `LuminarStateProxy` is what the adjustments are built from, whatever the generation.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/adjustments/geometry_adjustments.h"
+#include "kit/adjustments/photo_development_adjustment.h"
+#include "kit/luminar/luminar_definitions.h"
+#include "kit/metadata/exif.h"
+
+namespace tremoline::platform {
+class PlistValue;
+}
+
+namespace tremoline::kit {
+
+/// A document that is not a Luminar state; the message names what is wrong.
+class LuminarStateDecodingError : public KitError {
+ public:
+  using KitError::KitError;
+};
+
+/// One parameter of an effect, as Luminar stores it.
+struct LuminarEffectParameter {
+  std::optional<std::string> name;
+  std::optional<std::int64_t> optionalDataType;
+  std::optional<std::vector<double>> optionalDataAsDoubleArray;
+  std::optional<std::map<std::string, std::string>> optionalDataAsStringDictionary;
+  std::optional<double> value;
+  std::optional<double> normalizedValue;
+  std::optional<double> numberMultiplier;
+  std::optional<std::string> type;
+  /// The value as Luminar shows it: `value` × `numberMultiplier` when both are there.
+  std::optional<double> scaledValue() const;
+  bool operator==(const LuminarEffectParameter&) const = default;
+};
+
+/// One effect of a layer: its MIPL identifier, chosen preset and parameters.
+struct LuminarEffect {
+  std::string Identifier;
+  std::string SelectedPresetId;
+  std::map<std::string, LuminarEffectParameter> Parameters;
+  bool operator==(const LuminarEffect&) const = default;
+};
+
+/// A layer, or a sub-layer (same shape, nested).
+struct LuminarLayerState {
+  double amount = 100;
+  std::string blendModeIdentifier;
+  bool blendModeModified = false;
+  double effectsAmount = 100;
+  std::optional<std::vector<LuminarEffect>> effectsArray;
+  bool enabled = true;
+  bool hidden = false;
+  std::optional<std::size_t> historyBrushCount;
+  std::optional<std::string> historyMaskName;
+  std::string identifier;
+  std::optional<bool> isEffectsLayerState;
+  std::optional<std::string> layerIdentifier;
+  std::optional<std::string> layerUUID;
+  bool maskEnabled = false;
+  std::string name;
+  std::optional<std::string> preferredCanvasSize;
+  std::optional<std::vector<LuminarLayerState>> subLayersStates;
+  std::optional<std::string> texturePath;
+  std::int64_t textureScaleMode = 0;
+  bool operator==(const LuminarLayerState&) const = default;
+};
+
+struct LuminarStateCreationInfo {
+  std::string Build;
+  std::string Platform;
+  std::string Version;
+  bool operator==(const LuminarStateCreationInfo&) const = default;
+};
+
+/// The crop of a state, in pixels of the image and radians ("Widht" as Luminar spells it).
+struct LuminarStateCropInfo {
+  static constexpr double _SYNTHETIC_CROP_TOLERANCE = 0.002;
+  double aspectRatioHeight = 0;
+  double aspectRatioWidht = 0;
+  double cropRectHeight = 0;
+  double cropRectWidht = 0;
+  double cropRectX = 0;
+  double cropRectY = 0;
+  std::int64_t guidesType = 0;
+  double imageSizeHeight = 0;
+  double imageSizeWidht = 0;
+  double rotation = 0;
+
+  /// Whether the crop is only the automatic crop of a straightened image.
+  bool isSynthetic() const;
+  /// Decodes the crop dictionary; throws LuminarStateDecodingError.
+  static LuminarStateCropInfo fromPlist(const platform::PlistValue& value);
+  bool operator==(const LuminarStateCropInfo&) const = default;
+};
+
+/// The document of a Luminar 4 state file.
+struct Luminar4State {
+  std::optional<std::string> stateId;
+  std::optional<std::int64_t> activeLayerIndex;
+  std::optional<LuminarStateCreationInfo> creationInfo;
+  std::optional<LuminarStateCropInfo> cropDescription;
+  std::int64_t kMPHistoryDictionaryOrientationKey = 1;
+  std::optional<std::vector<LuminarLayerState>> layers;
+
+  /// Decodes a property list (XML or binary), bounded in size, depth and count; throws
+  /// LuminarStateDecodingError naming `sourceName`.
+  static Luminar4State decode(std::string_view bytes, std::string_view sourceName);
+};
+
+/// The largest rectangle of the image's aspect ratio inside the image turned by `degrees`.
+core::CGSize largestRotatedCropSize(double degrees, core::CGSize size);
+
+/// The layer kinds of the state, by the identifier Luminar gives them.
+namespace luminar_layers {
+inline constexpr const char* kDevelopLayer = "DevelopAdjustmentLayer";
+inline constexpr const char* kDevelopSubLayer = "DevelopAdjustmentSubLayer";
+inline constexpr const char* kExtendedColor = "ExtendedColorAdjustmentLayer";
+inline constexpr const char* kBlacksWhites = "BlacksWhitesEffectSubLayer";
+inline constexpr const char* kLandscapeEnhancer = "LandscapeEnhancerAdjustmentLayer";
+inline constexpr const char* kBWChannels = "BWChannels_v1_Effect";
+inline constexpr const char* kClarity = "ClarityLayerSubLayer";
+inline constexpr const char* kCurve = "CurveLayer";
+inline constexpr const char* kDetailsEnhancer = "DetailsEnhancerAdjustmentLayer";
+inline constexpr const char* kRawDevelopEffect = "MIPLRawDevelopCommonEffectID";
+inline constexpr const char* kDevelopEffect = "MIPLDevelopCommonEffectID";
+/// The layers whose tools the neutral model does not hold: Luminar-only, carried beside.
+const std::vector<std::string>& luminarOnlyLayers();
+}  // namespace luminar_layers
+
+/// What the adjustments of a version are read through, for every Luminar generation.
+class LuminarStateProxy {
+ public:
+  virtual ~LuminarStateProxy() = default;
+  virtual LuminarAppVersion appVersion() const = 0;
+  virtual bool originalImageIsRaw() const = 0;
+  virtual std::optional<std::string> stateId() const = 0;
+  virtual std::optional<LuminarStateCropInfo> cropDescription() const = 0;
+  virtual EXIF::EXIFOrientation orientation() const = 0;
+  virtual WhiteBalance whiteBalance() const = 0;
+  virtual std::int64_t layerCount() const = 0;
+  virtual bool hasExtendedColorLayer() const = 0;
+  virtual bool hasBWChannelsLayer() const = 0;
+  virtual bool hasDevelopSubLayer() const = 0;
+  virtual bool hasCurveLayer() const = 0;
+  virtual bool hasVignetteLayer() const = 0;
+  virtual bool isBWChannelsLayerEnabled() const = 0;
+  virtual bool isCurveLayerEnabled() const = 0;
+  /// The identifiers of the Luminar-only layers the state holds, in order.
+  virtual std::vector<std::string> luminarOnlyLayers() const = 0;
+  /// The stored parameter of a layer's effect, unchanged; none when any step is missing.
+  virtual std::optional<LuminarEffectParameter> developParameter(const std::string& key) const = 0;
+  virtual std::optional<LuminarEffectParameter> blacksWhitesParameter(const std::string& key) const = 0;
+  virtual std::optional<LuminarEffectParameter> clarityParameter() const = 0;
+  virtual std::optional<LuminarEffectParameter> curveParameter(const std::string& key) const = 0;
+  virtual std::optional<LuminarEffectParameter> bwChannelsParameter(const std::string& key) const = 0;
+  virtual std::optional<LuminarEffectParameter> extendedColorParameter(const std::string& key) const = 0;
+  /// Position 0 of the landscape enhancer: the dehaze amount.
+  virtual std::optional<LuminarEffectParameter> dehazeParameter() const = 0;
+  /// "Amount" or "Radius" of the sharpening effect of the details enhancer.
+  virtual std::optional<LuminarEffectParameter> sharpeningParameter(const std::string& key) const = 0;
+};
+
+/// The proxy over a Luminar 4 state file.
+class Luminar4StateProxy final : public LuminarStateProxy {
+ public:
+  /// None when the file is missing, unreadable or not a Luminar 4 state (logged).
+  static std::shared_ptr<Luminar4StateProxy> fromFile(const std::string& path);
+  explicit Luminar4StateProxy(Luminar4State state) : state_(std::move(state)) {}
+
+  const Luminar4State& state() const { return state_; }
+  LuminarAppVersion appVersion() const override { return LuminarAppVersion::luminar4; }
+  bool originalImageIsRaw() const override;
+  std::optional<std::string> stateId() const override { return state_.stateId; }
+  std::optional<LuminarStateCropInfo> cropDescription() const override { return state_.cropDescription; }
+  EXIF::EXIFOrientation orientation() const override;
+  WhiteBalance whiteBalance() const override;
+  std::int64_t layerCount() const override;
+  bool hasExtendedColorLayer() const override { return rootSubLayer(luminar_layers::kExtendedColor) != nullptr; }
+  bool hasBWChannelsLayer() const override { return rootSubLayer(luminar_layers::kBWChannels) != nullptr; }
+  bool hasDevelopSubLayer() const override { return developSubLayer() != nullptr; }
+  bool hasCurveLayer() const override { return developChild(luminar_layers::kCurve) != nullptr; }
+  bool hasVignetteLayer() const override { return false; }
+  bool isBWChannelsLayerEnabled() const override;
+  bool isCurveLayerEnabled() const override;
+  std::vector<std::string> luminarOnlyLayers() const override;
+  std::optional<LuminarEffectParameter> developParameter(const std::string& key) const override;
+  std::optional<LuminarEffectParameter> blacksWhitesParameter(const std::string& key) const override;
+  std::optional<LuminarEffectParameter> clarityParameter() const override;
+  std::optional<LuminarEffectParameter> curveParameter(const std::string& key) const override;
+  std::optional<LuminarEffectParameter> bwChannelsParameter(const std::string& key) const override;
+  std::optional<LuminarEffectParameter> extendedColorParameter(const std::string& key) const override;
+  std::optional<LuminarEffectParameter> dehazeParameter() const override;
+  std::optional<LuminarEffectParameter> sharpeningParameter(const std::string& key) const override;
+
+ private:
+  const LuminarLayerState* rootSubLayer(const std::string& identifier) const;
+  const LuminarLayerState* developSubLayer() const;
+  const LuminarLayerState* developChild(const std::string& identifier) const;
+
+  Luminar4State state_;
+};
+
+/// Fills the develop settings from a state; an absent proxy reads as a state without layers.
+void updateFromLuminarState(PhotoDevelopmentAdjustment& adjustment, const LuminarStateProxy* proxy);
+/// The control points of a curve parameter's numbers: the first skipped, then (x, y) pairs.
+std::optional<Curve> luminarCurvePoints(const std::optional<std::vector<double>>& numbers);
+/// A curve in Luminar's numbers: 0.5, then the (x, y) pairs in 0 ... 1, ending at x = 1. A curve
+/// without a point inside the square is the straight line (0, 0)–(1, 1).
+std::optional<std::vector<double>> luminarCurveValues(const std::optional<Curve>& points);
+/// Fills a neutral crop from a state's crop and the master's rotation in degrees.
+void applyLuminarCrop(CropAdjustment& crop, const LuminarStateCropInfo& luminarCrop, std::int64_t rotation);
+
+}  // namespace tremoline::kit

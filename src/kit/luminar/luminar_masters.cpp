@@ -1,0 +1,481 @@
+// Masters, import sessions, timeline and volumes of the Luminar reader.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "core/db/database.h"
+#include "core/db/database_writer.h"
+#include "core/db/row.h"
+#include "core/util/file_path_trie.h"
+#include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/luminar/luminar_queries.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/progress/progress.h"
+#include "platform/volumes/volume_service.h"
+
+namespace tremoline::kit {
+
+using platform::LogLevel;
+
+namespace fs = std::filesystem;
+namespace q = luminar_queries;
+using core::db::Database;
+using core::db::Row;
+
+namespace {
+
+Date dateOfSeconds(std::int64_t seconds) { return Date(std::chrono::seconds(seconds)); }
+
+std::string joinPath(const std::string& base, const std::string& component) {
+  if (component.empty()) return base;
+  std::string result = base.empty() ? "/" : base;
+  if (result.back() != '/') result += '/';
+  std::size_t start = 0;
+  while (start < component.size() && component[start] == '/') ++start;
+  result += component.substr(start);
+  return result;
+}
+
+// How many master files are read at once.
+constexpr unsigned kMasterReadConcurrency = 5;
+
+}  // namespace
+
+std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Database& db, const Row& row) {
+  auto master = std::make_shared<LuminarMasterDefinition>();
+  master->id_int_64 = row.require<std::int64_t>("_id_int_64");
+  master->_uuid = row.require<std::string>("guid_wide_ch");
+  master->name = row.require<std::string>("path_wide_ch");
+  master->_fileFormat = imageTypeFromFileExtension(pathExtension(*master->name));
+  if (const auto date = row.get<std::int64_t>("import_date_int_64"); date && *date >= 0) {
+    master->_importUuid = luminarImportUuid(static_cast<std::uint64_t>(*date));
+  }
+  if (const auto edit = row.get<std::int64_t>("edit_date_int_64"); edit && *edit > 0) {
+    master->_lastEditedDate = dateOfSeconds(*edit);
+  }
+  if (const auto created = row.get<std::int64_t>("creation_date_int_64"))
+    master->_captureDate = dateOfSeconds(*created);
+  if (const auto size = row.get<std::int64_t>("file_size_int_64"); size && *size >= 0) {
+    master->_fileSize = static_cast<std::uint64_t>(*size);
+  }
+
+  // Folder, volume and file volume.
+  const auto pathId = row.get<std::int64_t>("path_id_int_64");
+  const auto folder = pathId ? metadataHelper_._l4Paths.find(*pathId) : metadataHelper_._l4Paths.end();
+  const auto volume = folder != metadataHelper_._l4Paths.end()
+                          ? metadataHelper_._l4Volumes.find(folder->second.volume_id_int_64)
+                          : metadataHelper_._l4Volumes.end();
+  if (folder == metadataHelper_._l4Paths.end() || volume == metadataHelper_._l4Volumes.end()) {
+    if (const auto& trigger = masterTrigger()) trigger->trigger(CatalogError::CatalogReadError::missingFilePath);
+    addIssue(LuminarReadingIssue::Kind::missingFile, CatalogObjectType::master, master->_uuid,
+             "The Luminar image " + *master->name + " has no folder or volume in the catalog");
+    return nullptr;
+  }
+  const auto fileVolume = fileVolumes_.find(volume->second.guid_wide_ch);
+  if (fileVolume == fileVolumes_.end()) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "Skipping master " + *master->name + " because of an inconsistent volume");
+    addIssue(LuminarReadingIssue::Kind::missingFile, CatalogObjectType::master, master->_uuid,
+             "Skipping master " + *master->name + " because of an inconsistent volume");
+    return nullptr;
+  }
+  const auto recordedFolder =
+      fs::path(joinPath(fileVolume->second->url(), folder->second.path_wide_ch)).lexically_normal().string();
+  master->path = fs::path(joinPath(recordedFolder, *master->name)).lexically_normal().string();
+  platform::RecordedPath recorded;
+  recorded.root = recordedFolder;
+  recorded.pathFromRoot = *master->name;
+  if (const auto resolved = catalogVolumeService().resolve(recorded)) {
+    master->_masterPath = resolved->path;
+    master->_pathResolution = std::string(platform::pathResolutionRuleName(resolved->rule));
+  } else {
+    master->_masterPath = master->path;
+    master->_pathResolution = "offline";
+  }
+
+  // Geometry as the catalog records it.
+  master->_orientation = EXIF::EXIFOrientation::TopLeft;
+  master->_fileWidth = static_cast<CGFloat>(row.require<std::int64_t>("width"));
+  master->_fileHeight = static_cast<CGFloat>(row.require<std::int64_t>("height"));
+
+  // The current edit state.
+  const auto proxyRow =
+      db.fetchOne(luminarSelectSQL<LuminarHistoryStateProxy>() + " WHERE _image_id_int_64 = ? AND current = 1 LIMIT 1",
+                  {master->id_int_64});
+  if (!proxyRow) {
+    TREMOLINE_KIT_LOG(LogLevel::debug, "No State info for master...this is ok");
+  } else {
+    const auto proxy = LuminarHistoryStateProxy::fromRow(*proxyRow);
+    const auto stateRow = db.fetchOne(luminarSelectSQL<LuminarHistoryState>() + " WHERE _id_int_64 = ? LIMIT 1",
+                                      {proxy._state_id_int_64});
+    if (stateRow) {
+      const auto state = LuminarHistoryState::fromRow(*stateRow);
+      master->currentStateUuid = state.guid_wide_ch;
+      master->currentStateIsOriginal = state.original_bool;
+    }
+  }
+
+  // EXIF row and metadata.
+  const auto exifRow =
+      db.fetchOne(luminarSelectSQL<LuminarExifMetadata>() + " WHERE _out_id_int_64 = ? LIMIT 1", {master->id_int_64});
+  if (exifRow) {
+    const auto exif = LuminarExifMetadata::fromRow(*exifRow);
+    master->_captureDate = dateOfSeconds(exif.date_time_int_64);
+    master->_metadata = luminarPhotoMetadata(exif, master->_masterPath, row.get<std::int64_t>("rating").value_or(0),
+                                             std::nullopt, std::nullopt);
+    master->_orientation = master->_metadata->orientation();
+    if (appVersion == LuminarAppVersion::luminarNeo) {
+      master->_isTrulyRaw = exif.is_raw_bool;
+    } else {
+      master->_isTrulyRaw = isRawFileExtension(pathExtension(master->_masterPath.value_or("x.jpg")));
+    }
+  }
+  return master;
+}
+
+void LuminarCatalogHelper::completeMasters(std::vector<std::shared_ptr<LuminarMasterDefinition>>& built,
+                                           CancellationToken cancellation) {
+  const bool skipRaw = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk);
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::int64_t> done{0};
+  const auto total = static_cast<std::int64_t>(built.size());
+  const auto work = [&] {
+    for (std::size_t i = next++; i < built.size(); i = next++) {
+      if (cancellation && cancellation->isCancelled()) return;
+      auto& master = *built[i];
+      // Any file, however damaged, costs its properties only.
+      try {
+        master.readIOProperties(false);
+        if (!skipRaw && master.isTrulyRaw()) master.readRAWProperties();
+      } catch (const std::exception& error) {
+        TREMOLINE_KIT_LOG(LogLevel::error,
+                          "Cannot read the file of master " + master.name.value_or("Unnamed") + ": " + error.what());
+      }
+      // The catalog's width and height are the displayed ones; the master keeps the file's.
+      const auto raw = master._orientation ? static_cast<int>(*master._orientation) : 1;
+      if (raw >= 5 && raw <= 8) std::swap(master._fileWidth, master._fileHeight);
+      const auto n = ++done;
+      if (const auto& trigger = masterTrigger()) {
+        trigger->trigger(built[i], total > 0 ? 1.0 + static_cast<double>(n) / static_cast<double>(total) : 1.0);
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  const auto count = std::min<std::size_t>(kMasterReadConcurrency, built.size());
+  for (std::size_t i = 1; i < count; ++i) workers.emplace_back(work);
+  if (count > 0) work();
+  for (auto& worker : workers) worker.join();
+}
+
+std::map<std::string, std::shared_ptr<LuminarMasterDefinition>> LuminarCatalogHelper::readMasters(
+    CancellationToken cancellation, const std::optional<std::set<std::string>>& restrictedTo, bool& cancelled) {
+  std::map<std::string, std::shared_ptr<LuminarMasterDefinition>> result;
+  std::vector<std::shared_ptr<LuminarMasterDefinition>> built;
+  cancelled = false;
+  importMasterMap_.emplace();
+  buildImportMaps();
+  if (!dbQueue()) return result;
+  std::int64_t total = 0;
+  try {
+    read([&](Database& db) {
+      total = db.fetchValue<std::int64_t>(q::kMastersCount).value_or(0);
+      auto progress = platform::Progress::make(2 * total);
+      setProgress(ProgressScope::masterScanning, progress);
+      publishProgress(ProgressScope::masterScanning);
+      std::set<std::string> seen;
+      db.forEachRow(q::kMasterRows, {}, [&](const Row& row) {
+        if (cancelled) return;
+        if (cancellation && cancellation->isCancelled()) cancelled = true;
+        if (restrictedTo) {
+          const auto guid = row.get<std::string>("guid_wide_ch");
+          if (!guid || !restrictedTo->count(*guid)) return;
+        }
+        std::shared_ptr<LuminarMasterDefinition> master;
+        try {
+          master = buildMaster(db, row);
+        } catch (const std::exception& error) {
+          // One unreadable row costs that image only.
+          const auto id =
+              row.get<std::string>("guid_wide_ch").value_or("_id_int_64=" + row.value(0).toText().value_or("NULL"));
+          TREMOLINE_KIT_LOG(LogLevel::error, "Skipping the Luminar image " + id + ": " + error.what());
+          addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id, error.what());
+          return;
+        }
+        if (!master) return;
+        // An image listed twice (two folder links) is one master: the first link wins.
+        if (!seen.insert(master->_uuid).second) return;
+        if (master->_importUuid && importMasterMap_) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
+        built.push_back(master);
+        progress->setCompletedUnitCount(static_cast<std::int64_t>(built.size()));
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error, std::string("Error while retrieving the Luminar masters: ") + error.what());
+    addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::master, getCatalogName(),
+             std::string("the rest of the images could not be read: ") + error.what());
+  }
+  if (cancelled) {
+    importMasterMap_.reset();
+    return {};
+  }
+  completeMasters(built, cancellation);
+  if (cancellation && cancellation->isCancelled()) {
+    cancelled = true;
+    importMasterMap_.reset();
+    return {};
+  }
+  for (auto& master : built) result[master->_uuid] = master;
+  return result;
+}
+
+const std::map<std::string, std::shared_ptr<LuminarMasterDefinition>>& LuminarCatalogHelper::masterMap() {
+  std::lock_guard lock(mutex_);
+  if (!masterMap_) {
+    bool cancelled = false;
+    auto map = readMasters(nullptr, std::nullopt, cancelled);
+    masterMap_ = std::move(map);
+  }
+  return *masterMap_;
+}
+
+std::vector<MasterDefinitionPtr> LuminarCatalogHelper::masters(CancellationToken cancellation) {
+  return masters(cancellation, std::nullopt);
+}
+
+std::vector<MasterDefinitionPtr> LuminarCatalogHelper::masters(
+    CancellationToken cancellation, const std::optional<std::set<std::string>>& restrictedTo) {
+  std::lock_guard lock(mutex_);
+  std::vector<MasterDefinitionPtr> result;
+  if (masterMap_) {
+    const auto count = masterMap_->size();
+    std::size_t index = 0;
+    for (const auto& [uuid, master] : *masterMap_) {
+      if (restrictedTo && !restrictedTo->empty() && !restrictedTo->count(uuid)) continue;
+      if (!restrictedTo) {
+        if (const auto& trigger = masterTrigger()) trigger->trigger(master, double(index) / double(count));
+      }
+      ++index;
+      result.push_back(master);
+    }
+    return result;
+  }
+  bool cancelled = false;
+  const bool filtered = restrictedTo && !restrictedTo->empty();
+  auto map = readMasters(cancellation, filtered ? restrictedTo : std::nullopt, cancelled);
+  if (cancelled) {
+    masterMap_.reset();
+    return {};
+  }
+  for (const auto& [uuid, master] : map) result.push_back(master);
+  if (!filtered) masterMap_ = std::move(map);
+  return result;
+}
+
+MasterDefinitionPtr LuminarCatalogHelper::master(const std::string& forId) {
+  const auto& map = masterMap();
+  const auto found = map.find(forId);
+  return found == map.end() ? nullptr : found->second;
+}
+
+std::set<std::string> LuminarCatalogHelper::masterIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kMasterIds, {}, [&](const Row& row) {
+        if (const auto uuid = row.get<std::string>("uuid")) ids.insert(*uuid);
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return ids;
+}
+
+FilesSize LuminarCatalogHelper::masterFilesSize() {
+  FilesSize size;
+  try {
+    read([&](Database& db) {
+      if (const auto sum = db.fetchValue<std::int64_t>(q::kMastersFileSize); sum && *sum > 0) {
+        size.referenced = static_cast<std::uint64_t>(*sum);
+      }
+    });
+  } catch (const std::exception&) {
+  }
+  return size;
+}
+
+std::vector<std::string> LuminarCatalogHelper::masterFolders() { return metadataHelper_._masterPaths; }
+
+std::optional<std::vector<std::string>> LuminarCatalogHelper::masterFolders(const std::string& inFolder) {
+  return std::vector<std::string>{inFolder};
+}
+
+std::vector<MasterRootFolder> LuminarCatalogHelper::masterRootFolders() {
+  std::vector<MasterRootFolder> result;
+  for (const auto& root : metadataHelper_._masterRootPaths) result.push_back({root});
+  return result;
+}
+
+std::optional<MasterRootFolder> LuminarCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
+  const auto parent = fs::path(forMasterPath).parent_path().string();
+  if (const auto cluster = metadataHelper_._filePathTrie->clusterPath(parent)) {
+    const auto found = metadataHelper_._masterRootFolders.find(*cluster);
+    if (found != metadataHelper_._masterRootFolders.end()) return found->second;
+  }
+  return MasterRootFolder{parent};
+}
+
+// ---- import sessions and timeline ----
+
+void LuminarCatalogHelper::buildImportMaps() {
+  importDateMap_.emplace();
+  importMap_.emplace();
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kSessions, {}, [&](const Row& row) {
+        const auto date = row.get<std::int64_t>("import_date_int_64");
+        const auto index = row.get<std::int64_t>("import_index");
+        if (!date || *date < 0 || !index) return;
+        auto session = std::make_shared<LuminarImportDefinition>();
+        session->_uuid = luminarImportUuid(static_cast<std::uint64_t>(*date));
+        session->index_local = *index;
+        session->_importDate = dateOfSeconds(*date);
+        (*importDateMap_)[*session->_importDate] = session;
+        (*importMap_)[session->_uuid] = session;
+      });
+    });
+  } catch (const std::exception&) {
+  }
+}
+
+std::set<std::string> LuminarCatalogHelper::importSessionsIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kSessionIds, {}, [&](const Row& row) {
+        const auto date = row.get<std::int64_t>("import_date_int_64");
+        if (date && *date >= 0) ids.insert(luminarImportUuid(static_cast<std::uint64_t>(*date)));
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return ids;
+}
+
+std::vector<ImportDefinitionPtr> LuminarCatalogHelper::importSessions() {
+  std::lock_guard lock(mutex_);
+  buildImportMaps();
+  std::vector<ImportDefinitionPtr> result;
+  for (const auto& [uuid, session] : *importMap_) result.push_back(session);
+  return result;
+}
+
+ImportDefinitionPtr LuminarCatalogHelper::importSession(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (!importMap_) buildImportMaps();
+  const auto found = importMap_->find(forId);
+  return found == importMap_->end() ? nullptr : found->second;
+}
+
+ImportDefinitionPtr LuminarCatalogHelper::importSessionForMasterId(const std::string& masterId) {
+  std::lock_guard lock(mutex_);
+  if (!importMap_) buildImportMaps();
+  if (!masterMap_) return nullptr;
+  const auto master = masterMap_->find(masterId);
+  if (master == masterMap_->end() || !master->second->_importUuid) return nullptr;
+  const auto found = importMap_->find(*master->second->_importUuid);
+  return found == importMap_->end() ? nullptr : found->second;
+}
+
+std::vector<ImportDefinitionPtr> LuminarCatalogHelper::importSessions(Date forDate, bool sameDay) {
+  std::lock_guard lock(mutex_);
+  if (!importDateMap_) buildImportMaps();
+  std::vector<ImportDefinitionPtr> result;
+  if (!sameDay) {
+    const auto found = importDateMap_->find(forDate);
+    if (found != importDateMap_->end()) result.push_back(found->second);
+    return result;
+  }
+  const auto day = [](Date date) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::make_tuple(local.tm_year, local.tm_yday);
+  };
+  for (const auto& [date, session] : *importDateMap_) {
+    if (day(date) == day(forDate)) result.push_back(session);
+  }
+  return result;
+}
+
+std::vector<MasterDefinitionPtr> LuminarCatalogHelper::masters(const ImportDefinition& inImportSession) {
+  const auto& map = masterMap();
+  std::lock_guard lock(mutex_);
+  std::vector<MasterDefinitionPtr> result;
+  if (!importMasterMap_) return result;
+  const auto found = importMasterMap_->find(inImportSession.uuid());
+  if (found == importMasterMap_->end()) return result;
+  for (const auto& uuid : found->second) {
+    if (const auto master = map.find(uuid); master != map.end()) result.push_back(master->second);
+  }
+  return result;
+}
+
+std::vector<MasterDefinitionPtr> LuminarCatalogHelper::mastersWithoutImportSession() {
+  std::vector<MasterDefinitionPtr> result;
+  for (const auto& master : masters(nullptr)) {
+    if (!master->importUuid()) result.push_back(master);
+  }
+  return result;
+}
+
+std::vector<core::CountOnDate> LuminarCatalogHelper::getPhotoDates() {
+  std::vector<core::CountOnDate> result;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kTimeline, {}, [&](const Row& row) {
+        const auto julian = row.get<double>("julian");
+        const auto count = row.get<std::int64_t>("count");
+        if (!julian || !count || !std::isfinite(*julian)) return;
+        const double seconds = (*julian - 2440587.5) * 86400.0;
+        if (std::fabs(seconds) > 1e13) return;
+        result.emplace_back(Date(std::chrono::seconds(static_cast<std::int64_t>(std::llround(seconds)))), *count);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Cannot read the timeline of the Luminar catalog '" + getCatalogName() + "': " + error.what());
+  }
+  return result;
+}
+
+// ---- volumes ----
+
+std::vector<FileVolumePtr> LuminarCatalogHelper::fileVolumes() {
+  std::vector<FileVolumePtr> result;
+  for (const auto& [uuid, volume] : fileVolumes_) result.push_back(volume);
+  return result;
+}
+
+std::int64_t LuminarCatalogHelper::masterCount(const FileVolume& on) {
+  const LuminarFileVolume* volume = dynamic_cast<const LuminarFileVolume*>(&on);
+  if (!volume) {
+    const auto url = fs::path(on.url()).lexically_normal().string();
+    for (const auto& [uuid, candidate] : fileVolumes_) {
+      if (fs::path(candidate->url()).lexically_normal().string() == url) volume = candidate.get();
+    }
+  }
+  if (!volume) return 0;
+  std::int64_t count = 0;
+  try {
+    read([&](Database& db) {
+      count = db.fetchValue<std::int64_t>(q::kVolumeMasterCount, {volume->_id_int_64}).value_or(0);
+    });
+  } catch (const std::exception&) {
+  }
+  return count;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,470 @@
+// Versions and albums of the Luminar reader.
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "core/db/database.h"
+#include "core/db/database_writer.h"
+#include "core/db/row.h"
+#include "kit/luminar/luminar4_state.h"
+#include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/luminar/luminar_queries.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/progress/progress.h"
+
+namespace tremoline::kit {
+
+using platform::LogLevel;
+
+namespace fs = std::filesystem;
+namespace q = luminar_queries;
+using core::db::Database;
+using core::db::Row;
+
+namespace {
+
+bool isRotated(std::optional<EXIF::EXIFOrientation> orientation) {
+  if (!orientation) return false;
+  const auto raw = static_cast<int>(*orientation);
+  return raw >= 5 && raw <= 8;
+}
+
+std::int64_t rotationOf(std::optional<EXIF::EXIFOrientation> orientation) {
+  if (!orientation) return 0;
+  switch (*orientation) {
+    case EXIF::EXIFOrientation::BottomRight:
+    case EXIF::EXIFOrientation::BottomLeft:
+      return 180;
+    case EXIF::EXIFOrientation::LeftTop:
+    case EXIF::EXIFOrientation::RightTop:
+      return 90;
+    case EXIF::EXIFOrientation::RightBottom:
+    case EXIF::EXIFOrientation::LeftBottom:
+      return 270;
+    default:
+      return 0;
+  }
+}
+
+/// The orientation without its mirroring.
+EXIF::EXIFOrientation unmirrored(std::optional<EXIF::EXIFOrientation> orientation) {
+  switch (rotationOf(orientation)) {
+    case 180:
+      return EXIF::EXIFOrientation::BottomRight;
+    case 90:
+      return EXIF::EXIFOrientation::RightTop;
+    case 270:
+      return EXIF::EXIFOrientation::LeftBottom;
+    default:
+      return EXIF::EXIFOrientation::TopLeft;
+  }
+}
+
+/// A state name from the catalog becomes a file name only when it is one plain component.
+bool isPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find("..") != std::string::npos) return false;
+  for (const char c : name) {
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+/// The orientation of an edit (s) applied to a master turned by m.
+EXIF::EXIFOrientation composedOrientation(std::optional<EXIF::EXIFOrientation> master, EXIF::EXIFOrientation state) {
+  using O = EXIF::EXIFOrientation;
+  static const O table[4][8] = {
+      {O::TopLeft, O::TopRight, O::BottomRight, O::BottomLeft, O::LeftTop, O::RightTop, O::RightBottom, O::LeftBottom},
+      {O::BottomRight, O::BottomLeft, O::TopLeft, O::TopRight, O::RightBottom, O::LeftBottom, O::LeftTop, O::RightTop},
+      {O::RightTop, O::RightBottom, O::LeftBottom, O::LeftTop, O::TopRight, O::BottomRight, O::BottomLeft, O::TopLeft},
+      {O::LeftBottom, O::LeftTop, O::RightTop, O::RightBottom, O::BottomLeft, O::TopLeft, O::TopRight, O::BottomRight}};
+  const int row = rotationOf(master) == 180 ? 1 : rotationOf(master) == 90 ? 2 : rotationOf(master) == 270 ? 3 : 0;
+  return table[row][static_cast<int>(state) - 1];
+}
+
+double roundedTo3(double value) { return std::round(value * 1000.0) / 1000.0; }
+
+}  // namespace
+
+std::unique_ptr<Database> LuminarCatalogHelper::openMigrationDatabase() const {
+  const auto path = migrationDatabaseUrl();
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return nullptr;
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readOnly;
+  configuration.immutable = true;
+  configuration.label = getCatalogType().name() + " - " + fs::path(getCatalogURL()).filename().string() +
+                        " - Tremoline Migration database";
+  try {
+    auto db = std::make_unique<Database>(path, configuration);
+    // Opening is lazy: a file that is no database fails here, and counts as absent.
+    db->fetchOne("SELECT count(*) FROM sqlite_master");
+    return db;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Database& db, Database* migration,
+                                                                             const LuminarMasterDefinition& master) {
+  auto version = std::make_shared<LuminarVersionDefinition>(master._uuid);
+  if (appVersion == LuminarAppVersion::luminarNeo) {
+    version->_hasRawMaster = master._isTrulyRaw;
+  } else {
+    version->_hasRawMaster =
+        isRawFileExtension(pathExtension(fs::path(master._masterPath.value_or("x.jpg")).filename().string()));
+  }
+  version->_captureDate = master._captureDate;
+  version->_lastEditedDate = master._lastEditedDate;
+  version->_masterPath = master._masterPath;
+  // A version is named after its file unless a conversion of ours recorded its name.
+  version->_versionName =
+      master._masterPath ? std::optional<std::string>(fs::path(*master._masterPath).stem().string()) : "Untitled";
+
+  // Orientation and sizes.
+  version->_orientation = master._orientation;
+  version->_masterFileWidth = master._fileWidth;
+  version->_masterFileHeight = master._fileHeight;
+  version->_masterOrientation = unmirrored(master._orientation);
+  if (isRotated(master._orientation)) {
+    version->_masterPixelWidth = master._fileHeight;
+    version->_masterPixelHeight = master._fileWidth;
+  } else {
+    version->_masterPixelWidth = master._fileWidth;
+    version->_masterPixelHeight = master._fileHeight;
+  }
+
+  std::optional<std::string> migratedIPTC;
+  if (migration) {
+    try {
+      const auto row = migration->fetchOne(
+          luminarSelectSQL<LuminarMigratedImage>() + " WHERE id_image_wide_ch = ? LIMIT 1", {master._uuid});
+      if (row) {
+        const auto migrated = LuminarMigratedImage::fromRow(*row);
+        version->_versionName = migrated.src_version_name_wide_ch;
+        version->originalFileName = migrated.src_filename_wide_ch;
+        migratedIPTC = migrated.iptc_wide_ch;
+      }
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::error, "Unexpected exception when trying to decode migrated metadata for master " +
+                                             master._masterPath.value_or("nil") + ": " + error.what());
+    }
+  }
+
+  // The edit state.
+  auto stack = std::make_shared<LuminarImageAdjustmentStack>();
+  stack->originalImageIsRaw_ = version->_hasRawMaster;
+  stack->originalImageRotation_ = rotationOf(version->_masterOrientation);
+  stack->originalImageSize_ =
+      core::CGSize{version->_masterFileWidth.value_or(0), version->_masterFileHeight.value_or(0)};
+  stack->origin_ = DataOrigin::originalOK;
+  const bool hasState = !master.currentStateIsOriginal && master.currentStateUuid;
+  std::shared_ptr<LuminarStateProxy> proxy;
+  if (hasState) {
+    const auto& stateName = *master.currentStateUuid;
+    std::optional<std::string> problem;
+    if (!isPlainFileName(stateName)) {
+      problem = "its state name '" + stateName + "' is not a file name";
+    } else {
+      auto file = fs::path(historyFolderUrl()) / stateName;
+      if (appVersion != LuminarAppVersion::luminarNeo) file += std::string(".") + stateFileExtension;
+      if (appVersion == LuminarAppVersion::luminar4) {
+        proxy = Luminar4StateProxy::fromFile(file.string());
+        if (!proxy) problem = "its state file " + file.string() + " cannot be read";
+      } else {
+        problem = "the edits of " + std::string(displayName(appVersion)) + " state files are not read";
+      }
+    }
+    if (problem) {
+      // The image itself is read; only its edits are lost.
+      TREMOLINE_KIT_LOG(LogLevel::error,
+                        "The Luminar image " + master.name.value_or("nil") + " is read without its edits: " + *problem);
+      addIssue(LuminarReadingIssue::Kind::unreadableState, CatalogObjectType::version, version->_uuid, *problem);
+      stack->origin_ = DataOrigin::originalPartial;
+    }
+  }
+  version->_pixelWidth = version->_masterPixelWidth;
+  version->_pixelHeight = version->_masterPixelHeight;
+  if (proxy) {
+    version->_orientation = composedOrientation(master._orientation, proxy->orientation());
+    if (const auto crop = proxy->cropDescription()) {
+      version->_pixelWidth = crop->cropRectWidht;
+      version->_pixelHeight = crop->cropRectHeight;
+    } else if (version->_masterFileWidth && version->_masterFileHeight) {
+      const bool swap = isRotated(version->_orientation);
+      version->_pixelWidth = swap ? version->_masterFileHeight : version->_masterFileWidth;
+      version->_pixelHeight = swap ? version->_masterFileWidth : version->_masterFileHeight;
+    }
+    stack->stateId = proxy->stateId().value_or(LuminarImageAdjustmentStack::NO_STATE_ID);
+    stack->originalImageIsRaw_ = proxy->originalImageIsRaw();
+    stack->layerCount = proxy->layerCount();
+    stack->nativeLayers = proxy->luminarOnlyLayers();
+    stack->hasNonSupportedAdjustments_ = !stack->nativeLayers.empty();
+    PhotoDevelopmentAdjustment develop(CatalogType::luminar4());
+    updateFromLuminarState(develop, proxy.get());
+    stack->developAdjustment_ = std::make_unique<PhotoDevelopmentAdjustment>(std::move(develop));
+    if (const auto crop = proxy->cropDescription()) {
+      // A rotation that is no number gives no straighten.
+      if (std::isfinite(crop->rotation) && crop->rotation != 0) {
+        StraightenAdjustment straighten{};
+        straighten.model = CatalogType::luminar4();
+        straighten.isEnabled = true;
+        straighten.rotation = roundedTo3(crop->rotation * 180 / std::numbers::pi);
+        stack->straightenAdjustment_ = straighten;
+      }
+      if (!crop->isSynthetic()) {
+        CropAdjustment neutral{};
+        neutral.model = CatalogType::luminar4();
+        if (version->_masterPixelWidth && version->_masterPixelHeight) {
+          applyLuminarCrop(neutral, *crop, rotationOf(version->_masterOrientation));
+        }
+        stack->cropAdjustment_ = neutral;
+      }
+    }
+    stack->origin_ = DataOrigin::originalOK;
+  }
+  stack->combinedRotation_ = rotationOf(version->_orientation);
+  version->_adjustments = stack;
+  version->_pyramidPreviewPath =
+      previewsHelper_->cachedPreviewPath(proxy ? proxy->stateId() : std::optional<std::string>(), master._uuid);
+
+  // Flag, colour label, rating and pick.
+  std::int64_t rating = 0;
+  std::optional<bool> pick;
+  if (const auto row = db.fetchOne(luminarSelectSQL<LuminarImageUserAttributes>() + " WHERE _out_id_int_64 = ? LIMIT 1",
+                                   {master.id_int_64})) {
+    const auto attributes = LuminarImageUserAttributes::fromRow(*row);
+    switch (attributes.marker) {
+      case 1:
+        version->_flagStatus = PhotoStatusFlag::picked;
+        pick = true;
+        break;
+      case 2:
+        version->_flagStatus = PhotoStatusFlag::rejected;
+        break;
+      default:
+        break;
+    }
+    switch (attributes.color) {
+      case 1:
+        version->_colorTag = PhotoColorTag::red;
+        break;
+      case 2:
+        version->_colorTag = PhotoColorTag::yellow;
+        break;
+      case 3:
+        version->_colorTag = PhotoColorTag::green;
+        break;
+      case 4:
+        version->_colorTag = PhotoColorTag::blue;
+        break;
+      case 5:
+        version->_colorTag = PhotoColorTag::purple;
+        break;
+      default:
+        break;
+    }
+    rating = attributes.rating;
+  }
+
+  // Metadata.
+  if (const auto row = db.fetchOne(luminarSelectSQL<LuminarExifMetadata>() + " WHERE _out_id_int_64 = ? LIMIT 1",
+                                   {master.id_int_64})) {
+    const auto exif = LuminarExifMetadata::fromRow(*row);
+    if (exif.is_full_filled_bool) {
+      // The master's metadata came from this same filled row: its tables serve the version too.
+      version->_metadata = master._metadata ? master._metadata->withMarks(static_cast<int>(rating), pick, migratedIPTC)
+                                            : luminarPhotoMetadata(exif, std::nullopt, rating, pick, migratedIPTC);
+    } else if (master._metadata) {
+      master._metadata->updateMigratedIPTC(migratedIPTC);
+      master._metadata->setFavorite(pick);
+      version->_metadata = master._metadata;
+    }
+  }
+  return version;
+}
+
+std::map<std::string, std::shared_ptr<LuminarVersionDefinition>> LuminarCatalogHelper::buildVersionsMap(
+    CancellationToken cancellation, const std::shared_ptr<LuminarMasterDefinition>& restrictTo) {
+  std::vector<std::shared_ptr<LuminarMasterDefinition>> list;
+  if (restrictTo) {
+    list.push_back(restrictTo);
+  } else {
+    for (const auto& [uuid, master] : masterMap()) list.push_back(master);
+  }
+  std::map<std::string, std::shared_ptr<LuminarVersionDefinition>> result;
+  if (cancellation && cancellation->isCancelled()) return result;
+  const auto migration = openMigrationDatabase();
+  auto progress = platform::Progress::make(static_cast<std::int64_t>(list.size()));
+  setProgress(ProgressScope::versionScanning, progress);
+  publishProgress(ProgressScope::versionScanning);
+  std::int64_t count = 0;
+  try {
+    read([&](Database& db) {
+      for (const auto& master : list) {
+        if (cancellation && cancellation->isCancelled()) return;
+        try {
+          auto version = buildVersion(db, migration.get(), *master);
+          result[version->_uuid] = version;
+        } catch (const std::exception& error) {
+          // One failed row costs this version only.
+          TREMOLINE_KIT_LOG(LogLevel::error,
+                            "Skipping the version of Luminar image " + master->_uuid + ": " + error.what());
+          addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                   luminarVersionUuid(master->_uuid), error.what());
+        }
+        progress->setCompletedUnitCount(++count);
+      }
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      std::string("Unexpected error while building the versions map: ") + error.what());
+  }
+  publishProgress(ProgressScope::versionScanning);
+  return result;
+}
+
+std::set<std::string> LuminarCatalogHelper::versionIds() {
+  std::set<std::string> ids;
+  for (const auto& uuid : masterIds()) ids.insert(luminarVersionUuid(uuid));
+  return ids;
+}
+
+std::vector<VersionDefinitionPtr> LuminarCatalogHelper::versions(CancellationToken cancellation) {
+  std::lock_guard lock(mutex_);
+  if (!versionMap_) {
+    auto map = buildVersionsMap(cancellation, nullptr);
+    if (cancellation && cancellation->isCancelled()) return {};
+    versionMap_ = std::move(map);
+  }
+  std::vector<VersionDefinitionPtr> result;
+  for (const auto& [uuid, version] : *versionMap_) result.push_back(version);
+  return result;
+}
+
+VersionDefinitionPtr LuminarCatalogHelper::version(const std::string& forId) {
+  std::lock_guard lock(mutex_);
+  if (const auto found = incrementalVersionMap_.find(forId); found != incrementalVersionMap_.end()) {
+    return found->second;
+  }
+  if (!versionMap_) versions(nullptr);
+  const auto found = versionMap_->find(forId);
+  return found == versionMap_->end() ? nullptr : found->second;
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> LuminarCatalogHelper::versions(const MasterDefinition& forMaster) {
+  if (auto found = version(luminarVersionUuid(forMaster.uuid()))) return std::vector<VersionDefinitionPtr>{found};
+  return std::nullopt;
+}
+
+bool LuminarCatalogHelper::hasVersion(const std::string& forId) { return version(forId) != nullptr; }
+
+std::optional<std::vector<VersionDefinitionPtr>> LuminarCatalogHelper::incrementalVersions(
+    const MasterDefinition& forMaster) {
+  const auto* luminar = dynamic_cast<const LuminarMasterDefinition*>(&forMaster);
+  if (!luminar) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  const auto key = luminarVersionUuid(forMaster.uuid());
+  if (versionMap_) {
+    if (const auto found = versionMap_->find(key); found != versionMap_->end()) {
+      return std::vector<VersionDefinitionPtr>{found->second};
+    }
+  }
+  if (const auto found = incrementalVersionMap_.find(key); found != incrementalVersionMap_.end()) {
+    return std::vector<VersionDefinitionPtr>{found->second};
+  }
+  auto map = buildVersionsMap(nullptr, std::make_shared<LuminarMasterDefinition>(*luminar));
+  for (auto& [uuid, version] : map) incrementalVersionMap_[uuid] = version;
+  const auto found = map.find(key);
+  if (found == map.end()) return std::nullopt;
+  return std::vector<VersionDefinitionPtr>{found->second};
+}
+
+std::optional<std::int64_t> LuminarCatalogHelper::incrementalMasterCount() {
+  std::lock_guard lock(mutex_);
+  return masterMap_ ? static_cast<std::int64_t>(masterMap_->size()) : 0;
+}
+
+// ---- albums ----
+
+void LuminarCatalogHelper::fillAlbumMembers(Database& db, LuminarAlbumDefinition& album) {
+  std::set<std::string> members;
+  db.forEachRow(q::kAlbumMembers, {album._id_int_64}, [&](const Row& row) {
+    if (const auto guid = row.get<std::string>(0)) members.insert(luminarVersionUuid(*guid));
+  });
+  album._versionsUuids = std::move(members);
+}
+
+std::set<std::string> LuminarCatalogHelper::albumIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kAlbumIds, {}, [&](const Row& row) {
+        if (const auto id = row.get<std::int64_t>(0)) ids.insert(std::to_string(*id));
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return ids;
+}
+
+std::vector<AlbumDefinitionPtr> LuminarCatalogHelper::albums() {
+  std::vector<AlbumDefinitionPtr> result;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(luminarSelectSQL<LuminarFilter>() + " WHERE marked_to_delete_bool = 0", {}, [&](const Row& row) {
+        try {
+          const auto filter = LuminarFilter::fromRow(row);
+          if (!filter.isAlbumOrder()) return;
+          auto album = std::make_shared<LuminarAlbumDefinition>(filter);
+          fillAlbumMembers(db, *album);
+          result.push_back(album);
+        } catch (const std::exception& error) {
+          const auto id = row.value(0).toText().value_or("NULL");
+          TREMOLINE_KIT_LOG(LogLevel::error,
+                            "Unexpected DB error while executing Album query (filters) : " + std::string(error.what()));
+          addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::album, "filters _id_int_64=" + id,
+                   error.what());
+        }
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "Unexpected DB error while executing Album query (filters) : " + std::string(error.what()));
+  }
+  return result;
+}
+
+AlbumDefinitionPtr LuminarCatalogHelper::album(const std::string& forId) {
+  std::int64_t id = 0;
+  try {
+    std::size_t used = 0;
+    id = std::stoll(forId, &used);
+    if (used != forId.size()) return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  AlbumDefinitionPtr result;
+  try {
+    read([&](Database& db) {
+      const auto row = db.fetchOne(luminarSelectSQL<LuminarFilter>() + " WHERE _id_int_64 = ? LIMIT 1", {id});
+      if (!row) return;
+      const auto filter = LuminarFilter::fromRow(*row);
+      // The same rule as the listing: a deleted row is no album.
+      if (filter.marked_to_delete_bool != 0 || !filter.isAlbumOrder()) return;
+      auto album = std::make_shared<LuminarAlbumDefinition>(filter);
+      result = album;
+      fillAlbumMembers(db, *album);
+    });
+  } catch (const std::exception&) {
+  }
+  return result;
+}
+
+std::optional<bool> LuminarCatalogHelper::isRootAlbum(const std::string& forId) {
+  if (album(forId)) return true;
+  return std::nullopt;
+}
+
+}  // namespace tremoline::kit

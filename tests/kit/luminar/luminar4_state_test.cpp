@@ -1,0 +1,301 @@
+// Luminar 4 edit states: decoding, the proxy's lookups and the neutral develop settings, crop and
+// straighten a version gets from its state.
+
+#include "kit/luminar/luminar4_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+#include "kit/aperture/dg_control_point.h"
+#include "kit/luminar/luminar_catalog_helper.h"
+#include "platform/plist/plist.h"
+#include "support/kit/luminar/luminar_fixture.h"
+#include "support/kit/luminar/luminar_state_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::tests {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tremoline::kit;
+using platform::PlistDict;
+using platform::PlistValue;
+
+std::string xml(const PlistValue& value) { return platform::Plist::toXml(value); }
+
+std::shared_ptr<LuminarVersionDefinition> versionWithState(TemporaryFolder& folder, const LuminarStateSpec& spec,
+                                                           const std::string& fileName = "IMG_0001.JPG",
+                                                           std::int64_t width = 6000, std::int64_t height = 4000) {
+  const auto path = folder.file("Trip.luminar");
+  {
+    LuminarFixture fixture(path);
+    const auto volume = fixture.addVolume("VOL", "/Volumes/Photos");
+    LuminarImageSpec image;
+    image.guid = "IMG";
+    image.fileName = fileName;
+    image.pathId = fixture.addPath(volume, "Trip");
+    image.width = width;
+    image.height = height;
+    const auto id = fixture.addImage(image);
+    fixture.addState(id, "STATE-1", false, true);
+  }
+  writeLuminar4State(folder.path().string(), "STATE-1", spec);
+  auto reader = LuminarCatalogHelper::make(path, {});
+  reader->load(CatalogLoadingHint::standard);
+  return std::dynamic_pointer_cast<LuminarVersionDefinition>(reader->version("IMG-MV"));
+}
+
+TEST(Luminar4State, DecodesOnlyWholeDocuments) {
+  LuminarStateSpec spec;
+  spec.orientation = 6;
+  const auto state = Luminar4State::decode(xml(luminarStatePlist(spec)), "state");
+  ASSERT_TRUE(state.layers);
+  EXPECT_EQ(state.kMPHistoryDictionaryOrientationKey, 6);
+  EXPECT_EQ(state.creationInfo->Platform, "Mac");
+  EXPECT_EQ(state.layers->front().historyBrushCount, 1u);
+  EXPECT_FALSE(state.stateId);
+
+  const auto minimal = Luminar4State::decode(xml(PlistDict{{"kMPHistoryDictionaryOrientationKey", 1}}), "state");
+  EXPECT_FALSE(minimal.layers || minimal.cropDescription || minimal.creationInfo || minimal.activeLayerIndex);
+
+  // Each of these spoils the whole state.
+  auto withoutOrientation = luminarStatePlist(spec);
+  withoutOrientation.dict()->erase("kMPHistoryDictionaryOrientationKey");
+  auto withoutScaleMode = luminarStatePlist(spec);
+  (*(*withoutScaleMode.dict())["Layers"].array())[0].dict()->erase("TextureScaleMode");
+  auto wrongType = luminarStatePlist(spec);
+  (*wrongType.dict())["Layers"] = "not a list";
+  for (const auto& bad : {withoutOrientation, withoutScaleMode, wrongType}) {
+    EXPECT_THROW(Luminar4State::decode(xml(bad), "state"), LuminarStateDecodingError);
+  }
+  EXPECT_THROW(Luminar4State::decode("not a property list", "state"), LuminarStateDecodingError);
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += "<array>";
+  EXPECT_THROW(Luminar4State::decode("<plist>" + deep, "state"), LuminarStateDecodingError);
+}
+
+TEST(Luminar4State, TheProxyFindsLayersAndAnswersWithoutThem) {
+  TemporaryFolder folder;
+  LuminarStateSpec spec;
+  spec.raw = true;
+  spec.whiteBalancePreset = "Tungsten";
+  spec.orientation = 9;
+  spec.otherLayers = {"AIStructureEffect", "VignetteAdjustmentLayer"};
+  const auto path = writeLuminar4State(folder.path().string(), "A1B2.backup", spec);
+  const auto proxy = Luminar4StateProxy::fromFile(path);
+  ASSERT_TRUE(proxy);
+  EXPECT_EQ(proxy->stateId(), "A1B2.backup");
+  EXPECT_TRUE(proxy->originalImageIsRaw());
+  EXPECT_EQ(proxy->whiteBalance(), WhiteBalance::tungsten);
+  EXPECT_EQ(proxy->orientation(), EXIF::EXIFOrientation::TopLeft);
+  EXPECT_TRUE(proxy->hasDevelopSubLayer());
+  EXPECT_FALSE(proxy->hasVignetteLayer());
+  EXPECT_EQ(proxy->luminarOnlyLayers(), (std::vector<std::string>{"AIStructureEffect", "VignetteAdjustmentLayer"}));
+
+  spec.whiteBalancePreset = "tungsten";
+  spec.raw = false;
+  const auto lower = Luminar4StateProxy::fromFile(writeLuminar4State(folder.path().string(), "B", spec));
+  ASSERT_TRUE(lower);
+  EXPECT_EQ(lower->whiteBalance(), WhiteBalance::asShot);
+  EXPECT_FALSE(lower->originalImageIsRaw());
+
+  const auto empty = Luminar4StateProxy(Luminar4State{});
+  EXPECT_FALSE(empty.hasDevelopSubLayer());
+  EXPECT_EQ(empty.layerCount(), 0);
+  EXPECT_EQ(empty.whiteBalance(), WhiteBalance::asShot);
+  EXPECT_FALSE(empty.developParameter("Exposure"));
+
+  EXPECT_EQ(Luminar4StateProxy::fromFile(folder.file("missing.state")), nullptr);
+  std::ofstream(folder.file("text.state")) << "no plist";
+  EXPECT_EQ(Luminar4StateProxy::fromFile(folder.file("text.state")), nullptr);
+  fs::create_directory(folder.file("folder.state"));
+  EXPECT_EQ(Luminar4StateProxy::fromFile(folder.file("folder.state")), nullptr);
+}
+
+struct DevelopCase {
+  const char* name;
+  LuminarStateSpec spec;
+  std::function<void(const PhotoDevelopmentAdjustment&)> check;
+};
+
+TEST(Luminar4State, EditsBecomeNeutralDevelopSettings) {
+  std::vector<DevelopCase> cases;
+  {
+    LuminarStateSpec s;
+    s.develop = {{"Exposure", 0.5}, {"Contrast", 20}, {"Highlights", -30}, {"Shadows", 40}};
+    s.blacksWhites = {{"Whites", 10}, {"Blacks", -15}};
+    cases.push_back({"tone", s, [](const PhotoDevelopmentAdjustment& d) {
+                       EXPECT_EQ(d.light.exposure, 0.5);
+                       EXPECT_EQ(d.light.contrast, 20);
+                       EXPECT_EQ(d.light.highlights, -30);
+                       EXPECT_EQ(d.light.shadows, 40);
+                       EXPECT_EQ(d.light.whites, 10);
+                       EXPECT_EQ(d.light.blacks, -15);
+                       EXPECT_EQ(d.light.brightness, 0);
+                       EXPECT_FALSE(d.color.isEnabled);
+                     }});
+  }
+  {
+    LuminarStateSpec s;
+    s.raw = true;
+    s.whiteBalancePreset = "Custom";
+    s.develop = {{"Tint", 12}};
+    cases.push_back({"raw white balance", s, [](const PhotoDevelopmentAdjustment& d) {
+                       EXPECT_EQ(d.color.wb.temperature(), 6500);
+                       EXPECT_EQ(d.color.wb.tint(), 12);
+                       EXPECT_EQ(d.color.wb.wbModel(), WBModel::TemperatureAndTint);
+                       EXPECT_EQ(d.color.wb.whiteBalance, WhiteBalance::custom);
+                     }});
+  }
+  {
+    LuminarStateSpec s;
+    s.develop = {{"Temperature", -20}, {"Tint", 5}};
+    s.extendedColor = {{"Saturation", 15}, {"Vibrance", 25}};
+    cases.push_back({"non-raw white balance and colour", s, [](const PhotoDevelopmentAdjustment& d) {
+                       EXPECT_EQ(d.color.wb.temperature(), -20);
+                       EXPECT_EQ(d.color.wb.wbModel(), WBModel::RGBTemperatureAndTint);
+                       EXPECT_TRUE(d.color.isEnabled);
+                       EXPECT_EQ(d.color.saturation, 15);
+                       EXPECT_EQ(d.color.vibrance, 25);
+                     }});
+  }
+  {
+    LuminarStateSpec s;
+    s.clarity = 35;
+    s.curves = {{"RGB", {0.5, 0, 0, 0.5, 0.6, 1, 1}}, {"R", {0.5, 0, 0, 1}}};
+    s.bwChannels = {{"lRed", 10}, {"lViolet", -20}, {"sCyan", 5}};
+    cases.push_back({"clarity, curves and black and white", s, [](const PhotoDevelopmentAdjustment& d) {
+                       EXPECT_EQ(d.effects.clarity, 35);
+                       EXPECT_TRUE(d.effects.isEnabled);
+                       ASSERT_TRUE(d.curves.rgbCurve);
+                       ASSERT_EQ(d.curves.rgbCurve->size(), 3u);
+                       EXPECT_EQ((*d.curves.rgbCurve)[1]->x(), 0.5);
+                       EXPECT_EQ((*d.curves.rgbCurve)[1]->y(), 0.6);
+                       EXPECT_FALSE(d.curves.redCurve);  // four numbers: no curve
+                       EXPECT_TRUE(d.curves.isEnabled);
+                       EXPECT_TRUE(d.bwChannelMixer.isEnabled);
+                       ASSERT_TRUE(d.bwChannelMixer.bwColorMix && d.bwChannelMixer.altColorMix);
+                       EXPECT_EQ(d.bwChannelMixer.bwColorMix->value(ColorMixColor::red), 10);
+                       EXPECT_EQ(d.bwChannelMixer.bwColorMix->value(ColorMixColor::magenta), -20);
+                       EXPECT_EQ(d.bwChannelMixer.altColorMix->value(ColorMixColor::cyan), 5);
+                       EXPECT_TRUE(d.bwChannelMixer.bwColorMix->isActive);
+                     }});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const auto version = versionWithState(folder, c.spec);
+    ASSERT_TRUE(version);
+    ASSERT_TRUE(version->_adjustments);
+    EXPECT_EQ(version->_adjustments->stateId, "STATE-1");
+    EXPECT_EQ(version->_adjustments->origin(), DataOrigin::originalOK);
+    ASSERT_TRUE(version->_adjustments->developAdjustment());
+    c.check(*version->_adjustments->developAdjustment());
+  }
+}
+
+TEST(Luminar4State, CropAndStraightenFollowTheState) {
+  {
+    TemporaryFolder folder;
+    LuminarStateSpec spec;
+    spec.crop = std::vector<double>{100, 200, 3000, 2000, 6000, 4000, 0};
+    const auto version = versionWithState(folder, spec);
+    ASSERT_TRUE(version);
+    const auto crop = version->_adjustments->cropAdjustment();
+    ASSERT_TRUE(crop);
+    EXPECT_TRUE(crop->isEnabled);
+    EXPECT_EQ(crop->origin.x, 100);
+    EXPECT_EQ(crop->origin.y, 200);
+    EXPECT_EQ(crop->newSize.width, 3000);
+    EXPECT_EQ(crop->originalSize.width, 6000);
+    EXPECT_FALSE(version->_adjustments->straightenAdjustment());
+    EXPECT_EQ(version->pixelWidth(), 3000);
+    EXPECT_EQ(version->pixelHeight(), 2000);
+  }
+  {
+    // Only the crop a straightening forces: a straighten and no crop.
+    TemporaryFolder folder;
+    const auto size = largestRotatedCropSize(0.5 * 180 / std::numbers::pi, {6000, 4000});
+    LuminarStateSpec spec;
+    spec.crop = std::vector<double>{0, 0, std::floor(size.width), std::floor(size.height), 6000, 4000, 0.5};
+    const auto version = versionWithState(folder, spec);
+    ASSERT_TRUE(version);
+    const auto straighten = version->_adjustments->straightenAdjustment();
+    ASSERT_TRUE(straighten);
+    EXPECT_DOUBLE_EQ(straighten->rotation, 28.648);
+    EXPECT_FALSE(version->_adjustments->cropAdjustment());
+  }
+  {
+    TemporaryFolder folder;
+    LuminarStateSpec spec;
+    spec.crop = std::vector<double>{100, 200, 3000, 2000, 6000, 4000, std::nan("")};
+    const auto version = versionWithState(folder, spec);
+    ASSERT_TRUE(version);
+    EXPECT_FALSE(version->_adjustments->straightenAdjustment());
+  }
+}
+
+TEST(Luminar4State, OrientationOfTheEditTurnsTheVersion) {
+  TemporaryFolder folder;
+  LuminarStateSpec spec;
+  spec.orientation = 6;
+  const auto version = versionWithState(folder, spec);
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->_orientation, EXIF::EXIFOrientation::RightTop);
+  EXPECT_EQ(version->rotation(), 90);
+  EXPECT_EQ(version->pixelWidth(), 4000);
+  EXPECT_EQ(version->pixelHeight(), 6000);
+}
+
+TEST(Luminar4State, LuminarOnlyToolsAreKeptAsLosses) {
+  TemporaryFolder folder;
+  LuminarStateSpec spec;
+  spec.otherLayers = {"AIStructureEffect", "SkyReplacementAdjustmentLayer", "SomeFutureLayer"};
+  const auto version = versionWithState(folder, spec);
+  ASSERT_TRUE(version);
+  EXPECT_TRUE(version->_adjustments->hasNonSupportedAdjustments());
+  EXPECT_EQ(version->_adjustments->nativeLayers,
+            (std::vector<std::string>{"AIStructureEffect", "SkyReplacementAdjustmentLayer"}));
+  TemporaryFolder plain;
+  const auto unedited = versionWithState(plain, LuminarStateSpec{});
+  ASSERT_TRUE(unedited);
+  EXPECT_FALSE(unedited->_adjustments->hasNonSupportedAdjustments());
+}
+
+TEST(Luminar4State, CurvesFlattenAndComeBack) {
+  EXPECT_FALSE(luminarCurveValues(std::nullopt));
+  EXPECT_EQ(luminarCurveValues(Curve{}), (std::vector<double>{0.5, 0, 0, 1, 1}));
+  const Curve outside{std::make_shared<DGControlPoint>(-0.5, 0.2), std::make_shared<DGControlPoint>(1.5, 0.2)};
+  EXPECT_EQ(luminarCurveValues(outside), (std::vector<double>{0.5, 0, 0, 1, 1}));
+  const Curve curve{std::make_shared<DGControlPoint>(0, 0), std::make_shared<DGControlPoint>(0.5, 0.6),
+                    std::make_shared<DGControlPoint>(0.505, 0.605), std::make_shared<DGControlPoint>(1, 1)};
+  const auto values = luminarCurveValues(curve);
+  EXPECT_EQ(values, (std::vector<double>{0.5, 0, 0, 0.5, 0.6, 1, 1}));
+  const auto back = luminarCurvePoints(values);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->size(), 3u);
+  EXPECT_NEAR((*back)[1]->y(), 0.6, 1e-6);
+  // A curve ending below x = 1 is closed at its last height.
+  EXPECT_EQ(luminarCurveValues(Curve{std::make_shared<DGControlPoint>(0.2, 0.3)}),
+            (std::vector<double>{0.5, 0.2, 0.3, 1, 0.3}));
+}
+
+TEST(Luminar4State, CurvePointsAndScaledValues) {
+  EXPECT_FALSE(luminarCurvePoints(std::nullopt));
+  EXPECT_FALSE(luminarCurvePoints(std::vector<double>{0.5, 0, 0, 1}));
+  EXPECT_EQ(luminarCurvePoints(std::vector<double>{0.5})->size(), 0u);
+  EXPECT_EQ(luminarCurvePoints(std::vector<double>{0.5, 0, 0, 1, 1})->size(), 2u);
+  LuminarEffectParameter p;
+  p.value = 50;
+  p.numberMultiplier = 2;
+  EXPECT_EQ(p.scaledValue(), 100);
+  p.numberMultiplier.reset();
+  EXPECT_EQ(p.scaledValue(), 50);
+}
+
+}  // namespace
+}  // namespace tremoline::tests

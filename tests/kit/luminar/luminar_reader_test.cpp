@@ -1,0 +1,441 @@
+// The Luminar reader on fixture catalogs: recognition, loading, masters, versions, albums, import
+// sessions, volumes, and the rows a damaged catalog holds.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "core/db/database.h"
+#include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/model/catalog_volume.h"
+#include "platform/crypto/digest.h"
+#include "platform/volumes/volume_service.h"
+#include "support/image_fixtures.h"
+#include "support/kit/luminar/luminar_fixture.h"
+#include "support/kit/luminar/luminar_golden_catalog.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::tests {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tremoline::kit;
+using namespace tremoline::testing;
+
+std::shared_ptr<LuminarCatalogHelper> load(const std::string& path,
+                                           CatalogLoadingHint hint = CatalogLoadingHint::standard) {
+  auto reader = LuminarCatalogHelper::make(path, {});
+  if (!reader) return nullptr;
+  reader->load(hint);
+  return reader;
+}
+
+/// Every file below the folder with its bytes' digest.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    files[fs::relative(entry.path(), folder).string()] =
+        platform::Digest::hexOf(platform::DigestAlgorithm::sha1, bytes);
+  }
+  return files;
+}
+
+struct Catalog {
+  TemporaryFolder folder;
+  std::string path;
+  std::int64_t volume = 0;
+  std::int64_t folderPath = 0;
+  std::unique_ptr<LuminarFixture> fixture;
+  explicit Catalog(const std::string& name = "Trip.luminar", bool permissive = false)
+      : path(folder.file(name)), fixture(std::make_unique<LuminarFixture>(path, 119, 4, permissive)) {
+    volume = fixture->addVolume("VOL-1", "/Volumes/Photos");
+    folderPath = fixture->addPath(volume, "2021/Lisbon");
+  }
+  LuminarImageSpec image(const std::string& guid, const std::string& name = "") const {
+    LuminarImageSpec spec;
+    spec.guid = guid;
+    spec.fileName = name.empty() ? guid + ".jpg" : name;
+    spec.pathId = folderPath;
+    return spec;
+  }
+  std::shared_ptr<LuminarCatalogHelper> open(CatalogLoadingHint hint = CatalogLoadingHint::standard) {
+    fixture->close();
+    return load(path, hint);
+  }
+};
+
+std::vector<std::string> uuids(const auto& list) {
+  std::vector<std::string> result;
+  for (const auto& item : list) result.push_back(item->uuid());
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+TEST(LuminarReader, ChoosesTheGenerationByExactExtension) {
+  TemporaryFolder folder;
+  const std::vector<std::pair<std::string, std::optional<CatalogType>>> cases{
+      {"Trip.luminar", CatalogType::luminar4()},
+      {"Trip.luminarai", CatalogType::luminarAI()},
+      {"Trip.luminarneo", CatalogType::luminarNeo()},
+      {"Trip.LUMINAR", std::nullopt},
+      {"Trip.lrcat", std::nullopt}};
+  for (const auto& [name, kind] : cases) {
+    LuminarFixture(folder.file(name)).close();
+    const auto reader = LuminarCatalogHelper::make(folder.file(name), {});
+    ASSERT_EQ(reader != nullptr, kind.has_value()) << name;
+    if (!reader) continue;
+    EXPECT_EQ(reader->getCatalogType(), *kind) << name;
+    EXPECT_EQ(*reader->walDatabaseUrl(), folder.file(name) + "-wal");
+    EXPECT_EQ(reader->getCatalogName(), "Trip");
+  }
+  fs::create_directory(folder.file("Folder.luminar"));
+  EXPECT_EQ(LuminarCatalogHelper::make(folder.file("Folder.luminar"), {}), nullptr);
+  EXPECT_EQ(LuminarCatalogHelper::make(folder.file("Missing.luminar"), {}), nullptr);
+}
+
+TEST(LuminarReader, RefusesOldOrDamagedCatalogsNamingTheFile) {
+  TemporaryFolder folder;
+  for (const std::optional<std::int64_t> version : {std::optional<std::int64_t>(118), std::optional<std::int64_t>()}) {
+    const auto path = folder.file(version ? "Old.luminar" : "NoSettings.luminar");
+    LuminarFixture(path, version).close();
+    auto reader = LuminarCatalogHelper::make(path, {});
+    if (version) {
+      try {
+        reader->load(CatalogLoadingHint::standard);
+        FAIL() << "an old catalog was read";
+      } catch (const LuminarError& error) {
+        EXPECT_EQ(error.errorCase(), LuminarError::Case::unsupportedDatabaseVersion);
+        EXPECT_EQ(error.code(), 3);
+        // A sentence naming the file, not the string table's key.
+        EXPECT_EQ(error.localizedDescription().find("LuminarError."), std::string::npos);
+        EXPECT_NE(error.localizedDescription().find(path), std::string::npos) << error.localizedDescription();
+        EXPECT_NE(error.localizedDescription().find("118"), std::string::npos);
+      }
+      EXPECT_EQ(reader->dbQueue(), nullptr);
+    } else {
+      EXPECT_TRUE(reader->load(CatalogLoadingHint::standard));
+      const auto info = reader->getInfo();
+      ASSERT_TRUE(info);
+      EXPECT_FALSE(info->appVersion);
+      EXPECT_FALSE(info->databaseVersion);
+    }
+  }
+  const auto damaged = folder.file("Damaged.luminar");
+  std::ofstream(damaged) << "this is not an SQLite database, only text in a misnamed file";
+  auto reader = LuminarCatalogHelper::make(damaged, {});
+  ASSERT_TRUE(reader);
+  try {
+    reader->load(CatalogLoadingHint::standard);
+    FAIL() << "a damaged catalog was read";
+  } catch (const KitError& error) {
+    EXPECT_NE(error.localizedDescription().find(damaged), std::string::npos) << error.localizedDescription();
+  }
+}
+
+TEST(LuminarReader, ReadsOneMasterAndOneVersionPerImageWithFlagsLabelsAndExif) {
+  Catalog catalog;
+  auto exif = LuminarFixture::filledExif();
+  exif.camera_maker_wide_ch = "Canon";
+  exif.camera_name_wide_ch = "Canon EOS R5";
+  exif.number = 2.8;
+  exif.ev = 0.7;
+  exif.white_balance = 1;
+  exif.date_time_int_64 = 1600000000;
+  auto picked = catalog.image("IMG-1", "IMG_0001.CR2");
+  picked.exif = exif;
+  picked.userAttributes->marker = 1;
+  picked.userAttributes->color = 2;
+  picked.userAttributes->rating = 5;
+  catalog.fixture->addImage(picked);
+  auto odd = catalog.image("IMG-2");
+  odd.userAttributes->marker = 3;
+  odd.userAttributes->color = 6;
+  catalog.fixture->addImage(odd);
+  const auto reader = catalog.open();
+
+  const auto masters = reader->masters(nullptr);
+  ASSERT_EQ(uuids(masters), (std::vector<std::string>{"IMG-1", "IMG-2"}));
+  const auto master = std::dynamic_pointer_cast<LuminarMasterDefinition>(reader->master("IMG-1"));
+  ASSERT_TRUE(master);
+  EXPECT_EQ(*master->path, "/Volumes/Photos/2021/Lisbon/IMG_0001.CR2");
+  EXPECT_TRUE(master->isTrulyRaw());
+  EXPECT_EQ(master->_importUuid, "L4Import_1600000000");
+  EXPECT_EQ(master->digest(), platform::Digest::hexOf(platform::DigestAlgorithm::md5, "LuminarMasterDigestIMG-1"));
+
+  const auto version = std::dynamic_pointer_cast<LuminarVersionDefinition>(reader->version("IMG-1-MV"));
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->masterUuid(), "IMG-1");
+  EXPECT_EQ(version->flagStatus(), PhotoStatusFlag::picked);
+  EXPECT_EQ(version->colorTag(), PhotoColorTag::yellow);
+  EXPECT_EQ(version->versionName(), "IMG_0001");
+  EXPECT_TRUE(version->hasRawMaster());
+  ASSERT_TRUE(version->_metadata);
+  EXPECT_EQ(version->_metadata->starRating(), 5);
+  EXPECT_EQ(version->_metadata->favorite(), true);
+  const auto& texts = *version->_metadata->exifStringData();
+  const auto& numbers = *version->_metadata->exifNumberData();
+  EXPECT_EQ(texts.at("Make"), "Canon EOS R5");
+  EXPECT_EQ(numbers.at("FNumber"), 2.8);
+  EXPECT_EQ(numbers.at("ApertureValue"), 2.8);
+  EXPECT_EQ(numbers.at("ExposureBiasValue"), 0.7);
+  EXPECT_EQ(numbers.at("MeasuredEV"), 0.7);
+  EXPECT_EQ(numbers.at("WhiteBalance"), 1.0);
+  EXPECT_EQ(numbers.at("DateTimeOriginal"), 1600000000.0);
+  EXPECT_EQ(version->_metadata->exif().exposure.whiteBalance, EXIF::EXIFWhiteBalance::Manual);
+
+  const auto other = reader->version("IMG-2-MV");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->flagStatus(), PhotoStatusFlag::none);
+  EXPECT_EQ(other->colorTag(), PhotoColorTag::clear);
+  EXPECT_EQ(reader->versionIds(), (std::set<std::string>{"IMG-1-MV", "IMG-2-MV"}));
+}
+
+TEST(LuminarReader, AnImageWithoutUserAttributesIsNotInTheTrash) {
+  Catalog catalog;
+  auto bare = catalog.image("IMG-BARE");
+  bare.userAttributes.reset();
+  catalog.fixture->addImage(bare);
+  auto trashed = catalog.image("IMG-TRASHED");
+  trashed.userAttributes->trash_bool = 1;
+  catalog.fixture->addImage(trashed);
+  const auto reader = catalog.open();
+  EXPECT_EQ(reader->masterIds(), (std::set<std::string>{"IMG-BARE"}));
+  EXPECT_EQ(uuids(reader->masters(nullptr)), (std::vector<std::string>{"IMG-BARE"}));
+  EXPECT_EQ(reader->getInfo()->photoCount->versionCount, 1);
+  const auto version = reader->version("IMG-BARE-MV");
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->flagStatus(), PhotoStatusFlag::none);
+}
+
+TEST(LuminarReader, ABadRowCostsThatRowOnly) {
+  Catalog catalog("Damaged.luminar", true);
+  auto& db = catalog.fixture->db();
+  // A volume whose info is NULL, a folder on it, and a folder whose path is NULL.
+  db.execute("INSERT INTO volumes (_id_int_64, guid_wide_ch, info_wide_ch) VALUES (7, 'VOL-NULL', NULL)");
+  db.execute("INSERT INTO paths (_id_int_64, volume_id_int_64, path_wide_ch) VALUES (8, 1, NULL)");
+  catalog.fixture->addImage(catalog.image("IMG-GOOD"));
+  const auto broken = catalog.fixture->addImage(catalog.image("IMG-NOWIDTH"));
+  db.execute("UPDATE images SET width = NULL WHERE _id_int_64 = ?", {broken});
+  const auto badFlags = catalog.fixture->addImage(catalog.image("IMG-BADFLAGS"));
+  db.execute("UPDATE image_user_attributes SET rating = NULL WHERE _out_id_int_64 = ?", {badFlags});
+  const auto badExif = catalog.fixture->addImage(catalog.image("IMG-BADEXIF"));
+  db.execute("INSERT INTO image_exiv_attributes (_id_int_64, _out_id_int_64, iso_speed) VALUES (90, ?, NULL)",
+             {badExif});
+  const auto reader = catalog.open();
+
+  // The good folder still locates its images; each bad row is skipped alone, with an issue.
+  EXPECT_EQ(uuids(reader->masters(nullptr)), (std::vector<std::string>{"IMG-BADFLAGS", "IMG-GOOD"}));
+  EXPECT_EQ(uuids(reader->versions(nullptr)), (std::vector<std::string>{"IMG-GOOD-MV"}));
+  std::set<std::string> reported;
+  for (const auto& issue : reader->readingIssues()) reported.insert(issue.objectId);
+  EXPECT_TRUE(reported.count("IMG-NOWIDTH"));
+  EXPECT_TRUE(reported.count("IMG-BADEXIF"));
+  EXPECT_TRUE(reported.count("IMG-BADFLAGS-MV"));
+  EXPECT_TRUE(
+      reported.count("volumes _id_int_64=7: The row of the Luminar table 'volumes' holds NULL in 'info_wide_ch'"));
+  EXPECT_TRUE(reported.count("paths _id_int_64=8: The row of the Luminar table 'paths' holds NULL in 'path_wide_ch'"));
+}
+
+TEST(LuminarReader, AlbumsFollowOneRuleAndListLiveVersions) {
+  Catalog catalog;
+  const auto live = catalog.fixture->addImage(catalog.image("IMG-LIVE"));
+  auto trashedSpec = catalog.image("IMG-TRASHED");
+  trashedSpec.userAttributes->trash_bool = 1;
+  const auto trashed = catalog.fixture->addImage(trashedSpec);
+  auto deletedSpec = catalog.image("IMG-DELETED");
+  deletedSpec.markedToDelete = 1;
+  const auto deleted = catalog.fixture->addImage(deletedSpec);
+  const auto album = catalog.fixture->addAlbum("Trip", 0.5);
+  for (const auto image : {live, live, trashed, deleted, std::int64_t(999)}) catalog.fixture->addToAlbum(album, image);
+  catalog.fixture->addAlbum(std::nullopt, 3);
+  catalog.fixture->addAlbum("Zero", 0);
+  catalog.fixture->addAlbum("Negative", -1);
+  catalog.fixture->addAlbum("NoOrder", std::nullopt);
+  const auto gone = catalog.fixture->addAlbum("Gone", 2, 1);
+  const auto reader = catalog.open();
+
+  EXPECT_EQ(reader->albumIds(), (std::set<std::string>{"1", "2"}));
+  EXPECT_EQ(reader->getInfo()->albumCount, 2);
+  const auto albums = reader->albums();
+  ASSERT_EQ(albums.size(), 2u);
+  EXPECT_EQ(albums[0]->name(), "Trip");
+  EXPECT_EQ(albums[0]->versionsUuids(), (std::set<std::string>{"IMG-LIVE-MV"}));
+  EXPECT_EQ(albums[1]->name(), "Untitled Album");
+  EXPECT_EQ(albums[0]->description(), "L4AlbumDefinition: name=Trip image_count=1");
+  EXPECT_EQ(reader->album(std::to_string(gone)), nullptr);
+  EXPECT_EQ(reader->isRootAlbum(std::to_string(gone)), std::nullopt);
+  EXPECT_EQ(reader->album("abc"), nullptr);
+  EXPECT_EQ(reader->album(""), nullptr);
+  ASSERT_TRUE(reader->album("+1"));
+  EXPECT_EQ(reader->album("+1")->uuid(), "1");
+  EXPECT_EQ(reader->isRootAlbum("1"), true);
+}
+
+TEST(LuminarReader, SummaryDatesAndSessions) {
+  Catalog catalog;
+  auto edited = catalog.image("IMG-EDITED");
+  edited.userAttributes->edit_date_int_64 = 1700000000;
+  // An attributes row whose own id differs from its image's.
+  edited.userAttributes->_id_int_64 = 50;
+  auto deleted = catalog.image("IMG-DELETED");
+  deleted.markedToDelete = 1;
+  deleted.importDate = 1400000000;
+  catalog.fixture->db().execute("INSERT INTO image_user_attributes (_id_int_64, _out_id_int_64) VALUES (1, 999)");
+  catalog.fixture->addImage(edited);
+  catalog.fixture->addImage(deleted);
+  auto later = catalog.image("IMG-LATER");
+  later.importDate = 1600003600;
+  later.importIndex = 2;
+  catalog.fixture->addImage(later);
+  const auto reader = catalog.open();
+
+  const auto info = reader->getInfo();
+  ASSERT_TRUE(info && info->lastEditDate);
+  EXPECT_EQ(*info->lastEditDate, Date(std::chrono::seconds(1700000000)));
+  EXPECT_EQ(info->databaseVersion, "119");
+  EXPECT_EQ(info->appVersion, SemanticVersion(4));
+  // Sessions of deleted images are gone.
+  EXPECT_EQ(reader->importSessionsIds(), (std::set<std::string>{"L4Import_1600000000", "L4Import_1600003600"}));
+  EXPECT_EQ(reader->importSessions().size(), 2u);
+  EXPECT_EQ(reader->importSessionForMasterId("IMG-EDITED"), nullptr);
+  reader->masters(nullptr);
+  const auto session = reader->importSessionForMasterId("IMG-EDITED");
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->uuid(), "L4Import_1600000000");
+  EXPECT_EQ(uuids(reader->masters(*session)), (std::vector<std::string>{"IMG-EDITED"}));
+  const auto timeline = reader->getPhotoDates();
+  ASSERT_EQ(timeline.size(), 1u);
+  EXPECT_EQ(timeline[0].count, 2);
+  EXPECT_EQ(timeline[0].date, Date(std::chrono::seconds(1598918400)));  // 2020-09-01 00:00 UTC
+  const auto signature = reader->signature();
+  ASSERT_TRUE(signature);
+}
+
+TEST(LuminarReader, EditStatesThatCannotBeReadGiveUneditedVersions) {
+  Catalog catalog;
+  const auto original = catalog.fixture->addImage(catalog.image("IMG-ORIGINAL"));
+  catalog.fixture->addState(original, "STATE-ORIGINAL", true, true);
+  const auto escaping = catalog.fixture->addImage(catalog.image("IMG-ESCAPE"));
+  catalog.fixture->addState(escaping, "../../etc/passwd", false, true);
+  const auto missing = catalog.fixture->addImage(catalog.image("IMG-MISSING"));
+  catalog.fixture->addState(missing, "STATE-MISSING", false, true);
+  const auto reader = catalog.open();
+
+  for (const auto& id : {"IMG-ORIGINAL-MV", "IMG-ESCAPE-MV", "IMG-MISSING-MV"}) {
+    const auto version = std::dynamic_pointer_cast<LuminarVersionDefinition>(reader->version(id));
+    ASSERT_TRUE(version) << id;
+    ASSERT_TRUE(version->_adjustments);
+    EXPECT_EQ(version->_adjustments->stateId, LuminarImageAdjustmentStack::NO_STATE_ID);
+    EXPECT_FALSE(version->_adjustments->cropAdjustment());
+    EXPECT_EQ(version->pixelWidth(), 6000);
+  }
+  EXPECT_EQ(
+      std::dynamic_pointer_cast<LuminarVersionDefinition>(reader->version("IMG-ORIGINAL-MV"))->_adjustments->origin(),
+      DataOrigin::originalOK);
+  std::set<std::string> reported;
+  for (const auto& issue : reader->readingIssues()) {
+    if (issue.kind == LuminarReadingIssue::Kind::unreadableState) reported.insert(issue.objectId);
+  }
+  EXPECT_EQ(reported, (std::set<std::string>{"IMG-ESCAPE-MV", "IMG-MISSING-MV"}));
+}
+
+TEST(LuminarReader, MigrationDatabaseNamesVersionsAndFallsBackToTheFileStem) {
+  Catalog catalog;
+  catalog.fixture->addImage(catalog.image("IMG-RECORDED", "DSC_1.JPG"));
+  catalog.fixture->addImage(catalog.image("IMG-NONAME", "DSC_2.JPG"));
+  catalog.fixture->addImage(catalog.image("IMG-UNRECORDED", "DSC_3.JPG"));
+  LuminarMigratedImage recorded{
+      1,
+      false,
+      "M-1",
+      "IMG-RECORDED",
+      "source.jpg",
+      "Black and white",
+      R"({"content":{"description":"Tram"},"image":{},"status":{},"contact":{},"copyright":{},"extended":{}})"};
+  LuminarMigratedImage noName{2, false, "M-2", "IMG-NONAME", "other.jpg", std::nullopt, std::nullopt};
+  LuminarFixture::writeMigrationDatabase(catalog.folder.path().string(), {recorded, noName});
+  const auto reader = catalog.open();
+  const auto named = std::dynamic_pointer_cast<LuminarVersionDefinition>(reader->version("IMG-RECORDED-MV"));
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->versionName(), "Black and white");
+  EXPECT_EQ(named->originalFileName, "source.jpg");
+  EXPECT_EQ(reader->version("IMG-NONAME-MV")->versionName(), std::nullopt);
+  EXPECT_EQ(reader->version("IMG-UNRECORDED-MV")->versionName(), "DSC_3");
+}
+
+TEST(LuminarReader, AnswersVersionQuestionsBeforeTheVersionsAreBuilt) {
+  Catalog catalog;
+  catalog.fixture->addImage(catalog.image("IMG-1"));
+  const auto reader = catalog.open();
+  EXPECT_TRUE(reader->hasVersion("IMG-1-MV"));
+  EXPECT_FALSE(reader->hasVersion("IMG-1"));
+}
+
+TEST(LuminarReader, ACatalogWhoseSidecarCannotBeWrittenKeepsOneIdentity) {
+  Catalog catalog;
+  catalog.fixture->addImage(catalog.image("IMG-1"));
+  catalog.fixture->close();
+  // Where the sidecar would go a folder stands, as good as a read-only medium (and root is not stopped
+  // by permissions).
+  fs::create_directory(catalog.folder.path() / ".catalog.uuid");
+  const auto before = snapshot(catalog.folder.path());
+  const auto first = load(catalog.path);
+  const auto second = load(catalog.path);
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->dbQueue());
+  EXPECT_EQ(first->catalogUUID(), second->catalogUUID());
+  EXPECT_EQ(snapshot(catalog.folder.path()), before);
+}
+
+TEST(LuminarReader, LeavesTheSourceAsItWas) {
+  TemporaryFolder folder;
+  const auto path = folder.file("Golden.luminarneo");
+  writeGoldenLuminarCatalog(path);
+  const auto before = snapshot(folder.path());
+  {
+    const auto reader = load(path);
+    reader->masters(nullptr);
+    reader->versions(nullptr);
+    reader->albums();
+    reader->getPhotoDates();
+  }
+  // The golden catalog has its identity sidecar already: nothing is added or changed.
+  EXPECT_EQ(snapshot(folder.path()), before);
+}
+
+TEST(LuminarReader, FindsMastersThroughTheVolumeMap) {
+  Catalog catalog;
+  // A filled EXIF row records no orientation: the file's is read.
+  auto spec = catalog.image("IMG-1", "IMG_0001.jpg");
+  spec.exif = LuminarFixture::filledExif();
+  catalog.fixture->addImage(spec);
+  const auto local = catalog.folder.path() / "disk";
+  fs::create_directories(local / "2021/Lisbon");
+  const auto jpeg = withExif(*solidImage(30, 20, 200, 10, 10).jpegData(0.9), 6);
+  writeBytes(local / "2021/Lisbon/IMG_0001.jpg", jpeg);
+  auto service = std::make_shared<platform::VolumeService>();
+  service->addVolumeMapping("Photos", local.string());
+  setCatalogVolumeService(service);
+  const auto reader = catalog.open();
+  const auto masters = reader->masters(nullptr);
+  setCatalogVolumeService(nullptr);
+  ASSERT_EQ(masters.size(), 1u);
+  EXPECT_EQ(*masters[0]->masterPath(), (local / "2021/Lisbon/IMG_0001.jpg").string());
+  // The catalog records the displayed size; the file is turned, so the master keeps the file's.
+  EXPECT_EQ(masters[0]->orientation(), EXIF::EXIFOrientation::RightTop);
+  EXPECT_EQ(masters[0]->fileWidth(), 4000);
+  EXPECT_EQ(masters[0]->pixelWidth(), 6000);
+  const auto volumes = reader->fileVolumes();
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_TRUE(volumes[0]->isOnline());
+  EXPECT_EQ(reader->masterCount(*volumes[0]), 1);
+}
+
+}  // namespace
+}  // namespace tremoline::tests

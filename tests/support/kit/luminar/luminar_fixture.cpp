@@ -1,0 +1,139 @@
+#include "support/kit/luminar/luminar_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+namespace tremoline::tests {
+
+using core::db::Database;
+using namespace tremoline::kit;
+
+std::string LuminarFixture::schemaSQL(const std::string& fileName) {
+  const auto path = std::filesystem::path(TREMOLINE_SOURCE_DIR) / "resources/templates/luminar" / fileName;
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+LuminarFixture::LuminarFixture(const std::string& path, std::optional<std::int64_t> dbVersion,
+                               std::int64_t mainAppVersion, bool permissive)
+    : db_(path) {
+  auto schema = schemaSQL();
+  if (permissive) {
+    for (auto at = schema.find(" NOT NULL"); at != std::string::npos; at = schema.find(" NOT NULL")) {
+      schema.erase(at, 9);
+    }
+  }
+  db_.execute(schema);
+  if (dbVersion) insertLuminarRecord(db_, LuminarSettings{mainAppVersion, *dbVersion});
+}
+
+std::int64_t LuminarFixture::nextId(const char* table) {
+  return db_.fetchValue<std::int64_t>(std::string("SELECT coalesce(max(_id_int_64), 0) + 1 FROM ") + table).value_or(1);
+}
+
+std::int64_t LuminarFixture::addVolumeInfo(const std::string& guid, const std::string& infoText) {
+  LuminarVolume volume{nextId("volumes"), guid, infoText};
+  insertLuminarRecord(db_, volume);
+  return volume._id_int_64;
+}
+
+std::int64_t LuminarFixture::addVolume(const std::string& guid, const std::string& mountPoint,
+                                       const std::optional<std::string>& bsdName) {
+  nlohmann::json info;
+  info["kIsInternalSerializationKey"] = true;
+  info["kIsKeySensetiveSerializationKey"] = false;
+  info["kMountPointSerializationKey"] = mountPoint;
+  info["kEjectableSerializationKey"] = false;
+  if (bsdName) info["kBSDNameSerializationKey"] = *bsdName;
+  return addVolumeInfo(guid, info.dump(2));
+}
+
+std::int64_t LuminarFixture::addPath(std::int64_t volume, const std::string& path) {
+  LuminarPath row{nextId("paths"), volume, path};
+  insertLuminarRecord(db_, row);
+  return row._id_int_64;
+}
+
+std::int64_t LuminarFixture::addRefFolder(std::int64_t path, const std::string& guid) {
+  LuminarRefFolder row{nextId("reffolders"), path, guid};
+  insertLuminarRecord(db_, row);
+  return row._id_int_64;
+}
+
+LuminarExifMetadata LuminarFixture::filledExif() {
+  LuminarExifMetadata exif;
+  exif.is_full_filled_bool = true;
+  return exif;
+}
+
+std::int64_t LuminarFixture::addImage(const LuminarImageSpec& spec) {
+  LuminarImages image;
+  image._id_int_64 = nextId("images");
+  image.marked_to_delete_bool = spec.markedToDelete;
+  image.guid_wide_ch = spec.guid;
+  image.path_wide_ch = spec.fileName;
+  image.width = spec.width;
+  image.height = spec.height;
+  image.file_size_int_64 = spec.fileSize;
+  image.import_date_int_64 = spec.importDate;
+  image.import_index = spec.importIndex;
+  image.creation_date_int_64 = spec.creationDate.value_or(0);
+  insertLuminarRecord(db_, image);
+  if (!spec.creationDate) {
+    db_.execute("UPDATE images SET creation_date_int_64 = NULL WHERE _id_int_64 = ?", {image._id_int_64});
+  }
+  if (spec.linkToPath) insertLuminarRecord(db_, LuminarPathsImages{spec.pathId, image._id_int_64});
+  if (spec.userAttributes) {
+    auto attributes = *spec.userAttributes;
+    attributes._id_int_64 = nextId("image_user_attributes");
+    attributes._out_id_int_64 = image._id_int_64;
+    insertLuminarRecord(db_, attributes);
+  }
+  if (spec.exif) {
+    auto exif = *spec.exif;
+    exif._id_int_64 = nextId("image_exiv_attributes");
+    exif._out_id_int_64 = image._id_int_64;
+    insertLuminarRecord(db_, exif);
+  }
+  return image._id_int_64;
+}
+
+std::int64_t LuminarFixture::addAlbum(const std::optional<std::string>& name, std::optional<double> libraryOrder,
+                                      std::int64_t markedToDelete) {
+  LuminarFilter filter{nextId("filters"), markedToDelete, name, libraryOrder};
+  insertLuminarRecord(db_, filter);
+  return filter._id_int_64;
+}
+
+void LuminarFixture::addToAlbum(std::int64_t album, std::int64_t image) {
+  insertLuminarRecord(db_, LuminarFiltersImages{nextId("filters_images"), album, image});
+}
+
+std::int64_t LuminarFixture::addState(std::int64_t image, const std::string& guid, bool original, bool current,
+                                      const std::string& cropInfo) {
+  LuminarHistoryState state;
+  state._id_int_64 = nextId("img_history_states");
+  state.name_wide_ch = original ? "Original" : "Edit";
+  state.guid_wide_ch = guid;
+  state.crop_info_wide_ch = cropInfo;
+  state.original_bool = original;
+  insertLuminarRecord(db_, state);
+  insertLuminarRecord(db_,
+                      LuminarHistoryStateProxy{nextId("image_history_state_proxy"), image, state._id_int_64, current});
+  return state._id_int_64;
+}
+
+void LuminarFixture::writeMigrationDatabase(const std::string& catalogFolder,
+                                            const std::vector<LuminarMigratedImage>& rows) {
+  Database db((std::filesystem::path(catalogFolder) / "migration_db.db").string());
+  db.execute(schemaSQL("migration_schema.sql"));
+  for (const auto& row : rows) insertLuminarRecord(db, row);
+}
+
+}  // namespace tremoline::tests

@@ -1,0 +1,40 @@
+#pragma once
+
+// Luminar 4 edit-state files in code: a root layer holding the develop layer (develop sub-layer,
+// blacks and whites, clarity, curves) and the other adjustment layers, as Luminar 4 writes them.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/plist/plist_value.h"
+
+namespace tremoline::tests {
+
+struct LuminarStateSpec {
+  bool raw = false;
+  std::string whiteBalancePreset = "As Shot";
+  /// Develop effect parameters by key ("Exposure", "Temperature" ...), as stored values.
+  std::map<std::string, double> develop;
+  std::map<std::string, double> blacksWhites;
+  std::optional<double> clarity;
+  /// Curve numbers by channel ("RGB", "R" ...), the first being the unused 0.5.
+  std::map<std::string, std::vector<double>> curves;
+  bool curveEnabled = true;
+  std::map<std::string, double> extendedColor;
+  /// Black-and-white channel sliders ("lRed", "sBlue" ...); no layer when empty.
+  std::map<std::string, double> bwChannels;
+  bool bwEnabled = true;
+  /// Further root layers by identifier ("AIStructureEffect" ...), each with one empty effect.
+  std::vector<std::string> otherLayers;
+  std::int64_t orientation = 1;
+  /// cropRectX, cropRectY, cropRectWidht, cropRectHeight, imageSizeWidht, imageSizeHeight, rotation.
+  std::optional<std::vector<double>> crop;
+};
+
+platform::PlistValue luminarStatePlist(const LuminarStateSpec& spec);
+/// Writes "<guid>.state" into the History folder beside the catalog, as XML.
+std::string writeLuminar4State(const std::string& catalogFolder, const std::string& guid, const LuminarStateSpec& spec);
+
+}  // namespace tremoline::tests
