@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.h"
+
 namespace tremoline::cli {
 
 /// Exit codes of the command line: 3 when a run completed but left expected items behind (as rsync's 23),
@@ -40,6 +42,10 @@ struct Command {
   std::function<int(CommandContext&)> run;
   /// Whether the command stops cleanly on SIGINT, SIGTERM and SIGHUP (else they end it as usual).
   bool cancellable = false;
+  /// Its own flags, for help, the man page and completion (read after start-up, so tables are ready).
+  std::function<std::vector<FlagHelp>()> flags;
+  /// What completion offers for its operands: "file", "dir", or fixed words.
+  std::vector<std::string> operandWords;
 };
 
 /// Registers a command at static-initialisation time; returns true so it can initialise a static.
