@@ -199,7 +199,7 @@ SessionReport ConversionSession::finish(SessionReport report, SessionState state
 
 bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& reader, bool writing) {
   setState(SessionState::preparing);
-  const auto& table = DestinationTable::shared();
+  const auto& table = request_.table ? *request_.table : DestinationTable::shared();
   report.destination = table.find(request_.destination);
   if (report.destination == nullptr) {
     report.outcome = SessionOutcome::refused;

@@ -65,6 +65,8 @@ struct SessionRequest {
   bool merge = false;
   /// Polled while the session runs; once true the session cancels.
   std::function<bool()> cancelRequested;
+  /// The destinations to choose from; the build's table when absent.
+  const DestinationTable* table = nullptr;
 };
 
 /// The end of a session.
