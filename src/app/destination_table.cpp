@@ -141,10 +141,10 @@ bool Destination::offers(std::string_view optionId) const {
   return std::find(optionIds.begin(), optionIds.end(), optionId) != optionIds.end();
 }
 
-std::optional<std::string> Destination::refusal(std::string_view optionId) const {
+std::optional<std::string> Destination::refusal(std::string_view optionId, std::string_view usedFlag) const {
   if (offers(optionId)) return std::nullopt;
   const auto* option = DestinationTable::option(optionId);
-  const std::string flag = option ? option->flag : std::string(optionId);
+  const std::string flag = !usedFlag.empty() ? std::string(usedFlag) : option ? option->flag : std::string(optionId);
   const auto reason = refusalReasons.find(std::string(optionId));
   return flag + " has no effect for --to " + name + ": " +
          (reason != refusalReasons.end() ? reason->second : description + " has no such setting");
@@ -208,7 +208,10 @@ ConversionOptions applySettings(const Destination& destination, const std::vecto
                                 const std::optional<kit::CatalogType>& source) {
   ConversionOptions options = destination.makeOptions();
   for (const auto& setting : settings) {
-    if (auto refusal = destination.refusal(setting.option->id)) throw std::invalid_argument(*refusal);
+    const bool negated =
+        setting.option->kind == OptionKind::toggle && setting.value == "no" && !setting.option->negation.empty();
+    if (auto refusal = destination.refusal(setting.option->id, negated ? setting.option->negation : ""))
+      throw std::invalid_argument(*refusal);
     if (!setting.option->accepts(setting.value)) {
       throw std::invalid_argument(setting.option->flag + " takes " + setting.option->valueName() + ", not '" +
                                   setting.value + "'");

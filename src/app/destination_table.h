@@ -70,7 +70,8 @@ struct Destination {
 
   bool offers(std::string_view optionId) const;
   /// Why `optionId` has no effect for this destination; none when it has one.
-  std::optional<std::string> refusal(std::string_view optionId) const;
+  /// `usedFlag` names the option as the user wrote it (a negation, an alias).
+  std::optional<std::string> refusal(std::string_view optionId, std::string_view usedFlag = {}) const;
 };
 
 /// The one place that knows the destinations: their `--to` names, their options classes, and one

@@ -59,6 +59,15 @@ const Command* findCommand(std::string_view name);
 /// that the log keeps ("while running `SELECT …`", "(SQLite code 26)", "CatalogError.cannotLoad: ").
 std::string terminalText(std::string text);
 
+/// The options every command takes, before or after its name.
+std::vector<FlagHelp> globalFlags();
+/// `tremoline --help`: the usage, the global options and the commands.
+void printGlobalUsage(std::ostream& out);
+/// `tremoline help CMD` and `tremoline CMD --help`: the usage and every option with its values.
+std::string commandHelp(const Command& command);
+/// The names of every command, for "did you mean".
+std::vector<std::string> commandNames();
+
 /// Thrown by commands for bad arguments; main prints the message and the usage and exits 2.
 struct UsageError {
   std::string message;

@@ -31,6 +31,14 @@ std::string didYouMean(std::string_view unknown, const std::vector<std::string>&
     std::size_t distance = editDistance(unknown, candidate);
     // A known flag that starts with what was typed is as near as a one-letter slip.
     if (unknown.size() > 3 && candidate.rfind(unknown, 0) == 0) distance = std::min<std::size_t>(distance, 1);
+    // So is a flag that ends in the word typed ("--version" for "--lightroom-version").
+    const auto word =
+        unknown.substr(unknown.find_first_not_of('-') == std::string_view::npos ? 0 : unknown.find_first_not_of('-'));
+    if (word.size() > 3 && candidate.size() > word.size() &&
+        candidate.compare(candidate.size() - word.size(), word.size(), word) == 0 &&
+        candidate[candidate.size() - word.size() - 1] == '-') {
+      distance = std::min<std::size_t>(distance, 1);
+    }
     if (best.empty() || distance < bestDistance) {
       best = candidate;
       bestDistance = distance;
@@ -73,7 +81,10 @@ std::vector<FlagHelp> destinationFlags(const app::DestinationTable& table) {
     }
     std::string help = option.help + "; for " + (where.empty() ? std::string("no destination of this build") : where);
     if (!option.dependsOn.empty()) {
-      help += "; no effect when --" + option.dependsOn + " is " + option.inactiveWhen;
+      const auto* master = app::DestinationTable::option(option.dependsOn);
+      help += master && option.inactiveWhen == "no" && !master->negation.empty()
+                  ? "; no effect with " + master->negation
+                  : "; no effect with " + (master ? master->flag : option.dependsOn) + " " + option.inactiveWhen;
     }
     const std::string valueName = option.kind == app::OptionKind::toggle ? "" : option.valueName();
     flags.push_back({option.flag, valueName, help, option.values});
