@@ -229,6 +229,7 @@ bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& re
   }
   const auto sourceKind = reader->getCatalogType();
   report.sourceKind = sourceKind;
+  report.sourcePath = source.string();
   if (!kit::canRunConversion(sourceKind, destination.kind)) {
     std::string possible;
     for (const auto& row : table.destinations()) {
@@ -303,6 +304,14 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
     report.technicalMessage = e.what();
     report.message = kit::localizedDescriptionOf(e);
     return false;
+  }
+  try {
+    report.sourceInfo = reader->getInfo();
+    if (auto* timeline = kit::capability<kit::HasTimeline>(reader)) report.countOnDates = timeline->getPhotoDates();
+  } catch (const std::exception& e) {
+    // The summary serves the cache and the history only; the run does not depend on it.
+    kit::KespCatalogKitModule::log(platform::LogLevel::warning,
+                                   [&] { return "no summary of " + request_.sourcePath + ": " + e.what(); });
   }
   const auto& options = *report.options;
   std::vector<SessionQuestion> questions;

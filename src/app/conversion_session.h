@@ -9,8 +9,10 @@
 
 #include "app/conversion_options.h"
 #include "app/destination_table.h"
+#include "core/util/count_on_date.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/catalog_info.h"
 
 namespace tremoline::app {
 
@@ -91,6 +93,10 @@ struct SessionReport {
   std::optional<std::size_t> totalMasters;
   /// Entries this run made in the export folder (the folder itself first when it made it).
   std::vector<std::string> created;
+  /// The source's summary and photo counts per day, as read for the run (for the cache and history).
+  std::optional<kit::CatalogInfo> sourceInfo;
+  std::vector<core::CountOnDate> countOnDates;
+  std::string sourcePath;
 };
 
 /// The conversion screen without its widgets: it takes a source, a destination and options, checks

@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "app/catalog_discovery.h"
+#include "app/conversion_history.h"
 #include "cli/command.h"
+#include "cli/json_output.h"
 #include "kit/model/catalog_browser_query.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_kind_registry.h"
 #include "kit/reader/catalog_probe.h"
 #include "kit/reader/catalog_recognition.h"
+#include "platform/volumes/volume_service.h"
 
 namespace {
 
@@ -100,26 +104,67 @@ int runIdentify(cli::CommandContext& context) {
   return allRecognised ? cli::kExitSuccess : cli::kExitFailure;
 }
 
-struct Found {
-  std::string kind;
-  std::int64_t rawValue;
-  std::string path;
+
+struct ScanArguments {
+  std::optional<std::string> root;
+  std::optional<std::string> volume;
+  bool deep = false;
+  app::DiscoveryFilter filter;
 };
 
-int runScan(cli::CommandContext& context) {
-  if (context.arguments.size() != 1) throw cli::UsageError{"expected one folder"};
-  std::string root = context.arguments.front();
-  std::error_code ec;
-  if (!fs::is_directory(root, ec)) {
-    context.err << "tremoline scan: not a folder: " << root << '\n';
-    return cli::kExitFailure;
+ScanArguments parseScan(const std::vector<std::string>& arguments) {
+  ScanArguments parsed;
+  bool endOfOptions = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string arg = arguments[i];
+    if (!endOfOptions && arg == "--") {
+      endOfOptions = true;
+      continue;
+    }
+    if (endOfOptions || arg.empty() || arg.front() != '-') {
+      if (parsed.root) throw cli::UsageError{"expected one folder"};
+      parsed.root = arg;
+      continue;
+    }
+    std::optional<std::string> inlineValue;
+    if (const auto equals = arg.find('='); equals != std::string::npos) {
+      inlineValue = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+    }
+    const auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= arguments.size()) throw cli::UsageError{arg + " needs a value"};
+      return arguments[++i];
+    };
+    if (arg == "--deep") {
+      parsed.deep = true;
+    } else if (arg == "--volume") {
+      parsed.volume = value();
+    } else if (arg == "--kind") {
+      parsed.filter.kind = value();
+    } else if (arg == "--status") {
+      parsed.filter.status = value();
+      if (*parsed.filter.status != "converted" && *parsed.filter.status != "new") {
+        throw cli::UsageError{"--status takes converted|new, not '" + *parsed.filter.status + "'"};
+      }
+    } else if (arg == "--name") {
+      parsed.filter.name = value();
+    } else if (arg == "--json") {
+    } else {
+      throw cli::UsageError{"unknown option " + arg +
+                            cli::didYouMean(arg, {"--deep", "--volume", "--kind", "--status", "--name"})};
+    }
   }
+  if (parsed.root && parsed.volume) throw cli::UsageError{"give a folder or --volume, not both"};
+  return parsed;
+}
+
+// The catalogs a metadata index would find: the scanner's first phase below the root.
+std::optional<std::string> indexedScan(const std::string& root, std::vector<kit::CatalogLocation>& found) {
   std::vector<kit::CatalogType> kinds;
   for (auto desktop : kit::allDesktopCatalogTypes()) kinds.push_back(kit::rawValue(desktop));
-  auto volume =
-      kit::CatalogVolume::fromURL(fs::absolute(root).string(), true).value_or(kit::CatalogVolume::startupVolume());
-  kit::CatalogBrowserQuery query(kinds, volume, fs::absolute(root).lexically_normal().string());
-
+  auto volume = kit::CatalogVolume::fromURL(root, true).value_or(kit::CatalogVolume::startupVolume());
+  kit::CatalogBrowserQuery query(kinds, volume, root);
   std::mutex mutex;
   std::condition_variable done;
   bool ended = false;
@@ -151,12 +196,7 @@ int runScan(cli::CommandContext& context) {
     done.wait(lock, [&] { return ended; });
   }
   query.stop();
-  if (failure) {
-    context.err << "tremoline scan: " << *failure << '\n';
-    return cli::kExitFailure;
-  }
-
-  std::vector<Found> found;
+  if (failure) return failure;
   for (auto path : paths) {
     // A session's database stands for its folder.
     fs::path p(path);
@@ -165,27 +205,102 @@ int runScan(cli::CommandContext& context) {
     }
     try {
       auto kind = kit::recognizeCatalogKind(kit::CatalogProbe(path));
-      found.push_back({kind.name(), kind.rawValue(), path});
-    } catch (const kit::KitError& error) {
-      context.err << "tremoline scan: " << path << ": " << error.localizedDescription() << '\n';
+      found.push_back(app::locationFor(path, kind));
+    } catch (const kit::KitError&) {
+      found.push_back(app::locationFor(path, kit::CatalogType::unknown()));
     }
   }
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
-  found.erase(std::unique(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path == b.path; }),
+  return std::nullopt;
+}
+
+int runScan(cli::CommandContext& context) {
+  const auto arguments = parseScan(context.arguments);
+  std::string root = arguments.root.value_or("/");
+  if (arguments.volume) {
+    const app::VolumeList volumes(platform::VolumeService::shared());
+    const auto volume = volumes.find(*arguments.volume);
+    if (!volume) {
+      context.err << "tremoline scan: no mounted volume '" << *arguments.volume << "'; see tremoline volumes\n";
+      return cli::kExitFailure;
+    }
+    root = volume->mountPoint;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) {
+    context.err << "tremoline scan: not a folder: " << root << '\n';
+    return cli::kExitFailure;
+  }
+  root = fs::absolute(root).lexically_normal().string();
+  if (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::vector<kit::CatalogLocation> locations;
+  std::vector<std::string> problems;
+  if (arguments.deep) {
+    auto volume = kit::CatalogVolume::fromURL(root, true).value_or(kit::CatalogVolume::startupVolume());
+    auto result = app::deepScan(root, volume);
+    locations = std::move(result.found);
+    problems = std::move(result.errors);
+  } else if (auto failure = indexedScan(root, locations)) {
+    context.err << "tremoline scan: " << *failure << '\n';
+    return cli::kExitFailure;
+  }
+  app::ConversionHistory history(app::ConversionHistory::defaultPath());
+  std::vector<app::DiscoveredCatalog> found;
+  for (auto& location : locations) {
+    if (location.type() == kit::CatalogType::unknown()) {
+      problems.push_back(location.url().value_or("") + ": not a catalog this build recognises");
+      continue;
+    }
+    app::DiscoveredCatalog catalog{location, history.event(location) ? "converted" : "new"};
+    if (arguments.filter.accepts(catalog)) found.push_back(std::move(catalog));
+  }
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.location.url() < b.location.url(); });
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const auto& a, const auto& b) { return a.location.url() == b.location.url(); }),
               found.end());
+  for (const auto& problem : problems) context.err << "tremoline scan: " << problem << '\n';
   if (context.json) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const auto& f : found) list.push_back({{"kind", f.kind}, {"rawValue", f.rawValue}, {"path", f.path}});
-    context.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    auto document = cli::jsonDocument("scan");
+    document["path"] = root;
+    document["deep"] = arguments.deep;
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& f : found) {
+      list.push_back({{"path", cli::textOrNull(f.location.url())},
+                      {"name", f.location.name()},
+                      {"kind", cli::kindJSON(f.location.type())},
+                      {"status", f.status}});
+    }
+    document["catalogs"] = list;
+    auto issues = nlohmann::ordered_json::array();
+    for (const auto& problem : problems) issues.push_back({{"message", problem}});
+    document["issues"] = issues;
+    cli::writeJSON(context.out, document);
   } else {
-    for (const auto& f : found) context.out << f.kind << '\t' << f.path << '\n';
+    for (const auto& f : found)
+      context.out << f.location.type().name() << '\t' << f.location.url().value_or("") << '\n';
   }
   return cli::kExitSuccess;
+}
+
+std::vector<cli::FlagHelp> scanFlags() {
+  std::vector<std::string> kinds;
+  for (const auto& kind : app::discoverableKinds()) kinds.push_back(*kind.searchableExtension());
+  return {{"--deep", "", "walk every folder of the file system (never /proc, /sys, /dev, /run or another mount)", {}},
+          {"--volume", "V", "scan the mounted volume V (mount point, label or UUID)", {}},
+          {"--kind", "K", "only catalogs of kind K (its extension, short name, name or number)", kinds},
+          {"--status", "converted|new", "only catalogs converted before, or not", {"converted", "new"}},
+          {"--name", "T", "only catalogs whose name holds T", {}}};
 }
 
 const bool registeredIdentify = cli::registerCommand(
     {"identify", "tell the catalog kind and reader of each path", "PATH... [--json]", runIdentify});
 const bool registeredScan =
-    cli::registerCommand({"scan", "list the catalogs found below a folder", "DIR [--json]", runScan});
+    cli::registerCommand({"scan",
+                          "list the catalogs found below a folder or on a volume",
+                          "[DIR|--volume V] [--deep] [--kind K] [--status converted|new] [--name T]",
+                          runScan,
+                          false,
+                          scanFlags,
+                          {"dir"}});
 
 }  // namespace

@@ -43,9 +43,9 @@ struct Command {
   /// Whether the command stops cleanly on SIGINT, SIGTERM and SIGHUP (else they end it as usual).
   bool cancellable = false;
   /// Its own flags, for help, the man page and completion (read after start-up, so tables are ready).
-  std::function<std::vector<FlagHelp>()> flags;
+  std::function<std::vector<FlagHelp>()> flags = {};
   /// What completion offers for its operands: "file", "dir", or fixed words.
-  std::vector<std::string> operandWords;
+  std::vector<std::string> operandWords = {};
 };
 
 /// Registers a command at static-initialisation time; returns true so it can initialise a static.

@@ -15,10 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "app/catalog_cache.h"
+#include "app/catalog_discovery.h"
+#include "app/conversion_history.h"
 #include "app/conversion_session.h"
 #include "app/destination_table.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -143,9 +147,30 @@ void printSummary(std::ostream& err, const kit::CatalogCreatorResult& result, bo
   if (!logPath.empty()) err << "Log: " << logPath << '\n';
 }
 
-nlohmann::ordered_json kindJSON(const std::optional<kit::CatalogType>& kind) {
-  if (!kind) return nullptr;
-  return {{"id", kind->rawValue()}, {"name", kind->name()}};
+using cli::kindJSON;
+
+// A completed run goes into the history and its source's summary into the cache; failing to record
+// is told, and changes nothing of the run's outcome.
+void recordRun(cli::CommandContext& context, const app::SessionReport& report) {
+  if (report.outcome != app::SessionOutcome::completed || !report.sourceKind || !report.writtenPath) return;
+  const auto source = app::locationFor(report.sourcePath, *report.sourceKind);
+  try {
+    app::ConversionHistory history(app::ConversionHistory::defaultPath());
+    history.record(source, app::locationFor(*report.writtenPath, report.destination->kind), app::ConversionStatus::ok,
+                   app::ConversionHistory::now());
+    history.save();
+  } catch (const std::exception& e) {
+    context.err << "tremoline convert: warning: the conversion is not recorded in the history: " << e.what() << '\n';
+  }
+  if (!report.sourceInfo) return;
+  if (const auto key = source.identifier()) {
+    try {
+      app::CatalogCache cache(app::CatalogCache::defaultPath());
+      cache.addCatalogFor(*key, *report.sourceInfo, 0, report.countOnDates, std::nullopt);
+    } catch (const std::exception& e) {
+      context.err << "tremoline convert: warning: " << e.what() << '\n';
+    }
+  }
 }
 
 // Answers the session's questions: --answer first, then --yes, then the user on a terminal.
@@ -278,6 +303,7 @@ int runConvert(cli::CommandContext& context) {
       report.outcome == app::SessionOutcome::refused || report.outcome == app::SessionOutcome::unanswered) {
     return reportStop(context, "convert", arguments, report);
   }
+  recordRun(context, report);
   const auto& result = *report.result;
   const bool intoFolders = report.destination->kind == kit::CatalogType::fileSystem();
   const std::string written =

@@ -128,7 +128,7 @@ std::string bashCompletion() {
   for (const auto* command : registeredCommands()) {
     std::vector<std::string> operands;
     for (const auto& word : command->operandWords) {
-      if (word != "file") operands.push_back(word);
+      if (word != "file" && word != "dir") operands.push_back(word);
     }
     out << "    " << command->name << ") COMPREPLY=($(compgen -W \"" << words(flagNames(flagsOf(*command))) << " "
         << words(operands) << " $globals\" -f -- \"$cur\")) ;;\n";

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/model/catalog_location.h"
+#include "platform/volumes/volume_service.h"
+
+namespace tremoline::app {
+
+/// The kinds discovery looks for, in a fixed order (by raw value): every desktop kind with a
+/// searchable extension.
+std::vector<kit::CatalogType> discoverableKinds();
+
+/// The kind whose searchable extension is `extension`, compared without case, first in `kinds`.
+std::optional<kit::CatalogType> kindForExtension(const std::vector<kit::CatalogType>& kinds,
+                                                 const std::string& extension);
+
+/// The location of a catalog at `path` (absolute) of kind `kind`, on the volume that holds it.
+kit::CatalogLocation locationFor(const std::string& path, const kit::CatalogType& kind);
+
+/// How a deep scan walks.
+struct DeepScanOptions {
+  std::vector<kit::CatalogType> kinds = discoverableKinds();
+  /// The device of a path; the default stats it. Tests fake a second device with it.
+  std::function<std::optional<dev_t>(const std::string&)> deviceOf;
+  /// Folders deeper than this below the root are not entered.
+  std::size_t maxDepth = 64;
+  /// Folders named "Takeout…" are asked whether they are Google Photos takeouts.
+  bool detectTakeouts = true;
+  /// Polled between entries; once true the walk stops entering folders and ends.
+  std::function<bool()> stopRequested;
+};
+
+/// What a deep scan found.
+struct DeepScanResult {
+  std::vector<kit::CatalogLocation> found;
+  /// Folders not entered because they lie on another file system or are the system's own.
+  std::vector<std::string> skipped;
+  /// Entries that could not be read, with the reason.
+  std::vector<std::string> errors;
+  bool stopped = false;
+};
+
+/// Walks the whole tree below `root` on its file system only (never /proc, /sys, /dev, /run, nor a
+/// mount point below it), reporting every entry whose extension is a kind's searchable extension;
+/// packages and Time Machine backups are not entered, hidden entries are skipped. It always
+/// completes: unreadable folders are reported and passed over.
+DeepScanResult deepScan(const std::string& root, const kit::CatalogVolume& volume, const DeepScanOptions& options = {});
+
+/// The mounted volumes a user browses: every browsable mount, the root first, then by mount point.
+class VolumeList {
+ public:
+  explicit VolumeList(const platform::VolumeService& service) : service_(service) {}
+  std::vector<platform::MountedVolume> volumes() const;
+  /// The volume with this mount point, label or UUID.
+  std::optional<platform::MountedVolume> find(const std::string& nameOrMountPoint) const;
+
+ private:
+  const platform::VolumeService& service_;
+};
+
+/// A found catalog with what a listing filters on.
+struct DiscoveredCatalog {
+  kit::CatalogLocation location;
+  /// "converted" when the history has an event for it, else "new".
+  std::string status;
+};
+
+/// Filters of `scan`: kind (its short name, name or raw value), status and a name fragment, each
+/// optional; extensions and names compared without case.
+struct DiscoveryFilter {
+  std::optional<std::string> kind;
+  std::optional<std::string> status;
+  std::optional<std::string> name;
+  bool accepts(const DiscoveredCatalog& catalog) const;
+};
+
+}  // namespace tremoline::app
