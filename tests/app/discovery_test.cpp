@@ -1,0 +1,119 @@
+// Discovery: the deep scan over a temporary tree with a faked second device, and the timeline bins.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/catalog_discovery.h"
+#include "app/timeline_bins.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> paths(const DeepScanResult& result, const fs::path& root) {
+  std::vector<std::string> list;
+  for (const auto& location : result.found) list.push_back(fs::relative(*location.url(), root).string());
+  return list;
+}
+
+TEST(DeepScan, StaysOnOneFileSystemSkipsPackagesAndAlwaysCompletes) {
+  tests::TemporaryFolder folder;
+  const auto root = folder.path();
+  testing::writeText(root / "Pictures" / "Wedding.lrcat", "");
+  testing::writeText(root / "Pictures" / "Upper.LRCAT", "");
+  testing::writeText(root / "Pictures" / "notes.txt", "");
+  fs::create_directories(root / "Pictures" / "Library.photoslibrary" / "database");
+  testing::writeText(root / "Pictures" / "Library.photoslibrary" / "inner.lrcat", "");
+  testing::writeText(root / "Pictures" / ".hidden" / "Hidden.lrcat", "");
+  testing::writeText(root / "Backups.backupdb" / "Old.lrcat", "");
+  testing::writeText(root / "External" / "Other.lrcat", "");
+  fs::create_directories(root / "Locked");
+  fs::create_directory_symlink(root / "Pictures", root / "Link");
+  // "External" lies on another device; "Locked" cannot be read.
+  DeepScanOptions options;
+  options.deviceOf = [&](const std::string& path) -> std::optional<dev_t> {
+    return fs::path(path).lexically_relative(root).string().rfind("External", 0) == 0 ? 2 : 1;
+  };
+  fs::permissions(root / "Locked", fs::perms::none);
+  const auto result = deepScan(root.string(), kit::CatalogVolume::startupVolume(), options);
+  fs::permissions(root / "Locked", fs::perms::owner_all);
+  EXPECT_EQ(paths(result, root), (std::vector<std::string>{"Pictures/Library.photoslibrary", "Pictures/Upper.LRCAT",
+                                                           "Pictures/Wedding.lrcat"}));
+  EXPECT_EQ(result.found.back().type(), kit::CatalogType::lightroom());
+  EXPECT_EQ(result.found.front().type(), kit::CatalogType::newApplePhotos());
+  EXPECT_EQ(result.skipped, std::vector<std::string>{(root / "External").string()});
+  EXPECT_FALSE(result.stopped);
+}
+
+TEST(DeepScan, TheSystemsOwnFoldersAreNeverEntered) {
+  DeepScanOptions options;
+  options.maxDepth = 1;
+  const auto result = deepScan("/", kit::CatalogVolume::startupVolume(), options);
+  for (const char* system : {"/proc", "/sys", "/dev", "/run"}) {
+    if (fs::exists(system)) {
+      EXPECT_NE(std::find(result.skipped.begin(), result.skipped.end(), system), result.skipped.end()) << system;
+    }
+  }
+}
+
+TEST(DeepScan, AStopEndsTheWalk) {
+  tests::TemporaryFolder folder;
+  for (int i = 0; i < 5; ++i) testing::writeText(folder.path() / ("d" + std::to_string(i)) / "x.lrcat", "");
+  DeepScanOptions options;
+  int polls = 0;
+  options.stopRequested = [&] { return ++polls >= 2; };
+  const auto result = deepScan(folder.path().string(), kit::CatalogVolume::startupVolume(), options);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_LT(result.found.size(), 5u);
+}
+
+TEST(DiscoveryFilter, KindStatusAndNameWithoutCase) {
+  const DiscoveredCatalog catalog{
+      kit::CatalogLocation(kit::CatalogVolume::startupVolume(), kit::CatalogType::lightroom(), "Wedding.lrcat",
+                           "/P/Wedding.lrcat"),
+      "converted"};
+  EXPECT_TRUE((DiscoveryFilter{"LRCAT", "converted", "wedd"}).accepts(catalog));
+  EXPECT_TRUE((DiscoveryFilter{"2", std::nullopt, std::nullopt}).accepts(catalog));
+  EXPECT_FALSE((DiscoveryFilter{"photoslibrary", std::nullopt, std::nullopt}).accepts(catalog));
+  EXPECT_FALSE((DiscoveryFilter{std::nullopt, "new", std::nullopt}).accepts(catalog));
+  EXPECT_FALSE((DiscoveryFilter{std::nullopt, std::nullopt, "trip"}).accepts(catalog));
+  // Kinds come in a fixed order whatever the registration order.
+  const auto kinds = discoverableKinds();
+  EXPECT_TRUE(std::is_sorted(kinds.begin(), kinds.end()));
+}
+
+using Clock = std::chrono::system_clock;
+
+TEST(TimelineBins, RangeFromTheCountsAndSums) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const auto day = Clock::from_time_t(1561161600);  // 2019-06-22T00:00:00Z
+  // One count: a day either side, so it falls into the middle bin of 20.
+  const auto single = timelineBins({{day, 3}});
+  ASSERT_EQ(single.bins.size(), 20u);
+  EXPECT_EQ(single.bins[10], 3);
+  EXPECT_EQ(single.startDate, day - std::chrono::hours(24));
+  EXPECT_EQ(single.endDate, day + std::chrono::hours(24));
+  // Entries in one interval add up; out-of-range dates take no part.
+  const auto old = Clock::from_time_t(-2208988800);  // 1900-01-01T00:00:00Z
+  const auto bins = timelineBins({{day, 2}, {day, 5}, {day + std::chrono::hours(24 * 30), 1}, {old, 100}}, 4);
+  EXPECT_EQ(bins.startDate, day - std::chrono::hours(24));
+  EXPECT_EQ(bins.maxCount, 7);
+  EXPECT_EQ(bins.bins, (std::vector<std::int64_t>{7, 0, 0, 1}));
+  const auto range = bins.range(0);
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->first, *bins.startDate);
+  EXPECT_EQ(bins.range(3)->second, *bins.endDate);
+  // An empty list clears: no range and no bins of an earlier catalog.
+  const auto empty = timelineBins({});
+  EXPECT_TRUE(empty.bins.empty());
+  EXPECT_FALSE(empty.startDate);
+  EXPECT_FALSE(empty.range(0));
+}
+
+}  // namespace
+}  // namespace tremoline::app
