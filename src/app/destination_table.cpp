@@ -83,6 +83,7 @@ std::vector<DestinationOption> makeOptions() {
   list.push_back(copy);
   auto layout = choice("layout", "--layout", "folder layout of the copied masters", layouts,
                        &ConversionOptions::targetFolderStructure);
+  layout.valueAliases = {{"year", "year-year-month-day"}};
   layout.dependsOn = "copy";
   layout.inactiveWhen = "no";
   list.push_back(layout);
@@ -134,7 +135,12 @@ std::string DestinationOption::valueName() const {
 bool DestinationOption::accepts(const std::string& value) const {
   if (kind == OptionKind::toggle) return value == "yes" || value == "no";
   if (kind == OptionKind::text) return true;
-  return std::find(values.begin(), values.end(), value) != values.end();
+  return std::find(values.begin(), values.end(), canonical(value)) != values.end();
+}
+
+std::string DestinationOption::canonical(const std::string& value) const {
+  const auto alias = valueAliases.find(value);
+  return alias == valueAliases.end() ? value : alias->second;
 }
 
 bool Destination::offers(std::string_view optionId) const {
@@ -216,7 +222,7 @@ ConversionOptions applySettings(const Destination& destination, const std::vecto
       throw std::invalid_argument(setting.option->flag + " takes " + setting.option->valueName() + ", not '" +
                                   setting.value + "'");
     }
-    setting.option->write(options, setting.value);
+    setting.option->write(options, setting.option->canonical(setting.value));
   }
   // A dependent option the user set while what it depends on leaves it without effect.
   for (const auto& setting : settings) {

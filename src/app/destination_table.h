@@ -39,6 +39,8 @@ struct DestinationOption {
   std::string inactiveWhen;
   /// Older spellings still accepted.
   std::vector<std::string> aliases;
+  /// Older spellings of values, and the value each stands for.
+  std::map<std::string, std::string> valueAliases;
   /// The value as text ("yes"/"no" for a toggle).
   std::function<std::string(const ConversionOptions&)> read;
   /// Sets the value from a text that `accepts` said yes to.
@@ -46,6 +48,8 @@ struct DestinationOption {
 
   std::string valueName() const;
   bool accepts(const std::string& value) const;
+  /// The value an older spelling stands for; the value itself otherwise.
+  std::string canonical(const std::string& value) const;
 };
 
 /// One destination the command line and the desktop program offer.

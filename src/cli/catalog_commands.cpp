@@ -74,20 +74,17 @@ int runIdentify(cli::CommandContext& context) {
     for (const auto& r : results) {
       nlohmann::ordered_json item;
       item["path"] = r.path;
-      if (r.kind) {
-        item["kind"] = r.kind->name();
-        item["rawValue"] = r.kind->rawValue();
-      }
-      if (r.reader) {
-        item["reader"] = std::string(kit::readerClassName(r.reader->reader));
-        item["readerPath"] = r.reader->path;
-        item["readerAvailable"] = r.readerAvailable;
-      }
-      if (r.warning) item["warning"] = *r.warning;
-      if (r.error) item["error"] = *r.error;
+      item["kind"] = cli::kindJSON(r.kind);
+      item["reader"] = r.reader ? nlohmann::ordered_json(std::string(kit::readerClassName(r.reader->reader))) : nullptr;
+      item["readerPath"] = r.reader ? nlohmann::ordered_json(r.reader->path) : nullptr;
+      item["readerAvailable"] = r.reader ? nlohmann::ordered_json(r.readerAvailable) : nullptr;
+      item["warning"] = cli::textOrNull(r.warning);
+      item["error"] = cli::textOrNull(r.error);
       list.push_back(item);
     }
-    context.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    auto document = cli::jsonDocument("identify");
+    document["catalogs"] = list;
+    cli::writeJSON(context.out, document);
   } else {
     for (const auto& r : results) {
       context.out << r.path << ": ";
@@ -103,7 +100,6 @@ int runIdentify(cli::CommandContext& context) {
   }
   return allRecognised ? cli::kExitSuccess : cli::kExitFailure;
 }
-
 
 struct ScanArguments {
   std::optional<std::string> root;

@@ -10,7 +10,8 @@ nlohmann::ordered_json kindJSON(const std::optional<kit::CatalogType>& kind) {
   if (!kind) return nullptr;
   // A kind read back from storage carries its number only: give it its names again.
   const auto full = kit::CatalogType::fromRawValue(kind->rawValue()).value_or(*kind);
-  return {{"id", full.rawValue()}, {"name", full.name().empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(full.name())}};
+  return {{"id", full.rawValue()},
+          {"name", full.name().empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(full.name())}};
 }
 
 nlohmann::ordered_json textOrNull(const std::optional<std::string>& text) {
