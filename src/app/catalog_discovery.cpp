@@ -3,8 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <stdexcept>
 
+#include "app/conversion_history.h"
+#include "kit/model/catalog_browser_query.h"
+#include "kit/model/catalog_errors.h"
+#include "kit/reader/catalog_probe.h"
 #include "kit/reader/catalog_recognition.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -184,6 +191,91 @@ bool DiscoveryFilter::accepts(const DiscoveredCatalog& catalog) const {
   if (status && lowered(*status) != catalog.status) return false;
   if (name && !catalog.location.matches(*name)) return false;
   return true;
+}
+
+namespace {
+
+// The catalogs a metadata index would find: the scanner's first phase below the root.
+std::vector<kit::CatalogLocation> indexedScan(const std::string& root) {
+  std::vector<kit::CatalogType> kinds;
+  for (auto desktop : kit::allDesktopCatalogTypes()) kinds.push_back(kit::rawValue(desktop));
+  auto volume = kit::CatalogVolume::fromURL(root, true).value_or(kit::CatalogVolume::startupVolume());
+  kit::CatalogBrowserQuery query(kinds, volume, root);
+  std::mutex mutex;
+  std::condition_variable done;
+  bool ended = false;
+  std::optional<std::string> failure;
+  std::vector<std::string> paths;
+  auto token = query.scan().subscribe(
+      [&](const kit::CatalogEvent& event) {
+        std::lock_guard lock(mutex);
+        if (event.event == kit::CatalogEventType::CatalogAdded && event.location.url()) {
+          paths.push_back(*event.location.url());
+        }
+        if (event.event == kit::CatalogEventType::CatalogFirstQueryPhaseEnded) {
+          ended = true;
+          done.notify_all();
+        }
+      },
+      [&](std::exception_ptr error) {
+        std::lock_guard lock(mutex);
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          failure = e.what();
+        }
+        ended = true;
+        done.notify_all();
+      });
+  {
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return ended; });
+  }
+  query.stop();
+  if (failure) throw std::runtime_error(*failure);
+  std::vector<kit::CatalogLocation> found;
+  for (auto path : paths) {
+    // A session's database stands for its folder.
+    fs::path p(path);
+    if (kit::lowerPathExtension(path) == "cosessiondb" && p.parent_path().filename() == p.stem()) {
+      path = p.parent_path().string();
+    }
+    try {
+      found.push_back(locationFor(path, kit::recognizeCatalogKind(kit::CatalogProbe(path))));
+    } catch (const std::exception&) {
+      found.push_back(locationFor(path, kit::CatalogType::unknown()));
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+DiscoveryResult CatalogDiscovery::discover(const std::string& root, bool deep, const DiscoveryFilter& filter) const {
+  DiscoveryResult result;
+  std::vector<kit::CatalogLocation> locations;
+  if (deep) {
+    auto volume = kit::CatalogVolume::fromURL(root, true).value_or(kit::CatalogVolume::startupVolume());
+    auto scan = deepScan(root, volume);
+    locations = std::move(scan.found);
+    result.problems = std::move(scan.errors);
+  } else {
+    locations = indexedScan(root);
+  }
+  for (auto& location : locations) {
+    if (location.type() == kit::CatalogType::unknown()) {
+      result.problems.push_back(location.url().value_or("") + ": not a catalog this build recognises");
+      continue;
+    }
+    DiscoveredCatalog catalog{location, history_.event(location) ? "converted" : "new"};
+    if (filter.accepts(catalog)) result.catalogs.push_back(std::move(catalog));
+  }
+  std::sort(result.catalogs.begin(), result.catalogs.end(),
+            [](const auto& a, const auto& b) { return a.location.url() < b.location.url(); });
+  result.catalogs.erase(std::unique(result.catalogs.begin(), result.catalogs.end(),
+                                    [](const auto& a, const auto& b) { return a.location.url() == b.location.url(); }),
+                        result.catalogs.end());
+  return result;
 }
 
 }  // namespace tremoline::app

@@ -81,4 +81,25 @@ struct DiscoveryFilter {
   bool accepts(const DiscoveredCatalog& catalog) const;
 };
 
+class ConversionHistory;
+
+/// What one discovery found below a folder: the catalogs that pass the filter, with their status,
+/// sorted by path, and what could not be read.
+struct DiscoveryResult {
+  std::vector<DiscoveredCatalog> catalogs;
+  std::vector<std::string> problems;
+};
+
+/// Finds the catalogs below a folder: as a metadata index would (the scanner's first phase) or by a
+/// deep scan; each catalog marked converted when the history has it, whatever the destination kind.
+class CatalogDiscovery {
+ public:
+  explicit CatalogDiscovery(const ConversionHistory& history) : history_(history) {}
+  /// Throws std::runtime_error when the folder cannot be scanned at all.
+  DiscoveryResult discover(const std::string& root, bool deep, const DiscoveryFilter& filter) const;
+
+ private:
+  const ConversionHistory& history_;
+};
+
 }  // namespace tremoline::app

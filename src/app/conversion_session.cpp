@@ -533,7 +533,9 @@ SessionReport ConversionSession::convert() {
 
   setState(SessionState::running);
   emit({"reading", 0.0, std::nullopt});
+  bool writerStarted = false;
   const auto onState = [&](const kit::CatalogCreationState& state) {
+    writerStarted = true;
     SessionProgress progress{"writing", std::nullopt, state.message};
     if (state.mainProgress) progress.fraction = *state.mainProgress * 0.8 + 0.2;
     emit(progress);

@@ -155,60 +155,6 @@ ScanArguments parseScan(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-// The catalogs a metadata index would find: the scanner's first phase below the root.
-std::optional<std::string> indexedScan(const std::string& root, std::vector<kit::CatalogLocation>& found) {
-  std::vector<kit::CatalogType> kinds;
-  for (auto desktop : kit::allDesktopCatalogTypes()) kinds.push_back(kit::rawValue(desktop));
-  auto volume = kit::CatalogVolume::fromURL(root, true).value_or(kit::CatalogVolume::startupVolume());
-  kit::CatalogBrowserQuery query(kinds, volume, root);
-  std::mutex mutex;
-  std::condition_variable done;
-  bool ended = false;
-  std::optional<std::string> failure;
-  std::vector<std::string> paths;
-  auto token = query.scan().subscribe(
-      [&](const kit::CatalogEvent& event) {
-        std::lock_guard lock(mutex);
-        if (event.event == kit::CatalogEventType::CatalogAdded && event.location.url()) {
-          paths.push_back(*event.location.url());
-        }
-        if (event.event == kit::CatalogEventType::CatalogFirstQueryPhaseEnded) {
-          ended = true;
-          done.notify_all();
-        }
-      },
-      [&](std::exception_ptr error) {
-        std::lock_guard lock(mutex);
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-          failure = e.what();
-        }
-        ended = true;
-        done.notify_all();
-      });
-  {
-    std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return ended; });
-  }
-  query.stop();
-  if (failure) return failure;
-  for (auto path : paths) {
-    // A session's database stands for its folder.
-    fs::path p(path);
-    if (kit::lowerPathExtension(path) == "cosessiondb" && p.parent_path().filename() == p.stem()) {
-      path = p.parent_path().string();
-    }
-    try {
-      auto kind = kit::recognizeCatalogKind(kit::CatalogProbe(path));
-      found.push_back(app::locationFor(path, kind));
-    } catch (const kit::KitError&) {
-      found.push_back(app::locationFor(path, kit::CatalogType::unknown()));
-    }
-  }
-  return std::nullopt;
-}
-
 int runScan(cli::CommandContext& context) {
   const auto arguments = parseScan(context.arguments);
   std::string root = arguments.root.value_or("/");
@@ -228,32 +174,16 @@ int runScan(cli::CommandContext& context) {
   }
   root = fs::absolute(root).lexically_normal().string();
   if (root.size() > 1 && root.back() == '/') root.pop_back();
-  std::vector<kit::CatalogLocation> locations;
-  std::vector<std::string> problems;
-  if (arguments.deep) {
-    auto volume = kit::CatalogVolume::fromURL(root, true).value_or(kit::CatalogVolume::startupVolume());
-    auto result = app::deepScan(root, volume);
-    locations = std::move(result.found);
-    problems = std::move(result.errors);
-  } else if (auto failure = indexedScan(root, locations)) {
-    context.err << "tremoline scan: " << *failure << '\n';
+  app::ConversionHistory history(app::ConversionHistory::defaultPath());
+  app::DiscoveryResult result;
+  try {
+    result = app::CatalogDiscovery(history).discover(root, arguments.deep, arguments.filter);
+  } catch (const std::exception& e) {
+    context.err << "tremoline scan: " << e.what() << '\n';
     return cli::kExitFailure;
   }
-  app::ConversionHistory history(app::ConversionHistory::defaultPath());
-  std::vector<app::DiscoveredCatalog> found;
-  for (auto& location : locations) {
-    if (location.type() == kit::CatalogType::unknown()) {
-      problems.push_back(location.url().value_or("") + ": not a catalog this build recognises");
-      continue;
-    }
-    app::DiscoveredCatalog catalog{location, history.event(location) ? "converted" : "new"};
-    if (arguments.filter.accepts(catalog)) found.push_back(std::move(catalog));
-  }
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.location.url() < b.location.url(); });
-  found.erase(std::unique(found.begin(), found.end(),
-                          [](const auto& a, const auto& b) { return a.location.url() == b.location.url(); }),
-              found.end());
+  const auto& found = result.catalogs;
+  const auto& problems = result.problems;
   for (const auto& problem : problems) context.err << "tremoline scan: " << problem << '\n';
   if (context.json) {
     auto document = cli::jsonDocument("scan");

@@ -58,6 +58,11 @@ TEST(DestinationTable, DefaultsAreThoseOfThePanes) {
   }
   EXPECT_NE(optionsDescription(lightroom).find("\n  target library version: v12\n"), std::string::npos);
   EXPECT_NE(optionsDescription(folders).find("\n  target library version: \n"), std::string::npos);
+  // Every option that reaches a writer is described, also those the panes' text left out.
+  for (const char* line : {"\n  separate image and video hierarchies: yes", "\n  transfer develop settings: yes",
+                           "\n  preview suffix in version names: no", "\n  skip file metadata: no"}) {
+    EXPECT_NE(optionsDescription(lightroom).find(line), std::string::npos) << line;
+  }
   EXPECT_EQ(DestinationTable::option("layout")->read(folders), "year-month");
   EXPECT_EQ(DestinationTable::option("copy")->read(lightroom), "yes");
 }

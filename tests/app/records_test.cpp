@@ -12,6 +12,7 @@
 #include "app/catalog_cache.h"
 #include "app/conversion_history.h"
 #include "app/launch_log.h"
+#include "app/usage_analytics.h"
 #include "core/db/database.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
@@ -226,6 +227,25 @@ TEST(AppSettings, TheDefaultDestinationFallsBackToTheFirstBuiltOne) {
   EXPECT_FALSE(app.lastOutputFolder());
   app.setLastOutputFolder("/out");
   EXPECT_EQ(AppSettings(settings).lastOutputFolder(), "/out");
+}
+
+}  // namespace
+}  // namespace tremoline::app
+
+namespace tremoline::app {
+namespace {
+
+TEST(UsageAnalytics, NothingIsSentOrPrinted) {
+  ::testing::internal::CaptureStdout();
+  UsageAnalytics skipped(true);
+  skipped.start();
+  EXPECT_FALSE(skipped.record(UsageAnalyticsEvent::showConversionScreen));
+  UsageAnalytics on(false);
+  on.start();
+  EXPECT_TRUE(on.startTimed(UsageAnalyticsEvent::conversionTime));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(usageAnalyticsEventFromRawValue("Conversion_Time"), UsageAnalyticsEvent::conversionTime);
+  EXPECT_FALSE(usageAnalyticsEventFromRawValue("conversion_time"));
 }
 
 }  // namespace
