@@ -123,6 +123,12 @@ std::string name(SessionOutcome outcome) {
   return "failed";
 }
 
+const std::vector<std::string>& preflightQuestionIds() {
+  static const std::vector<std::string> ids = {"photos-source", "iview-source", "previews-all", "no-previews",
+                                               "volumes-offline"};
+  return ids;
+}
+
 bool SessionQuestion::proceeds(const std::string& choice) const {
   return std::find(choices.begin(), choices.end(), choice) != choices.end() &&
          std::find(stopping.begin(), stopping.end(), choice) == stopping.end();

@@ -20,6 +20,9 @@ namespace tremoline::app {
 enum class SessionState { idle, preparing, checking, running, finished, failed, cancelled, refused };
 std::string name(SessionState state);
 
+/// The ids of every pre-flight question a session may ask.
+const std::vector<std::string>& preflightQuestionIds();
+
 /// A pre-flight question: the run goes on only with an answer that proceeds.
 struct SessionQuestion {
   /// "volumes-offline", "missing-root-folders" ...

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/conversion_session.h"
 #include "cli/command.h"
 
 namespace tremoline::cli {
@@ -145,7 +146,12 @@ ConversionArguments parseConversionArguments(const std::vector<std::string>& arg
       if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
         throw UsageError{"--answer expects ID=CHOICE, not '" + text + "'"};
       }
-      parsed.answers.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+      const auto id = text.substr(0, equals);
+      const auto& ids = app::preflightQuestionIds();
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+        throw UsageError{"--answer: no question '" + id + "'" + didYouMean(id, ids)};
+      }
+      parsed.answers.emplace_back(id, text.substr(equals + 1));
     } else if (const auto* option = app::DestinationTable::optionForFlag(arg)) {
       app::OptionSetting setting{option, {}};
       if (option->kind == app::OptionKind::toggle) {

@@ -126,6 +126,8 @@ TEST(CliHelp, NearMissesAreNamed) {
       {{"convert", "x", "--to", "folders", "--out", "o", "--layout", "year-mnth"}, "--layout takes flat|year-month|"},
       {{"convert", "x", "--to", "lightroon", "--out", "o"}, "(did you mean lightroom?)"},
       {{"help", "chek"}, "(did you mean check?)"},
+      {{"convert", "x", "--to", "folders", "--out", "o", "--answer", "volume-offline=proceed"},
+       "--answer: no question 'volume-offline' (did you mean volumes-offline?)"},
       {{"convert", "x", "--to", "folders", "--out", "o", "--version", "v10"}, "(did you mean --lightroom-version?)"},
   };
   for (const auto& c : cases) {
