@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app/app_info.h"
+#include "app/file_writing.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -528,13 +529,10 @@ SessionReport ConversionSession::convert() {
     return endWith(report);
   }
   // The header describes this run: it is written once the writer exists.
-  {
-    std::ofstream header(output / "Tremoline.log", std::ios::binary | std::ios::trunc);
-    header << conversionLogHeader(*reader, destination, options);
-    if (!header) {
-      kit::KespCatalogKitModule::log(platform::LogLevel::warning,
-                                     [&] { return "cannot write " + (output / "Tremoline.log").string(); });
-    }
+  try {
+    writeFileAtomically(output / "Tremoline.log", conversionLogHeader(*reader, destination, options));
+  } catch (const std::exception& e) {
+    report.logErrors.push_back(e.what());
   }
 
   setState(SessionState::running);
@@ -581,6 +579,22 @@ SessionReport ConversionSession::convert() {
       for (auto it = report.created.rbegin(); it != report.created.rend(); ++it) fs::remove_all(*it, ec);
       report.created.clear();
       report.writtenPath.reset();
+    }
+  }
+  // The issue log and the result's text beside what was written, each whole or not at all.
+  if (report.result && !report.created.empty() && fs::is_directory(output, ec)) {
+    const auto issues = report.result->csvData(std::vector<kit::CatalogCreatorIssueCategory>{
+        kit::CatalogCreatorIssueCategory::catalogContent, kit::CatalogCreatorIssueCategory::catalogStructure,
+        kit::CatalogCreatorIssueCategory::catalogEdits, kit::CatalogCreatorIssueCategory::taskError});
+    try {
+      if (issues) writeFileAtomically(output / "conversion.log.csv", *issues);
+    } catch (const std::exception& e) {
+      report.logErrors.push_back(e.what());
+    }
+    try {
+      writeFileAtomically(output / "conversion.log.txt", report.result->description() + "\n");
+    } catch (const std::exception& e) {
+      report.logErrors.push_back(e.what());
     }
   }
   return endWith(report);

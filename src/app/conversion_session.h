@@ -100,6 +100,8 @@ struct SessionReport {
   std::optional<kit::CatalogInfo> sourceInfo;
   std::vector<core::CountOnDate> countOnDates;
   std::string sourcePath;
+  /// The run's logs that could not be written, each naming its file and the reason.
+  std::vector<std::string> logErrors;
 };
 
 /// The conversion screen without its widgets: it takes a source, a destination and options, checks

@@ -58,14 +58,6 @@ nlohmann::json resultJSON(const kit::CatalogCreatorResult& result) {
           {"issues", issues}};
 }
 
-// The text form of the result beside the issue table, so the destination tells what happened.
-void writeTextLog(const std::string& folder, const kit::CatalogCreatorResult& result) {
-  const auto path = std::filesystem::path(folder) / "conversion.log.txt";
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  stream << result.description() << '\n';
-  if (!stream) throw std::runtime_error("cannot write " + path.string());
-}
-
 // The issue log's rows that name what was not converted: "title: details", at most `limit`.
 std::vector<std::string> firstFailures(const kit::CatalogCreatorResult& result, size_t limit, size_t& total) {
   std::vector<std::string> lines;
@@ -274,15 +266,8 @@ int runConvert(cli::CommandContext& context) {
   line.finish();
 
   if (report.result && report.outcome != app::SessionOutcome::failed) {
-    std::error_code ec;
-    if (fs::is_directory(request.outputFolder, ec) && !report.created.empty()) {
-      try {
-        report.result->writeIssueLog(request.outputFolder);
-        writeTextLog(request.outputFolder, *report.result);
-      } catch (const std::exception& e) {
-        context.err << "tremoline convert: cannot write the conversion log into " << request.outputFolder << ": "
-                    << e.what() << '\n';
-      }
+    for (const auto& error : report.logErrors) {
+      context.err << "tremoline convert: the conversion log is incomplete: " << error << '\n';
     }
     if (json) {
       auto document = resultJSON(*report.result);

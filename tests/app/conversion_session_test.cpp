@@ -92,6 +92,10 @@ TEST(ConversionSession, AConversionRunsThroughItsStatesAndWritesItsHeader) {
   EXPECT_EQ(header.size() - started, std::string("\nStarted: 2026-12-17T09:55:02.1234+0000").size()) << header;
   EXPECT_EQ(header.substr(header.size() - 5), "+0000");
   EXPECT_EQ(run.report.created.front(), out.string());
+  // The result's text and the issue log beside what was written.
+  EXPECT_TRUE(run.report.logErrors.empty());
+  EXPECT_NE(readAll(out / "conversion.log.txt").find("[Cancelled]: no"), std::string::npos);
+  EXPECT_TRUE(fs::exists(out / "conversion.log.csv"));
 }
 
 TEST(ConversionSession, EveryFailureEndsInAFinalStateAndWritesNothing) {

@@ -250,3 +250,29 @@ TEST(UsageAnalytics, NothingIsSentOrPrinted) {
 
 }  // namespace
 }  // namespace tremoline::app
+
+#include "app/file_writing.h"
+
+namespace tremoline::app {
+namespace {
+
+TEST(FileWriting, AFileIsReplacedWholeOrLeftAsItWas) {
+  tests::TemporaryFolder folder;
+  const auto file = folder.path() / "conversion.log.txt";
+  writeFileAtomically(file, "first");
+  writeFileAtomically(file, "second, longer");
+  EXPECT_EQ(readAll(file), "second, longer");
+  try {
+    writeFileAtomically(folder.path() / "missing" / "x.txt", "text");
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("missing/x.txt"), std::string::npos) << e.what();
+  }
+  // Nothing but the file itself is left in the folder.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+}  // namespace
+}  // namespace tremoline::app
