@@ -278,4 +278,66 @@ DiscoveryResult CatalogDiscovery::discover(const std::string& root, bool deep, c
   return result;
 }
 
+VolumeSearch::~VolumeSearch() { stop(); }
+
+void VolumeSearch::start(const std::string& root, const kit::CatalogVolume& volume, DeepScanOptions options,
+                         Completion completion) {
+  stop();
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  running_ = std::make_shared<std::atomic<bool>>(true);
+  const auto previousStop = options.stopRequested;
+  options.stopRequested = [flag = stop_, previousStop] { return *flag || (previousStop && previousStop()); };
+  worker_ =
+      std::thread([root, volume, options = std::move(options), completion = std::move(completion), running = running_] {
+        const auto result = deepScan(root, volume, options);
+        if (completion) completion(result);
+        *running = false;
+      });
+}
+
+void VolumeSearch::stop() {
+  if (stop_) *stop_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+bool VolumeSearch::isRunning() const { return running_ && *running_; }
+
+namespace {
+
+// What a listing shows of a volume: a change of any of these is a change.
+std::vector<std::string> volumeKeys(const std::vector<platform::MountedVolume>& volumes) {
+  std::vector<std::string> keys;
+  for (const auto& v : volumes) keys.push_back(v.mountPoint + '\n' + v.device + '\n' + v.label.value_or(""));
+  return keys;
+}
+
+}  // namespace
+
+VolumeWatch::VolumeWatch(const platform::VolumeService& service, std::chrono::milliseconds interval, Changed changed) {
+  worker_ = std::thread([this, &service, interval, changed = std::move(changed)] {
+    const VolumeList list(service);
+    auto last = volumeKeys(list.volumes());
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, interval, [this] { return ending_; })) {
+      lock.unlock();
+      const auto now = list.volumes();
+      auto keys = volumeKeys(now);
+      if (keys != last) {
+        last = std::move(keys);
+        changed(now);
+      }
+      lock.lock();
+    }
+  });
+}
+
+VolumeWatch::~VolumeWatch() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
 }  // namespace tremoline::app

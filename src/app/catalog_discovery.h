@@ -2,10 +2,16 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/model/catalog_location.h"
@@ -100,6 +106,46 @@ class CatalogDiscovery {
 
  private:
   const ConversionHistory& history_;
+};
+
+/// The one running search of a browser: starting another ends the one before (it stops and its
+/// completion still comes, marked stopped), so a replaced search never goes on in the background.
+class VolumeSearch {
+ public:
+  using Completion = std::function<void(const DeepScanResult&)>;
+  VolumeSearch() = default;
+  /// Ends the running search and waits for it.
+  ~VolumeSearch();
+  VolumeSearch(const VolumeSearch&) = delete;
+  VolumeSearch& operator=(const VolumeSearch&) = delete;
+
+  /// Starts a deep scan of `root` on a worker thread; `completion` is called once, on that thread.
+  void start(const std::string& root, const kit::CatalogVolume& volume, DeepScanOptions options, Completion completion);
+  /// Ends the running search, if any, and waits until its completion was called.
+  void stop();
+  bool isRunning() const;
+
+ private:
+  std::thread worker_;
+  std::shared_ptr<std::atomic<bool>> stop_;
+  std::shared_ptr<std::atomic<bool>> running_;
+};
+
+/// Tells when the mounted volumes change: one watch per object, polling the mount table.
+class VolumeWatch {
+ public:
+  using Changed = std::function<void(const std::vector<platform::MountedVolume>&)>;
+  VolumeWatch(const platform::VolumeService& service, std::chrono::milliseconds interval, Changed changed);
+  /// Ends the watch.
+  ~VolumeWatch();
+  VolumeWatch(const VolumeWatch&) = delete;
+  VolumeWatch& operator=(const VolumeWatch&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool ending_ = false;
+  std::thread worker_;
 };
 
 }  // namespace tremoline::app

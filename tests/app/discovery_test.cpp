@@ -117,3 +117,76 @@ TEST(TimelineBins, RangeFromTheCountsAndSums) {
 
 }  // namespace
 }  // namespace tremoline::app
+
+#include <atomic>
+#include <thread>
+
+namespace tremoline::app {
+namespace {
+
+TEST(VolumeSearch, AReplacedSearchIsEndedAndStillAnswers) {
+  tests::TemporaryFolder folder;
+  for (int i = 0; i < 200; ++i) fs::create_directories(folder.path() / "big" / ("d" + std::to_string(i)) / "x");
+  testing::writeText(folder.path() / "small" / "A.lrcat", "");
+  DeepScanOptions slow;
+  // A slow disk: every folder takes a while to look at.
+  slow.deviceOf = [](const std::string&) -> std::optional<dev_t> {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return 1;
+  };
+  std::atomic<int> answers{0};
+  std::atomic<bool> firstStopped{false};
+  std::atomic<std::size_t> secondFound{0};
+  VolumeSearch search;
+  search.start((folder.path() / "big").string(), kit::CatalogVolume::startupVolume(), slow,
+               [&](const DeepScanResult& result) {
+                 firstStopped = result.stopped;
+                 ++answers;
+               });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  search.start((folder.path() / "small").string(), kit::CatalogVolume::startupVolume(), {},
+               [&](const DeepScanResult& result) {
+                 secondFound = result.found.size();
+                 ++answers;
+               });
+  // The first one ended before the second started.
+  EXPECT_EQ(answers.load(), 1);
+  EXPECT_TRUE(firstStopped);
+  search.stop();
+  EXPECT_EQ(answers.load(), 2);
+  EXPECT_EQ(secondFound.load(), 1u);
+  EXPECT_FALSE(search.isRunning());
+}
+
+TEST(VolumeWatch, OneWatchTellsEachChangeOfTheMounts) {
+  tests::TemporaryFolder folder;
+  const auto table = folder.path() / "mountinfo";
+  const std::string root = "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n";
+  testing::writeText(table, root);
+  platform::VolumeServiceSources sources;
+  sources.mountInfoPath = table.string();
+  sources.sysfsRoot = (folder.path() / "sys").string();
+  sources.identify = [](const std::string&) { return platform::DeviceIdentity{}; };
+  const platform::VolumeService service(sources);
+  ASSERT_EQ(VolumeList(service).volumes().size(), 1u);
+  std::mutex mutex;
+  std::vector<std::size_t> seen;
+  {
+    VolumeWatch watch(service, std::chrono::milliseconds(10), [&](const std::vector<platform::MountedVolume>& now) {
+      std::lock_guard lock(mutex);
+      seen.push_back(now.size());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testing::writeText(table, root + "40 22 8:17 / /media/card rw,nosuid - vfat /dev/sdb1 rw\n");
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::lock_guard lock(mutex);
+      if (!seen.empty()) break;
+    }
+  }
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(seen, std::vector<std::size_t>{2});
+}
+
+}  // namespace
+}  // namespace tremoline::app
