@@ -33,8 +33,9 @@ TEST(DestinationTable, EveryRowNamesKnownOptionsAndRefusesTheOthersWithAReason) 
     for (const auto& option : DestinationTable::options()) {
       const auto refusal = destination.refusal(option.id);
       EXPECT_EQ(refusal.has_value(), !destination.offers(option.id));
-      if (refusal)
+      if (refusal) {
         EXPECT_NE(refusal->find(option.flag + " has no effect for --to " + destination.name), std::string::npos);
+      }
     }
     // Fresh options make writer options of the row's own kind.
     auto options = destination.makeOptions();
@@ -160,6 +161,49 @@ TEST(DestinationTable, TheDefaultDestinationFallsBackToTheFirstBuiltOne) {
   EXPECT_EQ(table().defaultDestination(std::nullopt)->name, table().destinations().front().name);
   const DestinationTable empty({});
   EXPECT_EQ(empty.defaultDestination(kit::CatalogType::lightroom()), nullptr);
+}
+
+}  // namespace
+}  // namespace tremoline::app
+
+#include "app/settings_pane_model.h"
+
+namespace tremoline::app {
+namespace {
+
+const PaneRow& row(const std::vector<PaneRow>& rows, const std::string& id) {
+  for (const auto& r : rows) {
+    if (r.option->id == id) return r;
+  }
+  throw std::runtime_error("no row " + id);
+}
+
+TEST(SettingsPaneModel, RowsFollowTheSourceAndTheDependencies) {
+  const auto& lightroom = *table().find("lightroom");
+  auto options = lightroom.makeOptions();
+  auto rows = paneRows(lightroom, options, kit::CatalogType::lightroom());
+  EXPECT_EQ(rows.size(), lightroom.optionIds.size());
+  // Project layouts only for sources that have projects; none at all before a source is known.
+  EXPECT_EQ(row(rows, "layout").enabledValues,
+            (std::vector<std::string>{"flat", "year-month", "year-month-day", "year-year-month-day"}));
+  EXPECT_EQ(row(paneRows(lightroom, options, kit::CatalogType::aperture()), "layout").enabledValues.size(), 7u);
+  EXPECT_TRUE(row(paneRows(lightroom, options, std::nullopt), "layout").enabledValues.empty());
+  // The preview rows show only once previews are imported.
+  EXPECT_FALSE(row(rows, "preview-quality").visible);
+  EXPECT_FALSE(row(rows, "preview-suffix").visible);
+  options.previewImportType = kit::PreviewImportType::WhenLossy;
+  rows = paneRows(lightroom, options, kit::CatalogType::lightroom());
+  EXPECT_TRUE(row(rows, "preview-quality").visible);
+  EXPECT_EQ(row(rows, "previews").value, "when-lossy");
+  // A folder tree's pane has no develop or library-version row.
+  const auto folderRows = paneRows(*table().find("folders"), table().find("folders")->makeOptions(), std::nullopt);
+  EXPECT_THROW(row(folderRows, "develop"), std::runtime_error);
+  EXPECT_THROW(row(folderRows, "lightroom-version"), std::runtime_error);
+}
+
+TEST(SettingsPaneModel, PreviewNamingExample) {
+  EXPECT_EQ(previewNamingExample(""), "Filename will be the same as master (with .jpg extension)");
+  EXPECT_EQ(previewNamingExample("-preview  "), "e.g. DSC00123.jpg \xE2\x9F\xB6 DSC00123-preview.jpg");
 }
 
 }  // namespace
