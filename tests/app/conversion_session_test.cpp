@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "kit/folders/folders_catalog_creator.h"
+#include "support/image_fixtures.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
@@ -143,6 +144,15 @@ TEST(ConversionSession, EveryFailureEndsInAFinalStateAndWritesNothing) {
     EXPECT_EQ(std::count(run.states.begin(), run.states.end(), SessionState::running), 0);
   }
   EXPECT_EQ(readAll(folder.path() / "used" / "keep.txt"), "mine");
+}
+
+TEST(ConversionSession, TheNameComesFromTheResolvedSourceAndIsNeverHidden) {
+  tests::TemporaryFolder folder;
+  testing::writeBytes(folder.path() / ".Holiday" / "a.jpg", testing::datedJpeg("2021:03:07 10:00:00", std::nullopt));
+  const auto run = convert(request(folder.path() / ".Holiday" / ".", "lightroom", folder.path() / "out"));
+  ASSERT_EQ(run.report.outcome, SessionOutcome::completed) << run.report.message;
+  EXPECT_EQ(run.report.options->fileConvertedName, "Holiday");
+  EXPECT_TRUE(fs::exists(folder.path() / "out" / "Holiday" / "Holiday.lrcat"));
 }
 
 TEST(ConversionSession, AMissingWriterEndsTheRunWithAReportAndNoFolder) {
