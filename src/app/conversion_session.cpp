@@ -125,8 +125,8 @@ std::string name(SessionOutcome outcome) {
 }
 
 const std::vector<std::string>& preflightQuestionIds() {
-  static const std::vector<std::string> ids = {"photos-source", "iview-source", "previews-all", "no-previews",
-                                               "volumes-offline"};
+  static const std::vector<std::string> ids = {"photos-source",  "iview-source",  "previews-all",   "no-previews",
+                                               "masters-synced", "photo-streams", "volumes-offline"};
   return ids;
 }
 
@@ -350,6 +350,31 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
                            {"abort"}});
     }
   }
+  const auto constraints = kit::CatalogCreatorConstraintsHelper::shared().constraints(report.destination->kind);
+  auto* cloud = kit::capability<kit::HasCloudSynchronization>(reader);
+  if (constraints && cloud != nullptr && cloud->hasActiveCloudSynchronization()) {
+    if (constraints->contains(kit::CatalogCreatorConstraints::requiresAllMastersSynced)) {
+      questions.push_back(
+          {"masters-synced",
+           report.destination->description + " needs every master of a synchronised catalog downloaded to this disk",
+           {"continue", "abort"},
+           {"abort"},
+           {}});
+    }
+    if (constraints->contains(kit::CatalogCreatorConstraints::shouldHandleICloudAssets)) {
+      auto* configurable = kit::capability<kit::ConfigurableCatalogHelper>(reader);
+      questions.push_back({"photo-streams",
+                           "the catalog holds photos of shared cloud streams; process them too, or leave them out",
+                           {"process", "ignore", "abort"},
+                           {"abort"},
+                           [configurable](const std::string& answer) {
+                             if (answer == "process" && configurable != nullptr) {
+                               configurable->addConfigurationOption(kit::CatalogHelperConfigurationOption(
+                                   kit::CatalogHelperConfigurationOption::Case::processPhotoStreams));
+                             }
+                           }});
+    }
+  }
   std::size_t offlineMasters = 0;
   if (auto* volumes = kit::capability<kit::HasVolumes>(reader)) {
     std::string lines;
@@ -365,7 +390,6 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
     }
     if (!lines.empty()) {
       report.findings.push_back("volumes offline:\n" + lines);
-      const auto constraints = kit::CatalogCreatorConstraintsHelper::shared().constraints(report.destination->kind);
       if (constraints && constraints->contains(kit::CatalogCreatorConstraints::requiresAllVolumesOnline)) {
         report.outcome = SessionOutcome::refused;
         report.message = "some volumes cannot be accessed:\n" + lines + "\n" + report.destination->description +
@@ -426,6 +450,7 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
       report.message = "stopped at " + question.id + " (" + *answer + "); nothing was written";
       return false;
     }
+    if (question.onAnswer) question.onAnswer(*answer);
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct SessionQuestion {
   std::vector<std::string> choices;
   /// The answers that stop the run.
   std::vector<std::string> stopping;
+  /// What an answer that goes on changes before the run (the reader's configuration).
+  std::function<void(const std::string&)> onAnswer = {};
   bool proceeds(const std::string& choice) const;
 };
 
