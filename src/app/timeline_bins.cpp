@@ -69,4 +69,68 @@ TimelineBins timelineBins(const std::vector<core::CountOnDate>& counts, int numb
   return result;
 }
 
+namespace {
+
+int localYear(Date date) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  return local.tm_year + 1900;
+}
+
+Date gmt(int year, int month, int day, int hour, int minute) {
+  std::tm utc{};
+  utc.tm_year = year - 1900;
+  utc.tm_mon = month - 1;
+  utc.tm_mday = day;
+  utc.tm_hour = hour;
+  utc.tm_min = minute;
+  return std::chrono::system_clock::from_time_t(::timegm(&utc));
+}
+
+double daysBetween(Date from, Date to) { return (secondsOf(to) - secondsOf(from)) / 86400.0; }
+
+bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+}  // namespace
+
+YearAxis yearAxis(Date start, Date end, double width, double labelWidth, int previousDilutionFactor) {
+  YearAxis axis;
+  axis.dilutionFactor = previousDilutionFactor;
+  const int startYear = localYear(start);
+  const int endYear = localYear(end);
+  if (endYear < startYear) return axis;
+  const double spacing = 2 * 1.8 * labelWidth;
+  axis.labelCapacity = spacing > 0 ? static_cast<int>(std::floor((width - 10) / spacing)) - 1 : 0;
+  if (axis.labelCapacity > 0) {
+    axis.yearsPerLabel = (endYear - startYear + 1) / axis.labelCapacity;
+    const bool crowded = axis.yearsPerLabel > 0 && spacing / axis.yearsPerLabel < 5;
+    axis.dilutionFactor = crowded ? 2 : 1;
+  }
+  const double totalDays = daysBetween(start, end);
+  if (totalDays <= 0) return axis;
+  for (int year = startYear; year <= endYear; year += std::max(1, axis.dilutionFactor)) {
+    double length = isLeap(year) ? 366 : 365;
+    if (year == startYear && year == endYear) {
+      length = totalDays;
+    } else if (year == startYear) {
+      length = daysBetween(start, gmt(year, 12, 31, 23, 59));
+    } else if (year == endYear) {
+      length = daysBetween(gmt(year, 1, 1, 0, 1), end);
+    }
+    if (year == startYear) continue;
+    const double offset = daysBetween(start, gmt(year, 1, 1, 0, 1));
+    YearSeparator separator{year, offset / totalDays, length / totalDays, 0};
+    separator.x = std::round(separator.offset * (width - 10) + 5) - 0.5;
+    axis.separators.push_back(separator);
+  }
+  return axis;
+}
+
+bool YearAxis::labelShown(std::size_t index) const {
+  if (index + 1 >= separators.size()) return false;
+  if (yearsPerLabel < 2) return true;
+  return (static_cast<std::size_t>(dilutionFactor) * index) % static_cast<std::size_t>(yearsPerLabel) == 0;
+}
+
 }  // namespace tremoline::app

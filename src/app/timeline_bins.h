@@ -28,4 +28,28 @@ TimelineBins timelineBins(const std::vector<core::CountOnDate>& counts, int numb
                           std::optional<TimelineBins::Date> start = std::nullopt,
                           std::optional<TimelineBins::Date> end = std::nullopt);
 
+/// One year boundary of the timeline's axis.
+struct YearSeparator {
+  int year = 0;
+  /// Where the boundary lies, and how long its year is, as fractions of the whole range (in days).
+  double offset = 0;
+  double length = 0;
+  /// The separator's x in a chart `width` wide: round(offset × (width - 10) + 5) - 0.5.
+  double x = 0;
+};
+
+/// The year axis of a timeline `width` wide whose labels are `labelWidth` wide ("8888" in the
+/// label font): a separator at 1 January 00:01 GMT of every (or every second) year after the first,
+/// and how many years one label stands for.
+struct YearAxis {
+  int dilutionFactor = 1;
+  int labelCapacity = 0;
+  int yearsPerLabel = 0;
+  std::vector<YearSeparator> separators;
+  /// Whether label i (of `separators`) is shown: every yearsPerLabel-th, never the last.
+  bool labelShown(std::size_t index) const;
+};
+YearAxis yearAxis(TimelineBins::Date start, TimelineBins::Date end, double width, double labelWidth,
+                  int previousDilutionFactor = 1);
+
 }  // namespace tremoline::app

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "app/catalog_discovery.h"
@@ -186,6 +187,36 @@ TEST(VolumeWatch, OneWatchTellsEachChangeOfTheMounts) {
   }
   std::lock_guard lock(mutex);
   EXPECT_EQ(seen, std::vector<std::size_t>{2});
+}
+
+}  // namespace
+}  // namespace tremoline::app
+
+namespace tremoline::app {
+namespace {
+
+TEST(YearAxis, SeparatorsAtEachNewYearThinnedToTheWidth) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const auto start = std::chrono::system_clock::from_time_t(1561161600);  // 2019-06-22
+  const auto end = std::chrono::system_clock::from_time_t(1641081600);    // 2022-01-02
+  // Wide: one label per year, a separator at 2020, 2021 and 2022, none for the first year.
+  const auto wide = yearAxis(start, end, 1000, 36);
+  EXPECT_EQ(wide.dilutionFactor, 1);
+  ASSERT_EQ(wide.separators.size(), 3u);
+  EXPECT_EQ(wide.separators[0].year, 2020);
+  const double total = (1641081600.0 - 1561161600.0) / 86400.0;
+  EXPECT_NEAR(wide.separators[0].offset, (193.0 + 60.0 / 86400.0) / total, 1e-9);
+  EXPECT_NEAR(wide.separators[0].length, 366.0 / total, 1e-9);
+  EXPECT_EQ(wide.separators[0].x, std::round(wide.separators[0].offset * 990 + 5) - 0.5);
+  EXPECT_TRUE(wide.labelShown(0));
+  EXPECT_FALSE(wide.labelShown(2));
+  // Narrow: fewer labels than years.
+  const auto narrow = yearAxis(std::chrono::system_clock::from_time_t(0), end, 400, 36);
+  EXPECT_GE(narrow.yearsPerLabel, 2);
+  EXPECT_FALSE(narrow.labelShown(1));
+  // An inverted range has no separators.
+  EXPECT_TRUE(yearAxis(end, start, 1000, 36).separators.empty());
 }
 
 }  // namespace
