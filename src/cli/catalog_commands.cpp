@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "app/catalog_discovery.h"
+#include "app/conversion_history.h"
 #include "cli/command.h"
+#include "cli/json_output.h"
 #include "kit/model/catalog_browser_query.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_kind_registry.h"
 #include "kit/reader/catalog_probe.h"
 #include "kit/reader/catalog_recognition.h"
+#include "platform/volumes/volume_service.h"
 
 namespace {
 
@@ -70,20 +74,17 @@ int runIdentify(cli::CommandContext& context) {
     for (const auto& r : results) {
       nlohmann::ordered_json item;
       item["path"] = r.path;
-      if (r.kind) {
-        item["kind"] = r.kind->name();
-        item["rawValue"] = r.kind->rawValue();
-      }
-      if (r.reader) {
-        item["reader"] = std::string(kit::readerClassName(r.reader->reader));
-        item["readerPath"] = r.reader->path;
-        item["readerAvailable"] = r.readerAvailable;
-      }
-      if (r.warning) item["warning"] = *r.warning;
-      if (r.error) item["error"] = *r.error;
+      item["kind"] = cli::kindJSON(r.kind);
+      item["reader"] = r.reader ? nlohmann::ordered_json(std::string(kit::readerClassName(r.reader->reader))) : nullptr;
+      item["readerPath"] = r.reader ? nlohmann::ordered_json(r.reader->path) : nullptr;
+      item["readerAvailable"] = r.reader ? nlohmann::ordered_json(r.readerAvailable) : nullptr;
+      item["warning"] = cli::textOrNull(r.warning);
+      item["error"] = cli::textOrNull(r.error);
       list.push_back(item);
     }
-    context.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    auto document = cli::jsonDocument("identify");
+    document["catalogs"] = list;
+    cli::writeJSON(context.out, document);
   } else {
     for (const auto& r : results) {
       context.out << r.path << ": ";
@@ -100,92 +101,132 @@ int runIdentify(cli::CommandContext& context) {
   return allRecognised ? cli::kExitSuccess : cli::kExitFailure;
 }
 
-struct Found {
-  std::string kind;
-  std::int64_t rawValue;
-  std::string path;
+struct ScanArguments {
+  std::optional<std::string> root;
+  std::optional<std::string> volume;
+  bool deep = false;
+  app::DiscoveryFilter filter;
 };
 
+ScanArguments parseScan(const std::vector<std::string>& arguments) {
+  ScanArguments parsed;
+  bool endOfOptions = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string arg = arguments[i];
+    if (!endOfOptions && arg == "--") {
+      endOfOptions = true;
+      continue;
+    }
+    if (endOfOptions || arg.empty() || arg.front() != '-') {
+      if (parsed.root) throw cli::UsageError{"expected one folder"};
+      parsed.root = arg;
+      continue;
+    }
+    std::optional<std::string> inlineValue;
+    if (const auto equals = arg.find('='); equals != std::string::npos) {
+      inlineValue = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+    }
+    const auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= arguments.size()) throw cli::UsageError{arg + " needs a value"};
+      return arguments[++i];
+    };
+    if (arg == "--deep") {
+      parsed.deep = true;
+    } else if (arg == "--volume") {
+      parsed.volume = value();
+    } else if (arg == "--kind") {
+      parsed.filter.kind = value();
+    } else if (arg == "--status") {
+      parsed.filter.status = value();
+      if (*parsed.filter.status != "converted" && *parsed.filter.status != "new") {
+        throw cli::UsageError{"--status takes converted|new, not '" + *parsed.filter.status + "'"};
+      }
+    } else if (arg == "--name") {
+      parsed.filter.name = value();
+    } else if (arg == "--json") {
+    } else {
+      throw cli::UsageError{"unknown option " + arg +
+                            cli::didYouMean(arg, {"--deep", "--volume", "--kind", "--status", "--name"})};
+    }
+  }
+  if (parsed.root && parsed.volume) throw cli::UsageError{"give a folder or --volume, not both"};
+  return parsed;
+}
+
 int runScan(cli::CommandContext& context) {
-  if (context.arguments.size() != 1) throw cli::UsageError{"expected one folder"};
-  std::string root = context.arguments.front();
+  const auto arguments = parseScan(context.arguments);
+  std::string root = arguments.root.value_or("/");
+  if (arguments.volume) {
+    const app::VolumeList volumes(platform::VolumeService::shared());
+    const auto volume = volumes.find(*arguments.volume);
+    if (!volume) {
+      context.err << "tremoline scan: no mounted volume '" << *arguments.volume << "'; see tremoline volumes\n";
+      return cli::kExitFailure;
+    }
+    root = volume->mountPoint;
+  }
   std::error_code ec;
   if (!fs::is_directory(root, ec)) {
     context.err << "tremoline scan: not a folder: " << root << '\n';
     return cli::kExitFailure;
   }
-  std::vector<kit::CatalogType> kinds;
-  for (auto desktop : kit::allDesktopCatalogTypes()) kinds.push_back(kit::rawValue(desktop));
-  auto volume =
-      kit::CatalogVolume::fromURL(fs::absolute(root).string(), true).value_or(kit::CatalogVolume::startupVolume());
-  kit::CatalogBrowserQuery query(kinds, volume, fs::absolute(root).lexically_normal().string());
-
-  std::mutex mutex;
-  std::condition_variable done;
-  bool ended = false;
-  std::optional<std::string> failure;
-  std::vector<std::string> paths;
-  auto token = query.scan().subscribe(
-      [&](const kit::CatalogEvent& event) {
-        std::lock_guard lock(mutex);
-        if (event.event == kit::CatalogEventType::CatalogAdded && event.location.url()) {
-          paths.push_back(*event.location.url());
-        }
-        if (event.event == kit::CatalogEventType::CatalogFirstQueryPhaseEnded) {
-          ended = true;
-          done.notify_all();
-        }
-      },
-      [&](std::exception_ptr error) {
-        std::lock_guard lock(mutex);
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-          failure = e.what();
-        }
-        ended = true;
-        done.notify_all();
-      });
-  {
-    std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return ended; });
-  }
-  query.stop();
-  if (failure) {
-    context.err << "tremoline scan: " << *failure << '\n';
+  root = fs::absolute(root).lexically_normal().string();
+  if (root.size() > 1 && root.back() == '/') root.pop_back();
+  app::ConversionHistory history(app::ConversionHistory::defaultPath());
+  app::DiscoveryResult result;
+  try {
+    result = app::CatalogDiscovery(history).discover(root, arguments.deep, arguments.filter);
+  } catch (const std::exception& e) {
+    context.err << "tremoline scan: " << e.what() << '\n';
     return cli::kExitFailure;
   }
-
-  std::vector<Found> found;
-  for (auto path : paths) {
-    // A session's database stands for its folder.
-    fs::path p(path);
-    if (kit::lowerPathExtension(path) == "cosessiondb" && p.parent_path().filename() == p.stem()) {
-      path = p.parent_path().string();
-    }
-    try {
-      auto kind = kit::recognizeCatalogKind(kit::CatalogProbe(path));
-      found.push_back({kind.name(), kind.rawValue(), path});
-    } catch (const kit::KitError& error) {
-      context.err << "tremoline scan: " << path << ": " << error.localizedDescription() << '\n';
-    }
-  }
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
-  found.erase(std::unique(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path == b.path; }),
-              found.end());
+  const auto& found = result.catalogs;
+  const auto& problems = result.problems;
+  for (const auto& problem : problems) context.err << "tremoline scan: " << problem << '\n';
   if (context.json) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const auto& f : found) list.push_back({{"kind", f.kind}, {"rawValue", f.rawValue}, {"path", f.path}});
-    context.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    auto document = cli::jsonDocument("scan");
+    document["path"] = root;
+    document["deep"] = arguments.deep;
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& f : found) {
+      list.push_back({{"path", cli::textOrNull(f.location.url())},
+                      {"name", f.location.name()},
+                      {"kind", cli::kindJSON(f.location.type())},
+                      {"status", f.status}});
+    }
+    document["catalogs"] = list;
+    auto issues = nlohmann::ordered_json::array();
+    for (const auto& problem : problems) issues.push_back({{"message", problem}});
+    document["issues"] = issues;
+    cli::writeJSON(context.out, document);
   } else {
-    for (const auto& f : found) context.out << f.kind << '\t' << f.path << '\n';
+    for (const auto& f : found)
+      context.out << f.location.type().name() << '\t' << f.location.url().value_or("") << '\n';
   }
   return cli::kExitSuccess;
+}
+
+std::vector<cli::FlagHelp> scanFlags() {
+  std::vector<std::string> kinds;
+  for (const auto& kind : app::discoverableKinds()) kinds.push_back(*kind.searchableExtension());
+  return {{"--deep", "", "walk every folder of the file system (never /proc, /sys, /dev, /run or another mount)", {}},
+          {"--volume", "V", "scan the mounted volume V (mount point, label or UUID)", {}},
+          {"--kind", "K", "only catalogs of kind K (its extension, short name, name or number)", kinds},
+          {"--status", "converted|new", "only catalogs converted before, or not", {"converted", "new"}},
+          {"--name", "T", "only catalogs whose name holds T", {}}};
 }
 
 const bool registeredIdentify = cli::registerCommand(
     {"identify", "tell the catalog kind and reader of each path", "PATH... [--json]", runIdentify});
 const bool registeredScan =
-    cli::registerCommand({"scan", "list the catalogs found below a folder", "DIR [--json]", runScan});
+    cli::registerCommand({"scan",
+                          "list the catalogs found below a folder or on a volume",
+                          "[DIR|--volume V] [--deep] [--kind K] [--status converted|new] [--name T]",
+                          runScan,
+                          false,
+                          scanFlags,
+                          {"dir"}});
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.h"
+
 namespace tremoline::cli {
 
 /// Exit codes of the command line: 3 when a run completed but left expected items behind (as rsync's 23),
@@ -40,6 +42,10 @@ struct Command {
   std::function<int(CommandContext&)> run;
   /// Whether the command stops cleanly on SIGINT, SIGTERM and SIGHUP (else they end it as usual).
   bool cancellable = false;
+  /// Its own flags, for help, the man page and completion (read after start-up, so tables are ready).
+  std::function<std::vector<FlagHelp>()> flags = {};
+  /// What completion offers for its operands: "file", "dir", or fixed words.
+  std::vector<std::string> operandWords = {};
 };
 
 /// Registers a command at static-initialisation time; returns true so it can initialise a static.
@@ -52,6 +58,15 @@ const Command* findCommand(std::string_view name);
 /// An error's text as the terminal shows it: without the statements, result codes and error-case names
 /// that the log keeps ("while running `SELECT …`", "(SQLite code 26)", "CatalogError.cannotLoad: ").
 std::string terminalText(std::string text);
+
+/// The options every command takes, before or after its name.
+std::vector<FlagHelp> globalFlags();
+/// `tremoline --help`: the usage, the global options and the commands.
+void printGlobalUsage(std::ostream& out);
+/// `tremoline help CMD` and `tremoline CMD --help`: the usage and every option with its values.
+std::string commandHelp(const Command& command);
+/// The names of every command, for "did you mean".
+std::vector<std::string> commandNames();
 
 /// Thrown by commands for bad arguments; main prints the message and the usage and exits 2.
 struct UsageError {

@@ -1,6 +1,6 @@
-// `tremoline convert SOURCE --to folders|lightroom --out DIR`: a whole conversion through the coordinator,
-// with progress and a summary on stderr, and Ctrl-C, SIGTERM and SIGHUP cancelling through the
-// coordinator's cancel path.
+// `tremoline convert SOURCE --to DESTINATION --out DIR` and `tremoline check`: a conversion session
+// driven from the command line, with progress and a summary on stderr, and Ctrl-C, SIGTERM and SIGHUP
+// cancelling through the session.
 
 #include <unistd.h>
 
@@ -15,12 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "app/catalog_cache.h"
+#include "app/catalog_discovery.h"
+#include "app/conversion_history.h"
+#include "app/conversion_session.h"
+#include "app/destination_table.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
+#include "cli/options.h"
+#include "cli/progress_line.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_destinations.h"
-#include "kit/folders/folders_catalog_creator.h"
-#include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -32,86 +38,7 @@ using namespace tremoline;
 
 namespace fs = std::filesystem;
 
-struct ConvertArguments {
-  std::string source;
-  std::string destination;
-  std::string outputFolder;
-  std::optional<std::string> name;
-  std::string layout = "flat";
-  bool xmp = false;
-  // Unset: a folder tree copies every master (it has no other way to hold them); Lightroom references.
-  std::optional<bool> copyMasters;
-  bool json = false;
-  bool force = false;
-  std::string lightroomVersion = "v12";
-};
-
-// "dir/" and "dir/." name the folder "dir".
-fs::path withoutTrailingSlash(fs::path path) {
-  while (path.has_relative_path() && path.filename().empty()) path = path.parent_path();
-  return path;
-}
-
-ConvertArguments parse(const std::vector<std::string>& arguments) {
-  ConvertArguments parsed;
-  auto value = [&](size_t& i, const std::string& flag) -> std::string {
-    if (i + 1 >= arguments.size()) throw cli::UsageError{flag + " needs a value"};
-    return arguments[++i];
-  };
-  bool endOfOptions = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& arg = arguments[i];
-    if (endOfOptions && !parsed.source.empty()) {
-      throw cli::UsageError{"expects one source catalog"};
-    } else if (endOfOptions) {
-      parsed.source = arg;
-    } else if (arg == "--to") {
-      parsed.destination = value(i, arg);
-    } else if (arg == "--out") {
-      parsed.outputFolder = value(i, arg);
-    } else if (arg == "--name") {
-      parsed.name = value(i, arg);
-    } else if (arg == "--layout") {
-      parsed.layout = value(i, arg);
-    } else if (arg == "--xmp") {
-      parsed.xmp = true;
-    } else if (arg == "--copy" || arg == "--copy-masters") {
-      parsed.copyMasters = true;
-    } else if (arg == "--json") {
-      parsed.json = true;
-    } else if (arg == "--reference") {
-      parsed.copyMasters = false;
-    } else if (arg == "--version") {
-      parsed.lightroomVersion = value(i, arg);
-    } else if (arg == "--force") {
-      parsed.force = true;
-    } else if (arg == "--" && !endOfOptions) {
-      endOfOptions = true;
-    } else if (!endOfOptions && !arg.empty() && arg.front() == '-') {
-      throw cli::UsageError{"unknown option " + arg};
-    } else if (parsed.source.empty()) {
-      parsed.source = arg;
-    } else {
-      throw cli::UsageError{"expects one source catalog"};
-    }
-  }
-  if (parsed.source.empty()) throw cli::UsageError{"expects a source catalog"};
-  if (parsed.destination.empty()) throw cli::UsageError{"--to is required"};
-  if (parsed.outputFolder.empty()) throw cli::UsageError{"--out is required"};
-  // The writers place their volume, root folders and relative master paths from an absolute destination.
-  parsed.outputFolder = withoutTrailingSlash(fs::absolute(parsed.outputFolder).lexically_normal()).string();
-  return parsed;
-}
-
 bool quietRun = false;
-
-void printProgress(const kit::CatalogCreationState& state) {
-  static const bool terminal = ::isatty(STDERR_FILENO) != 0;
-  if (!terminal || quietRun || cli::interruptRequested() || !state.mainProgress) return;
-  int percent = static_cast<int>(*state.mainProgress * 100.0 + 0.5);
-  std::fprintf(stderr, "\r%3d%% %s", percent, state.message.value_or("").c_str());
-  std::fflush(stderr);
-}
 
 nlohmann::json countJSON(const kit::CatalogCreatorCount& count) {
   return {{"expected", count.expected}, {"actual", count.actual}};
@@ -129,50 +56,6 @@ nlohmann::json resultJSON(const kit::CatalogCreatorResult& result) {
           {"albums", countJSON(result.albumsCount())},
           {"previews", result.previewsCount()},
           {"issues", issues}};
-}
-
-// The text form of the result beside the issue table, so the destination tells what happened.
-void writeTextLog(const std::string& folder, const kit::CatalogCreatorResult& result) {
-  const auto path = std::filesystem::path(folder) / "conversion.log.txt";
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  stream << result.description() << '\n';
-  if (!stream) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::optional<kit::LRLibraryVersion> lightroomVersion(const std::string& text) {
-  for (const auto version :
-       {kit::LRLibraryVersion::v12, kit::LRLibraryVersion::v10, kit::LRLibraryVersion::v9, kit::LRLibraryVersion::v8}) {
-    if (kit::name(version) == text) return version;
-  }
-  return std::nullopt;
-}
-
-// The destinations this build writes, by their command-line names.
-struct WrittenKind {
-  const char* name;
-  const kit::CatalogType& kind;
-};
-std::vector<WrittenKind> writtenKinds() {
-  return {{"folders", kit::CatalogType::fileSystem()}, {"lightroom", kit::CatalogType::lightroom()}};
-}
-
-// Whether `inner` is `outer` or lies below it, symbolic links resolved as far as the paths exist.
-bool isInside(const fs::path& inner, const fs::path& outer) {
-  std::error_code ec;
-  const auto a = withoutTrailingSlash(fs::weakly_canonical(inner, ec));
-  const auto b = withoutTrailingSlash(fs::weakly_canonical(outer, ec));
-  auto ai = a.begin();
-  for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
-    if (ai == a.end() || *ai != *bi) return false;
-  }
-  return true;
-}
-
-// The folder a source lives in: the source itself when it is a folder (a folder tree or a package),
-// else the folder that holds the catalog file, with its previews and journals.
-fs::path sourceTree(const fs::path& source) {
-  std::error_code ec;
-  return fs::is_directory(source, ec) ? source : source.parent_path();
 }
 
 // The issue log's rows that name what was not converted: "title: details", at most `limit`.
@@ -245,7 +128,7 @@ void printSummary(std::ostream& err, const kit::CatalogCreatorResult& result, bo
   line("videos", result.videoCount());
   line("albums", result.albumsCount(), intoFolders ? "a folder tree has no albums" : nullptr);
   size_t total = 0;
-  const auto failures = firstFailures(result, 5, total);
+  const auto failures = firstFailures(result, 20, total);
   if (!failures.empty()) {
     err << "Not converted (" << total << (total == 1 ? " item" : " items") << ", first " << failures.size() << "):\n";
     for (const auto& failure : failures) err << "  " << failure << '\n';
@@ -256,141 +139,166 @@ void printSummary(std::ostream& err, const kit::CatalogCreatorResult& result, bo
   if (!logPath.empty()) err << "Log: " << logPath << '\n';
 }
 
-int runConvert(cli::CommandContext& context) {
-  ConvertArguments arguments = parse(context.arguments);
-  quietRun = context.verbosity == cli::Verbosity::quiet;
-  const auto kinds = writtenKinds();
-  const auto chosen = std::find_if(kinds.begin(), kinds.end(),
-                                   [&](const WrittenKind& kind) { return arguments.destination == kind.name; });
-  if (chosen == kinds.end()) {
-    context.err << "tremoline convert: destination '" << arguments.destination
-                << "' is not available; this build writes: folders, lightroom\n";
-    return cli::kExitUsage;
-  }
-  const bool intoFolders = chosen->kind == kit::CatalogType::fileSystem();
-  auto layout = kit::folderLayoutTypeFromName(arguments.layout);
-  if (!layout) throw cli::UsageError{"unknown layout " + arguments.layout};
-  const auto version = lightroomVersion(arguments.lightroomVersion);
-  if (!version) throw cli::UsageError{"unknown Lightroom version " + arguments.lightroomVersion};
+using cli::kindJSON;
 
-  const fs::path source = withoutTrailingSlash(fs::absolute(arguments.source).lexically_normal());
-  std::error_code ec;
-  if (!fs::exists(source, ec)) {
-    context.err << "tremoline convert: " << arguments.source << ": no such file or folder\n";
-    return cli::kExitFailure;
+// A completed run goes into the history and its source's summary into the cache; failing to record
+// is told, and changes nothing of the run's outcome.
+void recordRun(cli::CommandContext& context, const app::SessionReport& report) {
+  if (report.outcome != app::SessionOutcome::completed || !report.sourceKind || !report.writtenPath) return;
+  const auto source = app::locationFor(report.sourcePath, *report.sourceKind);
+  try {
+    app::ConversionHistory history(app::ConversionHistory::defaultPath());
+    history.record(source, app::locationFor(*report.writtenPath, report.destination->kind), app::ConversionStatus::ok,
+                   app::ConversionHistory::now());
+    history.save();
+  } catch (const std::exception& e) {
+    context.err << "tremoline convert: warning: the conversion is not recorded in the history: " << e.what() << '\n';
   }
-  auto reader = kit::CatalogHelperFactory::getCatalogHelper(source.string(), kit::CatalogHelperConfiguration{});
-  if (!reader) {
-    context.err << "tremoline convert: " << arguments.source << ": no catalog this build can read\n";
-    return cli::kExitFailure;
-  }
-  const auto sourceKind = reader->getCatalogType();
-  if (!kit::canRunConversion(sourceKind, chosen->kind)) {
-    std::string possible;
-    for (const auto& kind : kinds) {
-      if (!kit::canRunConversion(sourceKind, kind.kind)) continue;
-      possible += possible.empty() ? "" : ", ";
-      possible += kind.name;
+  if (!report.sourceInfo) return;
+  if (const auto key = source.identifier()) {
+    try {
+      app::CatalogCache cache(app::CatalogCache::defaultPath());
+      cache.addCatalogFor(*key, *report.sourceInfo, 0, report.countOnDates, std::nullopt);
+    } catch (const std::exception& e) {
+      context.err << "tremoline convert: warning: " << e.what() << '\n';
     }
-    context.err << "tremoline convert: a " << sourceKind.name() << " catalog cannot be converted into '"
-                << arguments.destination << "'; "
-                << (possible.empty() ? std::string("this build writes no destination it can go to")
-                                     : "it can go to: " + possible)
+  }
+}
+
+// Answers the session's questions: --answer first, then --yes, then the user on a terminal.
+std::function<std::optional<std::string>(const app::SessionQuestion&)> answerer(const cli::ConversionArguments& a,
+                                                                                std::ostream& err) {
+  return [&a, &err](const app::SessionQuestion& question) -> std::optional<std::string> {
+    for (const auto& [id, choice] : a.answers) {
+      if (id == question.id) return choice;
+    }
+    if (a.yes) return question.choices.front();
+    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDERR_FILENO) == 0) return std::nullopt;
+    std::string choices;
+    for (const auto& c : question.choices) choices += (choices.empty() ? "" : "/") + c;
+    err << question.text << "\n" << question.id << " [" << choices << "]? " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) return std::nullopt;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    return line.empty() ? question.choices.front() : line;
+  };
+}
+
+// The exit status and the message of a session that did not reach the writer's end.
+int reportStop(cli::CommandContext& context, const char* command, const cli::ConversionArguments& arguments,
+               const app::SessionReport& report) {
+  const std::string prefix = std::string("tremoline ") + command + ": ";
+  switch (report.outcome) {
+    case app::SessionOutcome::unanswered:
+      context.err << prefix << report.message << "\n"
+                  << prefix << "stopped before writing anything; answer with --answer " << report.unanswered->id << "="
+                  << report.unanswered->choices.front() << " (choices: ";
+      for (std::size_t i = 0; i < report.unanswered->choices.size(); ++i) {
+        context.err << (i ? ", " : "") << report.unanswered->choices[i];
+      }
+      context.err << ") or --yes\n";
+      return cli::kExitUsage;
+    case app::SessionOutcome::refused:
+      context.err << prefix << report.message << '\n';
+      // A question answered with a stop is the user's choice, no bad usage.
+      return report.message.rfind("stopped at ", 0) == 0 ? cli::kExitFailure : cli::kExitUsage;
+    case app::SessionOutcome::cancelled:
+      context.err << prefix << "the conversion of " << arguments.source << " was cancelled"
+                  << (report.message.empty() ? "" : ": " + cli::terminalText(report.message)) << '\n';
+      if (!context.logPath.empty()) context.err << "Log: " << context.logPath << '\n';
+      return cli::kExitInterrupted;
+    default:
+      if (!report.technicalMessage.empty()) {
+        kit::KespCatalogKitModule::log(platform::LogLevel::error,
+                                       [&] { return std::string(command) + " failed: " + report.technicalMessage; });
+      }
+      context.err << prefix;
+      if (report.sourceKind) {
+        context.err << (std::string(command) == "check" ? "the check of " : "the conversion of ") << arguments.source
+                    << " failed: ";
+      }
+      context.err << cli::terminalText(report.message) << '\n';
+      if (!context.logPath.empty()) context.err << "Log: " << context.logPath << '\n';
+      return cli::kExitFailure;
+  }
+}
+
+int runConvert(cli::CommandContext& context) {
+  const auto arguments = cli::parseConversionArguments(context.arguments, true);
+  quietRun = context.verbosity == cli::Verbosity::quiet;
+  const bool json = context.json || arguments.json;
+  if (app::DestinationTable::shared().find(arguments.destination) == nullptr) {
+    context.err << "tremoline convert: destination '" << arguments.destination
+                << "' is not available; this build writes: " << app::DestinationTable::shared().names()
+                << cli::didYouMean(arguments.destination,
+                                   [] {
+                                     std::vector<std::string> names;
+                                     for (const auto& d : app::DestinationTable::shared().destinations())
+                                       names.push_back(d.name);
+                                     return names;
+                                   }())
                 << '\n';
     return cli::kExitUsage;
   }
+  app::SessionRequest request;
+  request.sourcePath = arguments.source;
+  request.destination = arguments.destination;
+  request.settings = arguments.settings;
+  // The writers place their volume, root folders and relative master paths from an absolute destination.
+  fs::path out = fs::absolute(arguments.outputFolder).lexically_normal();
+  while (out.has_relative_path() && out.filename().empty()) out = out.parent_path();
+  request.outputFolder = out.string();
+  request.merge = arguments.force;
+  request.cancelRequested = [] { return cli::interruptRequested(); };
 
-  // The source's folder stays as it was: nothing is written inside it.
-  const fs::path output(arguments.outputFolder);
-  if (isInside(output, sourceTree(source))) {
-    context.err << "tremoline convert: --out " << arguments.outputFolder << " lies inside the source's folder "
-                << sourceTree(source).string() << "; choose a folder outside it\n";
-    return cli::kExitUsage;
-  }
-  if (fs::exists(output, ec) && !fs::is_directory(output, ec)) {
-    context.err << "tremoline convert: --out " << arguments.outputFolder << " is not a folder\n";
-    return cli::kExitUsage;
-  }
-  if (fs::is_directory(output, ec) && !fs::is_empty(output, ec) && !arguments.force) {
-    context.err << "tremoline convert: --out " << arguments.outputFolder
-                << " is not empty; choose an empty or new folder, or add --force to write into it\n";
-    return cli::kExitUsage;
-  }
+  cli::ProgressLine line(stderr, ::isatty(STDERR_FILENO) != 0 && !quietRun);
+  app::ConversionSession::Observer observer;
+  observer.progress = [&](const app::SessionProgress& progress) {
+    if (cli::interruptRequested()) {
+      line.cancelling();
+      return;
+    }
+    line.update(progress.phase, progress.fraction);
+  };
+  observer.answer = answerer(arguments, context.err);
+  app::ConversionSession session(request, observer);
+  auto report = session.convert();
+  line.finish();
 
-  std::string name = arguments.name.value_or(
-      fs::is_directory(source, ec) && sourceKind.isFolderTree() ? source.filename().string() : source.stem().string());
-  if (name.empty()) name = "Converted";
-
-  kit::FolderConversionOutcome outcome;
-  std::optional<std::string> catalogPath;
-  {
-    const auto cancelled = [] { return cli::interruptRequested(); };
-    if (!intoFolders) {
-      kit::LightroomCatalogCreatorOptions options(name, *version, arguments.outputFolder);
-      options._folderLayout = *layout;
-      options._exportSidecarXMP = arguments.xmp;
-      options._copyReferencedMasterFiles = arguments.copyMasters.value_or(false);
-      auto lightroom = kit::convertIntoLightroom(reader, options, printProgress, cancelled);
-      outcome.result = std::move(lightroom.result);
-      outcome.error = lightroom.error;
-      catalogPath = lightroom.catalogPath;
-    } else {
-      kit::FoldersCatalogCreatorOptions options(name, arguments.outputFolder, *layout);
-      options.exportSidecarXMP_ = arguments.xmp;
-      options.copyReferencedMasterFiles_ = arguments.copyMasters.value_or(true);
-      outcome = kit::convertIntoFolders(reader, options, printProgress, cancelled);
+  if (report.result && report.outcome != app::SessionOutcome::failed) {
+    for (const auto& error : report.logErrors) {
+      context.err << "tremoline convert: the conversion log is incomplete: " << error << '\n';
     }
-    if (::isatty(STDERR_FILENO) && !quietRun) std::fputc('\n', stderr);
-  }
-  const bool wasInterrupted = cli::interruptRequested();
-
-  if (outcome.result) {
-    if (wasInterrupted) outcome.result->setIsCancelled(true);
-    if (fs::is_directory(output, ec)) {
-      try {
-        outcome.result->writeIssueLog(arguments.outputFolder);
-        writeTextLog(arguments.outputFolder, *outcome.result);
-      } catch (const std::exception& e) {
-        context.err << "tremoline convert: cannot write the conversion log into " << arguments.outputFolder << ": "
-                    << e.what() << '\n';
-      }
-    }
-    if (context.json || arguments.json) {
-      context.out << resultJSON(*outcome.result).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    if (json) {
+      auto document = resultJSON(*report.result);
+      nlohmann::ordered_json head = {{"schemaVersion", 1},
+                                     {"command", "convert"},
+                                     {"outcome", app::name(report.outcome)},
+                                     {"source", {{"path", arguments.source}, {"kind", kindJSON(report.sourceKind)}}},
+                                     {"destination",
+                                      {{"name", report.destination->name},
+                                       {"kind", kindJSON(report.destination->kind)},
+                                       {"path", report.writtenPath ? nlohmann::ordered_json(*report.writtenPath)
+                                                                   : nlohmann::ordered_json(nullptr)}}}};
+      for (auto& [key, value] : document.items()) head[key] = value;
+      context.out << head.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     }
   }
-  if (outcome.error) {
-    // The technical text (classes, SQL) goes to the log; the terminal gets the user's words.
-    std::string text;
-    try {
-      std::rethrow_exception(outcome.error);
-    } catch (const std::exception& e) {
-      kit::KespCatalogKitModule::log(platform::LogLevel::error,
-                                     [&] { return std::string("convert failed: ") + e.what(); });
-      text = cli::terminalText(kit::localizedDescriptionOf(e));
-    }
-    // A cancelled export ends in an error too; with its result it is reported as the cancellation it is.
-    if (!wasInterrupted || !outcome.result) {
-      context.err << "tremoline convert: the conversion of " << arguments.source
-                  << (wasInterrupted ? " was cancelled: " : " failed: ") << text << '\n';
-      if (!context.logPath.empty()) context.err << "Log: " << context.logPath << '\n';
-      return wasInterrupted ? cli::kExitInterrupted : cli::kExitFailure;
-    }
+  if (!report.result || report.outcome == app::SessionOutcome::failed ||
+      report.outcome == app::SessionOutcome::refused || report.outcome == app::SessionOutcome::unanswered) {
+    return reportStop(context, "convert", arguments, report);
   }
-  if (!outcome.result) {
-    context.err << "tremoline convert: the conversion of " << arguments.source
-                << (wasInterrupted ? " was cancelled\n" : " ended without a result\n");
-    return wasInterrupted ? cli::kExitInterrupted : cli::kExitFailure;
-  }
-  const auto& result = *outcome.result;
-  const std::string written = intoFolders
-                                  ? "a folder tree into " + arguments.outputFolder
-                                  : "the Lightroom Classic catalog " + catalogPath.value_or(arguments.outputFolder);
+  recordRun(context, report);
+  const auto& result = *report.result;
+  const bool intoFolders = report.destination->kind == kit::CatalogType::fileSystem();
+  const std::string written =
+      intoFolders ? "a folder tree into " + request.outputFolder
+                  : "the Lightroom Classic catalog " + report.writtenPath.value_or(request.outputFolder);
   const auto state = completeness(result, intoFolders);
   if (!quietRun || result.isCancelled() || state.nothingWritten || state.incomplete) {
-    printSummary(context.err, result, intoFolders, written, arguments.outputFolder, context.logPath);
+    printSummary(context.err, result, intoFolders, written, request.outputFolder, context.logPath);
   }
-  if (wasInterrupted || result.isCancelled()) return cli::kExitInterrupted;
+  if (report.outcome == app::SessionOutcome::cancelled || result.isCancelled()) return cli::kExitInterrupted;
   if (state.nothingWritten) {
     context.err << "tremoline convert: nothing usable was written: none of the photos or videos could be converted\n";
     return cli::kExitFailure;
@@ -398,11 +306,69 @@ int runConvert(cli::CommandContext& context) {
   return state.incomplete ? cli::kExitIncomplete : cli::kExitSuccess;
 }
 
-const bool registered = cli::registerCommand(
-    {"convert", "convert a catalog into another kind",
-     "SOURCE --to folders|lightroom --out DIR [--force] [--name NAME] [--version v12|v10|v9|v8] [--layout "
-     "flat|year-month|year-month-day|year|project|project-year-month|project-year-month-day] [--xmp] "
-     "[--copy|--reference] [--volume-map NAME=PATH] [--path-map FROM=TO]",
-     runConvert, true});
+int runCheck(cli::CommandContext& context) {
+  const auto arguments = cli::parseConversionArguments(context.arguments, false);
+  const bool json = context.json || arguments.json;
+  app::SessionRequest request;
+  request.sourcePath = arguments.source;
+  request.destination = arguments.destination;
+  request.settings = arguments.settings;
+  if (!arguments.outputFolder.empty()) request.outputFolder = fs::absolute(arguments.outputFolder).lexically_normal();
+  request.cancelRequested = [] { return cli::interruptRequested(); };
+  app::ConversionSession::Observer observer;
+  observer.answer = answerer(arguments, context.err);
+  app::ConversionSession session(request, observer);
+  const auto report = session.check();
+  if (json) {
+    nlohmann::ordered_json document = {
+        {"schemaVersion", 1},
+        {"command", "check"},
+        {"outcome", app::name(report.outcome)},
+        {"path", arguments.source},
+        {"kind", kindJSON(report.sourceKind)},
+        {"destination", arguments.destination},
+        {"message", report.message.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.message)},
+        {"question",
+         report.unanswered ? nlohmann::ordered_json(report.unanswered->id) : nlohmann::ordered_json(nullptr)},
+        {"findings", report.findings}};
+    document["reachableMasters"] =
+        report.reachableMasters ? nlohmann::ordered_json(*report.reachableMasters) : nlohmann::ordered_json(nullptr);
+    document["totalMasters"] =
+        report.totalMasters ? nlohmann::ordered_json(*report.totalMasters) : nlohmann::ordered_json(nullptr);
+    context.out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  }
+  if (report.outcome != app::SessionOutcome::completed) return reportStop(context, "check", arguments, report);
+  if (!json) {
+    context.out << arguments.source << ": " << report.sourceKind->name() << " into " << report.destination->name
+                << ": ready\n";
+    if (report.totalMasters) {
+      context.out << "reachable masters: " << *report.reachableMasters << " of " << *report.totalMasters << '\n';
+    }
+    for (const auto& finding : report.findings) context.out << finding << '\n';
+  }
+  return cli::kExitSuccess;
+}
+
+std::vector<cli::FlagHelp> conversionFlags(bool converting) {
+  auto flags = cli::runFlags(converting);
+  const auto table = cli::destinationFlags(app::DestinationTable::shared());
+  flags.insert(flags.end(), table.begin(), table.end());
+  return flags;
+}
+
+const bool registered = cli::registerCommand({"convert",
+                                              "convert a catalog into another kind",
+                                              "SOURCE --to DESTINATION --out DIR [options]",
+                                              runConvert,
+                                              true,
+                                              [] { return conversionFlags(true); },
+                                              {"file"}}) &&
+                        cli::registerCommand({"check",
+                                              "check that a catalog can be converted, writing nothing",
+                                              "SOURCE --to DESTINATION [--out DIR] [options]",
+                                              runCheck,
+                                              true,
+                                              [] { return conversionFlags(false); },
+                                              {"file"}});
 
 }  // namespace

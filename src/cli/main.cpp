@@ -21,32 +21,7 @@ namespace {
 using tremoline::cli::CommandContext;
 using tremoline::cli::Verbosity;
 
-void printUsage(std::ostream& out) {
-  out << "Usage: tremoline [--version] [--help] [global options] <command> [options]\n"
-         "\n"
-         "Converts the catalog of one photo-management application into a catalog of another.\n"
-         "\n"
-         "Global options (before or after the command name):\n"
-         "  --version   print the version and exit (before the command name)\n"
-         "  --help      print this help and exit; after a command name, that command's usage\n"
-         "  --json      machine-readable output where a command offers it\n"
-         "  -v, --verbose   also write the log (library messages included) to stderr\n"
-         "  -q, --quiet     print errors only\n"
-         "  --log-file PATH          write this run's log to PATH\n"
-         "  --volume-map NAME=PATH   read the Mac volume NAME (\"/Volumes/NAME\") from the local folder PATH\n"
-         "  --path-map FROM=TO       read recorded paths below FROM from below TO\n"
-         "\n"
-         "Exit status: 0 everything converted, 1 failure, 2 bad usage, 3 completed with items not converted,\n"
-         "130 interrupted.\n";
-  auto commands = tremoline::cli::registeredCommands();
-  if (!commands.empty()) {
-    out << "\nCommands:\n";
-    for (const auto* command : commands) {
-      out << "  " << command->name << std::string(command->name.size() < 10 ? 10 - command->name.size() : 1, ' ')
-          << command->summary << '\n';
-    }
-  }
-}
+void printUsage(std::ostream& out) { tremoline::cli::printGlobalUsage(out); }
 
 struct GlobalOptions {
   bool json = false;
@@ -73,7 +48,7 @@ int main(int argc, char** argv) {
   GlobalOptions globals;
   std::optional<std::string> name;
   std::vector<std::string> arguments;
-  bool commandHelp = false;
+  bool helpAsked = false;
   bool endOfOptions = false;
   std::optional<std::string> missingValue;
   // "--flag VALUE" or "--flag=VALUE"; none when the argument is not that flag.
@@ -104,7 +79,7 @@ int main(int argc, char** argv) {
         printUsage(std::cout);
         return finishOutput(tremoline::cli::kExitSuccess);
       }
-      commandHelp = true;
+      helpAsked = true;
     } else if (arg == "--json") {
       globals.json = true;
     } else if (arg == "-v" || arg == "--verbose") {
@@ -131,13 +106,14 @@ int main(int argc, char** argv) {
   }
   const auto* command = tremoline::cli::findCommand(*name);
   if (command == nullptr) {
-    std::cerr << "tremoline: unknown command '" << *name << "'\n";
+    std::cerr << "tremoline: unknown command '" << *name << "'"
+              << tremoline::cli::didYouMean(*name, tremoline::cli::commandNames()) << "\n";
     printUsage(std::cerr);
     return tremoline::cli::kExitUsage;
   }
   const std::string prefix = "tremoline " + command->name + ": ";
-  if (commandHelp) {
-    std::cout << "Usage: tremoline " << command->name << ' ' << command->usage << '\n';
+  if (helpAsked) {
+    std::cout << tremoline::cli::commandHelp(*command);
     return finishOutput(tremoline::cli::kExitSuccess);
   }
   if (missingValue) {

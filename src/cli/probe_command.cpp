@@ -27,6 +27,9 @@ int runProbe(tremoline::cli::CommandContext& context) {
     return tremoline::cli::kExitFailure;
   }
   PropertyValue::Dictionary tree;
+  tree["schemaVersion"] = static_cast<int64_t>(1);
+  tree["command"] = std::string("probe");
+  tree["path"] = path;
   tree["file"] = path;
   tree["status"] = tremoline::core::statusDescription(source->status());
   tree["count"] = static_cast<int64_t>(source->count());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/json_output.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
@@ -148,6 +149,9 @@ int runInfo(cli::CommandContext& context) {
   }
   if (context.json) {
     auto object = nlohmann::json::parse(info->toJSON().value_or("{}"));
+    object["schemaVersion"] = cli::kSchemaVersion;
+    object["command"] = "info";
+    object["kind"] = cli::kindJSON(info->type);
     if (photos) object["reachableMasters"] = reachabilityJSON(*photos);
     if (videos && videos->total > 0) object["reachableVideos"] = reachabilityJSON(*videos);
     context.out << object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
@@ -188,7 +192,11 @@ int runDump(cli::CommandContext& context) {
       const auto section = argument.substr(2);
       if (std::find(known.begin(), known.end(), section) == known.end() &&
           std::find(optIn.begin(), optIn.end(), section) == optIn.end()) {
-        throw cli::UsageError{"unknown option " + argument};
+        if (argument == "--json") continue;
+        std::vector<std::string> flags;
+        for (const auto& name : known) flags.push_back("--" + name);
+        for (const auto& name : optIn) flags.push_back("--" + name);
+        throw cli::UsageError{"unknown option " + argument + cli::didYouMean(argument, flags)};
       }
       wanted.insert(section);
     } else {
@@ -198,16 +206,38 @@ int runDump(cli::CommandContext& context) {
   if (paths.size() != 1) throw cli::UsageError{"expects one catalog path"};
   auto reader = loadReader(paths.front());
   const auto listing = kit::catalogListing(reader, wanted);
-  context.out << (context.json ? kit::listingJSON(listing) : kit::listingText(listing));
+  if (!context.json) {
+    context.out << kit::listingText(listing);
+    return cli::kExitSuccess;
+  }
+  // The listing under the head every command's JSON has; its own order is kept.
+  auto document = cli::jsonDocument("dump");
+  document["path"] = reader->getCatalogURL();
+  document["kind"] = cli::kindJSON(reader->getCatalogType());
+  const auto sections = nlohmann::ordered_json::parse(kit::listingJSON(listing));
+  for (const auto& [key, value] : sections.items()) document[key] = value;
+  cli::writeJSON(context.out, document);
   return cli::kExitSuccess;
 }
 
 const bool registered =
     cli::registerCommand({"info", "summary of the catalog at a path", "PATH [--json]", runInfo}) &&
     cli::registerCommand(
-        {"dump", "sorted listing of what the catalog holds",
+        {"dump",
+         "sorted listing of what the catalog holds",
          "PATH [--masters] [--versions] [--videos] [--albums] [--folders] [--stacks] [--keywords] [--faces] "
          "[--imports] [--timeline] [--volumes] [--previews] [--json]",
-         runDump});
+         runDump,
+         false,
+         [] {
+           std::vector<cli::FlagHelp> flags;
+           for (const auto& name : kit::catalogListingSections())
+             flags.push_back({"--" + name, "", "list the " + name, {}});
+           for (const auto& name : kit::optInCatalogListingSections()) {
+             flags.push_back({"--" + name, "", "list the " + name + " too", {}});
+           }
+           return flags;
+         },
+         {"file"}});
 
 }  // namespace

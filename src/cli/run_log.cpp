@@ -1,5 +1,6 @@
 #include "cli/run_log.h"
 
+#include "app/launch_log.h"
 #include "core/module/kesp_core_module.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/logging/platform_log.h"
@@ -7,7 +8,7 @@
 namespace tremoline::cli {
 
 RunLog::RunLog(Verbosity verbosity, const std::optional<std::string>& path)
-    : path_(path.value_or(platform::launchLogFilePath("tremoline"))),
+    : path_(path.value_or(app::LaunchLog::open("tremoline"))),
       logger_(std::make_shared<platform::Logger>("tremoline")) {
   logger_->addFileDestination(path_, platform::LogLevel::debug);
   // Library and kit messages reach the terminal only when asked for; the command prints its own errors.

@@ -380,6 +380,25 @@ TEST_F(CliSignals, SigtermAndSighupCleanUpLikeCtrlC) {
   }
 }
 
+TEST_F(CliSignals, ACancelBeforeWritingLeavesNoCreatedFile) {
+  tremoline::tests::TemporaryFolder folder;
+  tremoline::testing::writeText(folder.path() / "used" / "keep.txt", "mine");
+  for (const char* out : {"new", "used"}) {
+    fs::remove_all(folder.path() / "state");
+    std::vector<std::string> arguments{"convert", catalog_.string(), "--to", "folders", "--out", out};
+    if (std::string(out) == "used") arguments.push_back("--force");
+    const auto run =
+        runTremoline(folder.path(), arguments, {{SIGINT, std::chrono::milliseconds(300), started(folder.path())}});
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_NE(run.err.find("Cancelled before anything was converted"), std::string::npos) << run.err;
+  }
+  // The folder the run made is gone; the used one holds only what it held.
+  EXPECT_FALSE(fs::exists(folder.path() / "new"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder.path() / "used")) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
+}
+
 TEST_F(CliSignals, ASecondCtrlCEndsAtOnce) {
   tremoline::tests::TemporaryFolder folder;
   const auto& catalog = catalog_;

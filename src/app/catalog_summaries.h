@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/reader/catalog_info.h"
+
+namespace tremoline::app {
+
+/// How the analysis of one catalog stands.
+enum class AsyncCatalogAnalyserStatus { inProgress, error, done };
+
+/// One answer: the summary (with `done`), or the reason (with `error`).
+struct CatalogSummaryAnswer {
+  std::optional<kit::CatalogInfo> info;
+  AsyncCatalogAnalyserStatus status = AsyncCatalogAnalyserStatus::done;
+  std::optional<std::string> error;
+};
+
+/// The summaries of the catalogs a browser lists: each read once per version of the file (its path
+/// and modification time), a catalog found unreadable not opened again until it changes, and the
+/// in-progress mark cleared on every way out. Thread-safe.
+class CatalogSummaries {
+ public:
+  CatalogSummaries() = default;
+  /// Waits for the requests still running.
+  ~CatalogSummaries();
+  CatalogSummaries(const CatalogSummaries&) = delete;
+  CatalogSummaries& operator=(const CatalogSummaries&) = delete;
+
+  /// The summary of the catalog at `path`, read now unless known (synchronous, possibly slow).
+  CatalogSummaryAnswer getCatalogInfo(const std::string& path);
+  /// Reads on a worker thread; `completion` is called exactly once, with the real error when it fails.
+  void request(const std::string& path, std::function<void(const CatalogSummaryAnswer&)> completion);
+  /// Whether an analysis of the path is running.
+  bool isInProgress(const std::string& path) const;
+
+ private:
+  using Key = std::pair<std::string, long long>;
+  static Key keyOf(const std::string& path);
+  mutable std::mutex mutex_;
+  std::map<Key, kit::CatalogInfo> cache_;
+  std::map<Key, std::string> unreadable_;
+  std::set<std::string> inProgress_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace tremoline::app

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/model/catalog_location.h"
+
+namespace tremoline::app {
+
+/// How a recorded conversion ended.
+enum class ConversionStatus { ok = 0, aborted = 1, failed = 2 };
+
+/// The last conversion of one source catalog: where it went, when, how it ended.
+struct ConversionHistoryEvent {
+  kit::CatalogLocation from;
+  /// One location per destination kind, the newest of each.
+  std::vector<kit::CatalogLocation> to;
+  /// Seconds since 2001-01-01T00:00:00Z.
+  double conversionDate = 0;
+  ConversionStatus conversionStatus = ConversionStatus::ok;
+};
+
+/// The conversion history, "history.json": one event per source, keyed by its standardised path.
+/// Loaded once; every save writes the whole file atomically (a temporary file renamed over it) under
+/// a lock file, so two processes never interleave their writes. A file that is not JSON is kept
+/// aside as "history.json.corrupt" before the first save replaces it; an event that cannot be read
+/// is dropped alone. Thread-safe.
+class ConversionHistory {
+ public:
+  /// Reads the file when it exists; never throws.
+  explicit ConversionHistory(std::filesystem::path file);
+  /// $XDG_DATA_HOME/tremoline/history.json (else ~/.local/share/tremoline/history.json).
+  static std::filesystem::path defaultPath();
+
+  const std::filesystem::path& path() const { return path_; }
+  /// Why the file could not be read as a whole; none when it was read or missing.
+  std::optional<std::string> loadError() const;
+  /// The keys of the events left out because they could not be read.
+  std::vector<std::string> droppedEvents() const;
+
+  /// Stores the event under its source's key, replacing the one there; a source without path is not stored.
+  void add(const ConversionHistoryEvent& event);
+  std::optional<ConversionHistoryEvent> event(const kit::CatalogLocation& source) const;
+  /// Every event, sorted by key.
+  std::vector<ConversionHistoryEvent> events() const;
+  /// Records a finished conversion: the source's event gets `destination` in place of an earlier
+  /// location of the same kind; a new event takes `date` and `status`, an existing one keeps its date.
+  void record(const kit::CatalogLocation& source, const kit::CatalogLocation& destination, ConversionStatus status,
+              double date);
+  /// Writes the file; throws std::runtime_error naming it when it cannot be written.
+  void save();
+
+  /// Seconds since 2001-01-01T00:00:00Z now.
+  static double now();
+
+ private:
+  void load();
+  std::filesystem::path path_;
+  mutable std::mutex mutex_;
+  std::vector<std::pair<std::string, ConversionHistoryEvent>> events_;
+  std::optional<std::string> loadError_;
+  std::vector<std::string> dropped_;
+  bool keepAside_ = false;
+};
+
+/// The key of a location: its standardised path; none without a path.
+std::optional<std::string> historyKey(const kit::CatalogLocation& location);
+
+}  // namespace tremoline::app

@@ -1,0 +1,628 @@
+#include "app/conversion_session.h"
+
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+
+#include "app/app_info.h"
+#include "app/file_writing.h"
+#include "kit/conversion/conversion_destinations.h"
+#include "kit/conversion/conversion_run.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/model/catalog_app.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/model/version_preview.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_info.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "kit/support/kit_error.h"
+
+namespace tremoline::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "dir/" and "dir/." name the folder "dir".
+fs::path withoutTrailingSlash(fs::path path) {
+  while (path.has_relative_path() && path.filename().empty()) path = path.parent_path();
+  return path;
+}
+
+// The folder a source lives in: the source itself when it is a folder (a folder tree or a package),
+// else the folder that holds the catalog file, with its previews and journals.
+fs::path sourceTree(const fs::path& source) {
+  std::error_code ec;
+  return fs::is_directory(source, ec) ? source : source.parent_path();
+}
+
+std::string describe(std::exception_ptr error, std::string* technical) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    if (technical != nullptr) *technical = e.what();
+    return kit::localizedDescriptionOf(e);
+  } catch (...) {
+    if (technical != nullptr) *technical = "unknown error";
+    return "unknown error";
+  }
+}
+
+// "2026-12-17T09:55:02.1234+0000": the start of a run with the zone it was read in.
+std::string startTime() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  char zone[8];
+  std::strftime(zone, sizeof zone, "%z", &local);
+  const auto tenths =
+      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000 / 100;
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%04lld", static_cast<long long>(tenths));
+  return std::string(date) + fraction + zone;
+}
+
+std::string applicationBlock(const char* role, const kit::CatalogType& kind) {
+  std::string path = "-", installed = "-", version = "-";
+  if (const auto* app = kind.appType()) {
+    const auto url = app->applicationURL();
+    path = url.value_or("-");
+    installed = url ? "yes" : "no";
+    if (const auto v = app->installedVersion()) version = v->text();
+  }
+  return std::string(role) + " Application: " + path + "\nisInstalled: " + installed + "\nVersion: " + version;
+}
+
+const std::string kHyphens(81, '-');
+
+}  // namespace
+
+std::string name(SessionState state) {
+  switch (state) {
+    case SessionState::idle:
+      return "idle";
+    case SessionState::preparing:
+      return "preparing";
+    case SessionState::checking:
+      return "checking";
+    case SessionState::running:
+      return "running";
+    case SessionState::finished:
+      return "finished";
+    case SessionState::failed:
+      return "failed";
+    case SessionState::cancelled:
+      return "cancelled";
+    case SessionState::refused:
+      return "refused";
+  }
+  return "idle";
+}
+
+std::string name(SessionOutcome outcome) {
+  switch (outcome) {
+    case SessionOutcome::completed:
+      return "completed";
+    case SessionOutcome::failed:
+      return "failed";
+    case SessionOutcome::cancelled:
+      return "cancelled";
+    case SessionOutcome::refused:
+      return "refused";
+    case SessionOutcome::unanswered:
+      return "unanswered";
+  }
+  return "failed";
+}
+
+const std::vector<std::string>& preflightQuestionIds() {
+  static const std::vector<std::string> ids = {"photos-source",  "iview-source",  "previews-all",   "no-previews",
+                                               "masters-synced", "photo-streams", "volumes-offline"};
+  return ids;
+}
+
+bool SessionQuestion::proceeds(const std::string& choice) const {
+  return std::find(choices.begin(), choices.end(), choice) != choices.end() &&
+         std::find(stopping.begin(), stopping.end(), choice) == stopping.end();
+}
+
+bool isInsideFolder(const std::string& inner, const std::string& outer) {
+  std::error_code ec;
+  const auto a = withoutTrailingSlash(fs::weakly_canonical(inner, ec));
+  const auto b = withoutTrailingSlash(fs::weakly_canonical(outer, ec));
+  auto ai = a.begin();
+  for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+    if (ai == a.end() || *ai != *bi) return false;
+  }
+  return true;
+}
+
+std::string conversionLogHeader(const kit::CatalogHelper& reader, const Destination& destination,
+                                const ConversionOptions& options) {
+  std::vector<std::string> lines;
+  struct utsname system {};
+  ::uname(&system);
+  lines.push_back(std::string(system.sysname) + " " + system.release);
+  struct sysinfo memory {};
+  ::sysinfo(&memory);
+  lines.push_back("Memory: " + std::to_string(static_cast<unsigned long long>(memory.totalram) * memory.mem_unit) +
+                  " bytes #Processors: " + std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)) + "/" +
+                  std::to_string(::sysconf(_SC_NPROCESSORS_CONF)) + " ");
+  lines.push_back(kHyphens);
+  lines.push_back(versionText());
+  lines.push_back(kit::KespCatalogKitModule::versionBanner());
+  auto& helper = const_cast<kit::CatalogHelper&>(reader);
+  if (const auto info = helper.getInfo(); info && info->photoCount && info->videoCount) {
+    const kit::CatalogHelperConfiguration none;
+    lines.push_back(kHyphens);
+    lines.push_back("Theoretical master count: " + std::to_string(info->expectedMasterCount(none)));
+    lines.push_back("Theoretical version count: " + std::to_string(info->expectedVersionCount(none)));
+    lines.push_back("Theoretical album count: " + std::to_string(info->albumCount));
+  }
+  lines.push_back(kHyphens);
+  lines.push_back(optionsDescription(options));
+  lines.push_back(kHyphens);
+  lines.push_back(applicationBlock("Source", reader.getCatalogType()));
+  lines.push_back(kHyphens);
+  lines.push_back(applicationBlock("Destination", destination.kind));
+  lines.push_back(kHyphens);
+  const auto catalogName = reader.getCatalogName();
+  lines.push_back("Conversion of the library: " + (catalogName.empty() ? std::string("-") : catalogName) +
+                  "\nSource: " + reader.getCatalogType().name() + "\nStarted: " + startTime());
+  std::string text;
+  for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+ConversionSession::ConversionSession(SessionRequest request, Observer observer)
+    : request_(std::move(request)), observer_(std::move(observer)) {}
+
+bool ConversionSession::cancelRequested() const {
+  return cancelled_ || (request_.cancelRequested && request_.cancelRequested());
+}
+
+void ConversionSession::setState(SessionState state) {
+  state_ = state;
+  if (observer_.stateChanged) observer_.stateChanged(state);
+}
+
+void ConversionSession::emit(SessionProgress progress) {
+  if (observer_.progress) observer_.progress(progress);
+}
+
+SessionReport ConversionSession::finish(SessionReport report, SessionState state) {
+  setState(state);
+  return report;
+}
+
+bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& reader, bool writing) {
+  setState(SessionState::preparing);
+  const auto& table = request_.table ? *request_.table : DestinationTable::shared();
+  report.destination = table.find(request_.destination);
+  if (report.destination == nullptr) {
+    report.outcome = SessionOutcome::refused;
+    report.message = "destination '" + request_.destination + "' is not available; this build writes: " + table.names();
+    return false;
+  }
+  const auto& destination = *report.destination;
+  const fs::path source = withoutTrailingSlash(fs::absolute(request_.sourcePath).lexically_normal());
+  std::error_code ec;
+  if (!fs::exists(source, ec)) {
+    report.outcome = SessionOutcome::failed;
+    report.message = request_.sourcePath + ": no such file or folder";
+    return false;
+  }
+  kit::CatalogHelperConfiguration configuration;
+  for (const auto& setting : request_.settings) {
+    if (setting.option->id == "skip-file-metadata" && setting.value == "yes") {
+      configuration.add(
+          kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk));
+    }
+  }
+  reader = kit::CatalogHelperFactory::getCatalogHelper(source.string(), configuration);
+  if (!reader) {
+    report.outcome = SessionOutcome::failed;
+    report.message = request_.sourcePath + ": no catalog this build can read";
+    return false;
+  }
+  const auto sourceKind = reader->getCatalogType();
+  report.sourceKind = sourceKind;
+  report.sourcePath = source.string();
+  if (!kit::canRunConversion(sourceKind, destination.kind)) {
+    std::string possible;
+    for (const auto& row : table.destinations()) {
+      if (!kit::canRunConversion(sourceKind, row.kind)) continue;
+      possible += (possible.empty() ? "" : ", ") + row.name;
+    }
+    report.outcome = SessionOutcome::refused;
+    report.message =
+        "a " + sourceKind.name() + " catalog cannot be converted into '" + destination.name + "'; " +
+        (possible.empty() ? std::string("this build writes no destination it can go to") : "it can go to: " + possible);
+    return false;
+  }
+  try {
+    report.options = applySettings(destination, request_.settings, sourceKind);
+  } catch (const std::invalid_argument& e) {
+    report.outcome = SessionOutcome::refused;
+    report.message = e.what();
+    return false;
+  }
+  // The name comes from the resolved source path, never empty or hidden.
+  if (report.options->fileConvertedName.empty()) {
+    std::string base =
+        fs::is_directory(source, ec) && sourceKind.isFolderTree() ? source.filename().string() : source.stem().string();
+    while (!base.empty() && base.front() == '.') base.erase(base.begin());
+    report.options->fileConvertedName = base.empty() ? "Converted" : base;
+  }
+  if (!request_.outputFolder.empty() || writing) {
+    const fs::path output(request_.outputFolder);
+    if (output.empty()) {
+      report.outcome = SessionOutcome::refused;
+      report.message = "--out is required";
+      return false;
+    }
+    if (isInsideFolder(output.string(), sourceTree(source).string())) {
+      report.outcome = SessionOutcome::refused;
+      report.message = "--out " + output.string() + " lies inside the source's folder " + sourceTree(source).string() +
+                       "; choose a folder outside it";
+      return false;
+    }
+    if (isInsideFolder(source.string(), output.string())) {
+      report.outcome = SessionOutcome::refused;
+      report.message =
+          "--out " + output.string() + " holds the source " + source.string() + "; choose a folder beside it";
+      return false;
+    }
+    if (fs::exists(output, ec) && !fs::is_directory(output, ec)) {
+      report.outcome = SessionOutcome::refused;
+      report.message = "--out " + output.string() + " is not a folder";
+      return false;
+    }
+    if (fs::is_directory(output, ec) && !fs::is_empty(output, ec) && !request_.merge) {
+      report.outcome = SessionOutcome::refused;
+      report.message =
+          "--out " + output.string() + " is not empty; choose an empty or new folder, or add --force to write into it";
+      return false;
+    }
+    report.options->catalogFolderPath = output.string();
+  }
+  return true;
+}
+
+bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelperPtr& reader) {
+  setState(SessionState::checking);
+  try {
+    if (!reader->load(kit::CatalogLoadingHint::migration)) {
+      report.outcome = SessionOutcome::failed;
+      report.message = "cannot load the catalog " + request_.sourcePath;
+      return false;
+    }
+  } catch (const std::exception& e) {
+    report.outcome = SessionOutcome::failed;
+    report.technicalMessage = e.what();
+    report.message = kit::localizedDescriptionOf(e);
+    return false;
+  }
+  try {
+    report.sourceInfo = reader->getInfo();
+    if (auto* timeline = kit::capability<kit::HasTimeline>(reader)) report.countOnDates = timeline->getPhotoDates();
+  } catch (const std::exception& e) {
+    // The summary serves the cache and the history only; the run does not depend on it.
+    kit::KespCatalogKitModule::log(platform::LogLevel::warning,
+                                   [&] { return "no summary of " + request_.sourcePath + ": " + e.what(); });
+  }
+  const auto& options = *report.options;
+  std::vector<SessionQuestion> questions;
+  const auto sourceKind = reader->getCatalogType();
+  if (sourceKind == kit::CatalogType::newApplePhotos()) {
+    questions.push_back({"photos-source",
+                         "Apple Photos keeps some edits and shared items where they cannot be read; the conversion "
+                         "carries what the library holds on disk",
+                         {"continue", "cancel"},
+                         {"cancel"}});
+  } else if (sourceKind == kit::CatalogType::iViewMedia() || sourceKind == kit::CatalogType::mediaPro()) {
+    questions.push_back({"iview-source",
+                         "an iView MediaPro catalog keeps no edits; the conversion carries its files and metadata",
+                         {"continue", "cancel"},
+                         {"cancel"}});
+  }
+  if (options.previewImportType != kit::PreviewImportType::Never) {
+    if (kit::capability<kit::HasPreviews>(reader) != nullptr) {
+      if (options.previewImportType == kit::PreviewImportType::Always) {
+        questions.push_back({"previews-all",
+                             "--previews always imports every preview of the source, also where the master is better",
+                             {"continue", "review-options"},
+                             {"review-options"}});
+      }
+    } else {
+      questions.push_back({"no-previews",
+                           "the source has no previews to import, although --previews asks for them",
+                           {"continue", "abort"},
+                           {"abort"}});
+    }
+  }
+  const auto constraints = kit::CatalogCreatorConstraintsHelper::shared().constraints(report.destination->kind);
+  auto* cloud = kit::capability<kit::HasCloudSynchronization>(reader);
+  if (constraints && cloud != nullptr && cloud->hasActiveCloudSynchronization()) {
+    if (constraints->contains(kit::CatalogCreatorConstraints::requiresAllMastersSynced)) {
+      questions.push_back(
+          {"masters-synced",
+           report.destination->description + " needs every master of a synchronised catalog downloaded to this disk",
+           {"continue", "abort"},
+           {"abort"},
+           {}});
+    }
+    if (constraints->contains(kit::CatalogCreatorConstraints::shouldHandleICloudAssets)) {
+      auto* configurable = kit::capability<kit::ConfigurableCatalogHelper>(reader);
+      questions.push_back({"photo-streams",
+                           "the catalog holds photos of shared cloud streams; process them too, or leave them out",
+                           {"process", "ignore", "abort"},
+                           {"abort"},
+                           [configurable](const std::string& answer) {
+                             if (answer == "process" && configurable != nullptr) {
+                               configurable->addConfigurationOption(kit::CatalogHelperConfigurationOption(
+                                   kit::CatalogHelperConfigurationOption::Case::processPhotoStreams));
+                             }
+                           }});
+    }
+  }
+  std::size_t offlineMasters = 0;
+  if (auto* volumes = kit::capability<kit::HasVolumes>(reader)) {
+    std::string lines;
+    for (const auto& volume : volumes->fileVolumes()) {
+      if (!volume || volume->isOnline()) continue;
+      const auto catalogVolume = kit::CatalogVolume::fromURL(volume->url(), true);
+      if (!catalogVolume || catalogVolume->isOnline()) continue;
+      const auto count = volumes->masterCount(*volume);
+      if (count <= 0) continue;
+      offlineMasters += static_cast<std::size_t>(count);
+      lines += (lines.empty() ? "" : "\n") + std::string(" \xE2\x80\xA2 ") + catalogVolume->name() + " (" +
+               std::to_string(count) + " masters)";
+    }
+    if (!lines.empty()) {
+      report.findings.push_back("volumes offline:\n" + lines);
+      if (constraints && constraints->contains(kit::CatalogCreatorConstraints::requiresAllVolumesOnline)) {
+        report.outcome = SessionOutcome::refused;
+        report.message = "some volumes cannot be accessed:\n" + lines + "\n" + report.destination->description +
+                         " needs every volume online; attach them or map them with --volume-map";
+        return false;
+      }
+      if (constraints && constraints->contains(kit::CatalogCreatorConstraints::requiresAllVolumesOnlineCanProceed)) {
+        questions.push_back({"volumes-offline",
+                             "some volumes cannot be accessed:\n" + lines + "\nthe masters on them would be left out",
+                             {"ignore-offline-masters", "cancel"},
+                             {"cancel"}});
+      } else if (options.copyReferencedMasterFiles) {
+        questions.push_back({"volumes-offline",
+                             "some volumes cannot be accessed:\n" + lines +
+                                 "\ntheir masters cannot be copied and stay referenced where they were",
+                             {"convert-anyway", "cancel"},
+                             {"cancel"}});
+      } else {
+        questions.push_back(
+            {"volumes-offline",
+             "some volumes cannot be accessed:\n" + lines + "\nthe converted catalog keeps the links to their masters",
+             {"proceed", "cancel"},
+             {"cancel"}});
+      }
+    }
+  }
+  // Root folders recorded on another machine are found per master (catalog-relative paths, maps), so a
+  // missing recorded root is told, not asked: `check` counts the masters that are really reachable.
+  if (auto* masters = kit::capability<kit::HasMasters>(reader)) {
+    if (options.copyReferencedMasterFiles) {
+      const auto missing = masters->missingMasterRootFolders(true);
+      if (!missing.empty()) {
+        std::string list;
+        for (const auto& folder : missing) list += "\n  " + folder;
+        report.findings.push_back("recorded master folders not found as recorded:" + list);
+      }
+    }
+  }
+  (void)offlineMasters;
+  for (const auto& question : questions) {
+    std::optional<std::string> answer;
+    if (observer_.answer) answer = observer_.answer(question);
+    if (!answer) {
+      report.outcome = SessionOutcome::unanswered;
+      report.unanswered = question;
+      report.message = question.text;
+      return false;
+    }
+    if (std::find(question.choices.begin(), question.choices.end(), *answer) == question.choices.end()) {
+      std::string choices;
+      for (const auto& c : question.choices) choices += (choices.empty() ? "" : ", ") + c;
+      report.outcome = SessionOutcome::refused;
+      report.message = "'" + *answer + "' is no answer to " + question.id + "; it takes: " + choices;
+      return false;
+    }
+    if (!question.proceeds(*answer)) {
+      report.outcome = SessionOutcome::refused;
+      report.message = "stopped at " + question.id + " (" + *answer + "); nothing was written";
+      return false;
+    }
+    if (question.onAnswer) question.onAnswer(*answer);
+  }
+  return true;
+}
+
+SessionReport ConversionSession::check() {
+  SessionReport report;
+  kit::CatalogHelperPtr reader;
+  if (!prepare(report, reader, false)) {
+    return finish(std::move(report),
+                  report.outcome == SessionOutcome::failed ? SessionState::failed : SessionState::refused);
+  }
+  if (!preflight(report, reader)) {
+    return finish(std::move(report),
+                  report.outcome == SessionOutcome::failed ? SessionState::failed : SessionState::refused);
+  }
+  if (auto* masters = kit::capability<kit::HasMasters>(reader)) {
+    std::size_t total = 0, reachable = 0;
+    for (const auto& master : masters->masters(nullptr)) {
+      ++total;
+      std::error_code ec;
+      const auto path = master->masterPath();
+      if (path && fs::is_regular_file(*path, ec)) ++reachable;
+      if (cancelRequested()) break;
+    }
+    report.totalMasters = total;
+    report.reachableMasters = reachable;
+    if (reachable < total) {
+      report.findings.push_back(std::to_string(total - reachable) + " of " + std::to_string(total) +
+                                " masters are not reachable here");
+    }
+  }
+  if (cancelRequested()) {
+    report.outcome = SessionOutcome::cancelled;
+    return finish(std::move(report), SessionState::cancelled);
+  }
+  report.outcome = SessionOutcome::completed;
+  return finish(std::move(report), SessionState::finished);
+}
+
+SessionReport ConversionSession::convert() {
+  SessionReport report;
+  kit::CatalogHelperPtr reader;
+  const auto endWith = [&](SessionReport& r) {
+    switch (r.outcome) {
+      case SessionOutcome::failed:
+        return finish(std::move(r), SessionState::failed);
+      case SessionOutcome::cancelled:
+        return finish(std::move(r), SessionState::cancelled);
+      case SessionOutcome::completed:
+        return finish(std::move(r), SessionState::finished);
+      default:
+        return finish(std::move(r), SessionState::refused);
+    }
+  };
+  if (!prepare(report, reader, true)) return endWith(report);
+  if (cancelRequested()) {
+    report.outcome = SessionOutcome::cancelled;
+    return endWith(report);
+  }
+  if (!preflight(report, reader)) return endWith(report);
+  const auto& destination = *report.destination;
+  // The writer gets a copy: nothing the caller changes later reaches the run.
+  const ConversionOptions options = *report.options;
+  const fs::path output(options.catalogFolderPath);
+
+  // The export folder, and what was in it before, so a clean-up removes only this run's entries.
+  std::error_code ec;
+  std::set<std::string> before;
+  const bool madeFolder = !fs::exists(output, ec);
+  if (madeFolder) {
+    fs::create_directories(output, ec);
+    if (ec) {
+      report.outcome = SessionOutcome::failed;
+      report.message = "cannot make the export folder " + output.string() + ": " + ec.message();
+      return endWith(report);
+    }
+  } else {
+    for (const auto& entry : fs::directory_iterator(output, ec)) before.insert(entry.path().filename().string());
+    if (ec) {
+      report.outcome = SessionOutcome::failed;
+      report.message = "cannot list the export folder " + output.string() + ": " + ec.message();
+      return endWith(report);
+    }
+  }
+  const auto collectCreated = [&] {
+    report.created.clear();
+    if (madeFolder) report.created.push_back(output.string());
+    std::error_code listError;
+    for (const auto& entry : fs::directory_iterator(output, listError)) {
+      if (!before.count(entry.path().filename().string())) report.created.push_back(entry.path().string());
+    }
+  };
+
+  auto creatorOptions = destination.creatorOptions(options);
+  std::shared_ptr<kit::CatalogCreator> creator = creatorOptions ? destination.makeCreator(*creatorOptions) : nullptr;
+  if (!creator) {
+    report.outcome = SessionOutcome::failed;
+    report.message = "no writer for " + destination.description + " in this build";
+    collectCreated();
+    if (madeFolder) fs::remove(output, ec);
+    return endWith(report);
+  }
+  // The header describes this run: it is written once the writer exists.
+  try {
+    writeFileAtomically(output / "Tremoline.log", conversionLogHeader(*reader, destination, options));
+  } catch (const std::exception& e) {
+    report.logErrors.push_back(e.what());
+  }
+
+  setState(SessionState::running);
+  emit({"reading", 0.0, std::nullopt});
+  bool writerStarted = false;
+  const auto onState = [&](const kit::CatalogCreationState& state) {
+    writerStarted = true;
+    SessionProgress progress{"writing", std::nullopt, state.message};
+    if (state.mainProgress) progress.fraction = *state.mainProgress * 0.8 + 0.2;
+    emit(progress);
+  };
+  std::optional<std::string> written;
+  auto run = kit::runConversion(
+      reader, creator, onState, [this] { return cancelRequested(); },
+      [&] {
+        emit({"writing", 0.2, std::nullopt});
+      });
+  written = creator->outputCatalogURL();
+  if (destination.kind == kit::CatalogType::fileSystem()) {
+    if (const auto* folders = dynamic_cast<const kit::FoldersCatalogCreatorOptions*>(creatorOptions.get())) {
+      written = (output / options.fileConvertedName).string();
+      (void)folders;
+    }
+  }
+  report.writtenPath = written;
+  const bool cancelled = cancelRequested();
+  report.result = std::move(run.result);
+  if (report.result && cancelled) report.result->setIsCancelled(true);
+  if (run.error && !(cancelled && report.result)) {
+    report.message = describe(run.error, &report.technicalMessage);
+    report.outcome = cancelled ? SessionOutcome::cancelled : SessionOutcome::failed;
+  } else if (!report.result) {
+    report.outcome = cancelled ? SessionOutcome::cancelled : SessionOutcome::failed;
+    report.message = cancelled ? "cancelled" : "the conversion ended without a result";
+  } else {
+    report.outcome = report.result->isCancelled() ? SessionOutcome::cancelled : SessionOutcome::completed;
+  }
+  collectCreated();
+  // A cancel before anything was converted leaves the folder as it was: only this run's entries go.
+  if (report.outcome == SessionOutcome::cancelled) {
+    const bool nothing =
+        !report.result || (report.result->masterCount().actual == 0 && report.result->videoCount().actual == 0);
+    if (nothing) {
+      for (auto it = report.created.rbegin(); it != report.created.rend(); ++it) fs::remove_all(*it, ec);
+      report.created.clear();
+      report.writtenPath.reset();
+    }
+  }
+  // The issue log and the result's text beside what was written, each whole or not at all.
+  if (report.result && !report.created.empty() && fs::is_directory(output, ec)) {
+    const auto issues = report.result->csvData(std::vector<kit::CatalogCreatorIssueCategory>{
+        kit::CatalogCreatorIssueCategory::catalogContent, kit::CatalogCreatorIssueCategory::catalogStructure,
+        kit::CatalogCreatorIssueCategory::catalogEdits, kit::CatalogCreatorIssueCategory::taskError});
+    try {
+      if (issues) writeFileAtomically(output / "conversion.log.csv", *issues);
+    } catch (const std::exception& e) {
+      report.logErrors.push_back(e.what());
+    }
+    try {
+      writeFileAtomically(output / "conversion.log.txt", report.result->description() + "\n");
+    } catch (const std::exception& e) {
+      report.logErrors.push_back(e.what());
+    }
+  }
+  return endWith(report);
+}
+
+}  // namespace tremoline::app

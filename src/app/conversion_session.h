@@ -1,0 +1,156 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/conversion_options.h"
+#include "app/destination_table.h"
+#include "core/util/count_on_date.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/reader/catalog_helper.h"
+#include "kit/reader/catalog_info.h"
+
+namespace tremoline::app {
+
+/// Where a session is. A session ends in exactly one of the last four.
+enum class SessionState { idle, preparing, checking, running, finished, failed, cancelled, refused };
+std::string name(SessionState state);
+
+/// The ids of every pre-flight question a session may ask.
+const std::vector<std::string>& preflightQuestionIds();
+
+/// A pre-flight question: the run goes on only with an answer that proceeds.
+struct SessionQuestion {
+  /// "volumes-offline", "missing-root-folders" ...
+  std::string id;
+  std::string text;
+  /// The possible answers; the first proceeds.
+  std::vector<std::string> choices;
+  /// The answers that stop the run.
+  std::vector<std::string> stopping;
+  /// What an answer that goes on changes before the run (the reader's configuration).
+  std::function<void(const std::string&)> onAnswer = {};
+  bool proceeds(const std::string& choice) const;
+};
+
+/// A progress event: the phase ("reading", "writing"), the whole run's fraction from 0 to 1 (reading
+/// is the first fifth) and the writer's message.
+struct SessionProgress {
+  std::string phase;
+  std::optional<double> fraction;
+  std::optional<std::string> message;
+};
+
+/// How a session ended.
+enum class SessionOutcome {
+  /// The writer ran to its end; the result tells what it could not convert.
+  completed,
+  /// Something failed: the source, the reader, the export folder, the writer.
+  failed,
+  /// Stopped by a cancel; what was written is reported, or removed when nothing was converted.
+  cancelled,
+  /// Refused before anything was written: a bad pairing or option, an unusable --out, a pre-flight
+  /// question answered with a stop.
+  refused,
+  /// A pre-flight question got no answer; nothing was written.
+  unanswered,
+};
+std::string name(SessionOutcome outcome);
+
+/// What a session asks for.
+struct SessionRequest {
+  std::string sourcePath;
+  std::string destination;
+  std::vector<OptionSetting> settings;
+  /// The export folder (absolute); made when missing.
+  std::string outputFolder;
+  /// Write into a folder that is not empty.
+  bool merge = false;
+  /// Polled while the session runs; once true the session cancels.
+  std::function<bool()> cancelRequested;
+  /// The destinations to choose from; the build's table when absent.
+  const DestinationTable* table = nullptr;
+};
+
+/// The end of a session.
+struct SessionReport {
+  SessionOutcome outcome = SessionOutcome::failed;
+  /// The system's reason, in the user's words, naming the file.
+  std::string message;
+  /// The kit's own text of a failure, for the log.
+  std::string technicalMessage;
+  std::optional<SessionQuestion> unanswered;
+  std::optional<kit::CatalogCreatorResult> result;
+  std::optional<kit::CatalogType> sourceKind;
+  const Destination* destination = nullptr;
+  /// The options the writer got (copied at the start of the run).
+  std::optional<ConversionOptions> options;
+  /// The catalog or folder tree written.
+  std::optional<std::string> writtenPath;
+  /// The findings of the pre-flight checks, one line each.
+  std::vector<std::string> findings;
+  /// Reachable masters and their total, as a check counts them.
+  std::optional<std::size_t> reachableMasters;
+  std::optional<std::size_t> totalMasters;
+  /// Entries this run made in the export folder (the folder itself first when it made it).
+  std::vector<std::string> created;
+  /// The source's summary and photo counts per day, as read for the run (for the cache and history).
+  std::optional<kit::CatalogInfo> sourceInfo;
+  std::vector<core::CountOnDate> countOnDates;
+  std::string sourcePath;
+  /// The run's logs that could not be written, each naming its file and the reason.
+  std::vector<std::string> logErrors;
+};
+
+/// The conversion screen without its widgets: it takes a source, a destination and options, checks
+/// them, asks its questions, runs the conversion through the coordinator, and reports progress and
+/// the end as events. The command line and the desktop program drive the same object.
+class ConversionSession {
+ public:
+  struct Observer {
+    std::function<void(SessionState)> stateChanged;
+    std::function<void(const SessionProgress&)> progress;
+    /// One of the question's choices, or none to leave it unanswered.
+    std::function<std::optional<std::string>(const SessionQuestion&)> answer;
+  };
+
+  ConversionSession(SessionRequest request, Observer observer);
+
+  /// Preparation and pre-flight: reads the source, checks pairing, options, --out and the masters;
+  /// writes nothing. Ends `finished` when a conversion could start.
+  SessionReport check();
+  /// A whole conversion.
+  SessionReport convert();
+  /// Asks a running session to stop; safe from any thread.
+  void cancel() { cancelled_ = true; }
+  SessionState state() const { return state_; }
+
+ private:
+  bool cancelRequested() const;
+  void setState(SessionState state);
+  void emit(SessionProgress progress);
+  /// Steps shared by check and convert; false when `report` is final.
+  bool prepare(SessionReport& report, kit::CatalogHelperPtr& reader, bool writing);
+  bool preflight(SessionReport& report, const kit::CatalogHelperPtr& reader);
+  SessionReport finish(SessionReport report, SessionState state);
+
+  SessionRequest request_;
+  Observer observer_;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<SessionState> state_{SessionState::idle};
+};
+
+/// The first lines of "Tremoline.log": the machine, the versions, the options, the two applications
+/// and the start time with its zone.
+std::string conversionLogHeader(const kit::CatalogHelper& reader, const Destination& destination,
+                                const ConversionOptions& options);
+
+/// Whether `inner` is `outer` or lies below it, symbolic links resolved as far as the paths exist.
+bool isInsideFolder(const std::string& inner, const std::string& outer);
+
+}  // namespace tremoline::app

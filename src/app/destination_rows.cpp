@@ -1,0 +1,102 @@
+// The rows of the destination table: one per writer of this build. A new writer adds its row here
+// (its options, defaults and mapping onto its writer's options); nothing else changes.
+
+#include "app/destination_table.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
+
+namespace tremoline::app {
+namespace {
+
+Destination foldersRow() {
+  Destination row;
+  row.name = "folders";
+  row.kind = kit::CatalogType::fileSystem();
+  row.optionsClass = "FileSystemConversionOptions";
+  row.description = "a folder tree";
+  row.optionIds = {"name",   "xmp",      "ignore-videos",   "separate-videos", "copy",
+                   "layout", "previews", "preview-quality", "preview-suffix",  "skip-file-metadata"};
+  row.refusalReasons = {
+      {"library-structure", "a folder tree has no albums or projects"},
+      {"lightroom-version", "only a Lightroom Classic catalog has a generation"},
+      {"preview-suffix-in-version-name", "a folder tree has no version names"},
+      {"develop", "a folder tree keeps no develop settings"},
+  };
+  row.makeOptions = [] { return ConversionOptions(kit::CatalogType::fileSystem()); };
+  row.creatorOptions = [](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
+    auto options = std::make_unique<kit::FoldersCatalogCreatorOptions>(o.fileConvertedName, o.catalogFolderPath,
+                                                                       o.targetFolderStructure);
+    options->exportSidecarXMP_ = o.exportSideCarXMP;
+    options->copyReferencedMasterFiles_ = o.copyReferencedMasterFiles;
+    options->ignoreVideos_ = o.ignoreVideos;
+    options->separateImageAndVideoMasterHierarchies = o.separateImageAndVideoMasterHierarchies;
+    options->previewImportType_ = o.previewImportType;
+    options->previewImportQuality_ = o.previewImportQuality;
+    options->previewFileNameSuffix_ = o.previewFileNameSuffix;
+    options->applyPreviewSuffixToVersionName_ = false;
+    options->shouldTransferDevelopSettings_ = false;
+    options->presetConversionType_ = kit::PresetsConversionType::Never;
+    return options;
+  };
+  row.makeCreator = [](const kit::CatalogCreatorOptions& options) -> std::shared_ptr<kit::CatalogCreator> {
+    return kit::FoldersCatalogCreator::make(&options);
+  };
+  return row;
+}
+
+Destination lightroomRow() {
+  Destination row;
+  row.name = "lightroom";
+  row.kind = kit::CatalogType::lightroom();
+  row.optionsClass = "LightroomConversionOptions";
+  row.description = "a Lightroom Classic catalog";
+  row.optionIds = {"name",
+                   "xmp",
+                   "ignore-videos",
+                   "separate-videos",
+                   "copy",
+                   "layout",
+                   "library-structure",
+                   "lightroom-version",
+                   "previews",
+                   "preview-quality",
+                   "preview-suffix",
+                   "preview-suffix-in-version-name",
+                   "develop",
+                   "skip-file-metadata"};
+  row.makeOptions = [] {
+    ConversionOptions options(kit::CatalogType::lightroom());
+    options.targetLibraryVersion = "v12";
+    return options;
+  };
+  row.creatorOptions = [](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
+    auto options = std::make_unique<kit::LightroomCatalogCreatorOptions>(
+        o.fileConvertedName, kit::libraryVersion(o.targetLibraryVersion), o.catalogFolderPath);
+    if (!o.mastersFolderPath.empty()) options->_masterFolder = o.mastersFolderPath;
+    options->_exportSidecarXMP = o.exportSideCarXMP;
+    options->_copyReferencedMasterFiles = o.copyReferencedMasterFiles;
+    options->_ignoreVideos = o.ignoreVideos;
+    options->separateImageAndVideoMasterHierarchies = o.separateImageAndVideoMasterHierarchies;
+    options->_folderLayout = o.targetFolderStructure;
+    options->libraryStructureExportType = o.targetLibraryStructure;
+    options->_previewImportType = o.previewImportType;
+    options->_previewImportQuality = o.previewImportQuality;
+    options->_previewFileNameSuffix = o.previewFileNameSuffix;
+    options->_applyPreviewSuffixToVersionName = o.applyPreviewSuffixToVersionName;
+    options->_shouldTransferDevelopSettings = o.shouldTransferDevelopSettings;
+    options->_adjustDevelopSettingsUsingML = true;
+    options->_presetConversionType = kit::PresetsConversionType::Never;
+    return options;
+  };
+  row.makeCreator = [](const kit::CatalogCreatorOptions& options) -> std::shared_ptr<kit::CatalogCreator> {
+    return kit::LightroomCatalogCreator::make(&options);
+  };
+  return row;
+}
+
+}  // namespace
+
+std::vector<Destination> builtDestinations() { return {foldersRow(), lightroomRow()}; }
+
+}  // namespace tremoline::app

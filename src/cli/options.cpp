@@ -1,0 +1,178 @@
+#include "cli/options.h"
+
+#include <algorithm>
+
+#include "app/conversion_session.h"
+#include "cli/command.h"
+
+namespace tremoline::cli {
+namespace {
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t previous = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t saved = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, previous + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      previous = saved;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::string didYouMean(std::string_view unknown, const std::vector<std::string>& known) {
+  std::string best;
+  std::size_t bestDistance = 0;
+  for (const auto& candidate : known) {
+    std::size_t distance = editDistance(unknown, candidate);
+    // A known flag that starts with what was typed is as near as a one-letter slip.
+    if (unknown.size() > 3 && candidate.rfind(unknown, 0) == 0) distance = std::min<std::size_t>(distance, 1);
+    // So is a flag that ends in the word typed ("--version" for "--lightroom-version").
+    const auto word =
+        unknown.substr(unknown.find_first_not_of('-') == std::string_view::npos ? 0 : unknown.find_first_not_of('-'));
+    if (word.size() > 3 && candidate.size() > word.size() &&
+        candidate.compare(candidate.size() - word.size(), word.size(), word) == 0 &&
+        candidate[candidate.size() - word.size() - 1] == '-') {
+      distance = std::min<std::size_t>(distance, 1);
+    }
+    if (best.empty() || distance < bestDistance) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  const std::size_t limit = std::max<std::size_t>(2, unknown.size() / 3);
+  if (best.empty() || bestDistance > limit) return "";
+  return " (did you mean " + best + "?)";
+}
+
+std::vector<FlagHelp> runFlags(bool converting) {
+  std::vector<FlagHelp> flags;
+  std::vector<std::string> names;
+  for (const auto& destination : app::DestinationTable::shared().destinations()) names.push_back(destination.name);
+  flags.push_back({"--to", "DESTINATION", "the destination kind: " + app::DestinationTable::shared().names(), names});
+  if (converting) {
+    flags.push_back({"--out", "DIR", "the export folder; made when missing, refused when not empty", {}});
+    flags.push_back({"--force", "", "write into an --out folder that is not empty", {}});
+  } else {
+    flags.push_back({"--out", "DIR", "the export folder the conversion would use, checked as convert checks it", {}});
+  }
+  flags.push_back({"--answer",
+                   "ID=CHOICE",
+                   "answer the pre-flight question ID (volumes-offline, missing-root-folders, no-previews, "
+                   "previews-all, photos-source, iview-source) with CHOICE",
+                   {}});
+  flags.push_back({"--yes", "", "answer every pre-flight question with its first choice, which goes on", {}});
+  return flags;
+}
+
+std::vector<FlagHelp> destinationFlags(const app::DestinationTable& table) {
+  std::vector<FlagHelp> flags;
+  for (const auto& option : app::DestinationTable::options()) {
+    std::string where;
+    for (const auto& destination : table.destinations()) {
+      if (!destination.offers(option.id)) continue;
+      const auto value = option.read(destination.makeOptions());
+      where += (where.empty() ? "" : ", ") + destination.name;
+      if (option.id != "name") where += " (default " + (value.empty() ? std::string("none") : value) + ")";
+    }
+    std::string help = option.help + "; for " + (where.empty() ? std::string("no destination of this build") : where);
+    if (!option.dependsOn.empty()) {
+      const auto* master = app::DestinationTable::option(option.dependsOn);
+      help += master && option.inactiveWhen == "no" && !master->negation.empty()
+                  ? "; no effect with " + master->negation
+                  : "; no effect with " + (master ? master->flag : option.dependsOn) + " " + option.inactiveWhen;
+    }
+    const std::string valueName = option.kind == app::OptionKind::toggle ? "" : option.valueName();
+    flags.push_back({option.flag, valueName, help, option.values});
+    if (!option.negation.empty()) flags.push_back({option.negation, "", "the opposite of " + option.flag, {}});
+  }
+  return flags;
+}
+
+ConversionArguments parseConversionArguments(const std::vector<std::string>& arguments, bool converting) {
+  ConversionArguments parsed;
+  std::vector<std::string> known;
+  for (const auto& f : runFlags(converting)) known.push_back(f.flag);
+  for (const auto& f : destinationFlags(app::DestinationTable::shared())) known.push_back(f.flag);
+  known.push_back("--json");
+  bool endOfOptions = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string arg = arguments[i];
+    if (!endOfOptions && arg == "--") {
+      endOfOptions = true;
+      continue;
+    }
+    if (endOfOptions || arg.empty() || arg.front() != '-' || arg == "-") {
+      if (!parsed.source.empty()) throw UsageError{"expects one source catalog"};
+      parsed.source = arg;
+      continue;
+    }
+    std::optional<std::string> inlineValue;
+    if (const auto equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      inlineValue = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+    }
+    const auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= arguments.size()) throw UsageError{arg + " needs a value"};
+      return arguments[++i];
+    };
+    const auto noValue = [&] {
+      if (inlineValue) throw UsageError{arg + " takes no value"};
+    };
+    if (arg == "--to") {
+      parsed.destination = value();
+    } else if (arg == "--out" && converting) {
+      parsed.outputFolder = value();
+    } else if (arg == "--out") {
+      parsed.outputFolder = value();
+    } else if (arg == "--force" && converting) {
+      noValue();
+      parsed.force = true;
+    } else if (arg == "--yes") {
+      noValue();
+      parsed.yes = true;
+    } else if (arg == "--json") {
+      noValue();
+      parsed.json = true;
+    } else if (arg == "--answer") {
+      const auto text = value();
+      const auto equals = text.find('=');
+      if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
+        throw UsageError{"--answer expects ID=CHOICE, not '" + text + "'"};
+      }
+      const auto id = text.substr(0, equals);
+      const auto& ids = app::preflightQuestionIds();
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+        throw UsageError{"--answer: no question '" + id + "'" + didYouMean(id, ids)};
+      }
+      parsed.answers.emplace_back(id, text.substr(equals + 1));
+    } else if (const auto* option = app::DestinationTable::optionForFlag(arg)) {
+      app::OptionSetting setting{option, {}};
+      if (option->kind == app::OptionKind::toggle) {
+        noValue();
+        setting.value = !option->negation.empty() && arg == option->negation ? "no" : "yes";
+      } else {
+        setting.value = value();
+        if (!option->accepts(setting.value)) {
+          throw UsageError{arg + " takes " + option->valueName() + ", not '" + setting.value + "'" +
+                           didYouMean(setting.value, option->values)};
+        }
+      }
+      parsed.settings.push_back(setting);
+    } else {
+      throw UsageError{"unknown option " + arg + didYouMean(arg, known)};
+    }
+  }
+  if (parsed.source.empty()) throw UsageError{"expects a source catalog"};
+  if (parsed.destination.empty()) throw UsageError{"--to is required"};
+  if (converting && parsed.outputFolder.empty()) throw UsageError{"--out is required"};
+  return parsed;
+}
+
+}  // namespace tremoline::cli

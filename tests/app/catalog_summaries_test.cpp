@@ -1,0 +1,67 @@
+// Catalog summaries: one read per version of a file, the in-progress mark cleared on failure, and one
+// answer per request with its real error.
+
+#include "app/catalog_summaries.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "support/kit/app/app_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CatalogSummaries, AFailureIsAnsweredOnceAndClearsTheInProgressMark) {
+  tests::TemporaryFolder folder;
+  const auto broken = folder.path() / "Broken.lrcat";
+  testing::writeText(broken, std::string("SQLite format 3") + std::string(2048, 'x'));
+  const auto good = tests::smallLightroomCatalog(folder.path() / "good", 2);
+  CatalogSummaries summaries;
+  const auto failed = summaries.getCatalogInfo(broken.string());
+  EXPECT_EQ(failed.status, AsyncCatalogAnalyserStatus::error);
+  ASSERT_TRUE(failed.error);
+  EXPECT_NE(failed.error->find("Broken.lrcat"), std::string::npos) << *failed.error;
+  EXPECT_FALSE(summaries.isInProgress(broken.string()));
+  // Known unreadable until the file changes; then it is read again.
+  EXPECT_EQ(summaries.getCatalogInfo(broken.string()).error, failed.error);
+  fs::last_write_time(broken, fs::last_write_time(broken) + std::chrono::seconds(5));
+  EXPECT_EQ(summaries.getCatalogInfo(broken.string()).status, AsyncCatalogAnalyserStatus::error);
+
+  const auto read = summaries.getCatalogInfo(good.string());
+  ASSERT_EQ(read.status, AsyncCatalogAnalyserStatus::done);
+  ASSERT_TRUE(read.info && read.info->photoCount);
+  EXPECT_EQ(read.info->photoCount->masterCount(), 2);
+
+  std::atomic<int> answers{0};
+  std::atomic<int> brokenDone{0};
+  std::atomic<int> goodErrors{0};
+  {
+    // Fresh summaries, so the requests read the files again; leaving the scope waits for them. A
+    // request that meets another's running analysis of the same file answers "in progress".
+    CatalogSummaries requests;
+    for (int i = 0; i < 6; ++i) {
+      const bool isBroken = i % 2 == 1;
+      requests.request(isBroken ? broken.string() : good.string(), [&, isBroken](const CatalogSummaryAnswer& answer) {
+        ++answers;
+        if (answer.status == AsyncCatalogAnalyserStatus::error) {
+          EXPECT_TRUE(answer.error);
+        }
+        if (isBroken && answer.status == AsyncCatalogAnalyserStatus::done) ++brokenDone;
+        if (!isBroken && answer.status == AsyncCatalogAnalyserStatus::error) ++goodErrors;
+      });
+    }
+  }
+  EXPECT_EQ(answers, 6);
+  EXPECT_EQ(brokenDone, 0);
+  EXPECT_EQ(goodErrors, 0);
+}
+
+}  // namespace
+}  // namespace tremoline::app

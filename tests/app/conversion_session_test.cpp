@@ -1,0 +1,245 @@
+// The conversion session: its states, questions and outcomes, on small catalogs written by the
+// fixture code; every failure path ends in a final state with the folder as it should be.
+
+#include "app/conversion_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "kit/folders/folders_catalog_creator.h"
+#include "support/image_fixtures.h"
+#include "support/kit/app/app_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Run {
+  SessionReport report;
+  std::vector<SessionState> states;
+  std::vector<std::string> asked;
+  std::vector<SessionProgress> progress;
+};
+
+Run convert(SessionRequest request, std::optional<std::string> answer = std::nullopt, bool check = false,
+            std::function<void(ConversionSession&, SessionState)> onState = {}) {
+  Run run;
+  ConversionSession* self = nullptr;
+  ConversionSession::Observer observer;
+  observer.stateChanged = [&](SessionState state) {
+    run.states.push_back(state);
+    if (onState) onState(*self, state);
+  };
+  observer.progress = [&](const SessionProgress& p) { run.progress.push_back(p); };
+  observer.answer = [&](const SessionQuestion& q) -> std::optional<std::string> {
+    run.asked.push_back(q.id);
+    return answer;
+  };
+  ConversionSession session(std::move(request), observer);
+  self = &session;
+  run.report = check ? session.check() : session.convert();
+  EXPECT_EQ(session.state(), run.states.back());
+  return run;
+}
+
+SessionRequest request(const fs::path& source, const std::string& to, const fs::path& out) {
+  SessionRequest r;
+  r.sourcePath = source.string();
+  r.destination = to;
+  r.outputFolder = out.string();
+  return r;
+}
+
+TEST(ConversionSession, AConversionRunsThroughItsStatesAndWritesItsHeader) {
+  ::setenv("TZ", "UTC", 1);
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
+  const auto out = folder.path() / "out";
+  const auto run = convert(request(catalog, "folders", out));
+  ASSERT_EQ(run.report.outcome, SessionOutcome::completed) << run.report.message;
+  EXPECT_EQ(run.states, (std::vector<SessionState>{SessionState::preparing, SessionState::checking,
+                                                   SessionState::running, SessionState::finished}));
+  ASSERT_TRUE(run.report.result);
+  EXPECT_EQ(run.report.result->masterCount().actual, 3);
+  EXPECT_FALSE(run.progress.empty());
+  EXPECT_EQ(run.progress.front().phase, "reading");
+  EXPECT_EQ(run.report.writtenPath, (out / "Catalog").string());
+  // The header names the writer's destination and the start time with its zone, and ends there.
+  const auto header = readAll(out / "Tremoline.log");
+  EXPECT_NE(header.find("Destination Application: "), std::string::npos) << header;
+  EXPECT_NE(header.find("  copy references: yes\n"), std::string::npos) << header;
+  const auto started = header.rfind("\nStarted: ");
+  ASSERT_NE(started, std::string::npos);
+  EXPECT_EQ(header.size() - started, std::string("\nStarted: 2026-12-17T09:55:02.1234+0000").size()) << header;
+  EXPECT_EQ(header.substr(header.size() - 5), "+0000");
+  EXPECT_EQ(run.report.created.front(), out.string());
+  // The result's text and the issue log beside what was written.
+  EXPECT_TRUE(run.report.logErrors.empty());
+  EXPECT_NE(readAll(out / "conversion.log.txt").find("[Cancelled]: no"), std::string::npos);
+  EXPECT_TRUE(fs::exists(out / "conversion.log.csv"));
+}
+
+TEST(ConversionSession, EveryFailureEndsInAFinalStateAndWritesNothing) {
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 1);
+  const auto damaged = folder.path() / "Damaged" / "Broken.lrcat";
+  testing::writeText(damaged, std::string("SQLite format 3") + std::string(3000, 'x'));
+  testing::writeText(folder.path() / "used" / "keep.txt", "mine");
+  struct Case {
+    const char* name;
+    SessionRequest request;
+    SessionOutcome outcome;
+    SessionState state;
+    const char* message;
+    fs::path untouched;
+  };
+  const auto out = folder.path() / "out";
+  std::vector<Case> cases = {
+      {"unknown destination", request(catalog, "nowhere", out), SessionOutcome::refused, SessionState::refused,
+       "is not available", out},
+      {"missing source", request(folder.path() / "none.lrcat", "folders", out), SessionOutcome::failed,
+       SessionState::failed, "none.lrcat: no such file or folder", out},
+      {"same kind", request(catalog, "lightroom", out), SessionOutcome::refused, SessionState::refused,
+       "it can go to: folders", out},
+      {"out inside the source", request(catalog, "folders", catalog.parent_path() / "o"), SessionOutcome::refused,
+       SessionState::refused, "lies inside the source's folder", catalog.parent_path() / "o"},
+      {"out holding the source", request(catalog, "folders", folder.path()), SessionOutcome::refused,
+       SessionState::refused, "holds the source", folder.path() / "Tremoline.log"},
+      {"out not empty", request(catalog, "folders", folder.path() / "used"), SessionOutcome::refused,
+       SessionState::refused, "is not empty", folder.path() / "used" / "Tremoline.log"},
+      {"reader fails to load", request(damaged, "folders", out), SessionOutcome::failed, SessionState::failed,
+       "Broken.lrcat", out},
+  };
+  auto bad = request(catalog, "folders", out);
+  bad.settings.push_back({DestinationTable::optionForFlag("--develop"), "yes"});
+  cases.push_back({"option without effect", bad, SessionOutcome::refused, SessionState::refused,
+                   "--develop has no effect for --to folders", out});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = convert(c.request);
+    EXPECT_EQ(run.report.outcome, c.outcome);
+    EXPECT_EQ(run.states.back(), c.state);
+    EXPECT_NE(run.report.message.find(c.message), std::string::npos) << run.report.message;
+    EXPECT_FALSE(fs::exists(c.untouched));
+    EXPECT_EQ(std::count(run.states.begin(), run.states.end(), SessionState::running), 0);
+  }
+  EXPECT_EQ(readAll(folder.path() / "used" / "keep.txt"), "mine");
+}
+
+TEST(ConversionSession, TheNameComesFromTheResolvedSourceAndIsNeverHidden) {
+  tests::TemporaryFolder folder;
+  testing::writeBytes(folder.path() / ".Holiday" / "a.jpg", testing::datedJpeg("2021:03:07 10:00:00", std::nullopt));
+  const auto run = convert(request(folder.path() / ".Holiday" / ".", "lightroom", folder.path() / "out"));
+  ASSERT_EQ(run.report.outcome, SessionOutcome::completed) << run.report.message;
+  EXPECT_EQ(run.report.options->fileConvertedName, "Holiday");
+  EXPECT_TRUE(fs::exists(folder.path() / "out" / "Holiday" / "Holiday.lrcat"));
+}
+
+TEST(ConversionSession, AMissingWriterEndsTheRunWithAReportAndNoFolder) {
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 1);
+  auto rows = builtDestinations();
+  rows.front().makeCreator = [](const kit::CatalogCreatorOptions&) { return std::shared_ptr<kit::CatalogCreator>(); };
+  const DestinationTable table(rows);
+  auto r = request(catalog, rows.front().name, folder.path() / "out");
+  r.table = &table;
+  const auto run = convert(r);
+  EXPECT_EQ(run.report.outcome, SessionOutcome::failed);
+  EXPECT_EQ(run.states.back(), SessionState::failed);
+  EXPECT_NE(run.report.message.find("no writer"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder.path() / "out"));
+}
+
+TEST(ConversionSession, OfflineVolumesAskAQuestionAndOnlyAProceedingAnswerWrites) {
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 2, "/Volumes/Travel Disk/Photos/");
+  const auto out = folder.path() / "out";
+  struct Case {
+    std::optional<std::string> answer;
+    SessionOutcome outcome;
+    const char* message;
+  };
+  const Case cases[] = {
+      {std::nullopt, SessionOutcome::unanswered, "Travel Disk (2 masters)"},
+      {"cancel", SessionOutcome::refused, "stopped at volumes-offline"},
+      {"maybe", SessionOutcome::refused, "'maybe' is no answer to volumes-offline; it takes: convert-anyway, cancel"},
+      {"convert-anyway", SessionOutcome::completed, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.value_or("(none)"));
+    fs::remove_all(out);
+    const auto run = convert(request(catalog, "folders", out), c.answer);
+    EXPECT_EQ(run.asked, std::vector<std::string>{"volumes-offline"});
+    EXPECT_EQ(run.report.outcome, c.outcome) << run.report.message;
+    EXPECT_NE(run.report.message.find(c.message), std::string::npos) << run.report.message;
+    if (c.outcome == SessionOutcome::unanswered) {
+      ASSERT_TRUE(run.report.unanswered);
+      EXPECT_EQ(run.report.unanswered->choices, (std::vector<std::string>{"convert-anyway", "cancel"}));
+    }
+    // Nothing is written before the question is answered with a choice that goes on.
+    EXPECT_EQ(fs::exists(out), c.outcome == SessionOutcome::completed);
+  }
+  // Referenced masters stay linked: the question says so and offers to proceed.
+  auto referenced = request(catalog, "folders", out);
+  referenced.settings.push_back({DestinationTable::optionForFlag("--reference"), "no"});
+  fs::remove_all(out);
+  const auto run = convert(referenced, std::nullopt);
+  ASSERT_TRUE(run.report.unanswered);
+  EXPECT_EQ(run.report.unanswered->choices.front(), "proceed");
+}
+
+TEST(ConversionSession, ACancelIsItsOwnOutcomeAndRemovesOnlyWhatTheRunMade) {
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
+  const auto cancelWhenRunning = [](ConversionSession& session, SessionState state) {
+    if (state == SessionState::running) session.cancel();
+  };
+  // Into a new folder: the folder goes again.
+  const auto fresh =
+      convert(request(catalog, "folders", folder.path() / "new"), std::nullopt, false, cancelWhenRunning);
+  EXPECT_EQ(fresh.report.outcome, SessionOutcome::cancelled) << fresh.report.message;
+  EXPECT_EQ(fresh.states.back(), SessionState::cancelled);
+  EXPECT_FALSE(fs::exists(folder.path() / "new"));
+  // Into a used folder (--force): its own entries stay, the run's go.
+  testing::writeText(folder.path() / "used" / "keep.txt", "mine");
+  auto merge = request(catalog, "folders", folder.path() / "used");
+  merge.merge = true;
+  const auto used = convert(merge, std::nullopt, false, cancelWhenRunning);
+  EXPECT_EQ(used.report.outcome, SessionOutcome::cancelled);
+  EXPECT_EQ(listing(folder.path() / "used"), std::vector<std::string>{"keep.txt"});
+}
+
+TEST(ConversionSession, ACheckWritesNothingAndCountsTheReachableMasters) {
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 4);
+  fs::remove(folder.path() / "Photos" / "2019" / "IMG_1002.jpg");
+  const auto run = convert(request(catalog, "folders", folder.path() / "out"), std::nullopt, true);
+  EXPECT_EQ(run.report.outcome, SessionOutcome::completed) << run.report.message;
+  EXPECT_EQ(run.states.back(), SessionState::finished);
+  EXPECT_EQ(run.report.totalMasters, 4u);
+  EXPECT_EQ(run.report.reachableMasters, 3u);
+  EXPECT_FALSE(fs::exists(folder.path() / "out"));
+}
+
+}  // namespace
+}  // namespace tremoline::app

@@ -1,0 +1,210 @@
+// The destination table: every row's options exist and map onto its writer's options, options
+// without effect are refused with their reason, defaults are the panes'.
+
+#include "app/destination_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/conversion_options.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
+
+namespace tremoline::app {
+namespace {
+
+const DestinationTable& table() { return DestinationTable::shared(); }
+
+OptionSetting setting(const std::string& flag, const std::string& value = "yes") {
+  const auto* option = DestinationTable::optionForFlag(flag);
+  EXPECT_NE(option, nullptr) << flag;
+  return {option, option->negation == flag ? std::string("no") : value};
+}
+
+TEST(DestinationTable, EveryRowNamesKnownOptionsAndRefusesTheOthersWithAReason) {
+  ASSERT_GE(table().destinations().size(), 2u);
+  std::set<std::string> names;
+  for (const auto& destination : table().destinations()) {
+    SCOPED_TRACE(destination.name);
+    EXPECT_TRUE(names.insert(destination.name).second);
+    EXPECT_FALSE(destination.optionsClass.empty());
+    for (const auto& id : destination.optionIds) EXPECT_NE(DestinationTable::option(id), nullptr) << id;
+    for (const auto& option : DestinationTable::options()) {
+      const auto refusal = destination.refusal(option.id);
+      EXPECT_EQ(refusal.has_value(), !destination.offers(option.id));
+      if (refusal) {
+        EXPECT_NE(refusal->find(option.flag + " has no effect for --to " + destination.name), std::string::npos);
+      }
+    }
+    // Fresh options make writer options of the row's own kind.
+    auto options = destination.makeOptions();
+    options.fileConvertedName = "Name";
+    options.catalogFolderPath = "/tmp/out";
+    const auto creatorOptions = destination.creatorOptions(options);
+    ASSERT_TRUE(creatorOptions);
+    EXPECT_EQ(creatorOptions->catalogType(), destination.kind);
+    EXPECT_EQ(creatorOptions->outputName(), "Name");
+  }
+}
+
+TEST(DestinationTable, DefaultsAreThoseOfThePanes) {
+  const auto lightroom = table().find("lightroom")->makeOptions();
+  const auto folders = table().find("folders")->makeOptions();
+  for (const auto* options : {&lightroom, &folders}) {
+    EXPECT_TRUE(options->copyReferencedMasterFiles);
+    EXPECT_TRUE(options->separateImageAndVideoMasterHierarchies);
+    EXPECT_EQ(options->targetFolderStructure, kit::FolderLayoutType::YearMonth);
+    EXPECT_EQ(options->previewImportType, kit::PreviewImportType::Never);
+  }
+  EXPECT_NE(optionsDescription(lightroom).find("\n  target library version: v12\n"), std::string::npos);
+  EXPECT_NE(optionsDescription(folders).find("\n  target library version: \n"), std::string::npos);
+  // Every option that reaches a writer is described, also those the panes' text left out.
+  for (const char* line : {"\n  separate image and video hierarchies: yes", "\n  transfer develop settings: yes",
+                           "\n  preview suffix in version names: no", "\n  skip file metadata: no"}) {
+    EXPECT_NE(optionsDescription(lightroom).find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(DestinationTable::option("layout")->read(folders), "year-month");
+  EXPECT_EQ(DestinationTable::option("copy")->read(lightroom), "yes");
+}
+
+TEST(DestinationTable, OptionsMapOntoEachWritersOptions) {
+  const std::vector<OptionSetting> settings = {setting("--xmp"),
+                                               setting("--ignore-videos"),
+                                               setting("--no-separate-videos"),
+                                               setting("--layout", "year-month-day"),
+                                               setting("--previews", "when-lossy"),
+                                               setting("--preview-quality", "any-size"),
+                                               setting("--preview-suffix", "-p"),
+                                               setting("--no-develop"),
+                                               setting("--library-structure", "separate-albums-and-projects"),
+                                               setting("--lightroom-version", "v10"),
+                                               setting("--preview-suffix-in-version-name")};
+  auto options = applySettings(*table().find("lightroom"), settings, kit::CatalogType::fileSystem());
+  options.catalogFolderPath = "/tmp/out";
+  const auto built = table().find("lightroom")->creatorOptions(options);
+  const auto* lr = dynamic_cast<const kit::LightroomCatalogCreatorOptions*>(built.get());
+  ASSERT_NE(lr, nullptr);
+  EXPECT_TRUE(lr->_exportSidecarXMP);
+  EXPECT_TRUE(lr->_ignoreVideos);
+  EXPECT_FALSE(lr->separateImageAndVideoMasterHierarchies);
+  EXPECT_TRUE(lr->_copyReferencedMasterFiles);
+  EXPECT_EQ(lr->_folderLayout, kit::FolderLayoutType::YearMonthDay);
+  EXPECT_EQ(lr->_previewImportType, kit::PreviewImportType::WhenLossy);
+  EXPECT_EQ(lr->_previewImportQuality, kit::PreviewImportQuality::AnySize);
+  EXPECT_EQ(lr->_previewFileNameSuffix, "-p");
+  EXPECT_TRUE(lr->_applyPreviewSuffixToVersionName);
+  EXPECT_FALSE(lr->_shouldTransferDevelopSettings);
+  EXPECT_TRUE(lr->_adjustDevelopSettingsUsingML);
+  EXPECT_EQ(lr->libraryStructureExportType, kit::LibraryStructureExportType::SeparateAlbumsAndProjects);
+  EXPECT_EQ(lr->_targetLibraryVersion, kit::LRLibraryVersion::v10);
+  EXPECT_EQ(lr->_presetConversionType, kit::PresetsConversionType::Never);
+
+  // A folder tree never applies the suffix to version names nor carries develop settings.
+  auto folderOptions =
+      applySettings(*table().find("folders"), {setting("--reference"), setting("--previews", "always")},
+                    kit::CatalogType::lightroom());
+  folderOptions.applyPreviewSuffixToVersionName = true;
+  folderOptions.shouldTransferDevelopSettings = true;
+  const auto folderBuilt = table().find("folders")->creatorOptions(folderOptions);
+  const auto* fs = dynamic_cast<const kit::FoldersCatalogCreatorOptions*>(folderBuilt.get());
+  ASSERT_NE(fs, nullptr);
+  EXPECT_FALSE(fs->copyReferencedMasterFiles());
+  EXPECT_FALSE(fs->applyPreviewSuffixToVersionName());
+  EXPECT_FALSE(fs->shouldTransferDevelopSettings());
+  EXPECT_FALSE(fs->adjustDevelopSettingsUsingML());
+  EXPECT_EQ(fs->previewImportType(), kit::PreviewImportType::Always);
+}
+
+TEST(DestinationTable, SettingsWithoutEffectAreRefusedWithTheReason) {
+  struct Case {
+    const char* destination;
+    std::vector<OptionSetting> settings;
+    kit::CatalogType source;
+    const char* reason;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"folders", {setting("--lightroom-version", "v10")}, kit::CatalogType::lightroom(), "has a generation"},
+      {"folders", {setting("--develop")}, kit::CatalogType::lightroom(), "keeps no develop settings"},
+      {"folders", {setting("--library-structure", "same-as-original")}, kit::CatalogType::lightroom(), "albums"},
+      {"lightroom",
+       {setting("--preview-quality", "any-size")},
+       kit::CatalogType::fileSystem(),
+       "--preview-quality has no effect with --previews never"},
+      {"lightroom",
+       {setting("--reference"), setting("--layout", "flat")},
+       kit::CatalogType::fileSystem(),
+       "--layout has no effect with --reference"},
+      {"lightroom",
+       {setting("--layout", "project")},
+       kit::CatalogType::newApplePhotos(),
+       "needs a source with projects"},
+      {"lightroom", {setting("--layout", "project")}, kit::CatalogType::aperture(), ""},
+      {"folders", {setting("--layout", "project-year-month")}, kit::CatalogType::fileSystem(), ""},
+      {"lightroom", {setting("--layout", "sideways")}, kit::CatalogType::fileSystem(), "--layout takes flat|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.destination) + " " + c.settings.back().option->flag + " " + c.settings.back().value);
+    try {
+      applySettings(*table().find(c.destination), c.settings, c.source);
+      EXPECT_STREQ(c.reason, "");
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(c.reason), "") << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(DestinationTable, TheDefaultDestinationFallsBackToTheFirstBuiltOne) {
+  EXPECT_EQ(table().defaultDestination(kit::CatalogType::lightroom())->name, "lightroom");
+  EXPECT_EQ(table().defaultDestination(kit::CatalogType::captureOne())->name, table().destinations().front().name);
+  EXPECT_EQ(table().defaultDestination(std::nullopt)->name, table().destinations().front().name);
+  const DestinationTable empty({});
+  EXPECT_EQ(empty.defaultDestination(kit::CatalogType::lightroom()), nullptr);
+}
+
+}  // namespace
+}  // namespace tremoline::app
+
+#include "app/settings_pane_model.h"
+
+namespace tremoline::app {
+namespace {
+
+const PaneRow& row(const std::vector<PaneRow>& rows, const std::string& id) {
+  for (const auto& r : rows) {
+    if (r.option->id == id) return r;
+  }
+  throw std::runtime_error("no row " + id);
+}
+
+TEST(SettingsPaneModel, RowsFollowTheSourceAndTheDependencies) {
+  const auto& lightroom = *table().find("lightroom");
+  auto options = lightroom.makeOptions();
+  auto rows = paneRows(lightroom, options, kit::CatalogType::lightroom());
+  EXPECT_EQ(rows.size(), lightroom.optionIds.size());
+  // Project layouts only for sources that have projects; none at all before a source is known.
+  EXPECT_EQ(row(rows, "layout").enabledValues,
+            (std::vector<std::string>{"flat", "year-month", "year-month-day", "year-year-month-day"}));
+  EXPECT_EQ(row(paneRows(lightroom, options, kit::CatalogType::aperture()), "layout").enabledValues.size(), 7u);
+  EXPECT_TRUE(row(paneRows(lightroom, options, std::nullopt), "layout").enabledValues.empty());
+  // The preview rows show only once previews are imported.
+  EXPECT_FALSE(row(rows, "preview-quality").visible);
+  EXPECT_FALSE(row(rows, "preview-suffix").visible);
+  options.previewImportType = kit::PreviewImportType::WhenLossy;
+  rows = paneRows(lightroom, options, kit::CatalogType::lightroom());
+  EXPECT_TRUE(row(rows, "preview-quality").visible);
+  EXPECT_EQ(row(rows, "previews").value, "when-lossy");
+  // A folder tree's pane has no develop or library-version row.
+  const auto folderRows = paneRows(*table().find("folders"), table().find("folders")->makeOptions(), std::nullopt);
+  EXPECT_THROW(row(folderRows, "develop"), std::runtime_error);
+  EXPECT_THROW(row(folderRows, "lightroom-version"), std::runtime_error);
+}
+
+TEST(SettingsPaneModel, PreviewNamingExample) {
+  EXPECT_EQ(previewNamingExample(""), "Filename will be the same as master (with .jpg extension)");
+  EXPECT_EQ(previewNamingExample("-preview  "), "e.g. DSC00123.jpg \xE2\x9F\xB6 DSC00123-preview.jpg");
+}
+
+}  // namespace
+}  // namespace tremoline::app

@@ -1,0 +1,223 @@
+// Discovery: the deep scan over a temporary tree with a faked second device, and the timeline bins.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/catalog_discovery.h"
+#include "app/timeline_bins.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> paths(const DeepScanResult& result, const fs::path& root) {
+  std::vector<std::string> list;
+  for (const auto& location : result.found) list.push_back(fs::relative(*location.url(), root).string());
+  return list;
+}
+
+TEST(DeepScan, StaysOnOneFileSystemSkipsPackagesAndAlwaysCompletes) {
+  tests::TemporaryFolder folder;
+  const auto root = folder.path();
+  testing::writeText(root / "Pictures" / "Wedding.lrcat", "");
+  testing::writeText(root / "Pictures" / "Upper.LRCAT", "");
+  testing::writeText(root / "Pictures" / "notes.txt", "");
+  fs::create_directories(root / "Pictures" / "Library.photoslibrary" / "database");
+  testing::writeText(root / "Pictures" / "Library.photoslibrary" / "inner.lrcat", "");
+  testing::writeText(root / "Pictures" / ".hidden" / "Hidden.lrcat", "");
+  testing::writeText(root / "Backups.backupdb" / "Old.lrcat", "");
+  testing::writeText(root / "External" / "Other.lrcat", "");
+  fs::create_directories(root / "Locked");
+  fs::create_directory_symlink(root / "Pictures", root / "Link");
+  // "External" lies on another device; "Locked" cannot be read.
+  DeepScanOptions options;
+  options.deviceOf = [&](const std::string& path) -> std::optional<dev_t> {
+    return fs::path(path).lexically_relative(root).string().rfind("External", 0) == 0 ? 2 : 1;
+  };
+  fs::permissions(root / "Locked", fs::perms::none);
+  const auto result = deepScan(root.string(), kit::CatalogVolume::startupVolume(), options);
+  fs::permissions(root / "Locked", fs::perms::owner_all);
+  EXPECT_EQ(paths(result, root), (std::vector<std::string>{"Pictures/Library.photoslibrary", "Pictures/Upper.LRCAT",
+                                                           "Pictures/Wedding.lrcat"}));
+  EXPECT_EQ(result.found.back().type(), kit::CatalogType::lightroom());
+  EXPECT_EQ(result.found.front().type(), kit::CatalogType::newApplePhotos());
+  EXPECT_EQ(result.skipped, std::vector<std::string>{(root / "External").string()});
+  EXPECT_FALSE(result.stopped);
+}
+
+TEST(DeepScan, TheSystemsOwnFoldersAreNeverEntered) {
+  DeepScanOptions options;
+  options.maxDepth = 1;
+  const auto result = deepScan("/", kit::CatalogVolume::startupVolume(), options);
+  for (const char* system : {"/proc", "/sys", "/dev", "/run"}) {
+    if (fs::exists(system)) {
+      EXPECT_NE(std::find(result.skipped.begin(), result.skipped.end(), system), result.skipped.end()) << system;
+    }
+  }
+}
+
+TEST(DeepScan, AStopEndsTheWalk) {
+  tests::TemporaryFolder folder;
+  for (int i = 0; i < 5; ++i) testing::writeText(folder.path() / ("d" + std::to_string(i)) / "x.lrcat", "");
+  DeepScanOptions options;
+  int polls = 0;
+  options.stopRequested = [&] { return ++polls >= 2; };
+  const auto result = deepScan(folder.path().string(), kit::CatalogVolume::startupVolume(), options);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_LT(result.found.size(), 5u);
+}
+
+TEST(DiscoveryFilter, KindStatusAndNameWithoutCase) {
+  const DiscoveredCatalog catalog{
+      kit::CatalogLocation(kit::CatalogVolume::startupVolume(), kit::CatalogType::lightroom(), "Wedding.lrcat",
+                           "/P/Wedding.lrcat"),
+      "converted"};
+  EXPECT_TRUE((DiscoveryFilter{"LRCAT", "converted", "wedd"}).accepts(catalog));
+  EXPECT_TRUE((DiscoveryFilter{"2", std::nullopt, std::nullopt}).accepts(catalog));
+  EXPECT_FALSE((DiscoveryFilter{"photoslibrary", std::nullopt, std::nullopt}).accepts(catalog));
+  EXPECT_FALSE((DiscoveryFilter{std::nullopt, "new", std::nullopt}).accepts(catalog));
+  EXPECT_FALSE((DiscoveryFilter{std::nullopt, std::nullopt, "trip"}).accepts(catalog));
+  // Kinds come in a fixed order whatever the registration order.
+  const auto kinds = discoverableKinds();
+  EXPECT_TRUE(std::is_sorted(kinds.begin(), kinds.end()));
+}
+
+using Clock = std::chrono::system_clock;
+
+TEST(TimelineBins, RangeFromTheCountsAndSums) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const auto day = Clock::from_time_t(1561161600);  // 2019-06-22T00:00:00Z
+  // One count: a day either side, so it falls into the middle bin of 20.
+  const auto single = timelineBins({{day, 3}});
+  ASSERT_EQ(single.bins.size(), 20u);
+  EXPECT_EQ(single.bins[10], 3);
+  EXPECT_EQ(single.startDate, day - std::chrono::hours(24));
+  EXPECT_EQ(single.endDate, day + std::chrono::hours(24));
+  // Entries in one interval add up; out-of-range dates take no part.
+  const auto old = Clock::from_time_t(-2208988800);  // 1900-01-01T00:00:00Z
+  const auto bins = timelineBins({{day, 2}, {day, 5}, {day + std::chrono::hours(24 * 30), 1}, {old, 100}}, 4);
+  EXPECT_EQ(bins.startDate, day - std::chrono::hours(24));
+  EXPECT_EQ(bins.maxCount, 7);
+  EXPECT_EQ(bins.bins, (std::vector<std::int64_t>{7, 0, 0, 1}));
+  const auto range = bins.range(0);
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->first, *bins.startDate);
+  EXPECT_EQ(bins.range(3)->second, *bins.endDate);
+  // An empty list clears: no range and no bins of an earlier catalog.
+  const auto empty = timelineBins({});
+  EXPECT_TRUE(empty.bins.empty());
+  EXPECT_FALSE(empty.startDate);
+  EXPECT_FALSE(empty.range(0));
+}
+
+}  // namespace
+}  // namespace tremoline::app
+
+#include <atomic>
+#include <thread>
+
+namespace tremoline::app {
+namespace {
+
+TEST(VolumeSearch, AReplacedSearchIsEndedAndStillAnswers) {
+  tests::TemporaryFolder folder;
+  for (int i = 0; i < 200; ++i) fs::create_directories(folder.path() / "big" / ("d" + std::to_string(i)) / "x");
+  testing::writeText(folder.path() / "small" / "A.lrcat", "");
+  DeepScanOptions slow;
+  // A slow disk: every folder takes a while to look at.
+  slow.deviceOf = [](const std::string&) -> std::optional<dev_t> {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return 1;
+  };
+  std::atomic<int> answers{0};
+  std::atomic<bool> firstStopped{false};
+  std::atomic<std::size_t> secondFound{0};
+  VolumeSearch search;
+  search.start((folder.path() / "big").string(), kit::CatalogVolume::startupVolume(), slow,
+               [&](const DeepScanResult& result) {
+                 firstStopped = result.stopped;
+                 ++answers;
+               });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  search.start((folder.path() / "small").string(), kit::CatalogVolume::startupVolume(), {},
+               [&](const DeepScanResult& result) {
+                 secondFound = result.found.size();
+                 ++answers;
+               });
+  // The first one ended before the second started.
+  EXPECT_EQ(answers.load(), 1);
+  EXPECT_TRUE(firstStopped);
+  search.stop();
+  EXPECT_EQ(answers.load(), 2);
+  EXPECT_EQ(secondFound.load(), 1u);
+  EXPECT_FALSE(search.isRunning());
+}
+
+TEST(VolumeWatch, OneWatchTellsEachChangeOfTheMounts) {
+  tests::TemporaryFolder folder;
+  const auto table = folder.path() / "mountinfo";
+  const std::string root = "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n";
+  testing::writeText(table, root);
+  platform::VolumeServiceSources sources;
+  sources.mountInfoPath = table.string();
+  sources.sysfsRoot = (folder.path() / "sys").string();
+  sources.identify = [](const std::string&) { return platform::DeviceIdentity{}; };
+  const platform::VolumeService service(sources);
+  ASSERT_EQ(VolumeList(service).volumes().size(), 1u);
+  std::mutex mutex;
+  std::vector<std::size_t> seen;
+  {
+    VolumeWatch watch(service, std::chrono::milliseconds(10), [&](const std::vector<platform::MountedVolume>& now) {
+      std::lock_guard lock(mutex);
+      seen.push_back(now.size());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testing::writeText(table, root + "40 22 8:17 / /media/card rw,nosuid - vfat /dev/sdb1 rw\n");
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::lock_guard lock(mutex);
+      if (!seen.empty()) break;
+    }
+  }
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(seen, std::vector<std::size_t>{2});
+}
+
+}  // namespace
+}  // namespace tremoline::app
+
+namespace tremoline::app {
+namespace {
+
+TEST(YearAxis, SeparatorsAtEachNewYearThinnedToTheWidth) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const auto start = std::chrono::system_clock::from_time_t(1561161600);  // 2019-06-22
+  const auto end = std::chrono::system_clock::from_time_t(1641081600);    // 2022-01-02
+  // Wide: one label per year, a separator at 2020, 2021 and 2022, none for the first year.
+  const auto wide = yearAxis(start, end, 1000, 36);
+  EXPECT_EQ(wide.dilutionFactor, 1);
+  ASSERT_EQ(wide.separators.size(), 3u);
+  EXPECT_EQ(wide.separators[0].year, 2020);
+  const double total = (1641081600.0 - 1561161600.0) / 86400.0;
+  EXPECT_NEAR(wide.separators[0].offset, (193.0 + 60.0 / 86400.0) / total, 1e-9);
+  EXPECT_NEAR(wide.separators[0].length, 366.0 / total, 1e-9);
+  EXPECT_EQ(wide.separators[0].x, std::round(wide.separators[0].offset * 990 + 5) - 0.5);
+  EXPECT_TRUE(wide.labelShown(0));
+  EXPECT_FALSE(wide.labelShown(2));
+  // Narrow: fewer labels than years.
+  const auto narrow = yearAxis(std::chrono::system_clock::from_time_t(0), end, 400, 36);
+  EXPECT_GE(narrow.yearsPerLabel, 2);
+  EXPECT_FALSE(narrow.labelShown(1));
+  // An inverted range has no separators.
+  EXPECT_TRUE(yearAxis(end, start, 1000, 36).separators.empty());
+}
+
+}  // namespace
+}  // namespace tremoline::app

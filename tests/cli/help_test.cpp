@@ -1,0 +1,194 @@
+// Help, the man page and completion walk the destination table: every option, value and destination
+// the program takes is named in each, so none of them drifts from what the parser accepts. Also the
+// parser's conventions: --opt=value, --, global options after the command, "did you mean".
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/destination_table.h"
+#include "support/kit/app/app_fixtures.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Run tremoline(const std::vector<std::string>& arguments, const fs::path& folder) {
+  const auto outPath = folder / "stdout.txt";
+  const auto errPath = folder / "stderr.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::dup2(in, STDIN_FILENO);
+    ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    std::vector<std::string> copies = arguments;
+    std::string binary = TREMOLINE_CLI_BINARY;
+    std::vector<char*> argv{binary.data()};
+    for (auto& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(outPath), readAll(errPath)};
+}
+
+std::string roff(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+  return escaped;
+}
+
+TEST(CliHelp, HelpManPageAndCompletionNameEveryOptionOfTheTable) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto& table = tremoline::app::DestinationTable::shared();
+  struct Text {
+    const char* what;
+    std::vector<std::string> arguments;
+    bool roffEscaped;
+  };
+  const Text texts[] = {
+      {"help convert", {"help", "convert"}, false}, {"convert --help", {"convert", "--help"}, false},
+      {"check --help", {"check", "--help"}, false}, {"manpage", {"manpage"}, true},
+      {"bash", {"completion", "bash"}, false},      {"zsh", {"completion", "zsh"}, false},
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.what);
+    const auto run = tremoline(text.arguments, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto has = [&](const std::string& word) {
+      EXPECT_NE(run.out.find(text.roffEscaped ? roff(word) : word), std::string::npos) << word;
+    };
+    for (const auto& option : tremoline::app::DestinationTable::options()) {
+      has(option.flag);
+      if (!option.negation.empty()) has(option.negation);
+      for (const auto& value : option.values) has(value);
+    }
+    for (const auto& destination : table.destinations()) has(destination.name);
+    for (const char* flag : {"--to", "--out", "--answer", "--yes"}) has(flag);
+  }
+  // The per-destination defaults, from the rows themselves.
+  const auto help = tremoline({"convert", "--help"}, folder.path()).out;
+  for (const auto& destination : table.destinations()) {
+    const auto defaults = destination.makeOptions();
+    for (const auto& id : destination.optionIds) {
+      const auto* option = tremoline::app::DestinationTable::option(id);
+      if (option->kind == tremoline::app::OptionKind::text) continue;
+      EXPECT_NE(help.find(destination.name + " (default " + option->read(defaults) + ")"), std::string::npos)
+          << destination.name << " " << option->flag;
+    }
+  }
+  // The files the build wrote are the program's own output.
+  const fs::path built = fs::path(TREMOLINE_CLI_BINARY).parent_path();
+  if (fs::exists(built / "tremoline.1")) {
+    EXPECT_EQ(readAll(built / "tremoline.1"), tremoline({"manpage"}, folder.path()).out);
+    EXPECT_EQ(readAll(built / "tremoline.bash"), tremoline({"completion", "bash"}, folder.path()).out);
+  }
+}
+
+TEST(CliHelp, NearMissesAreNamed) {
+  tremoline::tests::TemporaryFolder folder;
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"conver", "x"}, "unknown command 'conver' (did you mean convert?)"},
+      {{"convert", "x", "--to", "folders", "--out", "o", "--layot", "flat"},
+       "unknown option --layot (did you mean --layout?)"},
+      {{"convert", "x", "--to", "folders", "--out", "o", "--layout", "year-mnth"}, "--layout takes flat|year-month|"},
+      {{"convert", "x", "--to", "lightroon", "--out", "o"}, "(did you mean lightroom?)"},
+      {{"help", "chek"}, "(did you mean check?)"},
+      {{"convert", "x", "--to", "folders", "--out", "o", "--answer", "volume-offline=proceed"},
+       "--answer: no question 'volume-offline' (did you mean volumes-offline?)"},
+      {{"convert", "x", "--to", "folders", "--out", "o", "--version", "v10"}, "(did you mean --lightroom-version?)"},
+  };
+  for (const auto& c : cases) {
+    const auto run = tremoline(c.arguments, folder.path());
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+TEST(CliConventions, ValuesAfterEqualsSignsDoubleDashAndGlobalOptionsAfterTheCommand) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = tremoline::tests::smallLightroomCatalog(folder.path() / "-Odd", 2);
+  const auto relative = fs::relative(catalog, folder.path()).string();
+  ASSERT_EQ(relative.front(), '-');
+  // A source whose name starts with a hyphen, after "--"; values after "="; --json and -q after the name.
+  const auto run = tremoline({"convert", "--to=folders", "--out=out", "--layout=flat", "--json", "-q", "--", relative},
+                             folder.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // Flat: the copy lies directly in the tree's masters folder.
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out")) {
+    if (entry.path().filename() == "IMG_1000.jpg") copies.push_back(entry.path());
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies.front().parent_path().parent_path(), folder.path() / "out" / "Catalog");
+  // A rerun into the used folder is refused and leaves it as it was.
+  const auto before = readAll(folder.path() / "out" / "Tremoline.log");
+  const auto again = tremoline({"convert", "--to", "folders", "--out", "out", "--", relative}, folder.path());
+  EXPECT_EQ(again.status, 2);
+  EXPECT_NE(again.err.find("is not empty"), std::string::npos) << again.err;
+  EXPECT_EQ(readAll(folder.path() / "out" / "Tremoline.log"), before);
+  // An option without effect for the destination is refused with its reason, before anything is written.
+  const auto refused =
+      tremoline({"convert", "--to", "folders", "--out", "o2", "--no-develop", "--", relative}, folder.path());
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--no-develop has no effect for --to folders: a folder tree keeps no develop settings"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(folder.path() / "o2"));
+}
+
+TEST(CliConventions, AnUnansweredQuestionStopsBeforeWritingAndNamesTheFlag) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = tremoline::tests::smallLightroomCatalog(folder.path(), 2, "/Volumes/Travel Disk/Photos/");
+  const auto run = tremoline({"convert", catalog.string(), "--to", "folders", "--out", "out"}, folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--answer volumes-offline=convert-anyway"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(folder.path() / "out"));
+  const auto declined =
+      tremoline({"convert", catalog.string(), "--to", "folders", "--out", "out", "--answer", "volumes-offline=cancel"},
+                folder.path());
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_FALSE(fs::exists(folder.path() / "out"));
+  const auto yes = tremoline({"convert", catalog.string(), "--to", "folders", "--out", "out", "--yes"}, folder.path());
+  // Every master is on the offline volume: nothing usable, but the run went on.
+  EXPECT_EQ(yes.status, 1) << yes.err;
+  EXPECT_NE(yes.err.find("photos: 0 of 2 converted"), std::string::npos) << yes.err;
+  const auto check = tremoline({"check", catalog.string(), "--to", "folders", "--json"}, folder.path());
+  EXPECT_EQ(check.status, 2);
+  EXPECT_NE(check.out.find("\"question\": \"volumes-offline\""), std::string::npos) << check.out;
+}
+
+}  // namespace

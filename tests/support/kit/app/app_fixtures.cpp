@@ -1,0 +1,40 @@
+#include "support/kit/app/app_fixtures.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
+
+namespace tremoline::tests {
+
+namespace fs = std::filesystem;
+
+fs::path smallLightroomCatalog(const fs::path& folder, int count, const std::string& root) {
+  const auto catalog = folder / "Catalog" / "Catalog.lrcat";
+  fs::create_directories(catalog.parent_path());
+  const bool local = root.empty();
+  const std::string rootPath = local ? (folder / "Photos").string() + "/" : root;
+  LightroomFixture fixture(catalog.string());
+  fixture.db().execute("BEGIN");
+  const auto rootId = fixture.addRootFolder(rootPath, "Photos");
+  const auto year = fixture.addFolder(rootId, "2019/");
+  const auto jpeg = testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+  for (int i = 0; i < count; ++i) {
+    const std::string base = "IMG_" + std::to_string(1000 + i);
+    char uuid[40];
+    std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-8000-%012d", i);
+    fixture.addMaster(uuid, year, base);
+    if (local) {
+      const auto file = folder / "Photos" / "2019" / (base + ".jpg");
+      fs::create_directories(file.parent_path());
+      std::ofstream out(file, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    }
+  }
+  fixture.db().execute("COMMIT");
+  fixture.close();
+  return catalog;
+}
+
+}  // namespace tremoline::tests
