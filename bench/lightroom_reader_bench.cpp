@@ -1,6 +1,7 @@
 // Reading a large Lightroom Classic catalog: load, every master, every version with its develop
 // settings decoded, as a conversion does. No image file is touched (the catalog's volumes are not
 // mounted here). Run one size per process for an exact peak-memory figure: ru_maxrss only grows.
+// The floor is SQLite alone scanning the same rows, in the same process just before the reading.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "bench/support/lightroom_bench_run.h"
+#include "bench/support/lightroom_floors.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 
@@ -27,31 +29,37 @@ void BM_LightroomReadCatalog(benchmark::State& state) {
   const auto since = [](Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
+  const auto floor = bench::rawReadScan(path);
+  double readSeconds = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
-    auto reader = kit::LightroomCatalogHelper::make(path, kit::CatalogHelperConfiguration{});
-    if (!reader || !reader->load(kit::CatalogLoadingHint::migration)) {
-      state.SkipWithError("the catalog does not load");
-      return;
+    const auto begin = Clock::now();
+    {
+      auto start = begin;
+      auto reader = kit::LightroomCatalogHelper::make(path, kit::CatalogHelperConfiguration{});
+      if (!reader || !reader->load(kit::CatalogLoadingHint::migration)) {
+        state.SkipWithError("the catalog does not load");
+        return;
+      }
+      loadSeconds = since(start);
+      start = Clock::now();
+      const auto masterList = reader->masters(nullptr);
+      masterSeconds = since(start);
+      start = Clock::now();
+      const auto versionList = reader->versions(nullptr);
+      versionSeconds = since(start);
+      masters = masterList.size();
+      versions = versionList.size();
+      edited = 0;
+      for (const auto& version : versionList) {
+        const auto* lightroom = dynamic_cast<const kit::LightroomVersionDefinition*>(version.get());
+        if (lightroom && lightroom->_adjustments && !lightroom->_adjustments->decodingError) ++edited;
+      }
+      issues = reader->readingIssues().size();
+      benchmark::DoNotOptimize(masterList.data());
+      benchmark::DoNotOptimize(versionList.data());
     }
-    loadSeconds = since(start);
-    start = Clock::now();
-    const auto masterList = reader->masters(nullptr);
-    masterSeconds = since(start);
-    start = Clock::now();
-    const auto versionList = reader->versions(nullptr);
-    versionSeconds = since(start);
-    masters = masterList.size();
-    versions = versionList.size();
-    edited = 0;
-    for (const auto& version : versionList) {
-      const auto* lightroom = dynamic_cast<const kit::LightroomVersionDefinition*>(version.get());
-      if (lightroom && lightroom->_adjustments && !lightroom->_adjustments->decodingError) ++edited;
-    }
-    issues = reader->readingIssues().size();
-    benchmark::DoNotOptimize(masterList.data());
-    benchmark::DoNotOptimize(versionList.data());
-    // The reader and its maps go away inside the timing, as they do at the end of a conversion.
+    // The reader and its lists go away inside the timing, as they do at the end of a conversion.
+    readSeconds = since(begin);
   }
   if (masters != static_cast<std::size_t>(facts.masters) || versions != static_cast<std::size_t>(facts.images) ||
       edited != versions || issues != 0) {
@@ -61,6 +69,9 @@ void BM_LightroomReadCatalog(benchmark::State& state) {
                             .c_str());
     return;
   }
+  state.counters["read_s"] = readSeconds;
+  state.counters["floor_s"] = floor.seconds;
+  state.counters["ratio"] = floor.seconds > 0 ? readSeconds / floor.seconds : 0;
   state.counters["load_s"] = loadSeconds;
   state.counters["masters_s"] = masterSeconds;
   state.counters["versions_s"] = versionSeconds;

@@ -1,15 +1,18 @@
 // Converting a large Lightroom Classic catalog into a new one, as `tremoline convert --to
 // lightroom` does: the new catalog references the masters where they are (no copies), so no image
-// file is touched. Run one size per process for an exact peak-memory figure.
+// file is touched. Run one size per process for an exact peak-memory figure. The floor, measured
+// right after in the same process, is SQLite copying the same main rows into an empty catalog.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "bench/support/lightroom_bench_run.h"
+#include "bench/support/lightroom_floors.h"
 #include "core/db/database.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
@@ -41,7 +44,9 @@ void BM_LightroomConvertToLightroom(benchmark::State& state) {
   const fs::path output = pattern;
   std::int64_t written = -1, issues = 0;
   std::string failure;
+  double convertSeconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     auto reader = kit::CatalogHelperFactory::getCatalogHelper(source, kit::CatalogHelperConfiguration{});
     kit::LightroomCatalogCreatorOptions options("Converted", kit::LRLibraryVersion::v12, output.string());
     const auto outcome = kit::convertIntoLightroom(reader, options);
@@ -54,8 +59,18 @@ void BM_LightroomConvertToLightroom(benchmark::State& state) {
     } else if (!outcome.result || !outcome.catalogPath) {
       failure = "the conversion ended without a catalog";
     } else {
+      convertSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       written = countRows(*outcome.catalogPath, "SELECT count(*) FROM Adobe_images");
       issues = static_cast<std::int64_t>(outcome.result->issueCategoryCount());
+    }
+  }
+  bench::FloorTiming floor;
+  std::string floorFailure;
+  if (failure.empty()) {
+    try {
+      floor = bench::insertSelectCopy(source, (output / "floor.lrcat").string());
+    } catch (const std::exception& error) {
+      floorFailure = error.what();
     }
   }
   std::error_code ignored;
@@ -64,11 +79,18 @@ void BM_LightroomConvertToLightroom(benchmark::State& state) {
     state.SkipWithError(("the conversion failed: " + failure).c_str());
     return;
   }
+  if (!floorFailure.empty()) {
+    state.SkipWithError(("the floor copy failed: " + floorFailure).c_str());
+    return;
+  }
   if (written != facts.images) {
     state.SkipWithError(
         ("the new catalog holds " + std::to_string(written) + " images of " + std::to_string(facts.images)).c_str());
     return;
   }
+  state.counters["convert_s"] = convertSeconds;
+  state.counters["floor_s"] = floor.seconds;
+  state.counters["ratio"] = floor.seconds > 0 ? convertSeconds / floor.seconds : 0;
   state.counters["images"] = static_cast<double>(written);
   state.counters["issue_categories"] = static_cast<double>(issues);
   bench::countPeakMemory(state);

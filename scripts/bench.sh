@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in build-bench/ and runs them, one catalog size per process so that each
-# peak-memory figure (ru_maxrss, which only grows) belongs to that size alone. The generated
-# catalogs are kept in build-bench/bench/catalogs (or $TREMOLINE_BENCH_CACHE) between runs.
+# Builds the benchmarks in build-bench/ (or $BUILD_DIR) and runs them, one catalog size per
+# process so that each peak-memory figure (ru_maxrss, which only grows) belongs to that size alone.
+# Every figure is printed with its floor, measured in the same run, and their ratio:
+#   reader   the reading of every master and version   vs SQLite scanning the same rows
+#   writer   a conversion into a new Lightroom catalog vs one INSERT ... SELECT per main table
+#   dump     `tremoline dump --versions --json`        vs SQLite scanning the same rows
+#   info     `tremoline info`                          vs the count queries it needs
+# then the peak memory at each size and its growth. The generated catalogs are kept in
+# build-bench/bench/catalogs (or $TREMOLINE_BENCH_CACHE) between runs.
 #
-#   scripts/bench.sh                  reader and writer at 25,000, 50,000 and 100,000 images
+#   scripts/bench.sh                  everything at 25,000, 50,000, 100,000 and 200,000 images
 #   scripts/bench.sh reader 100000    one benchmark, chosen sizes
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,18 +17,68 @@ cd "$(dirname "$0")/.."
 which="${1:-all}"
 shift || true
 sizes=("$@")
-((${#sizes[@]})) || sizes=(25000 50000 100000)
+((${#sizes[@]})) || sizes=(25000 50000 100000 200000)
 
 jobs="${BENCH_JOBS:-$(nproc)}"
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTREMOLINE_BUILD_BENCH=ON
-cmake --build build-bench -j "$jobs" --target lightroom_reader_bench lightroom_writer_bench
+build="${BUILD_DIR:-build-bench}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREMOLINE_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target tremoline lightroom_reader_bench lightroom_writer_bench \
+  lightroom_floor_bench >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export TREMOLINE_RESOURCES="${TREMOLINE_RESOURCES:-$PWD/resources}"
+export XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-echo "load average before the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
-export TREMOLINE_RESOURCES="${TREMOLINE_RESOURCES:-$PWD/resources}"
-for bench in reader writer; do
-  [[ "$which" == all || "$which" == "$bench" ]] || continue
-  for size in "${sizes[@]}"; do
-    "build-bench/bench/lightroom_${bench}_bench" --benchmark_filter="/images:${size}/" --benchmark_counters_tabular=true
+
+# A command's wall seconds and peak memory against a floor's seconds.
+timed() {  # label floor-seconds command...
+  local label="$1" floor="$2"
+  shift 2
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/out" 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
+  read -r seconds kib <"$work/time"
+  awk -v l="$label" -v s="$seconds" -v k="$kib" -v f="$floor" -v a="$(load)" 'BEGIN {
+    printf "%-28s %7.2f s  peak %6.0f MiB  floor %6.3f s  ratio %5.1f  (load %s)\n", l, s, k / 1024, f, (f > 0 ? s / f : 0), a }'
+}
+
+floors="$build/bench/lightroom_floor_bench"
+for size in "${sizes[@]}"; do
+  catalog="$("$floors" catalog "$size")"
+  for bench in reader writer; do
+    [[ "$which" == all || "$which" == "$bench" ]] || continue
+    echo "load average before the $bench at $size: $(load)"
+    "$build/bench/lightroom_${bench}_bench" --benchmark_filter="/images:${size}/" --benchmark_counters_tabular=true \
+      --benchmark_out="$work/$bench-$size.json" --benchmark_out_format=json
   done
+  if [[ "$which" == all || "$which" == dump ]]; then
+    floor="$("$floors" scan "$catalog" | cut -d' ' -f1)"
+    timed "dump --versions --json $size" "$floor" "$build/src/cli/tremoline" dump "$catalog" --versions --json
+  fi
+  if [[ "$which" == all || "$which" == info ]]; then
+    floor="$("$floors" info "$catalog" | cut -d' ' -f1)"
+    timed "info $size" "$floor" "$build/src/cli/tremoline" info "$catalog"
+  fi
+done
+
+# Peak memory by size, and how it grows from one size to the next (flat per image: 2.0 per doubling).
+for bench in reader writer; do
+  ls "$work/$bench"-*.json >/dev/null 2>&1 || continue
+  python3 - "$bench" "$work/$bench"-*.json <<'PY'
+import json, sys
+bench, files = sys.argv[1], sys.argv[2:]
+rows = []
+for name in files:
+    for run in json.load(open(name))["benchmarks"]:
+        size = int(run["name"].split("images:")[1].split("/")[0])
+        rows.append((size, run.get("peak_rss_MiB", 0.0), run.get("ratio", 0.0)))
+rows.sort()
+line, previous = [], None
+for size, peak, ratio in rows:
+    growth = f" (x{peak / previous[1]:.2f} for x{size / previous[0]:.0f} images)" if previous else ""
+    line.append(f"{size}: {peak:.0f} MiB{growth}")
+    previous = (size, peak)
+print(f"{bench} peak memory: " + ", ".join(line))
+PY
 done

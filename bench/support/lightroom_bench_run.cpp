@@ -21,6 +21,7 @@ void lightroomBenchSizes(benchmark::internal::Benchmark* run) {
       ->Arg(25000)
       ->Arg(50000)
       ->Arg(100000)
+      ->Arg(200000)
       ->Unit(benchmark::kSecond)
       ->Iterations(1)
       ->UseRealTime();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dispatch/concurrent_iteration.h"
+#include "platform/dispatch/pipelined_batches.h"
 #include "platform/dispatch/serial_queue.h"
 #include "platform/dispatch/single_thread_executor.h"
 #include "platform/dispatch/task_group.h"
@@ -247,6 +248,69 @@ TEST(ConcurrentForEach, CancelledCallerFailsBeforeMoreWorkStarts) {
                    items, [&](int) { ran.fetch_add(1); }, options),
                CancellationError);
   EXPECT_EQ(ran.load(), 5);
+}
+
+// Many small batches on the same standing threads: every input built once, taken on the gathering
+// thread in the order added, with a partial last batch and inputs dropped before they are built.
+TEST(PipelinedBatches, TakesEveryInputInOrderAcrossManyBatches) {
+  struct Item {
+    int value = 0;
+    int built = 0;
+  };
+  std::vector<int> taken;
+  std::atomic<int> builds{0};
+  const auto gatherer = std::this_thread::get_id();
+  bool takenElsewhere = false;
+  {
+    PipelinedBatches<Item> batches(
+        7,
+        [&](Item& item) {
+          ++item.built;
+          builds.fetch_add(1);
+        },
+        [&](Item& item) {
+          if (std::this_thread::get_id() != gatherer) takenElsewhere = true;
+          EXPECT_EQ(item.built, 1);
+          taken.push_back(item.value);
+        });
+    for (int i = 0; i < 1000; ++i) {
+      batches.add().value = i;
+      if (i % 10 == 9) {
+        batches.dropLast();
+        continue;
+      }
+      batches.addedOne();
+    }
+    batches.finish();
+    batches.finish();  // nothing left: a second finish takes nothing
+  }
+  std::vector<int> expected;
+  for (int i = 0; i < 1000; ++i)
+    if (i % 10 != 9) expected.push_back(i);
+  EXPECT_EQ(taken, expected);
+  EXPECT_EQ(builds.load(), 900);
+  EXPECT_FALSE(takenElsewhere);
+}
+
+TEST(PipelinedBatches, AFailingBuildIsRethrownAndTheBatchIsNotTaken) {
+  std::vector<int> taken;
+  PipelinedBatches<int> batches(
+      4,
+      [](int& value) {
+        if (value == 6) throw std::runtime_error("input 6 failed");
+      },
+      [&](int& value) { taken.push_back(value); });
+  try {
+    for (int i = 0; i < 20; ++i) {
+      batches.add() = i;
+      batches.addedOne();
+    }
+    batches.finish();
+    FAIL() << "expected the failure";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "input 6 failed");
+  }
+  EXPECT_EQ(taken, (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST(ConcurrentMap, YieldsEveryResultThenEnds) {

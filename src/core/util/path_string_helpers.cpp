@@ -1,5 +1,9 @@
 #include "core/util/path_string_helpers.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -286,6 +290,32 @@ bool isUsablePathText(std::string_view path) {
   return true;
 }
 
+namespace {
+
+// `std::filesystem::weakly_canonical` of an absolute path, cheaper where the parent folder exists:
+// that one realpath() and an lstat() of the last part, instead of a status() of every prefix
+// followed by the realpath() of the longest existing one (a check per written file made those
+// most of a folder tree's system calls). A last part that is a link, or a parent that is not
+// there, takes the general way; both ways give the same path.
+std::filesystem::path resolvedForCheck(const std::filesystem::path& absolute, std::error_code& error) {
+  namespace fs = std::filesystem;
+  const fs::path name = absolute.filename();
+  if (!name.empty() && name != "." && name != ".." && absolute.has_parent_path()) {
+    if (char* parent = ::realpath(absolute.parent_path().c_str(), nullptr)) {
+      fs::path resolved(parent);
+      std::free(parent);
+      struct stat status {};
+      if (::lstat(absolute.c_str(), &status) == 0 ? !S_ISLNK(status.st_mode) : errno == ENOENT) {
+        error.clear();
+        return resolved / name;
+      }
+    }
+  }
+  return fs::weakly_canonical(absolute, error);
+}
+
+}  // namespace
+
 bool pathStaysInside(std::string_view path, std::string_view destination) {
   namespace fs = std::filesystem;
   if (path.empty() || destination.empty()) return false;
@@ -295,9 +325,9 @@ bool pathStaysInside(std::string_view path, std::string_view destination) {
   const fs::path root = fs::absolute(fs::path(removingTrailingSlashes(destination)), error);
   if (error) return false;
   // Links are followed where the parts exist, so a linked folder cannot lead out.
-  const fs::path resolved = fs::weakly_canonical(candidate, error);
+  const fs::path resolved = resolvedForCheck(candidate, error);
   if (error) return false;
-  const fs::path resolvedRoot = fs::weakly_canonical(root, error);
+  const fs::path resolvedRoot = resolvedForCheck(root, error);
   if (error) return false;
   const fs::path relative = resolved.lexically_relative(resolvedRoot);
   return !relative.empty() && *relative.begin() != "..";

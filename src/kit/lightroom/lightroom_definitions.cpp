@@ -200,12 +200,27 @@ LightroomStoredXmp::LightroomStoredXmp(core::db::Blob packet) : size_(packet.siz
   data_ = std::move(packet);
 }
 
+LightroomStoredXmp::LightroomStoredXmp(core::db::Blob packet, core::db::Blob catalogBlob) {
+  // The blob gave this packet when it was inflated, so it inflates to it again.
+  if (catalogBlob.size() > 4 && catalogBlob.size() < packet.size() - packet.size() / 10 &&
+      packet.size() <= 0x7FFFFFFFULL) {
+    size_ = packet.size();
+    data_ = std::move(catalogBlob);
+    streamStart_ = 4;
+    deflated_ = true;
+    return;
+  }
+  *this = LightroomStoredXmp(std::move(packet));
+}
+
 core::db::Blob LightroomStoredXmp::bytes() const {
   if (!deflated_) return data_;
   core::db::Blob packet(size_);
   uLongf length = static_cast<uLongf>(size_);
-  // Our own deflated copy of a packet: inflating it cannot fail short of memory.
-  if (uncompress(packet.data(), &length, data_.data(), static_cast<uLong>(data_.size())) != Z_OK || length != size_) {
+  // A deflated stream already inflated once to this packet: inflating it cannot fail short of memory.
+  if (uncompress(packet.data(), &length, data_.data() + streamStart_,
+                 static_cast<uLong>(data_.size() - streamStart_)) != Z_OK ||
+      length != size_) {
     TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("A Lightroom XMP packet held in memory is damaged"));
     return {};
   }
@@ -219,7 +234,8 @@ std::shared_ptr<const LightroomStoredXmp> inflated(std::optional<core::db::Blob>
   if (!xmp) return nullptr;
   if (xmp->empty()) return std::make_shared<const LightroomStoredXmp>(core::db::Blob());
   try {
-    return std::make_shared<const LightroomStoredXmp>(MetaUtilities::uncompressedBlob(*xmp));
+    auto packet = MetaUtilities::uncompressedBlob(*xmp);
+    return std::make_shared<const LightroomStoredXmp>(std::move(packet), std::move(*xmp));
   } catch (const CompressedBlobError& error) {
     // A damaged blob loses the catalog's XMP only; the harvested values still apply.
     TREMOLINE_KIT_LOG(platform::LogLevel::error,

@@ -75,6 +75,9 @@ class LightroomCatalogMetadataValuesHelper {
 class LightroomStoredXmp {
  public:
   explicit LightroomStoredXmp(core::db::Blob packet);
+  /// The packet inflated from a catalog's compressed blob (a 4-byte length and a zlib stream): the
+  /// blob itself is kept where it is smaller, instead of deflating the packet again.
+  LightroomStoredXmp(core::db::Blob packet, core::db::Blob catalogBlob);
   /// The packet as it was given.
   core::db::Blob bytes() const;
   bool empty() const { return size_ == 0; }
@@ -82,6 +85,7 @@ class LightroomStoredXmp {
  private:
   core::db::Blob data_;
   std::size_t size_ = 0;
+  std::size_t streamStart_ = 0;  // where the zlib stream starts in a deflated `data_`
   bool deflated_ = false;
 };
 

@@ -22,6 +22,7 @@
 #include "kit/model/keywords.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/face_capabilities.h"
+#include "platform/dispatch/concurrent_iteration.h"
 
 namespace tremoline::kit {
 
@@ -346,122 +347,155 @@ std::vector<ListingRow> masterRows(const ListingSource& source) {
   return rows;
 }
 
+ListingRow versionRow(const ListingSource& source, const std::map<std::string, std::string>& masterKeys,
+                      const VersionDefinition& versionDefinition, const std::vector<CatalogKeyword>& keywords,
+                      const std::shared_ptr<const PhotoMetadata>& metadata, std::shared_ptr<MetaContainer> container);
+
 std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<std::string, std::string>& masterKeys) {
   auto* keywordReader = capability<HasKeywords>(source.reader);
   std::vector<ListingRow> rows;
-  for (const auto& version : source.versions) {
+  rows.reserve(source.versions.size());
+  // A version's metadata container is the dearest part of its row (it parses the version's
+  // packet): for each chunk of versions, the containers are made on every processor, then the rows
+  // in order on this thread. The reader is asked on this thread only.
+  struct Prepared {
     std::vector<CatalogKeyword> keywords;
-    if (keywordReader)
-      if (auto found = keywordReader->keywords(version.get())) keywords = std::move(*found);
-    std::vector<std::string> paths, people;
-    for (const auto& keyword : keywords) {
-      const auto path = source.keywords ? source.keywords->path(keyword) : keyword.name.value_or("-");
-      paths.push_back(path);
-      if (keyword.type == CatalogKeywordType::person) people.push_back(path);
+    std::shared_ptr<const PhotoMetadata> metadata;
+    std::shared_ptr<MetaContainer> container;
+  };
+  constexpr std::size_t kChunk = 512;
+  std::vector<Prepared> prepared;
+  std::vector<std::size_t> toMake;
+  for (std::size_t begin = 0; begin < source.versions.size(); begin += kChunk) {
+    const std::size_t end = std::min(source.versions.size(), begin + kChunk);
+    prepared.assign(end - begin, Prepared{});
+    toMake.clear();
+    for (std::size_t i = begin; i < end; ++i) {
+      auto& item = prepared[i - begin];
+      if (keywordReader)
+        if (auto found = keywordReader->keywords(source.versions[i].get())) item.keywords = std::move(*found);
+      item.metadata = source.versions[i]->metadata();
+      // A file's metadata as the reader merged it (file, sidecars, a takeout's JSON) is the model's;
+      // otherwise the container the writers make from the catalog's values.
+      if (!dynamic_cast<const FinderFileMetadata*>(item.metadata.get())) toMake.push_back(i - begin);
     }
-    std::sort(paths.begin(), paths.end());
-    std::sort(people.begin(), people.end());
-
-    const auto metadata = version->metadata();
-    // A file's metadata as the reader merged it (file, sidecars, a takeout's JSON) is the model's;
-    // otherwise the container the writers make from the catalog's values.
-    const auto* merged = dynamic_cast<const FinderFileMetadata*>(metadata.get());
-    const std::shared_ptr<MetaContainer> container =
-        merged ? nullptr
-               : MetaUtilities::makeMetaContainer(*version, false,
-                                                  keywordReader ? KeywordList(keywords) : KeywordList{}, std::nullopt);
-    const auto first = [&](auto fromMetadata, auto fromContainer) -> ListingValue {
-      if (metadata)
-        if (auto v = fromMetadata(*metadata)) return value(v);
-      if (container) return value(fromContainer(*container));
-      return none();
-    };
-    const IPTC* iptc = merged && merged->iptc         ? &*merged->iptc
-                       : container && container->iptc ? &*container->iptc
-                                                      : nullptr;
-    const EXIF* exif = merged && merged->exif         ? &*merged->exif
-                       : container && container->exif ? &*container->exif
-                                                      : nullptr;
-    const auto iptcText = [&](auto member) -> ListingValue { return iptc ? value(member(*iptc)) : none(); };
-    const auto exifValue = [&](auto member) -> ListingValue { return exif ? value(member(*exif)) : none(); };
-
-    std::optional<std::int64_t> orientation;
-    if (exif && exif->image.orientation) orientation = rawValue(*exif->image.orientation);
-    if (!orientation && merged && merged->orientation) orientation = rawValue(*merged->orientation);
-    if (!orientation && version->masterOrientation()) orientation = rawValue(*version->masterOrientation());
-
-    const auto master = version->masterUuid();
-    ListingRow row;
-    row.key = version->uuid();
-    const auto masterKey = masterKeys.find(master);
-    row.matchKey = (masterKey != masterKeys.end() ? masterKey->second : master) + "|" +
-                   (version->isMasterVersion() ? std::string("master") : "copy:" + version->versionName().value_or(""));
-    row.fields = {
-        {"uuid", version->uuid(), {}},
-        {"master", master, "masters"},
-        {"name", value(version->versionName()), {}},
-        {"isMaster", version->isMasterVersion(), {}},
-        {"rating",
-         first([](const PhotoMetadata& m) { return m.starRating(); }, [](const MetaContainer& c) { return c.rating; }),
-         {}},
-        {"favorite",
-         first([](const PhotoMetadata& m) { return m.favorite(); }, [](const MetaContainer& c) { return c.favorite; }),
-         {}},
-        {"flag", flagText(version->flagStatus()), {}},
-        {"label", lowercase(name(version->colorTag())), {}},
-        {"title",
-         first([](const PhotoMetadata& m) { return m.title(); }, [](const MetaContainer& c) { return c.title; }),
-         {}},
-        {"caption",
-         first([](const PhotoMetadata& m) { return m.caption(); },
-               [](const MetaContainer& c) { return c.description; }),
-         {}},
-        // An empty creator list joins to an empty text, which names no one: listed as none.
-        {"creator",
-         first([](const PhotoMetadata& m) { return nonEmpty(m.creator()); },
-               [](const MetaContainer& c) { return nonEmpty(c.creator); }),
-         {}},
-        {"copyright",
-         first([](const PhotoMetadata& m) { return m.copyright(); }, [](const MetaContainer& c) { return c.rights; }),
-         {}},
-        {"usageTerms",
-         first([](const PhotoMetadata& m) { return m.usageTerms(); },
-               [](const MetaContainer& c) { return c.usageTerms; }),
-         {}},
-        {"headline", iptcText([](const IPTC& i) { return i.content.headline; }), {}},
-        {"location", iptcText([](const IPTC& i) { return i.image.location; }), {}},
-        {"city", iptcText([](const IPTC& i) { return i.image.city; }), {}},
-        {"state", iptcText([](const IPTC& i) { return i.image.stateProvince; }), {}},
-        {"country", iptcText([](const IPTC& i) { return i.image.country; }), {}},
-        {"countryCode", iptcText([](const IPTC& i) { return i.image.countryIsoCode; }), {}},
-        {"jobIdentifier", iptcText([](const IPTC& i) { return i.status.jobIdentifier; }), {}},
-        {"instructions", iptcText([](const IPTC& i) { return i.status.instructions; }), {}},
-        {"source", iptcText([](const IPTC& i) { return i.status.source; }), {}},
-        {"keywords", paths, {}},
-        {"people", people, {}},
-        {"captureDate", dateValue(version->captureDate()), {}},
-        {"captureDateOffset", offsetValue(version->captureDateOffset()), {}},
-        {"timeZone", exif && exif->timezone ? ListingValue(exif->timezone->identifier) : none(), {}},
-        {"latitude", exifValue([](const EXIF& e) { return e.gps.signedLatitude(); }), {}},
-        {"longitude", exifValue([](const EXIF& e) { return e.gps.signedLongitude(); }), {}},
-        {"altitude", exifValue([](const EXIF& e) { return e.gps.altitude; }), {}},
-        {"make", exifValue([](const EXIF& e) { return e.photo.make; }), {}},
-        {"camera", exifValue([](const EXIF& e) { return e.photo.model; }), {}},
-        {"lens", exifValue([](const EXIF& e) { return e.photo.lens; }), {}},
-        {"aperture", exifValue([](const EXIF& e) { return e.exposure.aperture; }), {}},
-        {"shutter", exifValue([](const EXIF& e) { return e.exposure.exposureTime; }), {}},
-        {"iso", exifValue([](const EXIF& e) { return e.exposure.ISO; }), {}},
-        {"focalLength", exifValue([](const EXIF& e) { return e.photo.focalLength; }), {}},
-        {"flash", exifValue([](const EXIF& e) { return std::optional<std::int64_t>(e.flash.flashCode()); }), {}},
-        {"orientation", value(orientation), {}},
-        {"rotation", value(version->rotation()), {}},
-        {"width", value(version->pixelWidth()), {}},
-        {"height", value(version->pixelHeight()), {}},
-    };
-    if (const auto stack = version->adjustments()) addAdjustments(row.fields, *stack);
-    rows.push_back(std::move(row));
+    platform::concurrentForEach(toMake, [&](std::size_t k) {
+      auto& item = prepared[k];
+      item.container = MetaUtilities::makeMetaContainer(
+          *source.versions[begin + k], false, keywordReader ? KeywordList(item.keywords) : KeywordList{}, std::nullopt);
+    });
+    for (std::size_t i = begin; i < end; ++i) {
+      const auto& version = source.versions[i];
+      auto& item = prepared[i - begin];
+      rows.push_back(versionRow(source, masterKeys, *version, item.keywords, item.metadata, std::move(item.container)));
+    }
   }
   return rows;
+}
+
+ListingRow versionRow(const ListingSource& source, const std::map<std::string, std::string>& masterKeys,
+                      const VersionDefinition& versionDefinition, const std::vector<CatalogKeyword>& keywords,
+                      const std::shared_ptr<const PhotoMetadata>& metadata, std::shared_ptr<MetaContainer> container) {
+  const auto* version = &versionDefinition;
+  std::vector<std::string> paths, people;
+  for (const auto& keyword : keywords) {
+    const auto path = source.keywords ? source.keywords->path(keyword) : keyword.name.value_or("-");
+    paths.push_back(path);
+    if (keyword.type == CatalogKeywordType::person) people.push_back(path);
+  }
+  std::sort(paths.begin(), paths.end());
+  std::sort(people.begin(), people.end());
+
+  const auto* merged = dynamic_cast<const FinderFileMetadata*>(metadata.get());
+  const auto first = [&](auto fromMetadata, auto fromContainer) -> ListingValue {
+    if (metadata)
+      if (auto v = fromMetadata(*metadata)) return value(v);
+    if (container) return value(fromContainer(*container));
+    return none();
+  };
+  const IPTC* iptc = merged && merged->iptc         ? &*merged->iptc
+                     : container && container->iptc ? &*container->iptc
+                                                    : nullptr;
+  const EXIF* exif = merged && merged->exif         ? &*merged->exif
+                     : container && container->exif ? &*container->exif
+                                                    : nullptr;
+  const auto iptcText = [&](auto member) -> ListingValue { return iptc ? value(member(*iptc)) : none(); };
+  const auto exifValue = [&](auto member) -> ListingValue { return exif ? value(member(*exif)) : none(); };
+
+  std::optional<std::int64_t> orientation;
+  if (exif && exif->image.orientation) orientation = rawValue(*exif->image.orientation);
+  if (!orientation && merged && merged->orientation) orientation = rawValue(*merged->orientation);
+  if (!orientation && version->masterOrientation()) orientation = rawValue(*version->masterOrientation());
+
+  const auto master = version->masterUuid();
+  ListingRow row;
+  row.key = version->uuid();
+  const auto masterKey = masterKeys.find(master);
+  row.matchKey = (masterKey != masterKeys.end() ? masterKey->second : master) + "|" +
+                 (version->isMasterVersion() ? std::string("master") : "copy:" + version->versionName().value_or(""));
+  row.fields = {
+      {"uuid", version->uuid(), {}},
+      {"master", master, "masters"},
+      {"name", value(version->versionName()), {}},
+      {"isMaster", version->isMasterVersion(), {}},
+      {"rating",
+       first([](const PhotoMetadata& m) { return m.starRating(); }, [](const MetaContainer& c) { return c.rating; }),
+       {}},
+      {"favorite",
+       first([](const PhotoMetadata& m) { return m.favorite(); }, [](const MetaContainer& c) { return c.favorite; }),
+       {}},
+      {"flag", flagText(version->flagStatus()), {}},
+      {"label", lowercase(name(version->colorTag())), {}},
+      {"title",
+       first([](const PhotoMetadata& m) { return m.title(); }, [](const MetaContainer& c) { return c.title; }),
+       {}},
+      {"caption",
+       first([](const PhotoMetadata& m) { return m.caption(); }, [](const MetaContainer& c) { return c.description; }),
+       {}},
+      // An empty creator list joins to an empty text, which names no one: listed as none.
+      {"creator",
+       first([](const PhotoMetadata& m) { return nonEmpty(m.creator()); },
+             [](const MetaContainer& c) { return nonEmpty(c.creator); }),
+       {}},
+      {"copyright",
+       first([](const PhotoMetadata& m) { return m.copyright(); }, [](const MetaContainer& c) { return c.rights; }),
+       {}},
+      {"usageTerms",
+       first([](const PhotoMetadata& m) { return m.usageTerms(); },
+             [](const MetaContainer& c) { return c.usageTerms; }),
+       {}},
+      {"headline", iptcText([](const IPTC& i) { return i.content.headline; }), {}},
+      {"location", iptcText([](const IPTC& i) { return i.image.location; }), {}},
+      {"city", iptcText([](const IPTC& i) { return i.image.city; }), {}},
+      {"state", iptcText([](const IPTC& i) { return i.image.stateProvince; }), {}},
+      {"country", iptcText([](const IPTC& i) { return i.image.country; }), {}},
+      {"countryCode", iptcText([](const IPTC& i) { return i.image.countryIsoCode; }), {}},
+      {"jobIdentifier", iptcText([](const IPTC& i) { return i.status.jobIdentifier; }), {}},
+      {"instructions", iptcText([](const IPTC& i) { return i.status.instructions; }), {}},
+      {"source", iptcText([](const IPTC& i) { return i.status.source; }), {}},
+      {"keywords", paths, {}},
+      {"people", people, {}},
+      {"captureDate", dateValue(version->captureDate()), {}},
+      {"captureDateOffset", offsetValue(version->captureDateOffset()), {}},
+      {"timeZone", exif && exif->timezone ? ListingValue(exif->timezone->identifier) : none(), {}},
+      {"latitude", exifValue([](const EXIF& e) { return e.gps.signedLatitude(); }), {}},
+      {"longitude", exifValue([](const EXIF& e) { return e.gps.signedLongitude(); }), {}},
+      {"altitude", exifValue([](const EXIF& e) { return e.gps.altitude; }), {}},
+      {"make", exifValue([](const EXIF& e) { return e.photo.make; }), {}},
+      {"camera", exifValue([](const EXIF& e) { return e.photo.model; }), {}},
+      {"lens", exifValue([](const EXIF& e) { return e.photo.lens; }), {}},
+      {"aperture", exifValue([](const EXIF& e) { return e.exposure.aperture; }), {}},
+      {"shutter", exifValue([](const EXIF& e) { return e.exposure.exposureTime; }), {}},
+      {"iso", exifValue([](const EXIF& e) { return e.exposure.ISO; }), {}},
+      {"focalLength", exifValue([](const EXIF& e) { return e.photo.focalLength; }), {}},
+      {"flash", exifValue([](const EXIF& e) { return std::optional<std::int64_t>(e.flash.flashCode()); }), {}},
+      {"orientation", value(orientation), {}},
+      {"rotation", value(version->rotation()), {}},
+      {"width", value(version->pixelWidth()), {}},
+      {"height", value(version->pixelHeight()), {}},
+  };
+  if (const auto stack = version->adjustments()) addAdjustments(row.fields, *stack);
+  return row;
 }
 
 std::vector<ListingRow> videoRows(const ListingSource& source) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/util/path_string_helpers.h"
 #include "support/temporary_folder.h"
@@ -60,6 +61,29 @@ TEST(PathStaysInside, ResolvesDotDotAndFollowsLinks) {
   EXPECT_FALSE(inside(out / "link" / "x.xmp"));         // a link that leads out
   EXPECT_FALSE(inside("/tmp/x.xmp"));
   EXPECT_FALSE(pathStaysInside("", out.string()));
+}
+
+// The last part of a path is a link, a plain file or a folder that is not there yet; the destination
+// itself may be a link. Each is decided as if every link were followed.
+TEST(PathStaysInside, DecidesOnTheLastPartAndALinkedDestination) {
+  tests::TemporaryFolder folder;
+  const fs::path out = folder.path() / "out";
+  fs::create_directories(out / "Masters");
+  fs::create_directories(folder.path() / "elsewhere");
+  std::ofstream(out / "Masters" / "IMG_1.jpg") << "x";
+  std::ofstream(folder.path() / "elsewhere" / "x.xmp") << "x";
+  fs::create_symlink(folder.path() / "elsewhere" / "x.xmp", out / "Masters" / "out.xmp");
+  fs::create_symlink(out / "Masters" / "IMG_1.jpg", out / "Masters" / "in.jpg");
+  fs::create_directory_symlink(out, folder.path() / "linked-out");
+  const auto inside = [&](const fs::path& path) { return pathStaysInside(path.string(), out.string()); };
+  EXPECT_FALSE(inside(out / "Masters" / "out.xmp"));  // a file link that leads out
+  EXPECT_TRUE(inside(out / "Masters" / "in.jpg"));    // and one that stays
+  EXPECT_TRUE(inside(out / "Masters" / "IMG_1.jpg" / ".." / "IMG_2.jpg"));
+  EXPECT_TRUE(inside(out / "new" / ".." / "Masters" / "IMG_2.jpg"));
+  EXPECT_TRUE(inside(folder.path() / "linked-out" / "Masters" / "IMG_2.jpg"));
+  EXPECT_TRUE(pathStaysInside((out / "Masters" / "IMG_2.jpg").string(), (folder.path() / "linked-out").string()));
+  EXPECT_FALSE(
+      pathStaysInside((folder.path() / "elsewhere" / "x.xmp").string(), (folder.path() / "linked-out").string()));
 }
 
 }  // namespace
