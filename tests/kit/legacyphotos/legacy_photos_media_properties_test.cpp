@@ -45,7 +45,7 @@ TEST(LegacyPhotosMediaProperties, TheEXIFRecordTakesWhatPhotosStored) {
        "<key>{Exif}</key><dict><key>ISOSpeedRatings</key><array><integer>100</integer>"
        "<integer>200</integer></array></dict>",
        [](const EXIF& e) { EXPECT_EQ(e.exposure.ISO, 100); }},
-      {"three lens figures are no lens specification",
+      {"three lens figures are no lens range",
        "<key>{Exif}</key><dict><key>LensSpecification</key><array><real>24</real><real>70</real><real>2.8</real>"
        "</array></dict>",
        [](const EXIF& e) { EXPECT_FALSE(e.photo.minFocalLength); }},

@@ -27,7 +27,7 @@ using platform::PlistValue;
 
 std::string xml(const PlistValue& value) { return platform::Plist::toXml(value); }
 
-std::shared_ptr<LuminarVersionDefinition> versionWithState(TemporaryFolder& folder, const LuminarStateSpec& spec,
+std::shared_ptr<LuminarVersionDefinition> versionWithState(TemporaryFolder& folder, const LuminarStateSpec& recipe,
                                                            const std::string& fileName = "IMG_0001.JPG",
                                                            std::int64_t width = 6000, std::int64_t height = 4000) {
   const auto path = folder.file("Trip.luminar");
@@ -43,16 +43,16 @@ std::shared_ptr<LuminarVersionDefinition> versionWithState(TemporaryFolder& fold
     const auto id = fixture.addImage(image);
     fixture.addState(id, "STATE-1", false, true);
   }
-  writeLuminar4State(folder.path().string(), "STATE-1", spec);
+  writeLuminar4State(folder.path().string(), "STATE-1", recipe);
   auto reader = LuminarCatalogHelper::make(path, {});
   reader->load(CatalogLoadingHint::standard);
   return std::dynamic_pointer_cast<LuminarVersionDefinition>(reader->version("IMG-MV"));
 }
 
 TEST(Luminar4State, DecodesOnlyWholeDocuments) {
-  LuminarStateSpec spec;
-  spec.orientation = 6;
-  const auto state = Luminar4State::decode(xml(luminarStatePlist(spec)), "state");
+  LuminarStateSpec recipe;
+  recipe.orientation = 6;
+  const auto state = Luminar4State::decode(xml(luminarStatePlist(recipe)), "state");
   ASSERT_TRUE(state.layers);
   EXPECT_EQ(state.kMPHistoryDictionaryOrientationKey, 6);
   EXPECT_EQ(state.creationInfo->Platform, "Mac");
@@ -63,11 +63,11 @@ TEST(Luminar4State, DecodesOnlyWholeDocuments) {
   EXPECT_FALSE(minimal.layers || minimal.cropDescription || minimal.creationInfo || minimal.activeLayerIndex);
 
   // Each of these spoils the whole state.
-  auto withoutOrientation = luminarStatePlist(spec);
+  auto withoutOrientation = luminarStatePlist(recipe);
   withoutOrientation.dict()->erase("kMPHistoryDictionaryOrientationKey");
-  auto withoutScaleMode = luminarStatePlist(spec);
+  auto withoutScaleMode = luminarStatePlist(recipe);
   (*(*withoutScaleMode.dict())["Layers"].array())[0].dict()->erase("TextureScaleMode");
-  auto wrongType = luminarStatePlist(spec);
+  auto wrongType = luminarStatePlist(recipe);
   (*wrongType.dict())["Layers"] = "not a list";
   for (const auto& bad : {withoutOrientation, withoutScaleMode, wrongType}) {
     EXPECT_THROW(Luminar4State::decode(xml(bad), "state"), LuminarStateDecodingError);
@@ -80,12 +80,12 @@ TEST(Luminar4State, DecodesOnlyWholeDocuments) {
 
 TEST(Luminar4State, TheProxyFindsLayersAndAnswersWithoutThem) {
   TemporaryFolder folder;
-  LuminarStateSpec spec;
-  spec.raw = true;
-  spec.whiteBalancePreset = "Tungsten";
-  spec.orientation = 9;
-  spec.otherLayers = {"AIStructureEffect", "VignetteAdjustmentLayer"};
-  const auto path = writeLuminar4State(folder.path().string(), "A1B2.backup", spec);
+  LuminarStateSpec recipe;
+  recipe.raw = true;
+  recipe.whiteBalancePreset = "Tungsten";
+  recipe.orientation = 9;
+  recipe.otherLayers = {"AIStructureEffect", "VignetteAdjustmentLayer"};
+  const auto path = writeLuminar4State(folder.path().string(), "A1B2.backup", recipe);
   const auto proxy = Luminar4StateProxy::fromFile(path);
   ASSERT_TRUE(proxy);
   EXPECT_EQ(proxy->stateId(), "A1B2.backup");
@@ -96,9 +96,9 @@ TEST(Luminar4State, TheProxyFindsLayersAndAnswersWithoutThem) {
   EXPECT_FALSE(proxy->hasVignetteLayer());
   EXPECT_EQ(proxy->luminarOnlyLayers(), (std::vector<std::string>{"AIStructureEffect", "VignetteAdjustmentLayer"}));
 
-  spec.whiteBalancePreset = "tungsten";
-  spec.raw = false;
-  const auto lower = Luminar4StateProxy::fromFile(writeLuminar4State(folder.path().string(), "B", spec));
+  recipe.whiteBalancePreset = "tungsten";
+  recipe.raw = false;
+  const auto lower = Luminar4StateProxy::fromFile(writeLuminar4State(folder.path().string(), "B", recipe));
   ASSERT_TRUE(lower);
   EXPECT_EQ(lower->whiteBalance(), WhiteBalance::asShot);
   EXPECT_FALSE(lower->originalImageIsRaw());
@@ -118,7 +118,7 @@ TEST(Luminar4State, TheProxyFindsLayersAndAnswersWithoutThem) {
 
 struct DevelopCase {
   const char* name;
-  LuminarStateSpec spec;
+  LuminarStateSpec recipe;
   std::function<void(const PhotoDevelopmentAdjustment&)> check;
 };
 
@@ -188,7 +188,7 @@ TEST(Luminar4State, EditsBecomeNeutralDevelopSettings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TemporaryFolder folder;
-    const auto version = versionWithState(folder, c.spec);
+    const auto version = versionWithState(folder, c.recipe);
     ASSERT_TRUE(version);
     ASSERT_TRUE(version->_adjustments);
     EXPECT_EQ(version->_adjustments->stateId, "STATE-1");
@@ -201,9 +201,9 @@ TEST(Luminar4State, EditsBecomeNeutralDevelopSettings) {
 TEST(Luminar4State, CropAndStraightenFollowTheState) {
   {
     TemporaryFolder folder;
-    LuminarStateSpec spec;
-    spec.crop = std::vector<double>{100, 200, 3000, 2000, 6000, 4000, 0};
-    const auto version = versionWithState(folder, spec);
+    LuminarStateSpec recipe;
+    recipe.crop = std::vector<double>{100, 200, 3000, 2000, 6000, 4000, 0};
+    const auto version = versionWithState(folder, recipe);
     ASSERT_TRUE(version);
     const auto crop = version->_adjustments->cropAdjustment();
     ASSERT_TRUE(crop);
@@ -220,9 +220,9 @@ TEST(Luminar4State, CropAndStraightenFollowTheState) {
     // Only the crop a straightening forces: a straighten and no crop.
     TemporaryFolder folder;
     const auto size = largestRotatedCropSize(0.5 * 180 / std::numbers::pi, {6000, 4000});
-    LuminarStateSpec spec;
-    spec.crop = std::vector<double>{0, 0, std::floor(size.width), std::floor(size.height), 6000, 4000, 0.5};
-    const auto version = versionWithState(folder, spec);
+    LuminarStateSpec recipe;
+    recipe.crop = std::vector<double>{0, 0, std::floor(size.width), std::floor(size.height), 6000, 4000, 0.5};
+    const auto version = versionWithState(folder, recipe);
     ASSERT_TRUE(version);
     const auto straighten = version->_adjustments->straightenAdjustment();
     ASSERT_TRUE(straighten);
@@ -231,9 +231,9 @@ TEST(Luminar4State, CropAndStraightenFollowTheState) {
   }
   {
     TemporaryFolder folder;
-    LuminarStateSpec spec;
-    spec.crop = std::vector<double>{100, 200, 3000, 2000, 6000, 4000, std::nan("")};
-    const auto version = versionWithState(folder, spec);
+    LuminarStateSpec recipe;
+    recipe.crop = std::vector<double>{100, 200, 3000, 2000, 6000, 4000, std::nan("")};
+    const auto version = versionWithState(folder, recipe);
     ASSERT_TRUE(version);
     EXPECT_FALSE(version->_adjustments->straightenAdjustment());
   }
@@ -241,9 +241,9 @@ TEST(Luminar4State, CropAndStraightenFollowTheState) {
 
 TEST(Luminar4State, OrientationOfTheEditTurnsTheVersion) {
   TemporaryFolder folder;
-  LuminarStateSpec spec;
-  spec.orientation = 6;
-  const auto version = versionWithState(folder, spec);
+  LuminarStateSpec recipe;
+  recipe.orientation = 6;
+  const auto version = versionWithState(folder, recipe);
   ASSERT_TRUE(version);
   EXPECT_EQ(version->_orientation, EXIF::EXIFOrientation::RightTop);
   EXPECT_EQ(version->rotation(), 90);
@@ -253,9 +253,9 @@ TEST(Luminar4State, OrientationOfTheEditTurnsTheVersion) {
 
 TEST(Luminar4State, LuminarOnlyToolsAreKeptAsLosses) {
   TemporaryFolder folder;
-  LuminarStateSpec spec;
-  spec.otherLayers = {"AIStructureEffect", "SkyReplacementAdjustmentLayer", "SomeFutureLayer"};
-  const auto version = versionWithState(folder, spec);
+  LuminarStateSpec recipe;
+  recipe.otherLayers = {"AIStructureEffect", "SkyReplacementAdjustmentLayer", "SomeFutureLayer"};
+  const auto version = versionWithState(folder, recipe);
   ASSERT_TRUE(version);
   EXPECT_TRUE(version->_adjustments->hasNonSupportedAdjustments());
   EXPECT_EQ(version->_adjustments->nativeLayers,

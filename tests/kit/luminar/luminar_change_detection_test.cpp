@@ -28,14 +28,14 @@ struct SyncCatalog {
     for (int i = 0; i < 5; ++i) {
       fixture.db().execute("INSERT INTO image_history_state_proxy (_image_id_int_64, _state_id_int_64) VALUES (0, 0)");
     }
-    LuminarImageSpec spec;
-    spec.guid = "IMG-1";
-    spec.fileName = "a.jpg";
-    spec.pathId = pathId;
-    spec.importDate = 1600000000;
-    spec.userAttributes->_id_int_64 = 40;
-    spec.userAttributes->edit_date_int_64 = 1700000000;
-    image = fixture.addImage(spec);
+    LuminarImageSpec recipe;
+    recipe.guid = "IMG-1";
+    recipe.fileName = "a.jpg";
+    recipe.pathId = pathId;
+    recipe.importDate = 1600000000;
+    recipe.userAttributes->_id_int_64 = 40;
+    recipe.userAttributes->edit_date_int_64 = 1700000000;
+    image = fixture.addImage(recipe);
     fixture.db().execute("UPDATE image_user_attributes SET _id_int_64 = 40");
     fixture.addState(image, "STATE-1", false, true);
     fixture.addAlbum("Trip", 1);

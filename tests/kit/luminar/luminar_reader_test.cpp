@@ -58,11 +58,11 @@ struct Catalog {
     folderPath = fixture->addPath(volume, "2021/Lisbon");
   }
   LuminarImageSpec image(const std::string& guid, const std::string& name = "") const {
-    LuminarImageSpec spec;
-    spec.guid = guid;
-    spec.fileName = name.empty() ? guid + ".jpg" : name;
-    spec.pathId = folderPath;
-    return spec;
+    LuminarImageSpec recipe;
+    recipe.guid = guid;
+    recipe.fileName = name.empty() ? guid + ".jpg" : name;
+    recipe.pathId = folderPath;
+    return recipe;
   }
   std::shared_ptr<LuminarCatalogHelper> open(CatalogLoadingHint hint = CatalogLoadingHint::standard) {
     fixture->close();
@@ -412,9 +412,9 @@ TEST(LuminarReader, LeavesTheSourceAsItWas) {
 TEST(LuminarReader, FindsMastersThroughTheVolumeMap) {
   Catalog catalog;
   // A filled EXIF row records no orientation: the file's is read.
-  auto spec = catalog.image("IMG-1", "IMG_0001.jpg");
-  spec.exif = LuminarFixture::filledExif();
-  catalog.fixture->addImage(spec);
+  auto recipe = catalog.image("IMG-1", "IMG_0001.jpg");
+  recipe.exif = LuminarFixture::filledExif();
+  catalog.fixture->addImage(recipe);
   const auto local = catalog.folder.path() / "disk";
   fs::create_directories(local / "2021/Lisbon");
   const auto jpeg = withExif(*solidImage(30, 20, 200, 10, 10).jpegData(0.9), 6);

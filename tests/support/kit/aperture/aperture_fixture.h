@@ -61,8 +61,8 @@ class ApertureFixture {
   core::db::Database& properties() { return *properties_db_; }
 
   void setDatabaseUuid(const std::string& uuid);
-  std::int64_t addMaster(const ApertureMasterSpec& spec);
-  std::int64_t addVersion(const ApertureVersionSpec& spec);
+  std::int64_t addMaster(const ApertureMasterSpec& recipe);
+  std::int64_t addVersion(const ApertureVersionSpec& recipe);
   void addIptc(std::int64_t versionId, const std::string& key, const std::string& value);
   void addImportGroup(const std::string& uuid, const std::string& name, double importDate);
   void addVolume(const std::string& uuid, const std::string& name);

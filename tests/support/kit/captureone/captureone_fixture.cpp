@@ -74,46 +74,46 @@ std::int64_t CaptureOneFixture::addLocation(std::optional<std::string> macRoot, 
   return *location.Z_PK;
 }
 
-std::int64_t CaptureOneFixture::addImage(const C1Image& spec) {
+std::int64_t CaptureOneFixture::addImage(const C1Image& recipe) {
   ZIMAGE image;
   image.Z_ENT = c1entity::image;
   image.Z_PK = nextKey("ZIMAGE");
-  image.ZIMAGEUUID = spec.uuid.value_or("IMAGE-" + std::to_string(*image.Z_PK));
-  image.ZDISPLAYNAME = fs::path(spec.fileName).stem().string();
-  image.ZIMAGELOCATION = spec.location;
-  image.ZIMAGEFILENAME = spec.fileName;
-  image.ZISTRASHED = spec.trashed;
-  image.ZWIDTH = spec.width;
-  image.ZHEIGHT = spec.height;
-  image.ZEXP_FORMAT = spec.format;
-  image.ZEXP_DATE = spec.captureDate;
-  image.ZIMPORTDATE = spec.importDate;
-  image.ZFILE_SIZE = spec.fileSize;
-  image.ZCAMERA_MAKE = spec.cameraMake;
-  image.ZCAMERA_MODEL = spec.cameraModel;
-  image.ZCAMERA_LENS = spec.lens;
-  image.ZEXP_APERTURE = spec.aperture;
-  image.ZEXP_SHUTTERSPEED = spec.shutterSpeed;
-  image.ZEXP_FOCALLENGTH = spec.focalLength;
-  image.ZISO = spec.iso;
-  image.ZEXP_EXPOSURECOMPENSATION = spec.exposureCompensation;
-  image.ZGPSLATITUDE = spec.latitude;
-  image.ZGPSLONGITUDE = spec.longitude;
-  image.ZGPSALTITUDE = spec.altitude;
-  if (spec.format && *spec.format != "MOVIE") image.ZEXP_COLORSPACE = "--";
+  image.ZIMAGEUUID = recipe.uuid.value_or("IMAGE-" + std::to_string(*image.Z_PK));
+  image.ZDISPLAYNAME = fs::path(recipe.fileName).stem().string();
+  image.ZIMAGELOCATION = recipe.location;
+  image.ZIMAGEFILENAME = recipe.fileName;
+  image.ZISTRASHED = recipe.trashed;
+  image.ZWIDTH = recipe.width;
+  image.ZHEIGHT = recipe.height;
+  image.ZEXP_FORMAT = recipe.format;
+  image.ZEXP_DATE = recipe.captureDate;
+  image.ZIMPORTDATE = recipe.importDate;
+  image.ZFILE_SIZE = recipe.fileSize;
+  image.ZCAMERA_MAKE = recipe.cameraMake;
+  image.ZCAMERA_MODEL = recipe.cameraModel;
+  image.ZCAMERA_LENS = recipe.lens;
+  image.ZEXP_APERTURE = recipe.aperture;
+  image.ZEXP_SHUTTERSPEED = recipe.shutterSpeed;
+  image.ZEXP_FOCALLENGTH = recipe.focalLength;
+  image.ZISO = recipe.iso;
+  image.ZEXP_EXPOSURECOMPENSATION = recipe.exposureCompensation;
+  image.ZGPSLATITUDE = recipe.latitude;
+  image.ZGPSLONGITUDE = recipe.longitude;
+  image.ZGPSALTITUDE = recipe.altitude;
+  if (recipe.format && *recipe.format != "MOVIE") image.ZEXP_COLORSPACE = "--";
   image.insert(*db_);
   return *image.Z_PK;
 }
 
-std::int64_t CaptureOneFixture::addVariant(std::int64_t imagePK, const C1Variant& spec) {
+std::int64_t CaptureOneFixture::addVariant(std::int64_t imagePK, const C1Variant& recipe) {
   ZVARIANT variant;
   variant.Z_ENT = c1entity::variant;
   variant.Z_PK = nextKey("ZVARIANT");
-  variant.ZINDEX = spec.index;
-  variant.ZVARIANTUUID = spec.uuid;
+  variant.ZINDEX = recipe.index;
+  variant.ZVARIANTUUID = recipe.uuid;
   variant.ZIMAGE = imagePK;
   variant.ZISMODIFIED = true;
-  variant.ZLASTMETADATAMODIFICATIONDATE = spec.metadataModified;
+  variant.ZLASTMETADATAMODIFICATIONDATE = recipe.metadataModified;
   const auto addLayer = [&](std::int64_t entity, std::optional<double> rotation, bool withMetadata) {
     ZVARIANTLAYER layer;
     layer.Z_ENT = entity;
@@ -122,42 +122,42 @@ std::int64_t CaptureOneFixture::addVariant(std::int64_t imagePK, const C1Variant
     layer.ZROTATION = rotation;
     layer.ZWHITEBALANCE = "1.000000;1.000000;1.000000";
     if (entity == c1entity::combinedLayer) {
-      layer.ZEXPOSURE = spec.exposure;
-      layer.ZCONTRAST = spec.contrast;
-      layer.ZSATURATION = spec.saturation;
-      layer.ZGRADATIONCURVE = spec.rgbCurve;
-      layer.ZGRADATIONCURVERED = spec.redCurve;
-      layer.ZCROP = spec.crop;
-      layer.ZCROPOUTSIDEIMAGE = spec.cropOutsideImage;
-      layer.ZFLIP = spec.flip;
+      layer.ZEXPOSURE = recipe.exposure;
+      layer.ZCONTRAST = recipe.contrast;
+      layer.ZSATURATION = recipe.saturation;
+      layer.ZGRADATIONCURVE = recipe.rgbCurve;
+      layer.ZGRADATIONCURVERED = recipe.redCurve;
+      layer.ZCROP = recipe.crop;
+      layer.ZCROPOUTSIDEIMAGE = recipe.cropOutsideImage;
+      layer.ZFLIP = recipe.flip;
     }
     if (withMetadata) {
       ZVARIANTMETADATA metadata;
       metadata.Z_ENT = c1entity::metadata;
       metadata.Z_PK = nextKey("ZVARIANTMETADATA");
       metadata.ZLAYER = layer.Z_PK;
-      metadata.ZBASIC_RATING = spec.rating;
-      metadata.ZCOLOR_TAG_INDEX = spec.colorTag;
-      metadata.ZSTATUS_TITLE = spec.title;
-      metadata.ZCONTENT_DESCRIPTION = spec.caption;
-      metadata.ZCONTACT_CREATOR = spec.creator;
-      metadata.ZSTATUS_COPYRIGHTNOTICE = spec.copyright;
-      metadata.ZSTATUS_USAGETERMS = spec.usageTerms;
-      metadata.ZCONTENT_KEYWORDS = spec.keywords;
-      metadata.ZCONTENT_HEADLINE = spec.headline;
-      metadata.ZIMAGE_CITY = spec.city;
-      metadata.ZIMAGE_COUNTRY = spec.country;
-      metadata.ZCONTENT_CATEGORY = spec.category;
-      metadata.ZIMAGE_DATECREATED = spec.dateCreated;
+      metadata.ZBASIC_RATING = recipe.rating;
+      metadata.ZCOLOR_TAG_INDEX = recipe.colorTag;
+      metadata.ZSTATUS_TITLE = recipe.title;
+      metadata.ZCONTENT_DESCRIPTION = recipe.caption;
+      metadata.ZCONTACT_CREATOR = recipe.creator;
+      metadata.ZSTATUS_COPYRIGHTNOTICE = recipe.copyright;
+      metadata.ZSTATUS_USAGETERMS = recipe.usageTerms;
+      metadata.ZCONTENT_KEYWORDS = recipe.keywords;
+      metadata.ZCONTENT_HEADLINE = recipe.headline;
+      metadata.ZIMAGE_CITY = recipe.city;
+      metadata.ZIMAGE_COUNTRY = recipe.country;
+      metadata.ZCONTENT_CATEGORY = recipe.category;
+      metadata.ZIMAGE_DATECREATED = recipe.dateCreated;
       metadata.insert(*db_);
       layer.ZMETADATA = metadata.Z_PK;
     }
     layer.insert(*db_);
     return layer.Z_PK;
   };
-  variant.ZDEFAULTLAYER = addLayer(c1entity::defaultLayer, spec.defaultRotation, true);
-  if (spec.combinedLayer) variant.ZCOMBINEDSETTINGS = addLayer(c1entity::combinedLayer, spec.combinedRotation, true);
-  if (spec.localLayer) addLayer(c1entity::localLayer, std::nullopt, false);
+  variant.ZDEFAULTLAYER = addLayer(c1entity::defaultLayer, recipe.defaultRotation, true);
+  if (recipe.combinedLayer) variant.ZCOMBINEDSETTINGS = addLayer(c1entity::combinedLayer, recipe.combinedRotation, true);
+  if (recipe.localLayer) addLayer(c1entity::localLayer, std::nullopt, false);
   variant.insert(*db_);
   return variant.Z_PK;
 }

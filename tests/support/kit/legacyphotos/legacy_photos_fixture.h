@@ -74,8 +74,8 @@ class LegacyPhotosFixture {
 
   void exec(const std::string& sql);
   core::db::Database& db() { return *db_; }
-  std::int64_t addMaster(const LegacyPhotosMasterSpec& spec);
-  std::int64_t addVersion(const LegacyPhotosVersionSpec& spec);
+  std::int64_t addMaster(const LegacyPhotosMasterSpec& recipe);
+  std::int64_t addVersion(const LegacyPhotosVersionSpec& recipe);
   /// A master with its one version (named `name`), both shown in the library.
   std::int64_t addPhoto(const std::string& masterUuid, const std::string& imagePath,
                         const std::optional<std::string>& title = std::nullopt);

@@ -72,31 +72,31 @@ LuminarExifMetadata LuminarFixture::filledExif() {
   return exif;
 }
 
-std::int64_t LuminarFixture::addImage(const LuminarImageSpec& spec) {
+std::int64_t LuminarFixture::addImage(const LuminarImageSpec& recipe) {
   LuminarImages image;
   image._id_int_64 = nextId("images");
-  image.marked_to_delete_bool = spec.markedToDelete;
-  image.guid_wide_ch = spec.guid;
-  image.path_wide_ch = spec.fileName;
-  image.width = spec.width;
-  image.height = spec.height;
-  image.file_size_int_64 = spec.fileSize;
-  image.import_date_int_64 = spec.importDate;
-  image.import_index = spec.importIndex;
-  image.creation_date_int_64 = spec.creationDate.value_or(0);
+  image.marked_to_delete_bool = recipe.markedToDelete;
+  image.guid_wide_ch = recipe.guid;
+  image.path_wide_ch = recipe.fileName;
+  image.width = recipe.width;
+  image.height = recipe.height;
+  image.file_size_int_64 = recipe.fileSize;
+  image.import_date_int_64 = recipe.importDate;
+  image.import_index = recipe.importIndex;
+  image.creation_date_int_64 = recipe.creationDate.value_or(0);
   insertLuminarRecord(db_, image);
-  if (!spec.creationDate) {
+  if (!recipe.creationDate) {
     db_.execute("UPDATE images SET creation_date_int_64 = NULL WHERE _id_int_64 = ?", {image._id_int_64});
   }
-  if (spec.linkToPath) insertLuminarRecord(db_, LuminarPathsImages{spec.pathId, image._id_int_64});
-  if (spec.userAttributes) {
-    auto attributes = *spec.userAttributes;
+  if (recipe.linkToPath) insertLuminarRecord(db_, LuminarPathsImages{recipe.pathId, image._id_int_64});
+  if (recipe.userAttributes) {
+    auto attributes = *recipe.userAttributes;
     attributes._id_int_64 = nextId("image_user_attributes");
     attributes._out_id_int_64 = image._id_int_64;
     insertLuminarRecord(db_, attributes);
   }
-  if (spec.exif) {
-    auto exif = *spec.exif;
+  if (recipe.exif) {
+    auto exif = *recipe.exif;
     exif._id_int_64 = nextId("image_exiv_attributes");
     exif._out_id_int_64 = image._id_int_64;
     insertLuminarRecord(db_, exif);

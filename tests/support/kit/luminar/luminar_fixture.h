@@ -49,7 +49,7 @@ class LuminarFixture {
   std::int64_t addVolumeInfo(const std::string& guid, const std::string& infoText);
   std::int64_t addPath(std::int64_t volume, const std::string& path);
   std::int64_t addRefFolder(std::int64_t path, const std::string& guid);
-  std::int64_t addImage(const LuminarImageSpec& spec);
+  std::int64_t addImage(const LuminarImageSpec& recipe);
   /// A filled EXIF row for an image (the caller sets its values).
   static kit::LuminarExifMetadata filledExif();
   std::int64_t addAlbum(const std::optional<std::string>& name, std::optional<double> libraryOrder,

@@ -44,32 +44,32 @@ PlistValue layer(const std::string& identifier, PlistArray effects, PlistArray s
 
 }  // namespace
 
-PlistValue luminarStatePlist(const LuminarStateSpec& spec) {
+PlistValue luminarStatePlist(const LuminarStateSpec& recipe) {
   PlistArray developChildren;
-  if (!spec.blacksWhites.empty()) {
+  if (!recipe.blacksWhites.empty()) {
     developChildren.push_back(
-        layer("BlacksWhitesEffectSubLayer", {effect("MIPLBlackWhiteEffect", parameters(spec.blacksWhites))}));
+        layer("BlacksWhitesEffectSubLayer", {effect("MIPLBlackWhiteEffect", parameters(recipe.blacksWhites))}));
   }
-  if (spec.clarity) {
+  if (recipe.clarity) {
     developChildren.push_back(
-        layer("ClarityLayerSubLayer", {effect("MIPLClarityEffect", parameters({{"Clarity", *spec.clarity}}))}));
+        layer("ClarityLayerSubLayer", {effect("MIPLClarityEffect", parameters({{"Clarity", *recipe.clarity}}))}));
   }
-  if (!spec.curves.empty()) {
+  if (!recipe.curves.empty()) {
     PlistDict curves;
-    for (const auto& [key, numbers] : spec.curves) {
+    for (const auto& [key, numbers] : recipe.curves) {
       PlistArray list;
       for (const double n : numbers) list.push_back(n);
       curves[key] = PlistDict{{"OptionalDataType", 1}, {"OptionalData", list}};
     }
-    developChildren.push_back(layer("CurveLayer", {effect("MIPLCurveEffect", curves)}, {}, spec.curveEnabled));
+    developChildren.push_back(layer("CurveLayer", {effect("MIPLCurveEffect", curves)}, {}, recipe.curveEnabled));
   }
-  const auto developEffect = effect(spec.raw ? "MIPLRawDevelopCommonEffectID" : "MIPLDevelopCommonEffectID",
-                                    parameters(spec.develop), spec.whiteBalancePreset);
+  const auto developEffect = effect(recipe.raw ? "MIPLRawDevelopCommonEffectID" : "MIPLDevelopCommonEffectID",
+                                    parameters(recipe.develop), recipe.whiteBalancePreset);
   PlistArray rootChildren{
       layer("DevelopAdjustmentLayer", {}, {layer("DevelopAdjustmentSubLayer", {developEffect}, developChildren)})};
-  if (!spec.extendedColor.empty()) {
+  if (!recipe.extendedColor.empty()) {
     PlistArray effects;
-    for (const auto& [key, value] : spec.extendedColor) {
+    for (const auto& [key, value] : recipe.extendedColor) {
       const std::string id = key == "Saturation" ? "MIPLSaturationEffect"
                              : key == "Vibrance" ? "MIPLVibranceEffect"
                                                  : "MIPLChannelsEffect";
@@ -77,17 +77,17 @@ PlistValue luminarStatePlist(const LuminarStateSpec& spec) {
     }
     rootChildren.push_back(layer("ExtendedColorAdjustmentLayer", effects));
   }
-  if (!spec.bwChannels.empty()) {
+  if (!recipe.bwChannels.empty()) {
     rootChildren.push_back(layer(
-        "BWChannels_v1_Effect", {effect("MIPLBWChannels_v1_Effect", parameters(spec.bwChannels))}, {}, spec.bwEnabled));
+        "BWChannels_v1_Effect", {effect("MIPLBWChannels_v1_Effect", parameters(recipe.bwChannels))}, {}, recipe.bwEnabled));
   }
-  for (const auto& other : spec.otherLayers)
+  for (const auto& other : recipe.otherLayers)
     rootChildren.push_back(layer(other, {effect("MIPL" + other, PlistDict{})}));
-  PlistDict root{{"kMPHistoryDictionaryOrientationKey", spec.orientation},
+  PlistDict root{{"kMPHistoryDictionaryOrientationKey", recipe.orientation},
                  {"Layers", PlistArray{layer("RootLayer", {}, rootChildren)}},
                  {"CreationInfo", PlistDict{{"Build", "4.3.3"}, {"Platform", "Mac"}, {"Version", "4.3.3"}}}};
-  if (spec.crop) {
-    const auto& c = *spec.crop;
+  if (recipe.crop) {
+    const auto& c = *recipe.crop;
     root["CropDescription"] = PlistDict{{"aspectRatioHeight", 0.0}, {"aspectRatioWidht", 0.0}, {"cropRectX", c[0]},
                                         {"cropRectY", c[1]},        {"cropRectWidht", c[2]},   {"cropRectHeight", c[3]},
                                         {"imageSizeWidht", c[4]},   {"imageSizeHeight", c[5]}, {"rotation", c[6]},
@@ -97,11 +97,11 @@ PlistValue luminarStatePlist(const LuminarStateSpec& spec) {
 }
 
 std::string writeLuminar4State(const std::string& catalogFolder, const std::string& guid,
-                               const LuminarStateSpec& spec) {
+                               const LuminarStateSpec& recipe) {
   const auto folder = std::filesystem::path(catalogFolder) / "History";
   std::filesystem::create_directories(folder);
   const auto path = folder / (guid + ".state");
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << platform::Plist::toXml(luminarStatePlist(spec));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << platform::Plist::toXml(luminarStatePlist(recipe));
   return path.string();
 }
 

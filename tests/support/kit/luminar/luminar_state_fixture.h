@@ -33,8 +33,8 @@ struct LuminarStateSpec {
   std::optional<std::vector<double>> crop;
 };
 
-platform::PlistValue luminarStatePlist(const LuminarStateSpec& spec);
+platform::PlistValue luminarStatePlist(const LuminarStateSpec& recipe);
 /// Writes "<guid>.state" into the History folder beside the catalog, as XML.
-std::string writeLuminar4State(const std::string& catalogFolder, const std::string& guid, const LuminarStateSpec& spec);
+std::string writeLuminar4State(const std::string& catalogFolder, const std::string& guid, const LuminarStateSpec& recipe);
 
 }  // namespace tremoline::tests
