@@ -1,7 +1,7 @@
 # Converts SOURCE --to DESTINATION into a fresh OUT with the volume maps MAPS and checks that the
 # run succeeded and wrote every photo and the video.
 file(REMOVE_RECURSE ${OUT})
-execute_process(COMMAND ${TREMOLINE} convert ${SOURCE} --to ${DESTINATION} --out ${OUT} ${MAPS}
+execute_process(COMMAND ${TREMOLINE} convert ${SOURCE} --to ${DESTINATION} --out ${OUT} ${MAPS} --answer iview-source=continue
   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "convert --to ${DESTINATION} exited with ${result}: ${errors}")

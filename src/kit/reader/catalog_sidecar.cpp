@@ -1,10 +1,5 @@
 #include "kit/reader/catalog_sidecar.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -32,29 +27,6 @@ std::chrono::system_clock::time_point fromReferenceSeconds(double seconds) {
 void logFailure(const std::string& catalogPath, const std::string& error) {
   TREMOLINE_MODEL_LOG(platform::LogLevel::severe, "Failed to get the sidecar UUID for catalog at path " + catalogPath +
                                                       " because of error " + error);
-}
-
-// Temporary file in the same folder, then rename, so a reader never sees half a sidecar.
-bool writeAtomically(const std::filesystem::path& target, const std::string& contents, std::string& error) {
-  std::string pattern = (target.parent_path() / (".catalog-sidecar-XXXXXX")).string();
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
-    error = "cannot create a file in " + target.parent_path().string();
-    return false;
-  }
-  std::size_t written = 0;
-  while (written < contents.size()) {
-    auto n = ::write(fd, contents.data() + written, contents.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  bool ok = written == contents.size() && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ::fchmodat(AT_FDCWD, pattern.c_str(), 0644, 0);
-  if (ok && std::rename(pattern.c_str(), target.c_str()) == 0) return true;
-  error = "cannot write " + target.string();
-  ::unlink(pattern.c_str());
-  return false;
 }
 
 }  // namespace
@@ -102,11 +74,8 @@ std::optional<std::string> sidecarUUID(const std::string& sidecarPath, const std
       return std::nullopt;
     }
   }
-  CatalogSidecar sidecar{platform::randomUUIDText(), std::chrono::system_clock::now(), CatalogSidecar::kAuthor};
-  std::string error;
-  if (writeAtomically(sidecarPath, sidecar.encodeJSON(), error)) return sidecar.uuid;
-  logFailure(catalogPath, error);
-  // Read-only media: an identifier from the catalog's path keeps the catalog recognisable.
+  // A source's folder is only read, so no sidecar is made: an identifier from the catalog's path
+  // keeps the catalog recognisable from one read to the next.
   return platform::uuidText(platform::Digest::of(platform::DigestAlgorithm::md5, "catalog.uuid:" + catalogPath));
 }
 

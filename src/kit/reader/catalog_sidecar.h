@@ -22,10 +22,10 @@ struct CatalogSidecar {
   static CatalogSidecar decodeJSON(std::string_view json);
 };
 
-/// Finds or creates the sidecar at `sidecarPath` and answers its identifier. Never fails: a
-/// sidecar that cannot be decoded answers nothing and is left untouched; when no sidecar exists and
-/// none can be written (read-only media), the answer is an identifier derived from the catalog path,
-/// stable across calls. `catalogPath` names the catalog in log lines.
+/// Answers the identifier of the sidecar at `sidecarPath`. Never writes one: a source's folder is
+/// only read. A sidecar that cannot be decoded answers nothing and is left untouched; with no
+/// sidecar the answer is an identifier derived from the catalog path, stable across calls.
+/// `catalogPath` names the catalog in log lines.
 std::optional<std::string> sidecarUUID(const std::string& sidecarPath, const std::string& catalogPath);
 
 }  // namespace tremoline::kit

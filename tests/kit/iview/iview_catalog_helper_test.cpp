@@ -61,8 +61,8 @@ TEST_P(IVCatalogHelperTest, ServesEveryKindOfEntry) {
   EXPECT_EQ(info->photoCount->otherMasterCount, 2);
   EXPECT_EQ(info->videoCount->supportedVideoCount, 1);
   EXPECT_EQ(info->albumCount, 5);
-  // The sidecar is named after the catalog file.
-  EXPECT_TRUE(fs::exists(path.string() + ".catalog.uuid"));
+  // The catalog's folder is only read: no identifier sidecar is made beside it.
+  EXPECT_FALSE(fs::exists(path.string() + ".catalog.uuid"));
   EXPECT_EQ(reader->masters(nullptr).size(), 5u);
   EXPECT_EQ(reader->versions(nullptr).size(), 5u);
   ASSERT_EQ(reader->videos(nullptr).size(), 1u);

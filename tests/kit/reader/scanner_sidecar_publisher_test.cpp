@@ -124,19 +124,20 @@ TEST(CatalogBrowserQuery, KindsWithoutExtensionCannotBeSearched) {
   EXPECT_EQ(caseOf(second), CatalogBrowserError::Case::scanInProgress);
 }
 
-TEST(CatalogSidecar, CreatedOnceReadAfterwardsNeverReplaced) {
+TEST(CatalogSidecar, ReadWhenPresentNeverWritten) {
   tests::TemporaryFolder folder;
+  // Without a sidecar the identifier comes from the catalog's path, and the folder gains no file.
   auto sidecar = folder.file("Cat.luminar.catalog.uuid");
   auto first = sidecarUUID(sidecar, folder.file("Cat.luminar"));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->size(), 36u);
   EXPECT_EQ(sidecarUUID(sidecar, folder.file("Cat.luminar")), first);
-  auto decoded = CatalogSidecar::decodeJSON([&] {
-    std::ifstream in(sidecar);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }());
-  EXPECT_EQ(decoded.uuid, *first);
-  EXPECT_EQ(decoded.author, "Tremoline");
+  EXPECT_NE(sidecarUUID(folder.file("Other.luminar.catalog.uuid"), folder.file("Other.luminar")), first);
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+
+  auto written = folder.file("Kept.catalog.uuid");
+  testing::makeFile(written, CatalogSidecar{"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", {}, CatalogSidecar::kAuthor}.encodeJSON());
+  EXPECT_EQ(sidecarUUID(written, "Kept"), "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
 
   auto handEdited = folder.file("Hand.catalog.uuid");
   testing::makeFile(handEdited, R"({"uuid":"lower-case","creationDate":12.5,"author":"x"})");
