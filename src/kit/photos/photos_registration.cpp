@@ -1,0 +1,14 @@
+#include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/reader/catalog_kind_registry.h"
+
+namespace tremoline::kit {
+
+void registerCatalogKind_photos(CatalogKindRegistry& registry) {
+  registry.registerReader(
+      ReaderKind::newApplePhotos,
+      [](const std::string& path, const CatalogHelperConfiguration& configuration) -> CatalogHelperPtr {
+        return NewApplePhotosCatalogHelper::make(path, configuration);
+      });
+}
+
+}  // namespace tremoline::kit
