@@ -1208,6 +1208,12 @@ std::optional<CatalogInfo> NewApplePhotosCatalogHelper::getInfo() {
       if (const auto dates = db.fetchOne(q::kTimelineQuery)) {
         info.startDate = photosDate(dates->value("mindate"));
         info.endDate = photosDate(dates->value("maxdate"));
+        // A stray value (123456789012345 occurs) says nothing of the library's span.
+        if (!info.startDate || !info.endDate)
+          if (const auto bounded = db.fetchOne(q::kBoundedTimelineQuery)) {
+            if (!info.startDate) info.startDate = photosDate(bounded->value("mindate"));
+            if (!info.endDate) info.endDate = photosDate(bounded->value("maxdate"));
+          }
       }
       if (const auto row = db.fetchOne(q::kLastImportDateQuery, {entityNumber(pk_, "ImportSession")}))
         info.lastImportDate = photosDate(row->value(0));

@@ -17,6 +17,10 @@ inline constexpr std::string_view kCountOfMasters =
 inline constexpr std::string_view kTimelineQuery =
     "SELECT MIN(ZDATECREATED) as mindate, MAX(ZDATECREATED) as maxdate\nFROM ZASSET\nWHERE ZTRASHEDSTATE == 0 AND "
     "ZVISIBILITYSTATE = 0 AND ZHIDDEN = 0";
+// The same within the years a date holds (about 1715 to 2254), for libraries with stray values.
+inline constexpr std::string_view kBoundedTimelineQuery =
+    "SELECT MIN(ZDATECREATED) as mindate, MAX(ZDATECREATED) as maxdate\nFROM ZASSET\nWHERE ZTRASHEDSTATE == 0 AND "
+    "ZVISIBILITYSTATE = 0 AND ZHIDDEN = 0\nAND ZDATECREATED BETWEEN -9.0e9 AND 8.0e9";
 inline constexpr std::string_view kLastImportDateQuery =
     "SELECT max(ZCREATIONDATE) from ZGENERICALBUM\nWHERE Z_ENT = ?";
 inline constexpr std::string_view kLastEditQuery =
@@ -54,9 +58,12 @@ inline constexpr std::string_view kAllRawAndJpgRessourcesByUTI =
     "select res.ZASSET, uti.ZIDENTIFIER as identifier, file.ZPATHRELATIVETOVOLUME\nfrom ZINTERNALRESOURCE res left "
     "join ZFILESYSTEMBOOKMARK file on file.Z_PK = res.ZFILESYSTEMBOOKMARK\nleft join ZUNIFORMTYPEIDENTIFIER uti on "
     "uti.Z_PK = res.ZUNIFORMTYPEIDENTIFIER\nwhere ZRESOURCETYPE = 4 AND ZRECIPEID = 0;";
+// Hidden assets stay out of the timeline as they stay out of every family.
 inline constexpr std::string_view kTimeline =
     "    SELECT JULIANDAY(DATE(DATETIME(za.ZDATECREATED + 978307200,'unixepoch'))) as julian, count(za.Z_PK) as "
-    "count\n    FROM ZASSET za\n    WHERE za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0\n    GROUP BY julian";
+    "count\n    FROM ZASSET za\n    WHERE za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0 AND za.ZHIDDEN = 0\n    "
+    "GROUP BY "
+    "julian";
 inline constexpr std::string_view kAllPersonsCountQuery =
     "select count(*) from ZPERSON\n        WHERE Z_ENT = ? and ZVERIFIEDTYPE == 1 and ZFACECOUNT > 0;";
 inline constexpr std::string_view kAllDetectedFacesCountQuery = "select count(*) from ZDETECTEDFACE";

@@ -66,7 +66,9 @@ TEST_P(PhotosGenerationTest, ReadsTheSampleLibraryThroughItsOwnNumbering) {
   const auto sunset = reader->version(sample.sunset + "-MV");
   ASSERT_NE(sunset, nullptr);
   std::set<std::string> keywords, people;
-  for (const auto& keyword : *reader->keywords(sunset.get()))
+  const auto sunsetKeywords = reader->keywords(sunset.get());
+  ASSERT_TRUE(sunsetKeywords);
+  for (const auto& keyword : *sunsetKeywords)
     (keyword.type == CatalogKeywordType::person ? people : keywords).insert(*keyword.name);
   EXPECT_EQ(keywords, (std::set<std::string>{sample.nfdKeyword, "東京"}));
   EXPECT_EQ(people, std::set<std::string>{"Anna"});
