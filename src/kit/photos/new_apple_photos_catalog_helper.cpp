@@ -150,6 +150,21 @@ std::vector<PhotosReadingIssue> NewApplePhotosCatalogHelper::readingIssues() con
   return issues_;
 }
 
+std::vector<HasReadingLosses::Loss> NewApplePhotosCatalogHelper::readingLosses() const {
+  std::vector<Loss> losses;
+  for (const auto& issue : readingIssues()) {
+    Loss loss;
+    loss.kind = issue.kind == PhotosReadingIssue::Kind::corruptedRow ? Loss::Kind::unreadable : Loss::Kind::leftOut;
+    loss.object = issue.objectType == CatalogObjectType::videoMaster ? CatalogObjectProxy::Case::videoMaster
+                  : issue.objectId == getCatalogName()               ? CatalogObjectProxy::Case::library
+                                                                     : CatalogObjectProxy::Case::master;
+    loss.objectId = issue.objectId;
+    loss.message = issue.message;
+    losses.push_back(std::move(loss));
+  }
+  return losses;
+}
+
 // ---- Load ------------------------------------------------------------------------------------
 
 bool NewApplePhotosCatalogHelper::performLoad(CatalogLoadingHint hint) {
@@ -301,16 +316,17 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
   const auto reportLeftOut = [&](std::int64_t count, PhotosReadingIssue::Kind kind, CatalogObjectType type,
                                  const char* what) {
     if (count > 0)
-      addIssue({kind, type, getCatalogName(), std::to_string(count) + " " + what + " left out of the conversion"});
+      addIssue(
+          {kind, type, getCatalogName(), std::string(what) + " left out of the conversion: " + std::to_string(count)});
   };
   reportLeftOut(leftOut_.hiddenPhotos, PhotosReadingIssue::Kind::hiddenAsset, CatalogObjectType::master,
-                "hidden photos are");
+                "Hidden photos");
   reportLeftOut(leftOut_.invisiblePhotos, PhotosReadingIssue::Kind::invisibleAsset, CatalogObjectType::master,
-                "invisible photos (burst frames not picked, shared items) are");
+                "Invisible photos (burst frames not picked, shared items)");
   reportLeftOut(leftOut_.hiddenVideos, PhotosReadingIssue::Kind::hiddenAsset, CatalogObjectType::videoMaster,
-                "hidden videos are");
+                "Hidden videos");
   reportLeftOut(leftOut_.invisibleVideos, PhotosReadingIssue::Kind::invisibleAsset, CatalogObjectType::videoMaster,
-                "invisible videos are");
+                "Invisible videos");
 }
 
 void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {

@@ -20,6 +20,7 @@
 #include "kit/photos/photos_schema.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
 namespace tremoline::core::db {
@@ -56,7 +57,8 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                           public HasFacesInMasters,
                                           public HasVolumes,
                                           public HasStableCatalogUUID,
-                                          public HasCloudSynchronization {
+                                          public HasCloudSynchronization,
+                                          public HasReadingLosses {
  public:
   /// Null unless `path` names an existing folder.
   static std::shared_ptr<NewApplePhotosCatalogHelper> make(const std::string& path,
@@ -90,6 +92,8 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   const PhotosLeftOutAssets& leftOutAssets() const { return leftOut_; }
   /// What could not be read, and the assets left out (hidden, invisible), one entry each.
   std::vector<PhotosReadingIssue> readingIssues() const;
+  /// The reading issues as the conversion reports them.
+  std::vector<Loss> readingLosses() const override;
 
   std::string catalogOriginalsUrl() const;
   std::string catalogDerivativesUrl() const;

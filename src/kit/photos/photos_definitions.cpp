@@ -154,6 +154,9 @@ std::optional<std::string> NewApplePhotosAssetMetadata::editedIPTCCaption() cons
 
 IPTC NewApplePhotosAssetMetadata::iptc(const KeywordList& keywords, const FaceList& faces) const {
   IPTC record;
+  // The asset's own texts travel in the record too: writers of sidecars read them from there.
+  record.content.description = caption();
+  record.status.title = title();
   if (const auto& edited = values_.editedIPTCAttributes) {
     record.image.location = edited->contentLocationName;
     record.copyright.copyright = edited->copyrightNotice;
@@ -180,11 +183,12 @@ EXIF NewApplePhotosAssetMetadata::exif() const {
     record.gps.setLatitude(values_.latitude);
     record.gps.setLongitude(values_.longitude);
   }
-  if (!values_.extendedAttributes) return record;
-  const auto& a = *values_.extendedAttributes;
+  // The dates are the library's, whether or not it holds camera data for the asset.
   record._captureDate = values_.captureDate;
   record._originalDate = values_.originalDate;
-  record.utcOffset = values_.utcOffset;
+  record.utcOffset = values_.originalDate ? values_.utcOffset : std::nullopt;
+  if (!values_.extendedAttributes) return record;
+  const auto& a = *values_.extendedAttributes;
   record.image.pixelWidth = truncatedPixels(values_.pixelWidth);
   record.image.pixelHeight = truncatedPixels(values_.pixelHeight);
   record.photo.colorSpace = EXIF::EXIFColorSpace::Unknown;
