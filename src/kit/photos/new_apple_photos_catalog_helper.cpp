@@ -1077,6 +1077,48 @@ std::vector<core::CountOnDate> NewApplePhotosCatalogHelper::getPhotoDates() {
   return dates;
 }
 
+// ---- Previews ----------------------------------------------------------------------------------
+
+namespace {
+bool isFile(const std::optional<std::string>& path) {
+  std::error_code error;
+  return path && fs::is_regular_file(*path, error);
+}
+VersionPreview previewOf(const VersionDefinition& version, PreviewQuality quality, const std::string& path) {
+  return VersionPreview(version.uuid(), quality, imageTypeFromFileExtension(pathExtension(path)), std::nullopt,
+                        std::nullopt, path, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+}
+}  // namespace
+
+std::optional<std::vector<VersionPreview>> NewApplePhotosCatalogHelper::allPreviews(
+    const VersionDefinition& forVersion) {
+  const auto* version = dynamic_cast<const NewApplePhotosVersionDefinition*>(&forVersion);
+  if (!version) return std::nullopt;
+  std::vector<VersionPreview> previews;
+  if (isFile(version->miniThumbnailPath()))
+    previews.push_back(previewOf(forVersion, PreviewQuality::miniSize, *version->miniThumbnailPath()));
+  if (isFile(version->thumbnailPath()))
+    previews.push_back(previewOf(forVersion, PreviewQuality::smallSize, *version->thumbnailPath()));
+  if (isFile(version->previewPath()))
+    previews.push_back(previewOf(forVersion, PreviewQuality::largeSize, *version->previewPath()));
+  if (auto full = fullSizePreview(forVersion)) previews.push_back(std::move(*full));
+  return previews;
+}
+
+std::optional<VersionPreview> NewApplePhotosCatalogHelper::fullSizePreview(const VersionDefinition& forVersion) {
+  const auto* version = dynamic_cast<const NewApplePhotosVersionDefinition*>(&forVersion);
+  if (!version) return std::nullopt;
+  // Only a render of the edit or the library's own full-size derivative: the original is the master.
+  const auto full = version->fullSizePreviewPath();
+  if (!full || full == version->masterPath() || !isFile(full)) return std::nullopt;
+  return previewOf(forVersion, PreviewQuality::fullSize, *full);
+}
+
+bool NewApplePhotosCatalogHelper::hasPreview(const VersionDefinition& forVersion) {
+  const auto previews = allPreviews(forVersion);
+  return previews && !previews->empty();
+}
+
 // ---- Keywords and faces ------------------------------------------------------------------------
 
 std::optional<std::vector<CatalogKeyword>> NewApplePhotosCatalogHelper::keywords(const PhotoDefinition* forPhoto) {

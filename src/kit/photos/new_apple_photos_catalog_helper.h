@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "kit/model/keywords.h"
+#include "kit/model/version_preview.h"
 #include "kit/photos/photos_definitions.h"
 #include "kit/photos/photos_schema.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/change_detection.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
@@ -58,6 +60,8 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                           public HasVolumes,
                                           public HasStableCatalogUUID,
                                           public HasCloudSynchronization,
+                                          public HasPreviews,
+                                          public CatalogHelperChangeComparable,
                                           public HasReadingLosses {
  public:
   /// Null unless `path` names an existing folder.
@@ -156,6 +160,11 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
 
   std::vector<core::CountOnDate> getPhotoDates() override;
 
+  // Previews: the derivatives and renders Photos keeps in the package, where their files exist.
+  std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& forVersion) override;
+  std::optional<VersionPreview> fullSizePreview(const VersionDefinition& forVersion) override;
+  bool hasPreview(const VersionDefinition& forVersion) override;
+
   // Keywords. People are person keywords too, so they reach writers that only know keywords.
   std::shared_ptr<KeywordManager> keywordManager() override { return kwm_; }
   std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
@@ -177,6 +186,24 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::string catalogUUID() const override;
   bool hasActiveCloudSynchronization() override;
 
+  // Change detection, from the store's persistent history (ACHANGE, ATRANSACTION). Photos' own
+  // change tokens do not exist here: no fingerprint is made. A history that cannot be read is an
+  // error or "cannot say", never "nothing changed".
+  CatalogChangeDetectionCapability changeDetectionCapabilities() const override;
+  std::shared_ptr<CatalogQuickFingerprint> fingerPrint() override { return nullptr; }
+  void loadForChangeDetection() override;
+  /// Throws CatalogHelperChangeError failedToAccessHistory when the history cannot be read.
+  NeedSyncResult needsSync(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> addedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> mastersWithModifiedVersions(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> deletedVersions(Date) override { return std::nullopt; }
+  std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintPtr& with) override;
+  /// Throws CatalogHelperChangeError failedToAccessHistory when the history cannot be read.
+  bool hasModifiedStructure(Date since, const FingerprintPtr& with) override;
+
  private:
   struct Content;
   struct LoadState;
@@ -191,6 +218,9 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<const Content> content(CancellationToken cancellation);
   std::shared_ptr<Content> readContent(core::db::Database& db, CancellationToken cancellation);
   void addIssue(PhotosReadingIssue issue);
+  /// The texts of one column of a history query; none when the history cannot be read.
+  std::optional<std::set<std::string>> collectUUIDs(const std::string& column, const std::string& query, Date since);
+  std::string entity(std::string_view name) const { return std::to_string(entityNumber(pk_, name)); }
   std::int64_t cloudMasterCount();
 
   std::string catalogUUID_;

@@ -1,3 +1,4 @@
+#include "kit/photos/new_apple_photos_app.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_kind_registry.h"
 
@@ -9,6 +10,7 @@ void registerCatalogKind_photos(CatalogKindRegistry& registry) {
       [](const std::string& path, const CatalogHelperConfiguration& configuration) -> CatalogHelperPtr {
         return NewApplePhotosCatalogHelper::make(path, configuration);
       });
+  registry.registerApp(CatalogTypeID::NewApplePhotos, NewApplePhotosApp::shared());
 }
 
 }  // namespace tremoline::kit

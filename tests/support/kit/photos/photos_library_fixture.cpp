@@ -123,6 +123,13 @@ void createSchema(Database& db, const PhotosGenerationShape& shape, const Names&
       "CREATE TABLE ZFILESYSTEMVOLUME (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZNAME VARCHAR, ZUUID "
       "VARCHAR, ZVOLUMEUUIDSTRING VARCHAR)");
   db.execute("CREATE TABLE ZCLOUDMASTER (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER)");
+  db.execute(
+      "CREATE TABLE ACHANGE (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZCHANGETYPE INTEGER, ZENTITY "
+      "INTEGER, ZENTITYPK INTEGER, ZTRANSACTIONID INTEGER, ZCOLUMNS BLOB, ZTOMBSTONE0 BLOB, ZTOMBSTONE1 BLOB, "
+      "ZTOMBSTONE2 BLOB)");
+  db.execute(
+      "CREATE TABLE ATRANSACTION (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZAUTHORTS INTEGER, "
+      "ZTIMESTAMP FLOAT, ZAUTHOR VARCHAR)");
 }
 
 // Entity numbers around the generation's own Album and Keyword numbers.
@@ -300,6 +307,14 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
         "INSERT INTO ZINTERNALRESOURCE (Z_PK, Z_ENT, ZASSET, ZRESOURCETYPE, ZRECIPEID, ZVERSION, "
         "ZFILESYSTEMBOOKMARK, ZFILESYSTEMVOLUME) VALUES (1, ?, 4, 0, 0, 0, 1, 1)",
         {ent("InternalResource")});
+    // History: an import long ago, then (2023-07-16) a new photo, a deletion and a new album.
+    db.execute("INSERT INTO ATRANSACTION VALUES (1, 16002, 1, 1, ?, 'import'), (2, 16002, 1, 1, ?, 'edit')",
+               {referenceSeconds(1600000000), referenceSeconds(1689500000)});
+    db.execute(
+        "INSERT INTO ACHANGE (Z_ENT, ZCHANGETYPE, ZENTITY, ZENTITYPK, ZTRANSACTIONID, ZTOMBSTONE2) VALUES "
+        "(16001, 0, ?, 2, 1, NULL), (16001, 0, ?, 1, 2, NULL), (16001, 2, ?, 99, 2, 'DELETED-ASSET'), "
+        "(16001, 0, ?, 3, 2, NULL)",
+        {shape.assetEntity, shape.assetEntity, shape.assetEntity, ent("Album")});
     if (shape.compactUTI) {
       db.execute(
           "INSERT INTO ZINTERNALRESOURCE (Z_PK, Z_ENT, ZASSET, ZRESOURCETYPE, ZRECIPEID, ZVERSION, ZCOMPACTUTI) "
@@ -362,6 +377,12 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
       writeFile(file, {0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' '});
     } else {
       writeFile(file, datedJpeg(a.exifString, 1, a.width, a.height));
+    }
+    if (a.pk == 1) {
+      writeFile(s.package / "resources" / "derivatives" / directory / (a.uuid + "_1_105_c.jpeg"),
+                datedJpeg(std::nullopt, 1, 8, 6));
+      writeFile(s.package / "resources" / "derivatives" / "masters" / directory / (a.uuid + "_4_5005_c.jpeg"),
+                datedJpeg(std::nullopt, 1, 4, 3));
     }
     if (a.pk == 3) writeFile(file.parent_path() / (a.uuid + "_4.cr2"), {'I', 'I', '*', 0, 'C', 'R', 2, 0});
     if (a.adjusted)
