@@ -51,6 +51,39 @@ const DatabaseValue& valueOf(const Row& row, std::string_view name) {
   return row.hasColumn(name) ? row.value(name) : null;
 }
 
+// Column positions by name, found once per query: a lookup by name costs more than the value.
+class ColumnIndex {
+ public:
+  // Names are the literals of this file: their addresses tell them apart cheaply.
+  std::optional<int> of(const Row& row, std::string_view name) {
+    for (const auto& [known, index] : index_)
+      if (known == name.data()) return index < 0 ? std::nullopt : std::optional<int>(index);
+    const auto index = row.columnIndex(name);
+    index_.emplace_back(name.data(), index.value_or(-1));
+    return index;
+  }
+
+ private:
+  std::vector<std::pair<const char*, int>> index_;
+};
+
+template <class T>
+std::optional<T> optionalColumn(const Row& row, ColumnIndex& columns, std::string_view name) {
+  const auto index = columns.of(row, name);
+  if (!index) return std::nullopt;
+  try {
+    return row.get<T>(*index);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+const DatabaseValue& valueOf(const Row& row, ColumnIndex& columns, std::string_view name) {
+  static const DatabaseValue null;
+  const auto index = columns.of(row, name);
+  return index ? row.value(*index) : null;
+}
+
 std::optional<std::string> textOrBlob(const DatabaseValue& value) {
   if (const auto* text = value.text()) return *text;
   if (const auto* blob = value.blob()) return std::string(blob->begin(), blob->end());
@@ -520,52 +553,77 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   auto content = std::make_shared<Content>();
   const auto cancelled = [&] { return cancellation && cancellation->isCancelled(); };
 
-  std::map<std::int64_t, PhotosExtendedAttributes> extended;
+  std::map<std::int64_t, std::shared_ptr<const PhotosExtendedAttributes>> extended;
   if (db.hasTable("ZEXTENDEDATTRIBUTES")) {
+    ColumnIndex cols;
     db.forEachRow(q::kExtendedAttributes, {}, [&](const Row& row) {
-      if (const auto asset = optionalColumn<std::int64_t>(row, "ZASSET"))
-        extended.emplace(*asset, PhotosExtendedAttributes::fromRow(row));
+      if (const auto asset = optionalColumn<std::int64_t>(row, cols, "ZASSET"))
+        extended.emplace(*asset,
+                         std::make_shared<const PhotosExtendedAttributes>(PhotosExtendedAttributes::fromRow(row)));
     });
   }
   // Edited IPTC rows hang on the additional-attributes row, whose key differs from the asset's.
-  std::map<std::int64_t, PhotosEditedIPTCAttributes> editedIPTC;
+  std::map<std::int64_t, std::shared_ptr<const PhotosEditedIPTCAttributes>> editedIPTC;
   if (db.hasTable("ZEDITEDIPTCATTRIBUTES")) {
+    ColumnIndex cols;
     db.forEachRow(q::kEditedIPTCAttributes, {}, [&](const Row& row) {
-      if (const auto attributes = optionalColumn<std::int64_t>(row, "ZASSETATTRIBUTES"))
-        editedIPTC.emplace(*attributes, PhotosEditedIPTCAttributes::fromRow(row));
+      if (const auto attributes = optionalColumn<std::int64_t>(row, cols, "ZASSETATTRIBUTES"))
+        editedIPTC.emplace(
+            *attributes, std::make_shared<const PhotosEditedIPTCAttributes>(PhotosEditedIPTCAttributes::fromRow(row)));
     });
   }
   std::map<std::int64_t, std::vector<std::int64_t>> keywordLinks;
   if (schema_.keywordTable) {
+    ColumnIndex cols;
     db.forEachRow(q::keywordLinksQuery(*schema_.keywordTable, *schema_.keywordAttributesColumn, *schema_.keywordColumn),
                   {}, [&](const Row& row) {
-                    const auto attributes = optionalColumn<std::int64_t>(row, "attributesId");
-                    const auto keyword = optionalColumn<std::int64_t>(row, "keywordId");
+                    const auto attributes = optionalColumn<std::int64_t>(row, cols, "attributesId");
+                    const auto keyword = optionalColumn<std::int64_t>(row, cols, "keywordId");
                     if (attributes && keyword) keywordLinks[*attributes].push_back(*keyword);
                   });
   }
   if (cancelled()) return nullptr;
 
   const std::string originals = catalogOriginalsUrl();
+  const std::string derivatives = catalogDerivativesUrl() + "/", renders = catalogRendersUrl() + "/",
+                    thumbnails = catalogMastersUrl() + "/";
+  const std::string untitled = localizedString("Base.Untitled.versionName", "Untitled");
+  // A library uses a handful of extensions: their kinds are worked out once each.
+  std::map<std::string, std::pair<ImageType, bool>> extensionKinds;
+  const auto kindOf = [&](const std::string& extension) -> const std::pair<ImageType, bool>& {
+    auto found = extensionKinds.find(extension);
+    if (found == extensionKinds.end())
+      found = extensionKinds
+                  .emplace(extension, std::pair{imageTypeFromFileExtension(extension),
+                                                rawFileExtensions().count(lowercase(extension)) > 0})
+                  .first;
+    return found->second;
+  };
+  const auto extensionOf = [](const std::string& path) {
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string()
+                                                                                   : path.substr(dot + 1);
+  };
   const std::string adjustments = schema_.adjustmentsColumn.value_or("NULL");
   auto& volumes = catalogVolumeService();
 
   // The fields a master, a version and a video share.
-  const auto readRecord = [&](const Row& row, PhotosAssetRecord& r) {
+  const auto readRecord = [&](const Row& row, ColumnIndex& cols, PhotosAssetRecord& r) {
     r.modelId = row.require<std::int64_t>("Z_PK");
     r.uuid = row.require<std::string>("ZUUID");
     r.fileName = row.require<std::string>("ZFILENAME");
     r.directory = row.require<std::string>("ZDIRECTORY");
-    r.attributesId = optionalColumn<std::int64_t>(row, "attributesId");
-    r.title = optionalColumn<std::string>(row, "title");
-    r.caption = optionalColumn<std::string>(row, "caption");
-    r.originalFileName = optionalColumn<std::string>(row, "ZORIGINALFILENAME");
-    r.colorSpaceName = optionalColumn<std::string>(row, "ZORIGINALCOLORSPACE");
-    if (const auto session = optionalColumn<std::int64_t>(row, "ZIMPORTSESSION")) {
+    r.attributesId = optionalColumn<std::int64_t>(row, cols, "attributesId");
+    r.title = optionalColumn<std::string>(row, cols, "title");
+    r.caption = optionalColumn<std::string>(row, cols, "caption");
+    r.originalFileName = optionalColumn<std::string>(row, cols, "ZORIGINALFILENAME");
+    r.colorSpaceName = optionalColumn<std::string>(row, cols, "ZORIGINALCOLORSPACE");
+    if (const auto session = optionalColumn<std::int64_t>(row, cols, "ZIMPORTSESSION")) {
       if (const auto found = sessionPKToUUID_.find(*session); found != sessionPKToUUID_.end())
         r.importUuid = found->second;
     }
-    if (const auto size = optionalColumn<std::int64_t>(row, "ZORIGINALFILESIZE"); size && *size >= 0)
+    if (const auto size = optionalColumn<std::int64_t>(row, cols, "ZORIGINALFILESIZE"); size && *size >= 0)
       r.fileSize = static_cast<std::uint64_t>(*size);
     r.isReference = referencedAssets_.count(r.modelId) > 0;
     if (!isPlainComponent(r.fileName)) throw std::runtime_error("the file name '" + r.fileName + "' is no file name");
@@ -583,40 +641,43 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       const auto recorded = join(r.directory, fileName);
       platform::RecordedPath path{r.directory, fileName, std::nullopt, std::nullopt};
       if (const auto resolved = volumes.resolve(path))
-        return {resolved->path, recorded, std::string(platform::pathResolutionRuleName(resolved->rule))};
+        return {fs::path(resolved->path).lexically_normal().string(), recorded,
+                std::string(platform::pathResolutionRuleName(resolved->rule))};
       return {recorded, recorded, std::string("offline")};
     }
-    const auto inside = platform::VolumeService::resolveInside(originals, join(r.directory, fileName));
+    if (isPlainComponent(r.directory))
+      return {originals + "/" + r.directory + "/" + fileName, std::nullopt, std::nullopt};
+    const auto inside = platform::VolumeService::resolveInside(originals, r.directory + "/" + fileName);
     if (!inside) throw std::runtime_error("the folder '" + r.directory + "' leaves the library");
     return {*inside, std::nullopt, std::nullopt};
   };
-  const auto makeMetadata = [&](const Row& row, const PhotosAssetRecord& r, std::optional<Date> captureDate,
-                                std::optional<Date> originalDate, std::optional<CGFloat> width,
-                                std::optional<CGFloat> height) {
+  const auto makeMetadata = [&](const Row& row, ColumnIndex& cols, const PhotosAssetRecord& r,
+                                std::optional<Date> captureDate, std::optional<Date> originalDate,
+                                std::optional<CGFloat> width, std::optional<CGFloat> height) {
     NewApplePhotosAssetMetadata::Values values;
     values.title = r.title;
     values.caption = r.caption;
     values.captureDate = captureDate;
     values.originalDate = originalDate;
-    values.utcOffset = photosTimeZoneOffset(valueOf(row, "ZTIMEZONEOFFSET"));
+    values.utcOffset = photosTimeZoneOffset(valueOf(row, cols, "ZTIMEZONEOFFSET"));
     if (const auto found = extended.find(r.modelId); found != extended.end()) values.extendedAttributes = found->second;
     if (r.attributesId)
       if (const auto found = editedIPTC.find(*r.attributesId); found != editedIPTC.end())
         values.editedIPTCAttributes = found->second;
-    values.favorite = optionalColumn<std::int64_t>(row, "ZFAVORITE") == 1;
+    values.favorite = optionalColumn<std::int64_t>(row, cols, "ZFAVORITE") == 1;
     values.pixelWidth = width;
     values.pixelHeight = height;
-    values.latitude = optionalColumn<double>(row, "ZLATITUDE");
-    values.longitude = optionalColumn<double>(row, "ZLONGITUDE");
+    values.latitude = optionalColumn<double>(row, cols, "ZLATITUDE");
+    values.longitude = optionalColumn<double>(row, cols, "ZLONGITUDE");
     return std::make_shared<const NewApplePhotosAssetMetadata>(std::move(values));
   };
-  const auto rowIssue = [&](const Row& row, CatalogObjectType type, const std::exception& error) {
+  const auto rowIssue = [&](const Row& row, ColumnIndex& cols, CatalogObjectType type, const std::exception& error) {
     std::string id;
     try {
-      id = optionalColumn<std::string>(row, "ZUUID").value_or("");
+      id = optionalColumn<std::string>(row, cols, "ZUUID").value_or("");
     } catch (...) {
     }
-    if (id.empty()) id = "Z_PK=" + valueOf(row, "Z_PK").description();
+    if (id.empty()) id = "Z_PK=" + valueOf(row, cols, "Z_PK").description();
     addIssue({PhotosReadingIssue::Kind::corruptedRow, type, id, std::string("skipped: ") + error.what()});
   };
   const auto keywordsOf = [&](const PhotosAssetRecord& r) {
@@ -626,11 +687,14 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   };
 
   bool stopped = false;
+  ColumnIndex photoColumns, videoColumns;
+  PhotosLocalDates localDates;
   db.forEachRow(q::assetsQuery(0, adjustments, false), {}, [&](const Row& row) {
+    auto& cols = photoColumns;
     if (stopped || (stopped = cancelled())) return;
     try {
       PhotosAssetRecord r;
-      readRecord(row, r);
+      readRecord(row, cols, r);
       auto m = std::make_shared<NewApplePhotosMasterDefinition>();
       m->modelId_ = r.modelId;
       m->uuid_ = r.uuid;
@@ -639,19 +703,21 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       const auto companion = rawAndJpgResources_.find(r.modelId);
       const bool paired = companion != rawAndJpgResources_.end();
       if (paired) {
-        m->fileFormat_ = imageTypeFromFileExtension(companion->second.first);
+        m->fileFormat_ = kindOf(companion->second.first).first;
         if (r.originalFileName) m->originalFileName_ = replaceExtension(*r.originalFileName, companion->second.first);
       } else {
-        m->fileFormat_ = imageTypeFromFileExtension(pathExtension(r.fileName));
+        m->fileFormat_ = kindOf(extensionOf(r.fileName)).first;
         m->originalFileName_ = r.originalFileName;
       }
       m->imageEnclosingFolderPath_ = r.directory;
       m->fileIsReference_ = r.isReference;
       // The camera's own clock first: an adjusted date lives in ZDATECREATED, the version's date.
-      const auto localDate = photosLocalDate(valueOf(row, "ZDATECREATED"), valueOf(row, "ZTIMEZONEOFFSET"));
-      const auto offset = photosTimeZoneOffset(valueOf(row, "ZTIMEZONEOFFSET"));
+      const auto localDate =
+          localDates.localDate(valueOf(row, cols, "ZDATECREATED"), valueOf(row, cols, "ZTIMEZONEOFFSET"));
+      const auto offset = photosTimeZoneOffset(valueOf(row, cols, "ZTIMEZONEOFFSET"));
       std::optional<Date> exifDate;
-      if (const auto text = textOrBlob(valueOf(row, "ZEXIFTIMESTAMPSTRING"))) exifDate = MetaUtilities::exifDate(*text);
+      if (const auto text = textOrBlob(valueOf(row, cols, "ZEXIFTIMESTAMPSTRING")))
+        exifDate = MetaUtilities::exifDate(*text);
       if (exifDate) {
         m->captureDate_ = exifDate;
         m->captureDateOffset_ = offset;
@@ -659,7 +725,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         m->captureDate_ = localDate;
         m->captureDateOffset_ = offset;
       } else {
-        m->captureDate_ = photosDate(valueOf(row, "ZADDEDDATE"));
+        m->captureDate_ = photosDate(valueOf(row, cols, "ZADDEDDATE"));
       }
       m->importUuid_ = r.importUuid;
       m->fileSize_ = r.fileSize;
@@ -674,18 +740,18 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       } else {
         located = locate(r, r.fileName);
       }
-      m->masterPath_ = fs::path(located.path).lexically_normal().string();
+      m->masterPath_ = located.path;
       const std::string first(1, r.uuid.front());
-      m->previewPath_ = join(join(catalogDerivativesUrl(), first), r.uuid + "_1_100_o.jpeg");
-      m->thumbnailPath_ = join(join(catalogDerivativesUrl(), first), r.uuid + "_1_105_c.jpeg");
-      m->miniThumbnailPath_ = join(join(catalogMastersUrl(), first), r.uuid + "_4_5005_c.jpeg");
-      const auto storedOrientation = optionalColumn<std::int64_t>(row, "ZORIGINALORIENTATION");
+      m->previewPath_ = derivatives + first + "/" + r.uuid + "_1_100_o.jpeg";
+      m->thumbnailPath_ = derivatives + first + "/" + r.uuid + "_1_105_c.jpeg";
+      m->miniThumbnailPath_ = thumbnails + first + "/" + r.uuid + "_4_5005_c.jpeg";
+      const auto storedOrientation = optionalColumn<std::int64_t>(row, cols, "ZORIGINALORIENTATION");
       m->orientation_ = photosOrientation(storedOrientation);
-      m->fileWidth_ = optionalColumn<double>(row, "ZORIGINALWIDTH");
-      m->fileHeight_ = optionalColumn<double>(row, "ZORIGINALHEIGHT");
+      m->fileWidth_ = optionalColumn<double>(row, cols, "ZORIGINALWIDTH");
+      m->fileHeight_ = optionalColumn<double>(row, cols, "ZORIGINALHEIGHT");
       m->colorSpaceName_ = r.colorSpaceName;
-      m->isTrulyRaw_ = isRawExtension(m->masterPath_);
-      m->metadata_ = makeMetadata(row, r, m->captureDate_, localDate, m->pixelWidth(), m->pixelHeight());
+      m->isTrulyRaw_ = kindOf(extensionOf(*m->masterPath_)).second;
+      m->metadata_ = makeMetadata(row, cols, r, m->captureDate_, localDate, m->pixelWidth(), m->pixelHeight());
       if (located.recorded) m->recordedPath_ = located.recorded;
       m->pathResolution_ = located.resolution;
 
@@ -708,8 +774,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       v->masterUuid_ = r.uuid;
       v->uuid_ = r.uuid + "-MV";
       v->hasRawMaster_ = m->isTrulyRaw_;
-      v->versionName_ =
-          r.title ? r.title : std::optional<std::string>(localizedString("Base.Untitled.versionName", "Untitled"));
+      v->versionName_ = r.title ? r.title : std::optional<std::string>(untitled);
       v->masterOrientation_ = m->orientation_;
       v->masterFileWidth_ = m->fileWidth_;
       v->masterFileHeight_ = m->fileHeight_;
@@ -717,24 +782,24 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       v->masterPixelHeight_ = m->pixelHeight();
       v->captureDate_ = m->captureDate_;
       v->captureDateOffset_ = m->captureDateOffset_;
-      v->pixelWidth_ = optionalColumn<double>(row, "ZWIDTH");
-      v->pixelHeight_ = optionalColumn<double>(row, "ZHEIGHT");
-      v->orientation_ = photosOrientation(optionalColumn<std::int64_t>(row, "ZORIENTATION"));
-      const auto state = optionalColumn<std::int64_t>(row, "adjustmentsState");
+      v->pixelWidth_ = optionalColumn<double>(row, cols, "ZWIDTH");
+      v->pixelHeight_ = optionalColumn<double>(row, cols, "ZHEIGHT");
+      v->orientation_ = photosOrientation(optionalColumn<std::int64_t>(row, cols, "ZORIENTATION"));
+      const auto state = optionalColumn<std::int64_t>(row, cols, "adjustmentsState");
       v->hasAdjustments_ = state && *state != 0;
       // The moment Photos shows, adjusted by the user where they did: the version's date.
       if (localDate) {
         v->captureDate_ = localDate;
         v->captureDateOffset_ = offset;
       }
-      if (const auto edited = photosDate(valueOf(row, "ZADJUSTMENTTIMESTAMP"))) v->lastEditedDate_ = edited;
-      v->metadata_ = makeMetadata(row, r, v->captureDate_, localDate, v->pixelWidth_, v->pixelHeight_);
+      if (const auto edited = photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP"))) v->lastEditedDate_ = edited;
+      v->metadata_ = makeMetadata(row, cols, r, v->captureDate_, localDate, v->pixelWidth_, v->pixelHeight_);
       v->masterPath_ = m->masterPath_;
       const std::string u = r.uuid;
       const std::string p(1, u.front());
       if (v->hasAdjustments_) {
         for (const char* extension : {".heic", ".jpeg"}) {
-          const auto render = join(join(catalogRendersUrl(), p), u + "_1_201_a" + extension);
+          const auto render = renders + p + "/" + u + "_1_201_a" + extension;
           std::error_code error;
           if (fs::is_regular_file(render, error)) {
             v->fullSizeEditedPreviewPath_ = render;
@@ -743,11 +808,10 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         }
       }
       v->fullSizeUneditedOriginalPreviewPath_ =
-          v->hasRawMaster_ ? std::optional<std::string>(join(join(catalogDerivativesUrl(), p), u + "_1_100_o.jpeg"))
-                           : v->masterPath_;
-      v->previewPath_ = join(join(catalogDerivativesUrl(), p), u + "_1_105_c.jpeg");
-      v->thumbnailPath_ = join(join(catalogMastersUrl(), p), u + "_4_5005_c.jpeg");
-      v->adjustmentDataPath_ = join(join(catalogRendersUrl(), p), u + ".plist");
+          v->hasRawMaster_ ? std::optional<std::string>(derivatives + p + "/" + u + "_1_100_o.jpeg") : v->masterPath_;
+      v->previewPath_ = derivatives + p + "/" + u + "_1_105_c.jpeg";
+      v->thumbnailPath_ = thumbnails + p + "/" + u + "_4_5005_c.jpeg";
+      v->adjustmentDataPath_ = renders + p + "/" + u + ".plist";
 
       keywordsOf(r);
       if (r.importUuid) content->importMasters[*r.importUuid].push_back(m->uuid_);
@@ -760,46 +824,49 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         content->masters[alt->uuid_] = alt;
       }
     } catch (const std::exception& error) {
-      rowIssue(row, CatalogObjectType::master, error);
+      rowIssue(row, cols, CatalogObjectType::master, error);
     }
   });
   if (stopped) return nullptr;
 
   db.forEachRow(q::assetsQuery(1, adjustments, true), {}, [&](const Row& row) {
+    auto& cols = videoColumns;
     if (stopped || (stopped = cancelled())) return;
     try {
       PhotosAssetRecord r;
-      readRecord(row, r);
+      readRecord(row, cols, r);
       auto video = std::make_shared<NewApplePhotosVideoMasterDefinition>();
       video->uuid_ = r.uuid;
       video->modelId_ = r.modelId;
       const auto located = locate(r, r.fileName);
-      video->videoPath_ = fs::path(located.path).lexically_normal().string();
+      video->videoPath_ = located.path;
       video->name_ = r.title ? r.title : std::optional<std::string>(fs::path(r.fileName).stem().string());
       video->originalFileName_ = r.originalFileName;
       video->importUuid_ = r.importUuid;
       video->fileSize_ = r.fileSize;
       video->fileIsReference_ = r.isReference;
       video->videoFormat_ = videoTypeFromFileExtension(pathExtension(r.fileName));
-      const auto localDate = photosLocalDate(valueOf(row, "ZDATECREATED"), valueOf(row, "ZTIMEZONEOFFSET"));
-      video->captureDate_ = localDate ? localDate : photosDate(valueOf(row, "ZADDEDDATE"));
-      if (localDate) video->captureDateOffset_ = photosTimeZoneOffset(valueOf(row, "ZTIMEZONEOFFSET"));
-      if (const auto duration = optionalColumn<double>(row, "ZDURATION"); duration && std::isfinite(*duration))
+      const auto localDate =
+          localDates.localDate(valueOf(row, cols, "ZDATECREATED"), valueOf(row, cols, "ZTIMEZONEOFFSET"));
+      video->captureDate_ = localDate ? localDate : photosDate(valueOf(row, cols, "ZADDEDDATE"));
+      if (localDate) video->captureDateOffset_ = photosTimeZoneOffset(valueOf(row, cols, "ZTIMEZONEOFFSET"));
+      if (const auto duration = optionalColumn<double>(row, cols, "ZDURATION"); duration && std::isfinite(*duration))
         video->duration_ = *duration;
-      video->fileWidth_ = optionalColumn<double>(row, "ZORIGINALWIDTH");
-      video->fileHeight_ = optionalColumn<double>(row, "ZORIGINALHEIGHT");
-      if (!video->fileWidth_) video->fileWidth_ = optionalColumn<double>(row, "ZWIDTH");
-      if (!video->fileHeight_) video->fileHeight_ = optionalColumn<double>(row, "ZHEIGHT");
-      video->metadata_ = makeMetadata(row, r, video->captureDate_, localDate, video->fileWidth_, video->fileHeight_);
+      video->fileWidth_ = optionalColumn<double>(row, cols, "ZORIGINALWIDTH");
+      video->fileHeight_ = optionalColumn<double>(row, cols, "ZORIGINALHEIGHT");
+      if (!video->fileWidth_) video->fileWidth_ = optionalColumn<double>(row, cols, "ZWIDTH");
+      if (!video->fileHeight_) video->fileHeight_ = optionalColumn<double>(row, cols, "ZHEIGHT");
+      video->metadata_ =
+          makeMetadata(row, cols, r, video->captureDate_, localDate, video->fileWidth_, video->fileHeight_);
       auto videoVersion = std::make_shared<NewApplePhotosVideoVersionDefinition>(
-          video, r.title, photosDate(valueOf(row, "ZADJUSTMENTTIMESTAMP")));
+          video, r.title, photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP")));
       keywordsOf(r);
       if (r.isReference) content->videoFolders.insert(fs::path(*video->videoPath_).parent_path().string());
       content->memberIds.insert(videoVersion->uuid());
       content->videos[video->uuid_] = video;
       content->videoVersions[videoVersion->uuid()] = videoVersion;
     } catch (const std::exception& error) {
-      rowIssue(row, CatalogObjectType::videoMaster, error);
+      rowIssue(row, cols, CatalogObjectType::videoMaster, error);
     }
   });
   if (stopped) return nullptr;

@@ -46,8 +46,9 @@ class NewApplePhotosAssetMetadata final : public NewApplePhotosMetadata {
     std::optional<std::string> title, caption;
     std::optional<Date> captureDate, originalDate;
     std::optional<int> utcOffset;
-    std::optional<PhotosExtendedAttributes> extendedAttributes;
-    std::optional<PhotosEditedIPTCAttributes> editedIPTCAttributes;
+    // Shared by the master's and the version's metadata.
+    std::shared_ptr<const PhotosExtendedAttributes> extendedAttributes;
+    std::shared_ptr<const PhotosEditedIPTCAttributes> editedIPTCAttributes;
     bool favorite = false;
     std::optional<CGFloat> pixelWidth, pixelHeight;
     /// Kept only when both are given and both are above -180 (Photos stores -180 for "no location").

@@ -135,6 +135,30 @@ std::optional<Date> photosLocalDate(const DatabaseValue& dateCreated, const Data
   return floatingDate(*instant, *offset);
 }
 
+std::optional<Date> PhotosLocalDates::localDate(const DatabaseValue& dateCreated, const DatabaseValue& timeZoneOffset) {
+  const auto instant = photosDate(dateCreated);
+  if (!instant) return std::nullopt;
+  const auto offset = photosTimeZoneOffset(timeZoneOffset);
+  if (!offset) return instant;
+  const double digits = metaDateToUnixSeconds(*instant) + *offset;
+  if (!metaDateHolds(digits)) return std::nullopt;
+  const auto quarter = static_cast<std::int64_t>(std::floor(digits / 900.0));
+  auto found = shiftByQuarter_.find(quarter);
+  if (found == shiftByQuarter_.end()) {
+    // A quarter hour in which the zone changes its offset is worked out row by row.
+    const auto shiftAt = [](double seconds) {
+      const auto start = metaDateFromUnixSeconds(seconds);
+      return std::chrono::duration_cast<std::chrono::milliseconds>(floatingDate(start, 0) - start).count();
+    };
+    const auto first = shiftAt(static_cast<double>(quarter) * 900.0);
+    const auto last = shiftAt(static_cast<double>(quarter) * 900.0 + 899.0);
+    found = shiftByQuarter_.emplace(quarter, first == last ? std::optional<std::int64_t>(first) : std::nullopt).first;
+  }
+  if (!found->second) return floatingDate(*instant, *offset);
+  const auto wallClock = *instant + std::chrono::seconds(*offset);
+  return std::chrono::time_point_cast<Date::duration>(wallClock + std::chrono::milliseconds(*found->second));
+}
+
 std::optional<std::string> compactTypeExtension(std::int64_t code) {
   switch (code) {
     case 1:
@@ -190,15 +214,15 @@ namespace photos_detail {
 std::string assetsQuery(int kind, const std::string& adjustmentsColumn, bool withDuration) {
   return "    SELECT za.Z_PK, za.ZUUID, za.ZFILENAME, za.ZDIRECTORY, za.ZFAVORITE, za.ZWIDTH, za.ZHEIGHT, "
          "za.ZORIENTATION,  za.ZORIGINALCOLORSPACE,\n"
-         "    za.ZDATECREATED, za.ZADDEDDATE,za.ZEXTENDEDATTRIBUTES,\n"
-         "    za.ZIMPORTSESSION, za.ZMASTER, za.ZADDITIONALATTRIBUTES as attributesId,\n"
+         "    za.ZDATECREATED, za.ZADDEDDATE,\n"
+         "    za.ZIMPORTSESSION, za.ZADDITIONALATTRIBUTES as attributesId,\n"
          "    za." +
          adjustmentsColumn + " as adjustmentsState, za.ZADJUSTMENTTIMESTAMP,\n" +
          (withDuration ? "    za.ZDURATION,\n" : "") +
          "    zaaa.ZTITLE as title,\n"
          "    zaaa.ZORIGINALFILESIZE, zaaa.ZORIGINALWIDTH, zaaa.ZORIGINALHEIGHT, zaaa.ZORIGINALFILENAME, "
          "za.ZLONGITUDE, za.ZLATITUDE,\n"
-         "    zaaa.ZEXIFTIMESTAMPSTRING,zaaa.ZTIMEZONENAME,zaaa.ZTIMEZONEOFFSET,zaaa.ZORIGINALORIENTATION,\n"
+         "    zaaa.ZEXIFTIMESTAMPSTRING,zaaa.ZTIMEZONEOFFSET,zaaa.ZORIGINALORIENTATION,\n"
          "    zad.ZLONGDESCRIPTION as caption\n"
          "    FROM ZASSET za\n"
          "    LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = za.ZADDITIONALATTRIBUTES\n"

@@ -68,6 +68,17 @@ std::optional<Date> photosDate(const core::db::DatabaseValue& value);
 /// the wall clock at the place of capture; the instant itself without an offset.
 std::optional<Date> photosLocalDate(const core::db::DatabaseValue& dateCreated,
                                     const core::db::DatabaseValue& timeZoneOffset);
+/// `photosLocalDate` for many rows: the local zone's shift is worked out once per quarter hour of
+/// wall clock (zones change their offset on quarter hours), not once per row.
+class PhotosLocalDates {
+ public:
+  std::optional<Date> localDate(const core::db::DatabaseValue& dateCreated,
+                                const core::db::DatabaseValue& timeZoneOffset);
+
+ private:
+  std::map<std::int64_t, std::optional<std::int64_t>> shiftByQuarter_;
+};
+
 /// The recorded offset, when it is a number of seconds within ±18 hours.
 std::optional<int> photosTimeZoneOffset(const core::db::DatabaseValue& timeZoneOffset);
 

@@ -190,6 +190,31 @@ TEST_F(PhotosReaderTest, DatesOutsideTheRepresentableRangeGiveNoDate) {
   EXPECT_EQ(metaDateToUnixSeconds(*photosDate(core::db::DatabaseValue(-978307200))), 0.0);
 }
 
+// The shift cached per quarter hour gives the wall clock the zone gives for every row, across its
+// changes.
+TEST_F(PhotosReaderTest, CachedLocalDatesAgreeWithTheZone) {
+  for (const char* zone : {"Europe/Paris", "Australia/Lord_Howe", "America/St_Johns", "UTC"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    PhotosLocalDates cached;
+    // Around the spring and autumn changes of 2023 (both hemispheres), every 7 minutes.
+    for (const double start : {701740800.0, 718588800.0, 702000000.0, 717000000.0}) {
+      for (double seconds = start; seconds < start + 4 * 86400; seconds += 420) {
+        for (const int offset : {3600, -12600, 37800}) {
+          const core::db::DatabaseValue created(seconds), shift(offset);
+          // In the hour a zone repeats, either instant shows the recorded wall clock.
+          const auto expected = photosLocalDate(created, shift);
+          const auto got = cached.localDate(created, shift);
+          ASSERT_TRUE(expected && got);
+          ASSERT_EQ(wallClock(got), wallClock(expected)) << zone << " " << seconds;
+        }
+      }
+    }
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
 TEST_F(PhotosReaderTest, CountsAndReportsTheAssetsItLeavesOut) {
   const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
   const auto reader = load(sample.package);
