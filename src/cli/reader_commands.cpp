@@ -206,7 +206,7 @@ const bool registered =
     cli::registerCommand({"info", "summary of the catalog at a path", "PATH [--json]", runInfo}) &&
     cli::registerCommand(
         {"dump", "sorted listing of what the catalog holds",
-         "PATH [--masters] [--versions] [--videos] [--albums] [--folders] [--stacks] [--keywords] [--faces] "
+         "PATH [--masters] [--versions] [--videos] [--albums] [--folders] [--stacks] [--keywords] [--faces] [--people] "
          "[--imports] [--timeline] [--volumes] [--previews] [--json]",
          runDump});
 

@@ -1219,6 +1219,7 @@ std::optional<std::vector<CatalogKeyword>> NewApplePhotosCatalogHelper::keywords
 std::vector<std::shared_ptr<NewApplePhotosFaceDefinition>> NewApplePhotosCatalogHelper::faces() {
   return valuesOf<std::shared_ptr<NewApplePhotosFaceDefinition>>(people_);
 }
+std::vector<FaceDefinitionPtr> NewApplePhotosCatalogHelper::people() { return valuesOf<FaceDefinitionPtr>(people_); }
 std::shared_ptr<NewApplePhotosFaceDefinition> NewApplePhotosCatalogHelper::face(const std::string& forId) {
   const auto found = people_.find(forId);
   return found == people_.end() ? nullptr : found->second;

@@ -57,6 +57,7 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                           public HasTimeline,
                                           public HasKeywords,
                                           public HasFacesInMasters,
+                                          public HasPeople,
                                           public HasVolumes,
                                           public HasStableCatalogUUID,
                                           public HasCloudSynchronization,
@@ -172,6 +173,7 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // People and faces.
   std::vector<std::shared_ptr<NewApplePhotosFaceDefinition>> faces();
   std::shared_ptr<NewApplePhotosFaceDefinition> face(const std::string& forId);
+  std::vector<FaceDefinitionPtr> people() override;
   std::vector<DetectedFacePtr> detectedFaces() override;
   DetectedFacePtr detectedFace(const std::string& withUuid) override;
   std::vector<DetectedFacePtr> detectedFaces(const std::string& forId) override;

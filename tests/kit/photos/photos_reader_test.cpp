@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "core/db/database.h"
 #include "kit/metadata/meta_utilities.h"
@@ -332,6 +334,25 @@ TEST_F(PhotosReaderTest, AFailingStoreIsAnErrorAndNothingPartialIsKept) {
       EXPECT_NE(std::string(error.what()).find(sample.package.string()), std::string::npos);
     }
   }
+}
+
+// Writers ask from many threads at once: the first read is made once and every caller sees it whole.
+TEST_F(PhotosReaderTest, ConcurrentCallersShareOneRead) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  const auto reader = load(sample.package);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] {
+      const bool ok =
+          i % 2 ? reader->versions(nullptr).size() == 6 && reader->album(sample.tripAlbum)->versionsUuids().size() == 2
+                : reader->masters(nullptr).size() == 6 &&
+                      reader->keywords(reader->version(sample.sunset + "-MV").get())->size() == 3;
+      if (!ok) ++wrong;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 class Cancelled final : public core::HasCancellation {
