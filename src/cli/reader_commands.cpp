@@ -225,7 +225,7 @@ const bool registered =
     cli::registerCommand(
         {"dump",
          "sorted listing of what the catalog holds",
-         "PATH [--masters] [--versions] [--videos] [--albums] [--folders] [--stacks] [--keywords] [--faces] "
+         "PATH [--masters] [--versions] [--videos] [--albums] [--folders] [--stacks] [--keywords] [--faces] [--people] "
          "[--imports] [--timeline] [--volumes] [--previews] [--json]",
          runDump,
          false,

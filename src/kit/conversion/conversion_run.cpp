@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/reader/reading_losses.h"
 
 namespace tremoline::kit {
 
@@ -67,6 +68,16 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                                 if (onState) onState(state);
                               },
                               [&](std::exception_ptr error) { outcome.error = error; });
+  // What the reader left out (hidden photos, rows it could not read) is a loss of this run too.
+  if (const auto* losses = dynamic_cast<const HasReadingLosses*>(reader.get()); losses && outcome.result) {
+    for (const auto& loss : losses->readingLosses()) {
+      outcome.result->addIssue(CatalogCreatorIssueCategory::catalogContent,
+                               loss.kind == HasReadingLosses::Loss::Kind::leftOut
+                                   ? CatalogCreatorIssueSubCategory::missingDataInDestination(loss.message)
+                                   : CatalogCreatorIssueSubCategory::corruptedDataInSource(),
+                               CatalogObjectProxy::named(loss.object, loss.objectId));
+    }
+  }
   return outcome;
 }
 

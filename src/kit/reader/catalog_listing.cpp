@@ -694,6 +694,21 @@ std::vector<ListingRow> faceRows(const ListingSource& source) {
   return rows;
 }
 
+std::vector<ListingRow> peopleRows(const ListingSource& source) {
+  std::vector<ListingRow> rows;
+  auto* people = capability<HasPeople>(source.reader);
+  if (!people) return rows;
+  for (const auto& person : people->people()) {
+    if (!person) continue;
+    ListingRow row;
+    row.key = person->uuid();
+    row.matchKey = person->name();
+    row.fields = {{"uuid", person->uuid(), {}}, {"name", person->name(), {}}};
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 std::vector<ListingRow> importRows(const ListingSource& source) {
   std::vector<ListingRow> rows;
   auto* imports = capability<HasImportSessions>(source.reader);
@@ -859,8 +874,8 @@ std::string CatalogListing::matchKey(const std::string& section, const std::stri
 }
 
 const std::vector<std::string>& catalogListingSections() {
-  static const std::vector<std::string> sections{"masters",  "versions", "videos",  "albums",   "folders", "stacks",
-                                                 "keywords", "faces",    "imports", "timeline", "volumes"};
+  static const std::vector<std::string> sections{"masters",  "versions", "videos", "albums",  "folders",  "stacks",
+                                                 "keywords", "faces",    "people", "imports", "timeline", "volumes"};
   return sections;
 }
 
@@ -937,6 +952,7 @@ CatalogListing catalogListing(const CatalogHelperPtr& reader, const std::set<std
                    matchText(listing, row, "y");
   }
   keep("faces", std::move(faces));
+  keep("people", peopleRows(source));
 
   auto imports = importRows(source);
   for (auto& row : imports) row.matchKey = matchText(listing, row, "date");
@@ -961,6 +977,7 @@ CatalogListing catalogListing(const CatalogHelperPtr& reader, const std::set<std
       {"stacks", capability<HasStacks>(reader) != nullptr},
       {"keywords", capability<HasKeywords>(reader) != nullptr},
       {"faces", capability<HasFaces>(reader) != nullptr},
+      {"people", capability<HasPeople>(reader) != nullptr},
       {"imports", capability<HasImportSessions>(reader) != nullptr},
       {"timeline", capability<HasTimeline>(reader) != nullptr},
       {"volumes", capability<HasVolumes>(reader) != nullptr},

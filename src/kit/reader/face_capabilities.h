@@ -40,6 +40,12 @@ class FaceDefinition : public virtual CatalogObject {
 
 using FaceDefinitionPtr = std::shared_ptr<FaceDefinition>;
 
+/// A reader whose people are records of their own (not only keywords).
+class HasPeople : public virtual CatalogHelper {
+ public:
+  virtual std::vector<FaceDefinitionPtr> people() = 0;
+};
+
 /// A detected face found on one version.
 class DetectedFaceInVersion : public virtual DetectedFace {
  public:

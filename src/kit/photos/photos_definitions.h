@@ -1,0 +1,435 @@
+#pragma once
+
+// The objects the Photos library reader hands out: masters, versions, videos, albums, folders,
+// import sessions, people, detected faces and volumes. Each is filled once by the reader and read
+// from any thread afterwards (only a master's file properties are completed later, under a lock).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/metadata/metadata_sources.h"
+#include "kit/model/catalog_definitions.h"
+#include "kit/reader/catalog_helper.h"
+#include "kit/reader/face_capabilities.h"
+
+namespace tremoline::core::db {
+class Row;
+}
+
+namespace tremoline::kit {
+
+/// The row of ZEXTENDEDATTRIBUTES of an asset: camera and exposure data.
+struct PhotosExtendedAttributes {
+  std::optional<std::int64_t> flashFired, iso, meteringMode, whiteBalance;
+  std::optional<double> aperture, duration, exposureBias, focalLength, fps, latitude, longitude, shutterSpeed;
+  std::optional<std::string> cameraMake, cameraModel, lensModel;
+  static PhotosExtendedAttributes fromRow(const core::db::Row& row);
+};
+
+/// The row of ZEDITEDIPTCATTRIBUTES of an asset's additional attributes: the IPTC fields edited in Photos.
+struct PhotosEditedIPTCAttributes {
+  std::optional<std::string> objectName, caption, copyrightNotice, creatorContactInfo, usageTerms, starRating,
+      contentLocationName;
+  static PhotosEditedIPTCAttributes fromRow(const core::db::Row& row);
+};
+
+/// The metadata of one asset.
+class NewApplePhotosAssetMetadata final : public NewApplePhotosMetadata {
+ public:
+  struct Values {
+    std::optional<std::string> title, caption;
+    std::optional<Date> captureDate, originalDate;
+    std::optional<int> utcOffset;
+    // Shared by the master's and the version's metadata.
+    std::shared_ptr<const PhotosExtendedAttributes> extendedAttributes;
+    std::shared_ptr<const PhotosEditedIPTCAttributes> editedIPTCAttributes;
+    bool favorite = false;
+    std::optional<CGFloat> pixelWidth, pixelHeight;
+    /// Kept only when both are given and both are above -180 (Photos stores -180 for "no location").
+    std::optional<double> latitude, longitude;
+  };
+  explicit NewApplePhotosAssetMetadata(Values values);
+
+  std::optional<std::string> title() const override;
+  std::optional<std::string> caption() const override;
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> creator() const override;
+  std::optional<std::string> usageTerms() const override;
+  /// The number of characters of the edited IPTC star rating.
+  std::optional<int> starRating() const override;
+  std::optional<bool> favorite() const override { return values_.favorite; }
+  std::optional<std::string> editedIPTCObjectName() const override;
+  std::optional<std::string> editedIPTCCaption() const override;
+  IPTC iptc(const KeywordList& keywords, const FaceList& faces) const override;
+  EXIF exif() const override;
+  std::string description() const override;
+
+  const Values& values() const { return values_; }
+
+ private:
+  Values values_;
+};
+
+/// What a master and its version share, as read from the asset's row.
+struct PhotosAssetRecord {
+  std::int64_t modelId = 0;
+  std::string uuid;
+  std::optional<std::int64_t> attributesId;
+  std::string fileName;
+  std::string directory;
+  std::optional<std::string> title, caption, originalFileName, colorSpaceName;
+  std::optional<Date> captureDate;
+  std::optional<int> captureDateOffset;
+  std::optional<std::string> importUuid;
+  std::optional<std::uint64_t> fileSize;
+  std::optional<EXIF::EXIFOrientation> orientation;
+  std::optional<CGFloat> fileWidth, fileHeight;
+  bool isReference = false;
+};
+
+/// The original file of one photo asset.
+class NewApplePhotosMasterDefinition final : public HasMasterFileProperties, public MasterWithAlternate {
+ public:
+  NewApplePhotosMasterDefinition() = default;
+  /// Every field of `other` (the companion of a raw+JPEG pair starts as a copy of its raw master).
+  void copyFrom(const NewApplePhotosMasterDefinition& other);
+
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override;
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return masterPath_; }
+  std::optional<std::string> fileName() const override;
+  std::optional<Date> captureDate() const override { return captureDate_; }
+  std::optional<int> captureDateOffset() const override { return captureDateOffset_; }
+  std::optional<std::string> importUuid() const override { return importUuid_; }
+  std::optional<std::string> projectName() const override { return std::nullopt; }
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> caption() const override { return caption_; }
+  bool fileIsReference() const override { return fileIsReference_; }
+  std::optional<std::string> originalFileName() const override { return originalFileName_; }
+  std::optional<std::string> thumbnailPath() const override { return thumbnailPath_; }
+  std::optional<std::string> miniThumbnailPath() const override { return miniThumbnailPath_; }
+  std::optional<std::string> previewPath() const override { return previewPath_; }
+  std::optional<CGFloat> fileWidth() const override;
+  std::optional<CGFloat> fileHeight() const override;
+  std::optional<EXIF::EXIFOrientation> orientation() const override { return orientation_; }
+  std::optional<CGFloat> pixelWidth() const override;
+  std::optional<CGFloat> pixelHeight() const override;
+  /// 0 when a size is missing.
+  std::optional<CGFloat> aspectRatio() const override;
+  std::optional<std::uint64_t> fileSize() const override { return fileSize_; }
+  bool isTrulyRaw() const override { return isTrulyRaw_; }
+  ImageType fileFormat() const override { return fileFormat_; }
+  std::optional<std::string> colorSpaceName() const override { return colorSpaceName_; }
+  std::shared_ptr<const CCT> cct() const override;
+  std::optional<core::ImageProperties> masterIOProperties() const override;
+  void readIOProperties(bool deep) override;
+  void readRAWProperties() override;
+  std::optional<std::string> alternateMasterUuid() const override { return alternateMasterUuid_; }
+  /// A referenced file's path as the library records it; the path itself for a managed one.
+  std::optional<std::string> recordedMasterPath() const override { return recordedPath_ ? recordedPath_ : masterPath_; }
+  std::optional<std::string> pathResolution() const override { return pathResolution_; }
+
+  std::int64_t modelId() const { return modelId_; }
+  const std::optional<std::string>& name() const { return name_; }
+  const std::optional<std::string>& imageEnclosingFolderPath() const { return imageEnclosingFolderPath_; }
+
+ private:
+  friend class NewApplePhotosCatalogHelper;
+  std::string uuid_ = "Unset";
+  std::int64_t modelId_ = 0;
+  std::optional<std::string> alternateMasterUuid_;
+  std::optional<std::string> importUuid_;
+  std::optional<Date> captureDate_;
+  std::optional<int> captureDateOffset_;
+  std::optional<std::string> colorSpaceName_, caption_, name_, originalFileName_, masterPath_;
+  std::optional<std::string> thumbnailPath_, miniThumbnailPath_, previewPath_, imageEnclosingFolderPath_;
+  std::optional<std::string> recordedPath_, pathResolution_;
+  std::shared_ptr<const NewApplePhotosAssetMetadata> metadata_;
+  bool fileIsReference_ = false;
+  bool isTrulyRaw_ = false;
+  ImageType fileFormat_ = ImageType::Unknown;
+  std::optional<EXIF::EXIFOrientation> orientation_;
+  std::optional<std::uint64_t> fileSize_;
+  // Completed from the file by readIOProperties, possibly on another thread.
+  mutable std::mutex fileMutex_;
+  std::optional<CGFloat> fileWidth_, fileHeight_;
+  std::optional<core::ImageProperties> ioProperties_;
+  std::shared_ptr<const CCT> cct_;
+};
+
+/// The one version of a photo asset: the asset as Photos shows it. Its uuid is the asset's + "-MV".
+class NewApplePhotosVersionDefinition final : public VersionDefinition, public Editable {
+ public:
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override;
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return masterPath_; }
+  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  std::string masterUuid() const override { return masterUuid_; }
+  std::optional<std::string> caption() const override;
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> versionName() const override { return versionName_; }
+  std::int64_t versionNumber() const override { return -1; }
+  bool isMasterVersion() const override { return true; }
+  std::optional<Date> captureDate() const override { return captureDate_; }
+  std::optional<int> captureDateOffset() const override { return captureDateOffset_; }
+  std::optional<CGFloat> masterFileWidth() const override { return masterFileWidth_; }
+  std::optional<CGFloat> masterFileHeight() const override { return masterFileHeight_; }
+  std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return masterOrientation_; }
+  std::optional<CGFloat> masterPixelWidth() const override { return masterPixelWidth_; }
+  std::optional<CGFloat> masterPixelHeight() const override { return masterPixelHeight_; }
+  std::optional<CGFloat> masterAspectRatio() const override;
+  bool hasRawMaster() const override { return hasRawMaster_; }
+  std::optional<CGFloat> pixelWidth() const override { return pixelWidth_; }
+  std::optional<CGFloat> pixelHeight() const override { return pixelHeight_; }
+  std::optional<int> rotation() const override;
+  std::optional<CGFloat> aspectRatio() const override;
+  /// Edits need the Photos adjustment model; until then every version carries an empty stack.
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
+  std::optional<std::string> thumbnailPath() const override { return thumbnailPath_; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return previewPath_; }
+  /// The edited render when the asset is edited and has one, else the unedited full-size image.
+  std::optional<std::string> fullSizePreviewPath() const override;
+  std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
+  std::optional<Date> lastEditedDate() const override { return lastEditedDate_; }
+  std::optional<Date> lastMetadataSyncDate() const override { return std::nullopt; }
+  std::optional<std::int64_t> changeTag() const override { return std::nullopt; }
+
+  bool hasAdjustments() const { return hasAdjustments_; }
+  const std::optional<std::string>& adjustmentDataPath() const { return adjustmentDataPath_; }
+
+ private:
+  friend class NewApplePhotosCatalogHelper;
+  std::string masterUuid_, uuid_;
+  std::optional<Date> captureDate_;
+  std::optional<int> captureDateOffset_;
+  std::optional<std::string> versionName_;
+  bool hasAdjustments_ = false;
+  std::shared_ptr<const NewApplePhotosAssetMetadata> metadata_;
+  std::optional<CGFloat> pixelWidth_, pixelHeight_;
+  std::optional<EXIF::EXIFOrientation> orientation_;
+  std::optional<CGFloat> masterFileWidth_, masterFileHeight_, masterPixelWidth_, masterPixelHeight_;
+  std::optional<EXIF::EXIFOrientation> masterOrientation_;
+  bool hasRawMaster_ = false;
+  std::optional<std::string> masterPath_, thumbnailPath_, previewPath_, fullSizeEditedPreviewPath_,
+      fullSizeUneditedOriginalPreviewPath_, adjustmentDataPath_;
+  std::optional<Date> lastEditedDate_;
+};
+
+/// The original file of one video asset.
+class NewApplePhotosVideoMasterDefinition final : public VideoMasterDefinition {
+ public:
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override { return "ApplePhotos Video " + name_.value_or("Unnamed"); }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return videoPath_; }
+  std::optional<std::string> fileName() const override;
+  std::optional<Date> captureDate() const override { return captureDate_; }
+  std::optional<int> captureDateOffset() const override { return captureDateOffset_; }
+  std::optional<std::string> importUuid() const override { return importUuid_; }
+  std::optional<std::string> projectName() const override { return std::nullopt; }
+  bool fileIsReference() const override { return fileIsReference_; }
+  std::optional<std::string> name() const override { return name_; }
+  std::optional<std::string> videoPath() const override { return videoPath_; }
+  VideoType videoFormat() const override { return videoFormat_; }
+  std::optional<bool> isSupportedFormat() const override { return videoFormat_ != VideoType::Unknown; }
+  std::optional<double> duration() const override { return duration_; }
+  std::optional<std::uint64_t> fileSize() const override { return fileSize_; }
+  std::optional<std::string> originalFileName() const override { return originalFileName_; }
+  std::optional<CGFloat> fileWidth() const override { return fileWidth_; }
+  std::optional<CGFloat> fileHeight() const override { return fileHeight_; }
+  std::optional<int> rotation() const override { return std::nullopt; }
+  std::optional<CGFloat> pixelWidth() const override { return fileWidth_; }
+  std::optional<CGFloat> pixelHeight() const override { return fileHeight_; }
+  std::optional<CGFloat> aspectRatio() const override;
+
+  std::int64_t modelId() const { return modelId_; }
+
+ private:
+  friend class NewApplePhotosCatalogHelper;
+  std::string uuid_;
+  std::int64_t modelId_ = 0;
+  std::optional<std::string> name_, videoPath_, originalFileName_, importUuid_;
+  std::optional<Date> captureDate_;
+  std::optional<int> captureDateOffset_;
+  std::optional<double> duration_;
+  std::optional<std::uint64_t> fileSize_;
+  std::optional<CGFloat> fileWidth_, fileHeight_;
+  bool fileIsReference_ = false;
+  VideoType videoFormat_ = VideoType::Unknown;
+  std::shared_ptr<const NewApplePhotosAssetMetadata> metadata_;
+};
+
+/// The one version of a video asset ("-MV" after the asset's uuid).
+class NewApplePhotosVideoVersionDefinition final : public VideoVersionDefinition {
+ public:
+  explicit NewApplePhotosVideoVersionDefinition(std::shared_ptr<const NewApplePhotosVideoMasterDefinition> master,
+                                                std::optional<std::string> title, std::optional<Date> lastEdited)
+      : master_(std::move(master)), title_(std::move(title)), lastEdited_(lastEdited) {}
+  std::string uuid() const override { return master_->uuid() + "-MV"; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return master_->metadata(); }
+  std::string digest() const override;
+  std::optional<std::string> masterPath() const override { return master_->videoPath(); }
+  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  std::string masterUuid() const override { return master_->uuid(); }
+  std::optional<std::string> caption() const override;
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> versionName() const override { return title_ ? title_ : master_->name(); }
+  std::int64_t versionNumber() const override { return -1; }
+  bool isMasterVersion() const override { return true; }
+  std::optional<CGFloat> masterFileWidth() const override { return master_->fileWidth(); }
+  std::optional<CGFloat> masterFileHeight() const override { return master_->fileHeight(); }
+  std::optional<int> masterRotation() const override { return std::nullopt; }
+  std::optional<CGFloat> masterPixelWidth() const override { return master_->pixelWidth(); }
+  std::optional<CGFloat> masterPixelHeight() const override { return master_->pixelHeight(); }
+  std::optional<CGFloat> masterAspectRatio() const override { return master_->aspectRatio(); }
+  std::optional<CGFloat> pixelWidth() const override { return master_->pixelWidth(); }
+  std::optional<CGFloat> pixelHeight() const override { return master_->pixelHeight(); }
+  std::optional<int> rotation() const override { return std::nullopt; }
+  std::optional<CGFloat> aspectRatio() const override { return master_->aspectRatio(); }
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
+  std::optional<Date> lastEditedDate() const override { return lastEdited_; }
+
+ private:
+  std::shared_ptr<const NewApplePhotosVideoMasterDefinition> master_;
+  std::optional<std::string> title_;
+  std::optional<Date> lastEdited_;
+};
+
+/// A user album (ZGENERICALBUM of kind 2). Albums are told apart by uuid only: titles repeat.
+class NewApplePhotoAlbumDefinition final : public AlbumDefinition {
+ public:
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override;
+  std::optional<std::string> parentUuid() const override { return parentUuid_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return orderNumber_; }
+  std::set<std::string> versionsUuids() const override { return {members_.begin(), members_.end()}; }
+  /// In the album's own order.
+  std::vector<std::string> orderedVersionsUuids() const override { return members_; }
+
+  std::int64_t modelId() const { return modelId_; }
+  const std::optional<std::int64_t>& parentModelId() const { return parentModelId_; }
+
+ private:
+  friend class NewApplePhotosCatalogHelper;
+  std::int64_t modelId_ = 0;
+  std::string uuid_, name_;
+  std::optional<std::int64_t> orderNumber_, parentModelId_;
+  std::optional<std::string> parentUuid_;
+  std::vector<std::string> members_;
+};
+
+/// A folder of albums (ZGENERICALBUM of kind 4000).
+class NewApplePhotosFolderDefinition final : public OrganizationFolder {
+ public:
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override { return "Apple Photos Folder '" + name_ + "' : uuid=" + uuid_; }
+  std::optional<std::string> parentUuid() const override { return parentUuid_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return orderNumber_; }
+
+ private:
+  friend class NewApplePhotosCatalogHelper;
+  std::int64_t modelId_ = 0;
+  std::string uuid_, name_;
+  std::optional<std::int64_t> orderNumber_;
+  std::optional<std::string> parentUuid_;
+};
+
+/// One import session.
+class NewApplePhotosImportDefinition final : public ImportDefinition {
+ public:
+  NewApplePhotosImportDefinition(std::int64_t modelId, std::string uuid, std::optional<Date> date)
+      : modelId_(modelId), uuid_(std::move(uuid)), date_(date) {}
+  std::string uuid() const override { return uuid_; }
+  std::optional<Date> importDate() const override { return date_; }
+  std::int64_t modelId() const { return modelId_; }
+
+ private:
+  std::int64_t modelId_;
+  std::string uuid_;
+  std::optional<Date> date_;
+};
+
+/// A confirmed person with faces.
+class NewApplePhotosFaceDefinition final : public FaceDefinition {
+ public:
+  NewApplePhotosFaceDefinition(std::int64_t modelId, std::string uuid, std::string name,
+                               std::optional<std::string> fullName)
+      : modelId_(modelId), uuid_(std::move(uuid)), name_(std::move(name)), fullName_(std::move(fullName)) {}
+  std::string uuid() const override { return uuid_; }
+  std::string name() const override { return name_; }
+  std::string description() const override;
+  std::int64_t modelId() const { return modelId_; }
+  const std::optional<std::string>& fullName() const { return fullName_; }
+
+ private:
+  std::int64_t modelId_;
+  std::string uuid_, name_;
+  std::optional<std::string> fullName_;
+};
+
+/// One face of a person on one asset; its identifier is the asset's uuid, "|" and the person's.
+class NewApplePhotosDetectedFace final : public DetectedFaceInMaster, public CatalogObject {
+ public:
+  NewApplePhotosDetectedFace(std::int64_t modelId, std::string masterId, std::string faceUuid, core::CGRect rect,
+                             int rotation)
+      : modelId_(modelId),
+        masterId_(std::move(masterId)),
+        faceUuid_(std::move(faceUuid)),
+        rect_(rect),
+        rotation_(rotation) {}
+  std::string uuid() const override { return masterId_ + "|" + faceUuid_; }
+  std::string description() const override;
+  std::string faceUuid() const override { return faceUuid_; }
+  core::CGRect rect() const override { return rect_; }
+  std::optional<double> confidence() const override { return 1.0; }
+  int rotation() const override { return rotation_; }
+  std::string masterId() const override { return masterId_; }
+
+ private:
+  std::int64_t modelId_;
+  std::string masterId_, faceUuid_;
+  core::CGRect rect_;
+  int rotation_;
+};
+
+/// A volume that holds referenced originals.
+class NewApplePhotosFileVolume final : public FileVolume {
+ public:
+  NewApplePhotosFileVolume(std::int64_t modelId, std::string uuid, std::string name, std::string volumeUuid);
+  std::string uuid() const override { return uuid_; }
+  bool isOnline() const override { return isOnline_; }
+  /// "/Volumes/<name>", or where this machine mounts a volume of that label.
+  std::string url() const override { return url_; }
+  std::int64_t modelId() const { return modelId_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::int64_t modelId_;
+  std::string uuid_, name_, volumeUuid_, url_;
+  bool isOnline_ = false;
+};
+
+/// Clockwise degrees of an EXIF orientation value (1-2: 0, 3-4: 180, 5-6: 90, 7-8: 270, else 0).
+int photosRotation(std::optional<std::int64_t> exifOrientation);
+/// The EXIF case of a stored orientation: NULL counts as 1, 1 to 8 their case, other values none.
+std::optional<EXIF::EXIFOrientation> photosOrientation(std::optional<std::int64_t> stored);
+
+}  // namespace tremoline::kit

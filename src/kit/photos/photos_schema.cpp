@@ -1,0 +1,261 @@
+#include "kit/photos/photos_schema.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/db/database.h"
+#include "core/db/database_value.h"
+#include "kit/metadata/metadata_types.h"
+#include "kit/photos/photos_queries.h"
+
+namespace tremoline::kit {
+
+using core::db::Database;
+using core::db::DatabaseValue;
+
+std::string PhotosGeneration::description() const {
+  switch (os) {
+    case OSVersionForPhotos::BigSur:
+      return "BigSur";
+    case OSVersionForPhotos::Monterrey:
+      return "Monterrey";
+    case OSVersionForPhotos::Ventura:
+      return "Ventura";
+    case OSVersionForPhotos::Sonoma:
+      return "Sonoma";
+    case OSVersionForPhotos::Sequoia:
+      return "Sequoia";
+    case OSVersionForPhotos::Tahoe:
+      return "Tahoe";
+    case OSVersionForPhotos::Unsupported:
+      break;
+  }
+  return "Unsupported major version = " + std::to_string(version);
+}
+
+PhotosGeneration photosGeneration(std::optional<double> modelVersion) {
+  if (!modelVersion || !std::isfinite(*modelVersion) || *modelVersion < 0 ||
+      *modelVersion >= static_cast<double>(std::numeric_limits<int>::max())) {
+    return {};
+  }
+  const int major = static_cast<int>(std::floor(*modelVersion / 1000.0));
+  switch (major) {
+    case 14:
+      return {OSVersionForPhotos::BigSur, major};
+    case 15:
+      return {OSVersionForPhotos::Monterrey, major};
+    case 16:
+      return {OSVersionForPhotos::Ventura, major};
+    case 17:
+      return {OSVersionForPhotos::Sonoma, major};
+    case 18:
+      return {OSVersionForPhotos::Sequoia, major};
+    case 19:
+      return {OSVersionForPhotos::Tahoe, major};
+    default:
+      return {OSVersionForPhotos::Unsupported, major};
+  }
+}
+
+std::int64_t entityNumber(const PhotosEntityNumbers& entities, std::string_view name) {
+  const auto found = entities.find(std::string(name));
+  return found == entities.end() ? -1 : found->second;
+}
+
+PhotosSchema PhotosSchema::resolve(Database& db, const PhotosEntityNumbers& entities) {
+  PhotosSchema schema;
+  const auto column = [&](const std::string& table, const std::string& name) -> std::optional<std::string> {
+    if (db.hasColumn(table, name)) return name;
+    return std::nullopt;
+  };
+  const auto number = [&](std::string_view name) { return std::to_string(entityNumber(entities, name)); };
+
+  const std::string keywords = "Z_" + number("AdditionalAssetAttributes") + "KEYWORDS";
+  if (db.hasTable(keywords)) {
+    schema.keywordAttributesColumn = column(keywords, "Z_" + number("AdditionalAssetAttributes") + "ASSETATTRIBUTES");
+    schema.keywordColumn = column(keywords, "Z_" + number("Keyword") + "KEYWORDS");
+    if (schema.keywordAttributesColumn && schema.keywordColumn) schema.keywordTable = keywords;
+  }
+  const std::string albums = "Z_" + number("Album") + "ASSETS";
+  if (db.hasTable(albums)) {
+    schema.albumColumn = column(albums, "Z_" + number("Album") + "ALBUMS");
+    schema.albumAssetColumn = column(albums, "Z_" + number("Asset") + "ASSETS");
+    if (schema.albumColumn && schema.albumAssetColumn) schema.albumTable = albums;
+  }
+  if (db.hasTable("ZDETECTEDFACE")) {
+    if (db.hasColumn("ZDETECTEDFACE", "ZASSETFORFACE") && db.hasColumn("ZDETECTEDFACE", "ZPERSONFORFACE")) {
+      schema.faceAssetColumn = "ZASSETFORFACE";
+      schema.facePersonColumn = "ZPERSONFORFACE";
+    } else if (db.hasColumn("ZDETECTEDFACE", "ZASSET") && db.hasColumn("ZDETECTEDFACE", "ZPERSON")) {
+      schema.faceAssetColumn = "ZASSET";
+      schema.facePersonColumn = "ZPERSON";
+    }
+  }
+  schema.hasAssetTable = db.hasTable("ZASSET");
+  if (schema.hasAssetTable) {
+    schema.adjustmentsColumn = column("ZASSET", "ZHASADJUSTMENTS");
+    if (!schema.adjustmentsColumn) schema.adjustmentsColumn = column("ZASSET", "ZADJUSTMENTSSTATE");
+  }
+  schema.hasCompactUTI = db.hasTable("ZINTERNALRESOURCE") && db.hasColumn("ZINTERNALRESOURCE", "ZCOMPACTUTI");
+  schema.hasUniformTypeTable =
+      db.hasTable("ZUNIFORMTYPEIDENTIFIER") && db.hasColumn("ZUNIFORMTYPEIDENTIFIER", "ZIDENTIFIER") &&
+      db.hasTable("ZINTERNALRESOURCE") && db.hasColumn("ZINTERNALRESOURCE", "ZUNIFORMTYPEIDENTIFIER");
+  return schema;
+}
+
+namespace {
+std::optional<double> storedNumber(const DatabaseValue& value) {
+  if (const auto* i = value.integer()) return static_cast<double>(*i);
+  if (const auto* r = value.real()) return *r;
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<Date> photosDate(const DatabaseValue& value) {
+  const auto seconds = storedNumber(value);
+  if (!seconds || !std::isfinite(*seconds)) return std::nullopt;
+  const double unix = *seconds + 978307200.0;
+  if (!metaDateHolds(unix)) return std::nullopt;
+  return metaDateFromUnixSeconds(unix);
+}
+
+std::optional<int> photosTimeZoneOffset(const DatabaseValue& timeZoneOffset) {
+  const auto seconds = storedNumber(timeZoneOffset);
+  if (!seconds || !std::isfinite(*seconds) || std::fabs(*seconds) > 18 * 3600) return std::nullopt;
+  return static_cast<int>(std::lround(*seconds));
+}
+
+std::optional<Date> photosLocalDate(const DatabaseValue& dateCreated, const DatabaseValue& timeZoneOffset) {
+  const auto instant = photosDate(dateCreated);
+  if (!instant) return std::nullopt;
+  const auto offset = photosTimeZoneOffset(timeZoneOffset);
+  if (!offset) return instant;
+  // Near the ends of the range the shifted wall clock may not be representable either.
+  if (!metaDateHolds(metaDateToUnixSeconds(*instant) + *offset)) return std::nullopt;
+  return floatingDate(*instant, *offset);
+}
+
+std::optional<Date> PhotosLocalDates::localDate(const DatabaseValue& dateCreated, const DatabaseValue& timeZoneOffset) {
+  const auto instant = photosDate(dateCreated);
+  if (!instant) return std::nullopt;
+  const auto offset = photosTimeZoneOffset(timeZoneOffset);
+  if (!offset) return instant;
+  const double digits = metaDateToUnixSeconds(*instant) + *offset;
+  if (!metaDateHolds(digits)) return std::nullopt;
+  const auto quarter = static_cast<std::int64_t>(std::floor(digits / 900.0));
+  auto found = shiftByQuarter_.find(quarter);
+  if (found == shiftByQuarter_.end()) {
+    // A quarter hour in which the zone changes its offset is worked out row by row.
+    const auto shiftAt = [](double seconds) {
+      const auto start = metaDateFromUnixSeconds(seconds);
+      return std::chrono::duration_cast<std::chrono::milliseconds>(floatingDate(start, 0) - start).count();
+    };
+    const auto first = shiftAt(static_cast<double>(quarter) * 900.0);
+    const auto last = shiftAt(static_cast<double>(quarter) * 900.0 + 899.0);
+    found = shiftByQuarter_.emplace(quarter, first == last ? std::optional<std::int64_t>(first) : std::nullopt).first;
+  }
+  if (!found->second) return floatingDate(*instant, *offset);
+  const auto wallClock = *instant + std::chrono::seconds(*offset);
+  return std::chrono::time_point_cast<Date::duration>(wallClock + std::chrono::milliseconds(*found->second));
+}
+
+std::optional<std::string> compactTypeExtension(std::int64_t code) {
+  switch (code) {
+    case 1:
+      return "jpeg";
+    case 3:
+      return "heic";
+    case 9:
+      return "dng";
+    case 10:
+      return "arw";
+    case 11:
+      return "cr2";
+    case 14:
+      return "rw2";
+    case 16:
+      return "pef";
+    case 17:
+      return "nef";
+    case 21:
+      return "raf";
+    case 24:
+      return "mp4";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> uniformTypeExtension(std::string_view identifier) {
+  static const std::map<std::string, std::string, std::less<>> table{
+      {"public.jpeg", "jpeg"},
+      {"public.heic", "heic"},
+      {"public.png", "png"},
+      {"com.adobe.raw-image", "dng"},
+      {"com.sony.arw-raw-image", "arw"},
+      {"com.canon.cr2-raw-image", "cr2"},
+      {"com.canon.cr3-raw-image", "cr3"},
+      {"com.panasonic.rw2-raw-image", "rw2"},
+      {"com.pentax.raw-image", "pef"},
+      {"com.nikon.raw-image", "nef"},
+      {"com.nikon.nrw-raw-image", "nrw"},
+      {"com.fuji.raw-image", "raf"},
+      {"com.olympus.raw-image", "orf"},
+      {"com.olympus.or-raw-image", "orf"},
+      {"public.mpeg-4", "mp4"},
+  };
+  const auto found = table.find(identifier);
+  if (found == table.end()) return std::nullopt;
+  return found->second;
+}
+
+namespace photos_detail {
+
+std::string assetsQuery(int kind, const std::string& adjustmentsColumn, bool withDuration) {
+  return "    SELECT za.Z_PK, za.ZUUID, za.ZFILENAME, za.ZDIRECTORY, za.ZFAVORITE, za.ZWIDTH, za.ZHEIGHT, "
+         "za.ZORIENTATION,  za.ZORIGINALCOLORSPACE,\n"
+         "    za.ZDATECREATED, za.ZADDEDDATE,\n"
+         "    za.ZIMPORTSESSION, za.ZADDITIONALATTRIBUTES as attributesId,\n"
+         "    za." +
+         adjustmentsColumn + " as adjustmentsState, za.ZADJUSTMENTTIMESTAMP,\n" +
+         (withDuration ? "    za.ZDURATION,\n" : "") +
+         "    zaaa.ZTITLE as title,\n"
+         "    zaaa.ZORIGINALFILESIZE, zaaa.ZORIGINALWIDTH, zaaa.ZORIGINALHEIGHT, zaaa.ZORIGINALFILENAME, "
+         "za.ZLONGITUDE, za.ZLATITUDE,\n"
+         "    zaaa.ZEXIFTIMESTAMPSTRING,zaaa.ZTIMEZONEOFFSET,zaaa.ZORIGINALORIENTATION,\n"
+         "    zad.ZLONGDESCRIPTION as caption\n"
+         "    FROM ZASSET za\n"
+         "    LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = za.ZADDITIONALATTRIBUTES\n"
+         "    LEFT JOIN ZASSETDESCRIPTION zad ON zad.ZASSETATTRIBUTES = za.ZADDITIONALATTRIBUTES\n"
+         "    WHERE ZKIND = " +
+         std::to_string(kind) +
+         "\n"
+         "    AND za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0 AND za.ZHIDDEN = 0";
+}
+
+std::string keywordLinksQuery(const std::string& table, const std::string& attributesColumn,
+                              const std::string& keywordColumn) {
+  return "SELECT " + attributesColumn + " as attributesId, " + keywordColumn + " as keywordId FROM " + table;
+}
+
+std::string keywordCountsQuery(const std::string& table, const std::string& keywordColumn) {
+  return "SELECT " + keywordColumn + " as keywordId, count(*) as count FROM " + table + " GROUP BY " + keywordColumn;
+}
+
+std::string albumMembersQuery(const std::string& table, const std::string& albumColumn,
+                              const std::string& assetColumn) {
+  return "SELECT zal." + albumColumn + " as albumId, za.ZUUID as uuid from " + table +
+         " zal\n    JOIN ZASSET za ON za.Z_PK = zal." + assetColumn + "\n    ORDER BY zal.rowid";
+}
+
+std::string detectedFacesQuery(const std::string& assetColumn, const std::string& personColumn) {
+  return "select zdf.Z_PK as modelId,zdf.ZUUID as uuid,za.ZUUID as assetUuid,zdf." + assetColumn +
+         ",zp.ZPERSONUUID as faceUuid,za.ZORIENTATION,ZCENTERX, ZCENTERY, ZSIZE from ZDETECTEDFACE zdf\n     LEFT JOIN "
+         "ZPERSON zp on zdf." +
+         personColumn + " = zp.Z_PK\n    LEFT JOIN ZASSET za on za.Z_PK = zdf." + assetColumn +
+         "\n    WHERE zp.ZVERIFIEDTYPE == 1 AND zp.ZFACECOUNT > 0;";
+}
+
+}  // namespace photos_detail
+
+}  // namespace tremoline::kit

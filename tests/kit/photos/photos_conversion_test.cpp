@@ -1,0 +1,135 @@
+// Whole conversions of the sample Photos library into a folder tree and into Lightroom Classic.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_listing.h"
+#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+#include "support/kit/photos/photos_library_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> issueTexts(const CatalogCreatorResult& result) {
+  std::vector<std::string> texts;
+  if (const auto data =
+          result.csvData(std::vector<CatalogCreatorIssueCategory>{CatalogCreatorIssueCategory::catalogContent})) {
+    std::istringstream rows(*data);
+    for (std::string row; std::getline(rows, row);) texts.push_back(row);
+  }
+  return texts;
+}
+
+bool mentions(const std::vector<std::string>& texts, const std::string& part) {
+  for (const auto& text : texts)
+    if (text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+class PhotosConversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    sample =
+        tremoline::testing::buildPhotosSampleLibrary(folder.path(), tremoline::testing::currentPhotosGenerations()[4]);
+    before = tremoline::testing::fileSnapshot(sample.package);
+  }
+  void TearDown() override { EXPECT_EQ(tremoline::testing::fileSnapshot(sample.package), before); }
+  CatalogHelperPtr reader() {
+    return CatalogHelperFactory::getCatalogHelper(sample.package.string(), CatalogHelperConfiguration{});
+  }
+
+  tests::TemporaryFolder folder;
+  tremoline::testing::PhotosSampleLibrary sample;
+  std::map<std::string, std::pair<std::uintmax_t, std::int64_t>> before;
+};
+
+// Titles, captions, dates, GPS, keywords (the decomposed one as stored), albums and people (as
+// person keywords) reach Lightroom; the hidden assets are reported.
+TEST_F(PhotosConversion, IntoLightroomKeepsTheLibrarysContent) {
+  const auto source = reader();
+  LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+  const auto issues = issueTexts(*outcome.result);
+  EXPECT_TRUE(mentions(issues, "Hidden photos left out of the conversion: 1"));
+  EXPECT_TRUE(mentions(issues, "Hidden videos left out of the conversion: 1"));
+  EXPECT_TRUE(mentions(issues, "Invisible photos"));
+
+  auto written = LightroomCatalogHelper::make(*outcome.catalogPath, CatalogHelperConfiguration{});
+  ASSERT_TRUE(written);
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  // Paired by capture date (the managed originals are copied, so their paths differ): the fields
+  // Lightroom holds arrive unchanged.
+  const auto byDate = [](const CatalogHelperPtr& catalog) {
+    std::map<std::string, std::map<std::string, std::string>> rows;
+    const auto listing = catalogListing(catalog, {"versions"});
+    for (const auto& row : listing.section("versions")->rows) {
+      auto& fields = rows[listingValueText(row.field("captureDate")->value)];
+      for (const auto* name : {"title", "caption", "copyright", "keywords", "people", "latitude", "longitude"})
+        fields[name] = listingValueText(row.field(name)->value);
+    }
+    return rows;
+  };
+  EXPECT_EQ(byDate(written), byDate(source));
+  std::map<std::string, std::set<std::string>> albums;
+  std::size_t trips = 0;
+  for (const auto& album : written->albums()) {
+    if (album->name() != "Trip") continue;
+    ++trips;
+  }
+  EXPECT_EQ(trips, 2u);
+  std::set<std::string> people;
+  for (const auto& keyword : written->keywordManager()->allKeywords())
+    if (keyword.type == CatalogKeywordType::person && keyword.name) people.insert(*keyword.name);
+  EXPECT_EQ(people, (std::set<std::string>{"Anna", "Bob Müller"}));
+  bool nfd = false;
+  for (const auto& keyword : written->keywordManager()->allKeywords()) nfd = nfd || keyword.name == sample.nfdKeyword;
+  EXPECT_TRUE(nfd);
+}
+
+TEST_F(PhotosConversion, IntoFoldersWithSidecars) {
+  const auto out = folder.path() / "tree";
+  FoldersCatalogCreatorOptions options("Sample", out.string(), FolderLayoutType::YearMonth);
+  options.exportSidecarXMP_ = true;
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(reader(), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_TRUE(mentions(issueTexts(*outcome.result), "Hidden photos left out of the conversion: 1"));
+  // The sidecar carries the asset's texts, place and the date Photos shows.
+  const auto sunset = out / "Sample" / "Masters" / "2023" / "07" / "IMG_1001.xmp";
+  ASSERT_TRUE(fs::exists(sunset)) << sunset;
+  const auto xmp = readText(sunset);
+  for (const auto* part : {"Sunset 夕日", "Evening over the bay", "東京", "Anna", "43,17.79"})
+    EXPECT_NE(xmp.find(part), std::string::npos) << part << " in " << xmp;
+  const auto harbour = readText(out / "Sample" / "Masters" / "2020" / "01" / "IMG_1002.xmp");
+  EXPECT_NE(harbour.find("港の朝"), std::string::npos) << harbour;
+  EXPECT_NE(harbour.find("photoshop:DateCreated=\"2021-06-01T12:00:00\""), std::string::npos) << harbour;
+}
+
+}  // namespace
+}  // namespace tremoline::kit

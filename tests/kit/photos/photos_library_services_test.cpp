@@ -1,0 +1,118 @@
+// The Photos reader's smaller services: change detection from the store's history, previews and
+// the application record.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/db/database.h"
+#include "kit/metadata/metadata_types.h"
+#include "kit/photos/new_apple_photos_app.h"
+#include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/reader/catalog_kind_registry.h"
+#include "platform/apps/app_locator.h"
+#include "platform/plist/plist.h"
+#include "support/kit/photos/photos_library_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+Date unix(std::int64_t seconds) { return metaDateFromUnixSeconds(static_cast<double>(seconds)); }
+
+class PhotosServicesTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<NewApplePhotosCatalogHelper> load(bool withWal = true) {
+    sample_ =
+        testing::buildPhotosSampleLibrary(folder_.path(), testing::currentPhotosGenerations()[5], "Sample", withWal);
+    auto reader = NewApplePhotosCatalogHelper::make(sample_.package.string(), CatalogHelperConfiguration{});
+    reader->load(CatalogLoadingHint::standard);
+    return reader;
+  }
+  tests::TemporaryFolder folder_;
+  testing::PhotosSampleLibrary sample_;
+};
+
+TEST_F(PhotosServicesTest, ChangesComeFromTheStoresHistory) {
+  const auto reader = load();
+  const auto before = unix(1689400000), after = unix(1689600000);
+  EXPECT_TRUE(reader->needsSync(before, nullptr).needsSync);
+  EXPECT_FALSE(reader->needsSync(after, nullptr).needsSync);
+  EXPECT_EQ(reader->addedMasters(before, nullptr), std::set<std::string>{sample_.sunset});
+  EXPECT_EQ(reader->deletedMasters(before, nullptr), ChangedEntities::exact({"DELETED-ASSET"}));
+  EXPECT_TRUE(reader->hasModifiedStructure(before, nullptr));
+  EXPECT_FALSE(reader->hasModifiedStructure(after, nullptr));
+  EXPECT_EQ(reader->addedAlbums(before, nullptr), ChangedEntities::exact({sample_.tripAlbum}));
+  EXPECT_EQ(reader->fingerPrint(), nullptr);
+}
+
+// A history that cannot be read never answers "nothing changed".
+TEST_F(PhotosServicesTest, AnUnreadableHistoryIsAnError) {
+  sample_ = testing::buildPhotosSampleLibrary(folder_.path(), testing::currentPhotosGenerations()[5], "Sample", false);
+  {
+    core::db::Database db(sample_.database.string());
+    db.execute("DROP TABLE ACHANGE");
+  }
+  auto reader = NewApplePhotosCatalogHelper::make(sample_.package.string(), CatalogHelperConfiguration{});
+  reader->load(CatalogLoadingHint::standard);
+  const auto since = unix(1689400000);
+  const auto expectHistoryError = [](auto&& call) {
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const CatalogHelperChangeError& error) {
+      EXPECT_EQ(error.errorCase(), CatalogHelperChangeError::Case::failedToAccessHistory);
+    }
+  };
+  expectHistoryError([&] { reader->needsSync(since, nullptr); });
+  expectHistoryError([&] { reader->hasModifiedStructure(since, nullptr); });
+  EXPECT_FALSE(reader->addedMasters(since, nullptr));
+  EXPECT_FALSE(reader->deletedAlbums(since, nullptr));
+}
+
+TEST_F(PhotosServicesTest, PreviewsAreTheLibrarysDerivativesThatExist) {
+  const auto reader = load();
+  const auto sunset = reader->version(sample_.sunset + "-MV");
+  const auto previews = reader->allPreviews(*sunset);
+  ASSERT_TRUE(previews);
+  std::set<PreviewQuality> qualities;
+  for (const auto& preview : *previews) {
+    qualities.insert(preview.quality());
+    EXPECT_TRUE(fs::is_regular_file(*preview.path()));
+    EXPECT_EQ(preview.imageType(), ImageType::JPG);
+  }
+  EXPECT_EQ(qualities, (std::set<PreviewQuality>{PreviewQuality::smallSize, PreviewQuality::largeSize}));
+  // The edit's render is the full-size preview of an edited photo; an original is no preview.
+  const auto edited = reader->fullSizePreview(*reader->version(sample_.edited + "-MV"));
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(fs::path(*edited->path()).filename().string(), sample_.edited + "_1_201_a.jpeg");
+  EXPECT_FALSE(reader->hasPreview(*reader->version(sample_.epoch + "-MV")));
+}
+
+TEST(PhotosAppTest, RecordAndSystemLibrary) {
+  const auto& app = *NewApplePhotosApp::shared();
+  EXPECT_EQ(app.name(), "Apple Photos");
+  EXPECT_EQ(app.description(), "Apple Photos (New)");
+  EXPECT_EQ(app.bundleIdentifier(), "com.apple.Photos");
+  EXPECT_EQ(app.minimumSupportedVersion(), SemanticVersion(5, 0, 0));
+  EXPECT_TRUE(app.isSupportedVersion(SemanticVersion(9, 0, 0)));
+  EXPECT_FALSE(app.isSupportedVersion(std::nullopt));
+  EXPECT_FALSE(app.isInstalled());
+  EXPECT_EQ(CatalogKindRegistry::shared().app(CatalogTypeID::NewApplePhotos), &app);
+
+  tests::TemporaryFolder preferences;
+  const platform::AppLocator none(std::nullopt);
+  EXPECT_FALSE(NewApplePhotosApp::systemLibraryPath(none));
+  const platform::AppLocator locator(preferences.path());
+  platform::PlistDict values;
+  values["SystemLibraryPath"] = platform::PlistValue("/Users/anna/Pictures/Photos Library.photoslibrary");
+  platform::Plist::write(platform::PlistValue(values), preferences.path() / "com.apple.photolibraryd.plist",
+                         platform::PlistFormat::binary);
+  EXPECT_TRUE(NewApplePhotosApp::isSystemLibrary("/Users/anna/Pictures/Photos Library.photoslibrary/", locator));
+  EXPECT_FALSE(NewApplePhotosApp::isSystemLibrary("/Users/anna/Pictures/Other.photoslibrary", locator));
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "core/db/database.h"
+#include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/metadata_types.h"
+#include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_listing.h"
+#include "support/kit/photos/photos_library_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PhotosGenerationShape;
+using testing::PhotosSampleLibrary;
+
+std::shared_ptr<NewApplePhotosCatalogHelper> load(const fs::path& package,
+                                                  CatalogLoadingHint hint = CatalogLoadingHint::standard) {
+  auto reader = NewApplePhotosCatalogHelper::make(package.string(), CatalogHelperConfiguration{});
+  EXPECT_NE(reader, nullptr);
+  reader->load(hint);
+  return reader;
+}
+
+std::set<std::string> uuidsOf(const auto& objects) {
+  std::set<std::string> uuids;
+  for (const auto& object : objects) uuids.insert(object->uuid());
+  return uuids;
+}
+
+std::string wallClock(std::optional<Date> date) { return date ? wallClockText(*date, std::nullopt, false) : "none"; }
+
+std::string listingWithoutRoot(const CatalogHelperPtr& reader, const fs::path& root) {
+  auto text = listingJSON(catalogListing(reader));
+  for (std::size_t at; (at = text.find(root.string())) != std::string::npos;)
+    text.replace(at, root.string().size(), "ROOT");
+  return text;
+}
+
+class PhotosGenerationTest : public ::testing::TestWithParam<PhotosGenerationShape> {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  tests::TemporaryFolder folder_;
+};
+
+// Every generation's numbering gives the same library: the join tables come from its own entity numbers.
+TEST_P(PhotosGenerationTest, ReadsTheSampleLibraryThroughItsOwnNumbering) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), GetParam());
+  const auto reader = load(sample.package);
+  EXPECT_TRUE(reader->generation().isSupported()) << reader->generation().description();
+
+  EXPECT_EQ(uuidsOf(reader->masters(nullptr)), (std::set<std::string>{sample.sunset, sample.harbour, sample.rawPair,
+                                                                      sample.referenced, sample.edited, sample.epoch}));
+  EXPECT_EQ(reader->versionIds().size(), 6u);
+  EXPECT_EQ(uuidsOf(reader->videos(nullptr)), std::set<std::string>{sample.video});
+
+  const auto sunset = reader->version(sample.sunset + "-MV");
+  ASSERT_NE(sunset, nullptr);
+  std::set<std::string> keywords, people;
+  const auto sunsetKeywords = reader->keywords(sunset.get());
+  ASSERT_TRUE(sunsetKeywords);
+  for (const auto& keyword : *sunsetKeywords)
+    (keyword.type == CatalogKeywordType::person ? people : keywords).insert(*keyword.name);
+  EXPECT_EQ(keywords, (std::set<std::string>{sample.nfdKeyword, "東京"}));
+  EXPECT_EQ(people, std::set<std::string>{"Anna"});
+  EXPECT_EQ(sunset->metadata()->title(), "Sunset 夕日");
+  EXPECT_EQ(sunset->metadata()->caption(), "Evening over the bay");
+  EXPECT_EQ(sunset->metadata()->favorite(), true);
+
+  // Keywords, captions and edited IPTC hang on the additional-attributes row, not the asset's key.
+  const auto edited = reader->version(sample.edited + "-MV");
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(edited->metadata()->title(), "Edited title");
+  EXPECT_EQ(edited->metadata()->caption(), "Edited caption");
+  EXPECT_EQ(edited->metadata()->copyright(), "© 2024 Anna");
+  EXPECT_EQ(edited->metadata()->starRating(), 3);
+  EXPECT_TRUE(std::dynamic_pointer_cast<NewApplePhotosVersionDefinition>(edited)->hasAdjustments());
+  EXPECT_EQ(reader->version(sample.harbour + "-MV")->metadata()->caption(), "港の朝");
+  EXPECT_FALSE(reader->version(sample.harbour + "-MV")->metadata()->title());
+
+  // Two albums share a title; hidden and trashed members reach no destination.
+  const auto trip = reader->album(sample.tripAlbum);
+  const auto second = reader->album(sample.secondTripAlbum);
+  ASSERT_TRUE(trip && second);
+  EXPECT_EQ(trip->name(), "Trip");
+  EXPECT_EQ(second->name(), "Trip");
+  EXPECT_EQ(trip->orderedVersionsUuids(), (std::vector<std::string>{sample.sunset + "-MV", sample.harbour + "-MV"}));
+  EXPECT_EQ(second->orderedVersionsUuids(),
+            (std::vector<std::string>{sample.rawPair + "-MV", sample.video + "-MV", sample.edited + "-MV"}));
+  EXPECT_EQ(trip->parentUuid(), sample.travelFolder);
+  EXPECT_FALSE(second->parentUuid());
+  EXPECT_EQ(reader->albumIds().size(), 2u);
+  EXPECT_EQ(reader->folderIds(), std::vector<std::string>{sample.travelFolder});
+
+  // Faces by person, on masters; an unconfirmed person and faces on hidden assets stay out.
+  std::set<std::string> faceIds;
+  for (const auto& face : reader->detectedFaces())
+    faceIds.insert(std::dynamic_pointer_cast<CatalogObject>(face)->uuid());
+  EXPECT_EQ(faceIds, (std::set<std::string>{sample.sunset + "|" + sample.anna, sample.harbour + "|" + sample.anna,
+                                            sample.rawPair + "|P3000000-0000-4000-8000-000000000003"}));
+  EXPECT_EQ(reader->face("P3000000-0000-4000-8000-000000000003")->name(), "Bob Müller");
+  EXPECT_FALSE(reader->face(sample.unnamedPerson));
+
+  // The raw of a raw+JPEG pair is the master; the file name comes from the companion resource.
+  const auto pair = reader->master(sample.rawPair);
+  EXPECT_EQ(fs::path(*pair->masterPath()).filename().string(), sample.rawPair + "_4.cr2");
+  EXPECT_TRUE(pair->isTrulyRaw());
+  EXPECT_EQ(pair->originalFileName(), "IMG_1003.cr2");
+
+  const auto referenced = reader->master(sample.referenced);
+  EXPECT_TRUE(referenced->fileIsReference());
+  EXPECT_EQ(referenced->recordedMasterPath(), "/Volumes/Photo Disk/2019/Trip/DSC_1000.NEF");
+  EXPECT_EQ(referenced->pathResolution(), "offline");
+
+  const auto import = reader->importSession(sample.importSession);
+  ASSERT_NE(import, nullptr);
+  EXPECT_EQ(uuidsOf(reader->masters(*import)).size(), 6u);
+}
+
+TEST_P(PhotosGenerationTest, GivesTheSameListingAsTheFirstGeneration) {
+  const auto& first = testing::currentPhotosGenerations().front();
+  tests::TemporaryFolder other;
+  const auto expected = testing::buildPhotosSampleLibrary(other.path(), first);
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), GetParam());
+  EXPECT_EQ(listingWithoutRoot(load(sample.package), folder_.path()),
+            listingWithoutRoot(load(expected.package), other.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, PhotosGenerationTest, ::testing::ValuesIn(testing::currentPhotosGenerations()),
+                         [](const auto& info) {
+                           auto name = info.param.name;
+                           for (auto& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+class PhotosReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  const PhotosGenerationShape& sonoma() { return testing::currentPhotosGenerations()[4]; }
+  tests::TemporaryFolder folder_;
+};
+
+// The version follows ZDATECREATED (adjusted in Photos); the master prefers the camera's EXIF clock.
+TEST_F(PhotosReaderTest, CaptureDatesFollowTheAdjustedMomentAndTheirOffsets) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  const auto reader = load(sample.package);
+  struct Case {
+    std::string uuid;
+    std::string version, master;
+    std::optional<int> offset;
+  };
+  const std::vector<Case> cases{
+      {sample.sunset, "2023-07-14T18:30:00", "2023-07-14T18:30:00", 3600},
+      {sample.harbour, "2021-06-01T12:00:00", "2020-01-01T10:00:00", std::nullopt},
+      {sample.referenced, "2019-08-10T15:00:00", "2019-08-10T15:00:00", -18000},
+      // 123456789012345 seconds fit no date: the import date stands in.
+      {sample.edited, "2023-03-08T20:26:40", "2023-03-08T20:26:40", std::nullopt},
+      {sample.epoch, "1970-01-01T00:00:00", "1970-01-01T00:00:00", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uuid);
+    const auto version = reader->version(c.uuid + "-MV");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(wallClock(version->captureDate()), c.version);
+    EXPECT_EQ(version->captureDateOffset(), c.offset);
+    EXPECT_EQ(wallClock(reader->master(c.uuid)->captureDate()), c.master);
+  }
+  EXPECT_EQ(wallClock(reader->video(sample.video)->captureDate()), "2023-07-15T12:00:00");
+}
+
+TEST_F(PhotosReaderTest, DatesOutsideTheRepresentableRangeGiveNoDate) {
+  for (const double seconds : {123456789012345.0, -1e18, 1e300}) {
+    EXPECT_FALSE(photosDate(core::db::DatabaseValue(seconds))) << seconds;
+    EXPECT_FALSE(photosLocalDate(core::db::DatabaseValue(seconds), core::db::DatabaseValue(3600))) << seconds;
+  }
+  EXPECT_FALSE(photosDate(core::db::DatabaseValue(std::string("yesterday"))));
+  EXPECT_EQ(metaDateToUnixSeconds(*photosDate(core::db::DatabaseValue(-978307200))), 0.0);
+}
+
+// The shift cached per quarter hour gives the wall clock the zone gives for every row, across its
+// changes.
+TEST_F(PhotosReaderTest, CachedLocalDatesAgreeWithTheZone) {
+  for (const char* zone : {"Europe/Paris", "Australia/Lord_Howe", "America/St_Johns", "UTC"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    PhotosLocalDates cached;
+    // Around the spring and autumn changes of 2023 (both hemispheres), every 7 minutes.
+    for (const double start : {701740800.0, 718588800.0, 702000000.0, 717000000.0}) {
+      for (double seconds = start; seconds < start + 4 * 86400; seconds += 420) {
+        for (const int offset : {3600, -12600, 37800}) {
+          const core::db::DatabaseValue created(seconds), shift(offset);
+          // In the hour a zone repeats, either instant shows the recorded wall clock.
+          const auto expected = photosLocalDate(created, shift);
+          const auto got = cached.localDate(created, shift);
+          ASSERT_TRUE(expected && got);
+          ASSERT_EQ(wallClock(got), wallClock(expected)) << zone << " " << seconds;
+        }
+      }
+    }
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
+TEST_F(PhotosReaderTest, CountsAndReportsTheAssetsItLeavesOut) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  const auto reader = load(sample.package);
+  EXPECT_EQ(reader->leftOutAssets(), (PhotosLeftOutAssets{1, 1, 1, 1, 0, 0}));
+  std::size_t hidden = 0, invisible = 0;
+  for (const auto& issue : reader->readingIssues()) {
+    hidden += issue.kind == PhotosReadingIssue::Kind::hiddenAsset;
+    invisible += issue.kind == PhotosReadingIssue::Kind::invisibleAsset;
+  }
+  EXPECT_EQ(hidden, 2u);
+  EXPECT_EQ(invisible, 1u);
+  const auto ids = reader->masterIds();
+  for (const auto& left : {sample.hidden, sample.trashed, sample.invisible}) EXPECT_FALSE(ids.count(left));
+  EXPECT_FALSE(reader->videoIds().count(sample.hiddenVideo));
+  const auto info = reader->getInfo();
+  EXPECT_EQ(info->photoCount->versionCount, 6);
+  EXPECT_EQ(info->videoCount->versionCount, 1);
+  EXPECT_EQ(info->albumCount, 2);
+  EXPECT_EQ(info->faceCount, 2);
+  EXPECT_EQ(info->databaseVersion, "5001");
+}
+
+// Recent rows live only in the write-ahead log: every read applies it, and the library's folder is
+// byte-identical afterwards with no new file (no -shm either).
+TEST_F(PhotosReaderTest, ReadsTheLogAndLeavesTheLibraryUntouched) {
+  for (const bool withWal : {true, false}) {
+    SCOPED_TRACE(withWal);
+    tests::TemporaryFolder folder;
+    const auto sample = testing::buildPhotosSampleLibrary(folder.path(), sonoma(), "Sample", withWal);
+    const auto before = testing::fileSnapshot(sample.package);
+    {
+      const auto reader = std::dynamic_pointer_cast<NewApplePhotosCatalogHelper>(
+          CatalogHelperFactory::getCatalogHelper(sample.package.string(), CatalogHelperConfiguration{}));
+      ASSERT_NE(reader, nullptr);
+      reader->load(CatalogLoadingHint::standard);
+      EXPECT_EQ(reader->isOpeningACopy(), withWal);
+      EXPECT_TRUE(reader->hasVersion(sample.edited + "-MV"));
+      EXPECT_TRUE(reader->videoIds().count(sample.video));
+      catalogListing(reader);
+      reader->unLoad();
+    }
+    EXPECT_EQ(testing::fileSnapshot(sample.package), before);
+  }
+}
+
+TEST_F(PhotosReaderTest, RefusesACatalinaLibraryWithTheUpgradeHint) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), testing::catalinaPhotosGeneration());
+  auto reader = NewApplePhotosCatalogHelper::make(sample.package.string(), CatalogHelperConfiguration{});
+  try {
+    reader->load(CatalogLoadingHint::standard);
+    FAIL() << "a macOS 10.15 library was read";
+  } catch (const CatalogError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotLoad);
+    const std::string text = error.what();
+    EXPECT_NE(text.find("Unsupported major version = 13"), std::string::npos) << text;
+    EXPECT_NE(text.find("macOS 11 or later"), std::string::npos) << text;
+    EXPECT_NE(text.find(sample.package.string()), std::string::npos) << text;
+  }
+  EXPECT_EQ(reader->dbQueue(), nullptr);
+}
+
+TEST_F(PhotosReaderTest, GenerationsByModelVersion) {
+  struct Case {
+    std::optional<double> model;
+    OSVersionForPhotos os;
+    int version;
+  };
+  for (const auto& c : std::vector<Case>{{16000.5, OSVersionForPhotos::Ventura, 16},
+                                         {17999, OSVersionForPhotos::Sonoma, 17},
+                                         {18600, OSVersionForPhotos::Sequoia, 18},
+                                         {19320, OSVersionForPhotos::Tahoe, 19},
+                                         {13999, OSVersionForPhotos::Unsupported, 13},
+                                         {20001, OSVersionForPhotos::Unsupported, 20},
+                                         {std::nullopt, OSVersionForPhotos::Unsupported, -1},
+                                         {std::nan(""), OSVersionForPhotos::Unsupported, -1}}) {
+    const auto generation = photosGeneration(c.model);
+    EXPECT_EQ(generation.os, c.os);
+    EXPECT_EQ(generation.version, c.version);
+  }
+  EXPECT_EQ(photosGeneration(std::nullopt).description(), "Unsupported major version = -1");
+}
+
+// A bad row is skipped with an issue; the other rows are read.
+TEST_F(PhotosReaderTest, SkipsARowThatCannotBeReadAndSaysSo) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma(), "Sample", false);
+  {
+    core::db::Database db(sample.database.string());
+    db.execute("UPDATE ZASSET SET ZFILENAME = '../../escape.jpeg' WHERE ZUUID = ?", {sample.epoch});
+    db.execute("UPDATE ZASSET SET ZDIRECTORY = '../..' WHERE ZUUID = ?", {sample.harbour});
+    db.execute("UPDATE ZASSET SET ZUUID = NULL WHERE Z_PK = 3");
+  }
+  const auto reader = load(sample.package);
+  EXPECT_EQ(reader->masterIds(), (std::set<std::string>{sample.sunset, sample.referenced, sample.edited}));
+  std::set<std::string> skipped;
+  for (const auto& issue : reader->readingIssues())
+    if (issue.kind == PhotosReadingIssue::Kind::corruptedRow) skipped.insert(issue.objectId);
+  EXPECT_EQ(skipped, (std::set<std::string>{sample.epoch, sample.harbour, "Z_PK=3"}));
+}
+
+// A store failing mid-read is an error, never an empty library, and nothing partial is kept.
+TEST_F(PhotosReaderTest, AFailingStoreIsAnErrorAndNothingPartialIsKept) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma(), "Sample", false);
+  {
+    core::db::Database db(sample.database.string());
+    db.execute("DROP TABLE ZEDITEDIPTCATTRIBUTES");
+    db.execute("CREATE VIEW ZEDITEDIPTCATTRIBUTES AS SELECT * FROM ZNOWHERE");
+  }
+  const auto reader = load(sample.package);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      reader->masters(nullptr);
+      FAIL() << "the failure was not reported";
+    } catch (const CatalogError& error) {
+      EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotAccessMaster);
+      EXPECT_NE(std::string(error.what()).find(sample.package.string()), std::string::npos);
+    }
+  }
+}
+
+// Writers ask from many threads at once: the first read is made once and every caller sees it whole.
+TEST_F(PhotosReaderTest, ConcurrentCallersShareOneRead) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  const auto reader = load(sample.package);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] {
+      const bool ok =
+          i % 2 ? reader->versions(nullptr).size() == 6 && reader->album(sample.tripAlbum)->versionsUuids().size() == 2
+                : reader->masters(nullptr).size() == 6 &&
+                      reader->keywords(reader->version(sample.sunset + "-MV").get())->size() == 3;
+      if (!ok) ++wrong;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+class Cancelled final : public core::HasCancellation {
+ public:
+  bool isCancelled() const override { return true; }
+};
+
+TEST_F(PhotosReaderTest, ACancelledReadKeepsNothing) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  const auto reader = load(sample.package);
+  Cancelled cancelled;
+  EXPECT_TRUE(reader->masters(&cancelled).empty());
+  EXPECT_EQ(reader->masters(nullptr).size(), 6u);
+}
+
+// The migration hint adds the JPEG companion of a raw+JPEG pair; other loads give the raw alone.
+TEST_F(PhotosReaderTest, RawAndJpegPairsOnMacOS11AndLater) {
+  for (const auto& shape : {testing::currentPhotosGenerations()[0], sonoma()}) {
+    SCOPED_TRACE(shape.name);
+    tests::TemporaryFolder folder;
+    const auto sample = testing::buildPhotosSampleLibrary(folder.path(), shape);
+    const auto reader = load(sample.package, CatalogLoadingHint::migration);
+    const auto companion = reader->master(sample.rawPair + "_ALT");
+    ASSERT_NE(companion, nullptr);
+    EXPECT_EQ(companion->fileFormat(), ImageType::JPG);
+    EXPECT_FALSE(companion->isTrulyRaw());
+    EXPECT_EQ(fs::path(*companion->masterPath()).filename().string(), sample.rawPair + ".jpeg");
+    EXPECT_EQ(reader->masterIdsWithAlternate(), std::set<std::string>{sample.rawPair});
+    EXPECT_EQ(reader->master(sample.rawPair)->fileFormat(), ImageType::RAW);
+  }
+}
+
+TEST_F(PhotosReaderTest, ReadsTheReferenceEmptyLibrary) {
+  const fs::path reference = fs::path(TREMOLINE_REFERENCE_DIR) / "photos" / "empty-library-macos13.5.photoslibrary";
+  if (!fs::exists(reference)) GTEST_SKIP() << "no reference library at " << reference;
+  const auto before = testing::fileSnapshot(reference);
+  {
+    const auto reader = std::dynamic_pointer_cast<NewApplePhotosCatalogHelper>(
+        CatalogHelperFactory::getCatalogHelper(reference.string(), CatalogHelperConfiguration{}));
+    ASSERT_NE(reader, nullptr);
+    reader->load(CatalogLoadingHint::standard);
+    EXPECT_EQ(reader->generation().os, OSVersionForPhotos::Ventura);
+    EXPECT_TRUE(reader->schema().keywordTable && reader->schema().albumTable);
+    EXPECT_TRUE(reader->masters(nullptr).empty());
+    EXPECT_TRUE(reader->videos(nullptr).empty());
+    EXPECT_TRUE(reader->albums().empty());
+    EXPECT_EQ(reader->getInfo()->photoCount->versionCount, 0);
+    EXPECT_EQ(reader->catalogUUID(), "FB0D7166-9E8C-4221-B8B7-ECBB52D34CC3");
+    reader->unLoad();
+  }
+  EXPECT_EQ(testing::fileSnapshot(reference), before);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,67 @@
+#pragma once
+
+// Photos libraries of the current format built by code: the package layout, DataModelVersion.plist,
+// the photos.db stub and a Photos.sqlite with the tables and columns the reader uses, numbered as
+// each macOS generation numbers its Core Data entities. Part of the rows lives only in the
+// write-ahead log, as in a library Photos edited recently.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tremoline::testing {
+
+/// How one macOS generation shapes its store.
+struct PhotosGenerationShape {
+  std::string name;  // "macOS 14.6"
+  double modelVersion = 16119;
+  std::int64_t albumEntity = 28;
+  std::int64_t keywordEntity = 40;
+  std::int64_t assetEntity = 3;
+  /// ZDETECTEDFACE.ZASSETFORFACE/ZPERSONFORFACE (14 on) instead of ZASSET/ZPERSON.
+  bool faceForColumns = false;
+  /// ZASSET.ZADJUSTMENTSSTATE (15 on) instead of ZHASADJUSTMENTS.
+  bool adjustmentsState = false;
+  /// ZINTERNALRESOURCE.ZCOMPACTUTI (12 on) instead of a ZUNIFORMTYPEIDENTIFIER link.
+  bool compactUTI = true;
+  /// Assets in ZGENERICASSET, no ZASSET (macOS 10.15).
+  bool genericAsset = false;
+};
+
+/// macOS 11, 12, 13, 14.0, 14.6, 15 and 26, in that order.
+const std::vector<PhotosGenerationShape>& currentPhotosGenerations();
+/// A macOS 10.15 library (model 13703, ZGENERICASSET).
+PhotosGenerationShape catalinaPhotosGeneration();
+
+/// What the sample library holds (uuids of the assets, albums and people it makes).
+struct PhotosSampleLibrary {
+  std::filesystem::path package;
+  std::filesystem::path database;
+  /// Visible photos: managed JPEG, managed HEIC without offset (adjusted date), RAW+JPEG pair,
+  /// referenced NEF, edited photo (edited IPTC, out-of-range date), 1970 photo.
+  std::string sunset, harbour, rawPair, referenced, edited, epoch;
+  std::string video;
+  std::string hidden, trashed, invisible, hiddenVideo;
+  std::string tripAlbum, secondTripAlbum, travelFolder, trashedAlbum;
+  std::string anna, unnamedPerson;
+  std::string importSession;
+  /// The NFD keyword "Val d'Isère" (e + U+0300) as stored.
+  std::string nfdKeyword;
+};
+
+/// Builds the sample library "<name>.photoslibrary" below `folder` in the generation's shape.
+/// `withWal` keeps the last rows (the video, the edited photo, the second Trip album) in the log.
+PhotosSampleLibrary buildPhotosSampleLibrary(const std::filesystem::path& folder, const PhotosGenerationShape& shape,
+                                             const std::string& name = "Sample", bool withWal = true);
+
+/// A library of `count` photo assets without files (for timing the reader against a plain scan).
+std::filesystem::path buildLargePhotosLibrary(const std::filesystem::path& folder, std::int64_t count);
+
+/// Every regular file below the folder with its size and modification time, to prove a read
+/// changed nothing.
+std::map<std::string, std::pair<std::uintmax_t, std::int64_t>> fileSnapshot(const std::filesystem::path& folder);
+
+}  // namespace tremoline::testing
