@@ -189,6 +189,9 @@ std::optional<Date> DateFormatter::date(std::string_view text) const {
   icu::ParsePosition position(0);
   UDate parsed = (*format).parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+  // Nanosecond time points end in 1677 and 2262: a year beyond them names no date we can hold.
+  constexpr double kLimitMilliseconds = 9.2e12;
+  if (!std::isfinite(parsed) || std::fabs(parsed) > kLimitMilliseconds) return std::nullopt;
   return fromUDate(parsed);
 }
 

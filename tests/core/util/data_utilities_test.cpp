@@ -81,7 +81,9 @@ TEST(DataUtilitiesTest, ISOStringVariants) {
   EXPECT_EQ(DataUtilities::dateFromISOString("2021-03-04T05:06:07+02:00", region), utc(2021, 3, 4, 3, 6, 7));
   EXPECT_EQ(DataUtilities::dateFromISOString("2021-03-04T05:06:07.5000Z", region),
             utc(2021, 3, 4, 5, 6, 7) + milliseconds(500));
-  for (const char* bad : {"", "2021:03:04 05:06:07", "2021-03-04T05:06:07junk", "2021-13-04T05:06:07", "2021-03-04"}) {
+  // Years a time point cannot hold are no date, not an overflow.
+  for (const char* bad : {"", "2021:03:04 05:06:07", "2021-03-04T05:06:07junk", "2021-13-04T05:06:07", "2021-03-04",
+                          "1009-07-14T09:21:05", "4008-01-01T00:00:00Z"}) {
     EXPECT_EQ(DataUtilities::dateFromISOString(bad, region), std::nullopt) << bad;
   }
 }
