@@ -128,10 +128,8 @@ std::optional<std::string> LuminarCatalogPhotoMetadata::creator() const {
     for (const auto& name : *migrated->contact.creator) joined += (joined.empty() ? "" : ", ") + name;
     return joined;
   }
-  if (!exifStringData_) return std::nullopt;
-  const auto found = exifStringData_->find(k::kTIFFMake);
-  if (found == exifStringData_->end()) return std::nullopt;
-  return found->second;
+  // The camera make is no one's name: without migrated IPTC the image has no creator.
+  return std::nullopt;
 }
 std::optional<std::string> LuminarCatalogPhotoMetadata::usageTerms() const {
   if (const auto migrated = migratedIPTC()) return migrated->copyright.usageTerms;

@@ -75,7 +75,7 @@ class LuminarCatalogPhotoMetadata final : public LuminarPhotoMetadata {
   std::optional<std::string> title() const override;
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
-  /// The migrated IPTC's creators joined with ", "; without it the camera make the table holds.
+  /// The migrated IPTC's creators joined with ", "; without it none (the camera make names no one).
   std::optional<std::string> creator() const override;
   std::optional<std::string> usageTerms() const override;
   std::optional<int> starRating() const override;

@@ -181,6 +181,8 @@ TEST(LuminarReader, ReadsOneMasterAndOneVersionPerImageWithFlagsLabelsAndExif) {
   const auto& texts = *version->_metadata->exifStringData();
   const auto& numbers = *version->_metadata->exifNumberData();
   EXPECT_EQ(texts.at("Make"), "Canon EOS R5");
+  // Without migrated IPTC there is no creator, never the camera.
+  EXPECT_EQ(version->_metadata->creator(), std::nullopt);
   EXPECT_EQ(numbers.at("FNumber"), 2.8);
   EXPECT_EQ(numbers.at("ApertureValue"), 2.8);
   EXPECT_EQ(numbers.at("ExposureBiasValue"), 0.7);
