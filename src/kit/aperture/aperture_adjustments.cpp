@@ -43,15 +43,11 @@ Curve defaultCurve() { return {std::make_shared<DGControlPoint>(0, 0), std::make
 }  // namespace
 
 const std::set<std::string, std::less<>>& apertureArchiveClasses() {
-  static const std::set<std::string, std::less<>> classes = {"DGControlPoint",
-                                                             "DGSpotPatchSpot",
-                                                             "DGMutableSpotPatchSpot",
-                                                             "DGRedEyeSpot",
-                                                             "DGMutableRedEyeSpot",
-                                                             "DGiPhotoAutoRedEyeSpot",
-                                                             "RKRetouchBrushStroke",
-                                                             "RKMutableRetouchBrushStroke",
-                                                             "NSColor"};
+  static const std::set<std::string, std::less<>> classes = {
+      "DGControlPoint", "DGSpotPatchSpot", "DGMutableSpotPatchSpot", "DGRedEyeSpot", "DGMutableRedEyeSpot",
+      "DGiPhotoAutoRedEyeSpot", "RKRetouchBrushStroke", "RKMutableRetouchBrushStroke",
+      // Colours of newer systems carry their colour space as an object of its own.
+      "NSColor", "NSColorSpace"};
   return classes;
 }
 

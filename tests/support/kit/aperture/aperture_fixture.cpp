@@ -145,7 +145,11 @@ platform::PlistValue apertureColor(double red, double green, double blue) {
   auto text = rgb.str();
   platform::PlistData bytes(text.begin(), text.end());
   bytes.push_back(0);
-  return platform::PlistDict{{"$class", "NSColor"}, {"NSColorSpace", 1}, {"NSRGB", bytes}};
+  // As newer systems write it: with its colour space as an object.
+  return platform::PlistDict{{"$class", "NSColor"},
+                             {"NSColorSpace", 1},
+                             {"NSRGB", bytes},
+                             {"NSCustomColorSpace", platform::PlistDict{{"$class", "NSColorSpace"}, {"NSID", 7}}}};
 }
 
 platform::PlistData apertureAdjustmentArchive(const ApertureAdjustmentSpec& s) {
