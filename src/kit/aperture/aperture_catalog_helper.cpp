@@ -38,6 +38,9 @@ constexpr const char* kMastersQuery =
     "ma.fileIsReference, ma.fileVolumeUuid, ve.processedHeight, ve.processedWidth, ve.modelId as originalVersionId\n"
     "FROM RKMaster ma\nLEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
     "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL GROUP BY ma.uuid";
+constexpr const char* kAdjustmentsQuery =
+    "SELECT modelId,name, uuid, adjIndex, data, isEnabled, maskUuid\nFROM RKImageAdjustment al\nWHERE al.versionUuid = "
+    "?";
 constexpr const char* kOriginalVersionQuery = "select modelId from RKVersion where uuid = ?";
 constexpr const char* kMasterIdsQuery =
     "SELECT ma.uuid\nFROM RKMaster ma\nWHERE ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS NOT NULL";
@@ -648,6 +651,7 @@ void ApertureCatalogHelper::buildVersions() {
             if (auto id = integerOf(keywordRow, "keywordId")) ids.push_back(*id);
           });
         }
+        locateAdjustments(db, *version, *master->second);
         versionOrder_.push_back(version);
         (*versionMap_)[*uuid] = version;
         versionsForMaster_[*masterUuid].push_back(version);
@@ -657,6 +661,57 @@ void ApertureCatalogHelper::buildVersions() {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "An error was caught when building the versionMap: " + std::string(error.what()) + ".");
   }
+  for (const auto& version : versionOrder_) version->buildAdjustments();
+}
+
+void ApertureCatalogHelper::locateAdjustments(Database& db, AperturePhotoVersionDefinition& version,
+                                              const ApertureMasterDefinition& master) {
+  const auto versionName = version.versionName_.value_or("nil");
+  if (!master.fileIsReference_ && master.imagePath) {
+    const fs::path imagePath(*master.imagePath);
+    const fs::path folder = imagePath.parent_path();
+    // Both come from the database: they may only name places inside the library's Versions folder.
+    const bool inside = !imagePath.is_absolute() &&
+                        std::none_of(folder.begin(), folder.end(), [](const fs::path& part) { return part == ".."; }) &&
+                        !version.masterUuid_.empty() && version.masterUuid_.find('/') == std::string::npos &&
+                        version.masterUuid_ != "..";
+    version.imageEnclosingFolderPath = folder.string();
+    const auto url = fs::path(getCatalogURL()) / "Database/Versions" / folder / version.masterUuid_ /
+                     ("Version-" + std::to_string(version.versionNumber_) + ".apversion");
+    std::error_code error;
+    if (inside && fs::is_regular_file(url, error)) {
+      version.apversionUrl = url.string();
+      return;
+    }
+    TREMOLINE_KIT_LOG(LogLevel::debug, "apversion does not exist at the expected path: " + url.string() +
+                                           " for version " + versionName + ". Fallback to database.");
+  }
+  if (configuration().contains(CatalogHelperConfigurationOption::Case::skipReadAdjustments)) return;
+  if (!db.hasTable("RKImageAdjustment")) return;
+  std::vector<ApertureImageAdjustmentData> entries;
+  db.forEachRow(kAdjustmentsQuery, {version.uuid_}, [&](const Row& row) {
+    const auto uuid = textOf(row, "uuid");
+    const auto modelId = integerOf(row, "modelId");
+    const auto enabled = integerOf(row, "isEnabled");
+    const auto* blob = valueOf(row, "data").blob();
+    // A row without its identity, flag or archive cannot become an entry.
+    if (!uuid || !modelId || !enabled || !blob) return;
+    try {
+      const auto archive = decodeApertureAdjustmentArchive(*blob, catalogFileName() + " RKImageAdjustment " + *uuid);
+      if (!archive) return;
+      ApertureImageAdjustmentData entry(textOf(row, "name").value_or("Unnamed adjustment"), *uuid, *modelId,
+                                        integerOf(row, "adjIndex").value_or(1000), *archive,
+                                        !valueOf(row, "maskUuid").isNull());
+      entry.isEnabled = *enabled != 0;
+      entries.push_back(std::move(entry));
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::error, "apversion does not exist at the expected path for version " + versionName +
+                                             ". Fallback to database failed because of error " + error.what());
+    }
+  });
+  TREMOLINE_KIT_LOG(LogLevel::debug, "Successfully built adjustments from DB for version " + versionName +
+                                         " of size: " + std::to_string(entries.size()));
+  version._rawImageAdjustmentData = std::move(entries);
 }
 
 std::optional<std::vector<CatalogKeyword>> ApertureCatalogHelper::keywords(const PhotoDefinition* forPhoto) {

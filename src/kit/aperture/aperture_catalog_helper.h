@@ -100,6 +100,9 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<const ApertureMetadata> metadataOf(std::int64_t versionModelId, std::optional<int> rating);
   void buildMasters();
   void buildVersions();
+  /// Finds the version's property list, or else reads its adjustment rows.
+  void locateAdjustments(core::db::Database& db, AperturePhotoVersionDefinition& version,
+                         const ApertureMasterDefinition& master);
   void buildImports();
 
   std::string catalogUUID_;

@@ -98,6 +98,42 @@ std::optional<CGFloat> ApertureMasterDefinition::pixelHeight() const {
 }
 std::optional<CGFloat> ApertureMasterDefinition::aspectRatio() const { return ratio(pixelWidth(), pixelHeight()); }
 
+void AperturePhotoVersionDefinition::buildAdjustments() {
+  std::vector<ApertureImageAdjustmentData> entries;
+  if (apversionUrl) {
+    entries = apertureAdjustmentsFromVersionFile(*apversionUrl);
+  } else if (_rawImageAdjustmentData) {
+    entries = std::move(*_rawImageAdjustmentData);
+    _rawImageAdjustmentData.reset();
+  } else {
+    return;
+  }
+  std::int64_t masterRotation = 0;
+  if (masterOrientation_) {
+    switch (*masterOrientation_) {
+      case EXIF::EXIFOrientation::BottomRight:
+      case EXIF::EXIFOrientation::BottomLeft:
+        masterRotation = 180;
+        break;
+      case EXIF::EXIFOrientation::LeftTop:
+      case EXIF::EXIFOrientation::RightTop:
+        masterRotation = 90;
+        break;
+      case EXIF::EXIFOrientation::RightBottom:
+      case EXIF::EXIFOrientation::LeftBottom:
+        masterRotation = 270;
+        break;
+      default:
+        break;
+    }
+  }
+  auto stack = std::make_shared<ApertureImageAdjustmentStack>(
+      hasRawMaster_, masterRotation, rotation_.value_or(0),
+      core::CGSize{masterFileWidth_.value_or(0), masterFileHeight_.value_or(0)});
+  for (const auto& entry : entries) entry.update(*stack);
+  _adjustments = std::move(stack);
+}
+
 std::string AperturePhotoVersionDefinition::digest() const { return md5Of("ApertureVersionDigest" + uuid_); }
 std::optional<std::string> AperturePhotoVersionDefinition::caption() const {
   return metadata_ ? metadata_->caption() : std::nullopt;

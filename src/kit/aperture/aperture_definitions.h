@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/aperture/aperture_adjustments.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_sources.h"
@@ -138,6 +139,16 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
   std::optional<Date> lastEditedDate_;
   std::optional<std::string> masterPath_;
   std::shared_ptr<const ApertureMetadata> metadata_;
+  std::optional<std::string> imageEnclosingFolderPath;
+  /// The version property list, set only when the file exists.
+  std::optional<std::string> apversionUrl;
+  /// Entries read from the library database when there is no version property list.
+  std::optional<std::vector<ApertureImageAdjustmentData>> _rawImageAdjustmentData;
+  std::shared_ptr<const ImageAdjustmentStack> _adjustments;
+
+  /// The stack from the version property list when there is one, else from the database entries;
+  /// none with neither. Clears the database entries.
+  void buildAdjustments();
 
   std::string uuid() const override { return uuid_; }
   PhotoStatusFlag flagStatus() const override { return flagStatus_; }
@@ -163,7 +174,7 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
   std::optional<CGFloat> pixelHeight() const override { return pixelHeight_; }
   std::optional<int> rotation() const override { return rotation_; }
   std::optional<CGFloat> aspectRatio() const override;
-  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
   std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return std::nullopt; }

@@ -2,6 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include "platform/plist/keyed_archive.h"
+#include "platform/plist/plist.h"
 
 namespace tremoline::tests {
 
@@ -30,6 +34,8 @@ CREATE TABLE RKVersion (modelId integer primary key autoincrement, uuid varchar,
   colorLabelIndex integer, rotation integer, masterWidth integer, masterHeight integer, processedWidth integer,
   processedHeight integer, hasAdjustments integer, hasEnabledAdjustments integer, isInTrash integer,
   showInLibrary integer, imageDate timestamp, createDate timestamp);
+CREATE TABLE RKImageAdjustment (modelId integer primary key autoincrement, uuid varchar, name varchar,
+  versionUuid varchar, adjIndex integer, isEnabled integer, maskUuid varchar, data blob);
 CREATE TABLE RKVolume (modelId integer primary key autoincrement, uuid varchar, name varchar);
 )SQL";
 
@@ -127,6 +133,62 @@ std::int64_t ApertureFixture::addKeyword(const std::string& uuid, const std::str
 void ApertureFixture::tagVersion(std::int64_t versionId, std::int64_t keywordId) {
   library_db_->execute("INSERT INTO RKKeywordForVersion (versionId, keywordId) VALUES (?, ?)",
                        {DatabaseValue(versionId), DatabaseValue(keywordId)});
+}
+
+platform::PlistValue apertureControlPoint(double x, double y) {
+  return platform::PlistDict{{"$class", "DGControlPoint"}, {"x", x}, {"y", y}, {"editable", false}};
+}
+
+platform::PlistValue apertureColor(double red, double green, double blue) {
+  std::ostringstream rgb;
+  rgb << red << ' ' << green << ' ' << blue << " 1";
+  auto text = rgb.str();
+  platform::PlistData bytes(text.begin(), text.end());
+  bytes.push_back(0);
+  // As newer systems write it: with its colour space as an object.
+  return platform::PlistDict{{"$class", "NSColor"},
+                             {"NSColorSpace", 1},
+                             {"NSRGB", bytes},
+                             {"NSCustomColorSpace", platform::PlistDict{{"$class", "NSColorSpace"}, {"NSID", 7}}}};
+}
+
+platform::PlistData apertureAdjustmentArchive(const ApertureAdjustmentSpec& s) {
+  platform::PlistDict root{{"inputKeys", s.inputKeys}};
+  if (s.archivedEnabled) root["enabled"] = *s.archivedEnabled;
+  return platform::KeyedArchive::encodeToBytes({{"root", root}});
+}
+
+void ApertureFixture::addAdjustment(const std::string& versionUuid, const ApertureAdjustmentSpec& s) {
+  const auto archive = apertureAdjustmentArchive(s);
+  library_db_->execute(
+      "INSERT INTO RKImageAdjustment (uuid, name, versionUuid, adjIndex, isEnabled, maskUuid, data) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)",
+      {DatabaseValue(s.uuid), DatabaseValue(s.name), DatabaseValue(versionUuid), DatabaseValue(s.adjIndex),
+       s.isEnabled ? DatabaseValue(*s.isEnabled ? 1 : 0) : DatabaseValue(),
+       s.hasMask ? DatabaseValue("MASK-" + s.uuid) : DatabaseValue(),
+       DatabaseValue(core::db::Blob(archive.begin(), archive.end()))});
+}
+
+std::string ApertureFixture::writeVersionFile(const std::string& imagePath, const std::string& masterUuid,
+                                              std::int64_t versionNumber,
+                                              const std::vector<ApertureAdjustmentSpec>& adjustments) {
+  platform::PlistArray entries;
+  for (const auto& s : adjustments) {
+    platform::PlistDict entry{{"data", apertureAdjustmentArchive(s)},
+                              {"name", s.name},
+                              {"uuid", s.uuid},
+                              {"modelId", s.modelId},
+                              {"adjIndex", s.adjIndex}};
+    if (s.isEnabled) entry["isEnabled"] = *s.isEnabled;
+    if (s.hasMask) entry["maskUuid"] = "MASK-" + s.uuid;
+    entries.push_back(entry);
+  }
+  const auto folder = fs::path(library_) / "Database/Versions" / fs::path(imagePath).parent_path() / masterUuid;
+  fs::create_directories(folder);
+  const auto file = folder / ("Version-" + std::to_string(versionNumber) + ".apversion");
+  platform::Plist::write(platform::PlistDict{{"RKImageAdjustments", entries}, {"versionNumber", versionNumber}}, file,
+                         platform::PlistFormat::binary);
+  return file.string();
 }
 
 void ApertureFixture::writeMasterFile(const std::string& imagePath, const std::string& bytes) {

@@ -7,8 +7,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/db/database.h"
+#include "platform/plist/plist_value.h"
 
 namespace tremoline::tests {
 
@@ -48,6 +50,28 @@ struct ApertureVersionSpec {
   std::optional<double> imageDate = 390000000;
 };
 
+/// One archived adjustment of a version.
+struct ApertureAdjustmentSpec {
+  std::string name;
+  std::string uuid;
+  platform::PlistDict inputKeys;
+  /// The archive's own "enabled" entry; none when absent.
+  std::optional<bool> archivedEnabled;
+  /// The entry's flag: a column in the database, an "isEnabled" entry in a version file (absent when
+  /// none).
+  std::optional<bool> isEnabled = true;
+  bool hasMask = false;
+  std::int64_t adjIndex = 0;
+  std::int64_t modelId = 1;
+};
+
+/// A "DGControlPoint" object of an archive.
+platform::PlistValue apertureControlPoint(double x, double y);
+/// An "NSColor" object of calibrated RGB.
+platform::PlistValue apertureColor(double red, double green, double blue);
+/// The keyed archive of an adjustment: {"enabled", "inputKeys"}.
+platform::PlistData apertureAdjustmentArchive(const ApertureAdjustmentSpec& recipe);
+
 class ApertureFixture {
  public:
   /// Creates "<folder>/<name>.aplibrary" with both databases.
@@ -70,6 +94,12 @@ class ApertureFixture {
   std::int64_t addKeyword(const std::string& uuid, const std::string& name,
                           std::optional<std::int64_t> parentId = std::nullopt);
   void tagVersion(std::int64_t versionId, std::int64_t keywordId);
+  /// A row of RKImageAdjustment of the version.
+  void addAdjustment(const std::string& versionUuid, const ApertureAdjustmentSpec& recipe);
+  /// The version property list "Database/Versions/<folder of imagePath>/<masterUuid>/Version-<n>.apversion"
+  /// listing `adjustments` under "RKImageAdjustments"; returns its path.
+  std::string writeVersionFile(const std::string& imagePath, const std::string& masterUuid, std::int64_t versionNumber,
+                               const std::vector<ApertureAdjustmentSpec>& adjustments);
   void writeMasterFile(const std::string& imagePath, const std::string& bytes = "image bytes");
   void close();
 

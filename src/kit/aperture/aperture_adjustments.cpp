@@ -1,0 +1,413 @@
+#include "kit/aperture/aperture_adjustments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "kit/adjustments/number_text.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/plist/keyed_archive.h"
+#include "platform/plist/plist.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+using platform::PlistDict;
+using platform::PlistValue;
+
+// Adjustment archives are a few kilobytes; a version file holds some dozen of them.
+constexpr std::size_t kMaxArchiveBytes = 4u * 1024u * 1024u;
+constexpr std::size_t kMaxVersionFileBytes = 64u * 1024u * 1024u;
+
+double clamp100(double x) { return std::clamp(x, -100.0, 100.0); }
+double clamp0to100(double x) { return std::clamp(x, 0.0, 100.0); }
+// NaN becomes the lower bound rather than travelling into a writer.
+double unit(double x) { return std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0); }
+
+const PlistValue* find(const PlistDict& dict, std::string_view key) {
+  const auto it = dict.find(key);
+  return it == dict.end() ? nullptr : &it->second;
+}
+
+bool isClass(const PlistValue& value, std::string_view name) {
+  const auto* dict = value.dict();
+  if (!dict) return false;
+  const auto* cls = find(*dict, "$class");
+  return cls && cls->string() && *cls->string() == name;
+}
+
+Curve defaultCurve() { return {std::make_shared<DGControlPoint>(0, 0), std::make_shared<DGControlPoint>(1, 1)}; }
+
+}  // namespace
+
+const std::set<std::string, std::less<>>& apertureArchiveClasses() {
+  static const std::set<std::string, std::less<>> classes = {
+      "DGControlPoint", "DGSpotPatchSpot", "DGMutableSpotPatchSpot", "DGRedEyeSpot", "DGMutableRedEyeSpot",
+      "DGiPhotoAutoRedEyeSpot", "RKRetouchBrushStroke", "RKMutableRetouchBrushStroke",
+      // Colours of newer systems carry their colour space as an object of its own.
+      "NSColor", "NSColorSpace"};
+  return classes;
+}
+
+std::optional<PlistDict> decodeApertureAdjustmentArchive(std::span<const std::uint8_t> bytes,
+                                                         std::string_view sourceName) {
+  platform::KeyedArchiveOptions options;
+  options.allowedClasses = apertureArchiveClasses();
+  options.maxDepth = 32;
+  options.maxValues = 200'000;
+  options.plistLimits.maxBytes = kMaxArchiveBytes;
+  options.plistLimits.maxDepth = 64;
+  options.plistLimits.maxNodes = 200'000;
+  auto root = platform::KeyedArchive::decodeRoot(platform::Plist::parse(bytes, sourceName, options.plistLimits),
+                                                 options, sourceName);
+  if (auto* dict = root.dict(); dict && !isClass(root, "NSColor") && !find(*dict, "$class")) return std::move(*dict);
+  return std::nullopt;
+}
+
+// ---- Operation ------------------------------------------------------------------------------
+
+ApertureImageAdjustmentOperation::ApertureImageAdjustmentOperation(const PlistDict& dictionary) {
+  // A root without an "inputKeys" dictionary reads as an operation without parameters.
+  if (const auto* keys = find(dictionary, "inputKeys"); keys && keys->dict() && !find(*keys->dict(), "$class")) {
+    data = *keys->dict();
+  }
+  if (const auto* enabled = find(dictionary, "enabled"); enabled && enabled->isBoolean()) {
+    isEnabled = *enabled->boolean();
+  }
+}
+
+double ApertureImageAdjustmentOperation::number(std::string_view key, double fallback) const {
+  const auto* value = find(data, key);
+  if (!value || !(value->isReal() || value->isInteger())) return fallback;
+  return value->real().value_or(fallback);
+}
+
+std::optional<std::int64_t> ApertureImageAdjustmentOperation::integer(std::string_view key) const {
+  const auto* value = find(data, key);
+  if (!value) return std::nullopt;
+  if (value->isInteger()) return value->integer();
+  if (!value->isReal()) return std::nullopt;
+  const double real = *value->real();
+  if (!std::isfinite(real) || std::trunc(real) != real || std::fabs(real) >= 9.2e18) return std::nullopt;
+  return static_cast<std::int64_t>(real);
+}
+
+Curve ApertureImageAdjustmentOperation::curve(std::string_view key) const {
+  const auto* value = find(data, key);
+  if (!value || !value->array()) return defaultCurve();
+  Curve points;
+  for (const auto& element : *value->array()) {
+    if (!isClass(element, "DGControlPoint")) return defaultCurve();
+    const auto& fields = *element.dict();
+    const auto read = [&](std::string_view name) {
+      const auto* field = find(fields, name);
+      return field ? field->real().value_or(0) : 0.0;
+    };
+    auto point = std::make_shared<DGControlPoint>(unit(read("x")), unit(read("y")));
+    if (const auto* editable = find(fields, "editable"); editable && editable->boolean()) {
+      point->setEditable(*editable->boolean());
+    }
+    points.push_back(std::move(point));
+  }
+  return points;
+}
+
+core::RGBAComponents ApertureImageAdjustmentOperation::color(std::string_view key) const {
+  const core::RGBAComponents red{1, 0, 0, 1};
+  const auto* value = find(data, key);
+  if (!value || !isClass(*value, "NSColor")) return red;
+  const auto* rgb = find(*value->dict(), "NSRGB");
+  if (!rgb || !rgb->data()) return red;
+  // "r g b [a]" in ASCII, NUL-terminated.
+  std::string text(rgb->data()->begin(), rgb->data()->end());
+  text = text.substr(0, text.find('\0'));
+  std::istringstream in(text);
+  core::RGBAComponents color{0, 0, 0, 1};
+  if (!(in >> color.red >> color.green >> color.blue)) return red;
+  if (double alpha; in >> alpha) color.alpha = alpha;
+  return color;
+}
+
+bool ApertureImageAdjustmentOperation::hasColorOffsets() const {
+  for (const auto* key : {"inputBlackUOffset", "inputBlackVOffset", "inputGrayUOffset", "inputGrayVOffset",
+                          "inputWhiteUOffset", "inputWhiteVOffset"}) {
+    const auto* value = find(data, key);
+    if (value && (value->isReal() || value->isInteger()) && !(*value->real() == 0)) return true;
+  }
+  return false;
+}
+
+std::size_t ApertureImageAdjustmentOperation::count(std::string_view key) const {
+  const auto* value = find(data, key);
+  return value && value->array() ? value->array()->size() : 0;
+}
+
+// ---- Entry ----------------------------------------------------------------------------------
+
+ApertureImageAdjustmentData::ApertureImageAdjustmentData(std::string name_, std::string uuid_, std::int64_t modelId_,
+                                                         std::int64_t adjIndex_, const PlistDict& root, bool hasMask_)
+    : name(std::move(name_)),
+      uuid(std::move(uuid_)),
+      modelId(modelId_),
+      adjIndex(adjIndex_),
+      hasMask(hasMask_),
+      adjData(std::make_shared<ApertureImageAdjustmentOperation>(root)) {
+  isEnabled = adjData->isEnabled;
+}
+
+std::string ApertureImageAdjustmentData::debugDescription() const {
+  return "ApertureImageAdjustment [" + name + "] \n  uuid: " + uuid + "\n  adjIndex: " + std::to_string(adjIndex) +
+         "\n";
+}
+
+void ApertureImageAdjustmentData::update(ApertureImageAdjustmentStack& adj) const {
+  const auto& op = *adjData;
+  const auto& aperture = CatalogType::aperture();
+  const auto maskRule = [&] {
+    if (hasMask) adj._hasStandardAdjustmentsAppliedLocally = true;
+  };
+  auto* develop = adj._developAdjustment ? &*adj._developAdjustment : nullptr;
+
+  if (name == "RKCropOperation") {
+    CropAdjustment crop;
+    crop.model = aperture;
+    crop.isEnabled = op.isEnabled;
+    crop.originalSize = adj._originalImageSize;
+    crop.newSize = {op.number("inputWidth"), op.number("inputHeight")};
+    crop.origin = {op.number("inputXOrigin"), op.number("inputYOrigin")};
+    adj._cropAdjustment = crop;
+  } else if (name == "RKStraightenCropOperation") {
+    StraightenAdjustment straighten;
+    straighten.model = aperture;
+    straighten.isEnabled = op.isEnabled;
+    straighten.rotation = -op.number("inputRotation");
+    adj._straightenAdjustment = straighten;
+  } else if (name == "RKFlipOperation") {
+    FlipAdjustment flip;
+    flip.model = aperture;
+    flip.isEnabled = op.isEnabled;
+    const auto type = op.integer("inputFlipType");
+    flip.type = !type        ? FlipType::FlipHorizontal
+                : *type == 0 ? FlipType::FlipHorizontal
+                : *type == 1 ? FlipType::FlipVertical
+                : *type == 2 ? FlipType::FlipBoth
+                             : FlipType::noFlip;
+    adj._flipAdjustment = flip;
+  } else if (name == "RKExposureOperation") {
+    if (!isEnabled || !develop) return;
+    develop->light.exposure = op.number("inputEV");
+    develop->light.brightness = clamp100(200 * op.number("inputBrightness"));
+    develop->light.whites = clamp100(100 * op.number("inputRecoveryEV") / 1.5);
+    develop->light.blacks = clamp100(op.number("inputBias"));
+    maskRule();
+  } else if (name == "RKEnhanceOperation") {
+    if (!isEnabled || !develop) return;
+    develop->light.contrast = clamp100(200 * op.number("inputContrast"));
+    const auto* saturation = find(op.data, "inputSaturation");
+    develop->color.saturation = saturation && (saturation->isReal() || saturation->isInteger())
+                                    ? clamp100(100 * (*saturation->real() - 1))
+                                    : 0.0;
+    develop->color.vibrance = clamp100(100 * op.number("inputVibrancy"));
+    develop->structure.definition = clamp100(100 * op.number("inputDefinition"));
+    if (op.hasColorOffsets()) adj._hasNonSupportedAdjustments = true;
+    maskRule();
+  } else if (name == "RKShadowHighlightOperation") {
+    if (!isEnabled || !develop) return;
+    develop->light.highlights = clamp100(op.number("inputHighlightAmount"));
+    develop->light.shadows = clamp100(op.number("inputShadowAmount"));
+    develop->light.midcontrast = clamp100(op.number("inputMidtoneContrast"));
+    maskRule();
+  } else if (name == "RKNoiseReductionOperation") {
+    if (!isEnabled || !develop) return;
+    develop->details.isEnabled = true;
+    develop->details.noiseReductionDetail = clamp0to100(100 * op.number("inputEdgeDetail") / 3);
+    develop->details.noiseReductionRadius = clamp0to100(50 * op.number("inputRadius"));
+    maskRule();
+  } else if (name == "RKSharpenOperation") {
+    if (!isEnabled || !develop) return;
+    const double intensity = op.number("inputIntensity");
+    const double radius = op.number("inputRadius");
+    develop->details.isEnabled = true;
+    develop->details.sharpening = clamp0to100(100 * intensity);
+    develop->details.sharpeningRadius = radius;
+    maskRule();
+    develop->details.isDefaultSharpeningForApp = intensity == 0.5 && radius == 1.0;
+  } else if (name == "RKWhiteBalanceOperation") {
+    if (!develop) return;
+    develop->color.isEnabled = true;
+    auto& wb = develop->color.wb;
+    wb.isEnabled = op.isEnabled;
+    const auto colorType = op.integer("inputColorType").value_or(2);
+    if (colorType == 1) {
+      wb.setSkinWarmth(op.number("inputFaceWarmth"));
+      wb.modelColor = op.color("inputFaceColor");
+    } else if (colorType == 0) {
+      wb.setGrayWarmth(op.number("inputGrayWarmth"));
+      wb.modelColor = op.color("inputGrayColor");
+    } else {
+      wb.setTemperature(op.number("inputTemperature", 5000));
+      wb.setTint(clamp100(2 * op.number("inputTint")));
+    }
+    wb.whiteBalance = op.isEnabled ? WhiteBalance::custom : WhiteBalance::asShot;
+  } else if (name == "RKRawDecodeOperation") {
+    if (!isEnabled || !adj._rawDecodeAdjustment) return;
+    adj._rawDecodeAdjustment->boostAmount = static_cast<double>(op.integer("inputBoostAmount").value_or(0));
+    adj._rawDecodeAdjustment->contrastAmount = static_cast<double>(op.integer("inputContrastAmount").value_or(0));
+  } else if (name == "RKCurvesOperation") {
+    if (!isEnabled || !develop) return;
+    develop->curves.isEnabled = true;
+    develop->curves.rgbCurve = op.curve("RGBCurvePoints");
+    develop->curves.redCurve = op.curve("redCurvePoints");
+    develop->curves.greenCurve = op.curve("greenCurvePoints");
+    develop->curves.blueCurve = op.curve("blueCurvePoints");
+  } else if (name == "RKChannelMixerOperation") {
+    if (!develop) return;
+    develop->bwChannelMixer.isEnabled = op.isEnabled;
+    develop->bwChannelMixer.bwColorMix =
+        ColorMix::rgb(aperture, op.number("inputRValue"), op.number("inputGValue"), op.number("inputBValue"));
+  } else if (name == "RKLevelsOperation") {
+    if (!develop) return;
+    LevelsDevelopmentAdjustment levels(aperture);
+    const auto channel = [&](const std::string& suffix) {
+      const auto pair = [&](const char* point, double fallback) {
+        return LevelsDevelopmentAdjustment::Point{op.number("input" + std::string(point) + "Src" + suffix, fallback),
+                                                  op.number("input" + std::string(point) + "Dst" + suffix, fallback)};
+      };
+      return LevelsDevelopmentAdjustment::Channel{pair("Black", 0), pair("Shadow", 0.25), pair("Mid", 0.5),
+                                                  pair("Hilight", 0.75), pair("White", 1.0)};
+    };
+    levels.redChannel = channel("Red");
+    levels.greenChannel = channel("Green");
+    levels.blueChannel = channel("Blue");
+    levels.luminanceChannel = channel("RGB");
+    levels.isEnabled = op.isEnabled;
+    develop->levels = levels;
+    if (isEnabled) adj._hasNonSupportedAdjustments = true;
+  } else if (name == "RKVignetteOperation" || name == "RKDevignetteOperation") {
+    if (!develop) return;
+    const double radius = op.number("inputRadius");
+    const double amount = -60 * op.number("inputIntensity");
+    const double midpoint = clamp0to100(100 - 25 * radius);
+    if (name == "RKVignetteOperation") {
+      CreativeVignetting vignetting;
+      vignetting.isEnabled = isEnabled;
+      vignetting.amount = amount;
+      vignetting.midpoint = midpoint;
+      vignetting.feather = radius < 1 ? 100.0 : clamp0to100(140 - 40 * radius);
+      vignetting.type = op.integer("inputType").value_or(0) != 0 ? VignettingType::Gamma : VignettingType::Exposure;
+      develop->vignetting = vignetting;
+    } else {
+      Devignetting devignetting;
+      devignetting.isEnabled = isEnabled;
+      devignetting.amount = amount;
+      devignetting.midpoint = midpoint;
+      develop->devignetting = devignetting;
+    }
+  } else if (name == "RKDustRemovalOperation" || name == "RKRetouchOperation" || name == "DGGNGTintOperation" ||
+             name == "DGGNGMultiplyOperation" || name == "DGGNGBlurOperation" || name == "DGGNGDodgeOperation") {
+    LocalDevelopmentAdjustment local(aperture);
+    local.isEnabled = op.isEnabled;
+    local.hasActiveAdjustments = true;
+    adj._localAdjustment = local;
+  } else if (name == "RKRedEyeOperation" || name == "RKiPhotoRedEyeOperation") {
+    RedEyeDevelopmentAdjustment redEye(aperture);
+    redEye.isEnabled = isEnabled;
+    redEye.spotCount = static_cast<std::int64_t>(op.count("inputSpots"));
+    adj._redEyeAdjustment = redEye;
+  } else if (name == "RKProSharpenOperation") {
+    if (isEnabled) adj._hasNonSupportedAdjustments = true;
+  } else if (name == "RKColorOperation" || name == "DGiOSEditsOperation" || name == "DGiPhotoEffectsOperation" ||
+             name == "DGGNGSkinSmoothingOperation") {
+    if (isEnabled) adj._hasNonSupportedAdjustments = true;
+  } else {
+    TREMOLINE_KIT_LOG(platform::LogLevel::warning, "Non supported adjustment " + name);
+    adj._hasNonSupportedAdjustments = true;
+  }
+}
+
+// ---- Version property list ------------------------------------------------------------------
+
+std::vector<ApertureImageAdjustmentData> apertureAdjustmentsFromVersionFile(const std::filesystem::path& file) {
+  std::vector<ApertureImageAdjustmentData> out;
+  PlistValue plist;
+  try {
+    platform::PlistLimits limits;
+    limits.maxBytes = kMaxVersionFileBytes;
+    plist = platform::Plist::read(file, limits);
+  } catch (const std::exception&) {
+    return out;
+  }
+  const auto* root = plist.dict();
+  const auto* list = root ? find(*root, "RKImageAdjustments") : nullptr;
+  if (!list || !list->array()) return out;
+  for (const auto& element : *list->array()) {
+    const auto* entry = element.dict();
+    if (!entry || entry->empty()) continue;
+    const auto* data = find(*entry, "data");
+    if (!data || !data->data()) continue;
+    const auto* name = find(*entry, "name");
+    const auto* uuid = find(*entry, "uuid");
+    const auto* modelId = find(*entry, "modelId");
+    const auto* adjIndex = find(*entry, "adjIndex");
+    if (!name || !name->string() || !uuid || !uuid->string() || !modelId || !modelId->isInteger() || !adjIndex ||
+        !adjIndex->isInteger()) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::severe,
+                        "[APERTURE_DB_ERROR] Failed to process an Aperture adjustment because some data is corrupt "
+                        "in PLIST : " +
+                            file.string());
+      continue;
+    }
+    try {
+      const auto& bytes = *data->data();
+      auto archive = decodeApertureAdjustmentArchive(bytes, file.string());
+      if (!archive) continue;
+      ApertureImageAdjustmentData adjustment(*name->string(), *uuid->string(), *modelId->integer(),
+                                             *adjIndex->integer(), *archive, find(*entry, "maskUuid") != nullptr);
+      // The entry's own flag decides; an entry without one is on.
+      const auto* enabled = find(*entry, "isEnabled");
+      adjustment.isEnabled = !enabled || !enabled->boolean() || *enabled->boolean();
+      if (enabled && enabled->isInteger()) adjustment.isEnabled = *enabled->integer() != 0;
+      out.push_back(std::move(adjustment));
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::severe,
+                        "[APERTURE_DB_ERROR] Failed to process an Aperture adjustment because of this error : " +
+                            std::string(error.what()));
+    }
+  }
+  return out;
+}
+
+// ---- Stack ----------------------------------------------------------------------------------
+
+ApertureImageAdjustmentStack::ApertureImageAdjustmentStack(bool originalImageIsRaw, std::int64_t originalImageRotation,
+                                                           std::int64_t combinedRotation,
+                                                           core::CGSize originalImageSize)
+    : _originalImageSize(originalImageSize),
+      _originalImageIsRaw(originalImageIsRaw),
+      _originalImageRotation(originalImageRotation),
+      _combinedRotation(combinedRotation),
+      _developAdjustment(PhotoDevelopmentAdjustment(CatalogType::aperture())) {}
+
+std::string ApertureImageAdjustmentStack::description() const {
+  using adjustments_detail::shortest;
+  std::string text = "Original Size : [\u2194\uFE0E:" + shortest(_originalImageSize.width) +
+                     " \u2195\uFE0E:" + shortest(_originalImageSize.height);
+  if (_originalImageRotation != 0) text += " rot90:" + std::to_string(_originalImageRotation);
+  text += "]";
+  text += std::string("\nOriginal File is RAW : ") + (_originalImageIsRaw ? "Yes" : "No");
+  text += "\nCrop : " + (_cropAdjustment ? _cropAdjustment->description() : std::string("none"));
+  text += "\nStraighten : " + (_straightenAdjustment
+                                   ? "Straighten [\u2221:" + shortest(_straightenAdjustment->rotation) + "]"
+                                   : std::string("none"));
+  text += "\nFlip : " + (_flipAdjustment ? _flipAdjustment->description() : std::string("none"));
+  text += "\nDevelop Adj: " + (_developAdjustment ? _developAdjustment->description() : std::string(" none"));
+  text += "\nLocal Adj: " + (_localAdjustment ? _localAdjustment->description() : std::string("none"));
+  text += "\nRedEye Adj: " + (_redEyeAdjustment ? _redEyeAdjustment->description() : std::string("none"));
+  text += std::string("\nLocally Applied Adj:") + (_hasStandardAdjustmentsAppliedLocally ? "Yes" : "No");
+  text += std::string("\nNS Adj:") + (_hasNonSupportedAdjustments ? "Yes" : "No");
+  return text;
+}
+
+}  // namespace tremoline::kit

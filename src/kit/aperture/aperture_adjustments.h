@@ -1,0 +1,127 @@
+#pragma once
+
+// Aperture's archived adjustments: the keyed archive of each entry, the entry with its operation
+// parameters, and the version's neutral stack they are written into.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "platform/plist/plist_value.h"
+
+namespace tremoline::kit {
+
+/// The custom classes an adjustment archive may hold (control points, retouch spots, red-eye spots,
+/// brush strokes, colours); an archive naming any other class does not decode.
+const std::set<std::string, std::less<>>& apertureArchiveClasses();
+
+/// The root dictionary of one adjustment archive; nullopt when the root is not a dictionary. Throws
+/// PlistError naming `sourceName` on a malformed or oversized archive or a class not allowed.
+std::optional<platform::PlistDict> decodeApertureAdjustmentArchive(std::span<const std::uint8_t> bytes,
+                                                                   std::string_view sourceName);
+
+/// The parameters of one operation ("inputKeys") and its own "enabled" flag.
+class ApertureImageAdjustmentOperation {
+ public:
+  explicit ApertureImageAdjustmentOperation(const platform::PlistDict& dictionary);
+
+  platform::PlistDict data;
+  bool isEnabled = true;
+
+  /// Any stored number; `fallback` when absent or not a number.
+  double number(std::string_view key, double fallback = 0) const;
+  /// A stored whole number; `fallback` otherwise.
+  std::optional<std::int64_t> integer(std::string_view key) const;
+  /// The control points under `key`, each within [0, 1]; the default curve (0, 0), (1, 1) when the
+  /// key is absent or holds anything but a list of points.
+  Curve curve(std::string_view key) const;
+  /// The colour under `key`; opaque red when absent or not a colour.
+  core::RGBAComponents color(std::string_view key) const;
+  /// Any of the six colour offsets of an enhance operation is a non-zero number.
+  bool hasColorOffsets() const;
+  /// Elements of the list under `key`; 0 when absent or not a list.
+  std::size_t count(std::string_view key) const;
+};
+
+class ApertureImageAdjustmentStack;
+
+/// One entry of a version's adjustment list.
+struct ApertureImageAdjustmentData {
+  /// An entry from its archive's root dictionary; its flag starts as the operation's own.
+  ApertureImageAdjustmentData(std::string name, std::string uuid, std::int64_t modelId, std::int64_t adjIndex,
+                              const platform::PlistDict& root, bool hasMask);
+
+  std::string name;
+  bool isEnabled = true;
+  std::string uuid;
+  std::int64_t modelId = 0;
+  std::int64_t adjIndex = 0;
+  bool hasMask = false;
+  std::shared_ptr<const ApertureImageAdjustmentOperation> adjData;
+
+  /// Writes this entry, in neutral terms, into `adj`.
+  void update(ApertureImageAdjustmentStack& adj) const;
+  std::string debugDescription() const;
+};
+
+/// The entries of a version property list ("RKImageAdjustments"), in file order; empty when the file
+/// does not read as a dictionary. A malformed or undecodable entry is logged and skipped.
+std::vector<ApertureImageAdjustmentData> apertureAdjustmentsFromVersionFile(const std::filesystem::path& file);
+
+/// The neutral stack of one Aperture version.
+class ApertureImageAdjustmentStack final : public ImageAdjustmentStack {
+ public:
+  ApertureImageAdjustmentStack(bool originalImageIsRaw, std::int64_t originalImageRotation,
+                               std::int64_t combinedRotation, core::CGSize originalImageSize);
+
+  DataOrigin _origin = DataOrigin::unspecified;
+  bool _hasNonSupportedAdjustments = false;
+  bool _hasStandardAdjustmentsAppliedLocally = false;
+  core::CGSize _originalImageSize;
+  bool _originalImageIsRaw = false;
+  std::int64_t _originalImageRotation = 0;
+  std::int64_t _combinedRotation = 0;
+  std::optional<CropAdjustment> _cropAdjustment;
+  std::optional<FlipAdjustment> _flipAdjustment;
+  std::optional<StraightenAdjustment> _straightenAdjustment;
+  std::optional<PhotoDevelopmentAdjustment> _developAdjustment;
+  std::optional<RawDecodeAdjustment> _rawDecodeAdjustment = RawDecodeAdjustment{};
+  std::optional<LocalDevelopmentAdjustment> _localAdjustment;
+  std::optional<RedEyeDevelopmentAdjustment> _redEyeAdjustment;
+
+  std::string debugDescription() const override { return description(); }
+  std::string description() const override;
+  core::CGSize originalImageSize() const override { return _originalImageSize; }
+  bool originalImageIsRaw() const override { return _originalImageIsRaw; }
+  bool hasNonSupportedAdjustments() const override { return _hasNonSupportedAdjustments; }
+  void setHasNonSupportedAdjustments(bool value) override { _hasNonSupportedAdjustments = value; }
+  bool hasStandardAdjustmentsAppliedLocally() const override { return _hasStandardAdjustmentsAppliedLocally; }
+  void setHasStandardAdjustmentsAppliedLocally(bool value) override { _hasStandardAdjustmentsAppliedLocally = value; }
+  bool hasNativeAdjustments() const override { return false; }
+  bool hasEnabledNativeAdjustments() const override { return false; }
+  std::int64_t originalImageRotation() const override { return _originalImageRotation; }
+  std::int64_t combinedRotation() const override { return _combinedRotation; }
+  std::optional<CropAdjustment> cropAdjustment() const override { return _cropAdjustment; }
+  std::optional<StraightenAdjustment> straightenAdjustment() const override { return _straightenAdjustment; }
+  std::optional<FlipAdjustment> flipAdjustment() const override { return _flipAdjustment; }
+  std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override { return _developAdjustment; }
+  std::optional<RedEyeDevelopmentAdjustment> redEyeAdjustment() const override { return _redEyeAdjustment; }
+  std::optional<RawDecodeAdjustment> rawDecodeAdjustment() const override { return _rawDecodeAdjustment; }
+  std::optional<GradientBasedCorrections> gradientBasedCorrections() const override { return std::nullopt; }
+  std::optional<CircularGradientBasedCorrections> circularGradientBasedCorrections() const override {
+    return std::nullopt;
+  }
+  std::optional<PaintBasedCorrections> paintBasedCorrections() const override { return std::nullopt; }
+  std::optional<LocalDevelopmentAdjustment> localAdjustment() const override { return _localAdjustment; }
+  DataOrigin origin() const override { return _origin; }
+};
+
+}  // namespace tremoline::kit
