@@ -812,6 +812,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       v->previewPath_ = derivatives + p + "/" + u + "_1_105_c.jpeg";
       v->thumbnailPath_ = thumbnails + p + "/" + u + "_4_5005_c.jpeg";
       v->adjustmentDataPath_ = renders + p + "/" + u + ".plist";
+      // Masters are not opened while the library loads; their own properties are read later.
+      v->buildAdjustmentsFromData(true);
 
       keywordsOf(r);
       if (r.importUuid) content->importMasters[*r.importUuid].push_back(m->uuid_);

@@ -194,8 +194,8 @@ class NewApplePhotosVersionDefinition final : public VersionDefinition, public E
   std::optional<CGFloat> pixelHeight() const override { return pixelHeight_; }
   std::optional<int> rotation() const override;
   std::optional<CGFloat> aspectRatio() const override;
-  /// Edits need the Photos adjustment model; until then every version carries an empty stack.
-  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return nullptr; }
+  /// Set by buildAdjustmentsFromData.
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return adjustments_; }
   std::optional<std::string> thumbnailPath() const override { return thumbnailPath_; }
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return previewPath_; }
@@ -208,6 +208,13 @@ class NewApplePhotosVersionDefinition final : public VersionDefinition, public E
 
   bool hasAdjustments() const { return hasAdjustments_; }
   const std::optional<std::string>& adjustmentDataPath() const { return adjustmentDataPath_; }
+  const std::optional<int>& rotationFromAdjustment() const { return rotationFromAdjustment_; }
+
+  /// Turns the adjustment plist at adjustmentDataPath into the neutral stack, stores it as
+  /// adjustments() and returns it. Never throws: a plist that does not decode is logged and gives
+  /// the unedited stack marked partial. With `skipReadMetadataFromDisk` the master is not opened
+  /// (otherwise a raw master gives its camera white balance).
+  std::shared_ptr<const ImageAdjustmentStack> buildAdjustmentsFromData(bool skipReadMetadataFromDisk);
 
  private:
   friend class NewApplePhotosCatalogHelper;
@@ -225,6 +232,8 @@ class NewApplePhotosVersionDefinition final : public VersionDefinition, public E
   std::optional<std::string> masterPath_, thumbnailPath_, previewPath_, fullSizeEditedPreviewPath_,
       fullSizeUneditedOriginalPreviewPath_, adjustmentDataPath_;
   std::optional<Date> lastEditedDate_;
+  std::optional<int> rotationFromAdjustment_;
+  std::shared_ptr<const ImageAdjustmentStack> adjustments_;
 };
 
 /// The original file of one video asset.

@@ -95,6 +95,23 @@ TEST_F(PhotosConversion, IntoLightroomKeepsTheLibrarysContent) {
     return rows;
   };
   EXPECT_EQ(byDate(written), byDate(source));
+  // The edited photo's develop settings reach Lightroom (not the curves: Lightroom steps them by 1/255).
+  const auto edits = [](const CatalogHelperPtr& catalog) {
+    std::map<std::string, std::string> fields;
+    const auto listing = catalogListing(catalog, {"versions"});
+    for (const auto& row : listing.section("versions")->rows) {
+      const auto* crop = row.field("crop.enabled");
+      if (!crop || listingValueText(crop->value) != "true") continue;
+      for (const auto* name : {"crop.width", "crop.height", "light.exposure", "light.shadows", "color.saturation",
+                               "whiteBalance.temperature"})
+        if (const auto* field = row.field(name)) fields[name] = listingValueText(field->value);
+    }
+    return fields;
+  };
+  const auto sourceEdits = edits(source);
+  EXPECT_EQ(sourceEdits.at("crop.width"), "12");
+  EXPECT_EQ(sourceEdits.at("light.exposure"), "0.35");
+  EXPECT_EQ(edits(written), sourceEdits);
   std::map<std::string, std::set<std::string>> albums;
   std::size_t trips = 0;
   for (const auto& album : written->albums()) {

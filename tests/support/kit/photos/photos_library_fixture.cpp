@@ -1,6 +1,7 @@
 #include "support/kit/photos/photos_library_fixture.h"
 
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -385,9 +386,12 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
                 datedJpeg(std::nullopt, 1, 4, 3));
     }
     if (a.pk == 3) writeFile(file.parent_path() / (a.uuid + "_4.cr2"), {'I', 'I', '*', 0, 'C', 'R', 2, 0});
-    if (a.adjusted)
+    if (a.adjusted) {
       writeFile(s.package / "resources" / "renders" / directory / (a.uuid + "_1_201_a.jpeg"),
                 datedJpeg(std::nullopt, 1, a.width, a.height));
+      writePhotosAdjustmentPlist(s.package / "resources" / "renders" / directory / (a.uuid + ".plist"),
+                                 samplePhotosAdjustmentJSON());
+    }
   };
   const auto insertMembers = [&](Database& db, std::int64_t album, const std::vector<std::int64_t>& members) {
     std::int64_t order = 1024;
@@ -454,6 +458,59 @@ fs::path buildLargePhotosLibrary(const fs::path& folder, std::int64_t count) {
   });
   db.execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT, ZTITLE, ZUUID) VALUES (1, 40, 'Every third', 'K1')");
   return package;
+}
+
+void writePhotosAdjustmentPlist(const fs::path& file, const std::string& json) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  std::vector<std::uint8_t> out(deflateBound(&stream, json.size()));
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(json.data()));
+  stream.avail_in = static_cast<uInt>(json.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) throw std::runtime_error("deflate");
+  platform::PlistDict plist;
+  plist["adjustmentBaseVersion"] = 0;
+  plist["adjustmentData"] = platform::PlistValue(std::move(out));
+  plist["adjustmentEditorBundleID"] = "com.apple.Photos";
+  plist["adjustmentFormatIdentifier"] = "com.apple.photo";
+  plist["adjustmentFormatVersion"] = "1.5";
+  plist["adjustmentTimestamp"] = platform::PlistDate{712000000.0};
+  fs::create_directories(file.parent_path());
+  platform::Plist::write(platform::PlistValue(std::move(plist)), file, platform::PlistFormat::xml);
+}
+
+std::string samplePhotosAdjustmentJSON() {
+  return R"({"metadata":{"masterWidth":16,"pipelineVersion":"OSX.4","masterHeight":12,"orientation":1},)"
+         R"("versionInfo":{"buildNumber":"22G90","appVersion":"8.0","schemaRevision":1,"platform":"OSX"},)"
+         R"("formatVersion":1,"adjustments":[)"
+         R"({"formatVersion":1,"enabled":true,"settings":{"offsetLocalLight":0.1,"offsetExposure":0.35,)"
+         R"("offsetShadows":0.25,"offsetHighlights":-0.15,"offsetBrightness":0.05,"offsetBlackPoint":0.02,)"
+         R"("offsetContrast":0.1,"inputLight":0.3,"auto":false},"identifier":"SmartTone"},)"
+         R"({"formatVersion":1,"enabled":true,"settings":{"temperature":5600,"tint":10,"auto":false,)"
+         R"("colorType":1,"warmFace":false},"identifier":"WhiteBalance"},)"
+         R"({"formatVersion":1,"enabled":true,"settings":{"straightenAngle":0,"xOrigin":2,"yOrigin":1,)"
+         R"("width":12,"height":9,"constraintWidth":4,"constraintHeight":3},"identifier":"Crop"},)"
+         R"({"formatVersion":1,"enabled":true,"settings":{"auto":false,"inputKeys":{)"
+         R"("RGBCurvePoints":[{"x":0,"y":0,"editable":false},{"x":0.5,"y":0.6,"editable":true},)"
+         R"({"x":1,"y":1,"editable":false},{"x":1.2,"y":1,"editable":false}],)"
+         R"("redCurvePoints":[{"x":0,"y":0,"editable":false}],"greenCurvePoints":[],)"
+         R"("blueCurvePoints":[{"x":0,"y":0,"editable":false},{"x":0.25,"y":0.2,"editable":true}]}},)"
+         R"("identifier":"RKCurvesOperation"},)"
+         R"({"formatVersion":1,"enabled":true,"settings":{"offsetSaturation":0.2,"inputColor":0.2,)"
+         R"("offsetCast":0,"offsetContrast":0.1},"identifier":"SmartColor"},)"
+         R"({"formatVersion":1,"enabled":true,"settings":{"auto":false,"inputKeys":{"inputFalloff":0.7,)"
+         R"("inputSharpness":0.4,"inputEdgeScale":0.5}},"identifier":"RKProSharpenOperation"},)"
+         R"({"formatVersion":1,"enabled":true,"settings":{"inputKeys":{"inputEdgeDetail":0.3,)"
+         R"("inputRadius":0.4}},"identifier":"RKNoiseReductionOperation"},)"
+         R"({"formatVersion":1,"enabled":false,"settings":{"aperture":2.8},"identifier":"DepthEffect"},)"
+         R"({"formatVersion":1,"enabled":true,"settings":{"offsetTone":"strong"},)"
+         R"("identifier":"SmartBlackAndWhite"}]})";
 }
 
 std::map<std::string, std::pair<std::uintmax_t, std::int64_t>> fileSnapshot(const fs::path& folder) {

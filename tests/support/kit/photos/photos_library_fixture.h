@@ -57,6 +57,14 @@ struct PhotosSampleLibrary {
 PhotosSampleLibrary buildPhotosSampleLibrary(const std::filesystem::path& folder, const PhotosGenerationShape& shape,
                                              const std::string& name = "Sample", bool withWal = true);
 
+/// An adjustment plist as Photos writes it: "adjustmentData" holds the JSON document compressed
+/// with raw DEFLATE, beside the format and editor entries.
+void writePhotosAdjustmentPlist(const std::filesystem::path& file, const std::string& json);
+/// The edit document of the sample's edited photo (16 x 12 master): light, white balance, a crop,
+/// curves, colour, sharpening, noise reduction, a depth effect the reader passes over and a black
+/// and white entry whose settings do not decode.
+std::string samplePhotosAdjustmentJSON();
+
 /// A library of `count` photo assets without files (for timing the reader against a plain scan).
 std::filesystem::path buildLargePhotosLibrary(const std::filesystem::path& folder, std::int64_t count);
 

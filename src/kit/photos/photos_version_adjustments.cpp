@@ -1,0 +1,236 @@
+// A Photos version's edits in the neutral adjustment model.
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "core/imaging/image_utilities.h"
+#include "kit/aperture/dg_control_point.h"
+#include "kit/metadata/image_property_keys.h"
+#include "kit/photos/new_apple_photos_image_adjustment_stack.h"
+#include "kit/photos/photos_adjustment_data.h"
+#include "kit/photos/photos_definitions.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+using platform::LogLevel;
+using C = PHAdjustmentContainer;
+using Type = C::AdjustmentType;
+
+std::optional<std::int64_t> truncatedSide(std::optional<CGFloat> value) {
+  if (!value || !std::isfinite(*value) || std::abs(*value) >= 9.0e18) return std::nullopt;
+  return static_cast<std::int64_t>(std::trunc(*value));
+}
+
+std::optional<Curve> curveOf(const std::vector<C::CurveOperation::Point>& points) {
+  Curve curve;
+  // The first point is the fixed black point Photos always stores; points past 1 are its handles.
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if (points[i].x > 1.0) continue;
+    auto point = std::make_shared<DGControlPoint>(points[i].x, points[i].y);
+    point->setEditable(points[i].editable);
+    curve.push_back(std::move(point));
+  }
+  return curve;
+}
+
+std::optional<std::int64_t> exifInteger(const core::PropertyValue::Dictionary& exif, std::string_view key) {
+  const auto found = exif.find(std::string(key));
+  if (found == exif.end()) return std::nullopt;
+  return found->second.integerValue();
+}
+
+}  // namespace
+
+std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::buildAdjustmentsFromData(
+    bool skipReadMetadataFromDisk) {
+  const auto makeStack = [this] {
+    const auto combined =
+        rotationFromAdjustment_
+            ? *rotationFromAdjustment_
+            : photosRotation(orientation_ ? std::optional<std::int64_t>(static_cast<std::int64_t>(*orientation_))
+                                          : std::nullopt);
+    const auto master =
+        photosRotation(masterOrientation_ ? std::optional<std::int64_t>(static_cast<std::int64_t>(*masterOrientation_))
+                                          : std::nullopt);
+    return std::make_shared<NewApplePhotosImageAdjustmentStack>(
+        core::CGSize{masterFileWidth_.value_or(0.0), masterFileHeight_.value_or(0.0)}, hasRawMaster_, master, combined);
+  };
+  auto stack = makeStack();
+  bool partial = false;
+  std::optional<C> container;
+  if (adjustmentDataPath_) {
+    try {
+      container = C::loadFromAdjustmentPlist(*adjustmentDataPath_);
+    } catch (const KitError& error) {
+      const auto masterName = masterPath_ ? std::filesystem::path(*masterPath_).filename().string() : std::string("-");
+      TREMOLINE_KIT_LOG(LogLevel::error,
+                        "Cannot build the adjustements for Apple Photo virtual copy 'uuid=" + uuid_ +
+                            "' (master = " + masterName +
+                            ") because of an unexpected error. The error was : " + error.localizedDescription());
+      partial = true;
+    }
+  }
+  if (container) {
+    const auto& model = CatalogType::newApplePhotos();
+    const auto crop = container->cropSettings();
+    if (crop) {
+      crop->masterHeight = truncatedSide(masterFileHeight_);
+      crop->masterWidth = truncatedSide(masterFileWidth_);
+    }
+
+    // A mirrored orientation keeps its flip, combined with the rotation of its pair.
+    if (container->metadata && container->metadata->orientation) {
+      const auto code = *container->metadata->orientation;
+      std::optional<FlipType> flip;
+      if (code >= 1 && code <= 8) {
+        rotationFromAdjustment_ = photosRotation(code);
+        if (code == 2 || code == 5 || code == 7) flip = FlipType::FlipHorizontal;
+        if (code == 4) {
+          // Vertical mirroring is its own flip, not a half turn.
+          rotationFromAdjustment_ = 0;
+          flip = FlipType::FlipVertical;
+        }
+        stack = makeStack();
+      }
+      if (flip) {
+        FlipAdjustment adjustment;
+        adjustment.model = model;
+        adjustment.isEnabled = true;
+        adjustment.type = *flip;
+        stack->_flipAdjustment = adjustment;
+      }
+    }
+
+    const bool cropEnabled = container->isEnabled(Type::crop);
+    if (crop && crop->straightenAngle && *crop->straightenAngle != 0) {
+      StraightenAdjustment straighten;
+      straighten.model = model;
+      straighten.rotation = *crop->straightenAngle * 180 / M_PI;
+      straighten.isEnabled = cropEnabled;
+      stack->_straightenAdjustment = straighten;
+    }
+    if (crop && !crop->isAutoCropOfStraighten()) {
+      CropAdjustment c;
+      c.model = model;
+      if (masterFileWidth_ && masterFileHeight_) {
+        c.originalSize = {*masterFileWidth_, *masterFileHeight_};
+        if (pixelWidth_ && pixelHeight_) c.newSize = {*pixelWidth_, *pixelHeight_};
+        if (crop->width && crop->height && crop->xOrigin && crop->yOrigin) {
+          c.newSize = {static_cast<double>(*crop->width), static_cast<double>(*crop->height)};
+          double x = static_cast<double>(*crop->xOrigin), y = static_cast<double>(*crop->yOrigin);
+          if (crop->straightenAngle && crop->masterWidth && crop->masterHeight && *crop->straightenAngle != 0) {
+            const double w = static_cast<double>(*crop->masterWidth), h = static_cast<double>(*crop->masterHeight);
+            const double cs = std::cos(*crop->straightenAngle), sn = std::sin(std::abs(*crop->straightenAngle));
+            x += (sn * h + cs * w - w) * 0.5;
+            y += (cs * h + sn * w - h) * 0.5;
+          }
+          c.origin = {x, y};
+        }
+      }
+      c.isEnabled = cropEnabled;
+      stack->_cropAdjustment = c;
+    }
+
+    if (!stack->_developAdjustment) stack->_developAdjustment = PhotoDevelopmentAdjustment(model);
+    auto& develop = *stack->_developAdjustment;
+    if (const auto wb = container->whiteBalance()) {
+      auto& group = develop.color.wb;
+      if (wb->autoValue.value_or(false)) {
+        group.whiteBalance = WhiteBalance::autoBalance;
+      } else {
+        group.whiteBalance = WhiteBalance::custom;
+        group.setWBModel(WBModel::TemperatureAndTint);
+        group.setTemperature(wb->temperature);
+        group.setTint(wb->tint ? *wb->tint * C::WhiteBalance::scaleFactor : 0.0);
+      }
+      group.isEnabled = container->isEnabled(Type::whiteBalance);
+    }
+    if (const auto tone = container->smartTone()) {
+      auto& light = develop.light;
+      light.exposure = tone->offsetExposure;
+      light.highlights = C::SmartTone::applyingScale(tone->offsetHighlights);
+      light.shadows = C::SmartTone::applyingScale(tone->offsetShadows);
+      light.brightness = C::SmartTone::applyingScale(tone->offsetBrightness);
+      light.contrast = C::SmartTone::applyingScale(tone->offsetContrast);
+      light.blacks = C::SmartTone::applyingScale(tone->offsetBlackPoint);
+      light.whites = C::SmartTone::applyingScale(tone->offsetLocalLight);
+      light.isEnabled = container->isEnabled(Type::smartTone);
+    }
+    if (const auto curves = container->curves()) {
+      auto& group = develop.curves;
+      if (curves->inputKeys) {
+        group.rgbCurve = curveOf(curves->inputKeys->RGBCurvePoints);
+        group.redCurve = curveOf(curves->inputKeys->redCurvePoints);
+        group.greenCurve = curveOf(curves->inputKeys->greenCurvePoints);
+        group.blueCurve = curveOf(curves->inputKeys->blueCurvePoints);
+      } else {
+        group.rgbCurve = group.redCurve = group.greenCurve = group.blueCurve = std::nullopt;
+      }
+      group.isEnabled = container->isEnabled(Type::RKCurvesOperation);
+    }
+    if (const auto color = container->smartColor()) {
+      develop.color.saturation = C::SmartColor::applyingScale(color->offsetSaturation);
+      develop.color.vibrance = C::SmartColor::applyingScale(color->offsetContrast);
+      develop.color.isEnabled = container->isEnabled(Type::smartColor);
+    }
+    if (const auto bw = container->smartBlackAndWhite()) {
+      ApplePhotosColorMix mix;
+      mix.source = model;
+      mix.offsetTone = bw->offsetTone.value_or(0);
+      mix.offsetGrain = bw->offsetGrain.value_or(0);
+      mix.offsetStrength = bw->offsetStrength.value_or(0);
+      mix.offetNeutralGamma = bw->offsetNeutralGamma.value_or(0);
+      mix.inputBlackAndWhite = bw->inputBlackAndWhite.value_or(0);
+      develop.bwChannelMixer.applePhotoColorMix = mix;
+      develop.bwChannelMixer.isEnabled = container->isEnabled(Type::smartBlackAndWhite);
+    }
+    auto& details = develop.details;
+    if (const auto sharpen = container->proSharpen()) {
+      details.isEnabled = true;
+      if (sharpen->inputKeys) {
+        details.sharpening = C::SmartTone::applyingScale(sharpen->inputKeys->inputSharpness);
+        details.sharpeningRadius = C::RKProSharpenOperation::applyingScale(sharpen->inputKeys->inputEdgeScale);
+        details.sharpeningDetail = C::SmartTone::applyingScale(sharpen->inputKeys->inputFalloff);
+      } else {
+        details.sharpening = details.sharpeningRadius = details.sharpeningDetail = std::nullopt;
+      }
+      details.isDefaultSharpeningForApp = false;
+      details.isEnabled = container->isEnabled(Type::RKProSharpenOperation);
+    }
+    if (const auto noise = container->noiseReduction()) {
+      if (!details.isEnabled) details.isDefaultSharpeningForApp = true;
+      if (noise->inputKeys) {
+        details.noiseReductionRadius = C::RKNoiseReductionOperation::applyingScale(noise->inputKeys->inputRadius);
+        details.noiseReductionDetail = C::RKNoiseReductionOperation::applyingScale(noise->inputKeys->inputEdgeDetail);
+      } else {
+        details.noiseReductionRadius = details.noiseReductionDetail = std::nullopt;
+      }
+      details.isEnabled = container->isEnabled(Type::RKNoiseReductionOperation);
+    }
+  }
+
+  if (!skipReadMetadataFromDisk && masterPath_ && hasRawMaster_ && stack->_developAdjustment) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(*masterPath_, error)) {
+      if (const auto exif = core::ImageUtilities::exifDictionary(*masterPath_)) {
+        auto& camera = stack->_developAdjustment->cameraWB;
+        if (const auto n = exifInteger(*exif, imageio::kCGImagePropertyExifWhiteBalance)) {
+          camera.cameraWB = fromRawValue<EXIF::EXIFWhiteBalance>(*n);
+        }
+        if (const auto n = exifInteger(*exif, imageio::kCGImagePropertyExifLightSource)) {
+          camera.lightSource = fromRawValue<EXIF::EXIFLightSource>(*n);
+        }
+      }
+    }
+  }
+
+  stack->_origin = partial ? DataOrigin::originalPartial : DataOrigin::originalOK;
+  adjustments_ = stack;
+  return stack;
+}
+
+}  // namespace tremoline::kit
