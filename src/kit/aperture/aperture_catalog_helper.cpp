@@ -10,6 +10,7 @@
 #include "core/db/row.h"
 #include "core/util/text_encoding.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/reader/loose_row_values.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/crypto/digest.h"
@@ -80,31 +81,11 @@ constexpr const char* kDateRangeQuery =
 // The latest instant, never the greatest name text of the sessions.
 constexpr const char* kLastImportQuery = "SELECT MAX(importDate) AS lastimport FROM RKImportGroup";
 
-const DatabaseValue& nullValue() {
-  static const DatabaseValue value;
-  return value;
-}
-const DatabaseValue& valueOf(const Row& row, std::string_view column) {
-  const auto index = row.columnIndex(column);
-  return index ? row.value(*index) : nullValue();
-}
-std::optional<std::string> textOf(const Row& row, std::string_view column) {
-  const auto* text = valueOf(row, column).text();
-  if (!text) return std::nullopt;
-  return core::isValidUTF8(*text) ? *text : core::utf8Text(*text);
-}
-std::optional<std::int64_t> integerOf(const Row& row, std::string_view column) {
-  const auto& value = valueOf(row, column);
-  if (const auto* i = value.integer()) return *i;
-  if (const auto* r = value.real()) return static_cast<std::int64_t>(*r);
-  return std::nullopt;
-}
-std::optional<double> realOf(const Row& row, std::string_view column) {
-  const auto& value = valueOf(row, column);
-  if (const auto* r = value.real()) return *r;
-  if (const auto* i = value.integer()) return static_cast<double>(*i);
-  return std::nullopt;
-}
+using loose_row::integerOf;
+using loose_row::realOf;
+using loose_row::textOf;
+using loose_row::valueOf;
+
 std::optional<Date> dateOf(const Row& row, std::string_view column) {
   const auto seconds = realOf(row, column);
   if (!seconds) return std::nullopt;

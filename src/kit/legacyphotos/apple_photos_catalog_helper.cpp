@@ -12,6 +12,7 @@
 #include "kit/legacyphotos/apple_photos_queries.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/reader/loose_row_values.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/crypto/digest.h"
@@ -31,42 +32,11 @@ using platform::LogLevel;
 
 namespace {
 
-const DatabaseValue& nullValue() {
-  static const DatabaseValue value;
-  return value;
-}
-
-const DatabaseValue& valueOf(const Row& row, std::string_view column) {
-  const auto index = row.columnIndex(column);
-  return index ? row.value(*index) : nullValue();
-}
-
-std::optional<std::string> textOf(const Row& row, std::string_view column) {
-  const auto* text = valueOf(row, column).text();
-  if (!text) return std::nullopt;
-  // A damaged library can hold any bytes; the model carries UTF-8.
-  return core::isValidUTF8(*text) ? *text : core::utf8Text(*text);
-}
-
-std::optional<std::int64_t> integerOf(const Row& row, std::string_view column) {
-  const auto& value = valueOf(row, column);
-  if (const auto* i = value.integer()) return *i;
-  if (const auto* r = value.real()) return static_cast<std::int64_t>(*r);
-  return std::nullopt;
-}
-
-std::optional<double> realOf(const Row& row, std::string_view column) {
-  const auto& value = valueOf(row, column);
-  if (const auto* r = value.real()) return *r;
-  if (const auto* i = value.integer()) return static_cast<double>(*i);
-  return std::nullopt;
-}
-
-std::optional<bool> boolOf(const Row& row, std::string_view column) {
-  const auto i = integerOf(row, column);
-  if (!i) return std::nullopt;
-  return *i != 0;
-}
+using loose_row::boolOf;
+using loose_row::integerOf;
+using loose_row::realOf;
+using loose_row::textOf;
+using loose_row::valueOf;
 
 // Whether `path` is `folder` or lies below it (component-wise: "/a/bc" is not below "/a/b").
 bool isInsideFolder(const std::string& path, const std::string& folder) {
