@@ -1,8 +1,9 @@
 #pragma once
 
 // Lightroom Classic's develop-settings text (the `text` column of Adobe_imageDevelopSettings): the
-// typed model, the reader that turns the Lua-like table into JSON and decodes it, and the point
-// curves read straight from the text.
+// typed model, the one-pass reader of the Lua-like table, the reader that turns it into JSON and
+// decodes that (for the texts the first leaves to it, and for every error), and the point curves
+// read straight from the text.
 
 #include <cstdint>
 #include <optional>
