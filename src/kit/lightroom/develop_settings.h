@@ -1,8 +1,9 @@
 #pragma once
 
 // Lightroom Classic's develop-settings text (the `text` column of Adobe_imageDevelopSettings): the
-// typed model, the reader that turns the Lua-like table into JSON and decodes it, and the point
-// curves read straight from the text.
+// typed model, the one-pass reader of the Lua-like table, the reader that turns it into JSON and
+// decodes that (for the texts the first leaves to it, and for every error), and the point curves
+// read straight from the text.
 
 #include <cstdint>
 #include <optional>
@@ -108,6 +109,7 @@ struct LRPresetParameters {
   std::optional<std::vector<std::int64_t>> ToneCurvePV2012Red;
   std::optional<std::string> Version;
   std::optional<std::int64_t> Vibrance;
+  bool operator==(const LRPresetParameters&) const = default;
 };
 
 /// The preset applied to a version ("Preset" of the text).
@@ -117,6 +119,7 @@ struct LRPreset {
   std::optional<std::string> Name;
   std::optional<LRPresetParameters> Parameters;
   std::optional<std::string> UUID;
+  bool operator==(const LRPreset&) const = default;
 };
 
 /// The typed develop settings of one version.
@@ -124,24 +127,30 @@ struct AdobeDevelopSettings {
   struct CircularGradientBasedCorrection {
     bool CorrectionActive = false;
     std::optional<std::string> What;
+    bool operator==(const CircularGradientBasedCorrection&) const = default;
   };
   struct GradientBasedCorrection {
     bool CorrectionActive = false;
     std::optional<std::string> What;
+    bool operator==(const GradientBasedCorrection&) const = default;
   };
   struct PaintBasedCorrection {
     bool CorrectionActive = false;
     std::optional<std::string> What;
+    bool operator==(const PaintBasedCorrection&) const = default;
   };
   struct RedEyeCorrection {
     double pupilSize = 0;
+    bool operator==(const RedEyeCorrection&) const = default;
   };
   struct RetouchArea {
     std::optional<std::string> SpotType;
+    bool operator==(const RetouchArea&) const = default;
   };
   /// An entry of "RetouchInfo" (named apart from the field that holds the list).
   struct RetouchInfoSpot {
     std::optional<std::string> spotType;
+    bool operator==(const RetouchInfoSpot&) const = default;
   };
 
 #define TREMOLINE_LR_DECLARE_BOOL(name) std::optional<bool> name;
@@ -191,11 +200,19 @@ struct AdobeDevelopSettings {
   /// True when the settings do not crop, or crop only as the centred automatic crop of a
   /// straightened image.
   bool cropIsFullFrameOrSynthetic() const;
+
+  bool operator==(const AdobeDevelopSettings&) const = default;
 };
 
 /// The develop text turned into JSON by the fifteen rewrites; throws LightroomError
 /// (noAdjustmentsInDB, malformedAdjustmentsInDB).
 std::string developTextToJSON(const std::optional<std::string>& text);
+
+/// The typed settings read from a whole develop text ("s = { ...") in one pass, without its JSON
+/// form: the same values as fromJSON(developTextToJSON(text)) wherever it gives any. None wherever
+/// the text strays from the plain form Lightroom writes (anything beyond ASCII, escapes, nesting
+/// deeper than the JSON road admits, any value that road would refuse), which then takes that road.
+std::optional<AdobeDevelopSettings> decodeDevelopTextDirectly(std::string_view text);
 
 /// The typed settings of a record's text; throws LightroomError. `versionUuid` only names the
 /// version in the log line of an unexpected decoding error.

@@ -102,6 +102,69 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// ---- One-pass decoding ----
+
+AdobeDevelopSettings decodeThroughJSON(const std::string& text) {
+  return AdobeDevelopSettings::fromJSON(developTextToJSON(text), std::nullopt);
+}
+
+// Texts as Lightroom writes them: the one-pass decoder reads each, with what the JSON road reads.
+TEST(DevelopTextDirectDecoding, GivesWhatTheJSONRoadGives) {
+  const std::string mask =
+      "{ CenterWeight = 0,\nFullX = 0.51,\nMaskID = \"6A1F\",\nWhat = \"Mask/Gradient\",\nZeroY = 1e-05 }";
+  const std::string correction = "{ CorrectionActive = true,\nCorrectionMasks = { " + mask +
+                                 " },\nMainCurve = { 0,\n0,\n255,\n255 },\nWhat = \"Correction\" }";
+  const std::vector<std::string> bodies = {
+      "",
+      "AutoLateralCA = 1,\nCameraProfile = \"Adobe Standard\",\nConvertToGrayscale = false,\nCropAngle = -1.25,\n"
+      "Exposure2012 = -0.35,\nLensProfileEnable = 1,\nSharpenRadius = 1,\nSharpness = 40.0,\nTemperature = -0,\n"
+      "ToneCurvePV2012 = { 0,\n0,\n64,\n80,\n255,\n255 },\nToneCurvePV2012Red = {  },\nWhiteBalance = \"Custom\"",
+      // A look: its localised group is cut out with its line; a point list and a table in it.
+      "Look = { Amount = 1,\nGroup = { [\"x-default\"] = \"Profiles\" },\nName = \"Adobe Color\",\nParameters = { "
+      "ToneCurvePV2012 = { 0,\n0,\n255,\n255 },\nVersion = \"14.1\" },\nUUID = \"B952\" },\nPointColors = {  }",
+      "Preset = { Amount = 0.5,\nName = \"Warm\",\nParameters = { ToneCurvePV2012 = { 0,\n5,\n255,\n250 },\n"
+      "Vibrance = 10 },\nUUID = \"P-1\" },\nRedEyeInfo = { { pupilSize = 0.25 } },\nRetouchInfo = {  }",
+      // Corrections whose masks and curves close before them; a later key wins over an earlier one.
+      "GradientBasedCorrections = { " + correction + ",\n" + correction +
+          " },\nCircularGradientBasedCorrections = { { CorrectionActive = false } },\nVibrance = 5,\nVibrance = 7",
+      // A group table that is not followed by a comma and a line break stays.
+      "Look = { Group = { a = { } },\nName = \"x\" }",
+      "PaintBasedCorrections = {  },\nRetouchAreas = { { SpotType = \"heal\",\nPoints = { 0.5,\n0.25 } } }",
+  };
+  for (const auto& body : bodies) {
+    const std::string text = LightroomFixture::developText(body);
+    const auto direct = decodeDevelopTextDirectly(text);
+    ASSERT_TRUE(direct.has_value()) << text;
+    EXPECT_TRUE(*direct == decodeThroughJSON(text)) << text;
+  }
+}
+
+// What the rewrites would change elsewhere, or the JSON road would refuse, is left to that road.
+TEST(DevelopTextDirectDecoding, LeavesOtherTextsToTheJSONRoad) {
+  const std::vector<std::string> bodies = {
+      "CameraProfile = \"Caf\xC3\xA9\"",                // beyond ASCII
+      "CameraProfile = \"a \\\" b\"",                   // an escape
+      "CameraProfile = \"a = b\"",                      // a key inside a text
+      "ToneCurvePV2012 = { 0,\n-1,\n255,\n255 }",       // not a list for the rewrite
+      "RedEyeInfo = { }",                               // an object
+      "Exposure2012 = 0.5,",                            // a trailing comma
+      "Tint = 1e400",                                   // beyond a double
+      "Sharpness = 40.5",                               // a fraction for a whole number
+      "MaskGroup = { a = 1 },\nB = 1",                  // the "Group" rewrite inside a key
+      "Look = { Group = { a = { },\nName = \"x\" } }",  // a table inside a dropped one
+      "RetouchAreas = { { Masks = { { Dabs = { \"d 0.5\" } } } } }",
+      // The list of tables would end at the first "} }", inside its first table.
+      "GradientBasedCorrections = { { CorrectionActive = true,\nX = { A = 1 } } }",
+      // Masks go before the correction masks nested in them.
+      "Masks = { { CorrectionMasks = { { What = \"x\" } } } }",
+  };
+  for (const auto& body : bodies) {
+    EXPECT_FALSE(decodeDevelopTextDirectly(LightroomFixture::developText(body)).has_value()) << body;
+  }
+  EXPECT_FALSE(decodeDevelopTextDirectly("s = { AutoLateralCA = 0 }").has_value());  // no required keys
+  EXPECT_FALSE(decodeDevelopTextDirectly("s ={ LensProfileEnable = 0 }").has_value());
+}
+
 TEST(DevelopSettingsModel, FixedFieldsIgnoreTheText) {
   const auto s = decode("UprightVersion = 151388160,\nUprightCenterNormX = 0.1,\nExposure2012 = 0.35");
   EXPECT_EQ(s.UprightVersion, 0);
