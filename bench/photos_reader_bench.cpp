@@ -1,0 +1,52 @@
+// Reading a large generated Apple Photos library, against a plain scan of the same rows with the
+// columns the reader reads. Prints both and their ratio (target: at most 10×).
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "core/db/database.h"
+#include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/photos/photos_queries.h"
+#include "support/kit/photos/photos_library_fixture.h"
+
+int main(int argc, char** argv) {
+  using namespace tremoline;
+  namespace fs = std::filesystem;
+  const std::int64_t assets = argc > 1 ? std::atoll(argv[1]) : 100'000;
+  const auto folder = fs::temp_directory_path() / ("tremoline-photos-bench-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const auto package = testing::buildLargePhotosLibrary(folder, assets);
+  const auto database = (package / "database" / "Photos.sqlite").string();
+
+  using Clock = std::chrono::steady_clock;
+  const auto scanStart = Clock::now();
+  std::int64_t scanned = 0;
+  {
+    core::db::Database db(database);
+    db.forEachRow(kit::photos_detail::assetsQuery(0, "ZHASADJUSTMENTS", false), {},
+                  [&](const core::db::Row& row) { scanned += row.get<std::int64_t>(0).value_or(0) > 0; });
+  }
+  const auto scan = Clock::now() - scanStart;
+
+  const auto readStart = Clock::now();
+  std::size_t versions = 0;
+  {
+    auto reader = kit::NewApplePhotosCatalogHelper::make(package.string(), kit::CatalogHelperConfiguration{});
+    reader->load(kit::CatalogLoadingHint::standard);
+    versions = reader->versions(nullptr).size();
+  }
+  const auto read = Clock::now() - readStart;
+  fs::remove_all(folder);
+
+  const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  std::cout << assets << " assets (" << scanned << " scanned, " << versions << " versions): plain scan " << ms(scan)
+            << " ms, reader " << ms(read) << " ms, ratio "
+            << static_cast<double>(ms(read)) / std::max<long>(1, ms(scan)) << "×\n";
+  return versions == static_cast<std::size_t>(assets) ? 0 : 1;
+}
