@@ -95,11 +95,6 @@ std::string lowercase(std::string text) {
   return text;
 }
 
-bool isRawExtension(const std::optional<std::string>& path) {
-  const auto extension = lowercase(path ? pathExtension(fs::path(*path).filename().string()) : std::string("jpg"));
-  return rawFileExtensions().count(extension) > 0;
-}
-
 // A file name from the store becomes a path component only when it is one.
 bool isPlainComponent(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
