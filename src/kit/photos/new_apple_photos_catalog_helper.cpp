@@ -477,14 +477,17 @@ void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
     if (!row) return std::nullopt;
     return optionalColumn<std::string>(*row, "uuid");
   };
-  for (auto& [uuid, folder] : folders_) {
+  // Plain references, not structured bindings: the log macro's lambda captures them (clang 14).
+  for (auto& entry : folders_) {
+    auto& folder = entry.second;
     if (!folder->parentUuid_) continue;
     const auto parent = std::stoll(*folder->parentUuid_);
     folder->parentUuid_ = parentUuid(parent);
     if (!folder->parentUuid_)
       TREMOLINE_KIT_LOG(LogLevel::error, "Failed to lookup the parent for folder: " + folder->name_);
   }
-  for (auto& [uuid, album] : albums_) {
+  for (auto& entry : albums_) {
+    auto& album = entry.second;
     if (!album->parentModelId_) continue;
     album->parentUuid_ = parentUuid(*album->parentModelId_);
     if (!album->parentUuid_)
