@@ -14,6 +14,7 @@
 #include "kit/metadata/exif.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/iptc.h"
+#include "kit/metadata/metadata_types.h"
 
 namespace tremoline::kit {
 
@@ -219,6 +220,8 @@ std::optional<MetaDate> compactDate(const std::string& text) {
   if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31) return std::nullopt;
   const std::time_t seconds = std::mktime(&tm);
   if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
+  // A year a time point cannot hold ("0021...") is no date.
+  if (!metaDateHolds(static_cast<double>(seconds))) return std::nullopt;
   return std::chrono::system_clock::from_time_t(seconds);
 }
 
