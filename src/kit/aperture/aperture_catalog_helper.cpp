@@ -30,8 +30,6 @@ namespace {
 constexpr const char* kDatabaseUuidQuery =
     "select propertyValue\nFROM RKAdminData\nWHERE propertyName = 'databaseUuid' AND propertyArea = 'database'";
 constexpr const char* kFirstRecordQuery = "SELECT uuid FROM RKMaster ORDER BY modelId LIMIT 1";
-constexpr const char* kVolumesQuery = "SELECT uuid, name FROM RKVolume";
-constexpr const char* kProjectsQuery = "SELECT uuid, name FROM RKFolder WHERE folderType = 2 AND isInTrash = 0";
 constexpr const char* kMastersQuery =
     "SELECT ma.uuid, ma.importGroupUuid, ma.name, ma.type, ma.subtype, ma.imagePath, ma.imageDate, "
     "ma.fileCreationDate, ma.projectUuid, ma.importGroupUuid, ma.modelId, ma.alternateMasterUuid, "
@@ -148,8 +146,7 @@ bool ApertureCatalogHelper::shouldCopyDatabase(CatalogLoadingHint hint) const {
   return fs::exists(wal, error) && fs::file_size(wal, error) > 0;
 }
 
-template <class F>
-bool ApertureCatalogHelper::read(F&& body) {
+bool ApertureCatalogHelper::read(const std::function<void(Database&)>& body) {
   if (!dbQueue()) return false;
   dbQueue()->read([&](Database& db) { body(db); });
   return true;
@@ -214,11 +211,16 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
         if (const auto row = db.fetchOne(kFirstRecordQuery)) first = textOf(*row, "uuid").value_or("");
         catalogUUID_ = uuidOfText("Aperture library " + catalogFileName() + " " + first);
       }
-      if (db.hasTable("RKVolume")) {
-        db.forEachRow(kVolumesQuery, {}, [&](const Row& row) {
-          if (auto uuid = textOf(row, "uuid"); uuid && textOf(row, "name")) volumes_[*uuid] = *textOf(row, "name");
-        });
+      // Folders first, then projects: both number the items without an order of their own from
+      // the greatest stored order on.
+      std::int64_t order = 0;
+      try {
+        order = fetchInt(db, "select max(orderNumber) from RKCustomSortOrder").value_or(0);
+      } catch (const std::exception&) {
       }
+      loadFolders(db, order);
+      loadProjects(db, order);
+      loadVolumes(db);
       if (db.hasTable("RKKeyword")) {
         std::set<std::int64_t> used;
         std::map<std::int64_t, std::tuple<std::string, std::optional<std::string>, std::optional<std::int64_t>>> rows;
@@ -240,11 +242,6 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
           keywords_->add(CatalogKeyword(id, std::get<0>(row), std::get<1>(row), parent, std::get<1>(row),
                                         used.contains(id), std::nullopt));
         }
-      }
-      if (db.hasTable("RKFolder")) {
-        db.forEachRow(kProjectsQuery, {}, [&](const Row& row) {
-          if (auto uuid = textOf(row, "uuid")) projects_[*uuid] = textOf(row, "name").value_or("");
-        });
       }
     });
     openProperties();
@@ -294,6 +291,7 @@ std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
         if (const auto row = db.fetchOne(kLastImportQuery)) info.lastImportDate = dateOf(*row, "lastimport");
       }
     });
+    info.albumCount = static_cast<std::int64_t>(albums().size());
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot count the library: " + error.what());
   }
@@ -367,7 +365,8 @@ void ApertureCatalogHelper::buildMasters() {
         master->name = textOf(row, "name").value_or("");
         master->importUuid_ = textOf(row, "importGroupUuid");
         if (auto project = textOf(row, "projectUuid")) {
-          if (const auto it = projects_.find(*project); it != projects_.end()) master->projectName_ = it->second;
+          if (const auto it = projects_.find(*project); it != projects_.end())
+            master->projectName_ = it->second->name();
         }
         master->captureDate_ = dateOf(row, "imageDate");
         if (!master->captureDate_) master->captureDate_ = dateOf(row, "fileCreationDate");
@@ -375,8 +374,8 @@ void ApertureCatalogHelper::buildMasters() {
         master->imagePath = imagePath;
         if (master->fileIsReference_) {
           const auto volume = textOf(row, "fileVolumeUuid");
-          const auto name = volume ? volumes_.find(*volume) : volumes_.end();
-          if (name == volumes_.end()) {
+          const auto name = volume ? fileVolumes_.find(*volume) : fileVolumes_.end();
+          if (name == fileVolumes_.end()) {
             TREMOLINE_KIT_LOG(LogLevel::error, "The master " + *uuid +
                                                    " was skipped because of an error/inconsistency in the "
                                                    "processing of the DB data.");
@@ -384,7 +383,7 @@ void ApertureCatalogHelper::buildMasters() {
           }
           std::string relative = *imagePath;
           while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
-          const std::string recorded = "/Volumes/" + name->second + "/" + relative;
+          const std::string recorded = name->second->url() + "/" + relative;
           if (!platform::VolumeService::normalizedRecordedPath(recorded)) return;
           master->masterPath_ = platform::VolumeService::shared().resolvePath(recorded).value_or(recorded);
           masterFolders_.insert(fs::path(*master->masterPath_).parent_path().string());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "kit/aperture/aperture_definitions.h"
+#include "kit/aperture/aperture_organization.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
@@ -28,7 +30,14 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                     public HasImportSessions,
                                     public HasVersions,
                                     public HasStableCatalogUUID,
-                                    public HasKeywords {
+                                    public HasKeywords,
+                                    public HasAlbums,
+                                    public HasProjects,
+                                    public HasOrganizationFolders,
+                                    public HasStacks,
+                                    public HasVolumes,
+                                    public HasTimeline,
+                                    public HasMastersWithAlternateMaster {
  public:
   /// Null unless `path` names an existing folder.
   static std::shared_ptr<ApertureCatalogHelper> make(const std::string& path,
@@ -93,9 +102,41 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   VersionDefinitionPtr version(const std::string& forId) override;
   bool hasVersion(const std::string& forId) override;
 
+  // Albums: read anew on every call. An album is listed with the members of its property list;
+  // one without that file is neither listed nor counted.
+  std::set<std::string> albumIds() override;
+  std::vector<AlbumDefinitionPtr> albums() override;
+  /// The album with the members of its property list, or with none when that file is missing.
+  AlbumDefinitionPtr album(const std::string& forId) override;
+  std::optional<bool> isRootAlbum(const std::string& forId) override;
+
+  // Projects and folders, read by the loading pass.
+  std::set<std::string> projectIds() override;
+  std::vector<ProjectDefinitionPtr> projects() override;
+  ProjectDefinitionPtr project(const std::string& forId) override;
+  /// The project as an album of the versions it holds.
+  AlbumDefinitionPtr syntheticAlbum(const std::string& forProjectId) override;
+  std::optional<bool> isRootProject(const std::string& forId) override;
+  std::vector<std::string> folderIds() override;
+  OrganizationFolderPtr folder(const std::string& forId) override;
+  std::optional<bool> isRootFolder(const std::string& forId) override;
+
+  // Stacks, read once.
+  std::set<std::string> stackIds() override;
+  StackDefinitionPtr stack(const std::string& forId) override;
+  std::vector<StackDefinitionPtr> stacks() override;
+
+  // Volumes, timeline and RAW+JPEG pairs.
+  std::vector<FileVolumePtr> fileVolumes() override;
+  std::int64_t masterCount(const FileVolume& on) override;
+  /// Photos per UTC day of their capture date.
+  std::vector<core::CountOnDate> getPhotoDates() override;
+  /// Both masters of every RAW+JPEG pair.
+  std::set<std::string> masterIdsWithAlternate() override;
+
  private:
-  template <class F>
-  bool read(F&& body);
+  /// Runs `body` in one read access of the library database; false when it is not open.
+  bool read(const std::function<void(core::db::Database&)>& body);
   void openProperties();
   std::shared_ptr<const ApertureMetadata> metadataOf(std::int64_t versionModelId, std::optional<int> rating);
   void buildMasters();
@@ -104,14 +145,25 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void locateAdjustments(core::db::Database& db, AperturePhotoVersionDefinition& version,
                          const ApertureMasterDefinition& master);
   void buildImports();
+  // Steps of the loading pass; each logs its own failure and lets the next one run.
+  void loadFolders(core::db::Database& db, std::int64_t& order);
+  void loadProjects(core::db::Database& db, std::int64_t& order);
+  void loadVolumes(core::db::Database& db);
+  void loadKeywords(core::db::Database& db);
+  /// The members listed by "Database/Albums/<uuid>.apalbum"; absent when the file is missing or
+  /// holds no list of texts.
+  std::optional<std::set<std::string>> albumMembers(const std::string& albumUuid) const;
+  void buildStacks();
 
   std::string catalogUUID_;
   std::optional<CatalogInfo> info_;
   std::shared_ptr<CatalogSignature> signature_;
   std::unique_ptr<core::db::Database> properties_;
   std::optional<std::string> propertiesCopyFolder_;
-  std::map<std::string, std::string> volumes_;
-  std::map<std::string, std::string> projects_;
+  std::map<std::string, std::shared_ptr<ApertureProjectDefinition>> projects_;
+  std::map<std::string, std::shared_ptr<ApertureOrganizationFolder>> organizationFolders_;
+  std::map<std::string, std::shared_ptr<ApertureFileVolume>> fileVolumes_;
+  std::optional<std::map<std::string, std::shared_ptr<ApertureStackDefinition>>> stacks_;
   std::optional<std::map<std::string, std::shared_ptr<ApertureMasterDefinition>>> masterMap_;
   std::vector<std::shared_ptr<ApertureMasterDefinition>> masterOrder_;
   std::map<std::string, std::vector<std::string>> importMasterMap_;

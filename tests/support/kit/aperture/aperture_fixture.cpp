@@ -18,9 +18,16 @@ constexpr const char* kLibrarySchema = R"SQL(
 CREATE TABLE RKAdminData (modelId integer primary key autoincrement, propertyArea varchar, propertyName varchar,
   propertyValue varchar);
 CREATE TABLE RKAlbum (modelId integer primary key autoincrement, uuid varchar, albumType integer,
-  albumSubclass integer, name varchar, folderUuid varchar, isInTrash integer, isMagic integer);
+  albumSubclass integer, name varchar, folderUuid varchar, isInTrash integer, isMagic integer, isHidden integer,
+  sortKeyPath varchar, createDate timestamp);
 CREATE TABLE RKFolder (modelId integer primary key autoincrement, uuid varchar, folderType integer, name varchar,
-  parentFolderUuid varchar, isInTrash integer);
+  parentFolderUuid varchar, isInTrash integer, isMagic integer, sortKeyPath varchar, createDate timestamp);
+CREATE TABLE RKCustomSortOrder (modelId integer primary key autoincrement, containerUuid varchar,
+  objectUuid varchar, purpose varchar, orderNumber integer);
+CREATE TABLE RKStackContent (modelId integer primary key autoincrement, stackUuid varchar, versionUuid varchar,
+  orderNumber integer);
+CREATE TABLE RKStackState (modelId integer primary key autoincrement, stackUuid varchar, albumUuid varchar,
+  isExpanded integer);
 CREATE TABLE RKImportGroup (modelId integer primary key autoincrement, uuid varchar, name varchar,
   importDate timestamp);
 CREATE TABLE RKKeyword (modelId integer primary key autoincrement, uuid varchar, name varchar, parentId integer);
@@ -33,10 +40,11 @@ CREATE TABLE RKVersion (modelId integer primary key autoincrement, uuid varchar,
   masterId integer, versionNumber integer, isOriginal integer, mainRating integer, isFlagged integer,
   colorLabelIndex integer, rotation integer, masterWidth integer, masterHeight integer, processedWidth integer,
   processedHeight integer, hasAdjustments integer, hasEnabledAdjustments integer, isInTrash integer,
-  showInLibrary integer, imageDate timestamp, createDate timestamp);
+  showInLibrary integer, imageDate timestamp, createDate timestamp, projectUuid varchar);
 CREATE TABLE RKImageAdjustment (modelId integer primary key autoincrement, uuid varchar, name varchar,
   versionUuid varchar, adjIndex integer, isEnabled integer, maskUuid varchar, data blob);
-CREATE TABLE RKVolume (modelId integer primary key autoincrement, uuid varchar, name varchar);
+CREATE TABLE RKVolume (modelId integer primary key autoincrement, uuid varchar, name varchar, diskUuid varchar,
+  isOffline integer);
 )SQL";
 
 constexpr const char* kPropertiesSchema = R"SQL(
@@ -87,14 +95,14 @@ std::int64_t ApertureFixture::addVersion(const ApertureVersionSpec& s) {
   library_db_->execute(
       "INSERT INTO RKVersion (uuid, name, masterUuid, masterId, versionNumber, isOriginal, mainRating, isFlagged, "
       "colorLabelIndex, rotation, masterWidth, masterHeight, processedWidth, processedHeight, hasAdjustments, "
-      "hasEnabledAdjustments, isInTrash, showInLibrary, imageDate, createDate) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?)",
+      "hasEnabledAdjustments, isInTrash, showInLibrary, imageDate, createDate, projectUuid) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?)",
       {DatabaseValue(s.uuid), text(s.name), DatabaseValue(s.masterUuid), DatabaseValue(s.masterId),
        DatabaseValue(s.versionNumber), DatabaseValue(s.isOriginal ? 1 : 0), DatabaseValue(s.mainRating),
        DatabaseValue(s.isFlagged ? 1 : 0), DatabaseValue(s.colorLabelIndex), DatabaseValue(s.rotation),
        DatabaseValue(s.masterWidth), DatabaseValue(s.masterHeight), DatabaseValue(s.masterWidth),
        DatabaseValue(s.masterHeight), DatabaseValue(s.isInTrash ? 1 : 0), DatabaseValue(s.showInLibrary ? 1 : 0),
-       real(s.imageDate), real(s.imageDate)});
+       real(s.imageDate), real(s.imageDate), text(s.projectUuid)});
   return library_db_->lastInsertedRowId();
 }
 
@@ -113,13 +121,58 @@ void ApertureFixture::addImportGroup(const std::string& uuid, const std::string&
                        {DatabaseValue(uuid), DatabaseValue(name), DatabaseValue(importDate)});
 }
 
-void ApertureFixture::addVolume(const std::string& uuid, const std::string& name) {
-  library_db_->execute("INSERT INTO RKVolume (uuid, name) VALUES (?, ?)", {DatabaseValue(uuid), DatabaseValue(name)});
+void ApertureFixture::addVolume(const std::string& uuid, const std::string& name, bool isOffline) {
+  library_db_->execute(
+      "INSERT INTO RKVolume (uuid, name, diskUuid, isOffline) VALUES (?, ?, ?, ?)",
+      {DatabaseValue(uuid), DatabaseValue(name), DatabaseValue("DISK-" + uuid), DatabaseValue(isOffline ? 1 : 0)});
 }
 
-void ApertureFixture::addProject(const std::string& uuid, const std::string& name) {
-  library_db_->execute("INSERT INTO RKFolder (uuid, folderType, name, isInTrash) VALUES (?, 2, ?, 0)",
-                       {DatabaseValue(uuid), DatabaseValue(name)});
+void ApertureFixture::addProject(const std::string& uuid, const std::string& name, const std::string& parentUuid,
+                                 std::optional<double> createDate) {
+  addFolder(uuid, name, parentUuid, 2, createDate);
+}
+
+void ApertureFixture::addFolder(const std::string& uuid, const std::string& name, const std::string& parentUuid,
+                                std::int64_t folderType, std::optional<double> createDate, bool isInTrash) {
+  library_db_->execute(
+      "INSERT INTO RKFolder (uuid, folderType, name, parentFolderUuid, isInTrash, isMagic, sortKeyPath, createDate) "
+      "VALUES (?, ?, ?, ?, ?, 0, 'custom.default', ?)",
+      {DatabaseValue(uuid), DatabaseValue(folderType), DatabaseValue(name), DatabaseValue(parentUuid),
+       DatabaseValue(isInTrash ? 1 : 0), real(createDate)});
+}
+
+void ApertureFixture::addAlbum(const ApertureAlbumSpec& s) {
+  library_db_->execute(
+      "INSERT INTO RKAlbum (uuid, albumType, albumSubclass, name, folderUuid, isInTrash, isMagic, isHidden, "
+      "sortKeyPath) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'custom.default')",
+      {DatabaseValue(s.uuid), DatabaseValue(s.albumType), DatabaseValue(s.albumSubclass), text(s.name),
+       DatabaseValue(s.folderUuid), DatabaseValue(s.isInTrash ? 1 : 0), DatabaseValue(s.isMagic ? 1 : 0),
+       DatabaseValue(s.isHidden ? 1 : 0)});
+  if (!s.versionUuids) return;
+  platform::PlistArray members;
+  for (const auto& uuid : *s.versionUuids) members.emplace_back(uuid);
+  const auto folder = fs::path(library_) / "Database" / "Albums";
+  fs::create_directories(folder);
+  platform::Plist::write(platform::PlistDict{{"versionUuids", members}, {"InfoDictionaryVersion", "6.0"}},
+                         folder / (s.uuid + ".apalbum"), platform::PlistFormat::binary);
+}
+
+void ApertureFixture::addSortOrder(const std::string& containerUuid, const std::string& objectUuid,
+                                   std::int64_t orderNumber, const std::string& purpose) {
+  library_db_->execute(
+      "INSERT INTO RKCustomSortOrder (containerUuid, objectUuid, purpose, orderNumber) VALUES (?, ?, ?, ?)",
+      {DatabaseValue(containerUuid), DatabaseValue(objectUuid), DatabaseValue(purpose), DatabaseValue(orderNumber)});
+}
+
+void ApertureFixture::addStackMember(const std::string& stackUuid, const std::string& versionUuid,
+                                     std::int64_t orderNumber) {
+  library_db_->execute("INSERT INTO RKStackContent (stackUuid, versionUuid, orderNumber) VALUES (?, ?, ?)",
+                       {DatabaseValue(stackUuid), DatabaseValue(versionUuid), DatabaseValue(orderNumber)});
+}
+
+void ApertureFixture::setStackState(const std::string& stackUuid, const std::string& albumUuid, bool isExpanded) {
+  library_db_->execute("INSERT INTO RKStackState (stackUuid, albumUuid, isExpanded) VALUES (?, ?, ?)",
+                       {DatabaseValue(stackUuid), DatabaseValue(albumUuid), DatabaseValue(isExpanded ? 1 : 0)});
 }
 
 std::int64_t ApertureFixture::addKeyword(const std::string& uuid, const std::string& name,

@@ -48,6 +48,21 @@ struct ApertureVersionSpec {
   bool isInTrash = false;
   bool showInLibrary = true;
   std::optional<double> imageDate = 390000000;
+  std::optional<std::string> projectUuid;
+};
+
+/// A row of RKAlbum with its "apalbum" property list.
+struct ApertureAlbumSpec {
+  std::string uuid;
+  std::optional<std::string> name;
+  std::string folderUuid = "TopLevelAlbums";
+  /// The members the property list holds; no file when absent.
+  std::optional<std::vector<std::string>> versionUuids = std::vector<std::string>{};
+  std::int64_t albumType = 1;
+  std::int64_t albumSubclass = 3;
+  bool isInTrash = false;
+  bool isMagic = false;
+  bool isHidden = false;
 };
 
 /// One archived adjustment of a version.
@@ -89,8 +104,17 @@ class ApertureFixture {
   std::int64_t addVersion(const ApertureVersionSpec& recipe);
   void addIptc(std::int64_t versionId, const std::string& key, const std::string& value);
   void addImportGroup(const std::string& uuid, const std::string& name, double importDate);
-  void addVolume(const std::string& uuid, const std::string& name);
-  void addProject(const std::string& uuid, const std::string& name);
+  void addVolume(const std::string& uuid, const std::string& name, bool isOffline = false);
+  void addProject(const std::string& uuid, const std::string& name, const std::string& parentUuid = "AllProjectsItem",
+                  std::optional<double> createDate = std::nullopt);
+  /// A row of RKFolder: type 1 or 3 a folder, 2 a project.
+  void addFolder(const std::string& uuid, const std::string& name, const std::string& parentUuid,
+                 std::int64_t folderType = 1, std::optional<double> createDate = std::nullopt, bool isInTrash = false);
+  void addAlbum(const ApertureAlbumSpec& recipe);
+  void addSortOrder(const std::string& containerUuid, const std::string& objectUuid, std::int64_t orderNumber,
+                    const std::string& purpose = "default");
+  void addStackMember(const std::string& stackUuid, const std::string& versionUuid, std::int64_t orderNumber);
+  void setStackState(const std::string& stackUuid, const std::string& albumUuid, bool isExpanded);
   std::int64_t addKeyword(const std::string& uuid, const std::string& name,
                           std::optional<std::int64_t> parentId = std::nullopt);
   void tagVersion(std::int64_t versionId, std::int64_t keywordId);
