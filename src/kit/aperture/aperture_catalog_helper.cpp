@@ -167,8 +167,10 @@ void ApertureCatalogHelper::performPreLoad(CatalogLoadingHint hint) {
   SQLiteDatabaseCatalogHelper::performPreLoad(hint);
 }
 
-void ApertureCatalogHelper::openProperties() {
-  const auto path = fs::path(getCatalogURL()) / "Database" / "apdb" / "Properties.apdb";
+std::unique_ptr<Database> ApertureCatalogHelper::openSideDatabase(const std::string& fileName) {
+  const auto path = fs::path(getCatalogURL()) / "Database" / "apdb" / fileName;
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return nullptr;
   core::db::Configuration configuration;
   const bool hasLog =
       present(path.string() + "-wal") || present(path.string() + "-journal") || present(path.string() + "-shm");
@@ -176,18 +178,21 @@ void ApertureCatalogHelper::openProperties() {
     // Read in place: immutable creates nothing beside the file.
     configuration.openMode = core::db::OpenMode::readOnly;
     configuration.immutable = true;
-    properties_ = std::make_unique<Database>(path.string(), configuration);
-    return;
+    return std::make_unique<Database>(path.string(), configuration);
   }
   // A log may hold what the file does not: the database and its log are read from a private copy.
-  std::string pattern = (fs::temp_directory_path() / "Aperture-properties-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw CatalogError::cannotLoad("cannot make a private folder in /tmp");
-  propertiesCopyFolder_ = pattern;
-  const auto copy = fs::path(pattern) / "Properties.apdb";
-  fs::copy_file(path, copy);
-  if (present(path.string() + "-wal")) fs::copy_file(path.string() + "-wal", copy.string() + "-wal");
+  if (!sideCopyFolder_) {
+    std::string pattern = (fs::temp_directory_path() / "Aperture-side-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw CatalogError::cannotLoad("cannot make a private folder in /tmp");
+    sideCopyFolder_ = pattern;
+  }
+  const auto copy = fs::path(*sideCopyFolder_) / fileName;
+  fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+  if (present(path.string() + "-wal")) {
+    fs::copy_file(path.string() + "-wal", copy.string() + "-wal", fs::copy_options::overwrite_existing);
+  }
   configuration.openMode = core::db::OpenMode::readWrite;
-  properties_ = std::make_unique<Database>(copy.string(), configuration);
+  return std::make_unique<Database>(copy.string(), configuration);
 }
 
 bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
@@ -244,7 +249,21 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
         }
       }
     });
-    openProperties();
+    properties_ = openSideDatabase("Properties.apdb");
+    if (!properties_) {
+      throw CatalogError::corrupted(platform::localized("Aperture.Error.Reason.MissingPropertiesDatabase"));
+    }
+    try {
+      faces_ = openSideDatabase("Faces.db");
+    } catch (const std::exception& error) {
+      // Without its faces a library still reads; asking for them reports the failure.
+      TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot open Faces.db: " + error.what());
+    }
+    try {
+      // People become person keywords before anything asks for keywords.
+      if (faces_) buildFaces();
+    } catch (const std::exception&) {
+    }
   } catch (const std::exception& error) {
     unLoad();
     const auto* catalogError = dynamic_cast<const CatalogError*>(&error);
@@ -256,10 +275,12 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
 
 void ApertureCatalogHelper::unLoad() {
   properties_.reset();
-  if (propertiesCopyFolder_) {
+  faces_.reset();
+  photoFaces_.reset();
+  if (sideCopyFolder_) {
     std::error_code ignored;
-    fs::remove_all(*propertiesCopyFolder_, ignored);
-    propertiesCopyFolder_.reset();
+    fs::remove_all(*sideCopyFolder_, ignored);
+    sideCopyFolder_.reset();
   }
   SQLiteDatabaseCatalogHelper::unLoad();
 }
@@ -695,14 +716,16 @@ void ApertureCatalogHelper::locateAdjustments(Database& db, AperturePhotoVersion
 }
 
 std::optional<std::vector<CatalogKeyword>> ApertureCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
-  if (!forPhoto || !dynamic_cast<const AperturePhotoVersionDefinition*>(forPhoto)) return std::nullopt;
+  const auto* version = dynamic_cast<const AperturePhotoVersionDefinition*>(forPhoto);
+  if (!version) return std::nullopt;
   buildVersions();
-  const auto it = versionKeywordIds_.find(forPhoto->uuid());
-  if (it == versionKeywordIds_.end()) return std::vector<CatalogKeyword>{};
   std::vector<CatalogKeyword> out;
-  for (const auto id : it->second) {
-    if (auto keyword = keywords_->keyword(id)) out.push_back(*keyword);
+  if (const auto it = versionKeywordIds_.find(version->uuid()); it != versionKeywordIds_.end()) {
+    for (const auto id : it->second) {
+      if (auto keyword = keywords_->keyword(id)) out.push_back(*keyword);
+    }
   }
+  for (auto& person : personKeywords(version->masterUuid())) out.push_back(std::move(person));
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/aperture/aperture_definitions.h"
+#include "kit/aperture/aperture_faces.h"
 #include "kit/aperture/aperture_organization.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
@@ -37,7 +38,9 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                     public HasStacks,
                                     public HasVolumes,
                                     public HasTimeline,
-                                    public HasMastersWithAlternateMaster {
+                                    public HasMastersWithAlternateMaster,
+                                    public HasPeople,
+                                    public HasFacesInMasters {
  public:
   /// Null unless `path` names an existing folder.
   static std::shared_ptr<ApertureCatalogHelper> make(const std::string& path,
@@ -92,7 +95,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
 
   // Keywords: the tree of RKKeyword, and the keywords of each version.
   std::shared_ptr<KeywordManager> keywordManager() override { return keywords_; }
-  /// The keywords of a version; absent for a master or an unknown photo.
+  /// The keywords of a version, with the people named on its master; absent for a master or an
+  /// unknown photo.
   std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
 
   // Versions.
@@ -134,10 +138,28 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Both masters of every RAW+JPEG pair.
   std::set<std::string> masterIdsWithAlternate() override;
 
+  // People and the faces of masters, from Faces.db. Without that database, or when it cannot be
+  // read, each request throws CatalogError (nothing is kept, so a later request reads again).
+  std::vector<FaceDefinitionPtr> people() override;
+  std::vector<DetectedFacePtr> detectedFaces() override;
+  /// "<master uuid>|<person uuid>".
+  DetectedFacePtr detectedFace(const std::string& withUuid) override;
+  /// The faces of a person; throws unexpectedFaceDefinition for a uuid that is no person.
+  std::vector<DetectedFacePtr> detectedFaces(const std::string& forId) override;
+  std::vector<DetectedFacePtr> detectedFaces(const MasterDefinition& inMaster) override;
+  std::vector<std::string> detectedFaceUuids(const MasterDefinition& inMaster) override;
+  using HasFacesInMasters::detectedFaces;
+  using HasFacesInMasters::detectedFaceUuids;
+
  private:
   /// Runs `body` in one read access of the library database; false when it is not open.
   bool read(const std::function<void(core::db::Database&)>& body);
-  void openProperties();
+  /// A database of "Database/apdb": in place when it has no log, else from a private copy; null
+  /// when the file is missing.
+  std::unique_ptr<core::db::Database> openSideDatabase(const std::string& fileName);
+  void buildFaces();
+  /// The person keywords of the people named on a master.
+  std::vector<CatalogKeyword> personKeywords(const std::string& masterUuid);
   std::shared_ptr<const ApertureMetadata> metadataOf(std::int64_t versionModelId, std::optional<int> rating);
   void buildMasters();
   void buildVersions();
@@ -159,7 +181,11 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<CatalogInfo> info_;
   std::shared_ptr<CatalogSignature> signature_;
   std::unique_ptr<core::db::Database> properties_;
-  std::optional<std::string> propertiesCopyFolder_;
+  std::unique_ptr<core::db::Database> faces_;
+  std::optional<std::string> sideCopyFolder_;
+  std::optional<std::map<std::string, std::shared_ptr<ApertureFaceDefinition>>> photoFaces_;
+  std::map<std::int64_t, std::string> facesUuid_;
+  std::map<std::string, std::int64_t> personKeywordIds_;
   std::map<std::string, std::shared_ptr<ApertureProjectDefinition>> projects_;
   std::map<std::string, std::shared_ptr<ApertureOrganizationFolder>> organizationFolders_;
   std::map<std::string, std::shared_ptr<ApertureFileVolume>> fileVolumes_;

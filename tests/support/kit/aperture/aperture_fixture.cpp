@@ -43,8 +43,22 @@ CREATE TABLE RKVersion (modelId integer primary key autoincrement, uuid varchar,
   showInLibrary integer, imageDate timestamp, createDate timestamp, projectUuid varchar);
 CREATE TABLE RKImageAdjustment (modelId integer primary key autoincrement, uuid varchar, name varchar,
   versionUuid varchar, adjIndex integer, isEnabled integer, maskUuid varchar, data blob);
+CREATE TABLE RKVersionFaceContent (modelId integer primary key autoincrement, versionId integer,
+  masterId integer, isNamed integer, faceKey integer, faceIndex integer, faceRectLeft decimal,
+  faceRectTop decimal, faceRectWidth decimal, faceRectHeight decimal);
 CREATE TABLE RKVolume (modelId integer primary key autoincrement, uuid varchar, name varchar, diskUuid varchar,
   isOffline integer);
+)SQL";
+
+constexpr const char* kFacesSchema = R"SQL(
+CREATE TABLE RKFaceName (modelId integer primary key autoincrement, uuid varchar, faceKey integer, name varchar,
+  fullName varchar, email varchar, similarFacesCached integer, similarFacesOpen integer, manualOrder integer,
+  lastUsedDate timestamp, attrs blob);
+CREATE TABLE RKDetectedFace (modelId integer primary key autoincrement, uuid varchar, masterUuid varchar,
+  absoluteReferenceUuid varchar, faceKey integer, correlatedFaceKey integer, topLeftX decimal, topLeftY decimal,
+  topRightX decimal, topRightY decimal, bottomLeftX decimal, bottomLeftY decimal, bottomRightX decimal,
+  bottomRightY decimal, width integer, height integer, confidence decimal, rejected integer, ignore integer,
+  sourceWidth integer, sourceHeight integer);
 )SQL";
 
 constexpr const char* kPropertiesSchema = R"SQL(
@@ -69,6 +83,33 @@ ApertureFixture::ApertureFixture(const std::string& folder, const std::string& n
   library_db_->execute(kLibrarySchema);
   properties_db_.emplace((apdb / "Properties.apdb").string(), configuration);
   properties_db_->execute(kPropertiesSchema);
+  faces_db_.emplace((apdb / "Faces.db").string(), configuration);
+  faces_db_->execute(kFacesSchema);
+}
+
+void ApertureFixture::addPerson(const std::string& uuid, const std::string& name, std::int64_t faceKey,
+                                std::optional<std::string> fullName, std::optional<std::string> email) {
+  faces_db_->execute("INSERT INTO RKFaceName (uuid, faceKey, name, fullName, email) VALUES (?, ?, ?, ?, ?)",
+                     {DatabaseValue(uuid), DatabaseValue(faceKey), DatabaseValue(name), text(fullName), text(email)});
+}
+
+void ApertureFixture::addDetectedFace(const ApertureFaceSpec& s) {
+  faces_db_->execute(
+      "INSERT INTO RKDetectedFace (uuid, masterUuid, faceKey, topLeftX, topLeftY, topRightX, topRightY, bottomLeftX, "
+      "bottomLeftY, bottomRightX, bottomRightY, width, height, confidence, rejected, ignore) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 4000, 3000, ?, ?, ?)",
+      {DatabaseValue("DF-" + s.masterUuid + "-" + std::to_string(s.faceKey)), DatabaseValue(s.masterUuid),
+       DatabaseValue(s.faceKey), DatabaseValue(s.topLeft.first), DatabaseValue(s.topLeft.second),
+       DatabaseValue(s.topRight.first), DatabaseValue(s.topRight.second), DatabaseValue(s.bottomLeft.first),
+       DatabaseValue(s.bottomLeft.second), DatabaseValue(s.bottomRight.first), DatabaseValue(s.bottomRight.second),
+       real(s.confidence), DatabaseValue(s.rejected ? 1 : 0), DatabaseValue(s.ignore ? 1 : 0)});
+}
+
+void ApertureFixture::nameFace(std::int64_t versionId, std::int64_t masterId, std::int64_t faceKey) {
+  library_db_->execute(
+      "INSERT INTO RKVersionFaceContent (versionId, masterId, isNamed, faceKey, faceIndex) "
+      "VALUES (?, ?, 1, ?, 0)",
+      {DatabaseValue(versionId), DatabaseValue(masterId), DatabaseValue(faceKey)});
 }
 
 ApertureFixture::~ApertureFixture() { close(); }
@@ -253,8 +294,10 @@ void ApertureFixture::writeMasterFile(const std::string& imagePath, const std::s
 void ApertureFixture::close() {
   if (library_db_) library_db_->close();
   if (properties_db_) properties_db_->close();
+  if (faces_db_) faces_db_->close();
   library_db_.reset();
   properties_db_.reset();
+  faces_db_.reset();
 }
 
 }  // namespace tremoline::tests

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/db/database.h"
@@ -65,6 +66,16 @@ struct ApertureAlbumSpec {
   bool isHidden = false;
 };
 
+/// A row of RKDetectedFace: the corners of a face region in a master, as (x, y) with y upwards.
+struct ApertureFaceSpec {
+  std::string masterUuid;
+  std::int64_t faceKey = 0;
+  std::pair<double, double> topLeft, topRight, bottomLeft, bottomRight;
+  std::optional<double> confidence = 0.9;
+  bool rejected = false;
+  bool ignore = false;
+};
+
 /// One archived adjustment of a version.
 struct ApertureAdjustmentSpec {
   std::string name;
@@ -98,6 +109,7 @@ class ApertureFixture {
   const std::string& libraryPath() const { return library_; }
   core::db::Database& library() { return *library_db_; }
   core::db::Database& properties() { return *properties_db_; }
+  core::db::Database& faces() { return *faces_db_; }
 
   void setDatabaseUuid(const std::string& uuid);
   std::int64_t addMaster(const ApertureMasterSpec& recipe);
@@ -125,12 +137,19 @@ class ApertureFixture {
   std::string writeVersionFile(const std::string& imagePath, const std::string& masterUuid, std::int64_t versionNumber,
                                const std::vector<ApertureAdjustmentSpec>& adjustments);
   void writeMasterFile(const std::string& imagePath, const std::string& bytes = "image bytes");
+  /// A row of RKFaceName of Faces.db.
+  void addPerson(const std::string& uuid, const std::string& name, std::int64_t faceKey,
+                 std::optional<std::string> fullName = std::nullopt, std::optional<std::string> email = std::nullopt);
+  void addDetectedFace(const ApertureFaceSpec& recipe);
+  /// A named face of RKVersionFaceContent.
+  void nameFace(std::int64_t versionId, std::int64_t masterId, std::int64_t faceKey);
   void close();
 
  private:
   std::string library_;
   std::optional<core::db::Database> library_db_;
   std::optional<core::db::Database> properties_db_;
+  std::optional<core::db::Database> faces_db_;
   std::map<std::string, std::int64_t> strings_;
 };
 
