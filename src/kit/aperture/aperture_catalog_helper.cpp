@@ -55,6 +55,19 @@ constexpr const char* kVersionIdsQuery =
 constexpr const char* kIptcQuery =
     "    SELECT a.propertyKey,b.stringProperty\n    FROM RKIptcProperty a\n    LEFT OUTER JOIN RKUniqueString b\n"
     "    ON a.stringId = b.modelId\n    WHERE a.versionId= ?";
+constexpr const char* kExifStringQuery =
+    "    SELECT a.propertyKey,b.stringProperty\n    FROM RKExifStringProperty a\n    LEFT OUTER JOIN RKUniqueString b\n"
+    "    ON a.stringId = b.modelId\n    WHERE a.versionId= ?";
+constexpr const char* kExifNumberQuery =
+    "    SELECT propertyKey,numberProperty\n    FROM RKExifNumberProperty a\n    WHERE a.versionId= ?";
+constexpr const char* kOtherStringQuery =
+    "    SELECT a.propertyKey,b.stringProperty\n    FROM RKOtherProperty a\n    LEFT OUTER JOIN RKUniqueString b\n"
+    "    ON a.stringId = b.modelId\n    WHERE (a.propertyType = 7 OR a.propertyType = 5)\n    AND a.versionId= ?";
+constexpr const char* kPlaceForVersionQuery = "SELECT placeId FROM RKPlaceForVersion\nWHERE versionId = ?";
+constexpr const char* kPlaceCountQuery = "SELECT count(*) as numrows FROM RKPlaceName pn WHERE pn.\"language\" = ?";
+constexpr const char* kPlacesQuery =
+    "SELECT pn.description, pn.placeId, p.type\nFROM RKPlaceName pn\nLEFT OUTER JOIN RKPlace p ON p.modelId = "
+    "pn.placeId\nWHERE pn.\"language\" = ? OR pn.\"language\" IS NULL";
 constexpr const char* kKeywordsQuery = "SELECT modelId, uuid, name, parentId FROM RKKeyword";
 constexpr const char* kUsedKeywordsQuery = "SELECT DISTINCT keywordId FROM RKKeywordForVersion";
 constexpr const char* kVersionKeywordsQuery =
@@ -259,6 +272,7 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
       // Without its faces a library still reads; asking for them reports the failure.
       TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot open Faces.db: " + error.what());
     }
+    loadPlaces();
     try {
       // People become person keywords before anything asks for keywords.
       if (faces_) buildFaces();
@@ -339,21 +353,94 @@ std::shared_ptr<CatalogSignature> ApertureCatalogHelper::signature() {
 // ---- Metadata ------------------------------------------------------------------------------
 
 std::shared_ptr<const ApertureMetadata> ApertureCatalogHelper::metadataOf(std::int64_t versionModelId,
-                                                                          std::optional<int> rating) {
-  std::map<std::string, std::string> strings;
+                                                                          std::optional<int> rating,
+                                                                          std::optional<Date> captureDate,
+                                                                          const std::optional<AperturePlaceInfo>& place,
+                                                                          const std::string& object) {
+  AperturePropertyMaps maps;
   if (properties_) {
+    // Each table on its own: one the library lacks loses only its own values.
+    const auto readTexts = [&](const char* query, std::map<std::string, std::string>& into) {
+      try {
+        properties_->forEachRow(query, {versionModelId}, [&](const Row& row) {
+          const auto value = textOf(row, "stringProperty");
+          const auto key = textOf(row, "propertyKey");
+          if (key && value) into[*key] = *value;
+        });
+      } catch (const std::exception& error) {
+        TREMOLINE_KIT_LOG(LogLevel::error,
+                          "Failed to retrieve metadata for object " + object + " because of error : " + error.what());
+      }
+    };
+    readTexts(kIptcQuery, maps.iptc);
+    readTexts(kExifStringQuery, maps.exifStrings);
     try {
-      properties_->forEachRow(kIptcQuery, {versionModelId}, [&](const Row& row) {
+      properties_->forEachRow(kExifNumberQuery, {versionModelId}, [&](const Row& row) {
+        const auto value = realOf(row, "numberProperty");
         const auto key = textOf(row, "propertyKey");
-        const auto value = textOf(row, "stringProperty");
-        if (key && value) strings[*key] = *value;
+        if (key && value) maps.exifNumbers[*key] = *value;
       });
     } catch (const std::exception& error) {
       TREMOLINE_KIT_LOG(LogLevel::error,
-                        "'" + catalogFileName() + "' : cannot read the IPTC properties: " + error.what());
+                        "Failed to retrieve metadata for object " + object + " because of error : " + error.what());
     }
+    readTexts(kOtherStringQuery, maps.other);
+    if (place) mergePlace(maps.iptc, *place);
   }
-  return std::make_shared<ApertureMetadata>(std::move(strings), rating);
+  return std::make_shared<ApertureMetadata>(std::move(maps), captureDate, std::nullopt, rating);
+}
+
+std::optional<AperturePlaceInfo> ApertureCatalogHelper::placeOf(Database& db, std::int64_t versionModelId) {
+  std::optional<AperturePlaceInfo> place;
+  try {
+    if (!db.hasTable("RKPlaceForVersion")) return place;
+    AperturePlaceInfo found;
+    db.forEachRow(kPlaceForVersionQuery, {versionModelId}, [&](const Row& row) {
+      const auto id = integerOf(row, "placeId");
+      if (!id) return;
+      if (const auto typed = typedPlaces_.find(*id); typed != typedPlaces_.end()) {
+        setPlaceName(found, typed->second.second, typed->second.first);
+      }
+    });
+    place = found;
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      std::string("failed to access a place in DB because of error : ") + error.what());
+  }
+  return place;
+}
+
+void ApertureCatalogHelper::loadPlaces() {
+  if (!properties_) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Failed to access the metadata database for reading places of the Aperture catalog '" +
+                          catalogFileName() + "'");
+    return;
+  }
+  std::string language = "en";
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value) continue;
+    std::string code(value);
+    code = lowercase(code.substr(0, code.find_first_of("_.@")));
+    if (!code.empty() && code != "c" && code != "posix") language = code;
+    break;
+  }
+  try {
+    if (const auto row = properties_->fetchOne(kPlaceCountQuery, {language})) {
+      if (integerOf(*row, "numrows").value_or(0) == 0) language = "en";
+    }
+    properties_->forEachRow(kPlacesQuery, {language}, [&](const Row& row) {
+      const auto name = textOf(row, "description");
+      const auto id = integerOf(row, "placeId");
+      const auto type = integerOf(row, "type");
+      if (!name || !id || !type) return;
+      typedPlaces_[*id] = {*name, *type};
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the places of the Aperture catalog '" +
+                                            catalogFileName() + "' : " + error.what());
+  }
 }
 
 // ---- Masters -------------------------------------------------------------------------------
@@ -432,7 +519,10 @@ void ApertureCatalogHelper::buildMasters() {
             originalVersion = integerOf(*original, "modelId");
           }
         }
-        if (originalVersion) master->metadata_ = metadataOf(*originalVersion, std::nullopt);
+        if (originalVersion) {
+          master->metadata_ =
+              metadataOf(*originalVersion, std::nullopt, master->captureDate_, std::nullopt, master->name.value_or(""));
+        }
         masterOrder_.push_back(master);
         (*masterMap_)[*uuid] = master;
         if (master->importUuid_) importMasterMap_[*master->importUuid_].push_back(*uuid);
@@ -645,7 +735,8 @@ void ApertureCatalogHelper::buildVersions() {
         version->masterOrientation_ = apertureOrientation(master->second->rotation);
         std::optional<int> stars;
         if (rating && *rating > 0 && *rating <= 5) stars = static_cast<int>(*rating);
-        version->metadata_ = metadataOf(*modelId, stars);
+        version->metadata_ = metadataOf(*modelId, stars, version->captureDate_, placeOf(db, *modelId),
+                                        version->versionName_.value_or(*uuid));
         if (db.hasTable("RKKeywordForVersion")) {
           auto& ids = versionKeywordIds_[*uuid];
           db.forEachRow(kVersionKeywordsQuery, {*modelId}, [&](const Row& keywordRow) {

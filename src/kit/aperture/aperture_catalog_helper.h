@@ -160,7 +160,16 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void buildFaces();
   /// The person keywords of the people named on a master.
   std::vector<CatalogKeyword> personKeywords(const std::string& masterUuid);
-  std::shared_ptr<const ApertureMetadata> metadataOf(std::int64_t versionModelId, std::optional<int> rating);
+  /// The property rows of one version, with its place filling the location keys they leave empty;
+  /// `object` names the photo in messages.
+  std::shared_ptr<const ApertureMetadata> metadataOf(std::int64_t versionModelId, std::optional<int> rating,
+                                                     std::optional<Date> captureDate,
+                                                     const std::optional<AperturePlaceInfo>& place,
+                                                     const std::string& object);
+  /// The places of a version; an empty place without any, none when they cannot be read.
+  std::optional<AperturePlaceInfo> placeOf(core::db::Database& db, std::int64_t versionModelId);
+  /// The names and types of the places, in the user's language where the library has it, else English.
+  void loadPlaces();
   void buildMasters();
   void buildVersions();
   /// Finds the version's property list, or else reads its adjustment rows.
@@ -186,6 +195,7 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<std::map<std::string, std::shared_ptr<ApertureFaceDefinition>>> photoFaces_;
   std::map<std::int64_t, std::string> facesUuid_;
   std::map<std::string, std::int64_t> personKeywordIds_;
+  std::map<std::int64_t, std::pair<std::string, std::int64_t>> typedPlaces_;
   std::map<std::string, std::shared_ptr<ApertureProjectDefinition>> projects_;
   std::map<std::string, std::shared_ptr<ApertureOrganizationFolder>> organizationFolders_;
   std::map<std::string, std::shared_ptr<ApertureFileVolume>> fileVolumes_;

@@ -43,6 +43,7 @@ CREATE TABLE RKVersion (modelId integer primary key autoincrement, uuid varchar,
   showInLibrary integer, imageDate timestamp, createDate timestamp, projectUuid varchar);
 CREATE TABLE RKImageAdjustment (modelId integer primary key autoincrement, uuid varchar, name varchar,
   versionUuid varchar, adjIndex integer, isEnabled integer, maskUuid varchar, data blob);
+CREATE TABLE RKPlaceForVersion (modelId integer primary key autoincrement, versionId integer, placeId integer);
 CREATE TABLE RKVersionFaceContent (modelId integer primary key autoincrement, versionId integer,
   masterId integer, isNamed integer, faceKey integer, faceIndex integer, faceRectLeft decimal,
   faceRectTop decimal, faceRectWidth decimal, faceRectHeight decimal);
@@ -65,6 +66,16 @@ constexpr const char* kPropertiesSchema = R"SQL(
 CREATE TABLE RKIptcProperty (modelId integer primary key autoincrement, versionId integer, propertyKey varchar,
   stringId integer);
 CREATE TABLE RKUniqueString (modelId integer primary key autoincrement, stringProperty varchar);
+CREATE TABLE RKExifStringProperty (modelId integer primary key autoincrement, versionId integer,
+  propertyKey varchar, stringId integer);
+CREATE TABLE RKExifNumberProperty (modelId integer primary key autoincrement, versionId integer,
+  propertyKey varchar, numberProperty decimal);
+CREATE TABLE RKOtherProperty (modelId integer primary key autoincrement, versionId integer, propertyKey varchar,
+  propertyType integer, stringId integer);
+CREATE TABLE RKPlace (modelId integer primary key autoincrement, uuid varchar, type integer, latitude decimal,
+  longitude decimal);
+CREATE TABLE RKPlaceName (modelId integer primary key autoincrement, placeId integer, language varchar,
+  description varchar);
 )SQL";
 
 DatabaseValue text(const std::optional<std::string>& value) { return value ? DatabaseValue(*value) : DatabaseValue(); }
@@ -147,14 +158,51 @@ std::int64_t ApertureFixture::addVersion(const ApertureVersionSpec& s) {
   return library_db_->lastInsertedRowId();
 }
 
-void ApertureFixture::addIptc(std::int64_t versionId, const std::string& key, const std::string& value) {
+std::int64_t ApertureFixture::uniqueString(const std::string& value) {
   auto it = strings_.find(value);
   if (it == strings_.end()) {
     properties_db_->execute("INSERT INTO RKUniqueString (stringProperty) VALUES (?)", {DatabaseValue(value)});
     it = strings_.emplace(value, properties_db_->lastInsertedRowId()).first;
   }
+  return it->second;
+}
+
+void ApertureFixture::addIptc(std::int64_t versionId, const std::string& key, const std::string& value) {
   properties_db_->execute("INSERT INTO RKIptcProperty (versionId, propertyKey, stringId) VALUES (?, ?, ?)",
-                          {DatabaseValue(versionId), DatabaseValue(key), DatabaseValue(it->second)});
+                          {DatabaseValue(versionId), DatabaseValue(key), DatabaseValue(uniqueString(value))});
+}
+
+void ApertureFixture::addExifText(std::int64_t versionId, const std::string& key, const std::string& value) {
+  properties_db_->execute("INSERT INTO RKExifStringProperty (versionId, propertyKey, stringId) VALUES (?, ?, ?)",
+                          {DatabaseValue(versionId), DatabaseValue(key), DatabaseValue(uniqueString(value))});
+}
+
+void ApertureFixture::addExifNumber(std::int64_t versionId, const std::string& key, double value) {
+  properties_db_->execute("INSERT INTO RKExifNumberProperty (versionId, propertyKey, numberProperty) VALUES (?, ?, ?)",
+                          {DatabaseValue(versionId), DatabaseValue(key), DatabaseValue(value)});
+}
+
+void ApertureFixture::addOtherText(std::int64_t versionId, const std::string& key, const std::string& value) {
+  properties_db_->execute(
+      "INSERT INTO RKOtherProperty (versionId, propertyKey, propertyType, stringId) VALUES (?, ?, 7, ?)",
+      {DatabaseValue(versionId), DatabaseValue(key), DatabaseValue(uniqueString(value))});
+}
+
+std::int64_t ApertureFixture::addPlace(std::int64_t type, const std::map<std::string, std::string>& names) {
+  properties_db_->execute("INSERT INTO RKPlace (uuid, type) VALUES (lower(hex(randomblob(16))), ?)",
+                          {DatabaseValue(type)});
+  const auto id = properties_db_->lastInsertedRowId();
+  for (const auto& entry : names) {
+    properties_db_->execute("INSERT INTO RKPlaceName (placeId, language, description) VALUES (?, ?, ?)",
+                            {DatabaseValue(id), entry.first.empty() ? DatabaseValue() : DatabaseValue(entry.first),
+                             DatabaseValue(entry.second)});
+  }
+  return id;
+}
+
+void ApertureFixture::placeVersion(std::int64_t versionId, std::int64_t placeId) {
+  library_db_->execute("INSERT INTO RKPlaceForVersion (versionId, placeId) VALUES (?, ?)",
+                       {DatabaseValue(versionId), DatabaseValue(placeId)});
 }
 
 void ApertureFixture::addImportGroup(const std::string& uuid, const std::string& name, double importDate) {

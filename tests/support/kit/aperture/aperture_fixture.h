@@ -115,6 +115,13 @@ class ApertureFixture {
   std::int64_t addMaster(const ApertureMasterSpec& recipe);
   std::int64_t addVersion(const ApertureVersionSpec& recipe);
   void addIptc(std::int64_t versionId, const std::string& key, const std::string& value);
+  void addExifText(std::int64_t versionId, const std::string& key, const std::string& value);
+  void addExifNumber(std::int64_t versionId, const std::string& key, double value);
+  /// A text of RKOtherProperty ("pictureTimeZoneName").
+  void addOtherText(std::int64_t versionId, const std::string& key, const std::string& value);
+  /// A row of RKPlace with its names by language ("" for a name without one); returns its id.
+  std::int64_t addPlace(std::int64_t type, const std::map<std::string, std::string>& names);
+  void placeVersion(std::int64_t versionId, std::int64_t placeId);
   void addImportGroup(const std::string& uuid, const std::string& name, double importDate);
   void addVolume(const std::string& uuid, const std::string& name, bool isOffline = false);
   void addProject(const std::string& uuid, const std::string& name, const std::string& parentUuid = "AllProjectsItem",
@@ -146,6 +153,7 @@ class ApertureFixture {
   void close();
 
  private:
+  std::int64_t uniqueString(const std::string& value);
   std::string library_;
   std::optional<core::db::Database> library_db_;
   std::optional<core::db::Database> properties_db_;
