@@ -86,7 +86,22 @@ constexpr const char* kJpegMasterCountQuery =
     "AND ma.isTrulyRaw = 0 AND ma.subtype = 'JPGST'";
 constexpr const char* kVersionCountQuery =
     "SELECT COUNT(*) as numrows\nFROM RKVersion ve\nLEFT OUTER JOIN RKMaster ma ON ma.modelId = ve.masterId\n"
-    "WHERE ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1";
+    "WHERE ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1"
+    " AND ma.isInTrash=0 AND ma.importGroupUuid IS NOT NULL";
+constexpr const char* kVideoCountQuery =
+    "SELECT COUNT(*) as numrows\nFROM RKMaster ma\nWHERE ma.type = 'VIDT' AND ma.isInTrash=0 AND ImportGroupUuid IS "
+    "NOT "
+    "NULL";
+constexpr const char* kSupportedVideoCountQuery =
+    "SELECT COUNT(*) as numrows\nFROM RKMaster ma\nWHERE ma.type = 'VIDT' AND ma.isInTrash=0 AND ImportGroupUuid IS "
+    "NOT "
+    "NULL AND ma.subtype = 'VIDST'";
+constexpr const char* kVideoVersionCountQuery =
+    "        SELECT COUNT(*) as numrows\n        FROM RKVersion ve\n        LEFT OUTER JOIN RKMaster ma ON ma.modelId "
+    "= "
+    "ve.masterId\n        WHERE ma.type = 'VIDT' AND ve.isInTrash=0 and ve.showInLibrary=1"
+    // Versions of masters that are not listed are not counted either.
+    " AND ma.isInTrash=0 AND ma.importGroupUuid IS NOT NULL";
 constexpr const char* kDateRangeQuery =
     "SELECT MIN(imageDate) AS mindate, MAX(imageDate) AS maxdate FROM RKMaster WHERE isInTrash = 0";
 // The latest instant, never the greatest name text of the sessions.
@@ -318,6 +333,10 @@ std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
       info.photoCount->jpegMasterCount = jpeg;
       info.photoCount->otherMasterCount = std::max<std::int64_t>(0, masters - raw - jpeg);
       info.photoCount->versionCount = fetchInt(db, kVersionCountQuery).value_or(0);
+      info.videoCount->supportedVideoCount = fetchInt(db, kSupportedVideoCountQuery).value_or(0);
+      info.videoCount->otherVideoCount =
+          std::max<std::int64_t>(0, fetchInt(db, kVideoCountQuery).value_or(0) - info.videoCount->supportedVideoCount);
+      info.videoCount->versionCount = fetchInt(db, kVideoVersionCountQuery).value_or(0);
       if (const auto row = db.fetchOne(kDateRangeQuery)) {
         info.startDate = dateOf(*row, "mindate");
         info.endDate = dateOf(*row, "maxdate");
@@ -445,6 +464,20 @@ void ApertureCatalogHelper::loadPlaces() {
 
 // ---- Masters -------------------------------------------------------------------------------
 
+std::optional<std::string> ApertureCatalogHelper::filePath(bool isReference, const std::optional<std::string>& volume,
+                                                           const std::string& imagePath) const {
+  if (!isReference) {
+    return platform::VolumeService::resolveInside((fs::path(getCatalogURL()) / "Masters").string(), imagePath);
+  }
+  const auto found = volume ? fileVolumes_.find(*volume) : fileVolumes_.end();
+  if (found == fileVolumes_.end()) return std::nullopt;
+  std::string relative = imagePath;
+  while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
+  const std::string recorded = found->second->url() + "/" + relative;
+  if (!platform::VolumeService::normalizedRecordedPath(recorded)) return std::nullopt;
+  return platform::VolumeService::shared().resolvePath(recorded).value_or(recorded);
+}
+
 void ApertureCatalogHelper::buildMasters() {
   if (masterMap_) return;
   masterMap_.emplace();
@@ -452,7 +485,6 @@ void ApertureCatalogHelper::buildMasters() {
   importMasterMap_.clear();
   masterFolders_.clear();
   if (!dbQueue()) return;
-  const std::string mastersFolder = (fs::path(getCatalogURL()) / "Masters").string();
   try {
     read([&](Database& db) {
       db.forEachRow(kMastersQuery, {}, [&](const Row& row) {
@@ -480,25 +512,14 @@ void ApertureCatalogHelper::buildMasters() {
         if (!master->captureDate_) master->captureDate_ = dateOf(row, "fileCreationDate");
         master->fileIsReference_ = integerOf(row, "fileIsReference").value_or(0) != 0;
         master->imagePath = imagePath;
-        if (master->fileIsReference_) {
-          const auto volume = textOf(row, "fileVolumeUuid");
-          const auto name = volume ? fileVolumes_.find(*volume) : fileVolumes_.end();
-          if (name == fileVolumes_.end()) {
-            TREMOLINE_KIT_LOG(LogLevel::error, "The master " + *uuid +
-                                                   " was skipped because of an error/inconsistency in the "
-                                                   "processing of the DB data.");
-            return;
-          }
-          std::string relative = *imagePath;
-          while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
-          const std::string recorded = name->second->url() + "/" + relative;
-          if (!platform::VolumeService::normalizedRecordedPath(recorded)) return;
-          master->masterPath_ = platform::VolumeService::shared().resolvePath(recorded).value_or(recorded);
-          masterFolders_.insert(fs::path(*master->masterPath_).parent_path().string());
-        } else {
-          master->masterPath_ = platform::VolumeService::resolveInside(mastersFolder, *imagePath);
-          if (!master->masterPath_) return;
+        master->masterPath_ = filePath(master->fileIsReference_, textOf(row, "fileVolumeUuid"), *imagePath);
+        if (!master->masterPath_) {
+          TREMOLINE_KIT_LOG(LogLevel::error, "The master " + *uuid +
+                                                 " was skipped because of an error/inconsistency in the "
+                                                 "processing of the DB data.");
+          return;
         }
+        if (master->fileIsReference_) masterFolders_.insert(fs::path(*master->masterPath_).parent_path().string());
         master->type = textOf(row, "type");
         master->subtype = textOf(row, "subtype");
         master->isTrulyRaw_ = integerOf(row, "isTrulyRaw").value_or(0) != 0;
@@ -692,7 +713,6 @@ void ApertureCatalogHelper::buildVersions() {
   versionMap_.emplace();
   versionsForMaster_.clear();
   versionOrder_.clear();
-  versionKeywordIds_.clear();
   try {
     read([&](Database& db) {
       db.forEachRow(kVersionsQuery, {}, [&](const Row& row) {
@@ -739,6 +759,7 @@ void ApertureCatalogHelper::buildVersions() {
                                         version->versionName_.value_or(*uuid));
         if (db.hasTable("RKKeywordForVersion")) {
           auto& ids = versionKeywordIds_[*uuid];
+          ids.clear();
           db.forEachRow(kVersionKeywordsQuery, {*modelId}, [&](const Row& keywordRow) {
             if (auto id = integerOf(keywordRow, "keywordId")) ids.push_back(*id);
           });
@@ -807,16 +828,22 @@ void ApertureCatalogHelper::locateAdjustments(Database& db, AperturePhotoVersion
 }
 
 std::optional<std::vector<CatalogKeyword>> ApertureCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
-  const auto* version = dynamic_cast<const AperturePhotoVersionDefinition*>(forPhoto);
-  if (!version) return std::nullopt;
-  buildVersions();
+  std::optional<std::string> masterUuid;
+  if (const auto* version = dynamic_cast<const AperturePhotoVersionDefinition*>(forPhoto)) {
+    buildVersions();
+    masterUuid = version->masterUuid();
+  } else if (const auto* video = dynamic_cast<const ApertureVideoVersionDefinition*>(forPhoto)) {
+    buildVideoVersions();
+    masterUuid = video->masterUuid();
+  }
+  if (!masterUuid) return std::nullopt;
   std::vector<CatalogKeyword> out;
-  if (const auto it = versionKeywordIds_.find(version->uuid()); it != versionKeywordIds_.end()) {
+  if (const auto it = versionKeywordIds_.find(forPhoto->uuid()); it != versionKeywordIds_.end()) {
     for (const auto id : it->second) {
       if (auto keyword = keywords_->keyword(id)) out.push_back(*keyword);
     }
   }
-  for (auto& person : personKeywords(version->masterUuid())) out.push_back(std::move(person));
+  for (auto& person : personKeywords(*masterUuid)) out.push_back(std::move(person));
   return out;
 }
 

@@ -12,6 +12,7 @@
 #include "kit/aperture/aperture_definitions.h"
 #include "kit/aperture/aperture_faces.h"
 #include "kit/aperture/aperture_organization.h"
+#include "kit/aperture/aperture_videos.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
@@ -40,7 +41,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                     public HasTimeline,
                                     public HasMastersWithAlternateMaster,
                                     public HasPeople,
-                                    public HasFacesInMasters {
+                                    public HasFacesInMasters,
+                                    public HasVideoVersions {
  public:
   /// Null unless `path` names an existing folder.
   static std::shared_ptr<ApertureCatalogHelper> make(const std::string& path,
@@ -138,6 +140,19 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Both masters of every RAW+JPEG pair.
   std::set<std::string> masterIdsWithAlternate() override;
 
+  // Videos: RKMaster rows of type "VIDT"; a referenced one lies on its volume like a photo.
+  std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) override;
+  std::set<std::string> videoIds() override;
+  VideoMasterDefinitionPtr video(const std::string& forId) override;
+  std::vector<std::string> videoFolders() override;
+  std::optional<std::vector<std::string>> videoFolders(const std::string& inFolder) override;
+  std::vector<MasterRootFolder> videoRootFolders() override;
+  std::optional<MasterRootFolder> videoRootFolder(const std::string& forVideoPath) override;
+  std::set<std::string> videoVersionIds() override;
+  std::vector<VideoVersionDefinitionPtr> videoVersions(CancellationToken cancellation) override;
+  std::optional<std::vector<VideoVersionDefinitionPtr>> videoVersions(const VideoMasterDefinition& forVideo) override;
+  VideoVersionDefinitionPtr videoVersion(const std::string& forId) override;
+
   // People and the faces of masters, from Faces.db. Without that database, or when it cannot be
   // read, each request throws CatalogError (nothing is kept, so a later request reads again).
   std::vector<FaceDefinitionPtr> people() override;
@@ -170,6 +185,10 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<AperturePlaceInfo> placeOf(core::db::Database& db, std::int64_t versionModelId);
   /// The names and types of the places, in the user's language where the library has it, else English.
   void loadPlaces();
+  /// Where a file lies: below the library's "Masters" folder, or on its recorded volume; none for
+  /// a volume the library does not know or a path that leaves its folder.
+  std::optional<std::string> filePath(bool isReference, const std::optional<std::string>& volume,
+                                      const std::string& imagePath) const;
   void buildMasters();
   void buildVersions();
   /// Finds the version's property list, or else reads its adjustment rows.
@@ -185,6 +204,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// holds no list of texts.
   std::optional<std::set<std::string>> albumMembers(const std::string& albumUuid) const;
   void buildStacks();
+  void buildVideos();
+  void buildVideoVersions();
 
   std::string catalogUUID_;
   std::optional<CatalogInfo> info_;
@@ -196,6 +217,12 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::map<std::int64_t, std::string> facesUuid_;
   std::map<std::string, std::int64_t> personKeywordIds_;
   std::map<std::int64_t, std::pair<std::string, std::int64_t>> typedPlaces_;
+  std::optional<std::map<std::string, std::shared_ptr<ApertureVideoMasterDefinition>>> videoMap_;
+  std::vector<std::shared_ptr<ApertureVideoMasterDefinition>> videoOrder_;
+  std::set<std::string> videoFolders_;
+  std::optional<std::map<std::string, std::shared_ptr<ApertureVideoVersionDefinition>>> videoVersionMap_;
+  std::map<std::string, std::vector<std::shared_ptr<ApertureVideoVersionDefinition>>> videoVersionsForMaster_;
+  std::vector<std::shared_ptr<ApertureVideoVersionDefinition>> videoVersionOrder_;
   std::map<std::string, std::shared_ptr<ApertureProjectDefinition>> projects_;
   std::map<std::string, std::shared_ptr<ApertureOrganizationFolder>> organizationFolders_;
   std::map<std::string, std::shared_ptr<ApertureFileVolume>> fileVolumes_;

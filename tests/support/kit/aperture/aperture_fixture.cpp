@@ -35,7 +35,8 @@ CREATE TABLE RKKeywordForVersion (modelId integer primary key autoincrement, ver
 CREATE TABLE RKMaster (modelId integer primary key autoincrement, uuid varchar, name varchar, projectUuid varchar,
   importGroupUuid varchar, fileVolumeUuid varchar, alternateMasterUuid varchar, originalVersionUuid varchar,
   type varchar, subtype varchar, fileIsReference integer, isTrulyRaw integer, isInTrash integer,
-  fileSize integer, imagePath varchar, imageDate timestamp, fileCreationDate timestamp, streamAssetId varchar);
+  fileSize integer, imagePath varchar, imageDate timestamp, fileCreationDate timestamp, streamAssetId varchar,
+  duration decimal);
 CREATE TABLE RKVersion (modelId integer primary key autoincrement, uuid varchar, name varchar, masterUuid varchar,
   masterId integer, versionNumber integer, isOriginal integer, mainRating integer, isFlagged integer,
   colorLabelIndex integer, rotation integer, masterWidth integer, masterHeight integer, processedWidth integer,
@@ -134,12 +135,13 @@ void ApertureFixture::setDatabaseUuid(const std::string& uuid) {
 std::int64_t ApertureFixture::addMaster(const ApertureMasterSpec& s) {
   library_db_->execute(
       "INSERT INTO RKMaster (uuid, name, projectUuid, importGroupUuid, fileVolumeUuid, alternateMasterUuid, "
-      "originalVersionUuid, type, subtype, fileIsReference, isTrulyRaw, isInTrash, fileSize, imagePath, imageDate) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      "originalVersionUuid, type, subtype, fileIsReference, isTrulyRaw, isInTrash, fileSize, imagePath, imageDate, "
+      "duration) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {DatabaseValue(s.uuid), text(s.name), text(s.projectUuid), text(s.importGroupUuid), text(s.fileVolumeUuid),
        text(s.alternateMasterUuid), text(s.originalVersionUuid), DatabaseValue(s.type), text(s.subtype),
        DatabaseValue(s.fileIsReference ? 1 : 0), DatabaseValue(s.isTrulyRaw ? 1 : 0),
-       DatabaseValue(s.isInTrash ? 1 : 0), DatabaseValue(s.fileSize), DatabaseValue(s.imagePath), real(s.imageDate)});
+       DatabaseValue(s.isInTrash ? 1 : 0), DatabaseValue(s.fileSize), DatabaseValue(s.imagePath), real(s.imageDate),
+       real(s.duration)});
   return library_db_->lastInsertedRowId();
 }
 

@@ -31,6 +31,8 @@ struct ApertureMasterSpec {
   std::optional<std::string> alternateMasterUuid;
   std::optional<std::string> originalVersionUuid;
   bool isInTrash = false;
+  /// Seconds, for a video.
+  std::optional<double> duration;
 };
 
 struct ApertureVersionSpec {
