@@ -346,6 +346,14 @@ std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
       }
     });
     info.albumCount = static_cast<std::int64_t>(albums().size());
+    if (faces_) {
+      info.faceCount = fetchInt(*faces_, "SELECT count(*)\nFROM RKFaceName").value_or(0);
+      info.faceDetectionCount =
+          fetchInt(*faces_,
+                   "SELECT count(*)\nFROM RKDetectedFace df, RKFaceName fn\nWHERE df.ignore=0 AND df.rejected=0 AND "
+                   "fn.faceKey = df.faceKey")
+              .value_or(0);
+    }
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot count the library: " + error.what());
   }

@@ -1,5 +1,7 @@
 #include "support/kit/aperture/aperture_fixture.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -146,6 +148,8 @@ std::int64_t ApertureFixture::addMaster(const ApertureMasterSpec& s) {
 }
 
 std::int64_t ApertureFixture::addVersion(const ApertureVersionSpec& s) {
+  // The processed size is the version's picture, turned as the version is.
+  const bool turned = s.rotation == 90 || s.rotation == 270;
   library_db_->execute(
       "INSERT INTO RKVersion (uuid, name, masterUuid, masterId, versionNumber, isOriginal, mainRating, isFlagged, "
       "colorLabelIndex, rotation, masterWidth, masterHeight, processedWidth, processedHeight, hasAdjustments, "
@@ -154,9 +158,10 @@ std::int64_t ApertureFixture::addVersion(const ApertureVersionSpec& s) {
       {DatabaseValue(s.uuid), text(s.name), DatabaseValue(s.masterUuid), DatabaseValue(s.masterId),
        DatabaseValue(s.versionNumber), DatabaseValue(s.isOriginal ? 1 : 0), DatabaseValue(s.mainRating),
        DatabaseValue(s.isFlagged ? 1 : 0), DatabaseValue(s.colorLabelIndex), DatabaseValue(s.rotation),
-       DatabaseValue(s.masterWidth), DatabaseValue(s.masterHeight), DatabaseValue(s.masterWidth),
-       DatabaseValue(s.masterHeight), DatabaseValue(s.isInTrash ? 1 : 0), DatabaseValue(s.showInLibrary ? 1 : 0),
-       real(s.imageDate), real(s.imageDate), text(s.projectUuid)});
+       DatabaseValue(s.masterWidth), DatabaseValue(s.masterHeight),
+       DatabaseValue(turned ? s.masterHeight : s.masterWidth), DatabaseValue(turned ? s.masterWidth : s.masterHeight),
+       DatabaseValue(s.isInTrash ? 1 : 0), DatabaseValue(s.showInLibrary ? 1 : 0), real(s.imageDate), real(s.imageDate),
+       text(s.projectUuid)});
   return library_db_->lastInsertedRowId();
 }
 
@@ -339,6 +344,13 @@ void ApertureFixture::writeMasterFile(const std::string& imagePath, const std::s
   const auto path = fs::path(library_) / "Masters" / imagePath;
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void ApertureFixture::keepLaterWritesInLog() {
+  library_db_->execute("PRAGMA journal_mode=WAL");
+  library_db_->execute("PRAGMA wal_autocheckpoint=0");
+  library_db_->execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  sqlite3_db_config(library_db_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void ApertureFixture::close() {

@@ -152,6 +152,9 @@ class ApertureFixture {
   void addDetectedFace(const ApertureFaceSpec& recipe);
   /// A named face of RKVersionFaceContent.
   void nameFace(std::int64_t versionId, std::int64_t masterId, std::int64_t faceKey);
+  /// From here on the library database keeps its writes in its log (Library.apdb-wal), as a
+  /// library open in Aperture does.
+  void keepLaterWritesInLog();
   void close();
 
  private:
@@ -162,5 +165,11 @@ class ApertureFixture {
   std::optional<core::db::Database> faces_db_;
   std::map<std::string, std::int64_t> strings_;
 };
+
+/// A library with every kind of content the reader lists: folders, projects and albums, managed
+/// and referenced masters (a RAW+JPEG pair stacked, CJK and decomposed names), versions with
+/// metadata, places and adjustments from a version file and from database rows, faces, keywords,
+/// a video, and a master written to the log only. Returns the library's path.
+std::string writeGoldenApertureLibrary(const std::string& folder);
 
 }  // namespace tremoline::tests
