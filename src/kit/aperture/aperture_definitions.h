@@ -77,7 +77,7 @@ class ApertureMetadata final : public AperturePhotoMetadata {
   std::optional<std::string> usageTerms() const override;
   std::optional<int> starRating() const override { return rating_; }
   std::optional<bool> favorite() const override { return std::nullopt; }
-  std::string description() const;
+  std::string description() const override;
 
   IPTCStringData iptcStringData() const override { return maps_.iptc; }
   const AperturePropertyMaps& propertyMaps() const { return maps_; }

@@ -52,9 +52,6 @@ constexpr const char* kProjectContentQuery =
     "SELECT\n(SELECT count(distinct uuid) from RKFolder where parentFolderUuid = ?) as count1,\n(SELECT "
     "count(distinct uuid) from RKAlbum where name IS NOT NULL AND name != '' AND  folderUuid = ?) as count2";
 constexpr const char* kVolumesQuery = "SELECT uuid,name,diskUuid,isOffline\nFROM RKVolume\nORDER BY uuid";
-constexpr const char* kAlbumIdsQuery =
-    "SELECT al.uuid\nFROM RKAlbum al\nWHERE al.albumType = 1 AND al.albumSubclass=3 AND al.isMagic=0 AND "
-    "al.isInTrash=0 AND al.isHidden=0";
 constexpr const char* kAlbumQuery =
     "SELECT al.name, al.uuid, al.folderUuid, (select min(so.orderNumber) from RKCustomSortOrder so WHERE "
     "so.objectUuid = al.uuid) as orderNumber\nFROM RKAlbum al\nLEFT JOIN RKCustomSortOrder so on so.objectUuid = "
