@@ -63,6 +63,9 @@ constexpr const char* kExifNumberQuery =
 constexpr const char* kOtherStringQuery =
     "    SELECT a.propertyKey,b.stringProperty\n    FROM RKOtherProperty a\n    LEFT OUTER JOIN RKUniqueString b\n"
     "    ON a.stringId = b.modelId\n    WHERE (a.propertyType = 7 OR a.propertyType = 5)\n    AND a.versionId= ?";
+constexpr const char* kImageProxyQuery =
+    "        select fullSizePreviewPath, thumbnailPath, miniThumbnailPath, thumbnailWidth, thumbnailHeight\n        "
+    "from RKImageProxyState\n        WHERE versionUuid= ?";
 constexpr const char* kPlaceForVersionQuery = "SELECT placeId FROM RKPlaceForVersion\nWHERE versionId = ?";
 constexpr const char* kPlaceCountQuery = "SELECT count(*) as numrows FROM RKPlaceName pn WHERE pn.\"language\" = ?";
 constexpr const char* kPlacesQuery =
@@ -282,6 +285,12 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
       throw CatalogError::corrupted(platform::localized("Aperture.Error.Reason.MissingPropertiesDatabase"));
     }
     try {
+      imageProxies_ = openSideDatabase("ImageProxies.apdb");
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::error,
+                        "'" + catalogFileName() + "' : cannot open ImageProxies.apdb: " + error.what());
+    }
+    try {
       faces_ = openSideDatabase("Faces.db");
     } catch (const std::exception& error) {
       // Without its faces a library still reads; asking for them reports the failure.
@@ -305,6 +314,7 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
 void ApertureCatalogHelper::unLoad() {
   properties_.reset();
   faces_.reset();
+  imageProxies_.reset();
   photoFaces_.reset();
   if (sideCopyFolder_) {
     std::error_code ignored;
@@ -415,6 +425,22 @@ std::shared_ptr<const ApertureMetadata> ApertureCatalogHelper::metadataOf(std::i
     if (place) mergePlace(maps.iptc, *place);
   }
   return std::make_shared<ApertureMetadata>(std::move(maps), captureDate, std::nullopt, rating);
+}
+
+ApertureCatalogHelper::ImageProxyPaths ApertureCatalogHelper::imageProxies(const std::string& versionUuid) {
+  ImageProxyPaths paths;
+  if (!imageProxies_) return paths;
+  try {
+    if (const auto row = imageProxies_->fetchOne(kImageProxyQuery, {versionUuid})) {
+      paths.preview = textOf(*row, "fullSizePreviewPath");
+      paths.thumbnail = textOf(*row, "thumbnailPath");
+      paths.miniThumbnail = textOf(*row, "miniThumbnailPath");
+    }
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the file path for object '" + versionUuid +
+                                            "' of the Aperture catalog '" + catalogFileName() + "' : " + error.what());
+  }
+  return paths;
 }
 
 std::optional<AperturePlaceInfo> ApertureCatalogHelper::placeOf(Database& db, std::int64_t versionModelId) {
@@ -772,6 +798,15 @@ void ApertureCatalogHelper::buildVersions() {
             if (auto id = integerOf(keywordRow, "keywordId")) ids.push_back(*id);
           });
         }
+        // The stored paths are the library's own: they may only name files below its folders.
+        const auto proxies = imageProxies(*uuid);
+        const auto below = [&](const char* folder, const std::optional<std::string>& relative) {
+          if (!relative || relative->empty()) return std::optional<std::string>();
+          return platform::VolumeService::resolveInside((fs::path(getCatalogURL()) / folder).string(), *relative);
+        };
+        version->previewPath_ = below("Previews", proxies.preview);
+        version->thumbnailPath_ = below("Thumbnails", proxies.thumbnail);
+        version->miniThumbnailPath_ = below("Thumbnails", proxies.miniThumbnail);
         locateAdjustments(db, *version, *master->second);
         versionOrder_.push_back(version);
         (*versionMap_)[*uuid] = version;

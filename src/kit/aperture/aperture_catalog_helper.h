@@ -173,6 +173,12 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// when the file is missing.
   std::unique_ptr<core::db::Database> openSideDatabase(const std::string& fileName);
   void buildFaces();
+  /// The preview, thumbnail and mini thumbnail paths of a version as ImageProxies.apdb records them
+  /// (relative); none without that database or a row.
+  struct ImageProxyPaths {
+    std::optional<std::string> preview, thumbnail, miniThumbnail;
+  };
+  ImageProxyPaths imageProxies(const std::string& versionUuid);
   /// The person keywords of the people named on a master.
   std::vector<CatalogKeyword> personKeywords(const std::string& masterUuid);
   /// The property rows of one version, with its place filling the location keys they leave empty;
@@ -212,6 +218,7 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<CatalogSignature> signature_;
   std::unique_ptr<core::db::Database> properties_;
   std::unique_ptr<core::db::Database> faces_;
+  std::unique_ptr<core::db::Database> imageProxies_;
   std::optional<std::string> sideCopyFolder_;
   std::optional<std::map<std::string, std::shared_ptr<ApertureFaceDefinition>>> photoFaces_;
   std::map<std::int64_t, std::string> facesUuid_;

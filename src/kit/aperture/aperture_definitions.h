@@ -182,6 +182,11 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
   /// Entries read from the library database when there is no version property list.
   std::optional<std::vector<ApertureImageAdjustmentData>> _rawImageAdjustmentData;
   std::shared_ptr<const ImageAdjustmentStack> _adjustments;
+  /// The image proxies of ImageProxies.apdb: the preview below "Previews", the thumbnails below
+  /// "Thumbnails".
+  std::optional<std::string> previewPath_;
+  std::optional<std::string> thumbnailPath_;
+  std::optional<std::string> miniThumbnailPath_;
 
   /// The stack from the version property list when there is one, else from the database entries;
   /// none with neither. Clears the database entries.
@@ -212,10 +217,10 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
   std::optional<int> rotation() const override { return rotation_; }
   std::optional<CGFloat> aspectRatio() const override;
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
-  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> previewPath() const override { return std::nullopt; }
-  std::optional<std::string> fullSizePreviewPath() const override { return std::nullopt; }
+  std::optional<std::string> thumbnailPath() const override { return thumbnailPath_; }
+  std::optional<std::string> miniThumbnailPath() const override { return miniThumbnailPath_; }
+  std::optional<std::string> previewPath() const override { return previewPath_; }
+  std::optional<std::string> fullSizePreviewPath() const override { return previewPath_; }
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
   std::optional<Date> lastEditedDate() const override { return lastEditedDate_; }
   MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::apertureVersion; }

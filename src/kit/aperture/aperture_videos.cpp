@@ -12,6 +12,7 @@
 #include "kit/reader/loose_row_values.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
 
@@ -263,6 +264,16 @@ void ApertureCatalogHelper::buildVideoVersions() {
           version->colorTag_ = static_cast<PhotoColorTag>(*label);
         }
         version->lastEditedDate_ = dateOf(row, "createDate");
+        // A video's preview lies below "Thumbnails" too.
+        const auto proxies = imageProxies(*uuid);
+        const auto thumbnails = (fs::path(getCatalogURL()) / "Thumbnails").string();
+        const auto below = [&](const std::optional<std::string>& relative) {
+          if (!relative || relative->empty()) return std::optional<std::string>();
+          return platform::VolumeService::resolveInside(thumbnails, *relative);
+        };
+        version->previewPath_ = below(proxies.preview);
+        version->thumbnailPath_ = below(proxies.thumbnail);
+        version->miniThumbnailPath_ = below(proxies.miniThumbnail);
         std::optional<int> stars;
         if (rating > 0 && rating <= 5) stars = static_cast<int>(rating);
         auto metadata =

@@ -65,6 +65,12 @@ CREATE TABLE RKDetectedFace (modelId integer primary key autoincrement, uuid var
   sourceWidth integer, sourceHeight integer);
 )SQL";
 
+constexpr const char* kProxiesSchema = R"SQL(
+CREATE TABLE RKImageProxyState (modelId integer primary key autoincrement, versionUuid varchar,
+  fullSizePreviewPath varchar, thumbnailPath varchar, miniThumbnailPath varchar, thumbnailWidth integer,
+  thumbnailHeight integer, fullSizePreviewUpToDate integer, thumbnailsUpToDate integer);
+)SQL";
+
 constexpr const char* kPropertiesSchema = R"SQL(
 CREATE TABLE RKIptcProperty (modelId integer primary key autoincrement, versionId integer, propertyKey varchar,
   stringId integer);
@@ -99,6 +105,18 @@ ApertureFixture::ApertureFixture(const std::string& folder, const std::string& n
   properties_db_->execute(kPropertiesSchema);
   faces_db_.emplace((apdb / "Faces.db").string(), configuration);
   faces_db_->execute(kFacesSchema);
+  proxies_db_.emplace((apdb / "ImageProxies.apdb").string(), configuration);
+  proxies_db_->execute(kProxiesSchema);
+}
+
+void ApertureFixture::addImageProxies(const std::string& versionUuid, const std::optional<std::string>& preview,
+                                      const std::optional<std::string>& thumbnail,
+                                      const std::optional<std::string>& miniThumbnail) {
+  proxies_db_->execute(
+      "INSERT INTO RKImageProxyState (versionUuid, fullSizePreviewPath, thumbnailPath, miniThumbnailPath, "
+      "thumbnailWidth, thumbnailHeight, fullSizePreviewUpToDate, thumbnailsUpToDate) VALUES (?, ?, ?, ?, 1024, 768, 1, "
+      "1)",
+      {DatabaseValue(versionUuid), text(preview), text(thumbnail), text(miniThumbnail)});
 }
 
 void ApertureFixture::addPerson(const std::string& uuid, const std::string& name, std::int64_t faceKey,
@@ -357,6 +375,8 @@ void ApertureFixture::close() {
   if (library_db_) library_db_->close();
   if (properties_db_) properties_db_->close();
   if (faces_db_) faces_db_->close();
+  if (proxies_db_) proxies_db_->close();
+  proxies_db_.reset();
   library_db_.reset();
   properties_db_.reset();
   faces_db_.reset();

@@ -152,6 +152,9 @@ class ApertureFixture {
   void addDetectedFace(const ApertureFaceSpec& recipe);
   /// A named face of RKVersionFaceContent.
   void nameFace(std::int64_t versionId, std::int64_t masterId, std::int64_t faceKey);
+  /// A row of RKImageProxyState of ImageProxies.apdb: paths below "Previews" and "Thumbnails".
+  void addImageProxies(const std::string& versionUuid, const std::optional<std::string>& preview,
+                       const std::optional<std::string>& thumbnail, const std::optional<std::string>& miniThumbnail);
   /// From here on the library database keeps its writes in its log (Library.apdb-wal), as a
   /// library open in Aperture does.
   void keepLaterWritesInLog();
@@ -163,6 +166,7 @@ class ApertureFixture {
   std::optional<core::db::Database> library_db_;
   std::optional<core::db::Database> properties_db_;
   std::optional<core::db::Database> faces_db_;
+  std::optional<core::db::Database> proxies_db_;
   std::map<std::string, std::int64_t> strings_;
 };
 
