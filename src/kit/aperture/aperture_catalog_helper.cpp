@@ -8,6 +8,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/util/data_utilities.h"
 #include "core/util/text_encoding.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/loose_row_values.h"
@@ -75,7 +76,10 @@ constexpr const char* kKeywordsQuery = "SELECT modelId, uuid, name, parentId FRO
 constexpr const char* kUsedKeywordsQuery = "SELECT DISTINCT keywordId FROM RKKeywordForVersion";
 constexpr const char* kVersionKeywordsQuery =
     "        SELECT keywordId\n        FROM RKKeywordForVersion kvv\n        WHERE kvv.versionId = ?";
-constexpr const char* kImportsQuery = "SELECT uuid, name, importDate FROM RKImportGroup";
+constexpr const char* kImportsQuery =
+    "    SELECT distinct ma.importGroupUuid, ig.name, ig.uuid, ig.importYear, ig.importMonth, ig.importDay, "
+    "ig.importTime\n    FROM RKMaster ma\n    LEFT JOIN RKImportGroup ig ON ig.uuid = ma.importGroupUuid\n    WHERE "
+    "ma.importGroupUuid IS NOT NULL and ma.isInTrash=0";
 constexpr const char* kMasterSizesQuery =
     "SELECT SUM(ma.fileSize) as fileSize, fileIsReference\nFROM RKMaster ma\n"
     "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS NOT NULL GROUP BY fileIsReference";
@@ -107,8 +111,9 @@ constexpr const char* kVideoVersionCountQuery =
     " AND ma.isInTrash=0 AND ma.importGroupUuid IS NOT NULL";
 constexpr const char* kDateRangeQuery =
     "SELECT MIN(imageDate) AS mindate, MAX(imageDate) AS maxdate FROM RKMaster WHERE isInTrash = 0";
-// The latest instant, never the greatest name text of the sessions.
-constexpr const char* kLastImportQuery = "SELECT MAX(importDate) AS lastimport FROM RKImportGroup";
+// Every name is read: the greatest name text is not the latest import ("11:00 PM" sorts before
+// "12:30 AM" of the next day).
+constexpr const char* kImportNamesQuery = "select name\nFROM RKImportGroup";
 
 using loose_row::integerOf;
 using loose_row::realOf;
@@ -352,7 +357,13 @@ std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
         info.endDate = dateOf(*row, "maxdate");
       }
       if (db.hasTable("RKImportGroup")) {
-        if (const auto row = db.fetchOne(kLastImportQuery)) info.lastImportDate = dateOf(*row, "lastimport");
+        db.forEachRow(kImportNamesQuery, {}, [&](const Row& row) {
+          const auto name = textOf(row, "name");
+          if (!name) return;
+          // Aperture names its imports by their instant, "2013-05-11 @ 11:00:00 PM" in GMT.
+          const auto date = core::DataUtilities::dateFormatterAtTime().date(*name);
+          if (date && (!info.lastImportDate || *date > *info.lastImportDate)) info.lastImportDate = *date;
+        });
       }
     });
     info.albumCount = static_cast<std::int64_t>(albums().size());
@@ -660,6 +671,35 @@ MasterDefinitionPtr ApertureCatalogHelper::master(const std::string& forId) {
 
 // ---- Import sessions -----------------------------------------------------------------------
 
+// The local date of the stored components; "HHMMSS" sets the time of day, anything else none.
+std::optional<Date> importDateOf(const Row& row) {
+  const auto year = integerOf(row, "importYear");
+  const auto month = integerOf(row, "importMonth");
+  const auto day = integerOf(row, "importDay");
+  if (!year || !month || !day || *year < 1 || *year > 9999 || *month < 1 || *month > 12 || *day < 1 || *day > 31) {
+    return std::nullopt;
+  }
+  std::tm local{};
+  local.tm_year = static_cast<int>(*year) - 1900;
+  local.tm_mon = static_cast<int>(*month) - 1;
+  local.tm_mday = static_cast<int>(*day);
+  local.tm_isdst = -1;
+  if (const auto time = textOf(row, "importTime"); time && time->size() == 6) {
+    const auto pair = [&](std::size_t at) {
+      const auto text = time->substr(at, 2);
+      return std::isdigit(static_cast<unsigned char>(text[0])) && std::isdigit(static_cast<unsigned char>(text[1]))
+                 ? std::stoi(text)
+                 : 0;
+    };
+    local.tm_hour = pair(0);
+    local.tm_min = pair(2);
+    local.tm_sec = pair(4);
+  }
+  const std::time_t seconds = std::mktime(&local);
+  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
+  return std::chrono::system_clock::from_time_t(seconds);
+}
+
 void ApertureCatalogHelper::buildImports() {
   if (importMap_) return;
   importMap_.emplace();
@@ -667,15 +707,18 @@ void ApertureCatalogHelper::buildImports() {
   try {
     read([&](Database& db) {
       db.forEachRow(kImportsQuery, {}, [&](const Row& row) {
+        // A master whose import group record is missing has no session.
         const auto uuid = textOf(row, "uuid");
         if (!uuid) return;
-        auto session =
-            std::make_shared<ApertureImportDefinition>(*uuid, dateOf(row, "importDate"), textOf(row, "name"));
-        importOrder_.push_back(session);
+        auto session = std::make_shared<ApertureImportDefinition>(*uuid, importDateOf(row), textOf(row, "name"));
+        if (!importMap_->contains(*uuid)) importOrder_.push_back(session);
         (*importMap_)[*uuid] = session;
       });
     });
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Error while retrieving the Aperture Import Sessions for the Aperture catalog '" +
+                          catalogFileName() + "' : " + error.what());
   }
 }
 

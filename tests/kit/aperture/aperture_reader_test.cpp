@@ -40,8 +40,9 @@ class ApertureLibrary : public ::testing::Test {
   void SetUp() override {
     ApertureFixture f(folder.path().string(), "Aperture Library");
     library = f.libraryPath();
-    f.addImportGroup("IMPORT-1", "2013-05-11 @ 11:00:00 PM", 390000000);
-    f.addImportGroup("IMPORT-2", "2013-05-12 @ 12:30:00 AM", 390005000);
+    // The later import's name is the smaller text.
+    f.addImportGroup("IMPORT-1", "2013-05-12 @ 11:00:00 AM", 390049200);
+    f.addImportGroup("IMPORT-2", "2013-05-12 @ 01:00:00 PM", 390056400);
     f.addProject("PROJECT-1", "Iceland 2013");
     f.addVolume("VOL-1", "Photo Disk");
 
@@ -181,8 +182,9 @@ TEST_F(ApertureLibrary, ReadsMastersAndVersionsWithoutTouchingTheBundle) {
     EXPECT_EQ(info->photoCount->jpegMasterCount, 1);
     EXPECT_EQ(info->photoCount->versionCount, 3);
     // The latest import by instant, whatever its name sorts as.
-    EXPECT_EQ(CatalogSignature::iso8601(*info->lastImportDate),
-              CatalogSignature::iso8601(CatalogSignature::fromReferenceSeconds(390005000)));
+    EXPECT_EQ(CatalogSignature::iso8601(*info->lastImportDate), "2013-05-12T13:00:00.000Z");
+    // Sessions come from the local date components Aperture stores.
+    EXPECT_EQ(aperture->importSession("IMPORT-2")->importDate(), CatalogSignature::fromReferenceSeconds(390056400));
     EXPECT_TRUE(reader->signature());
   }
   EXPECT_EQ(snapshot(library), before);

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,7 +33,7 @@ CREATE TABLE RKStackContent (modelId integer primary key autoincrement, stackUui
 CREATE TABLE RKStackState (modelId integer primary key autoincrement, stackUuid varchar, albumUuid varchar,
   isExpanded integer);
 CREATE TABLE RKImportGroup (modelId integer primary key autoincrement, uuid varchar, name varchar,
-  importDate timestamp);
+  importYear integer, importMonth integer, importDay integer, importTime varchar, importTimeZoneName varchar);
 CREATE TABLE RKKeyword (modelId integer primary key autoincrement, uuid varchar, name varchar, parentId integer);
 CREATE TABLE RKKeywordForVersion (modelId integer primary key autoincrement, versionId integer, keywordId integer);
 CREATE TABLE RKMaster (modelId integer primary key autoincrement, uuid varchar, name varchar, projectUuid varchar,
@@ -231,8 +233,18 @@ void ApertureFixture::placeVersion(std::int64_t versionId, std::int64_t placeId)
 }
 
 void ApertureFixture::addImportGroup(const std::string& uuid, const std::string& name, double importDate) {
-  library_db_->execute("INSERT INTO RKImportGroup (uuid, name, importDate) VALUES (?, ?, ?)",
-                       {DatabaseValue(uuid), DatabaseValue(name), DatabaseValue(importDate)});
+  // Aperture keeps the local date and time of the import as components.
+  const std::time_t seconds = static_cast<std::time_t>(importDate + 978307200.0);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char time[8];
+  std::snprintf(time, sizeof time, "%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  library_db_->execute(
+      "INSERT INTO RKImportGroup (uuid, name, importYear, importMonth, importDay, importTime) VALUES (?, ?, ?, ?, ?, "
+      "?)",
+      {DatabaseValue(uuid), DatabaseValue(name), DatabaseValue(std::int64_t{local.tm_year + 1900}),
+       DatabaseValue(std::int64_t{local.tm_mon + 1}), DatabaseValue(std::int64_t{local.tm_mday}),
+       DatabaseValue(std::string(time))});
 }
 
 void ApertureFixture::addVolume(const std::string& uuid, const std::string& name, bool isOffline) {

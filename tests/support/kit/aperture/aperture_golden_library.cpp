@@ -30,8 +30,8 @@ ApertureAdjustmentSpec adjustment(std::string name, std::string uuid, platform::
 std::string writeGoldenApertureLibrary(const std::string& folder) {
   ApertureFixture f(folder, "Aperture Library");
   f.setDatabaseUuid("3C6E2F1A-9B7D-4E2A-8F51-0D4C7A9E1B23");
-  f.addImportGroup("IMPORT-1", "2013-05-11 @ 11:00:00 PM", 390000000);
-  f.addImportGroup("IMPORT-2", "2013-05-12 @ 01:30:00 AM", 390007800);
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  f.addImportGroup("IMPORT-2", "2013-05-11 @ 11:30:00 PM", 390007800);
   f.addVolume("VOL-1", "Photo Disk");
   f.addFolder("F-TRIPS", "Reisen", "AllProjectsItem");
   f.addProject("P-ICELAND", "Ísland 2013", "F-TRIPS");
