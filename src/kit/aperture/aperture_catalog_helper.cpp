@@ -8,6 +8,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/util/data_utilities.h"
 #include "core/util/text_encoding.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/loose_row_values.h"
@@ -30,8 +31,6 @@ namespace {
 constexpr const char* kDatabaseUuidQuery =
     "select propertyValue\nFROM RKAdminData\nWHERE propertyName = 'databaseUuid' AND propertyArea = 'database'";
 constexpr const char* kFirstRecordQuery = "SELECT uuid FROM RKMaster ORDER BY modelId LIMIT 1";
-constexpr const char* kVolumesQuery = "SELECT uuid, name FROM RKVolume";
-constexpr const char* kProjectsQuery = "SELECT uuid, name FROM RKFolder WHERE folderType = 2 AND isInTrash = 0";
 constexpr const char* kMastersQuery =
     "SELECT ma.uuid, ma.importGroupUuid, ma.name, ma.type, ma.subtype, ma.imagePath, ma.imageDate, "
     "ma.fileCreationDate, ma.projectUuid, ma.importGroupUuid, ma.modelId, ma.alternateMasterUuid, "
@@ -57,11 +56,30 @@ constexpr const char* kVersionIdsQuery =
 constexpr const char* kIptcQuery =
     "    SELECT a.propertyKey,b.stringProperty\n    FROM RKIptcProperty a\n    LEFT OUTER JOIN RKUniqueString b\n"
     "    ON a.stringId = b.modelId\n    WHERE a.versionId= ?";
+constexpr const char* kExifStringQuery =
+    "    SELECT a.propertyKey,b.stringProperty\n    FROM RKExifStringProperty a\n    LEFT OUTER JOIN RKUniqueString b\n"
+    "    ON a.stringId = b.modelId\n    WHERE a.versionId= ?";
+constexpr const char* kExifNumberQuery =
+    "    SELECT propertyKey,numberProperty\n    FROM RKExifNumberProperty a\n    WHERE a.versionId= ?";
+constexpr const char* kOtherStringQuery =
+    "    SELECT a.propertyKey,b.stringProperty\n    FROM RKOtherProperty a\n    LEFT OUTER JOIN RKUniqueString b\n"
+    "    ON a.stringId = b.modelId\n    WHERE (a.propertyType = 7 OR a.propertyType = 5)\n    AND a.versionId= ?";
+constexpr const char* kImageProxyQuery =
+    "        select fullSizePreviewPath, thumbnailPath, miniThumbnailPath, thumbnailWidth, thumbnailHeight\n        "
+    "from RKImageProxyState\n        WHERE versionUuid= ?";
+constexpr const char* kPlaceForVersionQuery = "SELECT placeId FROM RKPlaceForVersion\nWHERE versionId = ?";
+constexpr const char* kPlaceCountQuery = "SELECT count(*) as numrows FROM RKPlaceName pn WHERE pn.\"language\" = ?";
+constexpr const char* kPlacesQuery =
+    "SELECT pn.description, pn.placeId, p.type\nFROM RKPlaceName pn\nLEFT OUTER JOIN RKPlace p ON p.modelId = "
+    "pn.placeId\nWHERE pn.\"language\" = ? OR pn.\"language\" IS NULL";
 constexpr const char* kKeywordsQuery = "SELECT modelId, uuid, name, parentId FROM RKKeyword";
 constexpr const char* kUsedKeywordsQuery = "SELECT DISTINCT keywordId FROM RKKeywordForVersion";
 constexpr const char* kVersionKeywordsQuery =
     "        SELECT keywordId\n        FROM RKKeywordForVersion kvv\n        WHERE kvv.versionId = ?";
-constexpr const char* kImportsQuery = "SELECT uuid, name, importDate FROM RKImportGroup";
+constexpr const char* kImportsQuery =
+    "    SELECT distinct ma.importGroupUuid, ig.name, ig.uuid, ig.importYear, ig.importMonth, ig.importDay, "
+    "ig.importTime\n    FROM RKMaster ma\n    LEFT JOIN RKImportGroup ig ON ig.uuid = ma.importGroupUuid\n    WHERE "
+    "ma.importGroupUuid IS NOT NULL and ma.isInTrash=0";
 constexpr const char* kMasterSizesQuery =
     "SELECT SUM(ma.fileSize) as fileSize, fileIsReference\nFROM RKMaster ma\n"
     "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS NOT NULL GROUP BY fileIsReference";
@@ -75,11 +93,27 @@ constexpr const char* kJpegMasterCountQuery =
     "AND ma.isTrulyRaw = 0 AND ma.subtype = 'JPGST'";
 constexpr const char* kVersionCountQuery =
     "SELECT COUNT(*) as numrows\nFROM RKVersion ve\nLEFT OUTER JOIN RKMaster ma ON ma.modelId = ve.masterId\n"
-    "WHERE ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1";
+    "WHERE ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1"
+    " AND ma.isInTrash=0 AND ma.importGroupUuid IS NOT NULL";
+constexpr const char* kVideoCountQuery =
+    "SELECT COUNT(*) as numrows\nFROM RKMaster ma\nWHERE ma.type = 'VIDT' AND ma.isInTrash=0 AND ImportGroupUuid IS "
+    "NOT "
+    "NULL";
+constexpr const char* kSupportedVideoCountQuery =
+    "SELECT COUNT(*) as numrows\nFROM RKMaster ma\nWHERE ma.type = 'VIDT' AND ma.isInTrash=0 AND ImportGroupUuid IS "
+    "NOT "
+    "NULL AND ma.subtype = 'VIDST'";
+constexpr const char* kVideoVersionCountQuery =
+    "        SELECT COUNT(*) as numrows\n        FROM RKVersion ve\n        LEFT OUTER JOIN RKMaster ma ON ma.modelId "
+    "= "
+    "ve.masterId\n        WHERE ma.type = 'VIDT' AND ve.isInTrash=0 and ve.showInLibrary=1"
+    // Versions of masters that are not listed are not counted either.
+    " AND ma.isInTrash=0 AND ma.importGroupUuid IS NOT NULL";
 constexpr const char* kDateRangeQuery =
     "SELECT MIN(imageDate) AS mindate, MAX(imageDate) AS maxdate FROM RKMaster WHERE isInTrash = 0";
-// The latest instant, never the greatest name text of the sessions.
-constexpr const char* kLastImportQuery = "SELECT MAX(importDate) AS lastimport FROM RKImportGroup";
+// Every name is read: the greatest name text is not the latest import ("11:00 PM" sorts before
+// "12:30 AM" of the next day).
+constexpr const char* kImportNamesQuery = "select name\nFROM RKImportGroup";
 
 using loose_row::integerOf;
 using loose_row::realOf;
@@ -148,8 +182,7 @@ bool ApertureCatalogHelper::shouldCopyDatabase(CatalogLoadingHint hint) const {
   return fs::exists(wal, error) && fs::file_size(wal, error) > 0;
 }
 
-template <class F>
-bool ApertureCatalogHelper::read(F&& body) {
+bool ApertureCatalogHelper::read(const std::function<void(Database&)>& body) {
   if (!dbQueue()) return false;
   dbQueue()->read([&](Database& db) { body(db); });
   return true;
@@ -170,8 +203,10 @@ void ApertureCatalogHelper::performPreLoad(CatalogLoadingHint hint) {
   SQLiteDatabaseCatalogHelper::performPreLoad(hint);
 }
 
-void ApertureCatalogHelper::openProperties() {
-  const auto path = fs::path(getCatalogURL()) / "Database" / "apdb" / "Properties.apdb";
+std::unique_ptr<Database> ApertureCatalogHelper::openSideDatabase(const std::string& fileName) {
+  const auto path = fs::path(getCatalogURL()) / "Database" / "apdb" / fileName;
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return nullptr;
   core::db::Configuration configuration;
   const bool hasLog =
       present(path.string() + "-wal") || present(path.string() + "-journal") || present(path.string() + "-shm");
@@ -179,18 +214,21 @@ void ApertureCatalogHelper::openProperties() {
     // Read in place: immutable creates nothing beside the file.
     configuration.openMode = core::db::OpenMode::readOnly;
     configuration.immutable = true;
-    properties_ = std::make_unique<Database>(path.string(), configuration);
-    return;
+    return std::make_unique<Database>(path.string(), configuration);
   }
   // A log may hold what the file does not: the database and its log are read from a private copy.
-  std::string pattern = (fs::temp_directory_path() / "Aperture-properties-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw CatalogError::cannotLoad("cannot make a private folder in /tmp");
-  propertiesCopyFolder_ = pattern;
-  const auto copy = fs::path(pattern) / "Properties.apdb";
-  fs::copy_file(path, copy);
-  if (present(path.string() + "-wal")) fs::copy_file(path.string() + "-wal", copy.string() + "-wal");
+  if (!sideCopyFolder_) {
+    std::string pattern = (fs::temp_directory_path() / "Aperture-side-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw CatalogError::cannotLoad("cannot make a private folder in /tmp");
+    sideCopyFolder_ = pattern;
+  }
+  const auto copy = fs::path(*sideCopyFolder_) / fileName;
+  fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+  if (present(path.string() + "-wal")) {
+    fs::copy_file(path.string() + "-wal", copy.string() + "-wal", fs::copy_options::overwrite_existing);
+  }
   configuration.openMode = core::db::OpenMode::readWrite;
-  properties_ = std::make_unique<Database>(copy.string(), configuration);
+  return std::make_unique<Database>(copy.string(), configuration);
 }
 
 bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
@@ -214,11 +252,16 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
         if (const auto row = db.fetchOne(kFirstRecordQuery)) first = textOf(*row, "uuid").value_or("");
         catalogUUID_ = uuidOfText("Aperture library " + catalogFileName() + " " + first);
       }
-      if (db.hasTable("RKVolume")) {
-        db.forEachRow(kVolumesQuery, {}, [&](const Row& row) {
-          if (auto uuid = textOf(row, "uuid"); uuid && textOf(row, "name")) volumes_[*uuid] = *textOf(row, "name");
-        });
+      // Folders first, then projects: both number the items without an order of their own from
+      // the greatest stored order on.
+      std::int64_t order = 0;
+      try {
+        order = fetchInt(db, "select max(orderNumber) from RKCustomSortOrder").value_or(0);
+      } catch (const std::exception&) {
       }
+      loadFolders(db, order);
+      loadProjects(db, order);
+      loadVolumes(db);
       if (db.hasTable("RKKeyword")) {
         std::set<std::int64_t> used;
         std::map<std::int64_t, std::tuple<std::string, std::optional<std::string>, std::optional<std::int64_t>>> rows;
@@ -241,13 +284,29 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
                                         used.contains(id), std::nullopt));
         }
       }
-      if (db.hasTable("RKFolder")) {
-        db.forEachRow(kProjectsQuery, {}, [&](const Row& row) {
-          if (auto uuid = textOf(row, "uuid")) projects_[*uuid] = textOf(row, "name").value_or("");
-        });
-      }
     });
-    openProperties();
+    properties_ = openSideDatabase("Properties.apdb");
+    if (!properties_) {
+      throw CatalogError::corrupted(platform::localized("Aperture.Error.Reason.MissingPropertiesDatabase"));
+    }
+    try {
+      imageProxies_ = openSideDatabase("ImageProxies.apdb");
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::error,
+                        "'" + catalogFileName() + "' : cannot open ImageProxies.apdb: " + error.what());
+    }
+    try {
+      faces_ = openSideDatabase("Faces.db");
+    } catch (const std::exception& error) {
+      // Without its faces a library still reads; asking for them reports the failure.
+      TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot open Faces.db: " + error.what());
+    }
+    loadPlaces();
+    try {
+      // People become person keywords before anything asks for keywords.
+      if (faces_) buildFaces();
+    } catch (const std::exception&) {
+    }
   } catch (const std::exception& error) {
     unLoad();
     const auto* catalogError = dynamic_cast<const CatalogError*>(&error);
@@ -259,10 +318,13 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
 
 void ApertureCatalogHelper::unLoad() {
   properties_.reset();
-  if (propertiesCopyFolder_) {
+  faces_.reset();
+  imageProxies_.reset();
+  photoFaces_.reset();
+  if (sideCopyFolder_) {
     std::error_code ignored;
-    fs::remove_all(*propertiesCopyFolder_, ignored);
-    propertiesCopyFolder_.reset();
+    fs::remove_all(*sideCopyFolder_, ignored);
+    sideCopyFolder_.reset();
   }
   SQLiteDatabaseCatalogHelper::unLoad();
 }
@@ -286,14 +348,33 @@ std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
       info.photoCount->jpegMasterCount = jpeg;
       info.photoCount->otherMasterCount = std::max<std::int64_t>(0, masters - raw - jpeg);
       info.photoCount->versionCount = fetchInt(db, kVersionCountQuery).value_or(0);
+      info.videoCount->supportedVideoCount = fetchInt(db, kSupportedVideoCountQuery).value_or(0);
+      info.videoCount->otherVideoCount =
+          std::max<std::int64_t>(0, fetchInt(db, kVideoCountQuery).value_or(0) - info.videoCount->supportedVideoCount);
+      info.videoCount->versionCount = fetchInt(db, kVideoVersionCountQuery).value_or(0);
       if (const auto row = db.fetchOne(kDateRangeQuery)) {
         info.startDate = dateOf(*row, "mindate");
         info.endDate = dateOf(*row, "maxdate");
       }
       if (db.hasTable("RKImportGroup")) {
-        if (const auto row = db.fetchOne(kLastImportQuery)) info.lastImportDate = dateOf(*row, "lastimport");
+        db.forEachRow(kImportNamesQuery, {}, [&](const Row& row) {
+          const auto name = textOf(row, "name");
+          if (!name) return;
+          // Aperture names its imports by their instant, "2013-05-11 @ 11:00:00 PM" in GMT.
+          const auto date = core::DataUtilities::dateFormatterAtTime().date(*name);
+          if (date && (!info.lastImportDate || *date > *info.lastImportDate)) info.lastImportDate = *date;
+        });
       }
     });
+    info.albumCount = static_cast<std::int64_t>(albums().size());
+    if (faces_) {
+      info.faceCount = fetchInt(*faces_, "SELECT count(*)\nFROM RKFaceName").value_or(0);
+      info.faceDetectionCount =
+          fetchInt(*faces_,
+                   "SELECT count(*)\nFROM RKDetectedFace df, RKFaceName fn\nWHERE df.ignore=0 AND df.rejected=0 AND "
+                   "fn.faceKey = df.faceKey")
+              .value_or(0);
+    }
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot count the library: " + error.what());
   }
@@ -320,24 +401,127 @@ std::shared_ptr<CatalogSignature> ApertureCatalogHelper::signature() {
 // ---- Metadata ------------------------------------------------------------------------------
 
 std::shared_ptr<const ApertureMetadata> ApertureCatalogHelper::metadataOf(std::int64_t versionModelId,
-                                                                          std::optional<int> rating) {
-  std::map<std::string, std::string> strings;
+                                                                          std::optional<int> rating,
+                                                                          std::optional<Date> captureDate,
+                                                                          const std::optional<AperturePlaceInfo>& place,
+                                                                          const std::string& object) {
+  AperturePropertyMaps maps;
   if (properties_) {
+    // Each table on its own: one the library lacks loses only its own values.
+    const auto readTexts = [&](const char* query, std::map<std::string, std::string>& into) {
+      try {
+        properties_->forEachRow(query, {versionModelId}, [&](const Row& row) {
+          const auto value = textOf(row, "stringProperty");
+          const auto key = textOf(row, "propertyKey");
+          if (key && value) into[*key] = *value;
+        });
+      } catch (const std::exception& error) {
+        TREMOLINE_KIT_LOG(LogLevel::error,
+                          "Failed to retrieve metadata for object " + object + " because of error : " + error.what());
+      }
+    };
+    readTexts(kIptcQuery, maps.iptc);
+    readTexts(kExifStringQuery, maps.exifStrings);
     try {
-      properties_->forEachRow(kIptcQuery, {versionModelId}, [&](const Row& row) {
+      properties_->forEachRow(kExifNumberQuery, {versionModelId}, [&](const Row& row) {
+        const auto value = realOf(row, "numberProperty");
         const auto key = textOf(row, "propertyKey");
-        const auto value = textOf(row, "stringProperty");
-        if (key && value) strings[*key] = *value;
+        if (key && value) maps.exifNumbers[*key] = *value;
       });
     } catch (const std::exception& error) {
       TREMOLINE_KIT_LOG(LogLevel::error,
-                        "'" + catalogFileName() + "' : cannot read the IPTC properties: " + error.what());
+                        "Failed to retrieve metadata for object " + object + " because of error : " + error.what());
     }
+    readTexts(kOtherStringQuery, maps.other);
+    if (place) mergePlace(maps.iptc, *place);
   }
-  return std::make_shared<ApertureMetadata>(std::move(strings), rating);
+  return std::make_shared<ApertureMetadata>(std::move(maps), captureDate, std::nullopt, rating);
+}
+
+ApertureCatalogHelper::ImageProxyPaths ApertureCatalogHelper::imageProxies(const std::string& versionUuid) {
+  ImageProxyPaths paths;
+  if (!imageProxies_) return paths;
+  try {
+    if (const auto row = imageProxies_->fetchOne(kImageProxyQuery, {versionUuid})) {
+      paths.preview = textOf(*row, "fullSizePreviewPath");
+      paths.thumbnail = textOf(*row, "thumbnailPath");
+      paths.miniThumbnail = textOf(*row, "miniThumbnailPath");
+    }
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the file path for object '" + versionUuid +
+                                            "' of the Aperture catalog '" + catalogFileName() + "' : " + error.what());
+  }
+  return paths;
+}
+
+std::optional<AperturePlaceInfo> ApertureCatalogHelper::placeOf(Database& db, std::int64_t versionModelId) {
+  std::optional<AperturePlaceInfo> place;
+  try {
+    if (!db.hasTable("RKPlaceForVersion")) return place;
+    AperturePlaceInfo found;
+    db.forEachRow(kPlaceForVersionQuery, {versionModelId}, [&](const Row& row) {
+      const auto id = integerOf(row, "placeId");
+      if (!id) return;
+      if (const auto typed = typedPlaces_.find(*id); typed != typedPlaces_.end()) {
+        setPlaceName(found, typed->second.second, typed->second.first);
+      }
+    });
+    place = found;
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      std::string("failed to access a place in DB because of error : ") + error.what());
+  }
+  return place;
+}
+
+void ApertureCatalogHelper::loadPlaces() {
+  if (!properties_) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Failed to access the metadata database for reading places of the Aperture catalog '" +
+                          catalogFileName() + "'");
+    return;
+  }
+  std::string language = "en";
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value) continue;
+    std::string code(value);
+    code = lowercase(code.substr(0, code.find_first_of("_.@")));
+    if (!code.empty() && code != "c" && code != "posix") language = code;
+    break;
+  }
+  try {
+    if (const auto row = properties_->fetchOne(kPlaceCountQuery, {language})) {
+      if (integerOf(*row, "numrows").value_or(0) == 0) language = "en";
+    }
+    properties_->forEachRow(kPlacesQuery, {language}, [&](const Row& row) {
+      const auto name = textOf(row, "description");
+      const auto id = integerOf(row, "placeId");
+      const auto type = integerOf(row, "type");
+      if (!name || !id || !type) return;
+      typedPlaces_[*id] = {*name, *type};
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the places of the Aperture catalog '" +
+                                            catalogFileName() + "' : " + error.what());
+  }
 }
 
 // ---- Masters -------------------------------------------------------------------------------
+
+std::optional<std::string> ApertureCatalogHelper::filePath(bool isReference, const std::optional<std::string>& volume,
+                                                           const std::string& imagePath) const {
+  if (!isReference) {
+    return platform::VolumeService::resolveInside((fs::path(getCatalogURL()) / "Masters").string(), imagePath);
+  }
+  const auto found = volume ? fileVolumes_.find(*volume) : fileVolumes_.end();
+  if (found == fileVolumes_.end()) return std::nullopt;
+  std::string relative = imagePath;
+  while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
+  const std::string recorded = found->second->url() + "/" + relative;
+  if (!platform::VolumeService::normalizedRecordedPath(recorded)) return std::nullopt;
+  return platform::VolumeService::shared().resolvePath(recorded).value_or(recorded);
+}
 
 void ApertureCatalogHelper::buildMasters() {
   if (masterMap_) return;
@@ -346,7 +530,6 @@ void ApertureCatalogHelper::buildMasters() {
   importMasterMap_.clear();
   masterFolders_.clear();
   if (!dbQueue()) return;
-  const std::string mastersFolder = (fs::path(getCatalogURL()) / "Masters").string();
   try {
     read([&](Database& db) {
       db.forEachRow(kMastersQuery, {}, [&](const Row& row) {
@@ -367,31 +550,21 @@ void ApertureCatalogHelper::buildMasters() {
         master->name = textOf(row, "name").value_or("");
         master->importUuid_ = textOf(row, "importGroupUuid");
         if (auto project = textOf(row, "projectUuid")) {
-          if (const auto it = projects_.find(*project); it != projects_.end()) master->projectName_ = it->second;
+          if (const auto it = projects_.find(*project); it != projects_.end())
+            master->projectName_ = it->second->name();
         }
         master->captureDate_ = dateOf(row, "imageDate");
         if (!master->captureDate_) master->captureDate_ = dateOf(row, "fileCreationDate");
         master->fileIsReference_ = integerOf(row, "fileIsReference").value_or(0) != 0;
         master->imagePath = imagePath;
-        if (master->fileIsReference_) {
-          const auto volume = textOf(row, "fileVolumeUuid");
-          const auto name = volume ? volumes_.find(*volume) : volumes_.end();
-          if (name == volumes_.end()) {
-            TREMOLINE_KIT_LOG(LogLevel::error, "The master " + *uuid +
-                                                   " was skipped because of an error/inconsistency in the "
-                                                   "processing of the DB data.");
-            return;
-          }
-          std::string relative = *imagePath;
-          while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
-          const std::string recorded = "/Volumes/" + name->second + "/" + relative;
-          if (!platform::VolumeService::normalizedRecordedPath(recorded)) return;
-          master->masterPath_ = platform::VolumeService::shared().resolvePath(recorded).value_or(recorded);
-          masterFolders_.insert(fs::path(*master->masterPath_).parent_path().string());
-        } else {
-          master->masterPath_ = platform::VolumeService::resolveInside(mastersFolder, *imagePath);
-          if (!master->masterPath_) return;
+        master->masterPath_ = filePath(master->fileIsReference_, textOf(row, "fileVolumeUuid"), *imagePath);
+        if (!master->masterPath_) {
+          TREMOLINE_KIT_LOG(LogLevel::error, "The master " + *uuid +
+                                                 " was skipped because of an error/inconsistency in the "
+                                                 "processing of the DB data.");
+          return;
         }
+        if (master->fileIsReference_) masterFolders_.insert(fs::path(*master->masterPath_).parent_path().string());
         master->type = textOf(row, "type");
         master->subtype = textOf(row, "subtype");
         master->isTrulyRaw_ = integerOf(row, "isTrulyRaw").value_or(0) != 0;
@@ -412,7 +585,10 @@ void ApertureCatalogHelper::buildMasters() {
             originalVersion = integerOf(*original, "modelId");
           }
         }
-        if (originalVersion) master->metadata_ = metadataOf(*originalVersion, std::nullopt);
+        if (originalVersion) {
+          master->metadata_ =
+              metadataOf(*originalVersion, std::nullopt, master->captureDate_, std::nullopt, master->name.value_or(""));
+        }
         masterOrder_.push_back(master);
         (*masterMap_)[*uuid] = master;
         if (master->importUuid_) importMasterMap_[*master->importUuid_].push_back(*uuid);
@@ -495,6 +671,35 @@ MasterDefinitionPtr ApertureCatalogHelper::master(const std::string& forId) {
 
 // ---- Import sessions -----------------------------------------------------------------------
 
+// The local date of the stored components; "HHMMSS" sets the time of day, anything else none.
+std::optional<Date> importDateOf(const Row& row) {
+  const auto year = integerOf(row, "importYear");
+  const auto month = integerOf(row, "importMonth");
+  const auto day = integerOf(row, "importDay");
+  if (!year || !month || !day || *year < 1 || *year > 9999 || *month < 1 || *month > 12 || *day < 1 || *day > 31) {
+    return std::nullopt;
+  }
+  std::tm local{};
+  local.tm_year = static_cast<int>(*year) - 1900;
+  local.tm_mon = static_cast<int>(*month) - 1;
+  local.tm_mday = static_cast<int>(*day);
+  local.tm_isdst = -1;
+  if (const auto time = textOf(row, "importTime"); time && time->size() == 6) {
+    const auto pair = [&](std::size_t at) {
+      const auto text = time->substr(at, 2);
+      return std::isdigit(static_cast<unsigned char>(text[0])) && std::isdigit(static_cast<unsigned char>(text[1]))
+                 ? std::stoi(text)
+                 : 0;
+    };
+    local.tm_hour = pair(0);
+    local.tm_min = pair(2);
+    local.tm_sec = pair(4);
+  }
+  const std::time_t seconds = std::mktime(&local);
+  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
+  return std::chrono::system_clock::from_time_t(seconds);
+}
+
 void ApertureCatalogHelper::buildImports() {
   if (importMap_) return;
   importMap_.emplace();
@@ -502,15 +707,18 @@ void ApertureCatalogHelper::buildImports() {
   try {
     read([&](Database& db) {
       db.forEachRow(kImportsQuery, {}, [&](const Row& row) {
+        // A master whose import group record is missing has no session.
         const auto uuid = textOf(row, "uuid");
         if (!uuid) return;
-        auto session =
-            std::make_shared<ApertureImportDefinition>(*uuid, dateOf(row, "importDate"), textOf(row, "name"));
-        importOrder_.push_back(session);
+        auto session = std::make_shared<ApertureImportDefinition>(*uuid, importDateOf(row), textOf(row, "name"));
+        if (!importMap_->contains(*uuid)) importOrder_.push_back(session);
         (*importMap_)[*uuid] = session;
       });
     });
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Error while retrieving the Aperture Import Sessions for the Aperture catalog '" +
+                          catalogFileName() + "' : " + error.what());
   }
 }
 
@@ -582,7 +790,6 @@ void ApertureCatalogHelper::buildVersions() {
   versionMap_.emplace();
   versionsForMaster_.clear();
   versionOrder_.clear();
-  versionKeywordIds_.clear();
   try {
     read([&](Database& db) {
       db.forEachRow(kVersionsQuery, {}, [&](const Row& row) {
@@ -625,13 +832,24 @@ void ApertureCatalogHelper::buildVersions() {
         version->masterOrientation_ = apertureOrientation(master->second->rotation);
         std::optional<int> stars;
         if (rating && *rating > 0 && *rating <= 5) stars = static_cast<int>(*rating);
-        version->metadata_ = metadataOf(*modelId, stars);
+        version->metadata_ = metadataOf(*modelId, stars, version->captureDate_, placeOf(db, *modelId),
+                                        version->versionName_.value_or(*uuid));
         if (db.hasTable("RKKeywordForVersion")) {
           auto& ids = versionKeywordIds_[*uuid];
+          ids.clear();
           db.forEachRow(kVersionKeywordsQuery, {*modelId}, [&](const Row& keywordRow) {
             if (auto id = integerOf(keywordRow, "keywordId")) ids.push_back(*id);
           });
         }
+        // The stored paths are the library's own: they may only name files below its folders.
+        const auto proxies = imageProxies(*uuid);
+        const auto below = [&](const char* folder, const std::optional<std::string>& relative) {
+          if (!relative || relative->empty()) return std::optional<std::string>();
+          return platform::VolumeService::resolveInside((fs::path(getCatalogURL()) / folder).string(), *relative);
+        };
+        version->previewPath_ = below("Previews", proxies.preview);
+        version->thumbnailPath_ = below("Thumbnails", proxies.thumbnail);
+        version->miniThumbnailPath_ = below("Thumbnails", proxies.miniThumbnail);
         locateAdjustments(db, *version, *master->second);
         versionOrder_.push_back(version);
         (*versionMap_)[*uuid] = version;
@@ -696,14 +914,22 @@ void ApertureCatalogHelper::locateAdjustments(Database& db, AperturePhotoVersion
 }
 
 std::optional<std::vector<CatalogKeyword>> ApertureCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
-  if (!forPhoto || !dynamic_cast<const AperturePhotoVersionDefinition*>(forPhoto)) return std::nullopt;
-  buildVersions();
-  const auto it = versionKeywordIds_.find(forPhoto->uuid());
-  if (it == versionKeywordIds_.end()) return std::vector<CatalogKeyword>{};
-  std::vector<CatalogKeyword> out;
-  for (const auto id : it->second) {
-    if (auto keyword = keywords_->keyword(id)) out.push_back(*keyword);
+  std::optional<std::string> masterUuid;
+  if (const auto* version = dynamic_cast<const AperturePhotoVersionDefinition*>(forPhoto)) {
+    buildVersions();
+    masterUuid = version->masterUuid();
+  } else if (const auto* video = dynamic_cast<const ApertureVideoVersionDefinition*>(forPhoto)) {
+    buildVideoVersions();
+    masterUuid = video->masterUuid();
   }
+  if (!masterUuid) return std::nullopt;
+  std::vector<CatalogKeyword> out;
+  if (const auto it = versionKeywordIds_.find(forPhoto->uuid()); it != versionKeywordIds_.end()) {
+    for (const auto id : it->second) {
+      if (auto keyword = keywords_->keyword(id)) out.push_back(*keyword);
+    }
+  }
+  for (auto& person : personKeywords(*masterUuid)) out.push_back(std::move(person));
   return out;
 }
 

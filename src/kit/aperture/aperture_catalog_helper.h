@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "kit/aperture/aperture_definitions.h"
+#include "kit/aperture/aperture_faces.h"
+#include "kit/aperture/aperture_organization.h"
+#include "kit/aperture/aperture_videos.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
@@ -28,7 +32,17 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                     public HasImportSessions,
                                     public HasVersions,
                                     public HasStableCatalogUUID,
-                                    public HasKeywords {
+                                    public HasKeywords,
+                                    public HasAlbums,
+                                    public HasProjects,
+                                    public HasOrganizationFolders,
+                                    public HasStacks,
+                                    public HasVolumes,
+                                    public HasTimeline,
+                                    public HasMastersWithAlternateMaster,
+                                    public HasPeople,
+                                    public HasFacesInMasters,
+                                    public HasVideoVersions {
  public:
   /// Null unless `path` names an existing folder.
   static std::shared_ptr<ApertureCatalogHelper> make(const std::string& path,
@@ -83,7 +97,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
 
   // Keywords: the tree of RKKeyword, and the keywords of each version.
   std::shared_ptr<KeywordManager> keywordManager() override { return keywords_; }
-  /// The keywords of a version; absent for a master or an unknown photo.
+  /// The keywords of a version, with the people named on its master; absent for a master or an
+  /// unknown photo.
   std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
 
   // Versions.
@@ -93,25 +108,132 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   VersionDefinitionPtr version(const std::string& forId) override;
   bool hasVersion(const std::string& forId) override;
 
+  // Albums: read anew on every call. An album is listed with the members of its property list;
+  // one without that file is neither listed nor counted.
+  std::set<std::string> albumIds() override;
+  std::vector<AlbumDefinitionPtr> albums() override;
+  /// The album with the members of its property list, or with none when that file is missing.
+  AlbumDefinitionPtr album(const std::string& forId) override;
+  std::optional<bool> isRootAlbum(const std::string& forId) override;
+
+  // Projects and folders, read by the loading pass.
+  std::set<std::string> projectIds() override;
+  std::vector<ProjectDefinitionPtr> projects() override;
+  ProjectDefinitionPtr project(const std::string& forId) override;
+  /// The project as an album of the versions it holds.
+  AlbumDefinitionPtr syntheticAlbum(const std::string& forProjectId) override;
+  std::optional<bool> isRootProject(const std::string& forId) override;
+  std::vector<std::string> folderIds() override;
+  OrganizationFolderPtr folder(const std::string& forId) override;
+  std::optional<bool> isRootFolder(const std::string& forId) override;
+
+  // Stacks, read once.
+  std::set<std::string> stackIds() override;
+  StackDefinitionPtr stack(const std::string& forId) override;
+  std::vector<StackDefinitionPtr> stacks() override;
+
+  // Volumes, timeline and RAW+JPEG pairs.
+  std::vector<FileVolumePtr> fileVolumes() override;
+  std::int64_t masterCount(const FileVolume& on) override;
+  /// Photos per UTC day of their capture date.
+  std::vector<core::CountOnDate> getPhotoDates() override;
+  /// Both masters of every RAW+JPEG pair.
+  std::set<std::string> masterIdsWithAlternate() override;
+
+  // Videos: RKMaster rows of type "VIDT"; a referenced one lies on its volume like a photo.
+  std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) override;
+  std::set<std::string> videoIds() override;
+  VideoMasterDefinitionPtr video(const std::string& forId) override;
+  std::vector<std::string> videoFolders() override;
+  std::optional<std::vector<std::string>> videoFolders(const std::string& inFolder) override;
+  std::vector<MasterRootFolder> videoRootFolders() override;
+  std::optional<MasterRootFolder> videoRootFolder(const std::string& forVideoPath) override;
+  std::set<std::string> videoVersionIds() override;
+  std::vector<VideoVersionDefinitionPtr> videoVersions(CancellationToken cancellation) override;
+  std::optional<std::vector<VideoVersionDefinitionPtr>> videoVersions(const VideoMasterDefinition& forVideo) override;
+  VideoVersionDefinitionPtr videoVersion(const std::string& forId) override;
+
+  // People and the faces of masters, from Faces.db. Without that database, or when it cannot be
+  // read, each request throws CatalogError (nothing is kept, so a later request reads again).
+  std::vector<FaceDefinitionPtr> people() override;
+  std::vector<DetectedFacePtr> detectedFaces() override;
+  /// "<master uuid>|<person uuid>".
+  DetectedFacePtr detectedFace(const std::string& withUuid) override;
+  /// The faces of a person; throws unexpectedFaceDefinition for a uuid that is no person.
+  std::vector<DetectedFacePtr> detectedFaces(const std::string& forId) override;
+  std::vector<DetectedFacePtr> detectedFaces(const MasterDefinition& inMaster) override;
+  std::vector<std::string> detectedFaceUuids(const MasterDefinition& inMaster) override;
+  using HasFacesInMasters::detectedFaces;
+  using HasFacesInMasters::detectedFaceUuids;
+
  private:
-  template <class F>
-  bool read(F&& body);
-  void openProperties();
-  std::shared_ptr<const ApertureMetadata> metadataOf(std::int64_t versionModelId, std::optional<int> rating);
+  /// Runs `body` in one read access of the library database; false when it is not open.
+  bool read(const std::function<void(core::db::Database&)>& body);
+  /// A database of "Database/apdb": in place when it has no log, else from a private copy; null
+  /// when the file is missing.
+  std::unique_ptr<core::db::Database> openSideDatabase(const std::string& fileName);
+  void buildFaces();
+  /// The preview, thumbnail and mini thumbnail paths of a version as ImageProxies.apdb records them
+  /// (relative); none without that database or a row.
+  struct ImageProxyPaths {
+    std::optional<std::string> preview, thumbnail, miniThumbnail;
+  };
+  ImageProxyPaths imageProxies(const std::string& versionUuid);
+  /// The person keywords of the people named on a master.
+  std::vector<CatalogKeyword> personKeywords(const std::string& masterUuid);
+  /// The property rows of one version, with its place filling the location keys they leave empty;
+  /// `object` names the photo in messages.
+  std::shared_ptr<const ApertureMetadata> metadataOf(std::int64_t versionModelId, std::optional<int> rating,
+                                                     std::optional<Date> captureDate,
+                                                     const std::optional<AperturePlaceInfo>& place,
+                                                     const std::string& object);
+  /// The places of a version; an empty place without any, none when they cannot be read.
+  std::optional<AperturePlaceInfo> placeOf(core::db::Database& db, std::int64_t versionModelId);
+  /// The names and types of the places, in the user's language where the library has it, else English.
+  void loadPlaces();
+  /// Where a file lies: below the library's "Masters" folder, or on its recorded volume; none for
+  /// a volume the library does not know or a path that leaves its folder.
+  std::optional<std::string> filePath(bool isReference, const std::optional<std::string>& volume,
+                                      const std::string& imagePath) const;
   void buildMasters();
   void buildVersions();
   /// Finds the version's property list, or else reads its adjustment rows.
   void locateAdjustments(core::db::Database& db, AperturePhotoVersionDefinition& version,
                          const ApertureMasterDefinition& master);
   void buildImports();
+  // Steps of the loading pass; each logs its own failure and lets the next one run.
+  void loadFolders(core::db::Database& db, std::int64_t& order);
+  void loadProjects(core::db::Database& db, std::int64_t& order);
+  void loadVolumes(core::db::Database& db);
+  void loadKeywords(core::db::Database& db);
+  /// The members listed by "Database/Albums/<uuid>.apalbum"; absent when the file is missing or
+  /// holds no list of texts.
+  std::optional<std::set<std::string>> albumMembers(const std::string& albumUuid) const;
+  void buildStacks();
+  void buildVideos();
+  void buildVideoVersions();
 
   std::string catalogUUID_;
   std::optional<CatalogInfo> info_;
   std::shared_ptr<CatalogSignature> signature_;
   std::unique_ptr<core::db::Database> properties_;
-  std::optional<std::string> propertiesCopyFolder_;
-  std::map<std::string, std::string> volumes_;
-  std::map<std::string, std::string> projects_;
+  std::unique_ptr<core::db::Database> faces_;
+  std::unique_ptr<core::db::Database> imageProxies_;
+  std::optional<std::string> sideCopyFolder_;
+  std::optional<std::map<std::string, std::shared_ptr<ApertureFaceDefinition>>> photoFaces_;
+  std::map<std::int64_t, std::string> facesUuid_;
+  std::map<std::string, std::int64_t> personKeywordIds_;
+  std::map<std::int64_t, std::pair<std::string, std::int64_t>> typedPlaces_;
+  std::optional<std::map<std::string, std::shared_ptr<ApertureVideoMasterDefinition>>> videoMap_;
+  std::vector<std::shared_ptr<ApertureVideoMasterDefinition>> videoOrder_;
+  std::set<std::string> videoFolders_;
+  std::optional<std::map<std::string, std::shared_ptr<ApertureVideoVersionDefinition>>> videoVersionMap_;
+  std::map<std::string, std::vector<std::shared_ptr<ApertureVideoVersionDefinition>>> videoVersionsForMaster_;
+  std::vector<std::shared_ptr<ApertureVideoVersionDefinition>> videoVersionOrder_;
+  std::map<std::string, std::shared_ptr<ApertureProjectDefinition>> projects_;
+  std::map<std::string, std::shared_ptr<ApertureOrganizationFolder>> organizationFolders_;
+  std::map<std::string, std::shared_ptr<ApertureFileVolume>> fileVolumes_;
+  std::optional<std::map<std::string, std::shared_ptr<ApertureStackDefinition>>> stacks_;
   std::optional<std::map<std::string, std::shared_ptr<ApertureMasterDefinition>>> masterMap_;
   std::vector<std::shared_ptr<ApertureMasterDefinition>> masterOrder_;
   std::map<std::string, std::vector<std::string>> importMasterMap_;

@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include "kit/metadata/image_property_keys.h"
-#include "kit/model/keywords.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -37,43 +35,6 @@ EXIF::EXIFOrientation apertureOrientation(std::optional<int> rotation) {
     default:
       return O::TopLeft;
   }
-}
-
-std::optional<std::string> ApertureMetadata::text(std::string_view key) const {
-  const auto it = iptcStrings_.find(std::string(key));
-  if (it == iptcStrings_.end()) return std::nullopt;
-  return it->second;
-}
-
-std::optional<std::string> ApertureMetadata::title() const { return text(imageio::kCGImagePropertyIPTCObjectName); }
-std::optional<std::string> ApertureMetadata::caption() const {
-  return text(imageio::kCGImagePropertyIPTCCaptionAbstract);
-}
-std::optional<std::string> ApertureMetadata::copyright() const {
-  return text(imageio::kCGImagePropertyIPTCCopyrightNotice);
-}
-std::optional<std::string> ApertureMetadata::creator() const { return text(imageio::kCGImagePropertyIPTCByline); }
-std::optional<std::string> ApertureMetadata::usageTerms() const {
-  return text(imageio::kCGImagePropertyIPTCRightsUsageTerms);
-}
-
-IPTC ApertureMetadata::iptc(const KeywordList& keywords, const FaceList& faces) const {
-  IPTC record;
-  record.content.headline = text(imageio::kCGImagePropertyIPTCHeadline);
-  record.content.description = caption();
-  if (auto creator = this->creator()) record.contact.creator = std::vector<std::string>{*creator};
-  record.image.city = text(imageio::kCGImagePropertyIPTCCity);
-  record.copyright.copyright = copyright();
-  record.copyright.usageTerms = usageTerms();
-  if (keywords) {
-    std::vector<std::string> names;
-    for (const auto& keyword : *keywords) {
-      if (keyword.name) names.push_back(*keyword.name);
-    }
-    record.content.keywords = names;
-  }
-  if (faces) record.content.faces = *faces;
-  return record;
 }
 
 std::optional<std::string> ApertureMasterDefinition::fileName() const {

@@ -32,12 +32,43 @@ class ApertureImportDefinition final : public ImportDefinition {
   std::optional<std::string> name_;
 };
 
-/// The metadata of an Aperture version (or of a master, through its original version): the IPTC
-/// texts of the properties database by ImageIO key, and the version's rating.
+/// The place a version was attached to, by kind of place; `other` is kept but carried nowhere.
+struct AperturePlaceInfo {
+  std::optional<std::string> country;
+  std::optional<std::string> state;
+  std::optional<std::string> region;
+  std::optional<std::string> city;
+  std::optional<std::string> location;
+  std::optional<std::string> other;
+  bool operator==(const AperturePlaceInfo&) const = default;
+};
+
+/// The field of a place of that numeric type: 1 country, 2 state, 4 region, 16 city, 44 and 45
+/// location, anything else other.
+void setPlaceName(AperturePlaceInfo& place, std::int64_t type, const std::string& name);
+
+/// The property rows of one version in the properties database, by property key.
+struct AperturePropertyMaps {
+  std::map<std::string, std::string> iptc;
+  std::map<std::string, std::string> exifStrings;
+  std::map<std::string, double> exifNumbers;
+  std::map<std::string, std::string> other;
+};
+
+/// Fills the IPTC location keys the rows left empty from the version's place (the rows win).
+void mergePlace(std::map<std::string, std::string>& iptc, const AperturePlaceInfo& place);
+
+/// The metadata of an Aperture version (or of a master, through its original version): the IPTC,
+/// EXIF and other properties of the properties database by key, the dates the caller gives and
+/// the version's rating.
 class ApertureMetadata final : public AperturePhotoMetadata {
  public:
-  ApertureMetadata(std::map<std::string, std::string> iptcStrings, std::optional<int> rating)
-      : iptcStrings_(std::move(iptcStrings)), rating_(rating) {}
+  ApertureMetadata(AperturePropertyMaps maps, std::optional<Date> captureDate, std::optional<Date> originalDate,
+                   std::optional<int> rating)
+      : maps_(std::move(maps)), captureDate_(captureDate), originalDate_(originalDate), rating_(rating) {}
+  ApertureMetadata(std::map<std::string, std::string> iptcStrings, std::optional<int> rating) : rating_(rating) {
+    maps_.iptc = std::move(iptcStrings);
+  }
 
   std::optional<std::string> title() const override;
   std::optional<std::string> caption() const override;
@@ -46,14 +77,20 @@ class ApertureMetadata final : public AperturePhotoMetadata {
   std::optional<std::string> usageTerms() const override;
   std::optional<int> starRating() const override { return rating_; }
   std::optional<bool> favorite() const override { return std::nullopt; }
+  std::string description() const override;
 
-  IPTCStringData iptcStringData() const override { return iptcStrings_; }
+  IPTCStringData iptcStringData() const override { return maps_.iptc; }
+  const AperturePropertyMaps& propertyMaps() const { return maps_; }
   IPTC iptc(const KeywordList& keywords, const FaceList& faces) const override;
-  EXIF exif() const override { return EXIF(); }
+  /// Camera, lens, exposure, location, flash and video values of the EXIF maps; the dates given,
+  /// else the capture date stored as date components in the picture's time zone.
+  EXIF exif() const override;
 
  private:
   std::optional<std::string> text(std::string_view key) const;
-  std::map<std::string, std::string> iptcStrings_;
+  AperturePropertyMaps maps_;
+  std::optional<Date> captureDate_;
+  std::optional<Date> originalDate_;
   std::optional<int> rating_;
 };
 
@@ -145,6 +182,11 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
   /// Entries read from the library database when there is no version property list.
   std::optional<std::vector<ApertureImageAdjustmentData>> _rawImageAdjustmentData;
   std::shared_ptr<const ImageAdjustmentStack> _adjustments;
+  /// The image proxies of ImageProxies.apdb: the preview below "Previews", the thumbnails below
+  /// "Thumbnails".
+  std::optional<std::string> previewPath_;
+  std::optional<std::string> thumbnailPath_;
+  std::optional<std::string> miniThumbnailPath_;
 
   /// The stack from the version property list when there is one, else from the database entries;
   /// none with neither. Clears the database entries.
@@ -175,10 +217,10 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
   std::optional<int> rotation() const override { return rotation_; }
   std::optional<CGFloat> aspectRatio() const override;
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
-  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> previewPath() const override { return std::nullopt; }
-  std::optional<std::string> fullSizePreviewPath() const override { return std::nullopt; }
+  std::optional<std::string> thumbnailPath() const override { return thumbnailPath_; }
+  std::optional<std::string> miniThumbnailPath() const override { return miniThumbnailPath_; }
+  std::optional<std::string> previewPath() const override { return previewPath_; }
+  std::optional<std::string> fullSizePreviewPath() const override { return previewPath_; }
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
   std::optional<Date> lastEditedDate() const override { return lastEditedDate_; }
   MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::apertureVersion; }

@@ -325,12 +325,8 @@ ApplePhotosUncarriedContent ApplePhotosCatalogHelper::uncarriedContent() {
 std::vector<HasUncarriedContent::Item> ApplePhotosCatalogHelper::uncarriedItems() {
   const auto content = uncarriedContent();
   std::vector<Item> items;
-  for (const auto& [what, count] : {std::pair<const char*, std::int64_t>{"albums", content.albums},
-                                    {"keywords", content.keywords},
-                                    {"people", content.people},
-                                    {"videos", content.videos}}) {
-    if (count > 0) items.push_back({what, count});
-  }
+  // Albums, keywords and people are read; videos are not.
+  if (content.videos > 0) items.push_back({"videos", content.videos});
   return items;
 }
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "kit/legacyphotos/apple_photos_definitions.h"
+#include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/face_capabilities.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
 namespace tremoline::core::db {
@@ -40,7 +42,10 @@ struct ApplePhotosUncarriedContent {
 class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                        public HasImportSessions,
                                        public HasVersions,
-                                       public HasUncarriedContent {
+                                       public HasUncarriedContent,
+                                       public HasKeywords,
+                                       public HasPeople,
+                                       public HasAlbums {
  public:
   /// Null unless `path` names an existing folder.
   static std::shared_ptr<ApplePhotosCatalogHelper> make(const std::string& path,
@@ -80,8 +85,21 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   bool usesiCloud() const { return usesiCloud_; }
   /// Counted at the first call after loading.
   ApplePhotosUncarriedContent uncarriedContent();
-  /// The albums, keywords, people and videos the library holds: this reader carries none of them.
+  /// The videos the library holds: this reader does not carry them.
   std::vector<Item> uncarriedItems() override;
+
+  // Keywords, with the people shown on a version as person keywords.
+  std::shared_ptr<KeywordManager> keywordManager() override;
+  /// Absent for anything but a version of this library.
+  std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
+  /// The named people (RKPerson with a name).
+  std::vector<FaceDefinitionPtr> people() override;
+
+  // Albums of RKAlbum (not hidden, not in the trash) with their versions in the album's order.
+  std::set<std::string> albumIds() override;
+  std::vector<AlbumDefinitionPtr> albums() override;
+  AlbumDefinitionPtr album(const std::string& forId) override;
+  std::optional<bool> isRootAlbum(const std::string& forId) override;
 
   // Masters. The folders are those of the referenced files (managed files have none of their own):
   // a writer that references files needs the root that holds each.
@@ -120,6 +138,7 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   bool read(F&& body);
   void validate(core::db::Database& db);
   void buildMasters();
+  void buildOrganization();
   const std::map<std::string, std::vector<std::shared_ptr<ApplePhotosVersionDefinition>>>& versionsMap();
   std::optional<std::string> masterFilePath(bool isReference, const std::optional<std::string>& imagePath,
                                             const std::optional<std::string>& volumeName) const;
@@ -142,6 +161,11 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   bool isSystemLibrary_ = false;
   bool usesiCloud_ = false;
   std::optional<ApplePhotosUncarriedContent> uncarried_;
+  bool organizationBuilt_ = false;
+  std::shared_ptr<KeywordManager> keywords_ = std::make_shared<KeywordManager>();
+  std::map<std::string, std::vector<std::int64_t>> versionKeywordIds_;
+  std::vector<FaceDefinitionPtr> people_;
+  std::vector<AlbumDefinitionPtr> albums_;
   std::shared_ptr<platform::Progress> masterProgress_, versionProgress_;
 };
 

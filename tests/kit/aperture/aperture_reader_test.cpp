@@ -40,8 +40,9 @@ class ApertureLibrary : public ::testing::Test {
   void SetUp() override {
     ApertureFixture f(folder.path().string(), "Aperture Library");
     library = f.libraryPath();
-    f.addImportGroup("IMPORT-1", "2013-05-11 @ 11:00:00 PM", 390000000);
-    f.addImportGroup("IMPORT-2", "2013-05-12 @ 12:30:00 AM", 390005000);
+    // The later import's name is the smaller text.
+    f.addImportGroup("IMPORT-1", "2013-05-12 @ 11:00:00 AM", 390049200);
+    f.addImportGroup("IMPORT-2", "2013-05-12 @ 01:00:00 PM", 390056400);
     f.addProject("PROJECT-1", "Iceland 2013");
     f.addVolume("VOL-1", "Photo Disk");
 
@@ -181,8 +182,9 @@ TEST_F(ApertureLibrary, ReadsMastersAndVersionsWithoutTouchingTheBundle) {
     EXPECT_EQ(info->photoCount->jpegMasterCount, 1);
     EXPECT_EQ(info->photoCount->versionCount, 3);
     // The latest import by instant, whatever its name sorts as.
-    EXPECT_EQ(CatalogSignature::iso8601(*info->lastImportDate),
-              CatalogSignature::iso8601(CatalogSignature::fromReferenceSeconds(390005000)));
+    EXPECT_EQ(CatalogSignature::iso8601(*info->lastImportDate), "2013-05-12T13:00:00.000Z");
+    // Sessions come from the local date components Aperture stores.
+    EXPECT_EQ(aperture->importSession("IMPORT-2")->importDate(), CatalogSignature::fromReferenceSeconds(390056400));
     EXPECT_TRUE(reader->signature());
   }
   EXPECT_EQ(snapshot(library), before);
@@ -247,6 +249,41 @@ TEST_F(ApertureLibrary, ConvertsIntoLightroomWithCaptionsRatingsLabelsAndKeyword
     EXPECT_NE(std::find(names.begin(), names.end(), "Ísland"), names.end());
   }
   EXPECT_TRUE(found) << "the version keeps its uuid in the Lightroom catalog";
+}
+
+TEST(ApertureReader, ImageProxiesLieBelowTheLibrarysOwnFolders) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    ApertureFixture f(folder.path().string(), "Proxies");
+    library = f.libraryPath();
+    const auto master = f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"});
+    ApertureVersionSpec version;
+    version.uuid = "V-1";
+    version.masterId = master;
+    version.masterUuid = "M-1";
+    f.addVersion(version);
+    version.uuid = "V-2";
+    version.versionNumber = 2;
+    version.isOriginal = false;
+    f.addVersion(version);
+    f.addImageProxies("V-1", std::string("2013/05/11/M-1/V-1/IMG_1.jpg"), std::string("2013/05/11/M-1/th_V-1.jpg"),
+                      std::string("2013/05/11/M-1/mi_V-1.jpg"));
+    // Paths that leave their folder name no file.
+    f.addImageProxies("V-2", std::string("../../../etc/passwd"), std::string("/etc/hosts"), std::nullopt);
+  }
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto first = reader->version("V-1");
+  EXPECT_EQ(first->previewPath(), (fs::path(library) / "Previews/2013/05/11/M-1/V-1/IMG_1.jpg").string());
+  EXPECT_EQ(first->thumbnailPath(), (fs::path(library) / "Thumbnails/2013/05/11/M-1/th_V-1.jpg").string());
+  EXPECT_EQ(first->miniThumbnailPath(), (fs::path(library) / "Thumbnails/2013/05/11/M-1/mi_V-1.jpg").string());
+  const auto second = reader->version("V-2");
+  EXPECT_FALSE(second->previewPath());
+  EXPECT_FALSE(second->miniThumbnailPath());
+  if (const auto thumbnail = second->thumbnailPath()) {
+    EXPECT_EQ(thumbnail->rfind((fs::path(library) / "Thumbnails").string(), 0), 0u) << *thumbnail;
+  }
 }
 
 TEST(ApertureReader, RefusesBundlesWithoutTheirDatabases) {

@@ -23,7 +23,7 @@ using tests::LegacyPhotosMasterSpec;
 using tests::LegacyPhotosVersionSpec;
 
 // A small library with real image files: a titled, captioned favourite with a position, a second
-// photo in another import, an album, a keyword and a person the reader does not carry. The files
+// photo in another import, an album, a keyword and a person shown on the first. The files
 // are referenced on the boot volume, so a conversion that references them keeps their paths.
 std::string buildLibrary(const fs::path& folder) {
   LegacyPhotosFixture f(folder.string(), "Holidays");
@@ -74,15 +74,20 @@ std::string buildLibrary(const fs::path& folder) {
   ::tremoline::testing::writeBytes(pictures / "Café.jpg", jpeg);
   f.addAlbumVersion(f.addAlbum("ALBUM-1", "Best of"), v1);
   f.tagVersion(v2, f.addKeyword("KW-1", "lake"));
-  f.addPerson("P-1", "Anna");
+  f.addFace(v1, f.addPerson("P-1", "Anna"), "FACE-1");
+
   return f.libraryPath();
 }
 
-bool reportsNotCarried(const CatalogCreatorResult& result) {
+// Albums, keywords and people are carried: no issue says otherwise.
+bool reportsNothingNotCarried(const CatalogCreatorResult& result) {
   for (const auto& [text, count] : result.issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent)) {
-    if (text.find("1 albums, 1 keywords, 1 people") != std::string::npos) return true;
+    if (text.find("albums") != std::string::npos || text.find("keywords") != std::string::npos ||
+        text.find("people") != std::string::npos) {
+      return false;
+    }
   }
-  return false;
+  return true;
 }
 
 class LegacyPhotosConversion : public ::testing::Test {
@@ -92,7 +97,7 @@ class LegacyPhotosConversion : public ::testing::Test {
   std::string library;
 };
 
-TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentAndReportsWhatIsNotCarried) {
+TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAndPeople) {
   LightroomCatalogCreatorOptions options("Holidays", LRLibraryVersion::v12, (folder.path() / "out").string());
   options._copyReferencedMasterFiles = false;
   const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
@@ -100,7 +105,7 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentAndReportsWhatIsNotCa
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
   EXPECT_EQ(outcome.result->masterCount().actual, 2);
 
-  EXPECT_TRUE(reportsNotCarried(*outcome.result));
+  EXPECT_TRUE(reportsNothingNotCarried(*outcome.result));
 
   auto source = CatalogHelperFactory::getCatalogHelper(library, {});
   source->load(CatalogLoadingHint::standard);
@@ -124,11 +129,12 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentAndReportsWhatIsNotCa
       {"masters", "name",
        "noticed, left to the Lightroom writer: a master's name comes back as its title or base name"},
       {"volumes", "", "the older library records no volume for files on the boot volume", "", true},
+      {"people", "", "the Lightroom writer carries people as person keywords"},
   };
   testing::expectSameContent(source, written, losses);
 }
 
-TEST_F(LegacyPhotosConversion, IntoFoldersCopiesEveryMasterAndReportsWhatIsNotCarried) {
+TEST_F(LegacyPhotosConversion, IntoFoldersCopiesEveryMaster) {
   const auto out = folder.path() / "folders";
   FoldersCatalogCreatorOptions options("Holidays", out.string(), FolderLayoutType::YearMonth);
   options.exportSidecarXMP_ = true;
@@ -136,7 +142,7 @@ TEST_F(LegacyPhotosConversion, IntoFoldersCopiesEveryMasterAndReportsWhatIsNotCa
   const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(library, {}), options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result);
-  EXPECT_TRUE(reportsNotCarried(*outcome.result));
+  EXPECT_TRUE(reportsNothingNotCarried(*outcome.result));
   std::set<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(out)) {
     if (entry.is_regular_file() && entry.path().extension() != ".csv" && entry.path().extension() != ".txt" &&

@@ -155,7 +155,7 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
     EXPECT_EQ(CatalogSignature::iso8601(*info->lastImportDate), "2019-07-15T00:30:00.000Z");
 
     const auto uncarried = reader->uncarriedContent();
-    EXPECT_EQ(uncarried, (ApplePhotosUncarriedContent{1, 1, 1, 1}));
+    EXPECT_EQ(uncarried, (ApplePhotosUncarriedContent{1, 1, 3, 1}));
 
     const auto signature = reader->signature();
     ASSERT_TRUE(signature);
@@ -177,13 +177,42 @@ TEST_F(LegacyPhotosLibrary, AFilteredListingDoesNotLimitLaterListings) {
   EXPECT_TRUE(reader->master("M-JPG"));
 }
 
+TEST_F(LegacyPhotosLibrary, AlbumsKeywordsAndPeopleAreRead) {
+  auto reader = loaded(library);
+  const auto albums = reader->albums();
+  ASSERT_EQ(albums.size(), 1u) << "the library's own magic albums are not the user's";
+  EXPECT_EQ(albums.front()->name(), "Best of");
+  const auto v1 = reader->version("V-1");
+  ASSERT_TRUE(v1);
+  EXPECT_EQ(albums.front()->versionsUuids(), (std::set<std::string>{"V-1"}));
+  EXPECT_EQ(reader->isRootAlbum("ALBUM-1"), true);
+  EXPECT_EQ(reader->getInfo()->albumCount, 1) << "the summary counts what the listing holds";
+
+  const auto keywords = reader->keywords(v1.get());
+  ASSERT_TRUE(keywords);
+  std::map<std::string, bool> names;
+  for (const auto& keyword : *keywords) names[keyword.name.value_or("")] = keyword.type == CatalogKeywordType::person;
+  EXPECT_EQ(names, (std::map<std::string, bool>{{"Anna", true}, {"lake", false}}))
+      << "the person shown on the version comes as a person keyword";
+  EXPECT_FALSE(reader->keywords(reader->master("M-JPG").get())) << "keywords belong to versions";
+
+  std::set<std::string> people;
+  for (const auto& person : reader->people()) people.insert(person->name());
+  EXPECT_EQ(people, (std::set<std::string>{"Anna", "Björn"})) << "a face group nobody named is no person";
+  const auto bjorn = reader->keywordManager()->keyword(std::string("P-2"));
+  ASSERT_TRUE(bjorn);
+  EXPECT_FALSE(bjorn->isReferenced) << "shown on no version";
+  for (const auto& item : reader->uncarriedItems()) EXPECT_EQ(item.what, "videos");
+}
+
 TEST_F(LegacyPhotosLibrary, TheFactoryRecognisesTheOlderFormat) {
   auto reader = CatalogHelperFactory::getCatalogHelper(library, CatalogHelperConfiguration{});
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->getCatalogType(), CatalogType::photosLegacy());
   EXPECT_TRUE(capability<HasVersions>(reader));
   EXPECT_TRUE(capability<HasImportSessions>(reader));
-  EXPECT_FALSE(capability<HasAlbums>(reader));
+  EXPECT_TRUE(capability<HasAlbums>(reader));
+  EXPECT_TRUE(capability<HasKeywords>(reader));
   EXPECT_FALSE(capability<HasVideos>(reader));
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/db/database.h"
@@ -30,6 +31,8 @@ struct ApertureMasterSpec {
   std::optional<std::string> alternateMasterUuid;
   std::optional<std::string> originalVersionUuid;
   bool isInTrash = false;
+  /// Seconds, for a video.
+  std::optional<double> duration;
 };
 
 struct ApertureVersionSpec {
@@ -48,6 +51,31 @@ struct ApertureVersionSpec {
   bool isInTrash = false;
   bool showInLibrary = true;
   std::optional<double> imageDate = 390000000;
+  std::optional<std::string> projectUuid;
+};
+
+/// A row of RKAlbum with its "apalbum" property list.
+struct ApertureAlbumSpec {
+  std::string uuid;
+  std::optional<std::string> name;
+  std::string folderUuid = "TopLevelAlbums";
+  /// The members the property list holds; no file when absent.
+  std::optional<std::vector<std::string>> versionUuids = std::vector<std::string>{};
+  std::int64_t albumType = 1;
+  std::int64_t albumSubclass = 3;
+  bool isInTrash = false;
+  bool isMagic = false;
+  bool isHidden = false;
+};
+
+/// A row of RKDetectedFace: the corners of a face region in a master, as (x, y) with y upwards.
+struct ApertureFaceSpec {
+  std::string masterUuid;
+  std::int64_t faceKey = 0;
+  std::pair<double, double> topLeft, topRight, bottomLeft, bottomRight;
+  std::optional<double> confidence = 0.9;
+  bool rejected = false;
+  bool ignore = false;
 };
 
 /// One archived adjustment of a version.
@@ -83,14 +111,31 @@ class ApertureFixture {
   const std::string& libraryPath() const { return library_; }
   core::db::Database& library() { return *library_db_; }
   core::db::Database& properties() { return *properties_db_; }
+  core::db::Database& faces() { return *faces_db_; }
 
   void setDatabaseUuid(const std::string& uuid);
   std::int64_t addMaster(const ApertureMasterSpec& recipe);
   std::int64_t addVersion(const ApertureVersionSpec& recipe);
   void addIptc(std::int64_t versionId, const std::string& key, const std::string& value);
+  void addExifText(std::int64_t versionId, const std::string& key, const std::string& value);
+  void addExifNumber(std::int64_t versionId, const std::string& key, double value);
+  /// A text of RKOtherProperty ("pictureTimeZoneName").
+  void addOtherText(std::int64_t versionId, const std::string& key, const std::string& value);
+  /// A row of RKPlace with its names by language ("" for a name without one); returns its id.
+  std::int64_t addPlace(std::int64_t type, const std::map<std::string, std::string>& names);
+  void placeVersion(std::int64_t versionId, std::int64_t placeId);
   void addImportGroup(const std::string& uuid, const std::string& name, double importDate);
-  void addVolume(const std::string& uuid, const std::string& name);
-  void addProject(const std::string& uuid, const std::string& name);
+  void addVolume(const std::string& uuid, const std::string& name, bool isOffline = false);
+  void addProject(const std::string& uuid, const std::string& name, const std::string& parentUuid = "AllProjectsItem",
+                  std::optional<double> createDate = std::nullopt);
+  /// A row of RKFolder: type 1 or 3 a folder, 2 a project.
+  void addFolder(const std::string& uuid, const std::string& name, const std::string& parentUuid,
+                 std::int64_t folderType = 1, std::optional<double> createDate = std::nullopt, bool isInTrash = false);
+  void addAlbum(const ApertureAlbumSpec& recipe);
+  void addSortOrder(const std::string& containerUuid, const std::string& objectUuid, std::int64_t orderNumber,
+                    const std::string& purpose = "default");
+  void addStackMember(const std::string& stackUuid, const std::string& versionUuid, std::int64_t orderNumber);
+  void setStackState(const std::string& stackUuid, const std::string& albumUuid, bool isExpanded);
   std::int64_t addKeyword(const std::string& uuid, const std::string& name,
                           std::optional<std::int64_t> parentId = std::nullopt);
   void tagVersion(std::int64_t versionId, std::int64_t keywordId);
@@ -101,13 +146,34 @@ class ApertureFixture {
   std::string writeVersionFile(const std::string& imagePath, const std::string& masterUuid, std::int64_t versionNumber,
                                const std::vector<ApertureAdjustmentSpec>& adjustments);
   void writeMasterFile(const std::string& imagePath, const std::string& bytes = "image bytes");
+  /// A row of RKFaceName of Faces.db.
+  void addPerson(const std::string& uuid, const std::string& name, std::int64_t faceKey,
+                 std::optional<std::string> fullName = std::nullopt, std::optional<std::string> email = std::nullopt);
+  void addDetectedFace(const ApertureFaceSpec& recipe);
+  /// A named face of RKVersionFaceContent.
+  void nameFace(std::int64_t versionId, std::int64_t masterId, std::int64_t faceKey);
+  /// A row of RKImageProxyState of ImageProxies.apdb: paths below "Previews" and "Thumbnails".
+  void addImageProxies(const std::string& versionUuid, const std::optional<std::string>& preview,
+                       const std::optional<std::string>& thumbnail, const std::optional<std::string>& miniThumbnail);
+  /// From here on the library database keeps its writes in its log (Library.apdb-wal), as a
+  /// library open in Aperture does.
+  void keepLaterWritesInLog();
   void close();
 
  private:
+  std::int64_t uniqueString(const std::string& value);
   std::string library_;
   std::optional<core::db::Database> library_db_;
   std::optional<core::db::Database> properties_db_;
+  std::optional<core::db::Database> faces_db_;
+  std::optional<core::db::Database> proxies_db_;
   std::map<std::string, std::int64_t> strings_;
 };
+
+/// A library with every kind of content the reader lists: folders, projects and albums, managed
+/// and referenced masters (a RAW+JPEG pair stacked, CJK and decomposed names), versions with
+/// metadata, places and adjustments from a version file and from database rows, faces, keywords,
+/// a video, and a master written to the log only. Returns the library's path.
+std::string writeGoldenApertureLibrary(const std::string& folder);
 
 }  // namespace tremoline::tests

@@ -254,6 +254,13 @@ std::int64_t LegacyPhotosFixture::addPerson(const std::string& uuid, const std::
                 {DatabaseValue(uuid), DatabaseValue(name), DatabaseValue(name)});
 }
 
+void LegacyPhotosFixture::addFace(std::int64_t versionId, std::int64_t personId, const std::string& uuid) {
+  insert(
+      "INSERT INTO RKFace (uuid, isInTrash, personId, imageModelId, centerX, centerY, size) "
+      "VALUES (?, 0, ?, ?, 0.5, 0.5, 0.2)",
+      {DatabaseValue(uuid), DatabaseValue(personId), DatabaseValue(versionId)});
+}
+
 std::int64_t LegacyPhotosFixture::addVolume(const std::string& name) {
   return insert("INSERT INTO RKVolume (uuid, name, label, isOffline) VALUES (?, ?, ?, 0)",
                 {DatabaseValue("VOL-" + name), DatabaseValue(name), DatabaseValue(name)});
@@ -403,7 +410,9 @@ std::string writeTripLegacyPhotosLibrary(const std::string& folder) {
   f.addAlbumVersion(album, v1);
   f.addAlbum("MAGIC", "All Photos", 1, 3, true);
   f.tagVersion(v1, f.addKeyword("KW-1", "lake"));
-  f.addPerson("P-1", "Anna");
+  f.addFace(v1, f.addPerson("P-1", "Anna"), "FACE-1");
+  f.addPerson("P-2", "Björn");
+  f.addPerson("P-UNNAMED", "");
 
   f.keepLaterWritesInLog();
   f.addPhoto("M-LOG", "2019/07/16/late.jpg", std::string("Written last"));

@@ -95,6 +95,8 @@ class LegacyPhotosFixture {
   std::int64_t addKeyword(const std::string& uuid, const std::string& name);
   void tagVersion(std::int64_t versionId, std::int64_t keywordId);
   std::int64_t addPerson(const std::string& uuid, const std::string& name);
+  /// A face of the person on the version (RKFace.imageModelId is the version's id).
+  void addFace(std::int64_t versionId, std::int64_t personId, const std::string& uuid);
   std::int64_t addVolume(const std::string& name);
   void addCloudResource(const std::string& fingerprint, bool isOnDisk);
   void addAdjustmentData(const std::string& uuid, const std::optional<std::string>& fingerprint,

@@ -1,0 +1,293 @@
+// The IPTC and EXIF records of an Aperture version, from the property rows of Properties.apdb.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/util/data_utilities.h"
+#include "core/util/date_formatter.h"
+#include "kit/aperture/aperture_definitions.h"
+#include "kit/metadata/image_property_keys.h"
+#include "kit/model/keywords.h"
+
+namespace tremoline::kit {
+
+using namespace imageio;
+
+namespace {
+
+// Aperture's own key of the lens, beside ImageIO's.
+constexpr std::string_view kCGImagePropertyCIFFLensModel = "LensModel";
+
+template <class Map>
+auto lookup(const Map& map, std::string_view key) -> std::optional<typename Map::mapped_type> {
+  const auto it = map.find(std::string(key));
+  if (it == map.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
+  auto begin = std::find_if_not(text.begin(), text.end(), isBlank);
+  auto end = std::find_if_not(text.rbegin(), text.rend(), isBlank).base();
+  return begin < end ? std::string(begin, end) : std::string();
+}
+
+// Comma-separated pieces, trimmed, empty ones dropped.
+std::optional<std::vector<std::string>> listOf(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text->size()) {
+    const auto comma = text->find(',', start);
+    const auto piece = trimmed(text->substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (!piece.empty()) parts.push_back(piece);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return parts;
+}
+
+// Whole numbers a 64-bit integer holds; anything else is no value.
+std::optional<std::int64_t> truncated(std::optional<double> value) {
+  if (!value || !std::isfinite(*value) || std::fabs(*value) > 9.0e18) return std::nullopt;
+  return static_cast<std::int64_t>(*value);
+}
+
+std::optional<std::int64_t> rounded(std::optional<double> value) {
+  if (!value || !std::isfinite(*value) || std::fabs(*value) > 9.0e18) return std::nullopt;
+  return static_cast<std::int64_t>(std::llround(*value));
+}
+
+std::string utcText(std::optional<Date> date) {
+  if (!date) return "-";
+  return core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss.SSS", core::TimeZone::gmt()).string(*date) + "Z";
+}
+
+// A date from the six stored capture components, in the picture's zone (else the current one).
+std::optional<Date> componentDate(const std::map<std::string, double>& numbers,
+                                  const std::optional<core::TimeZone>& zone) {
+  static constexpr std::string_view keys[] = {"CaptureYear",      "CaptureMonthOfYear",  "CaptureDayOfMonth",
+                                              "CaptureHourOfDay", "CaptureMinuteOfHour", "CaptureSecondOfMinute"};
+  std::int64_t parts[6];
+  for (int i = 0; i < 6; ++i) {
+    const auto value = truncated(lookup(numbers, keys[i]));
+    if (!value) return std::nullopt;
+    parts[i] = *value;
+  }
+  if (parts[0] < 1 || parts[0] > 9999 || parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31 ||
+      parts[3] < 0 || parts[3] > 23 || parts[4] < 0 || parts[4] > 59 || parts[5] < 0 || parts[5] > 60) {
+    return std::nullopt;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", static_cast<long long>(parts[0]),
+                static_cast<long long>(parts[1]), static_cast<long long>(parts[2]), static_cast<long long>(parts[3]),
+                static_cast<long long>(parts[4]), static_cast<long long>(parts[5]));
+  return core::DateFormatter("yyyy-MM-dd HH:mm:ss", zone.value_or(core::TimeZone::current())).date(text);
+}
+
+}  // namespace
+
+void setPlaceName(AperturePlaceInfo& place, std::int64_t type, const std::string& name) {
+  switch (type) {
+    case 1:
+      place.country = name;
+      break;
+    case 2:
+      place.state = name;
+      break;
+    case 4:
+      place.region = name;
+      break;
+    case 16:
+      place.city = name;
+      break;
+    case 44:
+    case 45:
+      place.location = name;
+      break;
+    default:
+      place.other = name;
+      break;
+  }
+}
+
+void mergePlace(std::map<std::string, std::string>& iptc, const AperturePlaceInfo& place) {
+  const auto fill = [&](std::string_view key, const std::optional<std::string>& value) {
+    if (value) iptc.try_emplace(std::string(key), *value);
+  };
+  fill(kCGImagePropertyIPTCSubLocation, place.location);
+  fill(kCGImagePropertyIPTCCity, place.city);
+  fill(kCGImagePropertyIPTCProvinceState, place.state);
+  fill(kCGImagePropertyIPTCProvinceState, place.region);
+  fill(kCGImagePropertyIPTCCountryPrimaryLocationName, place.country);
+}
+
+std::optional<std::string> ApertureMetadata::text(std::string_view key) const { return lookup(maps_.iptc, key); }
+
+std::optional<std::string> ApertureMetadata::title() const { return text(kCGImagePropertyIPTCObjectName); }
+std::optional<std::string> ApertureMetadata::caption() const { return text(kCGImagePropertyIPTCCaptionAbstract); }
+std::optional<std::string> ApertureMetadata::copyright() const { return text(kCGImagePropertyIPTCCopyrightNotice); }
+std::optional<std::string> ApertureMetadata::creator() const { return text(kCGImagePropertyIPTCByline); }
+std::optional<std::string> ApertureMetadata::usageTerms() const { return text(kCGImagePropertyIPTCRightsUsageTerms); }
+
+std::string ApertureMetadata::description() const {
+  return "\xF0\x9F\x93\xB8 Aperture Metadata -> Title: " + title().value_or("Untitled") +
+         ", Caption: " + caption().value_or("Untitled") + ", Creator: " + creator().value_or("Unspecified") +
+         ", Copyright: " + copyright().value_or("Unspecified") + ", Rights: " + usageTerms().value_or("Unspecified") +
+         ", Rating: " + std::to_string(rating_.value_or(0)) + ", CaptureDate: " + utcText(captureDate_) +
+         ", OriginalDate: " + utcText(originalDate_ ? originalDate_ : captureDate_) +
+         ", ExifNumber: " + std::to_string(maps_.exifNumbers.size()) +
+         ", ExifStrings: " + std::to_string(maps_.exifStrings.size()) +
+         ", IptcStrings: " + std::to_string(maps_.iptc.size()) + ", OtherString: " + std::to_string(maps_.other.size());
+}
+
+IPTC ApertureMetadata::iptc(const KeywordList& keywords, const FaceList& faces) const {
+  IPTC record;
+  record.copyright.copyright = text(kCGImagePropertyIPTCCopyrightNotice);
+  record.copyright.usageTerms = text(kCGImagePropertyIPTCRightsUsageTerms);
+  record.content.description = text(kCGImagePropertyIPTCCaptionAbstract);
+  record.content.descriptionWriter = listOf(text(kCGImagePropertyIPTCWriterEditor));
+  record.content.headline = text(kCGImagePropertyIPTCHeadline);
+  record.content.category = text(kCGImagePropertyIPTCCategory);
+  record.content.otherCategories = listOf(text(kCGImagePropertyIPTCSupplementalCategory));
+  record.content.subjectCode = listOf(text(kCGImagePropertyIPTCSubjectReference));
+  if (keywords) {
+    std::vector<std::string> names;
+    for (const auto& keyword : *keywords) {
+      if (keyword.name) names.push_back(*keyword.name);
+    }
+    std::sort(names.begin(), names.end());
+    record.content.keywords = names;
+  }
+  if (faces) {
+    auto sorted = *faces;
+    std::sort(sorted.begin(), sorted.end());
+    record.content.faces = sorted;
+  }
+  // Stored keywords fill the category, else the other categories, whichever is still free.
+  if (const auto stored = text(kCGImagePropertyIPTCKeywords)) {
+    if (!record.content.category) {
+      record.content.category = stored;
+    } else if (!record.content.otherCategories) {
+      record.content.otherCategories = listOf(stored);
+    }
+  }
+  if (const auto created = text(kCGImagePropertyIPTCDateCreated)) {
+    record.image.dateCreated = core::DataUtilities::compactISODateFormatter().date(*created);
+  } else {
+    record.image.dateCreated = captureDate_;
+  }
+  record.image.intellectualGenre = listOf(text(kCGImagePropertyIPTCObjectAttributeReference));
+  record.image.iptcScene = listOf(text(kCGImagePropertyIPTCScene));
+  record.image.location = text(kCGImagePropertyIPTCSubLocation);
+  record.image.city = text(kCGImagePropertyIPTCCity);
+  record.image.stateProvince = text(kCGImagePropertyIPTCProvinceState);
+  record.image.country = text(kCGImagePropertyIPTCCountryPrimaryLocationName);
+  record.image.countryIsoCode = text(kCGImagePropertyIPTCCountryPrimaryLocationCode);
+  record.contact.creator = listOf(text(kCGImagePropertyIPTCByline));
+  record.contact.jobTitle = text(kCGImagePropertyIPTCBylineTitle);
+  record.contact.address = text(kCGImagePropertyIPTCContactInfoAddress);
+  record.contact.city = text(kCGImagePropertyIPTCContactInfoCity);
+  record.contact.stateProvince = text(kCGImagePropertyIPTCContactInfoStateProvince);
+  record.contact.postalCode = text(kCGImagePropertyIPTCContactInfoPostalCode);
+  record.contact.country = text(kCGImagePropertyIPTCContactInfoCountry);
+  record.contact.phone = text(kCGImagePropertyIPTCContactInfoPhones);
+  record.contact.email = text(kCGImagePropertyIPTCContactInfoEmails);
+  record.contact.website = text(kCGImagePropertyIPTCContactInfoWebURLs);
+  record.status.title = text(kCGImagePropertyIPTCObjectName);
+  record.status.jobIdentifier = text(kCGImagePropertyIPTCOriginalTransmissionReference);
+  record.status.instructions = text(kCGImagePropertyIPTCSpecialInstructions);
+  record.status.creditLine = listOf(text(kCGImagePropertyIPTCCredit));
+  record.status.source = text(kCGImagePropertyIPTCSource);
+  return record;
+}
+
+EXIF ApertureMetadata::exif() const {
+  const auto text = [&](std::string_view key) { return lookup(maps_.exifStrings, key); };
+  const auto number = [&](std::string_view key) { return lookup(maps_.exifNumbers, key); };
+  EXIF record;
+
+  std::optional<core::TimeZone> zone;
+  std::optional<MetaTimeZone> zoneName;
+  if (const auto name = lookup(maps_.other, "pictureTimeZoneName")) {
+    if ((zone = core::TimeZone::named(*name))) zoneName = MetaTimeZone{*name};
+  }
+  auto chosen = originalDate_ ? originalDate_ : captureDate_;
+  if (!chosen) {
+    if (const auto date = componentDate(maps_.exifNumbers, zone)) {
+      record._originalDate = *date;
+      record._captureDate = *date;
+      record.timezone = zoneName;
+    }
+  }
+  if (!record._originalDate) {
+    record._originalDate = chosen;
+    record.timezone = zoneName;
+  }
+  if (captureDate_) record._captureDate = captureDate_;
+
+  record.image.pixelHeight = truncated(number(kCGImagePropertyPixelHeight));
+  record.image.pixelWidth = truncated(number(kCGImagePropertyPixelWidth));
+  record.photo.userComment = text(kCGImagePropertyExifUserComment);
+  record.photo.model = text(kCGImagePropertyTIFFModel);
+  record.photo.make = text(kCGImagePropertyTIFFMake);
+  record.photo.software = text(kCGImagePropertyTIFFSoftware);
+  record.photo.lens = text(kCGImagePropertyCIFFLensModel);
+  record.photo.serialNumber = text("CameraSerialNumber");
+  record.photo.focalLength = number(kCGImagePropertyExifFocalLength);
+  record.photo.focalLengthIn35mmFilm = truncated(number(kCGImagePropertyExifFocalLenIn35mmFilm));
+  record.photo.maxFocalLength = number("LensMaxMM");
+  record.photo.minFocalLength = number("LensMinMM");
+  if (const auto code = rounded(number(kCGImagePropertyExifColorSpace))) {
+    record.photo.colorSpace = fromRawValue<EXIF::EXIFColorSpace>(*code);
+  }
+
+  record.exposure.exposureTime = number("ShutterSpeed");
+  record.exposure.aperture = number(kCGImagePropertyExifApertureValue);
+  record.exposure.maxApertureValue = number(kCGImagePropertyExifMaxApertureValue);
+  record.exposure.ISO = rounded(number("ISOSpeedRating"));
+  record.exposure.brightness = number(kCGImagePropertyExifBrightnessValue);
+  record.exposure.contrast = number(kCGImagePropertyExifContrast);
+  record.exposure.saturation = number(kCGImagePropertyExifSaturation);
+  record.exposure.sharpness = number(kCGImagePropertyExifSharpness);
+  record.exposure.exposureBiasValue = number(kCGImagePropertyExifExposureBiasValue);
+  // An unknown code loses that one field only.
+  if (const auto code = rounded(number(kCGImagePropertyExifLightSource))) {
+    record.exposure.lightSource = fromRawValue<EXIF::EXIFLightSource>(*code);
+  }
+  if (const auto code = rounded(number(kCGImagePropertyExifWhiteBalance))) {
+    record.exposure.whiteBalance = fromRawValue<EXIF::EXIFWhiteBalance>(*code);
+  }
+  if (const auto code = rounded(number(kCGImagePropertyExifExposureMode))) {
+    record.exposure.exposureMode = fromRawValue<EXIF::EXIFExposureMode>(*code);
+  }
+  if (const auto code = rounded(number(kCGImagePropertyExifMeteringMode))) {
+    record.exposure.meteringMode = fromRawValue<EXIF::EXIFMeteringMode>(*code);
+  }
+  if (const auto code = rounded(number(kCGImagePropertyExifExposureProgram))) {
+    record.exposure.exposureProgram = fromRawValue<EXIF::EXIFExposureProgram>(*code);
+  }
+  record.exposure.colorModel = text(kCGImagePropertyColorModel);
+
+  if (const auto latitude = number(kCGImagePropertyGPSLatitude); latitude && std::isfinite(*latitude)) {
+    record.gps.setLatitude(std::fabs(*latitude), std::string(*latitude < 0 ? "S" : "N"));
+  }
+  if (const auto longitude = number(kCGImagePropertyGPSLongitude); longitude && std::isfinite(*longitude)) {
+    record.gps.setLongitude(std::fabs(*longitude), std::string(*longitude < 0 ? "W" : "E"));
+  }
+  record.gps.altitude = number(kCGImagePropertyGPSAltitude);
+  if (const auto direction = number(kCGImagePropertyGPSImgDirection); direction && std::isfinite(*direction)) {
+    if (const auto normalised = EXIF::normalizedDirection(*direction)) {
+      record.gps._imgDirection = normalised->second;
+      record.gps._imgDirectionRef = EXIF::ExifImgDirectionRef::T;
+    }
+  }
+  // The EXIF standard's bits: fired, return (1-2), mode (3-4), no function (5), red-eye (6).
+  if (const auto flash = truncated(number(kCGImagePropertyExifFlash))) record.flash = EXIF::ExifFlash(*flash);
+  record.video.fps = number("FPS");
+  record.video.dataRate = number("DataRate");
+  return record;
+}
+
+}  // namespace tremoline::kit

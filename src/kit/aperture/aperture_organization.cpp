@@ -1,0 +1,425 @@
+// The folders, projects, albums, stacks, volumes and timeline of an Aperture library.
+
+#include "kit/aperture/aperture_organization.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/db/database.h"
+#include "core/db/database_writer.h"
+#include "core/db/row.h"
+#include "core/util/data_utilities.h"
+#include "kit/aperture/aperture_catalog_helper.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/reader/catalog_signature.h"
+#include "kit/reader/loose_row_values.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/plist/plist.h"
+#include "platform/resources/string_table.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+using core::db::Database;
+using core::db::Row;
+using loose_row::integerOf;
+using loose_row::realOf;
+using loose_row::textOf;
+using platform::LogLevel;
+
+namespace {
+
+constexpr const char* kAllProjectsItem = "AllProjectsItem";
+constexpr const char* kTopLevelAlbums = "TopLevelAlbums";
+
+constexpr const char* kFoldersQuery =
+    "SELECT al.name, al.uuid, al.parentFolderUuid,al.sortKeyPath,(select so.orderNumber from RKCustomSortOrder so "
+    "WHERE so.objectUuid = al.uuid AND so.containerUuid=al.parentFolderUuid AND so.purpose = "
+    "REPLACE(al.sortKeyPath,'custom.','')) as orderNumber, (select so.orderNumber from RKCustomSortOrder so WHERE "
+    "so.objectUuid = al.uuid AND so.containerUuid=al.parentFolderUuid AND so.purpose = 'default') as "
+    "defaultOrderNumber\nFROM RKFolder al\nWHERE (al.folderType = 3 OR al.folderType = 1) AND al.isMagic=0 AND "
+    "al.isInTrash = 0;";
+constexpr const char* kEmptyProjectsQuery =
+    "SELECT distinct uuid from RKFolder where folderType = 2\nEXCEPT\nSELECT distinct projectUuid from RKMaster";
+constexpr const char* kProjectsQuery =
+    "SELECT al.name, al.uuid, al.createDate, al.parentFolderUuid,(select so.orderNumber from RKCustomSortOrder so "
+    "WHERE so.objectUuid = al.uuid AND so.containerUuid=al.parentFolderUuid AND so.purpose = "
+    "REPLACE(al.sortKeyPath,'custom.','')) as orderNumber,(select so.orderNumber from RKCustomSortOrder so WHERE "
+    "so.objectUuid = al.uuid AND so.containerUuid=al.parentFolderUuid AND so.purpose = 'default') as "
+    "defaultOrderNumber\nFROM RKFolder al\nWHERE al.folderType = 2 AND al.isMagic=0 AND al.parentFolderUuid != "
+    "'PublishedProjects'\nAND al.isInTrash = 0";
+constexpr const char* kProjectContentQuery =
+    "SELECT\n(SELECT count(distinct uuid) from RKFolder where parentFolderUuid = ?) as count1,\n(SELECT "
+    "count(distinct uuid) from RKAlbum where name IS NOT NULL AND name != '' AND  folderUuid = ?) as count2";
+constexpr const char* kVolumesQuery = "SELECT uuid,name,diskUuid,isOffline\nFROM RKVolume\nORDER BY uuid";
+constexpr const char* kAlbumQuery =
+    "SELECT al.name, al.uuid, al.folderUuid, (select min(so.orderNumber) from RKCustomSortOrder so WHERE "
+    "so.objectUuid = al.uuid) as orderNumber\nFROM RKAlbum al\nLEFT JOIN RKCustomSortOrder so on so.objectUuid = "
+    "al.uuid\nWHERE al.uuid = ? AND al.albumType = 1 AND al.albumSubclass=3 AND al.isMagic=0 AND al.isInTrash=0 AND "
+    "al.isHidden=0";
+constexpr const char* kAlbumWithoutOrderQuery =
+    "SELECT al.name, al.uuid, al.folderUuid\nFROM RKAlbum al\nWHERE al.uuid = ? AND al.albumType = 1 AND "
+    "al.albumSubclass=3 AND al.isMagic=0 AND al.isInTrash=0 AND al.isHidden=0";
+constexpr const char* kAlbumsQuery =
+    "SELECT al.name, al.uuid, al.folderUuid,(select min(so.orderNumber) from RKCustomSortOrder so WHERE "
+    "so.objectUuid = al.uuid) as orderNumber\nFROM RKAlbum al\nWHERE al.albumType = 1 AND al.albumSubclass=3 AND "
+    "al.isMagic=0 AND al.isInTrash=0 AND al.isHidden=0";
+constexpr const char* kProjectVersionsQuery =
+    "SELECT ve.uuid\nFROM RKVersion ve\nWHERE projectUuid = ? AND ve.isInTrash=0 AND ve.showInLibrary=1";
+constexpr const char* kStackContentQuery =
+    "    SELECT stackUuid, versionUuid, orderNumber\n    FROM RKStackContent\n    ORDER BY stackUUid, orderNumber";
+constexpr const char* kStackStateQuery =
+    "    SELECT isExpanded\n    FROM RKStackState\n    WHERE stackUuid = ? and albumUuid = 'allPhotosAlbum'";
+constexpr const char* kVolumeCountsQuery =
+    "select v.uuid,v.name,count (*) as count from RKMaster m\nLEFT OUTER JOIN RKVolume v on m.fileVolumeUuid = "
+    "v.uuid\ngroup by v.uuid";
+constexpr const char* kTimelineQuery =
+    "    select julian, count(uuid) as count from\n    (select JULIANDAY(DATE(DATETIME(imageDate + "
+    "978307200,'unixepoch'))) as julian, uuid\n    FROM RKMAster\n    where isInTrash == 0 AND imageDate IS NOT NULL "
+    "and ImportGroupUuid IS NOT NULL)\n    group by julian";
+constexpr const char* kAlternateMastersQuery =
+    "SELECT ma.uuid\nFROM RKMaster ma\nWHERE ma.type = 'IMGT' AND ma.alternateMasterUuid is NOT NULL AND "
+    "ma.isInTrash=0  and ImportGroupUuid IS NOT NULL";
+
+// The album file names come from the database: a uuid that is no plain file name names no file.
+bool isPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+// The stored order, else the default one, else the next number after every order met so far.
+std::int64_t orderOf(const Row& row, std::int64_t& counter) {
+  if (auto order = integerOf(row, "orderNumber")) return *order;
+  if (auto order = integerOf(row, "defaultOrderNumber")) return *order;
+  return ++counter;
+}
+
+}  // namespace
+
+OrganizableRootType apertureRootType(const std::optional<std::string>& parentUuid) {
+  if (parentUuid == kAllProjectsItem) return OrganizableRootType::projects;
+  if (parentUuid == kTopLevelAlbums) return OrganizableRootType::albums;
+  return OrganizableRootType::unset;
+}
+
+std::string ApertureAlbumDefinition::description() const {
+  return "Album '" + name_ + "' : size=" + std::to_string(versionUuids ? versionUuids->size() : 0) + " uuid=" + uuid_ +
+         ", parentUuid=" + parentUuid_.value_or("unspecified");
+}
+
+// ---- Loading pass ----------------------------------------------------------------------------
+
+void ApertureCatalogHelper::loadFolders(Database& db, std::int64_t& order) {
+  organizationFolders_.clear();
+  try {
+    db.forEachRow(kFoldersQuery, {}, [&](const Row& row) {
+      const auto uuid = textOf(row, "uuid");
+      if (!uuid) return;
+      const auto parent = textOf(row, "parentFolderUuid");
+      organizationFolders_[*uuid] = std::make_shared<ApertureOrganizationFolder>(
+          *uuid, textOf(row, "name").value_or(""), parent, orderOf(row, order), "Folder");
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the Organizational Folders of the Aperture catalog '" +
+                                            catalogFileName() + "' : " + error.what());
+  }
+}
+
+void ApertureCatalogHelper::loadProjects(Database& db, std::int64_t& order) {
+  std::set<std::string> empty;
+  try {
+    db.forEachRow(kEmptyProjectsQuery, {}, [&](const Row& row) {
+      if (auto uuid = textOf(row, "uuid")) empty.insert(*uuid);
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the empty projects of the Aperture catalog '" +
+                                            catalogFileName() + "' : " + error.what());
+  }
+  try {
+    db.forEachRow(kProjectsQuery, {}, [&](const Row& row) {
+      const auto uuid = textOf(row, "uuid");
+      if (!uuid) return;
+      auto name = textOf(row, "name").value_or("");
+      if (name.empty()) {
+        if (empty.contains(*uuid)) {
+          // An unnamed project without masters, sub-folders or named albums is a leftover.
+          try {
+            if (const auto counts = db.fetchOne(kProjectContentQuery, {*uuid, *uuid});
+                counts && integerOf(*counts, "count1") == 0 && integerOf(*counts, "count2") == 0) {
+              return;
+            }
+          } catch (const std::exception&) {
+          }
+        }
+        name = platform::localized("Aperture.Project.EmptyName");
+        if (const auto created = realOf(row, "createDate")) {
+          const auto date =
+              core::DataUtilities::dateFormatterAtTime().string(CatalogSignature::fromReferenceSeconds(*created));
+          name = platform::localizedFormat("Aperture.Project.NamedByDate", "", {date});
+        }
+      }
+      projects_[*uuid] = std::make_shared<ApertureProjectDefinition>(*uuid, name, textOf(row, "parentFolderUuid"),
+                                                                     orderOf(row, order), "Project");
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the projects of the Aperture catalog '" +
+                                            catalogFileName() + "' : " + error.what());
+  }
+}
+
+void ApertureCatalogHelper::loadVolumes(Database& db) {
+  fileVolumes_.clear();
+  try {
+    db.forEachRow(kVolumesQuery, {}, [&](const Row& row) {
+      const auto uuid = textOf(row, "uuid");
+      const auto name = textOf(row, "name");
+      if (!uuid || !name) return;
+      fileVolumes_[*uuid] = std::make_shared<ApertureFileVolume>(*uuid, textOf(row, "diskUuid"), *name,
+                                                                 integerOf(row, "isOffline").value_or(0) == 0);
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the Volumes of the Aperture catalog '" +
+                                            catalogFileName() + "' : " + error.what());
+  }
+}
+
+// ---- Albums ----------------------------------------------------------------------------------
+
+std::optional<std::set<std::string>> ApertureCatalogHelper::albumMembers(const std::string& albumUuid) const {
+  if (!isPlainName(albumUuid)) return std::nullopt;
+  const auto file = fs::path(getCatalogURL()) / "Database" / "Albums" / (albumUuid + ".apalbum");
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) return std::nullopt;
+  try {
+    const auto plist = platform::Plist::read(file);
+    const auto* list = plist.find("versionUuids");
+    if (!list || !list->array()) return std::nullopt;
+    std::set<std::string> members;
+    for (const auto& item : *list->array()) {
+      if (!item.string()) return std::nullopt;
+      members.insert(*item.string());
+    }
+    return members;
+  } catch (const std::exception& failure) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "'" + file.string() + "' : cannot read the album: " + failure.what());
+    return std::nullopt;
+  }
+}
+
+std::set<std::string> ApertureCatalogHelper::albumIds() {
+  // Counted like the listing: an album without its property list is in neither.
+  std::set<std::string> ids;
+  for (const auto& album : albums()) ids.insert(album->uuid());
+  return ids;
+}
+
+std::vector<AlbumDefinitionPtr> ApertureCatalogHelper::albums() {
+  std::vector<AlbumDefinitionPtr> out;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(kAlbumsQuery, {}, [&](const Row& row) {
+        const auto uuid = textOf(row, "uuid");
+        if (!uuid) return;
+        auto members = albumMembers(*uuid);
+        if (!members) return;
+        auto album = std::make_shared<ApertureAlbumDefinition>(*uuid, textOf(row, "name").value_or("Untitled Album"),
+                                                               textOf(row, "folderUuid"),
+                                                               integerOf(row, "orderNumber").value_or(1));
+        album->versionUuids = std::move(members);
+        out.push_back(std::move(album));
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the Aperture Albums for the Aperture catalog '" +
+                                           catalogFileName() + "': " + error.what());
+  }
+  return out;
+}
+
+AlbumDefinitionPtr ApertureCatalogHelper::album(const std::string& forId) {
+  std::shared_ptr<ApertureAlbumDefinition> album;
+  try {
+    read([&](Database& db) {
+      const auto make = [&](const Row& row, std::optional<std::int64_t> order) {
+        const auto uuid = textOf(row, "uuid");
+        if (!uuid) return;
+        album = std::make_shared<ApertureAlbumDefinition>(*uuid, textOf(row, "name").value_or("Untitled Album"),
+                                                          textOf(row, "folderUuid"), order);
+        album->versionUuids = albumMembers(*uuid);
+      };
+      if (const auto row = db.fetchOne(kAlbumQuery, {forId}); row && textOf(*row, "uuid")) {
+        make(*row, integerOf(*row, "orderNumber"));
+      } else if (const auto plain = db.fetchOne(kAlbumWithoutOrderQuery, {forId})) {
+        make(*plain, 1);
+      }
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the Aperture Album '" + forId +
+                                           "' for the Aperture catalog '" + catalogFileName() + "' : " + error.what());
+    return nullptr;
+  }
+  return album;
+}
+
+std::optional<bool> ApertureCatalogHelper::isRootAlbum(const std::string& forId) {
+  const auto found = album(forId);
+  if (!found) return std::nullopt;
+  return found->parentUuid() == kTopLevelAlbums;
+}
+
+// ---- Projects and folders --------------------------------------------------------------------
+
+std::set<std::string> ApertureCatalogHelper::projectIds() {
+  std::set<std::string> ids;
+  for (const auto& entry : projects_) ids.insert(entry.first);
+  return ids;
+}
+
+std::vector<ProjectDefinitionPtr> ApertureCatalogHelper::projects() {
+  std::vector<ProjectDefinitionPtr> out;
+  for (const auto& entry : projects_) out.push_back(entry.second);
+  return out;
+}
+
+ProjectDefinitionPtr ApertureCatalogHelper::project(const std::string& forId) {
+  const auto it = projects_.find(forId);
+  return it == projects_.end() ? nullptr : it->second;
+}
+
+AlbumDefinitionPtr ApertureCatalogHelper::syntheticAlbum(const std::string& forProjectId) {
+  const auto it = projects_.find(forProjectId);
+  if (it == projects_.end()) return nullptr;
+  auto album = std::make_shared<ApertureAlbumDefinition>(forProjectId, it->second->name(), std::nullopt, 1);
+  album->versionUuids = allStrings(kProjectVersionsQuery, "uuid", {forProjectId});
+  return album;
+}
+
+std::optional<bool> ApertureCatalogHelper::isRootProject(const std::string& forId) {
+  const auto it = projects_.find(forId);
+  if (it == projects_.end()) return std::nullopt;
+  return it->second->parentUuid() == kAllProjectsItem;
+}
+
+std::vector<std::string> ApertureCatalogHelper::folderIds() {
+  std::vector<std::string> ids;
+  for (const auto& entry : organizationFolders_) ids.push_back(entry.first);
+  return ids;
+}
+
+OrganizationFolderPtr ApertureCatalogHelper::folder(const std::string& forId) {
+  const auto it = organizationFolders_.find(forId);
+  return it == organizationFolders_.end() ? nullptr : it->second;
+}
+
+std::optional<bool> ApertureCatalogHelper::isRootFolder(const std::string& forId) {
+  const auto it = organizationFolders_.find(forId);
+  if (it == organizationFolders_.end()) return std::nullopt;
+  const auto parent = it->second->parentUuid();
+  return parent == kAllProjectsItem || parent == kTopLevelAlbums;
+}
+
+// ---- Stacks ----------------------------------------------------------------------------------
+
+void ApertureCatalogHelper::buildStacks() {
+  if (stacks_) return;
+  // Set first: a failed read is not tried again.
+  stacks_.emplace();
+  if (!dbQueue()) return;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(kStackContentQuery, {}, [&](const Row& row) {
+        const auto uuid = textOf(row, "stackUuid");
+        const auto version = textOf(row, "versionUuid");
+        if (!uuid || !version) return;
+        auto& stack = (*stacks_)[*uuid];
+        if (!stack) {
+          stack = std::make_shared<ApertureStackDefinition>(*uuid);
+          if (const auto state = db.fetchOne(kStackStateQuery, {*uuid})) {
+            stack->isExpanded_ = integerOf(*state, "isExpanded").value_or(0) != 0;
+          }
+        }
+        stack->_versionUuids.push_back(*version);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the Aperture Stacks for the Aperture catalog '" +
+                                            catalogFileName() + "': " + error.what());
+  }
+}
+
+std::set<std::string> ApertureCatalogHelper::stackIds() {
+  buildStacks();
+  std::set<std::string> ids;
+  for (const auto& entry : *stacks_) ids.insert(entry.first);
+  return ids;
+}
+
+StackDefinitionPtr ApertureCatalogHelper::stack(const std::string& forId) {
+  buildStacks();
+  const auto it = stacks_->find(forId);
+  return it == stacks_->end() ? nullptr : it->second;
+}
+
+std::vector<StackDefinitionPtr> ApertureCatalogHelper::stacks() {
+  buildStacks();
+  std::vector<StackDefinitionPtr> out;
+  for (const auto& entry : *stacks_) out.push_back(entry.second);
+  return out;
+}
+
+// ---- Volumes, timeline, pairs ----------------------------------------------------------------
+
+std::vector<FileVolumePtr> ApertureCatalogHelper::fileVolumes() {
+  // The map is keyed by uuid: its order is the uuid order.
+  std::vector<FileVolumePtr> out;
+  for (const auto& entry : fileVolumes_) out.push_back(entry.second);
+  return out;
+}
+
+std::int64_t ApertureCatalogHelper::masterCount(const FileVolume& on) {
+  const auto path = on.url();
+  std::optional<std::string> name;
+  if (const auto volume = CatalogVolume::fromURL(path, true)) name = volume->name();
+  const auto& startup = CatalogVolume::startupVolume();
+  const bool isStartup = path.rfind("/Volumes", 0) != 0 || path == "/Volumes/" + startup.name();
+  std::int64_t sum = 0;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(kVolumeCountsQuery, {}, [&](const Row& row) {
+        const auto volumeName = textOf(row, "name");
+        const auto count = integerOf(row, "count");
+        if (!volumeName || !count) return;
+        if (isStartup ? *volumeName == startup.name() : (name && *name == *volumeName)) sum += *count;
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return sum;
+}
+
+std::vector<core::CountOnDate> ApertureCatalogHelper::getPhotoDates() {
+  std::vector<core::CountOnDate> dates;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(kTimelineQuery, {}, [&](const Row& row) {
+        const auto julian = realOf(row, "julian");
+        const auto count = integerOf(row, "count");
+        if (!julian || !count || !std::isfinite(*julian)) return;
+        // Julian day 2440587.5 is 1970-01-01 00:00 UTC.
+        const double seconds = std::round((*julian - 2440587.5) * 86400.0);
+        if (std::fabs(seconds) > 1e12) return;
+        dates.emplace_back(Date(std::chrono::seconds(static_cast<std::int64_t>(seconds))), *count);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Error while building the timeline for the Apple Aperture catalog '" +
+                                            catalogFileName() + "': " + error.what());
+  }
+  return dates;
+}
+
+std::set<std::string> ApertureCatalogHelper::masterIdsWithAlternate() {
+  return allStrings(kAlternateMastersQuery, "uuid");
+}
+
+}  // namespace tremoline::kit

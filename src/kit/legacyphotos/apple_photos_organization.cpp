@@ -1,0 +1,205 @@
+// The albums, keywords and people of an older Apple Photos library.
+
+#include <filesystem>
+
+#include "core/db/database.h"
+#include "core/db/database_writer.h"
+#include "core/db/row.h"
+#include "kit/legacyphotos/apple_photos_catalog_helper.h"
+#include "kit/reader/loose_row_values.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+
+using core::db::Database;
+using core::db::Row;
+using loose_row::integerOf;
+using loose_row::textOf;
+using platform::LogLevel;
+
+namespace {
+
+constexpr const char* kAlbumsQuery =
+    "SELECT al.modelId, al.uuid, al.name, al.folderUuid\nFROM RKAlbum al\nWHERE al.albumType = 1 AND "
+    "al.albumSubclass=3 AND al.isMagic=0 AND al.isInTrash=0 AND al.isHidden=0";
+constexpr const char* kAlbumMembersQuery =
+    "SELECT ve.uuid\nFROM RKAlbumVersion av\nJOIN RKVersion ve ON ve.modelId = av.versionId\nWHERE av.albumId = ? AND "
+    "ve.isInTrash=0 AND ve.showInLibrary=1\nORDER BY av.modelId";
+constexpr const char* kKeywordsQuery =
+    "SELECT DISTINCT kw.modelId, kw.uuid, kw.name, kw.searchName, kvv.keywordId\nFROM RKKeyword kw\nLEFT OUTER JOIN "
+    "RKKeywordForVersion kvv ON kw.modelId = kvv.keywordId";
+constexpr const char* kVersionKeywordsQuery =
+    "SELECT ve.uuid, kvv.keywordId\nFROM RKKeywordForVersion kvv\nJOIN RKVersion ve ON ve.modelId = kvv.versionId";
+constexpr const char* kPeopleQuery = "SELECT modelId, uuid, name, displayName\nFROM RKPerson";
+// Faces lie on versions: imageModelId is the version's model id.
+constexpr const char* kVersionPeopleQuery =
+    "SELECT DISTINCT ve.uuid, fa.personId\nFROM RKFace fa\nJOIN RKVersion ve ON ve.modelId = fa.imageModelId\nWHERE "
+    "fa.isInTrash=0 AND fa.personId IS NOT NULL";
+
+// People are person keywords too, so they reach writers that only know keywords; their ids stay
+// clear of the library's own keyword ids.
+constexpr std::int64_t kPersonKeywordIdBase = std::int64_t{1} << 48;
+
+class ApplePhotosAlbum final : public AlbumDefinition {
+ public:
+  ApplePhotosAlbum(std::string uuid, std::string name, std::optional<std::string> parent,
+                   std::vector<std::string> members)
+      : uuid_(std::move(uuid)), name_(std::move(name)), parent_(std::move(parent)), members_(std::move(members)) {}
+  std::string uuid() const override { return uuid_; }
+  std::optional<std::string> parentUuid() const override { return parent_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+  std::set<std::string> versionsUuids() const override { return {members_.begin(), members_.end()}; }
+  std::vector<std::string> orderedVersionsUuids() const override { return members_; }
+
+ private:
+  std::string uuid_;
+  std::string name_;
+  std::optional<std::string> parent_;
+  std::vector<std::string> members_;
+};
+
+class ApplePhotosPerson final : public FaceDefinition {
+ public:
+  ApplePhotosPerson(std::string uuid, std::string name) : uuid_(std::move(uuid)), name_(std::move(name)) {}
+  std::string uuid() const override { return uuid_; }
+  std::string name() const override { return name_; }
+
+ private:
+  std::string uuid_;
+  std::string name_;
+};
+
+}  // namespace
+
+void ApplePhotosCatalogHelper::buildOrganization() {
+  if (organizationBuilt_) return;
+  if (!dbQueue()) return;
+  organizationBuilt_ = true;
+  versionKeywordIds_.clear();
+  people_.clear();
+  albums_.clear();
+  try {
+    dbQueue()->read([&](Database& db) {
+      if (db.hasTable("RKKeyword")) {
+        db.forEachRow(kKeywordsQuery, {}, [&](const Row& row) {
+          const auto id = integerOf(row, "modelId");
+          const auto uuid = textOf(row, "uuid");
+          const auto name = textOf(row, "name");
+          if (!id || !uuid || !name) return;
+          auto search = textOf(row, "searchName");
+          // A keyword of several versions comes once per row; the first registration stays.
+          keywords_->add(CatalogKeyword(*id, *uuid, name, std::nullopt, search ? search : name,
+                                        integerOf(row, "keywordId").has_value(), std::nullopt));
+        });
+        if (db.hasTable("RKKeywordForVersion")) {
+          db.forEachRow(kVersionKeywordsQuery, {}, [&](const Row& row) {
+            const auto uuid = textOf(row, "uuid");
+            const auto id = integerOf(row, "keywordId");
+            if (uuid && id) versionKeywordIds_[*uuid].push_back(*id);
+          });
+        }
+      }
+      if (db.hasTable("RKPerson")) {
+        std::map<std::int64_t, std::string> uuids;
+        std::set<std::int64_t> shown;
+        std::map<std::string, std::vector<std::int64_t>> onVersions;
+        if (db.hasTable("RKFace")) {
+          db.forEachRow(kVersionPeopleQuery, {}, [&](const Row& row) {
+            const auto uuid = textOf(row, "uuid");
+            const auto person = integerOf(row, "personId");
+            if (!uuid || !person) return;
+            onVersions[*uuid].push_back(kPersonKeywordIdBase + *person);
+            shown.insert(*person);
+          });
+        }
+        db.forEachRow(kPeopleQuery, {}, [&](const Row& row) {
+          const auto id = integerOf(row, "modelId");
+          const auto uuid = textOf(row, "uuid");
+          auto name = textOf(row, "displayName");
+          if (!name || name->empty()) name = textOf(row, "name");
+          // A face group nobody named is no person.
+          if (!id || !uuid || !name || name->empty()) return;
+          people_.push_back(std::make_shared<ApplePhotosPerson>(*uuid, *name));
+          keywords_->add(CatalogKeyword(kPersonKeywordIdBase + *id, *uuid, name, std::nullopt, name,
+                                        shown.contains(*id), CatalogKeywordType::person));
+        });
+        for (auto& entry : onVersions) {
+          auto& ids = versionKeywordIds_[entry.first];
+          for (const auto id : entry.second) {
+            if (keywords_->keyword(id)) ids.push_back(id);
+          }
+        }
+      }
+      db.forEachRow(kAlbumsQuery, {}, [&](const Row& row) {
+        const auto id = integerOf(row, "modelId");
+        const auto uuid = textOf(row, "uuid");
+        if (!id || !uuid) return;
+        std::vector<std::string> members;
+        if (db.hasTable("RKAlbumVersion")) {
+          db.forEachRow(kAlbumMembersQuery, {*id}, [&](const Row& member) {
+            if (auto version = textOf(member, "uuid")) members.push_back(*version);
+          });
+        }
+        auto parent = textOf(row, "folderUuid");
+        // The top of the album tree is no folder of its own.
+        if (parent == "TopLevelAlbums") parent.reset();
+        albums_.push_back(std::make_shared<ApplePhotosAlbum>(*uuid, textOf(row, "name").value_or("Untitled Album"),
+                                                             parent, std::move(members)));
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "'" + catalogFileName() + "' : cannot read the albums, keywords and people: " + error.what());
+  }
+}
+
+std::shared_ptr<KeywordManager> ApplePhotosCatalogHelper::keywordManager() {
+  buildOrganization();
+  return keywords_;
+}
+
+std::optional<std::vector<CatalogKeyword>> ApplePhotosCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
+  if (!dynamic_cast<const ApplePhotosVersionDefinition*>(forPhoto)) return std::nullopt;
+  buildOrganization();
+  std::vector<CatalogKeyword> out;
+  const auto it = versionKeywordIds_.find(forPhoto->uuid());
+  if (it == versionKeywordIds_.end()) return out;
+  for (const auto id : it->second) {
+    if (auto keyword = keywords_->keyword(id)) out.push_back(*keyword);
+  }
+  return out;
+}
+
+std::vector<FaceDefinitionPtr> ApplePhotosCatalogHelper::people() {
+  buildOrganization();
+  return {people_.begin(), people_.end()};
+}
+
+std::set<std::string> ApplePhotosCatalogHelper::albumIds() {
+  buildOrganization();
+  std::set<std::string> ids;
+  for (const auto& album : albums_) ids.insert(album->uuid());
+  return ids;
+}
+
+std::vector<AlbumDefinitionPtr> ApplePhotosCatalogHelper::albums() {
+  buildOrganization();
+  return albums_;
+}
+
+AlbumDefinitionPtr ApplePhotosCatalogHelper::album(const std::string& forId) {
+  buildOrganization();
+  for (const auto& album : albums_) {
+    if (album->uuid() == forId) return album;
+  }
+  return nullptr;
+}
+
+std::optional<bool> ApplePhotosCatalogHelper::isRootAlbum(const std::string& forId) {
+  const auto found = album(forId);
+  if (!found) return std::nullopt;
+  return !found->parentUuid().has_value();
+}
+
+}  // namespace tremoline::kit

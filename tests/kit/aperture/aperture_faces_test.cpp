@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "kit/aperture/aperture_catalog_helper.h"
+#include "support/kit/aperture/aperture_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::ApertureFaceSpec;
+using tests::ApertureFixture;
+using tests::ApertureMasterSpec;
+using tests::ApertureVersionSpec;
+
+// The same face region of masters turned 0, 90, 180 and 270 degrees: the stored corners turn with
+// the master, the region they span does not.
+struct TurnedFace {
+  int rotation;
+  ApertureFaceSpec corners;
+};
+
+const TurnedFace kTurned[] = {
+    {0, {"", 0, {0.2, 0.8}, {0.4, 0.8}, {0.2, 0.5}, {0.4, 0.5}}},
+    {90, {"", 0, {0.2, 0.5}, {0.2, 0.8}, {0.4, 0.5}, {0.4, 0.8}}},
+    {180, {"", 0, {0.4, 0.5}, {0.2, 0.5}, {0.4, 0.8}, {0.2, 0.8}}},
+    {270, {"", 0, {0.4, 0.8}, {0.4, 0.5}, {0.2, 0.8}, {0.2, 0.5}}},
+};
+
+class ApertureFaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ApertureFixture f(folder.path().string(), "Faces");
+    library = f.libraryPath();
+    f.addPerson("P-ANNA", "Anna", 11, std::string("Anna Müller"), std::string("anna@example.org"));
+    f.addPerson("P-LI", "李小龙", 12);
+    f.faces().execute("INSERT INTO RKFaceName (uuid, faceKey, name) VALUES ('P-NONAME', 13, NULL)");
+    for (const auto& turned : kTurned) {
+      const auto uuid = "M-" + std::to_string(turned.rotation);
+      ApertureMasterSpec master{uuid, "2013/05/11/" + uuid + ".JPG"};
+      const auto masterId = f.addMaster(master);
+      ApertureVersionSpec version;
+      version.uuid = "V-" + std::to_string(turned.rotation);
+      version.masterId = masterId;
+      version.masterUuid = uuid;
+      version.rotation = turned.rotation;
+      const auto versionId = f.addVersion(version);
+      auto face = turned.corners;
+      face.masterUuid = uuid;
+      face.faceKey = 11;
+      f.addDetectedFace(face);
+      f.nameFace(versionId, masterId, 11);
+      if (turned.rotation == 0) {
+        // A second version naming Anna again, an unknown face key, and a face nobody was named for.
+        ApertureVersionSpec copy = version;
+        copy.uuid = "V-0-COPY";
+        copy.versionNumber = 2;
+        copy.isOriginal = false;
+        f.nameFace(f.addVersion(copy), masterId, 11);
+        f.nameFace(versionId, masterId, 99);
+        ApertureFaceSpec stranger = face;
+        stranger.faceKey = 50;
+        f.addDetectedFace(stranger);
+        ApertureFaceSpec li = face;
+        li.faceKey = 12;
+        li.confidence.reset();
+        f.addDetectedFace(li);
+        ApertureFaceSpec rejected = face;
+        rejected.faceKey = 12;
+        rejected.rejected = true;
+        f.addDetectedFace(rejected);
+      }
+    }
+    ApertureMasterSpec trashed{"M-TRASH", "2013/05/11/trash.JPG"};
+    trashed.isInTrash = true;
+    f.addMaster(trashed);
+    f.addDetectedFace({"M-TRASH", 11, {0, 1}, {1, 1}, {0, 0}, {1, 0}});
+    f.close();
+    reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  }
+
+  tests::TemporaryFolder folder;
+  std::string library;
+  std::shared_ptr<ApertureCatalogHelper> reader;
+};
+
+TEST_F(ApertureFaces, RegionsAreTheSameWhicheverWayTheMasterIsTurned) {
+  for (const auto& turned : kTurned) {
+    SCOPED_TRACE(turned.rotation);
+    const auto master = reader->master("M-" + std::to_string(turned.rotation));
+    ASSERT_TRUE(master);
+    std::vector<DetectedFacePtr> found;
+    for (const auto& face : reader->detectedFaces(*master))
+      if (face->faceUuid() == "P-ANNA") found.push_back(face);
+    for (const auto& face : reader->detectedFaces(std::string("P-ANNA")))
+      if (dynamic_cast<const DetectedFaceInMaster&>(*face).masterId() == master->uuid()) found.push_back(face);
+    ASSERT_EQ(found.size(), 2u) << "one face of the master, one of the person";
+    for (const auto& face : found) {
+      EXPECT_NEAR(face->rect().origin.x, 0.2, 1e-9);
+      EXPECT_NEAR(face->rect().origin.y, 0.5, 1e-9);
+      EXPECT_NEAR(face->rect().size.width, 0.2, 1e-9);
+      EXPECT_NEAR(face->rect().size.height, 0.3, 1e-9);
+      EXPECT_EQ(face->rotation(), turned.rotation);
+    }
+  }
+}
+
+TEST_F(ApertureFaces, PeopleFacesAndNamesOfAMaster) {
+  std::map<std::string, FaceDefinitionPtr> people;
+  for (const auto& person : reader->people()) people[person->uuid()] = person;
+  ASSERT_EQ(people.size(), 2u) << "a person without a name is none";
+  EXPECT_EQ(people["P-ANNA"]->description(),
+            "Aperture Face: uuid=P-ANNA name=Anna full name=Anna Müller email=anna@example.org");
+  EXPECT_EQ(people["P-LI"]->debugDescription(), "Aperture Face: name=李小龙 full name=Unset email=Unset");
+
+  const auto master = reader->master("M-0");
+  std::map<std::string, DetectedFacePtr> faces;
+  for (const auto& face : reader->detectedFaces(*master)) faces[face->faceUuid()] = face;
+  ASSERT_EQ(faces.size(), 2u) << "a face nobody was named for and a rejected one are left out";
+  EXPECT_EQ(dynamic_cast<const CatalogObject&>(*faces["P-ANNA"]).uuid(), "M-0|P-ANNA");
+  EXPECT_EQ(faces["P-ANNA"]->confidence(), 0.9);
+  EXPECT_FALSE(faces["P-LI"]->confidence());
+  EXPECT_NE(dynamic_cast<const CatalogObject&>(*faces["P-LI"]).description().find("confidence=-1"), std::string::npos);
+  EXPECT_TRUE(reader->detectedFace("M-0|P-LI"));
+  EXPECT_FALSE(reader->detectedFace("M-0|P-NOBODY"));
+
+  EXPECT_EQ(reader->detectedFaceUuids(*master), (std::vector<std::string>{"P-ANNA"}))
+      << "named twice, listed once; an unknown face key is ignored";
+  EXPECT_EQ(reader->detectedFaces().size(), 5u) << "the faces of the trashed master are not listed";
+  EXPECT_EQ(reader->detectedFaces(std::string("P-ANNA")).size(), 4u);
+  EXPECT_THROW(reader->detectedFaces(std::string("P-NOBODY")), CatalogError);
+
+  // People reach writers as person keywords of the versions they are named on.
+  const auto keywords = reader->keywords(reader->version("V-0-COPY").get());
+  ASSERT_TRUE(keywords);
+  ASSERT_EQ(keywords->size(), 1u);
+  EXPECT_EQ(keywords->front().name, "Anna");
+  EXPECT_EQ(keywords->front().type, CatalogKeywordType::person);
+  EXPECT_EQ(keywords->front().uuid(), "P-ANNA");
+}
+
+TEST(ApertureFacesAlone, AMissingFacesDatabaseIsReportedOnEveryRequest) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    ApertureFixture f(folder.path().string(), "NoFaces");
+    library = f.libraryPath();
+    f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"});
+  }
+  fs::remove(fs::path(library) / "Database/apdb/Faces.db");
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      reader->people();
+      ADD_FAILURE() << "no people without the faces database";
+    } catch (const CatalogError& error) {
+      EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotAccessFaces);
+    }
+  }
+  EXPECT_THROW(reader->detectedFaces(), CatalogError);
+  EXPECT_EQ(reader->masters(nullptr).size(), 1u) << "the rest of the library still reads";
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "kit/aperture/aperture_catalog_helper.h"
+#include "kit/reader/catalog_signature.h"
+#include "support/kit/aperture/aperture_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::ApertureAlbumSpec;
+using tests::ApertureFixture;
+using tests::ApertureMasterSpec;
+using tests::ApertureVersionSpec;
+
+// Two projects under a folder of the projects side, an unnamed project with masters, leftovers that
+// are not listed, albums with and without their property list, two stacks and two volumes.
+class ApertureTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ApertureFixture f(folder.path().string(), "写真 Library");
+    library = f.libraryPath();
+    f.addImportGroup("IMPORT-1", "2013-05-11 @ 11:00:00 PM", 390000000);
+    f.addFolder("F-TRIPS", "Trips", "AllProjectsItem");
+    f.addFolder("F-SHARED", "Shared albums", "TopLevelAlbums", 3);
+    f.addFolder("F-GONE", "Old", "AllProjectsItem", 1, std::nullopt, true);
+    f.addProject("P-ICELAND", "Iceland 2013", "F-TRIPS");
+    f.addProject("P-UNNAMED", "", "AllProjectsItem", 400000000);  // holds a master
+    f.addProject("P-NODATE", "", "AllProjectsItem");              // holds a master
+    f.addProject("P-LEFTOVER", "", "AllProjectsItem");            // nothing inside: not listed
+    f.addProject("P-KEPT", "", "AllProjectsItem");                // a named album inside: listed
+    f.addProject("P-PUBLISHED", "Flickr", "PublishedProjects");
+    f.addSortOrder("F-TRIPS", "P-ICELAND", 7);
+    f.addVolume("VOL-B", "Photo Disk");
+    f.addVolume("VOL-A", "Archive", true);
+
+    std::int64_t n = 0;
+    const auto photo = [&](const std::string& project, std::optional<std::string> volume, double date) {
+      ++n;
+      ApertureMasterSpec master;
+      master.uuid = "M-" + std::to_string(n);
+      master.imagePath = "2013/05/11/IMG_000" + std::to_string(n) + ".JPG";
+      master.projectUuid = project;
+      master.imageDate = date;
+      if (volume) {
+        master.fileIsReference = true;
+        master.fileVolumeUuid = volume;
+      }
+      const auto id = f.addMaster(master);
+      ApertureVersionSpec version;
+      version.uuid = "V-" + std::to_string(n);
+      version.masterId = id;
+      version.masterUuid = master.uuid;
+      version.projectUuid = project;
+      version.imageDate = date;
+      f.addVersion(version);
+    };
+    photo("P-ICELAND", std::nullopt, 0);  // 2001-01-01 00:00 UTC
+    photo("P-ICELAND", "VOL-B", -1);      // 2000-12-31 23:59:59 UTC
+    photo("P-ICELAND", "VOL-B", 3600);    // 2001-01-01 again
+    photo("P-UNNAMED", "VOL-A", 390000000);
+    photo("P-NODATE", std::nullopt, 390000000);
+
+    ApertureAlbumSpec best{"A-BEST", std::string("Best of 冰岛"), "TopLevelAlbums",
+                           std::vector<std::string>{"V-1", "V-3"}};
+    f.addAlbum(best);
+    f.addSortOrder("TopLevelAlbums", "A-BEST", 5);
+    f.addSortOrder("F-SHARED", "A-BEST", 2);
+    f.addSortOrder("OTHER", "A-BEST", 9);
+    f.addAlbum({"A-NESTED", std::nullopt, "F-SHARED", std::vector<std::string>{"V-2"}});
+    f.addAlbum({"A-NOFILE", std::string("Lost"), "TopLevelAlbums", std::nullopt});
+    f.addAlbum({"A-KEPT", std::string("Inside"), "P-KEPT"});
+    ApertureAlbumSpec hidden{"A-HIDDEN", std::string("Hidden")};
+    hidden.isHidden = true;
+    f.addAlbum(hidden);
+    ApertureAlbumSpec trashed{"A-TRASH", std::string("Trash")};
+    trashed.isInTrash = true;
+    f.addAlbum(trashed);
+    ApertureAlbumSpec magic{"A-MAGIC", std::string("Magic")};
+    magic.isMagic = true;
+    f.addAlbum(magic);
+    ApertureAlbumSpec smart{"A-SMART", std::string("Smart")};
+    smart.albumSubclass = 2;
+    f.addAlbum(smart);
+
+    f.addStackMember("S-1", "V-3", 2);
+    f.addStackMember("S-1", "V-1", 1);
+    f.setStackState("S-1", "allPhotosAlbum", true);
+    f.addStackMember("S-2", "V-4", 1);
+    f.addStackMember("S-2", "V-5", 2);
+    f.setStackState("S-2", "A-BEST", true);
+    f.close();
+    reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  }
+
+  tests::TemporaryFolder folder;
+  std::string library;
+  std::shared_ptr<ApertureCatalogHelper> reader;
+};
+
+TEST_F(ApertureTree, AlbumsComeWithTheirPropertyListAndTheirSmallestOrder) {
+  std::map<std::string, AlbumDefinitionPtr> albums;
+  for (const auto& album : reader->albums()) albums[album->uuid()] = album;
+  ASSERT_EQ(albums.size(), 3u) << "hidden, trashed, magic, smart and file-less albums are not listed";
+  const auto& best = *albums["A-BEST"];
+  EXPECT_EQ(best.name(), "Best of 冰岛");
+  EXPECT_EQ(best.orderNumber(), 2);
+  EXPECT_EQ(best.versionsUuids(), (std::set<std::string>{"V-1", "V-3"}));
+  EXPECT_EQ(best.typeOfRoot(), OrganizableRootType::albums);
+  EXPECT_EQ(best.description(), "Album 'Best of 冰岛' : size=2 uuid=A-BEST, parentUuid=TopLevelAlbums");
+  EXPECT_EQ(albums["A-NESTED"]->name(), "Untitled Album");
+  EXPECT_EQ(albums["A-NESTED"]->orderNumber(), 1) << "no sort order of its own";
+  EXPECT_EQ(albums["A-NESTED"]->typeOfRoot(), OrganizableRootType::unset);
+
+  EXPECT_EQ(reader->albumIds(), (std::set<std::string>{"A-BEST", "A-NESTED", "A-KEPT"}));
+  EXPECT_EQ(reader->getInfo()->albumCount, 3) << "the summary counts what the listing holds";
+
+  const auto lost = reader->album("A-NOFILE");
+  ASSERT_TRUE(lost) << "one album by its uuid is found without its property list";
+  EXPECT_TRUE(lost->versionsUuids().empty());
+  EXPECT_FALSE(reader->album("A-NESTED")->orderNumber()) << "one album by uuid keeps a missing order absent";
+  EXPECT_EQ(reader->album("A-BEST")->orderNumber(), 2);
+  EXPECT_FALSE(reader->album("A-HIDDEN"));
+  EXPECT_EQ(reader->isRootAlbum("A-BEST"), true);
+  EXPECT_EQ(reader->isRootAlbum("A-NESTED"), false);
+  EXPECT_FALSE(reader->isRootAlbum("A-TRASH"));
+}
+
+TEST_F(ApertureTree, FoldersAndProjectsAreNumberedNamedAndFiltered) {
+  ASSERT_EQ(reader->folderIds(), (std::vector<std::string>{"F-SHARED", "F-TRIPS"}));
+  EXPECT_EQ(reader->isRootFolder("F-TRIPS"), true);
+  EXPECT_EQ(reader->isRootFolder("F-SHARED"), true);
+  EXPECT_FALSE(reader->isRootFolder("F-GONE"));
+  EXPECT_EQ(reader->folder("F-TRIPS")->typeOfRoot(), OrganizableRootType::projects);
+  EXPECT_EQ(reader->folder("F-SHARED")->typeOfRoot(), OrganizableRootType::albums);
+  EXPECT_EQ(reader->folder("F-TRIPS")->description(), "Aperture Folder 'Trips' : uuid=F-TRIPS");
+
+  EXPECT_EQ(reader->projectIds(), (std::set<std::string>{"P-ICELAND", "P-KEPT", "P-NODATE", "P-UNNAMED"}))
+      << "an empty unnamed project and a published one are not listed";
+  EXPECT_EQ(reader->project("P-ICELAND")->orderNumber(), 7);
+  EXPECT_EQ(reader->isRootProject("P-ICELAND"), false);
+  EXPECT_EQ(reader->isRootProject("P-UNNAMED"), true);
+  EXPECT_EQ(reader->project("P-NODATE")->name(), "Untitled Project");
+  const auto named = reader->project("P-UNNAMED")->name();
+  EXPECT_NE(named.find("2013-09-04 @ "), std::string::npos) << named;
+  // Items without an order of their own follow the greatest stored one (9), folders first.
+  std::set<std::int64_t> orders;
+  for (const auto& id : reader->folderIds()) orders.insert(*reader->folder(id)->orderNumber());
+  EXPECT_EQ(orders, (std::set<std::int64_t>{10, 11}));
+
+  const auto album = reader->syntheticAlbum("P-ICELAND");
+  ASSERT_TRUE(album);
+  EXPECT_EQ(album->name(), "Iceland 2013");
+  EXPECT_EQ(album->versionsUuids(), (std::set<std::string>{"V-1", "V-2", "V-3"}));
+  EXPECT_FALSE(reader->syntheticAlbum("P-LEFTOVER"));
+  EXPECT_EQ(reader->master("M-1")->projectName(), "Iceland 2013");
+}
+
+TEST_F(ApertureTree, StacksKeepTheirOrderAndTheStateOfAllPhotos) {
+  ASSERT_EQ(reader->stackIds(), (std::set<std::string>{"S-1", "S-2"}));
+  const auto first = reader->stack("S-1");
+  EXPECT_EQ(first->versionUuids(), (std::vector<std::string>{"V-1", "V-3"}));
+  EXPECT_TRUE(first->isExpanded());
+  EXPECT_FALSE(reader->stack("S-2")->isExpanded()) << "expanded only in another album";
+  EXPECT_EQ(reader->stack("S-1"), first) << "one instance per stack";
+  EXPECT_EQ(first->description(), "ApertureStack (uuid = S-1) of size 2");
+  EXPECT_FALSE(reader->stack("S-3"));
+}
+
+TEST_F(ApertureTree, VolumesTimelineAndPairs) {
+  const auto volumes = reader->fileVolumes();
+  ASSERT_EQ(volumes.size(), 2u);
+  EXPECT_EQ(volumes[0]->uuid(), "VOL-A") << "sorted by uuid";
+  EXPECT_EQ(volumes[0]->url(), "/Volumes/Archive");
+  EXPECT_FALSE(volumes[0]->isOnline());
+  EXPECT_TRUE(volumes[1]->isOnline());
+  EXPECT_EQ(volumes[1]->debugDescription(), "Aperture File Volume 'Photo Disk' with url:/Volumes/Photo Disk");
+  EXPECT_EQ(reader->masterCount(*volumes[0]), 1);
+  EXPECT_EQ(reader->masterCount(*volumes[1]), 2);
+  EXPECT_EQ(reader->master("M-2")->masterPath(), "/Volumes/Photo Disk/2013/05/11/IMG_0002.JPG");
+
+  std::map<std::string, std::int64_t> days;
+  for (const auto& day : reader->getPhotoDates()) days[CatalogSignature::iso8601(day.date)] = day.count;
+  EXPECT_EQ(days, (std::map<std::string, std::int64_t>{
+                      {CatalogSignature::iso8601(CatalogSignature::fromReferenceSeconds(-86400)), 1},
+                      {CatalogSignature::iso8601(CatalogSignature::fromReferenceSeconds(0)), 2},
+                      {CatalogSignature::iso8601(CatalogSignature::fromReferenceSeconds(389923200)), 2}}))
+      << "photos fall on the UTC day of their capture";
+  EXPECT_TRUE(reader->masterIdsWithAlternate().empty());
+}
+
+TEST(ApertureTreeAlone, PairsListBothMasters) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    ApertureFixture f(folder.path().string(), "Pairs");
+    library = f.libraryPath();
+    ApertureMasterSpec raw{"M-RAW", "2013/05/11/IMG_1.CR2"};
+    raw.subtype = "RAWST";
+    raw.alternateMasterUuid = "M-JPG";
+    ApertureMasterSpec jpeg{"M-JPG", "2013/05/11/IMG_1.JPG"};
+    jpeg.alternateMasterUuid = "M-RAW";
+    ApertureMasterSpec alone{"M-ALONE", "2013/05/11/IMG_2.JPG"};
+    f.addMaster(raw);
+    f.addMaster(jpeg);
+    f.addMaster(alone);
+  }
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->masterIdsWithAlternate(), (std::set<std::string>{"M-JPG", "M-RAW"}));
+  EXPECT_TRUE(reader->albums().empty());
+  EXPECT_TRUE(reader->stacks().empty());
+  EXPECT_TRUE(reader->projects().empty());
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,192 @@
+// The library of the golden listings and round trips: a trip to Iceland and Tokyo as Aperture 3
+// keeps it.
+
+#include <filesystem>
+
+#include "kit/metadata/image_property_keys.h"
+#include "support/image_fixtures.h"
+#include "support/kit/aperture/aperture_fixture.h"
+
+namespace tremoline::tests {
+
+namespace fs = std::filesystem;
+using namespace kit::imageio;
+
+namespace {
+
+ApertureAdjustmentSpec adjustment(std::string name, std::string uuid, platform::PlistDict inputKeys,
+                                  std::int64_t index) {
+  ApertureAdjustmentSpec s;
+  s.name = std::move(name);
+  s.uuid = std::move(uuid);
+  s.inputKeys = std::move(inputKeys);
+  s.adjIndex = index;
+  s.modelId = index + 1;
+  return s;
+}
+
+}  // namespace
+
+std::string writeGoldenApertureLibrary(const std::string& folder) {
+  ApertureFixture f(folder, "Aperture Library");
+  f.setDatabaseUuid("3C6E2F1A-9B7D-4E2A-8F51-0D4C7A9E1B23");
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  f.addImportGroup("IMPORT-2", "2013-05-11 @ 11:30:00 PM", 390007800);
+  f.addVolume("VOL-1", "Photo Disk");
+  f.addFolder("F-TRIPS", "Reisen", "AllProjectsItem");
+  f.addProject("P-ICELAND", "Ísland 2013", "F-TRIPS");
+  f.addProject("P-TOKYO", "東京", "AllProjectsItem");
+  f.addSortOrder("F-TRIPS", "P-ICELAND", 1);
+
+  // A managed JPEG with a virtual copy.
+  const auto bytes = *::tremoline::testing::sceneImage(64, 48).jpegData(0.8);
+  ApertureMasterSpec jpeg;
+  jpeg.uuid = "M-JPG";
+  jpeg.imagePath = "2013/05/11/20130511-230000/IMG_0001.JPG";
+  jpeg.name = "IMG_0001";
+  jpeg.projectUuid = "P-ICELAND";
+  jpeg.originalVersionUuid = "V-1";
+  jpeg.fileSize = static_cast<std::int64_t>(bytes.size());
+  const auto jpegId = f.addMaster(jpeg);
+  f.writeMasterFile(jpeg.imagePath, std::string(bytes.begin(), bytes.end()));
+  ApertureVersionSpec v1;
+  v1.uuid = "V-1";
+  v1.masterId = jpegId;
+  v1.masterUuid = "M-JPG";
+  v1.name = "IMG_0001";
+  v1.mainRating = 4;
+  v1.colorLabelIndex = 1;
+  v1.masterWidth = 64;
+  v1.masterHeight = 48;
+  v1.projectUuid = "P-ICELAND";
+  const auto v1Id = f.addVersion(v1);
+  f.addIptc(v1Id, std::string(kCGImagePropertyIPTCObjectName), "Jökulsárlón");
+  f.addIptc(v1Id, std::string(kCGImagePropertyIPTCCaptionAbstract), "Eis am Strand");
+  f.addIptc(v1Id, std::string(kCGImagePropertyIPTCByline), "Anna Müller");
+  f.addIptc(v1Id, std::string(kCGImagePropertyIPTCCopyrightNotice), "© 2013 Anna Müller");
+  f.addExifText(v1Id, std::string(kCGImagePropertyTIFFMake), "Canon");
+  f.addExifText(v1Id, std::string(kCGImagePropertyTIFFModel), "Canon EOS 5D Mark III");
+  f.addExifText(v1Id, "LensModel", "EF24-105mm f/4L IS USM");
+  f.addExifNumber(v1Id, "ISOSpeedRating", 200);
+  f.addExifNumber(v1Id, "ShutterSpeed", 0.008);
+  f.addExifNumber(v1Id, std::string(kCGImagePropertyExifApertureValue), 8);
+  f.addExifNumber(v1Id, std::string(kCGImagePropertyExifFocalLength), 47);
+  f.addExifNumber(v1Id, std::string(kCGImagePropertyExifFlash), 16);
+  f.addExifNumber(v1Id, std::string(kCGImagePropertyGPSLatitude), 64.0484);
+  f.addExifNumber(v1Id, std::string(kCGImagePropertyGPSLongitude), -16.1794);
+  f.placeVersion(v1Id, f.addPlace(1, {{"en", "Iceland"}}));
+  f.placeVersion(v1Id, f.addPlace(16, {{"en", "Höfn"}}));
+  const auto places = f.addKeyword("KW-PLACES", "Orte");
+  f.tagVersion(v1Id, f.addKeyword("KW-ICELAND", "Ísland", places));
+  f.addKeyword("KW-UNUSED", "Unbenutzt");
+  f.writeVersionFile(jpeg.imagePath, "M-JPG", 1,
+                     {adjustment("RKExposureOperation", "ADJ-1", {{"inputEV", 0.5}, {"inputBlack", 0.02}}, 1)});
+  ApertureVersionSpec copy = v1;
+  copy.uuid = "V-2";
+  copy.name = "Schwarzweiß";
+  copy.versionNumber = 2;
+  copy.isOriginal = false;
+  copy.mainRating = 0;
+  copy.colorLabelIndex = 0;
+  const auto copyId = f.addVersion(copy);
+  f.addIptc(copyId, std::string(kCGImagePropertyIPTCObjectName), "Jökulsárlón");
+  f.addAdjustment("V-2", adjustment("RKBlackAndWhiteOperation", "ADJ-2",
+                                    {{"inputRed", 0.3}, {"inputGreen", 0.59}, {"inputBlue", 0.11}}, 1));
+  f.addPerson("PERSON-ANNA", "Anna", 7, std::string("Anna Müller"));
+  f.addDetectedFace({"M-JPG", 7, {0.2, 0.8}, {0.4, 0.8}, {0.2, 0.5}, {0.4, 0.5}, 0.97});
+  f.nameFace(v1Id, jpegId, 7);
+
+  // A RAW+JPEG pair on an external disk, stacked, with a decomposed name.
+  ApertureMasterSpec raw;
+  raw.uuid = "M-RAW";
+  raw.imagePath = "Pictures/Tokyo/Cafe\xCC\x81_0002.CR2";
+  raw.subtype = "RAWST";
+  raw.isTrulyRaw = true;
+  raw.fileIsReference = true;
+  raw.fileVolumeUuid = "VOL-1";
+  raw.importGroupUuid = "IMPORT-2";
+  raw.projectUuid = "P-TOKYO";
+  raw.alternateMasterUuid = "M-PAIR";
+  raw.imageDate = 390007000;
+  raw.fileSize = 25000000;
+  const auto rawId = f.addMaster(raw);
+  ApertureMasterSpec pair = raw;
+  pair.uuid = "M-PAIR";
+  pair.imagePath = "Pictures/Tokyo/Cafe\xCC\x81_0002.JPG";
+  pair.subtype = "JPGST";
+  pair.isTrulyRaw = false;
+  pair.alternateMasterUuid = "M-RAW";
+  pair.fileSize = 6000000;
+  const auto pairId = f.addMaster(pair);
+  ApertureVersionSpec rawVersion;
+  rawVersion.uuid = "V-RAW";
+  rawVersion.masterId = rawId;
+  rawVersion.masterUuid = "M-RAW";
+  rawVersion.isFlagged = true;
+  rawVersion.rotation = 90;
+  rawVersion.imageDate = 390007000;
+  rawVersion.projectUuid = "P-TOKYO";
+  const auto rawVersionId = f.addVersion(rawVersion);
+  f.addIptc(rawVersionId, std::string(kCGImagePropertyIPTCCaptionAbstract), "渋谷の交差点");
+  f.addOtherText(rawVersionId, "pictureTimeZoneName", "Asia/Tokyo");
+  ApertureVersionSpec pairVersion = rawVersion;
+  pairVersion.uuid = "V-PAIR";
+  pairVersion.masterId = pairId;
+  pairVersion.masterUuid = "M-PAIR";
+  pairVersion.isFlagged = false;
+  pairVersion.mainRating = -1;
+  f.addVersion(pairVersion);
+  f.addStackMember("STACK-1", "V-PAIR", 2);
+  f.addStackMember("STACK-1", "V-RAW", 1);
+  f.setStackState("STACK-1", "allPhotosAlbum", false);
+
+  // A video in the Tokyo project.
+  ApertureMasterSpec video;
+  video.uuid = "M-MOV";
+  video.imagePath = "2013/05/12/MVI_0003.MOV";
+  video.type = "VIDT";
+  video.subtype = "VIDST";
+  video.importGroupUuid = "IMPORT-2";
+  video.projectUuid = "P-TOKYO";
+  video.duration = 8.5;
+  const std::string movie = "not a real movie";
+  video.fileSize = static_cast<std::int64_t>(movie.size());
+  const auto videoId = f.addMaster(video);
+  ApertureVersionSpec clip;
+  clip.uuid = "V-MOV";
+  clip.masterId = videoId;
+  clip.masterUuid = "M-MOV";
+  clip.name = "Bahnhof";
+  clip.masterWidth = 1920;
+  clip.masterHeight = 1080;
+  f.addVersion(clip);
+  f.writeMasterFile(video.imagePath, movie);
+
+  f.addAlbum({"ALBUM-BEST", std::string("Beste Bilder"), "TopLevelAlbums", std::vector<std::string>{"V-1", "V-RAW"}});
+
+  // Written while Aperture still had the library open: only in the log.
+  f.keepLaterWritesInLog();
+  ApertureMasterSpec late = jpeg;
+  late.uuid = "M-LOG";
+  late.imagePath = "2013/05/12/IMG_0004.JPG";
+  late.name = "IMG_0004";
+  late.importGroupUuid = "IMPORT-2";
+  late.projectUuid = "P-TOKYO";
+  late.originalVersionUuid = "V-LOG";
+  const auto lateId = f.addMaster(late);
+  f.writeMasterFile(late.imagePath, std::string(bytes.begin(), bytes.end()));
+  ApertureVersionSpec lateVersion = v1;
+  lateVersion.uuid = "V-LOG";
+  lateVersion.masterId = lateId;
+  lateVersion.masterUuid = "M-LOG";
+  lateVersion.name = "Spät geschrieben";
+  lateVersion.mainRating = 2;
+  lateVersion.colorLabelIndex = 4;
+  lateVersion.projectUuid = "P-TOKYO";
+  f.addVersion(lateVersion);
+  const auto path = f.libraryPath();
+  f.close();
+  return path;
+}
+
+}  // namespace tremoline::tests
