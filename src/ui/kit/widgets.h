@@ -1,0 +1,161 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "core/util/count_on_date.h"
+
+namespace tremoline::ui {
+
+/// A flat, bordered button whose colours change when it is pressed or hovered.
+class FlatButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit FlatButton(const QString& text = {}, QWidget* parent = nullptr);
+  void setColors(QColor button, QColor activeButton, QColor border, QColor activeBorder, QColor text,
+                 QColor activeText);
+  void setBorderWidth(qreal width) {
+    borderWidth_ = width;
+    update();
+  }
+  void setCornerRadius(qreal radius) {
+    cornerRadius_ = radius;
+    update();
+  }
+  void setOnAnimationDuration(int milliseconds) { onAnimationDuration_ = milliseconds; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void animateTo(qreal activity);
+  QColor button_, activeButton_, border_, activeBorder_, text_, activeText_;
+  qreal borderWidth_ = 1;
+  qreal cornerRadius_ = 4;
+  int onAnimationDuration_ = 150;
+  qreal activity_ = 0;
+};
+
+/// A plain label: no frame, not selectable, centred unless told; it can show one of our glyphs.
+class Label : public QLabel {
+  Q_OBJECT
+ public:
+  explicit Label(const QString& text = {}, QWidget* parent = nullptr);
+  /// Shows the glyph `name` ("angle-down"; "." and "_" spellings are tried as "-") in `color` at
+  /// `size`; hides the label and answers an empty size when there is no such glyph.
+  QSize setIcon(const QString& name, const QColor& color, int size);
+};
+
+/// A count, a size or a duration whose digits roll like a mechanical counter before they settle.
+class NumberScrollView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit NumberScrollView(QWidget* parent = nullptr);
+  QString text() const { return text_; }
+  /// With `animated`, each column rolls through the ten digits, the leftmost stopping first; the
+  /// completion runs when the roll ends (at once without animation or with a duration of 0).
+  void setText(const QString& text, bool animated = true, std::function<void()> completion = {});
+  void setFont(const QFont& font, const QColor& color);
+  void setKerning(qreal numeric, qreal alpha);
+  void setAnimationDuration(int milliseconds) { duration_ = milliseconds; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  QFont font_;
+  QColor color_;
+  qreal numericKerning_ = 0;
+  qreal alphaKerning_ = 0;
+  int duration_ = 1000;
+  qreal roll_ = 1;
+};
+
+/// The waiting spinner: an arc that turns and breathes.
+class TeardownSpinnerView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TeardownSpinnerView(QWidget* parent = nullptr);
+  void setSpeed(qreal speed);
+  void setStrokeColor(const QColor& color) { stroke_ = color; }
+  void setStrokeWidth(qreal width) { strokeWidth_ = width; }
+  qreal speed() const { return speed_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QColor stroke_;
+  qreal strokeWidth_ = 5;
+  qreal speed_ = 1;
+  qreal angle_ = 0;
+  int timer_ = 0;
+};
+
+/// The main progress: the source's mark turns into the destination's as the run goes on, inside a
+/// ring that fills.
+class ImageMorphingView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ImageMorphingView(QWidget* parent = nullptr);
+  void setImages(const QPixmap& first, const QPixmap& second);
+  void setProgress(qreal progress);
+  qreal progress() const { return progress_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap first_, second_;
+  qreal progress_ = 0;
+};
+
+/// Photos per day over a catalog's life, as a density curve with the years under it.
+class TimelineDensityView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TimelineDensityView(QWidget* parent = nullptr);
+  void setDensityFunction(std::vector<core::CountOnDate> counts);
+  const std::vector<core::CountOnDate>& densityFunction() const { return counts_; }
+  void setShowYearLabels(bool show) {
+    showYearLabels_ = show;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<core::CountOnDate> counts_;
+  bool showYearLabels_ = true;
+};
+
+/// A vertical gradient between two colours.
+class GradientView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GradientView(QColor top, QColor bottom, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor top_, bottom_;
+};
+
+}  // namespace tremoline::ui

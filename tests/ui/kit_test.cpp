@@ -1,0 +1,178 @@
+// The user-interface kit: named colours, our marks, the animation helper and the kit's widgets.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+#include "support/ui_test_support.h"
+#include "ui/kit/animation.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/palette.h"
+#include "ui/kit/widgets.h"
+#include "ui/main_window.h"
+
+using namespace tremoline;
+using namespace tremoline::ui;
+
+class KitTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void theNamedColoursTheScreensUseExist() {
+    for (const char* name : {"GenericBlue", "GenericBlueShaded", "LineColor", "Transparent", "ConversionIconTint",
+                             "TimeLineTooltipStroke", "TimeLineTooltipBackground"}) {
+      QVERIFY2(hasNamedColor(name), name);
+    }
+    QCOMPARE(namedColor("Transparent").alpha(), 0);
+    QVERIFY(!hasNamedColor("NoSuchColour"));
+    QCOMPARE(namedColor("NoSuchColour"), QColor(Qt::magenta));
+    QCOMPARE(qApp->style()->name().toLower(), QString("fusion"));
+    QCOMPARE(qApp->palette().color(QPalette::Window), backgroundColor());
+    // A second call changes nothing.
+    applyLook(*qApp);
+    QCOMPARE(qApp->palette().color(QPalette::Window), backgroundColor());
+  }
+
+  void everyKindStatusAndActionHasItsOwnMark() {
+    using T = kit::CatalogType;
+    for (const auto* kind : {&T::lightroom(), &T::newApplePhotos(), &T::photosLegacy(), &T::captureOne(),
+                             &T::captureOneSession(), &T::luminar4(), &T::luminarAI(), &T::aperture(), &T::fileSystem(),
+                             &T::googlePhotos(), &T::iViewMedia(), &T::mediaPro()}) {
+      const auto name = kindIconName(*kind);
+      QVERIFY2(name.has_value(), kind->name().c_str());
+      QVERIFY2(!iconPixmap(*name, 32).isNull(), qPrintable(*name));
+    }
+    QVERIFY(!kindIconName(T::unknown()).has_value());
+    QCOMPARE(kindIconNameOrGeneric(T::unknown()), QString("kind-catalog"));
+    for (const char* name : {"status-ok", "status-warning", "status-error", "action-back", "action-open",
+                             "action-reveal", "action-log", "angle-down", "app-tremoline"}) {
+      const QImage image = iconPixmap(name, 48).toImage();
+      QVERIFY2(!image.isNull(), name);
+      // Drawn, not empty: some pixels are not transparent.
+      int drawn = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) drawn += qAlpha(image.pixel(x, y)) > 0;
+      QVERIFY2(drawn > 40, name);
+    }
+    QVERIFY(iconPixmap("no-such-mark", 32).isNull());
+  }
+
+  void theFontsFallBackInOrder() {
+    const QFont thin = uiFont(FontRole::thin, 18);
+    QCOMPARE(thin.families().value(0), QString("Inter"));
+    QCOMPARE(thin.families().value(1), QString("DejaVu Sans"));
+    QCOMPARE(thin.weight(), QFont::Thin);
+  }
+
+  void skippedAnimationsEndAtOnceAndReportTheirEndOnce() {
+    QLabel label;
+    int ends = 0;
+    bool finished = false;
+    animateProperty(&label, "minimumWidth", 120, 500, {{}, {}, [&](bool f) {
+                                                         ++ends;
+                                                         finished = f;
+                                                       }});
+    QCOMPARE(label.minimumWidth(), 120);
+    QCOMPARE(ends, 1);
+    QVERIFY(finished);
+    fade(&label, 0.0, 300, true);
+    QCOMPARE(opacityOf(&label), 0.0);
+    QVERIFY(label.isHidden());
+  }
+
+  void aReplacedAnimationEndsUnfinishedAndTheNewOneRuns() {
+    skipAnimations = false;
+    QLabel label;
+    std::vector<bool> ends;
+    animateProperty(&label, "minimumWidth", 300, 2000, {{}, {}, [&](bool f) { ends.push_back(f); }});
+    animateProperty(&label, "minimumWidth", 10, 30, {{}, {}, [&](bool f) { ends.push_back(f); }});
+    QTRY_COMPARE(ends.size(), size_t(2));
+    QCOMPARE(ends[0], false);
+    QCOMPARE(ends[1], true);
+    QCOMPARE(label.minimumWidth(), 10);
+    skipAnimations = true;
+  }
+
+  void aNumberScrollViewRollsAndEndsOnItsText() {
+    skipAnimations = false;
+    NumberScrollView view;
+    view.setAnimationDuration(60);
+    bool done = false;
+    view.setText("1 234", true, [&] { done = true; });
+    QCOMPARE(view.text(), QString("1 234"));
+    QTRY_VERIFY(done);
+    bool immediate = false;
+    view.setAnimationDuration(0);
+    view.setText("7", true, [&] { immediate = true; });
+    QVERIFY(immediate);
+    skipAnimations = true;
+  }
+
+  void aLabelShowsOurGlyphsUnderTheirSpellings() {
+    Label label;
+    QVERIFY(!label.setIcon("angle.down", Qt::white, 10).isEmpty());
+    QVERIFY(label.isVisibleTo(nullptr) || !label.isHidden());
+    QVERIFY(label.setIcon("no.such.glyph", Qt::white, 10).isEmpty());
+    QVERIFY(label.isHidden());
+  }
+
+  void theMainWindowHostsScreensAndAsksItsGuardsOnClose() {
+    MainWindow window;
+    auto* first = new QLabel("first");
+    auto* second = new QLabel("second");
+    window.registerScreen("first", first);
+    window.registerScreen("second", second);
+    QCOMPARE(window.currentScreenName(), QString("first"));
+    window.showScreen("second");
+    QCOMPARE(window.currentScreenName(), QString("second"));
+    QCOMPARE(first->objectName(), QString("firstScreen"));
+    int asked = 0;
+    bool allow = false;
+    window.addCloseGuard([&] {
+      ++asked;
+      return allow;
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.close());
+    QCOMPARE(asked, 1);
+    QVERIFY(window.isVisible());
+    allow = true;
+    QVERIFY(window.close());
+    QCOMPARE(asked, 2);
+  }
+
+  void theKitWidgetsDrawSomething() {
+    QWidget board;
+    board.setObjectName("kitBoard");
+    board.resize(640, 240);
+    board.setAutoFillBackground(true);
+    auto* spinner = new TeardownSpinnerView(&board);
+    spinner->setGeometry(10, 10, 120, 120);
+    auto* morph = new ImageMorphingView(&board);
+    morph->setGeometry(150, 10, 120, 120);
+    morph->setImages(iconPixmap("kind-lightroom", 64), iconPixmap("kind-folders", 64));
+    morph->setProgress(0.4);
+    auto* counter = new NumberScrollView(&board);
+    counter->setGeometry(290, 10, 200, 60);
+    counter->setFont(uiFont(FontRole::thin, 34), namedColor("GenericBlue"));
+    counter->setText("12 345", false);
+    auto* button = new FlatButton("FLAT BUTTON", &board);
+    button->setGeometry(290, 90, 200, 32);
+    auto* timeline = new TimelineDensityView(&board);
+    timeline->setGeometry(10, 150, 600, 80);
+    std::vector<core::CountOnDate> counts;
+    for (int d = 0; d < 40; ++d) {
+      counts.emplace_back(core::Date(std::chrono::hours(24 * 30 * d) + std::chrono::seconds(1500000000)), (d * 7) % 23);
+    }
+    timeline->setDensityFunction(counts);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    TREMOLINE_CHECK_SCREEN(&board, "kit_widgets");
+  }
+};
+
+TREMOLINE_UI_SUITE(KitTest);
+#include "kit_test.moc"
