@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -16,6 +17,16 @@
 #include "kit/support/kit_error.h"
 
 namespace tremoline::app {
+namespace {
+
+// One decimal, always with a point: these texts do not follow the locale.
+std::string oneDecimal(double value) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1).ptr;
+  return std::string(text, end);
+}
+
+}  // namespace
 
 bool isSmallSelection(std::int64_t estimatedSize, bool dropped) {
   return estimatedSize >= 1 && estimatedSize <= 400 && !dropped;
@@ -157,13 +168,8 @@ std::pair<std::string, std::string> byteCountTexts(std::uint64_t bytes) {
     value /= 1000.0;
     ++unit;
   }
-  char text[32];
-  if (unit == 0) {
-    std::snprintf(text, sizeof text, "%.0f", value);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f", value);
-  }
-  return {text, units[unit]};
+  if (unit == 0) return {std::to_string(static_cast<std::int64_t>(std::llround(value))), units[unit]};
+  return {oneDecimal(value), units[unit]};
 }
 
 std::string durationText(double seconds) {
@@ -264,9 +270,7 @@ std::optional<std::string> PercentProgress::update(double percent) {
   // Kept rounded away from zero to a tenth (3.21 is kept as 3.3); the tolerance keeps 10.10 at 10.1.
   const double scaled = percent * 10;
   current_ = (scaled >= 0 ? std::ceil(scaled - 1e-7) : std::floor(scaled + 1e-7)) / 10;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f%%", percent);
-  return std::string(text);
+  return oneDecimal(percent) + "%";
 }
 
 double mainProgress(const SessionProgress& progress) { return std::clamp(progress.fraction.value_or(0.0), 0.0, 1.0); }

@@ -420,6 +420,8 @@ QWidget* ConversionViewController::buildFinishedPage() {
   resultTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   resultTable_->setWordWrap(true);
   resultTable_->setIconSize(QSize(20, 20));
+  connect(resultTable_->horizontalHeader(), &QHeaderView::sectionResized, resultTable_,
+          [this] { resultTable_->resizeRowsToContents(); });
   column->addWidget(resultTable_, 1);
   auto* noIssues = makeLabel(page, "noIssuesLabel", "Everything was converted.", uiFont(FontRole::regular, 13),
                              namedColor("TextSecondary"));
@@ -1103,11 +1105,16 @@ void ConversionViewController::fillResultTable(const kit::CatalogCreatorResult* 
     count->setTextAlignment(Qt::AlignCenter);
     resultTable_->setItem(r, 1, count);
     QStringList lines;
-    for (const auto& line : row.descriptions) lines << text(line);
-    resultTable_->setItem(r, 2, new QTableWidgetItem(lines.join('\n')));
+    for (const auto& line : row.descriptions) lines << text(line).remove('\r').trimmed();
+    auto* description = new QTableWidgetItem(lines.join('\n'));
+    description->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+    resultTable_->setItem(r, 2, description);
+    name->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+    count->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
   }
-  resultTable_->resizeRowsToContents();
   resultTable_->setVisible(!rows.empty());
+  // Row heights follow the description column's width, known once the page is laid out.
+  QTimer::singleShot(0, resultTable_, &QTableWidget::resizeRowsToContents);
   if (auto* none = findChild<QLabel*>("noIssuesLabel")) none->setVisible(rows.empty());
 }
 
