@@ -8,6 +8,7 @@
 
 #include "support/ui_test_support.h"
 #include "ui/kit/animation.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
@@ -142,6 +143,101 @@ class KitTest : public QObject {
     allow = true;
     QVERIFY(window.close());
     QCOMPARE(asked, 2);
+  }
+
+  void aSecondReloadRebuildsTheAccordionInsteadOfStackingIt() {
+    ButtonBarAccordion bar;
+    bar.dataSource = [] {
+      std::vector<AccordionItem> model;
+      model.push_back({"action-convert", {}, {}, AccordionItem::Kind::content, 1, {}, {}});
+      AccordionItem open{"action-open", {}, {}, AccordionItem::Kind::main, 2, {}, {}};
+      for (int i = 0; i < 3; ++i)
+        open.content.push_back({{}, {}, QString("Open %1").arg(i), AccordionItem::Kind::content, 20 + i, {}, {}});
+      model.push_back(open);
+      AccordionItem reveal{"action-reveal", {}, {}, AccordionItem::Kind::main, 3, {}, {}};
+      for (int i = 0; i < 2; ++i)
+        reveal.content.push_back({{}, {}, QString("Reveal %1").arg(i), AccordionItem::Kind::content, 30 + i, {}, {}});
+      model.push_back(reveal);
+      model.push_back({"action-log", {}, {}, AccordionItem::Kind::content, 4, {}, {}});
+      return model;
+    };
+    bar.reloadAccordion();
+    const int buttons = int(bar.findChildren<QPushButton*>().size());
+    const int lines = int(bar.findChildren<QWidget*>("accordionSeparator").size());
+    QCOMPARE(buttons, 9);
+    QCOMPARE(lines, 3);
+    bar.reloadAccordion();
+    QCOMPARE(int(bar.findChildren<QPushButton*>().size()), buttons);
+    QCOMPARE(int(bar.findChildren<QWidget*>("accordionSeparator").size()), lines);
+    QCOMPARE(bar.preferredWidth(), 140.0);
+    QVERIFY(bar.button(-1) == nullptr);
+    std::vector<ButtonBarAccordion::CollapseStatus> heard;
+    connect(&bar, &ButtonBarAccordion::collapseStatusChanged, this, [&](auto s) { heard.push_back(s); });
+    bar.toggleCollapse(2);
+    QVERIFY(!bar.isCollapsed(2));
+    QVERIFY(!bar.button(21)->isHidden());
+    bar.toggleCollapse(3);  // opens 3, closes 2
+    QVERIFY(bar.isCollapsed(2));
+    QVERIFY(bar.button(21)->isHidden());
+    QCOMPARE(opacityOf(bar.button(2)), 0.5);
+    bar.toggleCollapse(1);  // an icon item opens nothing
+    QCOMPARE(heard.size(), size_t(4));
+    bar.collapseAll(true);
+    QCOMPARE(heard.back(), ButtonBarAccordion::CollapseStatus::allClosed);
+    QCOMPARE(opacityOf(bar.button(2)), 1.0);
+  }
+
+  void keyboardNavigationTurnedOnTwiceStepsOncePerKey() {
+    QWidget window;
+    auto* selector = new ComponentSelector(&window);
+    selector->resize(600, 180);
+    for (int i = 0; i < 4; ++i) {
+      selector->addComponent(
+          {QString("volume-%1").arg(i), iconPixmap("kind-folders", 56), QString("Disk %1").arg(i), "2 catalogs", {}});
+    }
+    selector->addComponent({"volume-1", {}, "Disk one again", {}, {}});
+    QCOMPARE(selector->count(), 4);
+    QCOMPARE(selector->component("volume-1")->contentData().mainLabel, QString("Disk one again"));
+    selector->setNavigateUsingKeyboards(true);
+    selector->setNavigateUsingKeyboards(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    selector->setFocus();
+    selector->selectComponent(0);
+    QTest::keyClick(selector, Qt::Key_Right);
+    QCOMPARE(selector->selectedIndex(), std::optional<int>(1));
+    QTest::keyClick(selector, Qt::Key_Left);
+    QCOMPARE(selector->selectedIndex(), std::optional<int>(0));
+    selector->selectionShouldChange = [](ComponentSelectorItemView*) { return false; };
+    QTest::keyClick(selector, Qt::Key_Right);
+    QCOMPARE(selector->selectedIndex(), std::optional<int>(0));
+    selector->setNavigateUsingKeyboards(false);
+    selector->selectionShouldChange = nullptr;
+    QTest::keyClick(selector, Qt::Key_Right);
+    QCOMPARE(selector->selectedIndex(), std::optional<int>(0));
+    selector->removeComponent(0);
+    QVERIFY(!selector->selectedIndex());
+  }
+
+  void aTooltipSetUpTwiceKeepsOneTextAndAHiddenRequestNeverShows() {
+    skipAnimations = false;
+    QWidget host;
+    host.resize(300, 200);
+    auto* tip = new ToolTip(&host);
+    tip->setupToolTip({10, 10}, {200, 30});
+    tip->setupToolTip({20, 20}, {200, 30});
+    QCOMPARE(int(tip->findChildren<QLabel*>("toolTipText").size()), 1);
+    host.show();
+    tip->showToolTip("Convert", "into a folder tree", {5, 5}, 40);
+    tip->showToolTip("Convert", "into Lightroom", {5, 5}, 40);
+    tip->hideToolTip();
+    QTest::qWait(120);
+    QVERIFY(tip->isHidden());
+    tip->showToolTip("Open", "", {5, 5}, 10);
+    QTRY_VERIFY(tip->isVisible());
+    QVERIFY(tip->text().contains("Open"));
+    QVERIFY(tip->text().contains("<br>"));
+    skipAnimations = true;
   }
 
   void theKitWidgetsDrawSomething() {
