@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
+#include <cstdio>
 
 #include "ui/conversion/conversion_view_controller.h"
 #include "ui/kit/icons.h"
@@ -30,7 +32,7 @@ MainWindow* buildMainWindow(DesktopServices services) {
   return window;
 }
 
-int runDesktopProgram(QApplication& application, const QString& catalog) {
+int runDesktopProgram(QApplication& application, const QString& catalog, bool quitAfterStart) {
   applyLook(application);
   QApplication::setWindowIcon(icon("app-tremoline"));
   QApplication::setDesktopFileName("tremoline");
@@ -39,7 +41,15 @@ int runDesktopProgram(QApplication& application, const QString& catalog) {
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->show();
   QString path = catalog;
-  if (path.isEmpty() && services.chooseCatalog) path = services.chooseCatalog();
+  if (quitAfterStart) {
+    QTimer::singleShot(0, &application, [window] {
+      std::printf("tremoline-desktop started: %s\n", qPrintable(window->windowTitle()));
+      std::fflush(stdout);
+      QApplication::quit();
+    });
+  } else if (path.isEmpty() && services.chooseCatalog) {
+    path = services.chooseCatalog();
+  }
   if (auto* conversion = window->findChild<ConversionViewController*>("conversionScreen");
       conversion && !path.isEmpty()) {
     conversion->openCatalog(QFileInfo(path).absoluteFilePath());

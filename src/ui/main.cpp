@@ -1,7 +1,5 @@
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFileDialog>
-#include <QFileInfo>
 
 #include "ui/desktop_program.h"
 
@@ -13,6 +11,11 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription("Converts the catalog of one photo application into a catalog of another.");
   parser.addHelpOption();
   parser.addPositionalArgument("catalog", "The catalog or folder to convert.");
+  // Starts, shows the window and ends: how the installed entry is checked.
+  QCommandLineOption quitAfterStart("quit-after-start");
+  quitAfterStart.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(quitAfterStart);
   parser.process(application);
-  return tremoline::ui::runDesktopProgram(application, parser.positionalArguments().value(0));
+  return tremoline::ui::runDesktopProgram(application, parser.positionalArguments().value(0),
+                                          parser.isSet(quitAfterStart));
 }
