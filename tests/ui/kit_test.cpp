@@ -122,6 +122,44 @@ class KitTest : public QObject {
     QCOMPARE(NumberScrollView().text(), QString());
   }
 
+  void progressViewsSettleOnTheirProgress() {
+    skipAnimations = false;
+    CircularProgressBar ring(namedColor("GenericBlue"), namedColor("LineColor"), 6, 40);
+    ring.setProgress(0.6);
+    QCOMPARE(ring.progress(), 0.6);
+    QTRY_COMPARE(ring.shownProgress(), 0.6);
+    ring.setProgress(1.7);
+    QTRY_COMPARE(ring.shownProgress(), 1.0);
+    MaskProgressBar wedge(namedColor("GenericBlue"));
+    wedge.setAnimationDuration(40);
+    wedge.setProgress(0.25);
+    QTRY_COMPARE(wedge.shownProgress(), 0.25);
+    wedge.setAnimate(false);
+    wedge.setProgress(0.5);
+    QCOMPARE(wedge.shownProgress(), 0.5);
+    Step step;
+    step.setOn(true, false);
+    QVERIFY(step.isOn());
+    skipAnimations = true;
+  }
+
+  void imageUtilitiesKeepShapesAndSizes() {
+    QImage wide(400, 200, QImage::Format_ARGB32);
+    wide.fill(Qt::black);
+    QCOMPARE(resizedImage(wide, 100, 100).size(), QSize(100, 100));
+    QImage mark(8, 8, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    mark.setPixelColor(3, 3, Qt::black);
+    const QImage white = tintedImage(mark, Qt::white);
+    QCOMPARE(white.pixelColor(3, 3), QColor(Qt::white));
+    QCOMPARE(white.pixelColor(0, 0).alpha(), 0);
+    QVERIFY(textSize("Convert", uiFont(FontRole::regular, 12)).width() > 20);
+    AspectFillImageView view;
+    QVERIFY(view.fills());
+    view.scaleAspectFit();
+    QVERIFY(!view.fills());
+  }
+
   void aLabelShowsOurGlyphsUnderTheirSpellings() {
     Label label;
     QVERIFY(!label.setIcon("angle.down", Qt::white, 10).isEmpty());
@@ -275,6 +313,21 @@ class KitTest : public QObject {
       counts.emplace_back(core::Date(std::chrono::hours(24 * 30 * d) + std::chrono::seconds(1500000000)), (d * 7) % 23);
     }
     timeline->setDensityFunction(counts);
+    auto* ring = new CircularProgressBar(namedColor("GenericBlue"), namedColor("LineColor"), 6, 0, &board);
+    ring->setGeometry(500, 10, 60, 60);
+    ring->setProgress(0.7);
+    auto* wedge = new MaskProgressBar(namedColor("ConversionIconTint"), &board);
+    wedge->setGeometry(570, 10, 60, 60);
+    wedge->setProgress(0.3);
+    for (int i = 0; i < 3; ++i) {
+      auto* step = new Step(&board);
+      step->move(500 + 20 * i, 100);
+      step->setOn(i == 1, false);
+    }
+    auto* picture = new AspectFillImageView(&board);
+    picture->setGeometry(560, 90, 70, 40);
+    picture->setImage(iconPixmap("app-tremoline", 64));
+    board.resize(640, 240);
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
     TREMOLINE_CHECK_SCREEN(&board, "kit_widgets");

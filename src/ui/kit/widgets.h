@@ -168,4 +168,102 @@ class GradientView : public QWidget {
   QPointF end_{1, 0.5};
 };
 
+/// A ring whose arc grows to the progress, animated from where it last settled.
+class CircularProgressBar : public QWidget {
+  Q_OBJECT
+ public:
+  CircularProgressBar(QColor innerTrack, QColor outerTrack, qreal lineWidth, int animationMs,
+                      QWidget* parent = nullptr);
+  void setProgress(qreal progress);
+  qreal progress() const { return progress_; }
+  /// The fraction the arc shows now (it reaches `progress` when the animation ends).
+  qreal shownProgress() const { return shown_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor inner_, outer_;
+  qreal lineWidth_;
+  int animationMs_;
+  qreal progress_ = 0;
+  qreal shown_ = 0;
+};
+
+/// A disc that fills as a wedge, clockwise unless inverted; each change steps through 25 wedges.
+class MaskProgressBar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MaskProgressBar(QColor color, QWidget* parent = nullptr);
+  void setInverted(bool inverted) {
+    inverted_ = inverted;
+    update();
+  }
+  void setAnimate(bool animate) { animate_ = animate; }
+  void setAnimationDuration(int milliseconds) { animationMs_ = milliseconds; }
+  void setProgress(qreal progress);
+  qreal progress() const { return progress_; }
+  qreal shownProgress() const { return shown_; }
+  static constexpr int stepsAnimation = 25;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor color_;
+  bool inverted_ = false;
+  bool animate_ = true;
+  int animationMs_ = 300;
+  qreal progress_ = 0;
+  qreal shown_ = 0;
+};
+
+/// One dot of a page indicator, cross-fading between its on and off looks.
+class Step : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Step(QWidget* parent = nullptr);
+  void setOn(bool on, bool animated = true);
+  bool isOn() const { return on_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool on_ = false;
+  qreal look_ = 0;
+};
+
+/// An image view that fills its bounds keeping the image's proportions (cropping), or fits it.
+class AspectFillImageView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AspectFillImageView(QWidget* parent = nullptr);
+  void setImage(const QPixmap& image);
+  const QPixmap& image() const { return image_; }
+  void scaleAspectFill() {
+    fill_ = true;
+    update();
+  }
+  void scaleAspectFit() {
+    fill_ = false;
+    update();
+  }
+  bool fills() const { return fill_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap image_;
+  bool fill_ = true;
+};
+
+/// The image squeezed to exactly `width` × `height`.
+QImage resizedImage(const QImage& image, int width, int height);
+/// The image's shape in `color`; transparent pixels stay transparent.
+QImage tintedImage(const QImage& image, const QColor& color);
+/// The size of `text` drawn in `font`.
+QSizeF textSize(const QString& text, const QFont& font);
+
 }  // namespace tremoline::ui
