@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "support/ui_test_support.h"
+#include "ui/conversion/catalog_info_view.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/fonts.h"
@@ -158,6 +159,30 @@ class KitTest : public QObject {
     QVERIFY(view.fills());
     view.scaleAspectFit();
     QVERIFY(!view.fills());
+  }
+
+  void fadeMasksFadeTheirEdgesAndSpareTheScroller() {
+    using Stops = std::vector<std::pair<qreal, qreal>>;
+    QCOMPARE(fadeMaskStops(FadeMaskEdges::both, 0.1), (Stops{{0, 0}, {0.1, 1}, {0.9, 1}, {1, 0}}));
+    QCOMPARE(fadeMaskStops(FadeMaskEdges::lower, 0.15), (Stops{{0, 1}, {0.85, 1}, {1, 0}}));
+    QCOMPARE(fadeMaskStops(FadeMaskEdges::upper, 0.8), (Stops{{0, 0}, {0.5, 1}, {1, 1}}));
+    QWidget area;
+    area.resize(400, 300);
+    auto* mask = new FadeMask(&area, FadeMaskEdges::both, 0.1);
+    QCOMPARE(mask->geometry(), QRect(0, 0, 350, 300));
+    area.show();
+    area.resize(500, 200);
+    QCOMPARE(mask->geometry(), QRect(0, 0, 450, 200));
+  }
+
+  void theCatalogInformationRowShowsFourPlaceholders() {
+    CatalogInfoView view;
+    for (const char* title : {"versions", "masters", "photos", "videos"}) {
+      QVERIFY2(view.value(title), title);
+      QCOMPARE(view.value(title)->text(), QString("100"));
+    }
+    QCOMPARE(int(view.findChildren<QWidget*>("catalogInfoSeparator").size()), 3);
+    QVERIFY(!view.value("faces"));
   }
 
   void aLabelShowsOurGlyphsUnderTheirSpellings() {

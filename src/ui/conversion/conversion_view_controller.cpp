@@ -344,6 +344,7 @@ QWidget* ConversionViewController::buildOptionsPage() {
   paneScroll_->setWidgetResizable(true);
   paneScroll_->setFrameShape(QFrame::NoFrame);
   paneScroll_->setWidget(paneStack_);
+  new FadeMask(paneScroll_, FadeMaskEdges::lower, 0.15);
   column->addWidget(paneScroll_);
   return page;
 }
@@ -424,6 +425,7 @@ QWidget* ConversionViewController::buildFinishedPage() {
   connect(resultTable_->horizontalHeader(), &QHeaderView::sectionResized, resultTable_,
           [this] { resultTable_->resizeRowsToContents(); });
   column->addWidget(resultTable_, 1);
+  new FadeMask(resultTable_->viewport(), FadeMaskEdges::both, 0.1);
   auto* noIssues = makeLabel(page, "noIssuesLabel", "Everything was converted.", uiFont(FontRole::regular, 13),
                              namedColor("TextSecondary"));
   noIssues->setVisible(false);

@@ -447,6 +447,48 @@ void AspectFillImageView::paintEvent(QPaintEvent*) {
   painter.drawPixmap(target, image_, QRectF(image_.rect()));
 }
 
+std::vector<std::pair<qreal, qreal>> fadeMaskStops(FadeMaskEdges edges, qreal fraction) {
+  fraction = std::clamp<qreal>(fraction, 0, 0.5);
+  switch (edges) {
+    case FadeMaskEdges::upper:
+      return {{0, 0}, {fraction, 1}, {1, 1}};
+    case FadeMaskEdges::lower:
+      return {{0, 1}, {1 - fraction, 1}, {1, 0}};
+    case FadeMaskEdges::both:
+      return {{0, 0}, {fraction, 1}, {1 - fraction, 1}, {1, 0}};
+  }
+  return {{0, 1}, {1, 1}};
+}
+
+FadeMask::FadeMask(QWidget* area, FadeMaskEdges edges, qreal fraction)
+    : QWidget(area), edges_(edges), fraction_(fraction) {
+  setObjectName("fadeMask");
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  area->installEventFilter(this);
+  setGeometry(0, 0, std::max(0, area->width() - scrollerStrip), area->height());
+  raise();
+}
+
+bool FadeMask::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parent() && event->type() == QEvent::Resize) {
+    const auto* area = static_cast<QWidget*>(watched);
+    setGeometry(0, 0, std::max(0, area->width() - scrollerStrip), area->height());
+    raise();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void FadeMask::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QLinearGradient gradient(0, 0, 0, height());
+  QColor behind = backgroundColor();
+  for (const auto& [at, opacity] : fadeMaskStops(edges_, fraction_)) {
+    behind.setAlphaF(1 - opacity);
+    gradient.setColorAt(at, behind);
+  }
+  painter.fillRect(rect(), gradient);
+}
+
 QImage resizedImage(const QImage& image, int width, int height) {
   return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }

@@ -259,6 +259,30 @@ class AspectFillImageView : public QWidget {
   bool fill_ = true;
 };
 
+/// Which edges of a scrolling area fade out: the upper, the lower, or both.
+enum class FadeMaskEdges { upper = 0, lower = 1, both = 2 };
+/// The mask's opacity (0 transparent, 1 opaque) at locations from the top (0) to the bottom (1).
+std::vector<std::pair<qreal, qreal>> fadeMaskStops(FadeMaskEdges edges, qreal fraction);
+
+/// Lets a scrolling area's content fade towards its edges: painted over the area in the colour
+/// behind it, leaving the 50-point scroller strip on the right untouched. Follows the area's size.
+class FadeMask : public QWidget {
+  Q_OBJECT
+ public:
+  FadeMask(QWidget* area, FadeMaskEdges edges, qreal fraction);
+  FadeMaskEdges edges() const { return edges_; }
+  qreal fraction() const { return fraction_; }
+  static constexpr int scrollerStrip = 50;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  FadeMaskEdges edges_;
+  qreal fraction_;
+};
+
 /// The image squeezed to exactly `width` × `height`.
 QImage resizedImage(const QImage& image, int width, int height);
 /// The image's shape in `color`; transparent pixels stay transparent.
