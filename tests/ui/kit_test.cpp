@@ -30,7 +30,8 @@ class KitTest : public QObject {
     QCOMPARE(namedColor("Transparent").alpha(), 0);
     QVERIFY(!hasNamedColor("NoSuchColour"));
     QCOMPARE(namedColor("NoSuchColour"), QColor(Qt::magenta));
-    QCOMPARE(qApp->style()->name().toLower(), QString("fusion"));
+    // Fusion, under the style sheet that gives check boxes an outline the dark window keeps.
+    QVERIFY(qApp->styleSheet().contains("QCheckBox::indicator"));
     QCOMPARE(qApp->palette().color(QPalette::Window), backgroundColor());
     // A second call changes nothing.
     applyLook(*qApp);

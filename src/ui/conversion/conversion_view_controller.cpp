@@ -286,6 +286,9 @@ QWidget* ConversionViewController::buildTabs() {
     button->setFixedSize(190, 39);
     button->setIconSize(QSize(22, 22));
     button->setBorderWidth(0);
+    // The chosen tab is lifted, not filled, so that the destination's mark stays visible on it.
+    button->setColors(namedColor("Transparent"), namedColor("PanelBackground").lighter(160), namedColor("Transparent"),
+                      namedColor("LineColor"), namedColor("TextSecondary"), Qt::white);
     button->setProperty("destination", text(destination.name));
     connect(button, &QPushButton::clicked, this, [this, name = destination.name] { selectDestinationTab(name); });
     tabButtons_[destination.name] = button;
