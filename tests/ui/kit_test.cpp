@@ -264,7 +264,7 @@ class KitTest : public QObject {
 
   void keyboardNavigationTurnedOnTwiceStepsOncePerKey() {
     QWidget window;
-    auto* selector = new ComponentSelector(&window);
+    auto* selector = new ComponentSelectorController(&window);
     selector->resize(600, 180);
     for (int i = 0; i < 4; ++i) {
       selector->addComponent(
