@@ -160,10 +160,18 @@ void NumberScrollView::setKerning(qreal numeric, qreal alpha) {
   update();
 }
 
+// Digits all take the widest digit's advance, so that a rolling count does not jitter.
+static qreal advanceOf(const QFontMetricsF& metrics, QChar c) {
+  if (!c.isDigit()) return metrics.horizontalAdvance(c);
+  qreal widest = 0;
+  for (char d = '0'; d <= '9'; ++d) widest = std::max(widest, metrics.horizontalAdvance(QChar(d)));
+  return widest;
+}
+
 QSize NumberScrollView::sizeHint() const {
   const QFontMetricsF metrics(font_);
   qreal width = 0;
-  for (const QChar c : text_) width += metrics.horizontalAdvance(c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
+  for (const QChar c : text_) width += advanceOf(metrics, c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
   return {int(std::ceil(std::max<qreal>(width, 20))) + 4, int(std::ceil(metrics.height())) + 2};
 }
 
@@ -175,14 +183,14 @@ void NumberScrollView::paintEvent(QPaintEvent*) {
   const QFontMetricsF metrics(font_);
   const qreal cell = metrics.height();
   qreal total = 0;
-  for (const QChar c : text_) total += metrics.horizontalAdvance(c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
+  for (const QChar c : text_) total += advanceOf(metrics, c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
   qreal x = (width() - total) / 2;
   const qreal baseline = (height() - cell) / 2 + metrics.ascent();
   painter.setClipRect(rect());
   const int n = int(text_.size());
   for (int i = 0; i < n; ++i) {
     const QChar c = text_[i];
-    const qreal advance = metrics.horizontalAdvance(c);
+    const qreal advance = advanceOf(metrics, c);
     if (c.isDigit() && roll_ < 1) {
       // Column i ends its roll at the share (i + 2) / (n + 1) of the whole; it passes ten digits.
       const qreal share = std::min<qreal>(1, roll_ * (n + 1) / (i + 2));
