@@ -784,6 +784,11 @@ void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& an
                          : "Last edit unknown");
   timelineView_->setShowYearLabels(true);
   timelineView_->setDensityFunction(analysis.countOnDates);
+  if (services_.cache) {
+    if (const auto problem = app::cacheSummary(sourcePath_.toStdString(), analysis, *services_.cache)) {
+      mainProgressLabel_->setText(text(*problem));
+    }
+  }
 
   for (auto& [name, pane] : panes_) pane->setSourceCatalogType(sourceKind_);
   const app::Destination* preferred = nullptr;

@@ -36,6 +36,7 @@ void revealInFileManager(const QString& path) {
 DesktopServices defaultDesktopServices() {
   DesktopServices services;
   services.history = std::make_shared<app::ConversionHistory>(app::ConversionHistory::defaultPath());
+  services.cache = std::make_shared<app::CatalogCache>(app::CatalogCache::defaultPath());
   services.settings = &platform::Settings::shared();
   services.chooseDestinationFolder = [](const QString& start) {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
