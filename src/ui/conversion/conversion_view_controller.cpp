@@ -605,6 +605,7 @@ void ConversionViewController::applyDisplayMode() {
 }
 
 void ConversionViewController::setConvertButton(const QString& title, const QString& tooltip, bool enabled) {
+  convertButton_->setIcon(icon(idleState_ == ConversionState::running ? "action-cancel" : "action-convert"));
   convertButton_->setText(title);
   convertButton_->setToolTip(tooltip);
   setConvertButtonEnabled(enabled);
