@@ -320,6 +320,14 @@ class ConversionScreenTest : public QObject {
       QCOMPARE(table->item(r, 1)->text(), QString::number(rows[r].count));
     }
     QVERIFY(!named<QPushButton>(program.screen, "openCatalogButton")->isVisible());
+    // The status of the masters leads to the content row; a category without a row changes nothing.
+    button(program.screen, "masterStatusImage")->click();
+    const int selected = table->currentRow();
+    QVERIFY(selected >= 0);
+    QCOMPARE(kit::CatalogCreatorIssueCategory(table->item(selected, 0)->data(Qt::UserRole).toInt()),
+             kit::CatalogCreatorIssueCategory::catalogContent);
+    program.screen->showIssues(kit::CatalogCreatorIssueCategory::catalogEdits);
+    QCOMPARE(table->currentRow(), selected);
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_finished");
   }
 

@@ -405,11 +405,22 @@ QWidget* ConversionViewController::buildFinishedPage() {
   lines->addWidget(staticTextConverted_);
   lines->addWidget(convertedTextBottomLine_);
   head->addLayout(lines, 1);
-  for (const char* name :
-       {"masterStatusImage", "versionStatusImage", "videoStatusImage", "albumStatusImage", "faceStatusImage"}) {
-    auto* image = new QLabel(page);
+  // Each status is a button to the issues of its category: masters, versions and videos are
+  // content, albums and faces structure.
+  using Category = kit::CatalogCreatorIssueCategory;
+  const std::pair<const char*, Category> statuses[] = {{"masterStatusImage", Category::catalogContent},
+                                                       {"versionStatusImage", Category::catalogContent},
+                                                       {"videoStatusImage", Category::catalogContent},
+                                                       {"albumStatusImage", Category::catalogStructure},
+                                                       {"faceStatusImage", Category::catalogStructure}};
+  for (const auto& [name, category] : statuses) {
+    auto* image = new QPushButton(page);
     image->setObjectName(name);
-    image->setFixedSize(24, 24);
+    image->setFlat(true);
+    image->setFixedSize(28, 28);
+    image->setIconSize(QSize(24, 24));
+    image->setCursor(Qt::PointingHandCursor);
+    connect(image, &QPushButton::clicked, this, [this, category = category] { showIssues(category); });
     statusImages_[name] = image;
     head->addWidget(image);
   }
@@ -1092,7 +1103,7 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
                                              text(report.destination ? report.destination->description : ""),
                                              QDir::toNativeSeparators(openableURL_)));
   const auto status = [this](const char* name, kit::CatalogCreatorCount count) {
-    statusImages_[name]->setPixmap(iconPixmap(count.actual >= count.expected ? "status-ok" : "status-warning", 24));
+    statusImages_[name]->setIcon(icon(count.actual >= count.expected ? "status-ok" : "status-warning"));
     statusImages_[name]->setToolTip(QString("%1 of %2").arg(count.actual).arg(count.expected));
   };
   if (report.result) {
@@ -1168,6 +1179,18 @@ void ConversionViewController::showRunError(const app::SessionReport& report) {
   setIdleState(ConversionState::idle);
   goBackState_ = true;
   if (services_.notifications) services_.notifications->deliver("Conversion failed", text(report.message));
+}
+
+void ConversionViewController::showIssues(kit::CatalogCreatorIssueCategory category) {
+  for (int row = 0; row < resultTable_->rowCount(); ++row) {
+    const auto* item = resultTable_->item(row, 0);
+    if (item == nullptr || item->data(Qt::UserRole).toInt() != int(category)) continue;
+    resultTable_->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    // The same row again flashes: the selection goes and comes back.
+    if (resultTable_->currentRow() == row) resultTable_->clearSelection();
+    resultTable_->selectRow(row);
+    return;
+  }
 }
 
 bool ConversionViewController::mayClose() {
