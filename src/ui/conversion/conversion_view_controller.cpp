@@ -74,12 +74,12 @@ void paintBackground(QWidget* widget, const QColor& color) {
 }
 
 // The counters of the summary: (object name of the counter, its caption, the name of its field).
-struct CounterSpec {
+struct CounterRow {
   const char* counter;
   const char* caption;
   const char* field;
 };
-const CounterSpec counterSpecs[] = {
+const CounterRow counterRows[] = {
     {"masterCounterView", "MASTERS", "masterCounterTextField"},
     {"versionCounterView", "VERSIONS", "versionCounterTextField"},
     {"videoCounterView", "VIDEOS", "videoCounterTextField"},
@@ -198,21 +198,21 @@ QWidget* ConversionViewController::buildSummary() {
   auto* counters = new QHBoxLayout;
   counters->setObjectName("countersHorizontalStackView");
   counters->setSpacing(12);
-  for (const auto& spec : counterSpecs) {
+  for (const auto& row : counterRows) {
     auto* cell = new QVBoxLayout;
     cell->setSpacing(0);
     auto* counter = new NumberScrollView(panel);
-    counter->setObjectName(spec.counter);
+    counter->setObjectName(row.counter);
     counter->setFont(uiFont(FontRole::thin, 34), namedColor("GenericBlue"));
     counter->setKerning(-1, -1);
     counter->setMinimumHeight(48);
-    counters_[spec.counter] = counter;
-    auto* label = makeLabel(panel, QString(spec.counter).replace("View", "Label"), spec.caption,
+    counters_[row.counter] = counter;
+    auto* label = makeLabel(panel, QString(row.counter).replace("View", "Label"), row.caption,
                             uiFont(FontRole::medium, 10), namedColor("TextSecondary"));
-    if (QString(spec.counter) == "masterCounterView") masterCounterLabel_ = label;
-    auto* field = makeLabel(panel, spec.field, {}, uiFont(FontRole::regular, 10), namedColor("TextSecondary"));
+    if (QString(row.counter) == "masterCounterView") masterCounterLabel_ = label;
+    auto* field = makeLabel(panel, row.field, {}, uiFont(FontRole::regular, 10), namedColor("TextSecondary"));
     field->setVisible(false);
-    fields_[spec.field] = field;
+    fields_[row.field] = field;
     cell->addWidget(counter);
     cell->addWidget(label);
     cell->addWidget(field);
@@ -628,9 +628,9 @@ void ConversionViewController::setConvertButtonEnabled(bool enabled) {
 }
 
 void ConversionViewController::resetCounters() {
-  for (const auto& spec : counterSpecs) {
-    counters_[spec.counter]->setText(app::SummaryPanel::unknownCount, false);
-    fields_[spec.field]->setText(app::SummaryPanel::unknownCount);
+  for (const auto& row : counterRows) {
+    counters_[row.counter]->setText(app::SummaryPanel::unknownCount, false);
+    fields_[row.field]->setText(app::SummaryPanel::unknownCount);
   }
   for (const char* name : {"startDateYearField", "startDateMonthField", "startDateDayField", "endDateYearField"}) {
     fields_[name]->setText(app::SummaryPanel::unknownDate);
