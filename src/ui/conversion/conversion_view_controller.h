@@ -1,0 +1,212 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/conversion_screen_model.h"
+#include "app/conversion_session.h"
+#include "ui/platform/desktop_services.h"
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QScrollArea;
+class QTableWidget;
+class QHBoxLayout;
+class QFrame;
+
+namespace tremoline::ui {
+
+class FlatButton;
+class NumberScrollView;
+class TeardownSpinnerView;
+class ImageMorphingView;
+class TimelineDensityView;
+class SettingsViewController;
+
+/// The conversion screen: the summary of the chosen catalog, the destination tabs and their panes,
+/// the destination folder, the pre-flight questions, the progress, and the end of the run (finished
+/// with its result table, cancelled, or failed). The session of src/app takes every decision.
+class ConversionViewController : public QWidget {
+  Q_OBJECT
+ public:
+  /// The screen's phase.
+  enum class ConversionState { idle, browse, running, finished };
+  Q_ENUM(ConversionState)
+  enum class ConversionViewMode { AnalysisOnly, Conversion, CannotConvert };
+  Q_ENUM(ConversionViewMode)
+  /// The pages of the bottom area, by index.
+  enum class BottomViewType {
+    BottomViewOptions = 0,
+    BottomViewProgress = 1,
+    BottomViewFinished = 2,
+    BottomViewError = 3
+  };
+  Q_ENUM(BottomViewType)
+
+  ConversionViewController(DesktopServices services, QWidget* parent = nullptr);
+  ~ConversionViewController() override;
+
+  /// Reads the catalog at `path` and shows its summary; `mode` says whether it may be converted.
+  void openCatalog(const QString& path, ConversionViewMode mode = ConversionViewMode::Conversion,
+                   std::int64_t estimatedSize = 0, bool dropped = false);
+  /// Called to leave the screen (the back buttons, the main button once finished).
+  std::function<void()> completionHandler;
+
+  ConversionState idleState() const { return idleState_; }
+  ConversionViewMode displayMode() const { return displayMode_; }
+  BottomViewType currentBottomViewType() const { return bottomViewType_; }
+  bool goBackState() const { return goBackState_; }
+  const app::Destination* catalogTypeDestination() const { return destination_; }
+  std::optional<kit::CatalogType> sourceCatalogType() const { return sourceKind_; }
+  SettingsViewController* currentSettingsViewController() const;
+  SettingsViewController* settingsPane(const std::string& destination) const;
+  const std::optional<app::SessionReport>& lastReport() const { return report_; }
+  QString destinationFolder() const { return destinationURL_; }
+  const app::LoadingViewState& loadingState() const { return loading_; }
+  /// Whether a catalog was read and its summary shown.
+  bool isPrepared() const { return prepared_; }
+
+  /// The main button.
+  void convertCatalog();
+  void cancelConversion();
+  void selectDestinationTab(const std::string& name);
+  /// The browse action of the destination page: runs the chooser and shows the chosen path.
+  void browseDestination();
+  void backToSettings();
+  void enableConversionAction();
+  /// Shows a pre-flight question in the progress page until one of its choices is clicked.
+  void showQuestion(const app::SessionQuestion& question, std::function<void(std::optional<std::string>)> answered);
+  /// Scrolls the result table to the row of `category` and selects it; nothing without such a row.
+  void showIssues(kit::CatalogCreatorIssueCategory category);
+  /// Shows a progress event of the run.
+  void showProgress(const app::SessionProgress& progress);
+  /// The close guard: true to close now; while a run goes on it asks, then cancels and waits.
+  bool mayClose();
+
+ Q_SIGNALS:
+  void catalogPrepared();
+  void conversionEnded();
+  void stateChanged();
+
+ private:
+  void buildViews();
+  QWidget* buildTopBar();
+  QWidget* buildSummary();
+  QWidget* buildTabs();
+  QWidget* buildOptionsPage();
+  QWidget* buildProgressPage();
+  QWidget* buildFinishedPage();
+  QWidget* buildErrorPage();
+  void buildOverlays();
+  void resizeEvent(QResizeEvent* event) override;
+  void layoutOverlays();
+
+  void setIdleState(ConversionState state);
+  void setBottomView(BottomViewType type);
+  void applyDisplayMode();
+  void setConvertButton(const QString& title, const QString& tooltip, bool enabled);
+  void setConvertButtonEnabled(bool enabled);
+  void resetCounters();
+  void hideLoadingView();
+  void showCatalogSummary(const app::CatalogAnalysis& analysis);
+  void showCatalogError(const QString& message);
+  void refreshEstimatedSize();
+  void updateTabs();
+  void goToDestinationStep();
+  void startConversion();
+  void onSessionEnded(const app::SessionReport& report);
+  void showFinished(const app::SessionReport& report);
+  void showCancelledState();
+  void showRunError(const app::SessionReport& report);
+  void fillResultTable(const kit::CatalogCreatorResult* result);
+  void joinWorker();
+  QString catalogDisplayName() const;
+
+  DesktopServices services_;
+  QString sourcePath_;
+  std::optional<kit::CatalogType> sourceKind_;
+  std::optional<app::CatalogAnalysis> analysis_;
+  const app::Destination* destination_ = nullptr;
+  ConversionState idleState_ = ConversionState::idle;
+  ConversionViewMode displayMode_ = ConversionViewMode::AnalysisOnly;
+  BottomViewType bottomViewType_ = BottomViewType::BottomViewOptions;
+  bool goBackState_ = true;
+  bool prepared_ = false;
+  bool cancelling_ = false;
+  app::LoadingViewState loading_;
+  app::PercentProgress percent_;
+  QString destinationURL_;
+  QString chosenFolder_;
+  QString openableURL_;
+  std::optional<app::SessionReport> report_;
+  std::int64_t loadGeneration_ = 0;
+
+  std::thread worker_;
+  std::thread loader_;
+  bool closing_ = false;
+  std::shared_ptr<std::atomic<bool>> cancelFlag_;
+  std::shared_ptr<std::promise<std::optional<std::string>>> pendingAnswer_;
+  std::function<void(std::optional<std::string>)> questionAnswered_;
+
+  // Views, named as the tests find them.
+  QPushButton* topBarBackButton_ = nullptr;
+  QLabel* topBarCatalogToConvertImage_ = nullptr;
+  QLabel* catalogName_ = nullptr;
+  QLabel* topBarVolumeName_ = nullptr;
+  QLabel* masterCounterLabel_ = nullptr;
+  std::map<QString, NumberScrollView*> counters_;
+  std::map<QString, QLabel*> fields_;
+  QLabel* lastOpenedLabel_ = nullptr;
+  NumberScrollView* estimatedSizeView_ = nullptr;
+  NumberScrollView* estimatedSizeUnitView_ = nullptr;
+  NumberScrollView* estimatedTimeView_ = nullptr;
+  TimelineDensityView* timelineView_ = nullptr;
+  QWidget* converToTabHeader_ = nullptr;
+  QLabel* convertToCaption_ = nullptr;
+  QHBoxLayout* convertToHorizontalStackView_ = nullptr;
+  std::map<std::string, QPushButton*> tabButtons_;
+  QFrame* lineTabCursor_ = nullptr;
+  QStackedWidget* bottomTabView_ = nullptr;
+  QStackedWidget* paneStack_ = nullptr;
+  QScrollArea* paneScroll_ = nullptr;
+  std::map<std::string, SettingsViewController*> panes_;
+  QWidget* browsePage_ = nullptr;
+  QLabel* destinationPath_ = nullptr;
+  QLabel* mainProgressLabel_ = nullptr;
+  QLabel* mainPercentProgressLabel_ = nullptr;
+  ImageMorphingView* mainProgressView_ = nullptr;
+  QFrame* questionPanel_ = nullptr;
+  QLabel* questionText_ = nullptr;
+  QHBoxLayout* questionChoices_ = nullptr;
+  QLabel* staticTextConverted_ = nullptr;
+  QLabel* convertedIconProduct_ = nullptr;
+  QLabel* convertedTextBottomLine_ = nullptr;
+  std::map<QString, QPushButton*> statusImages_;
+  QTableWidget* resultTable_ = nullptr;
+  FlatButton* openCatalogButton_ = nullptr;
+  FlatButton* openInFinderButton_ = nullptr;
+  FlatButton* openBuildLogsButton_ = nullptr;
+  QLabel* errorLogo_ = nullptr;
+  QLabel* errorMessage_ = nullptr;
+  QLabel* errorDetail_ = nullptr;
+  FlatButton* backButtonIfError_ = nullptr;
+  FlatButton* previousStepButton_ = nullptr;
+  FlatButton* convertButton_ = nullptr;
+  QWidget* loadingView_ = nullptr;
+  TeardownSpinnerView* spinnerView_ = nullptr;
+  QLabel* loadingIcon_ = nullptr;
+  QLabel* loadingCaption_ = nullptr;
+  QWidget* convertView_ = nullptr;
+  FlatButton* convertThisProjectButton_ = nullptr;
+};
+
+}  // namespace tremoline::ui

@@ -1,0 +1,149 @@
+#include "ui/conversion/settings_pane.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include "app/conversion_screen_model.h"
+#include "app/settings_pane_model.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/palette.h"
+
+namespace tremoline::ui {
+
+QString valueTitle(const std::string& value) {
+  QString title = QString::fromStdString(value);
+  title.replace('-', ' ');
+  if (!title.isEmpty()) title[0] = title[0].toUpper();
+  return title;
+}
+
+static QString helpTitle(const app::DestinationOption& option) {
+  QString help = QString::fromStdString(option.help);
+  const int cut = help.indexOf(" (");
+  if (cut > 0) help = help.left(cut);
+  if (!help.isEmpty()) help[0] = help[0].toUpper();
+  return help;
+}
+
+SettingsViewController::SettingsViewController(const app::Destination& destination,
+                                               std::optional<kit::CatalogType> source, QWidget* parent)
+    : QWidget(parent), destination_(destination), source_(std::move(source)), options_(destination.makeOptions()) {
+  setObjectName(QString::fromStdString(destination.name) + "SettingsPane");
+  setProperty("paneClass", QString::fromStdString(app::settingsPaneClass(destination.kind).value_or("")));
+  setProperty("optionsClass", QString::fromStdString(destination.optionsClass));
+  build();
+  refresh();
+}
+
+void SettingsViewController::build() {
+  auto* form = new QFormLayout(this);
+  form->setContentsMargins(24, 16, 24, 16);
+  form->setHorizontalSpacing(18);
+  form->setVerticalSpacing(10);
+  form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  for (const auto& row : app::paneRows(destination_, options_, source_)) {
+    const auto& option = *row.option;
+    const QString id = QString::fromStdString(option.id);
+    auto* holder = new QWidget(this);
+    holder->setObjectName("row_" + id);
+    auto* line = new QVBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    QWidget* control = nullptr;
+    QLabel* label = nullptr;
+    if (option.kind == app::OptionKind::toggle) {
+      auto* box = new QCheckBox(helpTitle(option), holder);
+      connect(box, &QCheckBox::toggled, this, [this, id = option.id](bool on) { setValue(id, on ? "yes" : "no"); });
+      control = box;
+    } else if (option.kind == app::OptionKind::choice) {
+      auto* combo = new QComboBox(holder);
+      for (const auto& value : option.values) combo->addItem(valueTitle(value), QString::fromStdString(value));
+      connect(combo, &QComboBox::activated, this, [this, combo, id = option.id](int index) {
+        setValue(id, combo->itemData(index).toString().toStdString());
+      });
+      control = combo;
+      label = new QLabel(helpTitle(option), this);
+    } else {
+      auto* edit = new QLineEdit(holder);
+      edit->setPlaceholderText(option.id == "name" ? "The source's name" : QString());
+      connect(edit, &QLineEdit::textEdited, this,
+              [this, id = option.id](const QString& text) { setValue(id, text.toStdString()); });
+      control = edit;
+      label = new QLabel(helpTitle(option), this);
+    }
+    control->setObjectName("option_" + id);
+    control->setToolTip(QString::fromStdString(option.help));
+    line->addWidget(control);
+    if (option.id == "preview-suffix") {
+      example_ = new QLabel(holder);
+      example_->setObjectName("previewNamingExample");
+      QPalette palette = example_->palette();
+      palette.setColor(QPalette::WindowText, namedColor("TextSecondary"));
+      example_->setPalette(palette);
+      line->addWidget(example_);
+    }
+    if (label != nullptr) {
+      label->setObjectName("label_" + id);
+      label->setBuddy(control);
+      form->addRow(label, holder);
+    } else {
+      form->addRow(QString(), holder);
+    }
+    rows_[option.id] = holder;
+    controls_[option.id] = control;
+  }
+}
+
+void SettingsViewController::refresh() {
+  auto* form = static_cast<QFormLayout*>(layout());
+  for (const auto& row : app::paneRows(destination_, options_, source_)) {
+    const auto found = controls_.find(row.option->id);
+    if (found == controls_.end()) continue;
+    QWidget* control = found->second;
+    const QSignalBlocker blocker(control);
+    if (auto* box = qobject_cast<QCheckBox*>(control)) {
+      box->setChecked(row.value == "yes");
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+      auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+      for (int i = 0; i < combo->count(); ++i) {
+        const auto value = combo->itemData(i).toString().toStdString();
+        const bool enabled =
+            std::find(row.enabledValues.begin(), row.enabledValues.end(), value) != row.enabledValues.end();
+        if (model != nullptr) model->item(i)->setEnabled(enabled);
+        if (value == row.option->canonical(row.value)) combo->setCurrentIndex(i);
+      }
+      combo->setEnabled(!row.enabledValues.empty());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+      if (edit->text().toStdString() != row.value) edit->setText(QString::fromStdString(row.value));
+    }
+    form->setRowVisible(rows_[row.option->id], row.visible);
+    if (row.option->id == "preview-suffix" && example_ != nullptr) {
+      example_->setText(QString::fromStdString(app::previewNamingExample(row.value)));
+    }
+  }
+}
+
+void SettingsViewController::setSourceCatalogType(std::optional<kit::CatalogType> source) {
+  source_ = std::move(source);
+  refresh();
+}
+
+bool SettingsViewController::setValue(const std::string& optionId, const std::string& value) {
+  if (!destination_.offers(optionId)) return false;
+  const bool accepted = app::setPaneValue(options_, optionId, value);
+  refresh();
+  if (accepted) Q_EMIT optionsChanged();
+  return accepted;
+}
+
+QWidget* SettingsViewController::control(const std::string& optionId) const {
+  const auto found = controls_.find(optionId);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+}  // namespace tremoline::ui

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <optional>
+
+#include "app/conversion_options.h"
+#include "app/destination_table.h"
+#include "kit/model/catalog_type.h"
+
+class QLabel;
+
+namespace tremoline::ui {
+
+/// A destination's settings pane, built from the destination's rows of the table in their order.
+/// Each control is bound both ways to the pane's options: a change writes the option, and every
+/// change shows the options again as the table reads them (visibility, choosable values, value).
+class SettingsViewController : public QWidget {
+  Q_OBJECT
+ public:
+  SettingsViewController(const app::Destination& destination, std::optional<kit::CatalogType> source,
+                         QWidget* parent = nullptr);
+
+  const app::Destination& destination() const { return destination_; }
+  const app::ConversionOptions& conversionOptions() const { return options_; }
+  std::optional<kit::CatalogType> sourceCatalogType() const { return source_; }
+  void setSourceCatalogType(std::optional<kit::CatalogType> source);
+  /// Sets one option as the user would; false when the value is not one it takes.
+  bool setValue(const std::string& optionId, const std::string& value);
+  /// The control of an option ("option_<id>"); null when the pane has none.
+  QWidget* control(const std::string& optionId) const;
+
+ Q_SIGNALS:
+  void optionsChanged();
+
+ private:
+  void build();
+  void refresh();
+  const app::Destination& destination_;
+  std::optional<kit::CatalogType> source_;
+  app::ConversionOptions options_;
+  std::map<std::string, QWidget*> rows_;
+  std::map<std::string, QWidget*> controls_;
+  QLabel* example_ = nullptr;
+};
+
+/// "Year month day" from "year-month-day": the title of a choice's value.
+QString valueTitle(const std::string& value);
+
+}  // namespace tremoline::ui

@@ -1,0 +1,60 @@
+#include "ui/desktop_program.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <cstdio>
+
+#include "ui/conversion/conversion_view_controller.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/palette.h"
+#include "ui/main_window.h"
+#include "ui/platform/notification_service.h"
+
+namespace tremoline::ui {
+
+MainWindow* buildMainWindow(DesktopServices services) {
+  initialiseResources();
+  auto* window = new MainWindow;
+  if (services.notifications == nullptr) services.notifications = new NotificationService(window);
+  // The screens, each under its name. Until the catalog browser lands, leaving the conversion
+  // screen asks for another catalog.
+  auto* conversion = new ConversionViewController(services, window);
+  window->registerScreen("conversion", conversion);
+  window->addCloseGuard([conversion] { return conversion->mayClose(); });
+  QPointer<ConversionViewController> screen(conversion);
+  conversion->completionHandler = [screen, choose = services.chooseCatalog] {
+    if (!screen || !choose) return;
+    const QString path = choose();
+    if (!path.isEmpty()) screen->openCatalog(path);
+  };
+  return window;
+}
+
+int runDesktopProgram(QApplication& application, const QString& catalog, bool quitAfterStart) {
+  applyLook(application);
+  QApplication::setWindowIcon(icon("app-tremoline"));
+  QApplication::setDesktopFileName("tremoline");
+  auto services = defaultDesktopServices();
+  auto* window = buildMainWindow(services);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  QString path = catalog;
+  if (quitAfterStart) {
+    QTimer::singleShot(0, &application, [window] {
+      std::printf("tremoline-desktop started: %s\n", qPrintable(window->windowTitle()));
+      std::fflush(stdout);
+      QApplication::quit();
+    });
+  } else if (path.isEmpty() && services.chooseCatalog) {
+    path = services.chooseCatalog();
+  }
+  if (auto* conversion = window->findChild<ConversionViewController*>("conversionScreen");
+      conversion && !path.isEmpty()) {
+    conversion->openCatalog(QFileInfo(path).absoluteFilePath());
+  }
+  return application.exec();
+}
+
+}  // namespace tremoline::ui

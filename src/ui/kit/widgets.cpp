@@ -1,0 +1,514 @@
+#include "ui/kit/widgets.h"
+
+#include <QDateTime>
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimerEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/kit/animation.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/palette.h"
+
+namespace tremoline::ui {
+
+static QColor mix(const QColor& a, const QColor& b, qreal t) {
+  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                          a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
+FlatButton::FlatButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+  setCursor(Qt::PointingHandCursor);
+  setFlat(true);
+  setColors(namedColor("Transparent"), namedColor("GenericBlue"), Qt::white, namedColor("LineColor"), Qt::white,
+            Qt::white);
+  connect(this, &QPushButton::pressed, this, [this] { animateTo(1); });
+  connect(this, &QPushButton::released, this, [this] { animateTo(underMouse() ? 0.5 : 0); });
+}
+
+void FlatButton::setColors(QColor button, QColor activeButton, QColor border, QColor activeBorder, QColor text,
+                           QColor activeText) {
+  button_ = button;
+  activeButton_ = activeButton;
+  border_ = border;
+  activeBorder_ = activeBorder;
+  text_ = text;
+  activeText_ = activeText;
+  update();
+}
+
+QSize FlatButton::sizeHint() const {
+  const QFontMetrics metrics(font());
+  return {std::max(80, metrics.horizontalAdvance(text()) + 32 + (icon().isNull() ? 0 : 24)), 32};
+}
+
+void FlatButton::animateTo(qreal activity) {
+  const qreal from = activity_;
+  animateProgress(this, onAnimationDuration_,
+                  {{},
+                   [this, from, activity](qreal t) {
+                     activity_ = from + (activity - from) * t;
+                     update();
+                   },
+                   {}});
+}
+
+void FlatButton::enterEvent(QEnterEvent* event) {
+  QPushButton::enterEvent(event);
+  if (isEnabled()) animateTo(0.5);
+}
+
+void FlatButton::leaveEvent(QEvent* event) {
+  QPushButton::leaveEvent(event);
+  animateTo(0);
+}
+
+void FlatButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal t = isChecked() ? 1.0 : activity_;
+  const QRectF box = QRectF(rect()).adjusted(borderWidth_ / 2, borderWidth_ / 2, -borderWidth_ / 2, -borderWidth_ / 2);
+  QColor fill = mix(button_, activeButton_, t);
+  if (!isEnabled()) fill.setAlphaF(fill.alphaF() * 0.5);
+  painter.setBrush(fill);
+  painter.setPen(borderWidth_ > 0 ? QPen(mix(border_, activeBorder_, t), borderWidth_) : Qt::NoPen);
+  painter.drawRoundedRect(box, cornerRadius_, cornerRadius_);
+  QColor ink = mix(text_, activeText_, t);
+  if (!isEnabled()) ink.setAlphaF(0.45);
+  painter.setPen(ink);
+  painter.setFont(font());
+  QRect textBox = rect();
+  if (!icon().isNull()) {
+    const int side = std::min(iconSize().height(), height() - 8);
+    const int width = side + 8 + QFontMetrics(font()).horizontalAdvance(text());
+    const int left = (this->width() - width) / 2;
+    icon().paint(&painter, QRect(left, (height() - side) / 2, side, side));
+    textBox = QRect(left + side + 8, 0, width - side - 8, height());
+    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, text());
+    return;
+  }
+  painter.drawText(textBox, Qt::AlignCenter, text());
+}
+
+Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setAlignment(Qt::AlignCenter);
+  setTextInteractionFlags(Qt::NoTextInteraction);
+  setFrameShape(QFrame::NoFrame);
+}
+
+QSize Label::setIcon(const QString& name, const QColor& color, int size) {
+  QString found;
+  for (const QString& spelling : {name, QString(name).replace('.', '-'), QString(name).replace('_', '-')}) {
+    if (hasIcon(spelling)) {
+      found = spelling;
+      break;
+    }
+  }
+  if (found.isEmpty()) {
+    hide();
+    return {};
+  }
+  QPixmap pixmap = iconPixmap(found, size);
+  QPainter painter(&pixmap);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(pixmap.rect(), color);
+  painter.end();
+  setPixmap(pixmap);
+  show();
+  return pixmap.size();
+}
+
+NumberScrollView::NumberScrollView(QWidget* parent) : QWidget(parent), color_(namedColor("GenericBlue")) {
+  font_ = QWidget::font();
+}
+
+void NumberScrollView::setText(const QString& text, bool animated, std::function<void()> completion) {
+  text_ = text;
+  updateGeometry();
+  if (!animated || duration_ <= 0) {
+    roll_ = 1;
+    update();
+    if (completion) completion();
+    return;
+  }
+  animateProgress(this, duration_,
+                  {{},
+                   [this](qreal t) {
+                     roll_ = t;
+                     update();
+                   },
+                   [completion](bool) {
+                     if (completion) completion();
+                   }},
+                  QEasingCurve::OutCubic);
+  if (skipAnimations) update();
+}
+
+void NumberScrollView::setFont(const QFont& font, const QColor& color) {
+  font_ = font;
+  color_ = color;
+  updateGeometry();
+  update();
+}
+
+void NumberScrollView::setKerning(qreal numeric, qreal alpha) {
+  numericKerning_ = numeric;
+  alphaKerning_ = alpha;
+  update();
+}
+
+// Digits all take the widest digit's advance, so that a rolling count does not jitter.
+static qreal advanceOf(const QFontMetricsF& metrics, QChar c) {
+  if (!c.isDigit()) return metrics.horizontalAdvance(c);
+  qreal widest = 0;
+  for (char d = '0'; d <= '9'; ++d) widest = std::max(widest, metrics.horizontalAdvance(QChar(d)));
+  return widest;
+}
+
+QSize NumberScrollView::sizeHint() const {
+  const QFontMetricsF metrics(font_);
+  qreal width = 0;
+  for (const QChar c : text_) width += advanceOf(metrics, c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
+  return {int(std::ceil(std::max<qreal>(width, 20))) + 4, int(std::ceil(metrics.height())) + 2};
+}
+
+void NumberScrollView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setFont(font_);
+  painter.setPen(color_);
+  const QFontMetricsF metrics(font_);
+  const qreal cell = metrics.height();
+  qreal total = 0;
+  for (const QChar c : text_) total += advanceOf(metrics, c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
+  qreal x = (width() - total) / 2;
+  const qreal baseline = (height() - cell) / 2 + metrics.ascent();
+  painter.setClipRect(rect());
+  const int n = int(text_.size());
+  for (int i = 0; i < n; ++i) {
+    const QChar c = text_[i];
+    const qreal advance = advanceOf(metrics, c);
+    if (c.isDigit() && roll_ < 1) {
+      // Column i ends its roll at the share (i + 2) / (n + 1) of the whole; it passes ten digits.
+      const qreal share = std::min<qreal>(1, roll_ * (n + 1) / (i + 2));
+      const qreal position = (1 - share) * 10;
+      const int digit = c.digitValue();
+      const qreal offset = position - std::floor(position);
+      const int shown = (digit + int(std::floor(position))) % 10;
+      painter.drawText(QPointF(x, baseline - offset * cell), QString::number(shown));
+      painter.drawText(QPointF(x, baseline + (1 - offset) * cell), QString::number((shown + 9) % 10));
+    } else {
+      painter.drawText(QPointF(x, baseline), QString(c));
+    }
+    x += advance + (c.isDigit() ? numericKerning_ : alphaKerning_);
+  }
+}
+
+TeardownSpinnerView::TeardownSpinnerView(QWidget* parent) : QWidget(parent) {
+  stroke_ = hasNamedColor("GenericBlue") ? namedColor("GenericBlue") : QColor(Qt::white);
+}
+
+void TeardownSpinnerView::setSpeed(qreal speed) { speed_ = speed; }
+
+void TeardownSpinnerView::showEvent(QShowEvent*) {
+  if (timer_ == 0 && !skipAnimations) timer_ = startTimer(16);
+}
+
+void TeardownSpinnerView::hideEvent(QHideEvent*) {
+  if (timer_ != 0) killTimer(timer_);
+  timer_ = 0;
+}
+
+void TeardownSpinnerView::timerEvent(QTimerEvent*) {
+  angle_ = std::fmod(angle_ + 4 * speed_, 360.0);
+  update();
+}
+
+void TeardownSpinnerView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal side = std::min(width(), height()) - strokeWidth_ * 2;
+  const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+  painter.setPen(QPen(namedColor("LineColor"), strokeWidth_));
+  painter.drawEllipse(box);
+  painter.setPen(QPen(stroke_, strokeWidth_, Qt::SolidLine, Qt::RoundCap));
+  const qreal span = 90 + 60 * std::sin(angle_ * M_PI / 180);
+  painter.drawArc(box, int(-angle_ * 16), int(span * 16));
+}
+
+ImageMorphingView::ImageMorphingView(QWidget* parent) : QWidget(parent) {}
+
+void ImageMorphingView::setImages(const QPixmap& first, const QPixmap& second) {
+  first_ = first;
+  second_ = second;
+  update();
+}
+
+void ImageMorphingView::setProgress(qreal progress) {
+  progress_ = std::clamp<qreal>(progress, 0, 1);
+  update();
+}
+
+void ImageMorphingView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const qreal side = std::min(width(), height()) - 8;
+  const QRectF ring((width() - side) / 2, (height() - side) / 2, side, side);
+  painter.setPen(QPen(namedColor("LineColor"), 6));
+  painter.drawEllipse(ring);
+  painter.setPen(QPen(namedColor("GenericBlue"), 6, Qt::SolidLine, Qt::RoundCap));
+  painter.drawArc(ring, 90 * 16, int(-progress_ * 360 * 16));
+  const qreal inner = side * 0.55;
+  const QRectF image(ring.center().x() - inner / 2, ring.center().y() - inner / 2, inner, inner);
+  painter.setOpacity(1 - progress_);
+  if (!first_.isNull()) painter.drawPixmap(image.toRect(), first_);
+  painter.setOpacity(progress_);
+  if (!second_.isNull()) painter.drawPixmap(image.toRect(), second_);
+}
+
+TimelineDensityView::TimelineDensityView(QWidget* parent) : QWidget(parent) { setMinimumHeight(60); }
+
+void TimelineDensityView::setDensityFunction(std::vector<core::CountOnDate> counts) {
+  counts_ = std::move(counts);
+  update();
+}
+
+void TimelineDensityView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal labels = showYearLabels_ ? 16 : 0;
+  const QRectF area(8, 4, width() - 16, height() - 8 - labels);
+  painter.setPen(QPen(namedColor("LineColor"), 1));
+  painter.drawLine(area.bottomLeft(), area.bottomRight());
+  if (counts_.empty()) return;
+  auto [low, high] =
+      std::minmax_element(counts_.begin(), counts_.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
+  const auto first = low->date;
+  const double span = std::max<double>(1, std::chrono::duration<double>(high->date - first).count());
+  const auto most = std::max_element(counts_.begin(), counts_.end())->count;
+  QPainterPath path(area.bottomLeft());
+  std::vector<std::pair<double, std::int64_t>> points;
+  for (const auto& c : counts_)
+    points.emplace_back(std::chrono::duration<double>(c.date - first).count() / span, c.count);
+  std::sort(points.begin(), points.end());
+  for (const auto& [at, count] : points) {
+    path.lineTo(area.left() + at * area.width(),
+                area.bottom() - area.height() * double(count) / double(most ? most : 1));
+  }
+  path.lineTo(area.bottomRight());
+  path.closeSubpath();
+  QColor fill = namedColor("GenericBlue");
+  fill.setAlphaF(0.45);
+  painter.fillPath(path, fill);
+  painter.setPen(QPen(namedColor("GenericBlue"), 1.5));
+  painter.drawPath(path);
+  if (!showYearLabels_) return;
+  const auto year = [](core::Date date) {
+    return QDateTime::fromSecsSinceEpoch(
+               std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count(), Qt::UTC)
+        .date()
+        .year();
+  };
+  painter.setPen(namedColor("TextSecondary"));
+  painter.drawText(QRectF(area.left(), area.bottom() + 2, 80, labels), Qt::AlignLeft, QString::number(year(first)));
+  painter.drawText(QRectF(area.right() - 80, area.bottom() + 2, 80, labels), Qt::AlignRight,
+                   QString::number(year(high->date)));
+}
+
+GradientView::GradientView(QWidget* parent) : QWidget(parent) {}
+
+void GradientView::setColors(QColor top, QColor bottom) {
+  top_ = top;
+  bottom_ = bottom;
+  update();
+}
+
+void GradientView::setPoints(QPointF start, QPointF end) {
+  start_ = start;
+  end_ = end;
+  update();
+}
+
+void GradientView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QLinearGradient gradient(start_.x() * width(), start_.y() * height(), end_.x() * width(), end_.y() * height());
+  gradient.setColorAt(0, top_);
+  gradient.setColorAt(1, bottom_);
+  painter.fillRect(rect(), gradient);
+}
+
+CircularProgressBar::CircularProgressBar(QColor innerTrack, QColor outerTrack, qreal lineWidth, int animationMs,
+                                         QWidget* parent)
+    : QWidget(parent), inner_(innerTrack), outer_(outerTrack), lineWidth_(lineWidth), animationMs_(animationMs) {}
+
+void CircularProgressBar::setProgress(qreal progress) {
+  progress_ = std::clamp<qreal>(progress, 0, 1);
+  const qreal from = shown_;
+  const qreal to = progress_;
+  animateProgress(this, animationMs_,
+                  {{},
+                   [this, from, to](qreal t) {
+                     shown_ = from + (to - from) * t;
+                     update();
+                   },
+                   [this, to](bool finished) {
+                     if (finished) shown_ = to;
+                     update();
+                   }});
+}
+
+void CircularProgressBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal side = std::min(width(), height()) - lineWidth_ - 2;
+  const QRectF ring((width() - side) / 2, (height() - side) / 2, side, side);
+  painter.setPen(QPen(outer_, lineWidth_));
+  painter.drawEllipse(ring);
+  painter.setPen(QPen(inner_, lineWidth_, Qt::SolidLine, Qt::RoundCap));
+  painter.drawArc(ring, 90 * 16, int(-shown_ * 360 * 16));
+}
+
+MaskProgressBar::MaskProgressBar(QColor color, QWidget* parent) : QWidget(parent), color_(color) {}
+
+void MaskProgressBar::setProgress(qreal progress) {
+  progress_ = std::clamp<qreal>(progress, 0, 1);
+  const qreal from = shown_;
+  const qreal to = progress_;
+  if (!animate_) {
+    shown_ = to;
+    update();
+    return;
+  }
+  // The wedge passes through a fixed number of intermediate shapes, as keyframes would.
+  animateProgress(this, animationMs_,
+                  {{},
+                   [this, from, to](qreal t) {
+                     const qreal stepped = std::round(t * stepsAnimation) / stepsAnimation;
+                     shown_ = from + (to - from) * stepped;
+                     update();
+                   },
+                   [this, to](bool finished) {
+                     if (finished) shown_ = to;
+                     update();
+                   }});
+}
+
+void MaskProgressBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal side = std::min(width(), height()) - 2;
+  const QRectF disc((width() - side) / 2, (height() - side) / 2, side, side);
+  QColor fill = color_;
+  fill.setAlphaF(0.35);
+  painter.setPen(QPen(color_, 1));
+  painter.setBrush(fill);
+  const int span = int(shown_ * 360 * 16);
+  painter.drawPie(disc, 90 * 16, inverted_ ? span : -span);
+}
+
+Step::Step(QWidget* parent) : QWidget(parent) { setFixedSize(12, 12); }
+
+void Step::setOn(bool on, bool animated) {
+  if (on == on_) return;
+  on_ = on;
+  const qreal from = look_;
+  const qreal to = on ? 1 : 0;
+  animateProgress(this, animated ? 250 : 0,
+                  {{},
+                   [this, from, to](qreal t) {
+                     look_ = from + (to - from) * t;
+                     update();
+                   },
+                   [this, to](bool) {
+                     look_ = to;
+                     update();
+                   }});
+}
+
+void Step::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(mix(namedColor("LineColor"), namedColor("GenericBlue"), look_));
+  painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+AspectFillImageView::AspectFillImageView(QWidget* parent) : QWidget(parent) {}
+
+void AspectFillImageView::setImage(const QPixmap& image) {
+  image_ = image;
+  update();
+}
+
+void AspectFillImageView::paintEvent(QPaintEvent*) {
+  if (image_.isNull()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  QSizeF size = image_.size();
+  size.scale(this->size(), fill_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+  const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+  painter.setClipRect(rect());
+  painter.drawPixmap(target, image_, QRectF(image_.rect()));
+}
+
+std::vector<std::pair<qreal, qreal>> fadeMaskStops(FadeMaskEdges edges, qreal fraction) {
+  fraction = std::clamp<qreal>(fraction, 0, 0.5);
+  switch (edges) {
+    case FadeMaskEdges::upper:
+      return {{0, 0}, {fraction, 1}, {1, 1}};
+    case FadeMaskEdges::lower:
+      return {{0, 1}, {1 - fraction, 1}, {1, 0}};
+    case FadeMaskEdges::both:
+      return {{0, 0}, {fraction, 1}, {1 - fraction, 1}, {1, 0}};
+  }
+  return {{0, 1}, {1, 1}};
+}
+
+FadeMask::FadeMask(QWidget* area, FadeMaskEdges edges, qreal fraction)
+    : QWidget(area), edges_(edges), fraction_(fraction) {
+  setObjectName("fadeMask");
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  area->installEventFilter(this);
+  setGeometry(0, 0, std::max(0, area->width() - scrollerStrip), area->height());
+  raise();
+}
+
+bool FadeMask::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parent() && event->type() == QEvent::Resize) {
+    const auto* area = static_cast<QWidget*>(watched);
+    setGeometry(0, 0, std::max(0, area->width() - scrollerStrip), area->height());
+    raise();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void FadeMask::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QLinearGradient gradient(0, 0, 0, height());
+  QColor behind = backgroundColor();
+  for (const auto& [at, opacity] : fadeMaskStops(edges_, fraction_)) {
+    behind.setAlphaF(1 - opacity);
+    gradient.setColorAt(at, behind);
+  }
+  painter.fillRect(rect(), gradient);
+}
+
+QImage resizedImage(const QImage& image, int width, int height) {
+  return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage tintedImage(const QImage& image, const QColor& color) {
+  QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&tinted);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(tinted.rect(), color);
+  return tinted;
+}
+
+QSizeF textSize(const QString& text, const QFont& font) { return QFontMetricsF(font).size(Qt::TextSingleLine, text); }
+
+}  // namespace tremoline::ui

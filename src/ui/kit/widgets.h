@@ -1,0 +1,293 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "core/util/count_on_date.h"
+
+namespace tremoline::ui {
+
+/// A flat, bordered button whose colours change when it is pressed or hovered.
+class FlatButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit FlatButton(const QString& text = {}, QWidget* parent = nullptr);
+  void setColors(QColor button, QColor activeButton, QColor border, QColor activeBorder, QColor text,
+                 QColor activeText);
+  void setBorderWidth(qreal width) {
+    borderWidth_ = width;
+    update();
+  }
+  void setCornerRadius(qreal radius) {
+    cornerRadius_ = radius;
+    update();
+  }
+  void setOnAnimationDuration(int milliseconds) { onAnimationDuration_ = milliseconds; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void animateTo(qreal activity);
+  QColor button_, activeButton_, border_, activeBorder_, text_, activeText_;
+  qreal borderWidth_ = 1;
+  qreal cornerRadius_ = 4;
+  int onAnimationDuration_ = 150;
+  qreal activity_ = 0;
+};
+
+/// A plain label: no frame, not selectable, centred unless told; it can show one of our glyphs.
+class Label : public QLabel {
+  Q_OBJECT
+ public:
+  explicit Label(const QString& text = {}, QWidget* parent = nullptr);
+  /// Shows the glyph `name` ("angle-down"; "." and "_" spellings are tried as "-") in `color` at
+  /// `size`; hides the label and answers an empty size when there is no such glyph.
+  QSize setIcon(const QString& name, const QColor& color, int size);
+};
+
+/// A count, a size or a duration whose digits roll like a mechanical counter before they settle.
+class NumberScrollView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit NumberScrollView(QWidget* parent = nullptr);
+  QString text() const { return text_; }
+  /// With `animated`, each column rolls through the ten digits, the leftmost stopping first; the
+  /// completion runs when the roll ends (at once without animation or with a duration of 0).
+  void setText(const QString& text, bool animated = true, std::function<void()> completion = {});
+  void setFont(const QFont& font, const QColor& color);
+  void setKerning(qreal numeric, qreal alpha);
+  void setAnimationDuration(int milliseconds) { duration_ = milliseconds; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  QFont font_;
+  QColor color_;
+  qreal numericKerning_ = 0;
+  qreal alphaKerning_ = 0;
+  int duration_ = 1000;
+  qreal roll_ = 1;
+};
+
+/// The waiting spinner: an arc that turns and breathes.
+class TeardownSpinnerView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TeardownSpinnerView(QWidget* parent = nullptr);
+  void setSpeed(qreal speed);
+  void setStrokeColor(const QColor& color) { stroke_ = color; }
+  void setStrokeWidth(qreal width) { strokeWidth_ = width; }
+  qreal speed() const { return speed_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QColor stroke_;
+  qreal strokeWidth_ = 5;
+  qreal speed_ = 1;
+  qreal angle_ = 0;
+  int timer_ = 0;
+};
+
+/// The main progress: the source's mark turns into the destination's as the run goes on, inside a
+/// ring that fills.
+class ImageMorphingView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ImageMorphingView(QWidget* parent = nullptr);
+  void setImages(const QPixmap& first, const QPixmap& second);
+  void setProgress(qreal progress);
+  qreal progress() const { return progress_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap first_, second_;
+  qreal progress_ = 0;
+};
+
+/// Photos per day over a catalog's life, as a density curve with the years under it.
+class TimelineDensityView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TimelineDensityView(QWidget* parent = nullptr);
+  void setDensityFunction(std::vector<core::CountOnDate> counts);
+  const std::vector<core::CountOnDate>& densityFunction() const { return counts_; }
+  void setShowYearLabels(bool show) {
+    showYearLabels_ = show;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<core::CountOnDate> counts_;
+  bool showYearLabels_ = true;
+};
+
+/// A two-colour linear gradient between two points of the unit square; by default red on the
+/// left running into yellow on the right.
+class GradientView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GradientView(QWidget* parent = nullptr);
+  void setColors(QColor top, QColor bottom);
+  void setPoints(QPointF start, QPointF end);
+  QColor topColor() const { return top_; }
+  QColor bottomColor() const { return bottom_; }
+  QPointF startPoint() const { return start_; }
+  QPointF endPoint() const { return end_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor top_ = Qt::red;
+  QColor bottom_ = Qt::yellow;
+  QPointF start_{0, 0.5};
+  QPointF end_{1, 0.5};
+};
+
+/// A ring whose arc grows to the progress, animated from where it last settled.
+class CircularProgressBar : public QWidget {
+  Q_OBJECT
+ public:
+  CircularProgressBar(QColor innerTrack, QColor outerTrack, qreal lineWidth, int animationMs,
+                      QWidget* parent = nullptr);
+  void setProgress(qreal progress);
+  qreal progress() const { return progress_; }
+  /// The fraction the arc shows now (it reaches `progress` when the animation ends).
+  qreal shownProgress() const { return shown_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor inner_, outer_;
+  qreal lineWidth_;
+  int animationMs_;
+  qreal progress_ = 0;
+  qreal shown_ = 0;
+};
+
+/// A disc that fills as a wedge, clockwise unless inverted; each change steps through 25 wedges.
+class MaskProgressBar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MaskProgressBar(QColor color, QWidget* parent = nullptr);
+  void setInverted(bool inverted) {
+    inverted_ = inverted;
+    update();
+  }
+  void setAnimate(bool animate) { animate_ = animate; }
+  void setAnimationDuration(int milliseconds) { animationMs_ = milliseconds; }
+  void setProgress(qreal progress);
+  qreal progress() const { return progress_; }
+  qreal shownProgress() const { return shown_; }
+  static constexpr int stepsAnimation = 25;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor color_;
+  bool inverted_ = false;
+  bool animate_ = true;
+  int animationMs_ = 300;
+  qreal progress_ = 0;
+  qreal shown_ = 0;
+};
+
+/// One dot of a page indicator, cross-fading between its on and off looks.
+class Step : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Step(QWidget* parent = nullptr);
+  void setOn(bool on, bool animated = true);
+  bool isOn() const { return on_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool on_ = false;
+  qreal look_ = 0;
+};
+
+/// An image view that fills its bounds keeping the image's proportions (cropping), or fits it.
+class AspectFillImageView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AspectFillImageView(QWidget* parent = nullptr);
+  void setImage(const QPixmap& image);
+  const QPixmap& image() const { return image_; }
+  void scaleAspectFill() {
+    fill_ = true;
+    update();
+  }
+  void scaleAspectFit() {
+    fill_ = false;
+    update();
+  }
+  bool fills() const { return fill_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap image_;
+  bool fill_ = true;
+};
+
+/// Which edges of a scrolling area fade out: the upper, the lower, or both.
+enum class FadeMaskEdges { upper = 0, lower = 1, both = 2 };
+/// The mask's opacity (0 transparent, 1 opaque) at locations from the top (0) to the bottom (1).
+std::vector<std::pair<qreal, qreal>> fadeMaskStops(FadeMaskEdges edges, qreal fraction);
+
+/// Lets a scrolling area's content fade towards its edges: painted over the area in the colour
+/// behind it, leaving the 50-point scroller strip on the right untouched. Follows the area's size.
+class FadeMask : public QWidget {
+  Q_OBJECT
+ public:
+  FadeMask(QWidget* area, FadeMaskEdges edges, qreal fraction);
+  FadeMaskEdges edges() const { return edges_; }
+  qreal fraction() const { return fraction_; }
+  static constexpr int scrollerStrip = 50;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  FadeMaskEdges edges_;
+  qreal fraction_;
+};
+
+/// The image squeezed to exactly `width` × `height`.
+QImage resizedImage(const QImage& image, int width, int height);
+/// The image's shape in `color`; transparent pixels stay transparent.
+QImage tintedImage(const QImage& image, const QColor& color);
+/// The size of `text` drawn in `font`.
+QSizeF textSize(const QString& text, const QFont& font);
+
+}  // namespace tremoline::ui

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/catalog_cache.h"
+#include "app/conversion_history.h"
+#include "app/destination_table.h"
+
+namespace tremoline::platform {
+class Settings;
+}
+
+namespace tremoline::ui {
+
+class NotificationService;
+
+/// What the screens ask of the desktop, in one place so that tests can put their own in: the
+/// folder and catalog choosers, questions and alerts, opening and revealing files, notifications.
+struct DesktopServices {
+  const app::DestinationTable* table = &app::DestinationTable::shared();
+  std::shared_ptr<app::ConversionHistory> history;
+  /// Where the summaries of the catalogs read go; none to keep none.
+  std::shared_ptr<app::CatalogCache> cache;
+  platform::Settings* settings = nullptr;
+  /// The chosen folder, or empty when the user cancels; starts in `start`.
+  std::function<QString(const QString& start)> chooseDestinationFolder;
+  /// A catalog file or folder, or empty.
+  std::function<QString()> chooseCatalog;
+  /// A yes/no question; true for yes.
+  std::function<bool(const QString& title, const QString& text)> confirm;
+  std::function<void(const QString& title, const QString& text)> alert;
+  /// Opens a file or folder in its default application.
+  std::function<void(const QString& path)> open;
+  /// Shows a file or folder selected in the file manager.
+  std::function<void(const QString& path)> reveal;
+  NotificationService* notifications = nullptr;
+};
+
+/// The desktop's own: file dialogs, message boxes, QDesktopServices, org.freedesktop.FileManager1.
+DesktopServices defaultDesktopServices();
+
+/// Reveals `path` through org.freedesktop.FileManager1, else opens the folder that holds it.
+void revealInFileManager(const QString& path);
+
+}  // namespace tremoline::ui

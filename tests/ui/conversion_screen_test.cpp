@@ -1,0 +1,442 @@
+// The conversion screen in each of its states, with a screenshot of each, and its faults mended.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/conversion_screen_model.h"
+#include "app/settings_pane_model.h"
+#include "support/kit/app/app_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/ui_test_support.h"
+#include "ui/conversion/conversion_view_controller.h"
+#include "ui/conversion/settings_pane.h"
+#include "ui/desktop_program.h"
+#include "ui/kit/widgets.h"
+#include "ui/main_window.h"
+
+using namespace tremoline;
+using namespace tremoline::ui;
+using namespace tremoline::ui::testing;
+namespace fs = std::filesystem;
+using Screen = ConversionViewController;
+
+namespace {
+
+// A window with the screen, as the program builds it, on the test's services.
+struct Program {
+  explicit Program(TestServices& services) : window(buildMainWindow(services.services())) {
+    window->resize(1280, 860);
+    window->show();
+    screen = window->findChild<Screen*>("conversionScreen");
+  }
+  ~Program() { delete window; }
+  bool open(const fs::path& catalog, Screen::ConversionViewMode mode = Screen::ConversionViewMode::Conversion) {
+    QSignalSpy prepared(screen, &Screen::catalogPrepared);
+    screen->openCatalog(QString::fromStdString(catalog.string()), mode);
+    return prepared.wait(20000) || prepared.count() > 0;
+  }
+  MainWindow* window;
+  Screen* screen = nullptr;
+};
+
+QPushButton* button(QObject* root, const QString& name) { return named<QPushButton>(root, name); }
+
+// A folder tree of two dated photos: a source every destination can take.
+fs::path photoFolder(const fs::path& root) {
+  const auto folder = root / "Holiday";
+  const auto jpeg = tremoline::testing::datedJpeg("2021:03:07 10:00:00", std::nullopt);
+  for (const char* name : {"2021/a.jpg", "2021/b.jpg"}) {
+    fs::create_directories((folder / name).parent_path());
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+  }
+  return folder;
+}
+
+app::SessionQuestion question(const std::string& id) {
+  return {id, "Before the conversion: " + id + ". Go on with what can be read?", {"proceed", "cancel"}, {"cancel"}};
+}
+
+}  // namespace
+
+class ConversionScreenTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void theOptionsOfEachBuiltDestinationComeFromItsRows() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(photoFolder(services.home())));
+    QVERIFY(program.screen->isPrepared());
+    QVERIFY(!shown(program.screen, "loadingView"));
+    for (const auto& destination : app::DestinationTable::shared().destinations()) {
+      auto* tab = button(program.screen, QString::fromStdString("destinationTab_" + destination.name));
+      QVERIFY(tab);
+      QVERIFY2(tab->isVisible(), destination.name.c_str());
+      tab->click();
+      QCOMPARE(program.screen->catalogTypeDestination()->name, destination.name);
+      auto* pane = program.screen->currentSettingsViewController();
+      QVERIFY(pane);
+      QCOMPARE(pane->objectName(), QString::fromStdString(destination.name + "SettingsPane"));
+      // One control per option that reaches the writer, and none for the others.
+      for (const auto& option : app::DestinationTable::options()) {
+        const bool offered = destination.offers(option.id);
+        QCOMPARE(pane->control(option.id) != nullptr, offered);
+      }
+      QVERIFY(tab->isChecked());
+      TREMOLINE_CHECK_SCREEN(program.window, QString::fromStdString("conversion_options_" + destination.name));
+    }
+  }
+
+  void theLoadingViewCoversTheScreenWhileTheCatalogIsReadAndThenGoes() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(QTest::qWaitForWindowExposed(program.window));
+    QSignalSpy prepared(program.screen, &Screen::catalogPrepared);
+    program.screen->openCatalog(QString::fromStdString(tests::smallLightroomCatalog(services.home(), 2).string()));
+    // The reading runs on its own thread; its result comes through the event loop, not before.
+    QVERIFY(shown(program.screen, "loadingView"));
+    QVERIFY(shown(program.screen, "spinnerView"));
+    QVERIFY(program.screen->loadingState().visible());
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_loading");
+    QVERIFY(prepared.wait(20000) || prepared.count() > 0);
+    QVERIFY(!shown(program.screen, "loadingView"));
+    QVERIFY(shown(program.screen, "topBarCatalogToConvertImage"));
+    QVERIFY(!program.screen->loadingState().visible());
+    // A small selection handed over by a browser gets no loading view at all.
+    program.screen->openCatalog(
+        QString::fromStdString(tests::smallLightroomCatalog(services.home() / "small", 1).string()),
+        Screen::ConversionViewMode::Conversion, 1, false);
+    QVERIFY(!shown(program.screen, "loadingView"));
+    QVERIFY(prepared.wait(20000) || prepared.count() > 1);
+    QCOMPARE(named<NumberScrollView>(program.screen, "masterCounterView")->text(), QString("1"));
+  }
+
+  void tabsAreTheBuiltDestinationsAndTheDefaultFallsBackToTheFirst() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 2)));
+    // A Lightroom catalog is not converted into Lightroom: its tab is hidden, the first shown one chosen.
+    QVERIFY(!button(program.screen, "destinationTab_lightroom")->isVisible());
+    QVERIFY(button(program.screen, "destinationTab_folders")->isVisible());
+    QCOMPARE(program.screen->catalogTypeDestination()->name, std::string("folders"));
+    QVERIFY(named<QWidget>(program.screen, "lineTabCursor"));
+    // Selecting a hidden tab changes nothing.
+    program.screen->selectDestinationTab("lightroom");
+    QCOMPARE(program.screen->catalogTypeDestination()->name, std::string("folders"));
+    program.screen->selectDestinationTab("no-such-destination");
+    QCOMPARE(program.screen->catalogTypeDestination()->name, std::string("folders"));
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_destination_tabs");
+  }
+
+  void aPaneChangeScrollsAndKeepsTheWindowWhereItIs() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(photoFolder(services.home())));
+    const QRect before = program.window->geometry();
+    button(program.screen, "destinationTab_lightroom")->click();
+    QTest::qWait(20);
+    QCOMPARE(program.window->geometry(), before);
+    button(program.screen, "destinationTab_folders")->click();
+    QTest::qWait(20);
+    QCOMPARE(program.window->geometry(), before);
+    QVERIFY(named<QScrollArea>(program.screen, "catalogSettingsScrollView"));
+  }
+
+  void thePopUpsAreBoundBothWays() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(photoFolder(services.home())));
+    button(program.screen, "destinationTab_lightroom")->click();
+    auto* pane = program.screen->settingsPane("lightroom");
+    auto* version = qobject_cast<QComboBox*>(pane->control("lightroom-version"));
+    auto* structure = qobject_cast<QComboBox*>(pane->control("library-structure"));
+    QVERIFY(version && structure);
+    // The pop-up shows the value the options hold, not a choice of its own.
+    QCOMPARE(version->currentData().toString().toStdString(), pane->conversionOptions().targetLibraryVersion);
+    QCOMPARE(structure->currentData().toString(), QString("same-as-original"));
+    // A pick writes the options ...
+    version->setCurrentIndex(version->findData("v9"));
+    Q_EMIT version->activated(version->currentIndex());
+    QCOMPARE(pane->conversionOptions().targetLibraryVersion, std::string("v9"));
+    structure->setCurrentIndex(structure->findData("separate-albums-and-projects"));
+    Q_EMIT structure->activated(structure->currentIndex());
+    QCOMPARE(pane->conversionOptions().targetLibraryStructure,
+             kit::LibraryStructureExportType::SeparateAlbumsAndProjects);
+    // ... and a change of the options shows in the pop-up.
+    QVERIFY(pane->setValue("lightroom-version", "v12"));
+    QCOMPARE(version->currentData().toString(), QString("v12"));
+    QVERIFY(!pane->setValue("lightroom-version", "v3"));
+    QCOMPARE(version->currentData().toString(), QString("v12"));
+    // Every pane is bound, whatever the source: the preview rows follow the preview rule.
+    auto* folders = program.screen->settingsPane("folders");
+    QVERIFY(folders->findChild<QWidget*>("row_preview-quality")->isHidden());
+    QVERIFY(folders->setValue("previews", "always"));
+    QVERIFY(!folders->findChild<QWidget*>("row_preview-quality")->isHidden());
+    auto* suffix = qobject_cast<QLineEdit*>(folders->control("preview-suffix"));
+    suffix->setText("_pv");
+    Q_EMIT suffix->textEdited("_pv");
+    QCOMPARE(folders->conversionOptions().previewFileNameSuffix, std::string("_pv"));
+    QCOMPARE(named<QLabel>(folders, "previewNamingExample")->text(),
+             QString::fromStdString(app::previewNamingExample("_pv")));
+    // The settings a run gets are exactly what the pane shows.
+    const auto settings =
+        app::settingsFor(folders->destination(), folders->conversionOptions(), kit::CatalogType::fileSystem());
+    const auto applied = app::applySettings(folders->destination(), settings, kit::CatalogType::fileSystem());
+    QCOMPARE(applied.previewFileNameSuffix, std::string("_pv"));
+    QCOMPARE(applied.previewImportType, kit::PreviewImportType::Always);
+  }
+
+  void theEstimateFollowsTheOptionsThatChangeWhatIsCopied() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(photoFolder(services.home())));
+    button(program.screen, "destinationTab_lightroom")->click();
+    auto* size = named<NumberScrollView>(program.screen, "estimatedSizeView");
+    auto* unit = named<NumberScrollView>(program.screen, "estimatedSizeUnitView");
+    QVERIFY(size->text() != "Zero");
+    QVERIFY(program.screen->settingsPane("lightroom")->setValue("copy", "no"));
+    // Referenced masters are not copied any more: nothing is written.
+    QCOMPARE(size->text(), QString("Zero"));
+    QCOMPARE(unit->text(), QString("KB"));
+    QVERIFY(program.screen->settingsPane("lightroom")->setValue("copy", "yes"));
+    QVERIFY(size->text() != "Zero");
+    QVERIFY(named<NumberScrollView>(program.screen, "estimatedTimeView")->text().endsWith("s"));
+  }
+
+  void projectLayoutsNeedASourceWithProjects() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 1)));
+    auto* layout = qobject_cast<QComboBox*>(program.screen->settingsPane("folders")->control("layout"));
+    QVERIFY(layout);
+    auto* model = qobject_cast<QStandardItemModel*>(layout->model());
+    QVERIFY(model);
+    QVERIFY(!model->item(layout->findData("project"))->isEnabled());
+    QVERIFY(model->item(layout->findData("year-month-day"))->isEnabled());
+  }
+
+  void eachPreflightQuestionIsAskedOnTheProgressPage() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 1)));
+    for (const auto& id : app::preflightQuestionIds()) {
+      std::optional<std::string> answer;
+      program.screen->showQuestion(question(id), [&](std::optional<std::string> a) { answer = a; });
+      QVERIFY(shown(program.screen, "preflightQuestionPanel"));
+      QCOMPARE(named<QWidget>(program.screen, "preflightQuestionPanel")->property("questionId").toString(),
+               QString::fromStdString(id));
+      QVERIFY(button(program.screen, "preflightChoice_proceed"));
+      TREMOLINE_CHECK_SCREEN(program.window, QString::fromStdString("conversion_question_" + id));
+      button(program.screen, "preflightChoice_cancel")->click();
+      QCOMPARE(answer, std::optional<std::string>("cancel"));
+      QVERIFY(!shown(program.screen, "preflightQuestionPanel"));
+    }
+    program.screen->backToSettings();
+  }
+
+  void aRealQuestionWaitsAndACancelStopsTheRunAndCleansUp() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 2, "/Volumes/Travel Disk/Photos/")));
+    const auto out = services.home() / "out";
+    fs::create_directories(out);
+    services.chosenFolder = QString::fromStdString(out.string());
+    button(program.screen, "convertButton")->click();  // to the destination page
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::browse);
+    QVERIFY(shown(program.screen, "BrowseViewController"));
+    button(program.screen, "browseDestinationButton")->click();
+    QCOMPARE(named<QLabel>(program.screen, "destinationPath")->text(), services.chosenFolder);
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_destination_page");
+    button(program.screen, "convertButton")->click();  // convert
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::running);
+    // The progress page, as the run starts.
+    program.screen->showProgress({"reading", 0.45, std::string("masters 1 of 2")});
+    QVERIFY(shown(program.screen, "mainProgressView"));
+    QCOMPARE(named<QLabel>(program.screen, "mainPercentProgressLabel")->text(), QString("45.0%"));
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_progress");
+    QTRY_VERIFY_WITH_TIMEOUT(shown(program.screen, "preflightQuestionPanel"), 20000);
+    QCOMPARE(named<QWidget>(program.screen, "preflightQuestionPanel")->property("questionId").toString(),
+             QString("volumes-offline"));
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_question_live_volumes-offline");
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    button(program.screen, "convertButton")->click();  // cancel
+    QVERIFY(ended.wait(20000) || ended.count() > 0);
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
+    QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewOptions);
+    QVERIFY(named<QLabel>(program.screen, "mainProgressLabel")->text().contains("cancelled"));
+    QCOMPARE(named<QLabel>(program.screen, "mainPercentProgressLabel")->text(), QString("0%"));
+    QCOMPARE(button(program.screen, "convertButton")->text(), QString("Browse"));
+    // Nothing of the run is left but its own empty folder, and nothing was recorded.
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      QVERIFY2(entry.is_directory(), entry.path().c_str());
+    QVERIFY(services.history->events().empty());
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_cancelled");
+  }
+
+  void aFinishedRunListsItsIssuesInTheFixedOrder() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 2, "/Volumes/Travel Disk/Photos/")));
+    const auto out = services.home() / "out";
+    fs::create_directories(out);
+    services.chosenFolder = QString::fromStdString(out.string());
+    button(program.screen, "convertButton")->click();
+    button(program.screen, "browseDestinationButton")->click();
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    button(program.screen, "convertButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(shown(program.screen, "preflightQuestionPanel"), 20000);
+    // Every question is answered with its first choice, which goes on.
+    while (!(ended.count() > 0 || ended.wait(200))) {
+      if (!shown(program.screen, "preflightQuestionPanel")) continue;
+      const auto choices = named<QWidget>(program.screen, "preflightQuestionPanel")->findChildren<QPushButton*>();
+      QVERIFY(!choices.isEmpty());
+      choices.first()->click();
+    }
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+    const auto& report = program.screen->lastReport();
+    QVERIFY(report && report->result);
+    auto* table = named<QTableWidget>(program.screen, "catalogCreatorResultTableView");
+    const auto rows = app::resultRows(&*report->result);
+    QVERIFY(!rows.empty());
+    QCOMPARE(table->rowCount(), int(rows.size()));
+    int last = -1;
+    for (int r = 0; r < table->rowCount(); ++r) {
+      const auto category = kit::CatalogCreatorIssueCategory(table->item(r, 0)->data(Qt::UserRole).toInt());
+      const auto& order = app::resultCategoryOrder();
+      const int at = int(std::find(order.begin(), order.end(), category) - order.begin());
+      QVERIFY(at > last);
+      last = at;
+      QCOMPARE(table->item(r, 1)->text(), QString::number(rows[r].count));
+    }
+    QVERIFY(!named<QPushButton>(program.screen, "openCatalogButton")->isVisible());
+    // The status of the masters leads to the content row; a category without a row changes nothing.
+    button(program.screen, "masterStatusImage")->click();
+    const int selected = table->currentRow();
+    QVERIFY(selected >= 0);
+    QCOMPARE(kit::CatalogCreatorIssueCategory(table->item(selected, 0)->data(Qt::UserRole).toInt()),
+             kit::CatalogCreatorIssueCategory::catalogContent);
+    program.screen->showIssues(kit::CatalogCreatorIssueCategory::catalogEdits);
+    QCOMPARE(table->currentRow(), selected);
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_finished");
+  }
+
+  void openingALightroomCatalogMadeHereSaysItsApplicationIsMissing() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(photoFolder(services.home())));
+    const auto out = services.home() / "out";
+    fs::create_directories(out);
+    services.chosenFolder = QString::fromStdString(out.string());
+    button(program.screen, "destinationTab_lightroom")->click();
+    button(program.screen, "convertButton")->click();
+    button(program.screen, "browseDestinationButton")->click();
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    button(program.screen, "convertButton")->click();
+    while (!(ended.count() > 0 || ended.wait(200))) {
+      if (!shown(program.screen, "preflightQuestionPanel")) continue;
+      named<QWidget>(program.screen, "preflightQuestionPanel")->findChildren<QPushButton*>().first()->click();
+    }
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+    const auto& report = program.screen->lastReport();
+    QVERIFY(report && report->writtenPath);
+    QVERIFY(fs::exists(*report->writtenPath));
+    auto* open = button(program.screen, "openCatalogButton");
+    QVERIFY(open->isVisible());
+    open->click();
+    QCOMPARE(services.alerts.size(), 1);
+    QVERIFY(services.alerts.first().contains("not installed"));
+    QVERIFY(services.opened.isEmpty());
+    button(program.screen, "openInFinderButton")->click();
+    QCOMPARE(services.opened, QStringList{"reveal " + QString::fromStdString(*report->writtenPath)});
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_finished_lightroom");
+  }
+
+  void aCatalogThatCannotBeReadShowsTheErrorNamingIt() {
+    TestServices services;
+    Program program(services);
+    const auto broken = services.home() / "Broken.lrcat";
+    tremoline::testing::writeText(broken, "this is no catalog");
+    QVERIFY(program.open(broken));
+    QCOMPARE(program.screen->displayMode(), Screen::ConversionViewMode::CannotConvert);
+    QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewError);
+    QVERIFY(shown(program.screen, "errorLogo"));
+    QVERIFY(named<QLabel>(program.screen, "errorDetail")->text().contains("Broken.lrcat"));
+    QVERIFY(!shown(program.screen, "loadingView"));
+    QVERIFY(!shown(program.screen, "convertButton"));
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_error");
+  }
+
+  void analysisOnlyShowsTheSummaryUntilConversionIsAskedFor() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 3), Screen::ConversionViewMode::AnalysisOnly));
+    QVERIFY(shown(program.screen, "convertView"));
+    QVERIFY(!shown(program.screen, "convertButton"));
+    QCOMPARE(named<NumberScrollView>(program.screen, "masterCounterView")->text(), QString("3"));
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_analysis_only");
+    button(program.screen, "convertThisProjectButton")->click();
+    QCOMPARE(program.screen->displayMode(), Screen::ConversionViewMode::Conversion);
+    QVERIFY(!shown(program.screen, "convertView"));
+    QVERIFY(shown(program.screen, "convertButton"));
+  }
+
+  void aScreenThatGoesWhileItsRunWaitsForAnAnswerStopsTheRun() {
+    TestServices services;
+    auto program = std::make_unique<Program>(services);
+    QVERIFY(program->open(tests::smallLightroomCatalog(services.home(), 2, "/Volumes/Travel Disk/Photos/")));
+    const auto out = services.home() / "out";
+    fs::create_directories(out);
+    services.chosenFolder = QString::fromStdString(out.string());
+    button(program->screen, "convertButton")->click();
+    button(program->screen, "browseDestinationButton")->click();
+    button(program->screen, "convertButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(shown(program->screen, "preflightQuestionPanel"), 20000);
+    QElapsedTimer timer;
+    timer.start();
+    program.reset();
+    QVERIFY2(timer.elapsed() < 5000, "the run did not stop when its screen went");
+    QVERIFY(services.history->events().empty());
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      QVERIFY2(entry.is_directory(), entry.path().c_str());
+  }
+
+  void quittingDuringARunAsksThenCancelsAndCleansUp() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 2, "/Volumes/Travel Disk/Photos/")));
+    const auto out = services.home() / "out";
+    fs::create_directories(out);
+    services.chosenFolder = QString::fromStdString(out.string());
+    button(program.screen, "convertButton")->click();
+    button(program.screen, "browseDestinationButton")->click();
+    button(program.screen, "convertButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(shown(program.screen, "preflightQuestionPanel"), 20000);
+    services.confirmAnswer = false;
+    program.window->requestQuit();
+    QCOMPARE(services.confirmations, 1);
+    QVERIFY(program.window->isVisible());
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::running);
+    services.confirmAnswer = true;
+    QVERIFY(program.window->close());
+    QCOMPARE(services.confirmations, 2);
+    QVERIFY(!program.window->isVisible());
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      QVERIFY2(entry.is_directory(), entry.path().c_str());
+  }
+};
+
+TREMOLINE_UI_SUITE(ConversionScreenTest);
+#include "conversion_screen_test.moc"

@@ -1,0 +1,364 @@
+// The user-interface kit: named colours, our marks, the animation helper and the kit's widgets.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+#include "support/ui_test_support.h"
+#include "ui/conversion/catalog_info_view.h"
+#include "ui/kit/animation.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/palette.h"
+#include "ui/kit/widgets.h"
+#include "ui/main_window.h"
+
+using namespace tremoline;
+using namespace tremoline::ui;
+
+class KitTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void theNamedColoursTheScreensUseExist() {
+    for (const char* name : {"GenericBlue", "GenericBlueShaded", "LineColor", "Transparent", "ConversionIconTint",
+                             "TimeLineTooltipStroke", "TimeLineTooltipBackground"}) {
+      QVERIFY2(hasNamedColor(name), name);
+    }
+    QCOMPARE(namedColor("Transparent").alpha(), 0);
+    QVERIFY(!hasNamedColor("NoSuchColour"));
+    QCOMPARE(namedColor("NoSuchColour"), QColor(Qt::magenta));
+    // Fusion, under the style sheet that gives check boxes an outline the dark window keeps.
+    QVERIFY(qApp->styleSheet().contains("QCheckBox::indicator"));
+    QCOMPARE(qApp->palette().color(QPalette::Window), backgroundColor());
+    // A second call changes nothing.
+    applyLook(*qApp);
+    QCOMPARE(qApp->palette().color(QPalette::Window), backgroundColor());
+  }
+
+  void everyKindStatusAndActionHasItsOwnMark() {
+    using T = kit::CatalogType;
+    for (const auto* kind : {&T::lightroom(), &T::newApplePhotos(), &T::photosLegacy(), &T::captureOne(),
+                             &T::captureOneSession(), &T::luminar4(), &T::luminarAI(), &T::aperture(), &T::fileSystem(),
+                             &T::googlePhotos(), &T::iViewMedia(), &T::mediaPro()}) {
+      const auto name = kindIconName(*kind);
+      QVERIFY2(name.has_value(), kind->name().c_str());
+      QVERIFY2(!iconPixmap(*name, 32).isNull(), qPrintable(*name));
+    }
+    QVERIFY(!kindIconName(T::unknown()).has_value());
+    QCOMPARE(kindIconNameOrGeneric(T::unknown()), QString("kind-catalog"));
+    for (const char* name : {"status-ok", "status-warning", "status-error", "action-back", "action-open",
+                             "action-reveal", "action-log", "angle-down", "app-tremoline"}) {
+      const QImage image = iconPixmap(name, 48).toImage();
+      QVERIFY2(!image.isNull(), name);
+      // Drawn, not empty: some pixels are not transparent.
+      int drawn = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) drawn += qAlpha(image.pixel(x, y)) > 0;
+      QVERIFY2(drawn > 40, name);
+    }
+    QVERIFY(iconPixmap("no-such-mark", 32).isNull());
+  }
+
+  void theFontsFallBackInOrder() {
+    const QFont thin = uiFont(FontRole::thin, 18);
+    QCOMPARE(thin.families().value(0), QString("Inter"));
+    QCOMPARE(thin.families().value(1), QString("DejaVu Sans"));
+    QCOMPARE(thin.weight(), QFont::Thin);
+  }
+
+  void skippedAnimationsEndAtOnceAndReportTheirEndOnce() {
+    QLabel label;
+    int ends = 0;
+    bool finished = false;
+    animateProperty(&label, "minimumWidth", 120, 500, {{}, {}, [&](bool f) {
+                                                         ++ends;
+                                                         finished = f;
+                                                       }});
+    QCOMPARE(label.minimumWidth(), 120);
+    QCOMPARE(ends, 1);
+    QVERIFY(finished);
+    fade(&label, 0.0, 300, true);
+    QCOMPARE(opacityOf(&label), 0.0);
+    QVERIFY(label.isHidden());
+  }
+
+  void aReplacedAnimationEndsUnfinishedAndTheNewOneRuns() {
+    skipAnimations = false;
+    QLabel label;
+    std::vector<bool> ends;
+    animateProperty(&label, "minimumWidth", 300, 2000, {{}, {}, [&](bool f) { ends.push_back(f); }});
+    animateProperty(&label, "minimumWidth", 10, 30, {{}, {}, [&](bool f) { ends.push_back(f); }});
+    QTRY_COMPARE(ends.size(), size_t(2));
+    QCOMPARE(ends[0], false);
+    QCOMPARE(ends[1], true);
+    QCOMPARE(label.minimumWidth(), 10);
+    skipAnimations = true;
+  }
+
+  void aNumberScrollViewRollsAndEndsOnItsText() {
+    skipAnimations = false;
+    NumberScrollView view;
+    view.setAnimationDuration(60);
+    bool done = false;
+    view.setText("1 234", true, [&] { done = true; });
+    QCOMPARE(view.text(), QString("1 234"));
+    QTRY_VERIFY(done);
+    bool immediate = false;
+    view.setAnimationDuration(0);
+    view.setText("7", true, [&] { immediate = true; });
+    QVERIFY(immediate);
+    skipAnimations = true;
+  }
+
+  void aGradientRunsFromRedOnTheLeftToYellowOnTheRight() {
+    GradientView gradient;
+    gradient.resize(200, 20);
+    QCOMPARE(gradient.startPoint(), QPointF(0, 0.5));
+    QCOMPARE(gradient.endPoint(), QPointF(1, 0.5));
+    const QImage image = gradient.grab().toImage();
+    QVERIFY(qRed(image.pixel(1, 10)) > 240 && qGreen(image.pixel(1, 10)) < 20);
+    QVERIFY(qRed(image.pixel(198, 10)) > 240 && qGreen(image.pixel(198, 10)) > 230);
+    QCOMPARE(NumberScrollView().text(), QString());
+  }
+
+  void progressViewsSettleOnTheirProgress() {
+    skipAnimations = false;
+    CircularProgressBar ring(namedColor("GenericBlue"), namedColor("LineColor"), 6, 40);
+    ring.setProgress(0.6);
+    QCOMPARE(ring.progress(), 0.6);
+    QTRY_COMPARE(ring.shownProgress(), 0.6);
+    ring.setProgress(1.7);
+    QTRY_COMPARE(ring.shownProgress(), 1.0);
+    MaskProgressBar wedge(namedColor("GenericBlue"));
+    wedge.setAnimationDuration(40);
+    wedge.setProgress(0.25);
+    QTRY_COMPARE(wedge.shownProgress(), 0.25);
+    wedge.setAnimate(false);
+    wedge.setProgress(0.5);
+    QCOMPARE(wedge.shownProgress(), 0.5);
+    Step step;
+    step.setOn(true, false);
+    QVERIFY(step.isOn());
+    skipAnimations = true;
+  }
+
+  void imageUtilitiesKeepShapesAndSizes() {
+    QImage wide(400, 200, QImage::Format_ARGB32);
+    wide.fill(Qt::black);
+    QCOMPARE(resizedImage(wide, 100, 100).size(), QSize(100, 100));
+    QImage mark(8, 8, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    mark.setPixelColor(3, 3, Qt::black);
+    const QImage white = tintedImage(mark, Qt::white);
+    QCOMPARE(white.pixelColor(3, 3), QColor(Qt::white));
+    QCOMPARE(white.pixelColor(0, 0).alpha(), 0);
+    QVERIFY(textSize("Convert", uiFont(FontRole::regular, 12)).width() > 20);
+    AspectFillImageView view;
+    QVERIFY(view.fills());
+    view.scaleAspectFit();
+    QVERIFY(!view.fills());
+  }
+
+  void fadeMasksFadeTheirEdgesAndSpareTheScroller() {
+    using Stops = std::vector<std::pair<qreal, qreal>>;
+    QCOMPARE(fadeMaskStops(FadeMaskEdges::both, 0.1), (Stops{{0, 0}, {0.1, 1}, {0.9, 1}, {1, 0}}));
+    QCOMPARE(fadeMaskStops(FadeMaskEdges::lower, 0.15), (Stops{{0, 1}, {0.85, 1}, {1, 0}}));
+    QCOMPARE(fadeMaskStops(FadeMaskEdges::upper, 0.8), (Stops{{0, 0}, {0.5, 1}, {1, 1}}));
+    QWidget area;
+    area.resize(400, 300);
+    auto* mask = new FadeMask(&area, FadeMaskEdges::both, 0.1);
+    QCOMPARE(mask->geometry(), QRect(0, 0, 350, 300));
+    area.show();
+    area.resize(500, 200);
+    QCOMPARE(mask->geometry(), QRect(0, 0, 450, 200));
+  }
+
+  void theCatalogInformationRowShowsFourPlaceholders() {
+    CatalogInfoView view;
+    for (const char* title : {"versions", "masters", "photos", "videos"}) {
+      QVERIFY2(view.value(title), title);
+      QCOMPARE(view.value(title)->text(), QString("100"));
+    }
+    QCOMPARE(int(view.findChildren<QWidget*>("catalogInfoSeparator").size()), 3);
+    QVERIFY(!view.value("faces"));
+  }
+
+  void aLabelShowsOurGlyphsUnderTheirSpellings() {
+    Label label;
+    QVERIFY(!label.setIcon("angle.down", Qt::white, 10).isEmpty());
+    QVERIFY(label.isVisibleTo(nullptr) || !label.isHidden());
+    QVERIFY(label.setIcon("no.such.glyph", Qt::white, 10).isEmpty());
+    QVERIFY(label.isHidden());
+  }
+
+  void theMainWindowHostsScreensAndAsksItsGuardsOnClose() {
+    MainWindow window;
+    auto* first = new QLabel("first");
+    auto* second = new QLabel("second");
+    window.registerScreen("first", first);
+    window.registerScreen("second", second);
+    QCOMPARE(window.currentScreenName(), QString("first"));
+    window.showScreen("second");
+    QCOMPARE(window.currentScreenName(), QString("second"));
+    QCOMPARE(first->objectName(), QString("firstScreen"));
+    int asked = 0;
+    bool allow = false;
+    window.addCloseGuard([&] {
+      ++asked;
+      return allow;
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.close());
+    QCOMPARE(asked, 1);
+    QVERIFY(window.isVisible());
+    allow = true;
+    QVERIFY(window.close());
+    QCOMPARE(asked, 2);
+  }
+
+  void aSecondReloadRebuildsTheAccordionInsteadOfStackingIt() {
+    ButtonBarAccordion bar;
+    bar.dataSource = [] {
+      std::vector<AccordionItem> model;
+      model.push_back({"action-convert", {}, {}, AccordionItem::Kind::content, 1, {}, {}});
+      AccordionItem open{"action-open", {}, {}, AccordionItem::Kind::main, 2, {}, {}};
+      for (int i = 0; i < 3; ++i)
+        open.content.push_back({{}, {}, QString("Open %1").arg(i), AccordionItem::Kind::content, 20 + i, {}, {}});
+      model.push_back(open);
+      AccordionItem reveal{"action-reveal", {}, {}, AccordionItem::Kind::main, 3, {}, {}};
+      for (int i = 0; i < 2; ++i)
+        reveal.content.push_back({{}, {}, QString("Reveal %1").arg(i), AccordionItem::Kind::content, 30 + i, {}, {}});
+      model.push_back(reveal);
+      model.push_back({"action-log", {}, {}, AccordionItem::Kind::content, 4, {}, {}});
+      return model;
+    };
+    bar.reloadAccordion();
+    const int buttons = int(bar.findChildren<QPushButton*>().size());
+    const int lines = int(bar.findChildren<QWidget*>("accordionSeparator").size());
+    QCOMPARE(buttons, 9);
+    QCOMPARE(lines, 3);
+    bar.reloadAccordion();
+    QCOMPARE(int(bar.findChildren<QPushButton*>().size()), buttons);
+    QCOMPARE(int(bar.findChildren<QWidget*>("accordionSeparator").size()), lines);
+    QCOMPARE(bar.preferredWidth(), 140.0);
+    QVERIFY(bar.button(-1) == nullptr);
+    std::vector<ButtonBarAccordion::CollapseStatus> heard;
+    connect(&bar, &ButtonBarAccordion::collapseStatusChanged, this, [&](auto s) { heard.push_back(s); });
+    bar.toggleCollapse(2);
+    QVERIFY(!bar.isCollapsed(2));
+    QVERIFY(!bar.button(21)->isHidden());
+    bar.toggleCollapse(3);  // opens 3, closes 2
+    QVERIFY(bar.isCollapsed(2));
+    QVERIFY(bar.button(21)->isHidden());
+    QCOMPARE(opacityOf(bar.button(2)), 0.5);
+    bar.toggleCollapse(1);  // an icon item opens nothing
+    QCOMPARE(heard.size(), size_t(4));
+    bar.collapseAll(true);
+    QCOMPARE(heard.back(), ButtonBarAccordion::CollapseStatus::allClosed);
+    QCOMPARE(opacityOf(bar.button(2)), 1.0);
+  }
+
+  void keyboardNavigationTurnedOnTwiceStepsOncePerKey() {
+    QWidget window;
+    auto* selector = new ComponentSelectorController(&window);
+    selector->resize(600, 180);
+    for (int i = 0; i < 4; ++i) {
+      selector->addComponent(
+          {QString("volume-%1").arg(i), iconPixmap("kind-folders", 56), QString("Disk %1").arg(i), "2 catalogs", {}});
+    }
+    selector->addComponent({"volume-1", {}, "Disk one again", {}, {}});
+    QCOMPARE(selector->count(), 4);
+    QCOMPARE(selector->component("volume-1")->contentData().mainLabel, QString("Disk one again"));
+    selector->setNavigateUsingKeyboards(true);
+    selector->setNavigateUsingKeyboards(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    selector->setFocus();
+    selector->selectComponent(0);
+    QTest::keyClick(selector, Qt::Key_Right);
+    QCOMPARE(selector->selectedIndex(), std::optional<int>(1));
+    QTest::keyClick(selector, Qt::Key_Left);
+    QCOMPARE(selector->selectedIndex(), std::optional<int>(0));
+    selector->selectionShouldChange = [](ComponentSelectorItemView*) { return false; };
+    QTest::keyClick(selector, Qt::Key_Right);
+    QCOMPARE(selector->selectedIndex(), std::optional<int>(0));
+    selector->setNavigateUsingKeyboards(false);
+    selector->selectionShouldChange = nullptr;
+    QTest::keyClick(selector, Qt::Key_Right);
+    QCOMPARE(selector->selectedIndex(), std::optional<int>(0));
+    selector->removeComponent(0);
+    QVERIFY(!selector->selectedIndex());
+  }
+
+  void aTooltipSetUpTwiceKeepsOneTextAndAHiddenRequestNeverShows() {
+    skipAnimations = false;
+    QWidget host;
+    host.resize(300, 200);
+    auto* tip = new ToolTip(&host);
+    tip->setupToolTip({10, 10}, {200, 30});
+    tip->setupToolTip({20, 20}, {200, 30});
+    QCOMPARE(int(tip->findChildren<QLabel*>("toolTipText").size()), 1);
+    host.show();
+    tip->showToolTip("Convert", "into a folder tree", {5, 5}, 40);
+    tip->showToolTip("Convert", "into Lightroom", {5, 5}, 40);
+    tip->hideToolTip();
+    QTest::qWait(120);
+    QVERIFY(tip->isHidden());
+    tip->showToolTip("Open", "", {5, 5}, 10);
+    QTRY_VERIFY(tip->isVisible());
+    QVERIFY(tip->text().contains("Open"));
+    QVERIFY(tip->text().contains("<br>"));
+    skipAnimations = true;
+  }
+
+  void theKitWidgetsDrawSomething() {
+    QWidget board;
+    board.setObjectName("kitBoard");
+    board.resize(640, 240);
+    board.setAutoFillBackground(true);
+    auto* spinner = new TeardownSpinnerView(&board);
+    spinner->setGeometry(10, 10, 120, 120);
+    auto* morph = new ImageMorphingView(&board);
+    morph->setGeometry(150, 10, 120, 120);
+    morph->setImages(iconPixmap("kind-lightroom", 64), iconPixmap("kind-folders", 64));
+    morph->setProgress(0.4);
+    auto* counter = new NumberScrollView(&board);
+    counter->setGeometry(290, 10, 200, 60);
+    counter->setFont(uiFont(FontRole::thin, 34), namedColor("GenericBlue"));
+    counter->setText("12 345", false);
+    auto* button = new FlatButton("FLAT BUTTON", &board);
+    button->setGeometry(290, 90, 200, 32);
+    auto* timeline = new TimelineDensityView(&board);
+    timeline->setGeometry(10, 150, 600, 80);
+    std::vector<core::CountOnDate> counts;
+    for (int d = 0; d < 40; ++d) {
+      counts.emplace_back(core::Date(std::chrono::hours(24 * 30 * d) + std::chrono::seconds(1500000000)), (d * 7) % 23);
+    }
+    timeline->setDensityFunction(counts);
+    auto* ring = new CircularProgressBar(namedColor("GenericBlue"), namedColor("LineColor"), 6, 0, &board);
+    ring->setGeometry(500, 10, 60, 60);
+    ring->setProgress(0.7);
+    auto* wedge = new MaskProgressBar(namedColor("ConversionIconTint"), &board);
+    wedge->setGeometry(570, 10, 60, 60);
+    wedge->setProgress(0.3);
+    for (int i = 0; i < 3; ++i) {
+      auto* step = new Step(&board);
+      step->move(500 + 20 * i, 100);
+      step->setOn(i == 1, false);
+    }
+    auto* picture = new AspectFillImageView(&board);
+    picture->setGeometry(560, 90, 70, 40);
+    picture->setImage(iconPixmap("app-tremoline", 64));
+    board.resize(640, 240);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    TREMOLINE_CHECK_SCREEN(&board, "kit_widgets");
+  }
+};
+
+TREMOLINE_UI_SUITE(KitTest);
+#include "kit_test.moc"

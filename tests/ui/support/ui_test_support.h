@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QApplication>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/settings/settings.h"
+#include "ui/platform/desktop_services.h"
+
+namespace tremoline::ui::testing {
+
+/// The test classes of the binary, each run by name (all of them without a name).
+struct Suite {
+  const char* name;
+  std::function<QObject*()> make;
+};
+std::vector<Suite>& suites();
+bool registerSuite(const char* name, std::function<QObject*()> make);
+
+#define TREMOLINE_UI_SUITE(Class) \
+  static const bool registered##Class = ::tremoline::ui::testing::registerSuite(#Class, [] { return new Class; })
+
+/// Grabs `widget` (its window when shown) as build/screens/<name>.png and returns the image.
+QImage grabScreen(QWidget* widget, const QString& name);
+/// How many pixels differ from the background colour by more than a little.
+int pixelsOffBackground(const QImage& image);
+/// Grabs, saves and checks that the screen shows more than its background.
+#define TREMOLINE_CHECK_SCREEN(widget, name)                                                           \
+  do {                                                                                                 \
+    const QImage shot = ::tremoline::ui::testing::grabScreen(widget, name);                            \
+    QVERIFY2(!shot.isNull(), "no screenshot");                                                         \
+    QVERIFY2(::tremoline::ui::testing::pixelsOffBackground(shot) > shot.width() * shot.height() / 200, \
+             "the screenshot shows only the background");                                              \
+  } while (false)
+
+/// The child named `name`, of type T, visible or not; fails the test when missing.
+template <class T = QWidget>
+T* named(QObject* root, const QString& name) {
+  return root->findChild<T*>(name);
+}
+/// Whether the child is shown on screen (itself and every parent up to the window).
+bool shown(QObject* root, const QString& name);
+
+/// A temporary folder removed at the end.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Services for a test: no dialog ever opens; the destination chooser answers `folder()`; questions
+/// answer `confirmAnswer`; history and settings live in a temporary folder; opened paths are noted.
+class TestServices {
+  // First, so that the history and the settings below can live in it.
+  TemporaryFolder home_;
+
+ public:
+  TestServices();
+  DesktopServices services();
+  std::filesystem::path home() const { return home_.path(); }
+  QString chosenFolder;
+  bool confirmAnswer = true;
+  int confirmations = 0;
+  QStringList opened;
+  QStringList alerts;
+  std::shared_ptr<app::ConversionHistory> history;
+  std::shared_ptr<app::CatalogCache> cache;
+
+ private:
+  std::unique_ptr<platform::Settings> settings_;
+};
+
+}  // namespace tremoline::ui::testing
