@@ -18,6 +18,7 @@
 #include "app/catalog_cache.h"
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
+#include "app/conversion_screen_model.h"
 #include "app/conversion_session.h"
 #include "app/destination_table.h"
 #include "cli/command.h"
@@ -148,9 +149,9 @@ void recordRun(cli::CommandContext& context, const app::SessionReport& report) {
   const auto source = app::locationFor(report.sourcePath, *report.sourceKind);
   try {
     app::ConversionHistory history(app::ConversionHistory::defaultPath());
-    history.record(source, app::locationFor(*report.writtenPath, report.destination->kind), app::ConversionStatus::ok,
-                   app::ConversionHistory::now());
-    history.save();
+    if (const auto problem = app::recordConversion(report, history)) {
+      context.err << "tremoline convert: warning: " << *problem << '\n';
+    }
   } catch (const std::exception& e) {
     context.err << "tremoline convert: warning: the conversion is not recorded in the history: " << e.what() << '\n';
   }
