@@ -605,6 +605,10 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   };
   const std::string adjustments = schema_.adjustmentsColumn.value_or("NULL");
   auto& volumes = catalogVolumeService();
+  std::vector<std::pair<std::string, std::string>> mountedElsewhere;
+  for (const auto& [uuid, volume] : fileVolumes_)
+    if (volume->isOnline() && volume->url() != "/Volumes/" + volume->name())
+      mountedElsewhere.emplace_back("/Volumes/" + volume->name() + "/", volume->url());
 
   // The fields a master, a version and a video share.
   const auto readRecord = [&](const Row& row, ColumnIndex& cols, PhotosAssetRecord& r) {
@@ -641,6 +645,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       if (const auto resolved = volumes.resolve(path))
         return {fs::path(resolved->path).lexically_normal().string(), recorded,
                 std::string(platform::pathResolutionRuleName(resolved->rule))};
+      // The disk mounted here under another name, found by its volume UUID.
+      for (const auto& [prefix, mountPoint] : mountedElsewhere)
+        if (recorded.rfind(prefix, 0) == 0)
+          if (const auto inside = platform::VolumeService::resolveInside(mountPoint, recorded.substr(prefix.size())))
+            return {*inside, recorded, std::string("volume-uuid")};
       return {recorded, recorded, std::string("offline")};
     }
     if (isPlainComponent(r.directory))
@@ -1268,7 +1277,9 @@ std::int64_t NewApplePhotosCatalogHelper::masterCount(const FileVolume& on) {
       return db.fetchValue<std::int64_t>(q::kCountOfMastersOnVolume, {volume->modelId()}).value_or(0);
     });
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::severe, std::string("Cannot count the masters of a volume: ") + error.what());
+    TREMOLINE_KIT_LOG(LogLevel::error, "Failed to count the masters on volume " + volume->name() +
+                                           " for the Apple Photos catalog '" + getCatalogName() +
+                                           "' : " + error.what());
     return 0;
   }
 }

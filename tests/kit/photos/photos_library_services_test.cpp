@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/db/database.h"
 #include "kit/metadata/metadata_types.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/photos/new_apple_photos_app.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_kind_registry.h"
 #include "platform/apps/app_locator.h"
 #include "platform/plist/plist.h"
+#include "platform/volumes/volume_service.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -89,6 +92,51 @@ TEST_F(PhotosServicesTest, PreviewsAreTheLibrarysDerivativesThatExist) {
   ASSERT_TRUE(edited);
   EXPECT_EQ(fs::path(*edited->path()).filename().string(), sample_.edited + "_1_201_a.jpeg");
   EXPECT_FALSE(reader->hasPreview(*reader->version(sample_.epoch + "-MV")));
+}
+
+// A referenced original's disk is found by the volume UUID the library recorded, whatever the
+// name it is mounted under here; without it the volume is offline under "/Volumes/<name>".
+TEST_F(PhotosServicesTest, VolumesAreFoundByTheirRecordedUUID) {
+  {
+    const auto offline = load();
+    const auto volumes = offline->fileVolumes();
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_FALSE(volumes[0]->isOnline());
+    EXPECT_EQ(volumes[0]->url(), "/Volumes/Photo Disk");
+    EXPECT_EQ(volumes[0]->description(), "New Apple Photos File Volume 'Photo Disk'");
+    EXPECT_EQ(offline->masterCount(*volumes[0]), 1);
+  }
+  tests::TemporaryFolder system;
+  const auto disk = system.path() / "media" / "PHOTODISK";
+  fs::create_directories(disk / "2019" / "Trip");
+  std::ofstream(disk / "2019" / "Trip" / "DSC_1000.NEF") << "raw";
+  std::ofstream(system.path() / "mountinfo") << "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+                                             << "41 22 8:33 / " << disk.string() << " rw - exfat /dev/sdc1 rw\n";
+  platform::VolumeServiceSources sources;
+  sources.mountInfoPath = (system.path() / "mountinfo").string();
+  sources.sysfsRoot = (system.path() / "sys").string();
+  sources.identify = [](const std::string& device) {
+    platform::DeviceIdentity identity;
+    // Linux reports the UUID in lower case, Photos recorded it in upper case.
+    if (device == "/dev/sdc1") identity = {"PHOTODISK", "6f1b3c2a-0000-4000-8000-00000000d15c"};
+    return identity;
+  };
+  setCatalogVolumeService(std::make_shared<platform::VolumeService>(sources));
+  const auto reader = NewApplePhotosCatalogHelper::make(sample_.package.string(), CatalogHelperConfiguration{});
+  reader->load(CatalogLoadingHint::standard);
+  const auto volumes = reader->fileVolumes();
+  const auto master = reader->master(sample_.referenced);
+  setCatalogVolumeService(nullptr);
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_TRUE(volumes[0]->isOnline());
+  EXPECT_EQ(volumes[0]->url(), disk.string());
+  ASSERT_TRUE(master);
+  EXPECT_EQ(master->masterPath(), (disk / "2019" / "Trip" / "DSC_1000.NEF").string());
+  EXPECT_EQ(master->recordedMasterPath(), "/Volumes/Photo Disk/2019/Trip/DSC_1000.NEF");
+  EXPECT_EQ(master->pathResolution(), "volume-uuid");
+  // One disk seen from two rows is one volume.
+  const NewApplePhotosFileVolume first(1, "V1", "Photo Disk", "ABC"), second(2, "V2", "Other name", "ABC");
+  EXPECT_EQ(first, second);
 }
 
 TEST(PhotosAppTest, RecordAndSystemLibrary) {
