@@ -15,7 +15,9 @@
 #include "kit/reader/catalog_signature.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/dispatch/concurrent_iteration.h"
 #include "platform/plist/plist.h"
+#include "platform/progress/progress.h"
 #include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
@@ -693,12 +695,39 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       content->keywordIds[r.uuid] = found->second;
   };
 
+  // Each photo counts once when its row is read and once when its file is: a full read ends at twice the count.
+  const auto photoCount = db.fetchValue<std::int64_t>(q::kCountOfPhotoMasters).value_or(0);
+  auto progress = platform::Progress::make(2 * photoCount);
+  setProgress(ProgressScope::masterScanning, progress);
+  publishProgress(ProgressScope::masterScanning);
+  std::mutex progressMutex;
+  std::int64_t progressCount = 0;
+  const auto countOne = [&] {
+    std::lock_guard lock(progressMutex);
+    ++progressCount;
+    const auto total = progress->totalUnitCount();
+    const auto done = progress->completedUnitCount();
+    if (total <= 0) return;
+    if (static_cast<double>(progressCount - done) / static_cast<double>(total) > 0.01 || total - progressCount <= 1) {
+      progress->setCompletedUnitCount(progressCount);
+      publishProgress(ProgressScope::masterScanning);
+    }
+  };
+  const auto finishProgress = [&] {
+    progress->setCompletedUnitCount(progress->totalUnitCount());
+    publishProgress(ProgressScope::masterScanning);
+  };
+  std::vector<
+      std::pair<std::shared_ptr<NewApplePhotosMasterDefinition>, std::shared_ptr<NewApplePhotosVersionDefinition>>>
+      built;
+
   bool stopped = false;
   ColumnIndex photoColumns, videoColumns;
   PhotosLocalDates localDates;
   db.forEachRow(q::assetsQuery(0, adjustments, false), {}, [&](const Row& row) {
     auto& cols = photoColumns;
     if (stopped || (stopped = cancelled())) return;
+    countOne();
     try {
       PhotosAssetRecord r;
       readRecord(row, cols, r);
@@ -828,15 +857,53 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       content->memberIds.insert(v->uuid_);
       content->masters[m->uuid_] = m;
       content->versions[v->uuid_] = v;
+      built.emplace_back(m, v);
       if (alt) {
         if (r.importUuid) content->importMasters[*r.importUuid].push_back(alt->uuid_);
         content->masters[alt->uuid_] = alt;
+        built.emplace_back(alt, nullptr);
       }
     } catch (const std::exception& error) {
       rowIssue(row, cols, CatalogObjectType::master, error);
     }
   });
-  if (stopped) return nullptr;
+  if (stopped) {
+    finishProgress();
+    return nullptr;
+  }
+
+  // The masters' own files, on every processor: their properties, and the colour temperature of a
+  // raw file, unless the configuration says the library's values are enough.
+  const auto& options = configuration();
+  const bool skipMetadata = options.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  const bool geometryOnly =
+      options.contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry);
+  const bool skipRaw = options.contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk);
+  std::atomic<bool> filesCancelled = false;
+  platform::concurrentForEach(built, [&](const auto& pair) {
+    if (filesCancelled || cancelled()) {
+      filesCancelled = true;
+      return;
+    }
+    const auto& master = pair.first;
+    if (!(skipMetadata && master->fileWidth_ && master->fileHeight_)) master->readIOProperties(!geometryOnly);
+    if (!skipRaw) master->readRAWProperties();
+    // A size only the file knew reaches the version too.
+    if (const auto& version = pair.second) {
+      if (!version->masterFileWidth_) version->masterFileWidth_ = master->fileWidth();
+      if (!version->masterFileHeight_) version->masterFileHeight_ = master->fileHeight();
+      if (!version->masterPixelWidth_) version->masterPixelWidth_ = master->pixelWidth();
+      if (!version->masterPixelHeight_) version->masterPixelHeight_ = master->pixelHeight();
+    }
+    if (!pair.first->uuid_.ends_with("_ALT")) countOne();
+  });
+  finishProgress();
+  if (filesCancelled) return nullptr;
+  if (const auto& trigger = masterTrigger()) {
+    const auto count = static_cast<double>(content->masters.size());
+    double index = 0;
+    for (const auto& entry : content->masters) trigger->trigger(entry.second, count > 0 ? index++ / count : 0);
+  }
 
   db.forEachRow(q::assetsQuery(1, adjustments, true), {}, [&](const Row& row) {
     auto& cols = videoColumns;

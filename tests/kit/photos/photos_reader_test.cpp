@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "platform/progress/progress.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -366,6 +368,38 @@ TEST_F(PhotosReaderTest, ACancelledReadKeepsNothing) {
   Cancelled cancelled;
   EXPECT_TRUE(reader->masters(&cancelled).empty());
   EXPECT_EQ(reader->masters(nullptr).size(), 6u);
+}
+
+// Each photo counts once when its row is read and once when its file is; the files are read
+// unless the configuration says the library's own values are enough.
+TEST_F(PhotosReaderTest, MasterProgressAndTheMastersFiles) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "skipping the files" : "reading the files");
+    CatalogHelperConfiguration configuration;
+    if (skip) {
+      configuration.add(
+          CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk));
+      configuration.add(
+          CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk));
+    }
+    auto reader = NewApplePhotosCatalogHelper::make(sample.package.string(), configuration);
+    reader->load(CatalogLoadingHint::standard);
+    std::vector<std::int64_t> completed;
+    std::int64_t total = -1;
+    const auto token = reader->addProgressBlock(ProgressScope::masterScanning, [&](const auto& progress) {
+      completed.push_back(progress->completedUnitCount());
+      total = progress->totalUnitCount();
+    });
+    EXPECT_EQ(reader->masters(nullptr).size(), 6u);
+    EXPECT_EQ(total, 12);
+    ASSERT_FALSE(completed.empty());
+    EXPECT_EQ(completed.back(), 12);
+    EXPECT_TRUE(std::is_sorted(completed.begin(), completed.end()));
+    const auto* sunset = dynamic_cast<const HasMasterFileProperties*>(reader->master(sample.sunset).get());
+    ASSERT_TRUE(sunset);
+    EXPECT_EQ(sunset->masterIOProperties().has_value(), !skip);
+  }
 }
 
 // The migration hint adds the JPEG companion of a raw+JPEG pair; other loads give the raw alone.
