@@ -549,7 +549,7 @@ std::shared_ptr<const NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalo
 }
 
 std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelper::readContent(
-    Database& db, CancellationToken cancellation) {
+    Database& db, CancellationToken cancellation, const std::optional<std::string>& onlyAsset) {
   auto content = std::make_shared<Content>();
   const auto cancelled = [&] { return cancellation && cancellation->isCancelled(); };
 
@@ -696,10 +696,14 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   };
 
   // Each photo counts once when its row is read and once when its file is: a full read ends at twice the count.
-  const auto photoCount = db.fetchValue<std::int64_t>(q::kCountOfPhotoMasters).value_or(0);
+  const auto photoCount = onlyAsset ? 1 : db.fetchValue<std::int64_t>(q::kCountOfPhotoMasters).value_or(0);
   auto progress = platform::Progress::make(2 * photoCount);
-  setProgress(ProgressScope::masterScanning, progress);
-  publishProgress(ProgressScope::masterScanning);
+  // One asset read on its own is no progress of the library's masters.
+  const auto publish = [&] {
+    if (!onlyAsset) publishProgress(ProgressScope::masterScanning);
+  };
+  if (!onlyAsset) setProgress(ProgressScope::masterScanning, progress);
+  publish();
   std::mutex progressMutex;
   std::int64_t progressCount = 0;
   const auto countOne = [&] {
@@ -710,12 +714,12 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     if (total <= 0) return;
     if (static_cast<double>(progressCount - done) / static_cast<double>(total) > 0.01 || total - progressCount <= 1) {
       progress->setCompletedUnitCount(progressCount);
-      publishProgress(ProgressScope::masterScanning);
+      publish();
     }
   };
   const auto finishProgress = [&] {
     progress->setCompletedUnitCount(progress->totalUnitCount());
-    publishProgress(ProgressScope::masterScanning);
+    publish();
   };
   std::vector<
       std::pair<std::shared_ptr<NewApplePhotosMasterDefinition>, std::shared_ptr<NewApplePhotosVersionDefinition>>>
@@ -724,7 +728,10 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   bool stopped = false;
   ColumnIndex photoColumns, videoColumns;
   PhotosLocalDates localDates;
-  db.forEachRow(q::assetsQuery(0, adjustments, false), {}, [&](const Row& row) {
+  const std::string onlyThat = onlyAsset ? "\n    AND za.ZUUID = ?" : "";
+  const core::db::StatementArguments assetArguments =
+      onlyAsset ? core::db::StatementArguments{*onlyAsset} : core::db::StatementArguments{};
+  db.forEachRow(q::assetsQuery(0, adjustments, false) + onlyThat, assetArguments, [&](const Row& row) {
     auto& cols = photoColumns;
     if (stopped || (stopped = cancelled())) return;
     countOne();
@@ -899,13 +906,13 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   });
   finishProgress();
   if (filesCancelled) return nullptr;
-  if (const auto& trigger = masterTrigger()) {
+  if (const auto& trigger = masterTrigger(); trigger && !onlyAsset) {
     const auto count = static_cast<double>(content->masters.size());
     double index = 0;
     for (const auto& entry : content->masters) trigger->trigger(entry.second, count > 0 ? index++ / count : 0);
   }
 
-  db.forEachRow(q::assetsQuery(1, adjustments, true), {}, [&](const Row& row) {
+  db.forEachRow(q::assetsQuery(1, adjustments, true) + onlyThat, assetArguments, [&](const Row& row) {
     auto& cols = videoColumns;
     if (stopped || (stopped = cancelled())) return;
     try {
@@ -1048,6 +1055,7 @@ std::vector<VersionDefinitionPtr> NewApplePhotosCatalogHelper::versions(Cancella
 }
 std::optional<std::vector<VersionDefinitionPtr>> NewApplePhotosCatalogHelper::versions(
     const MasterDefinition& forMaster) {
+  if (const auto built = incrementalVersion(forMaster.uuid() + "-MV")) return std::vector<VersionDefinitionPtr>{built};
   const auto c = content(nullptr);
   if (!c || !c->masters.count(forMaster.uuid())) return std::nullopt;
   // The companion JPEG of a raw+JPEG pair shows through the raw master's version.
@@ -1056,12 +1064,58 @@ std::optional<std::vector<VersionDefinitionPtr>> NewApplePhotosCatalogHelper::ve
   return std::vector<VersionDefinitionPtr>{found->second};
 }
 VersionDefinitionPtr NewApplePhotosCatalogHelper::version(const std::string& forId) {
+  if (auto built = incrementalVersion(forId)) return built;
   const auto c = content(nullptr);
   if (!c) return nullptr;
   const auto found = c->versions.find(forId);
   return found == c->versions.end() ? nullptr : found->second;
 }
 bool NewApplePhotosCatalogHelper::hasVersion(const std::string& forId) { return version(forId) != nullptr; }
+
+std::shared_ptr<NewApplePhotosVersionDefinition> NewApplePhotosCatalogHelper::incrementalVersion(
+    const std::string& forId) const {
+  std::lock_guard lock(incrementalMutex_);
+  const auto found = incrementalVersions_.find(forId);
+  return found == incrementalVersions_.end() ? nullptr : found->second;
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> NewApplePhotosCatalogHelper::incrementalVersions(
+    const MasterDefinition& forMaster) {
+  if (!dynamic_cast<const NewApplePhotosMasterDefinition*>(&forMaster)) return std::nullopt;
+  const auto key = forMaster.uuid() + "-MV";
+  {
+    std::lock_guard lock(contentMutex_);
+    if (content_) {
+      const auto found = content_->versions.find(key);
+      if (found == content_->versions.end()) return std::nullopt;
+      return std::vector<VersionDefinitionPtr>{found->second};
+    }
+  }
+  if (auto built = incrementalVersion(key)) return std::vector<VersionDefinitionPtr>{built};
+  if (!dbQueue()) return std::nullopt;
+  // One master read on its own: the library's own lists stay as they are, read or not.
+  std::shared_ptr<Content> one;
+  try {
+    one = read([&](Database& db) { return readContent(db, nullptr, forMaster.uuid()); });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      std::string("Unexpected error while building the versions map: ") + error.what());
+    return std::nullopt;
+  }
+  if (!one) return std::nullopt;
+  const auto found = one->versions.find(key);
+  if (found == one->versions.end()) return std::nullopt;
+  std::lock_guard lock(incrementalMutex_);
+  incrementalVersions_[key] = found->second;
+  if (const auto ids = one->keywordIds.find(forMaster.uuid()); ids != one->keywordIds.end())
+    incrementalKeywordIds_[forMaster.uuid()] = ids->second;
+  return std::vector<VersionDefinitionPtr>{found->second};
+}
+
+std::optional<std::int64_t> NewApplePhotosCatalogHelper::incrementalMasterCount() {
+  std::lock_guard lock(contentMutex_);
+  return content_ ? static_cast<std::int64_t>(content_->masters.size()) : 0;
+}
 
 // ---- Videos ------------------------------------------------------------------------------------
 
@@ -1266,8 +1320,6 @@ bool NewApplePhotosCatalogHelper::hasPreview(const VersionDefinition& forVersion
 
 std::optional<std::vector<CatalogKeyword>> NewApplePhotosCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
   if (!forPhoto) return std::nullopt;
-  const auto c = content(nullptr);
-  if (!c) return std::nullopt;
   std::string asset;
   if (const auto* v = dynamic_cast<const VersionDefinition*>(forPhoto)) {
     asset = v->masterUuid();
@@ -1278,11 +1330,22 @@ std::optional<std::vector<CatalogKeyword>> NewApplePhotosCatalogHelper::keywords
     if (const auto* m = dynamic_cast<const MasterWithAlternate*>(forPhoto); m && asset.ends_with("_ALT"))
       asset = m->alternateMasterUuid().value_or(asset);
   }
-  if (!c->masters.count(asset) && !c->videos.count(asset)) return std::nullopt;
+  std::vector<std::int64_t> keywordIds;
+  const auto* version = dynamic_cast<const VersionDefinition*>(forPhoto);
+  if (version && incrementalVersion(version->uuid()) && !hasContent()) {
+    // A version read on its own: its keywords were read with it.
+    std::lock_guard lock(incrementalMutex_);
+    if (const auto ids = incrementalKeywordIds_.find(asset); ids != incrementalKeywordIds_.end())
+      keywordIds = ids->second;
+  } else {
+    const auto c = content(nullptr);
+    if (!c) return std::nullopt;
+    if (!c->masters.count(asset) && !c->videos.count(asset)) return std::nullopt;
+    if (const auto ids = c->keywordIds.find(asset); ids != c->keywordIds.end()) keywordIds = ids->second;
+  }
   std::vector<CatalogKeyword> found;
-  if (const auto ids = c->keywordIds.find(asset); ids != c->keywordIds.end())
-    for (const auto id : ids->second)
-      if (auto keyword = kwm_->keyword(id)) found.push_back(std::move(*keyword));
+  for (const auto id : keywordIds)
+    if (auto keyword = kwm_->keyword(id)) found.push_back(std::move(*keyword));
   std::set<std::string> people;
   if (const auto faces = detectedFaces_.find(asset); faces != detectedFaces_.end())
     for (const auto& face : faces->second)

@@ -50,6 +50,7 @@ struct PhotosLeftOutAssets {
 
 class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                           public HasMasterVersion,
+                                          public HasIncrementalVersions,
                                           public HasVideoVersions,
                                           public HasAlbums,
                                           public HasOrganizationFolders,
@@ -126,6 +127,11 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   VersionDefinitionPtr version(const std::string& forId) override;
   bool hasVersion(const std::string& forId) override;
   using HasVersions::versions;
+  /// One master's version, read on its own while the library's lists are not read; kept apart
+  /// from them, so nothing a one-master read does (a failure, a cancel) touches them.
+  std::optional<std::vector<VersionDefinitionPtr>> incrementalVersions(const MasterDefinition& forMaster) override;
+  /// The masters read with the library's lists; 0 before.
+  std::optional<std::int64_t> incrementalMasterCount() override;
 
   // Videos.
   std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) override;
@@ -218,7 +224,13 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// The masters, versions and videos, read once; throws CatalogError for a store that fails, and
   /// keeps nothing then or when cancelled (null is returned for a cancelled read).
   std::shared_ptr<const Content> content(CancellationToken cancellation);
-  std::shared_ptr<Content> readContent(core::db::Database& db, CancellationToken cancellation);
+  std::shared_ptr<Content> readContent(core::db::Database& db, CancellationToken cancellation,
+                                       const std::optional<std::string>& onlyAsset = std::nullopt);
+  std::shared_ptr<NewApplePhotosVersionDefinition> incrementalVersion(const std::string& forId) const;
+  bool hasContent() const {
+    std::lock_guard lock(contentMutex_);
+    return content_ != nullptr;
+  }
   void addIssue(PhotosReadingIssue issue);
   /// The texts of one column of a history query; none when the history cannot be read.
   std::optional<std::set<std::string>> collectUUIDs(const std::string& column, const std::string& query, Date since);
@@ -249,6 +261,9 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // The families are read once under this lock and then only read; writers ask from many threads.
   mutable std::mutex contentMutex_;
   std::shared_ptr<const Content> content_;
+  mutable std::mutex incrementalMutex_;
+  std::map<std::string, std::shared_ptr<NewApplePhotosVersionDefinition>> incrementalVersions_;
+  std::map<std::string, std::vector<std::int64_t>> incrementalKeywordIds_;
   mutable std::mutex issuesMutex_;
   std::vector<PhotosReadingIssue> issues_;
   std::optional<CatalogInfo> info_;

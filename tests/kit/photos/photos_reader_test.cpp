@@ -402,6 +402,37 @@ TEST_F(PhotosReaderTest, MasterProgressAndTheMastersFiles) {
   }
 }
 
+// One master's version is read on its own, with its keywords, while the library's lists stay
+// unread; a later full read and a cancelled one leave it be.
+TEST_F(PhotosReaderTest, OneMastersVersionIsReadOnItsOwn) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  const auto sunset = load(sample.package)->master(sample.sunset);
+  ASSERT_TRUE(sunset);
+  const auto reader = load(sample.package);
+  const auto versions = reader->incrementalVersions(*sunset);
+  ASSERT_TRUE(versions && versions->size() == 1u);
+  const auto& version = versions->front();
+  EXPECT_EQ(version->uuid(), sample.sunset + "-MV");
+  EXPECT_EQ(version->metadata()->title(), "Sunset 夕日");
+  EXPECT_EQ(reader->incrementalMasterCount(), 0);
+  const auto keywords = reader->keywords(version.get());
+  ASSERT_TRUE(keywords);
+  std::set<std::string> names;
+  for (const auto& keyword : *keywords) names.insert(keyword.name.value_or(""));
+  EXPECT_TRUE(names.count("東京")) << names.size();
+  EXPECT_EQ(reader->version(sample.sunset + "-MV"), version);
+  EXPECT_EQ(reader->incrementalVersions(*sunset)->front(), version);
+
+  Cancelled cancelled;
+  EXPECT_TRUE(reader->versions(&cancelled).empty());
+  EXPECT_EQ(reader->incrementalVersions(*sunset)->front(), version);
+  EXPECT_EQ(reader->versions(nullptr).size(), 6u);
+  EXPECT_EQ(reader->incrementalMasterCount(), 6);
+  // Once the lists are read, a master's version comes from them.
+  EXPECT_EQ(reader->incrementalVersions(*reader->master(sample.harbour))->front(),
+            reader->version(sample.harbour + "-MV"));
+}
+
 // The migration hint adds the JPEG companion of a raw+JPEG pair; other loads give the raw alone.
 TEST_F(PhotosReaderTest, RawAndJpegPairsOnMacOS11AndLater) {
   for (const auto& shape : {testing::currentPhotosGenerations()[0], sonoma()}) {
