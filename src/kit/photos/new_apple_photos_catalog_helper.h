@@ -63,6 +63,7 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                           public HasStableCatalogUUID,
                                           public HasCloudSynchronization,
                                           public HasPreviews,
+                                          public HasFastCatalogPreview,
                                           public CatalogHelperChangeComparable,
                                           public HasReadingLosses {
  public:
@@ -172,6 +173,15 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<VersionPreview> fullSizePreview(const VersionDefinition& forVersion) override;
   bool hasPreview(const VersionDefinition& forVersion) override;
 
+  // Fast preview: the small derivatives of the visible assets, oldest first, without the lists.
+  bool supportsFastPreview() const override { return true; }
+  bool supportsFastPreviewBeforeLoading() const override { return true; }
+  /// Throws CatalogError cannotLoad "Catalog is not loaded" before the load; `forIds` (versions or
+  /// assets) limits the images to those assets when not empty.
+  PreviewImageStream fetchPreviewImages(const std::vector<std::string>& forIds, std::size_t limit) override;
+  /// The same from the assets created at or after `from`.
+  PreviewImageStream fetchPreviewImages(std::optional<Date> from, std::size_t limit);
+
   // Keywords. People are person keywords too, so they reach writers that only know keywords.
   std::shared_ptr<KeywordManager> keywordManager() override { return kwm_; }
   std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
@@ -227,6 +237,8 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<Content> readContent(core::db::Database& db, CancellationToken cancellation,
                                        const std::optional<std::string>& onlyAsset = std::nullopt);
   std::shared_ptr<NewApplePhotosVersionDefinition> incrementalVersion(const std::string& forId) const;
+  PreviewImageStream previewImages(std::optional<Date> from, std::size_t limit,
+                                   const std::set<std::string>& onlyAssets);
   bool hasContent() const {
     std::lock_guard lock(contentMutex_);
     return content_ != nullptr;

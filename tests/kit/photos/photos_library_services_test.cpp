@@ -94,6 +94,52 @@ TEST_F(PhotosServicesTest, PreviewsAreTheLibrarysDerivativesThatExist) {
   EXPECT_FALSE(reader->hasPreview(*reader->version(sample_.epoch + "-MV")));
 }
 
+std::vector<std::uint8_t> bytesOf(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::vector<std::uint8_t>> drained(PreviewImageStream stream) {
+  std::vector<std::vector<std::uint8_t>> images;
+  while (auto image = stream()) images.push_back(std::move(*image));
+  return images;
+}
+
+// The small derivatives of the visible assets, oldest first; hidden and trashed assets and files
+// that are no image stay out.
+TEST_F(PhotosServicesTest, FastPreviewShowsTheVisibleAssetsOldestFirst) {
+  sample_ = testing::buildPhotosSampleLibrary(folder_.path(), testing::currentPhotosGenerations()[5]);
+  const auto derivative = [&](const std::string& uuid) {
+    return sample_.package / "resources" / "derivatives" / uuid.substr(0, 1) / (uuid + "_1_105_c.jpeg");
+  };
+  const auto original = [&](const std::string& uuid, const char* extension) {
+    return sample_.package / "originals" / uuid.substr(0, 1) / (uuid + extension);
+  };
+  for (const auto& [uuid, extension] : std::vector<std::pair<std::string, const char*>>{{sample_.harbour, ".heic"},
+                                                                                        {sample_.epoch, ".jpeg"},
+                                                                                        {sample_.hidden, ".jpeg"},
+                                                                                        {sample_.trashed, ".jpeg"}}) {
+    fs::create_directories(derivative(uuid).parent_path());
+    fs::copy_file(original(uuid, extension), derivative(uuid));
+  }
+  fs::create_directories(derivative(sample_.referenced).parent_path());
+  std::ofstream(derivative(sample_.referenced)) << "no image";
+
+  auto reader = NewApplePhotosCatalogHelper::make(sample_.package.string(), CatalogHelperConfiguration{});
+  EXPECT_THROW(reader->fetchPreviewImages(std::nullopt, 5), CatalogError);
+  reader->load(CatalogLoadingHint::standard);
+  const auto epoch = bytesOf(derivative(sample_.epoch)), harbour = bytesOf(derivative(sample_.harbour)),
+             sunset = bytesOf(derivative(sample_.sunset));
+  using Images = std::vector<std::vector<std::uint8_t>>;
+  EXPECT_EQ(drained(reader->fetchPreviewImages(std::nullopt, 10)), (Images{epoch, harbour, sunset}));
+  EXPECT_EQ(drained(reader->fetchPreviewImages(std::nullopt, 2)), (Images{epoch, harbour}));
+  EXPECT_TRUE(drained(reader->fetchPreviewImages(std::nullopt, 0)).empty());
+  // From the moment the harbour photo was taken, that photo included.
+  EXPECT_EQ(drained(reader->fetchPreviewImages(unix(1622548800), 10)), (Images{harbour, sunset}));
+  EXPECT_EQ(drained(reader->fetchPreviewImages({sample_.sunset + "-MV"}, 10)), (Images{sunset}));
+  EXPECT_TRUE(reader->supportsFastPreview());
+}
+
 // A referenced original's disk is found by the volume UUID the library recorded, whatever the
 // name it is mounted under here; without it the volume is offline under "/Volumes/<name>".
 TEST_F(PhotosServicesTest, VolumesAreFoundByTheirRecordedUUID) {
