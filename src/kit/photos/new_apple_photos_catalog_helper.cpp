@@ -1434,6 +1434,11 @@ bool NewApplePhotosCatalogHelper::hasActiveCloudSynchronization() { return cloud
 
 std::optional<CatalogInfo> NewApplePhotosCatalogHelper::getInfo() {
   if (info_) return info_;
+  info_ = computeInfo();
+  return info_;
+}
+
+std::optional<CatalogInfo> NewApplePhotosCatalogHelper::computeInfo() {
   if (!dbQueue()) return std::nullopt;
   CatalogInfo info(CatalogType::newApplePhotos(), getCatalogURL());
   info.catalogUUID = catalogUUID_;
@@ -1500,8 +1505,7 @@ std::optional<CatalogInfo> NewApplePhotosCatalogHelper::getInfo() {
                                    "' cannot be read: " + error.what());
   }
   if (clouded > 0) info.cloudUsage = CatalogCloudUsage{true, clouded, 0, 0};
-  info_ = info;
-  return info_;
+  return info;
 }
 
 std::shared_ptr<CatalogSignature> NewApplePhotosCatalogHelper::signature() {

@@ -205,10 +205,12 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   bool hasActiveCloudSynchronization() override;
 
   // Change detection, from the store's persistent history (ACHANGE, ATRANSACTION). Photos' own
-  // change tokens do not exist here: no fingerprint is made. A history that cannot be read is an
-  // error or "cannot say", never "nothing changed".
+  // change tokens do not exist here. A history that cannot be read is an error or "cannot say",
+  // never "nothing changed".
   CatalogChangeDetectionCapability changeDetectionCapabilities() const override;
-  std::shared_ptr<CatalogQuickFingerprint> fingerPrint() override { return nullptr; }
+  /// The library's counts now, for a later synchronisation; it carries no change token, so the
+  /// history tables answer the change questions. None when the summary cannot be read.
+  std::shared_ptr<CatalogQuickFingerprint> fingerPrint() override;
   void loadForChangeDetection() override;
   /// Throws CatalogHelperChangeError failedToAccessHistory when the history cannot be read.
   NeedSyncResult needsSync(Date since, const FingerprintPtr& with) override;
@@ -248,6 +250,8 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<std::set<std::string>> collectUUIDs(const std::string& column, const std::string& query, Date since);
   std::string entity(std::string_view name) const { return std::to_string(entityNumber(pk_, name)); }
   std::int64_t cloudMasterCount();
+  /// The summary read now; throws CatalogError cannotLoad when the store fails.
+  std::optional<CatalogInfo> computeInfo();
 
   std::string catalogUUID_;
   std::optional<double> modelVersion_;

@@ -12,6 +12,7 @@
 #include "kit/photos/new_apple_photos_app.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_kind_registry.h"
+#include "kit/reader/catalog_quick_fingerprint.h"
 #include "platform/apps/app_locator.h"
 #include "platform/plist/plist.h"
 #include "platform/volumes/volume_service.h"
@@ -48,7 +49,17 @@ TEST_F(PhotosServicesTest, ChangesComeFromTheStoresHistory) {
   EXPECT_TRUE(reader->hasModifiedStructure(before, nullptr));
   EXPECT_FALSE(reader->hasModifiedStructure(after, nullptr));
   EXPECT_EQ(reader->addedAlbums(before, nullptr), ChangedEntities::exact({sample_.tripAlbum}));
-  EXPECT_EQ(reader->fingerPrint(), nullptr);
+  // The library's counts now, without a change token: the history answers the questions.
+  const auto fingerprint = reader->fingerPrint();
+  ASSERT_TRUE(fingerprint);
+  EXPECT_EQ(fingerprint->masterCount, 6);
+  EXPECT_EQ(fingerprint->versionCount, 6);
+  EXPECT_EQ(fingerprint->videoCount, 1);
+  EXPECT_EQ(fingerprint->albumCount, 2);
+  EXPECT_EQ(fingerprint->folderCount, 1);
+  EXPECT_EQ(fingerprint->projectCount, 0);
+  EXPECT_FALSE(fingerprint->externalFingerPrint);
+  EXPECT_FALSE(fingerprint->albumsHash || fingerprint->structureHash);
 }
 
 // A history that cannot be read never answers "nothing changed".
