@@ -65,6 +65,7 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                           public HasPreviews,
                                           public HasFastCatalogPreview,
                                           public CatalogHelperChangeComparable,
+                                          public HasMetadataSync,
                                           public HasReadingLosses {
  public:
   /// Null unless `path` names an existing folder.
@@ -223,6 +224,19 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintPtr& with) override;
   /// Throws CatalogHelperChangeError failedToAccessHistory when the history cannot be read.
   bool hasModifiedStructure(Date since, const FingerprintPtr& with) override;
+
+  // Metadata write-back goes through the Photos application, never into the library's files; it
+  // is not installed here, so nothing is prepared and nothing is written (each write says so).
+  bool writesMetadataIntoFiles() const override { return false; }
+  bool mustWriteInNonRawFiles() const override { return false; }
+  void setMustWriteInNonRawFiles(bool) override {}
+  /// False: Photos is not installed. The update is made as Photos would be sent it (the flag as a
+  /// marker keyword beside the asset's own keywords, people left out).
+  bool writeMetadata(const VersionDefinition& version, const MetadataUpdates& metadataUpdates) override;
+  bool writeMetadata(const std::string&, const std::string&, const std::string&) override { return false; }
+  bool prepareMetadataSync() override;
+  void endMetadataSync() override {}
+  void saveMetadataSyncState() override {}
 
  private:
   struct Content;
