@@ -7,6 +7,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/util/file_path_trie.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
@@ -110,6 +111,23 @@ std::string replaceExtension(const std::string& name, const std::string& extensi
 
 std::string join(const std::string& a, const std::string& b) { return (fs::path(a) / b).string(); }
 
+bool isBelow(const std::string& path, const std::string& folder) {
+  return path == folder || path.rfind(folder.back() == '/' ? folder : folder + "/", 0) == 0;
+}
+
+// The clusters of the folders; a folder under none (the whole disk would be its cluster) is a
+// root of its own.
+std::vector<std::string> clusterRoots(core::FilePathTrie& trie, const std::set<std::string>& folders) {
+  std::vector<std::string> roots;
+  for (auto& root : trie.collectPaths())
+    if (!root.empty() && root != "/") roots.push_back(std::move(root));
+  for (const auto& folder : folders)
+    if (std::none_of(roots.begin(), roots.end(), [&](const std::string& root) { return isBelow(folder, root); }))
+      roots.push_back(folder);
+  std::sort(roots.begin(), roots.end());
+  return roots;
+}
+
 }  // namespace
 
 // The families read from the store, built once and then only read.
@@ -122,6 +140,9 @@ struct NewApplePhotosCatalogHelper::Content {
   std::map<std::string, std::vector<std::int64_t>> keywordIds;
   std::map<std::string, std::vector<std::string>> importMasters;
   std::set<std::string> masterFolders, videoFolders;
+  // The top folders the referenced files cluster under (each holds files itself, or two folders
+  // that do): the roots writers keep the files' layout below.
+  std::vector<std::string> masterRoots, videoRoots;
   std::set<std::string> memberIds;
 };
 
@@ -725,6 +746,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       std::pair<std::shared_ptr<NewApplePhotosMasterDefinition>, std::shared_ptr<NewApplePhotosVersionDefinition>>>
       built;
 
+  core::FilePathTrie masterTrie(true), videoTrie(true);
   bool stopped = false;
   ColumnIndex photoColumns, videoColumns;
   PhotosLocalDates localDates;
@@ -860,7 +882,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
 
       keywordsOf(r);
       if (r.importUuid) content->importMasters[*r.importUuid].push_back(m->uuid_);
-      if (r.isReference) content->masterFolders.insert(fs::path(*m->masterPath_).parent_path().string());
+      if (r.isReference) {
+        const auto folder = fs::path(*m->masterPath_).parent_path().string();
+        content->masterFolders.insert(folder);
+        masterTrie.insert(folder);
+      }
       content->memberIds.insert(v->uuid_);
       content->masters[m->uuid_] = m;
       content->versions[v->uuid_] = v;
@@ -944,7 +970,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       auto videoVersion = std::make_shared<NewApplePhotosVideoVersionDefinition>(
           video, r.title, photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP")));
       keywordsOf(r);
-      if (r.isReference) content->videoFolders.insert(fs::path(*video->videoPath_).parent_path().string());
+      if (r.isReference) {
+        const auto folder = fs::path(*video->videoPath_).parent_path().string();
+        content->videoFolders.insert(folder);
+        videoTrie.insert(folder);
+      }
       content->memberIds.insert(videoVersion->uuid());
       content->videos[video->uuid_] = video;
       content->videoVersions[videoVersion->uuid()] = videoVersion;
@@ -953,6 +983,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     }
   });
   if (stopped) return nullptr;
+  content->masterRoots = clusterRoots(masterTrie, content->masterFolders);
+  content->videoRoots = clusterRoots(videoTrie, content->videoFolders);
   return content;
 }
 
@@ -993,7 +1025,8 @@ std::optional<std::vector<std::string>> NewApplePhotosCatalogHelper::masterFolde
 }
 std::vector<MasterRootFolder> NewApplePhotosCatalogHelper::masterRootFolders() {
   std::vector<MasterRootFolder> roots{MasterRootFolder{catalogOriginalsUrl()}};
-  for (const auto& folder : masterFolders()) roots.push_back(MasterRootFolder{folder});
+  if (const auto c = content(nullptr))
+    for (const auto& folder : c->masterRoots) roots.push_back(MasterRootFolder{folder});
   return roots;
 }
 std::optional<MasterRootFolder> NewApplePhotosCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
@@ -1145,7 +1178,8 @@ std::optional<std::vector<std::string>> NewApplePhotosCatalogHelper::videoFolder
 }
 std::vector<MasterRootFolder> NewApplePhotosCatalogHelper::videoRootFolders() {
   std::vector<MasterRootFolder> roots{MasterRootFolder{catalogOriginalsUrl()}};
-  for (const auto& folder : videoFolders()) roots.push_back(MasterRootFolder{folder});
+  if (const auto c = content(nullptr))
+    for (const auto& folder : c->videoRoots) roots.push_back(MasterRootFolder{folder});
   return roots;
 }
 std::optional<MasterRootFolder> NewApplePhotosCatalogHelper::videoRootFolder(const std::string& forVideoPath) {

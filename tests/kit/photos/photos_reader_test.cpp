@@ -433,6 +433,30 @@ TEST_F(PhotosReaderTest, OneMastersVersionIsReadOnItsOwn) {
             reader->version(sample.harbour + "-MV"));
 }
 
+// Referenced originals in two folders of one disk keep their layout below the folder they share;
+// the managed ones stay below the package's originals.
+TEST_F(PhotosReaderTest, ReferencedFoldersClusterUnderTheFolderTheyShare) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma(), "Sample", false);
+  {
+    core::db::Database db(sample.database.string());
+    db.execute("UPDATE ZASSET SET ZDIRECTORY = '/Volumes/Photo Disk/2019/Home' WHERE Z_PK = 2");
+    db.execute(
+        "INSERT INTO ZINTERNALRESOURCE (Z_PK, Z_ENT, ZASSET, ZRESOURCETYPE, ZRECIPEID, ZVERSION, "
+        "ZFILESYSTEMBOOKMARK, ZFILESYSTEMVOLUME) VALUES (9, 1, 2, 0, 0, 0, 1, 1)");
+  }
+  const auto reader = load(sample.package);
+  const auto folders = reader->masterFolders();
+  EXPECT_EQ(std::set<std::string>(folders.begin(), folders.end()),
+            (std::set<std::string>{"/Volumes/Photo Disk/2019/Home", "/Volumes/Photo Disk/2019/Trip"}));
+  std::vector<std::string> roots;
+  for (const auto& root : reader->masterRootFolders()) roots.push_back(root.path);
+  EXPECT_EQ(roots, (std::vector<std::string>{reader->catalogOriginalsUrl(), "/Volumes/Photo Disk/2019"}));
+  EXPECT_EQ(reader->masterRootFolder("/Volumes/Photo Disk/2019/Home/IMG_2.heic")->path, "/Volumes/Photo Disk/2019");
+  const auto managed = *reader->master(sample.sunset)->masterPath();
+  EXPECT_EQ(reader->masterRootFolder(managed)->path, reader->catalogOriginalsUrl());
+  EXPECT_FALSE(reader->masterRootFolder("/elsewhere/IMG_9.jpg"));
+}
+
 // The migration hint adds the JPEG companion of a raw+JPEG pair; other loads give the raw alone.
 TEST_F(PhotosReaderTest, RawAndJpegPairsOnMacOS11AndLater) {
   for (const auto& shape : {testing::currentPhotosGenerations()[0], sonoma()}) {
