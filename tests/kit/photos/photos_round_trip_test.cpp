@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <map>
 
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
@@ -116,6 +119,81 @@ TEST(PhotosRoundTrip, IntoLightroomEveryFieldLightroomHoldsIsKept) {
   testing::expectSameContent(source, written,
                              with(testing::newLightroomCatalogAdditions(), photosIntoLightroomLosses()),
                              withoutAllAlbums(originalNames(source)));
+}
+
+// What a folder tree of copies with sidecars has no place for, or reads otherwise, with the reason.
+std::vector<AllowedLoss> photosIntoFolderTreeLosses() {
+  const std::string edited = "IMG_1005.jpeg|master", pairedRaw = "IMG_1003.cr2";
+  return {
+      {"masters", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
+      {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
+      {"masters", "", "the JPEG of a raw+JPEG pair is copied beside the raw", "IMG_1003.jpeg", true},
+      {"versions", "", "the JPEG of a raw+JPEG pair is copied beside the raw", "IMG_1003.jpeg", true},
+      {"masters", "name", "Photos stores a managed original under the asset's uuid, the copy under its own name"},
+      {"masters", "path", "the tree holds copies of the originals in its own dated folders"},
+      {"masters", "resolvedPath", "the tree holds copies of the originals in its own dated folders"},
+      {"masters", "reference", "a tree refers to its own files"},
+      {"masters", "size", "the tree reads the copied file's size, Photos records the size it imported"},
+      {"masters", "importSession", "a tree has no import sessions"},
+      {"imports", "", "a tree has no import sessions"},
+      {"masters", "width", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
+      {"masters", "height", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
+      {"versions", "width", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
+      {"versions", "height", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
+      {"versions", "rotation", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
+      {"versions", "flash", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
+      {"versions", "name", "a tree's version is named after its file"},
+      {"versions", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
+      // The sidecars hold the adjusted date and its offset; the tree's reader takes the copied
+      // file's own EXIF date before them.
+      {"versions", "captureDate", "the tree's reader prefers the file's camera date to the sidecar's adjusted one",
+       "IMG_1002.heic|master"},
+      {"versions", "captureDateOffset", "the tree's reader prefers the file's date, which has no offset",
+       "IMG_1001.jpeg|master"},
+      {"versions", "creator", "a Photos asset's metadata for writers carries no creator", edited},
+      {"versions", "rating", "a Photos asset's metadata for writers carries no stars", edited},
+      {"versions", "light.*", "the folder writer writes no develop settings into sidecars", edited},
+      {"versions", "color.*", "the folder writer writes no develop settings into sidecars", edited},
+      {"versions", "crop.*", "the folder writer writes no develop settings into sidecars", edited},
+      {"versions", "curves.*", "the folder writer writes no develop settings into sidecars", edited},
+      {"versions", "details.*", "the folder writer writes no develop settings into sidecars", edited},
+      {"versions", "whiteBalance.*", "the folder writer writes no develop settings into sidecars", edited},
+      {"videos", "name", "a tree names a video by its file name"},
+      {"videos", "path", "the tree holds a copy of the video"},
+      {"videos", "size", "the tree reads the copied file's size, Photos records the size it imported"},
+      {"videos", "duration", "a tree's reader reads no video duration"},
+      {"videos", "captureDateOffset", "a tree's reader reads a video's date without its offset"},
+      {"videos", "keywords", "a tree's reader does not read the keywords of a video's sidecar"},
+      {"albums", "", "a tree has no albums: its dated folders are listed instead"},
+      {"folders", "", "a tree's folders are its dated folders, not the library's"},
+      {"keywords", "", "a tree's keywords are those its sidecars name", "Unused"},
+      {"faces", "", "the face rectangles are not written into sidecars"},
+      {"people", "", "the people reach the sidecars as person keywords only"},
+      {"timeline", "", "a tree has no timeline of its own"},
+      {"volumes", "", "the tree lies on this machine's volume"},
+  };
+}
+
+TEST(PhotosRoundTrip, IntoAFolderTreeEverythingASidecarHoldsIsKept) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  tests::TemporaryFolder folder, store;
+  const auto sample =
+      tremoline::testing::buildPhotosSampleLibrary(folder.path(), tremoline::testing::currentPhotosGenerations()[6]);
+  const auto open = [&] {
+    return CatalogHelperFactory::getCatalogHelper(sample.package.string(), CatalogHelperConfiguration{});
+  };
+  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
+  options.exportSidecarXMP_ = true;
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(open(), options);
+  ASSERT_FALSE(outcome.error);
+  auto tree = FinderCatalogHelper::make((folder.path() / "out" / "Tree").string(), {});
+  tree->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  ASSERT_TRUE(tree->load(CatalogLoadingHint::standard));
+  const auto source = open();
+  ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
+  testing::expectSameContent(source, tree, photosIntoFolderTreeLosses(), originalNames(source));
 }
 
 }  // namespace
