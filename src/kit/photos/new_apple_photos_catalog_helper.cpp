@@ -727,9 +727,9 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   publish();
   std::mutex progressMutex;
   std::int64_t progressCount = 0;
-  const auto countOne = [&] {
+  const auto count = [&](std::int64_t units) {
     std::lock_guard lock(progressMutex);
-    ++progressCount;
+    progressCount += units;
     const auto total = progress->totalUnitCount();
     const auto done = progress->completedUnitCount();
     if (total <= 0) return;
@@ -756,7 +756,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   db.forEachRow(q::assetsQuery(0, adjustments, false) + onlyThat, assetArguments, [&](const Row& row) {
     auto& cols = photoColumns;
     if (stopped || (stopped = cancelled())) return;
-    countOne();
+    count(1);
     try {
       PhotosAssetRecord r;
       readRecord(row, cols, r);
@@ -913,22 +913,31 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       options.contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry);
   const bool skipRaw = options.contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk);
   std::atomic<bool> filesCancelled = false;
-  platform::concurrentForEach(built, [&](const auto& pair) {
-    if (filesCancelled || cancelled()) {
-      filesCancelled = true;
-      return;
+  // In runs of masters: most files are a quick look, and the progress is counted once per run.
+  constexpr std::size_t kRun = 128;
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t begin = 0; begin < built.size(); begin += kRun)
+    runs.emplace_back(begin, std::min(built.size(), begin + kRun));
+  platform::concurrentForEach(runs, [&](const std::pair<std::size_t, std::size_t>& run) {
+    std::int64_t done = 0;
+    for (std::size_t i = run.first; i < run.second; ++i) {
+      if (filesCancelled || cancelled()) {
+        filesCancelled = true;
+        return;
+      }
+      const auto& master = built[i].first;
+      if (!(skipMetadata && master->fileWidth_ && master->fileHeight_)) master->readIOProperties(!geometryOnly);
+      if (!skipRaw) master->readRAWProperties();
+      // A size only the file knew reaches the version too.
+      if (const auto& version = built[i].second) {
+        if (!version->masterFileWidth_) version->masterFileWidth_ = master->fileWidth();
+        if (!version->masterFileHeight_) version->masterFileHeight_ = master->fileHeight();
+        if (!version->masterPixelWidth_) version->masterPixelWidth_ = master->pixelWidth();
+        if (!version->masterPixelHeight_) version->masterPixelHeight_ = master->pixelHeight();
+      }
+      if (!master->uuid_.ends_with("_ALT")) ++done;
     }
-    const auto& master = pair.first;
-    if (!(skipMetadata && master->fileWidth_ && master->fileHeight_)) master->readIOProperties(!geometryOnly);
-    if (!skipRaw) master->readRAWProperties();
-    // A size only the file knew reaches the version too.
-    if (const auto& version = pair.second) {
-      if (!version->masterFileWidth_) version->masterFileWidth_ = master->fileWidth();
-      if (!version->masterFileHeight_) version->masterFileHeight_ = master->fileHeight();
-      if (!version->masterPixelWidth_) version->masterPixelWidth_ = master->pixelWidth();
-      if (!version->masterPixelHeight_) version->masterPixelHeight_ = master->pixelHeight();
-    }
-    if (!pair.first->uuid_.ends_with("_ALT")) countOne();
+    count(done);
   });
   finishProgress();
   if (filesCancelled) return nullptr;
