@@ -22,11 +22,9 @@ std::string numberText(double value) {
 CaptureOneImageAdjustmentStack::CaptureOneImageAdjustmentStack(core::CGSize originalImageSize, bool originalImageIsRaw,
                                                                std::int64_t originalImageRotation,
                                                                std::int64_t combinedRotation)
-    : _originalImageSize(originalImageSize),
-      _originalImageIsRaw(originalImageIsRaw),
-      _originalImageRotation(originalImageRotation),
-      _combinedRotation(combinedRotation),
-      _developAdjustment(PhotoDevelopmentAdjustment(CatalogType::captureOne())) {}
+    : StoredImageAdjustmentStack(originalImageSize, originalImageIsRaw, originalImageRotation, combinedRotation) {
+  _developAdjustment = PhotoDevelopmentAdjustment(CatalogType::captureOne());
+}
 
 std::string CaptureOneImageAdjustmentStack::description() const {
   std::string text = "Original Size : ";

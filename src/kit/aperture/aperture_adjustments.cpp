@@ -384,11 +384,9 @@ std::vector<ApertureImageAdjustmentData> apertureAdjustmentsFromVersionFile(cons
 ApertureImageAdjustmentStack::ApertureImageAdjustmentStack(bool originalImageIsRaw, std::int64_t originalImageRotation,
                                                            std::int64_t combinedRotation,
                                                            core::CGSize originalImageSize)
-    : _originalImageSize(originalImageSize),
-      _originalImageIsRaw(originalImageIsRaw),
-      _originalImageRotation(originalImageRotation),
-      _combinedRotation(combinedRotation),
-      _developAdjustment(PhotoDevelopmentAdjustment(CatalogType::aperture())) {}
+    : StoredImageAdjustmentStack(originalImageSize, originalImageIsRaw, originalImageRotation, combinedRotation) {
+  _developAdjustment = PhotoDevelopmentAdjustment(CatalogType::aperture());
+}
 
 std::string ApertureImageAdjustmentStack::description() const {
   using adjustments_detail::shortest;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/stored_image_adjustment_stack.h"
 #include "platform/plist/plist_value.h"
 
 namespace tremoline::kit {
@@ -77,51 +77,12 @@ struct ApertureImageAdjustmentData {
 std::vector<ApertureImageAdjustmentData> apertureAdjustmentsFromVersionFile(const std::filesystem::path& file);
 
 /// The neutral stack of one Aperture version.
-class ApertureImageAdjustmentStack final : public ImageAdjustmentStack {
+class ApertureImageAdjustmentStack final : public StoredImageAdjustmentStack {
  public:
   ApertureImageAdjustmentStack(bool originalImageIsRaw, std::int64_t originalImageRotation,
                                std::int64_t combinedRotation, core::CGSize originalImageSize);
 
-  DataOrigin _origin = DataOrigin::unspecified;
-  bool _hasNonSupportedAdjustments = false;
-  bool _hasStandardAdjustmentsAppliedLocally = false;
-  core::CGSize _originalImageSize;
-  bool _originalImageIsRaw = false;
-  std::int64_t _originalImageRotation = 0;
-  std::int64_t _combinedRotation = 0;
-  std::optional<CropAdjustment> _cropAdjustment;
-  std::optional<FlipAdjustment> _flipAdjustment;
-  std::optional<StraightenAdjustment> _straightenAdjustment;
-  std::optional<PhotoDevelopmentAdjustment> _developAdjustment;
-  std::optional<RawDecodeAdjustment> _rawDecodeAdjustment = RawDecodeAdjustment{};
-  std::optional<LocalDevelopmentAdjustment> _localAdjustment;
-  std::optional<RedEyeDevelopmentAdjustment> _redEyeAdjustment;
-
-  std::string debugDescription() const override { return description(); }
   std::string description() const override;
-  core::CGSize originalImageSize() const override { return _originalImageSize; }
-  bool originalImageIsRaw() const override { return _originalImageIsRaw; }
-  bool hasNonSupportedAdjustments() const override { return _hasNonSupportedAdjustments; }
-  void setHasNonSupportedAdjustments(bool value) override { _hasNonSupportedAdjustments = value; }
-  bool hasStandardAdjustmentsAppliedLocally() const override { return _hasStandardAdjustmentsAppliedLocally; }
-  void setHasStandardAdjustmentsAppliedLocally(bool value) override { _hasStandardAdjustmentsAppliedLocally = value; }
-  bool hasNativeAdjustments() const override { return false; }
-  bool hasEnabledNativeAdjustments() const override { return false; }
-  std::int64_t originalImageRotation() const override { return _originalImageRotation; }
-  std::int64_t combinedRotation() const override { return _combinedRotation; }
-  std::optional<CropAdjustment> cropAdjustment() const override { return _cropAdjustment; }
-  std::optional<StraightenAdjustment> straightenAdjustment() const override { return _straightenAdjustment; }
-  std::optional<FlipAdjustment> flipAdjustment() const override { return _flipAdjustment; }
-  std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override { return _developAdjustment; }
-  std::optional<RedEyeDevelopmentAdjustment> redEyeAdjustment() const override { return _redEyeAdjustment; }
-  std::optional<RawDecodeAdjustment> rawDecodeAdjustment() const override { return _rawDecodeAdjustment; }
-  std::optional<GradientBasedCorrections> gradientBasedCorrections() const override { return std::nullopt; }
-  std::optional<CircularGradientBasedCorrections> circularGradientBasedCorrections() const override {
-    return std::nullopt;
-  }
-  std::optional<PaintBasedCorrections> paintBasedCorrections() const override { return std::nullopt; }
-  std::optional<LocalDevelopmentAdjustment> localAdjustment() const override { return _localAdjustment; }
-  DataOrigin origin() const override { return _origin; }
 };
 
 }  // namespace tremoline::kit

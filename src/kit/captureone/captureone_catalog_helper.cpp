@@ -208,6 +208,18 @@ std::vector<CaptureOneReadingIssue> CaptureOneCatalogHelper::readingIssues() con
   return issues_;
 }
 
+std::vector<HasReadingLosses::Loss> CaptureOneCatalogHelper::readingLosses() const {
+  std::vector<Loss> losses;
+  for (const auto& issue : readingIssues()) {
+    // A master is left out when its file cannot be placed; a variant loses only its adjustments.
+    const bool version = issue.objectType == CatalogObjectType::version;
+    losses.push_back({version ? Loss::Kind::unreadableEdits : Loss::Kind::unreadable,
+                      version ? CatalogObjectProxy::Case::version : CatalogObjectProxy::Case::master, issue.objectId,
+                      issue.message});
+  }
+  return losses;
+}
+
 // ---- The lock ----------------------------------------------------------------------------------
 
 void CaptureOneCatalogHelper::acquireLock(const std::string& owner, CatalogLoadingHint hint) {

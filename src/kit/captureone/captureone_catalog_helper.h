@@ -19,6 +19,7 @@
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_quick_fingerprint.h"
 #include "kit/reader/change_detection.h"
+#include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -91,7 +92,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
                                 public HasVideoVersions,
                                 public CatalogHelperChangeComparable,
                                 public HasMetadataSync,
-                                public HasPreviews {
+                                public HasPreviews,
+                                public HasReadingLosses {
  public:
   /// Null unless the path is a folder holding a Capture One database.
   static std::shared_ptr<CaptureOneCatalogHelper> make(const std::string& path,
@@ -238,6 +240,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
 
   /// What could not be read, one entry per object.
   std::vector<CaptureOneReadingIssue> readingIssues() const;
+  std::vector<Loss> readingLosses() const override;
 
  protected:
   /// The folder relative locations are below: the package, or the session folder.

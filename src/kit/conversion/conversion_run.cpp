@@ -13,8 +13,7 @@ namespace tremoline::kit {
 ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                                    const std::shared_ptr<CatalogCreator>& creator,
                                    const std::function<void(const CatalogCreationState&)>& onState,
-                                   const std::function<bool()>& cancel,
-                                   const std::function<void()>& onPrepared) {
+                                   const std::function<bool()>& cancel, const std::function<void()>& onPrepared) {
   ConversionRunOutcome outcome;
   ConversionCoordinator coordinator(reader, creator);
   {
@@ -70,15 +69,21 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                               [&](std::exception_ptr error) { outcome.error = error; });
   // What the reader left out (hidden photos, rows it could not read) is a loss of this run too.
   if (const auto* losses = dynamic_cast<const HasReadingLosses*>(reader.get()); losses && outcome.result) {
-    for (const auto& loss : losses->readingLosses()) {
-      outcome.result->addIssue(CatalogCreatorIssueCategory::catalogContent,
-                               loss.kind == HasReadingLosses::Loss::Kind::leftOut
-                                   ? CatalogCreatorIssueSubCategory::missingDataInDestination(loss.message)
-                                   : CatalogCreatorIssueSubCategory::corruptedDataInSource(),
-                               CatalogObjectProxy::named(loss.object, loss.objectId));
-    }
+    addReadingLosses(*outcome.result, losses->readingLosses());
   }
   return outcome;
+}
+
+void addReadingLosses(CatalogCreatorResult& result, const std::vector<HasReadingLosses::Loss>& losses) {
+  using Kind = HasReadingLosses::Loss::Kind;
+  for (const auto& loss : losses) {
+    const auto category = loss.kind == Kind::unreadableEdits ? CatalogCreatorIssueCategory::catalogEdits
+                                                             : CatalogCreatorIssueCategory::catalogContent;
+    const auto sub = loss.kind == Kind::leftOut ? CatalogCreatorIssueSubCategory::missingDataInDestination(loss.message)
+                     : loss.kind == Kind::missingFile ? CatalogCreatorIssueSubCategory::missingFile()
+                                                      : CatalogCreatorIssueSubCategory::corruptedDataInSource();
+    result.addIssue(category, sub, CatalogObjectProxy::named(loss.object, loss.objectId));
+  }
 }
 
 }  // namespace tremoline::kit

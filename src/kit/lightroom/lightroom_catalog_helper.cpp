@@ -356,18 +356,20 @@ void LightroomCatalogHelper::addIssue(LightroomReadingIssue::Kind kind, CatalogO
   issues_.push_back({kind, type, std::move(id), std::move(message)});
 }
 
-void LightroomCatalogHelper::addReadingIssues(CatalogCreatorResult& result) const {
+std::vector<HasReadingLosses::Loss> LightroomCatalogHelper::readingLosses() const {
+  std::vector<Loss> losses;
   for (const auto& issue : issues_) {
-    const auto proxyKind = issue.objectType == CatalogObjectType::version ? CatalogObjectProxy::Case::version
-                                                                          : CatalogObjectProxy::Case::master;
-    const auto category = issue.kind == LightroomReadingIssue::Kind::undecodableDevelopSettings
-                              ? CatalogCreatorIssueCategory::catalogEdits
-                              : CatalogCreatorIssueCategory::catalogContent;
-    const auto sub = issue.kind == LightroomReadingIssue::Kind::missingFile
-                         ? CatalogCreatorIssueSubCategory::missingFile()
-                         : CatalogCreatorIssueSubCategory::corruptedDataInSource();
-    result.addIssue(category, sub, CatalogObjectProxy::named(proxyKind, issue.objectId));
+    Loss loss;
+    loss.kind = issue.kind == LightroomReadingIssue::Kind::undecodableDevelopSettings ? Loss::Kind::unreadableEdits
+                : issue.kind == LightroomReadingIssue::Kind::missingFile              ? Loss::Kind::missingFile
+                                                                                      : Loss::Kind::unreadable;
+    loss.object = issue.objectType == CatalogObjectType::version ? CatalogObjectProxy::Case::version
+                                                                 : CatalogObjectProxy::Case::master;
+    loss.objectId = issue.objectId;
+    loss.message = issue.message;
+    losses.push_back(std::move(loss));
   }
+  return losses;
 }
 
 // ---- Load ----------------------------------------------------------------------------------

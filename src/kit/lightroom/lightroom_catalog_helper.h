@@ -19,6 +19,7 @@
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/metadata_sync.h"
 #include "kit/reader/metadata_write_back.h"
+#include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -68,6 +69,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                      public HasStableCatalogUUID,
                                      public HasCloudSynchronization,
                                      public HasVideoVersions,
+                                     public HasReadingLosses,
                                      public HasSmartAlbums,
                                      public HasFacesInVersions,
                                      public HasPreviews,
@@ -235,7 +237,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// What could not be read, one entry per master or version.
   std::vector<LightroomReadingIssue> readingIssues() const { return issues_; }
   /// Adds the reading issues to a conversion result.
-  void addReadingIssues(CatalogCreatorResult& result) const;
+  std::vector<Loss> readingLosses() const override;
 
   /// Loads the presets of a catalog opened for a migration (the presets code registers it); a
   /// loader that throws is logged and the load goes on. Null removes it.

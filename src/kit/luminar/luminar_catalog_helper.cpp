@@ -167,18 +167,20 @@ std::vector<LuminarReadingIssue> LuminarCatalogHelper::readingIssues() const {
   return issues_;
 }
 
-void LuminarCatalogHelper::addReadingIssues(CatalogCreatorResult& result) const {
+std::vector<HasReadingLosses::Loss> LuminarCatalogHelper::readingLosses() const {
+  std::vector<Loss> losses;
   for (const auto& issue : readingIssues()) {
-    const auto proxyKind = issue.objectType == CatalogObjectType::version ? CatalogObjectProxy::Case::version
-                                                                          : CatalogObjectProxy::Case::master;
-    const auto category = issue.kind == LuminarReadingIssue::Kind::unreadableState
-                              ? CatalogCreatorIssueCategory::catalogEdits
-                              : CatalogCreatorIssueCategory::catalogContent;
-    const auto sub = issue.kind == LuminarReadingIssue::Kind::missingFile
-                         ? CatalogCreatorIssueSubCategory::missingFile()
-                         : CatalogCreatorIssueSubCategory::corruptedDataInSource();
-    result.addIssue(category, sub, CatalogObjectProxy::named(proxyKind, issue.objectId));
+    Loss loss;
+    loss.kind = issue.kind == LuminarReadingIssue::Kind::unreadableState ? Loss::Kind::unreadableEdits
+                : issue.kind == LuminarReadingIssue::Kind::missingFile   ? Loss::Kind::missingFile
+                                                                         : Loss::Kind::unreadable;
+    loss.object = issue.objectType == CatalogObjectType::version ? CatalogObjectProxy::Case::version
+                                                                 : CatalogObjectProxy::Case::master;
+    loss.objectId = issue.objectId;
+    loss.message = issue.message;
+    losses.push_back(std::move(loss));
   }
+  return losses;
 }
 
 std::optional<std::string> LuminarCatalogHelper::stableUUID() {

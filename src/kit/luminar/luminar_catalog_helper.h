@@ -19,6 +19,7 @@
 #include "kit/luminar/luminar_records.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
+#include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
 namespace tremoline::core {
@@ -86,6 +87,7 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
                              public HasIncrementalVersions,
                              public HasAlbums,
                              public HasPreviews,
+                             public HasReadingLosses,
                              public CatalogHelperChangeComparable {
  public:
   static constexpr const char* historyFolderName = "History";
@@ -193,7 +195,7 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
 
   /// The rows and states the reader could not read whole.
   std::vector<LuminarReadingIssue> readingIssues() const;
-  void addReadingIssues(CatalogCreatorResult& result) const;
+  std::vector<Loss> readingLosses() const override;
   const LuminarCatalogMetadataValuesHelper& metadataHelper() const { return metadataHelper_; }
 
   const LuminarAppVersion appVersion;

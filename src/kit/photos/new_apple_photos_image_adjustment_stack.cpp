@@ -20,11 +20,9 @@ NewApplePhotosImageAdjustmentStack::NewApplePhotosImageAdjustmentStack(core::CGS
                                                                        bool originalImageIsRaw,
                                                                        std::int64_t originalImageRotation,
                                                                        std::int64_t combinedRotation)
-    : _originalImageSize(originalImageSize),
-      _originalImageIsRaw(originalImageIsRaw),
-      _originalImageRotation(originalImageRotation),
-      _combinedRotation(combinedRotation),
-      _developAdjustment(disabledDevelopSettings()) {}
+    : StoredImageAdjustmentStack(originalImageSize, originalImageIsRaw, originalImageRotation, combinedRotation) {
+  _developAdjustment = disabledDevelopSettings();
+}
 
 std::string NewApplePhotosImageAdjustmentStack::description() const {
   using adjustments_detail::shortest;

@@ -1,7 +1,7 @@
 #pragma once
 
-// What a reader leaves out of the objects it hands to writers (hidden or unreadable photos): the
-// conversion reports each as an issue of its result, so no loss is only a log line.
+// What a reader leaves out of the objects it hands to writers (hidden or unreadable photos, edits it
+// cannot decode): the conversion reports each as an issue of its result, so no loss is only a log line.
 
 #include <string>
 #include <vector>
@@ -10,10 +10,12 @@
 
 namespace tremoline::kit {
 
+class CatalogCreatorResult;
+
 class HasReadingLosses {
  public:
   struct Loss {
-    enum class Kind { leftOut, unreadable };
+    enum class Kind { leftOut, unreadable, missingFile, unreadableEdits };
     Kind kind = Kind::leftOut;
     CatalogObjectProxy::Case object = CatalogObjectProxy::Case::library;
     /// The object's identifier, or the catalog's name for a count of objects.
@@ -23,5 +25,8 @@ class HasReadingLosses {
   virtual ~HasReadingLosses() = default;
   virtual std::vector<Loss> readingLosses() const = 0;
 };
+
+/// Files each loss as an issue of the result, under the category and sub-category its kind names.
+void addReadingLosses(CatalogCreatorResult& result, const std::vector<HasReadingLosses::Loss>& losses);
 
 }  // namespace tremoline::kit

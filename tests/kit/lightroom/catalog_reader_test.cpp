@@ -8,6 +8,7 @@
 
 #include "core/util/cancellation.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/reader/catalog_helper_factory.h"
@@ -281,10 +282,11 @@ TEST_F(LightroomCatalogTest, DevelopSettingsCropStraightenAndUndecodableTexts) {
   const auto unedited = asLightroom(reader->version("M1"))->adjustments();
   EXPECT_EQ(unedited->origin(), DataOrigin::originalPartial);
   EXPECT_FALSE(unedited->developAdjustment()->hasValues());
-  CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-  reader->addReadingIssues(result);
-  EXPECT_EQ(result.issueCount(CatalogCreatorIssueCategory::catalogEdits,
-                              CatalogCreatorIssueSubCategory::corruptedDataInSource()),
+  FoldersCatalogCreatorOptions into("Out", (folder.path() / "out").string(), FolderLayoutType::Flat);
+  const auto outcome = convertIntoFolders(reader, into);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(outcome.result->issueCount(CatalogCreatorIssueCategory::catalogEdits,
+                                       CatalogCreatorIssueSubCategory::corruptedDataInSource()),
             1u);
   // The copy of a copy has no master: reported, not read.
   const auto issues = reader->readingIssues();
