@@ -8,6 +8,7 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/util/file_path_trie.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
@@ -205,8 +206,11 @@ std::vector<HasReadingLosses::Loss> NewApplePhotosCatalogHelper::readingLosses()
   std::vector<Loss> losses;
   for (const auto& issue : readingIssues()) {
     Loss loss;
-    loss.kind = issue.kind == PhotosReadingIssue::Kind::corruptedRow ? Loss::Kind::unreadable : Loss::Kind::leftOut;
+    loss.kind = issue.kind == PhotosReadingIssue::Kind::corruptedRow     ? Loss::Kind::unreadable
+                : issue.kind == PhotosReadingIssue::Kind::unreadableEdit ? Loss::Kind::unreadableEdits
+                                                                         : Loss::Kind::leftOut;
     loss.object = issue.objectType == CatalogObjectType::videoMaster ? CatalogObjectProxy::Case::videoMaster
+                  : issue.objectType == CatalogObjectType::version   ? CatalogObjectProxy::Case::version
                   : issue.objectId == getCatalogName()               ? CatalogObjectProxy::Case::library
                                                                      : CatalogObjectProxy::Case::master;
     loss.objectId = issue.objectId;
@@ -879,6 +883,10 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       v->adjustmentDataPath_ = renders + p + "/" + u + ".plist";
       // Masters are not opened while the library loads; their own properties are read later.
       v->buildAdjustmentsFromData(true);
+      // An edit whose data is there but does not decode is lost: the conversion says so.
+      if (v->hasAdjustments_ && v->adjustments_ && v->adjustments_->origin() == DataOrigin::originalPartial)
+        addIssue({PhotosReadingIssue::Kind::unreadableEdit, CatalogObjectType::version, v->uuid_,
+                  "The edit made in Apple Photos could not be read: the version is converted unedited"});
 
       keywordsOf(r);
       if (r.importUuid) content->importMasters[*r.importUuid].push_back(m->uuid_);

@@ -33,7 +33,7 @@ namespace tremoline::kit {
 
 /// A row or an asset the reader did not hand out, with why.
 struct PhotosReadingIssue {
-  enum class Kind { corruptedRow, hiddenAsset, invisibleAsset };
+  enum class Kind { corruptedRow, hiddenAsset, invisibleAsset, unreadableEdit };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
   /// The asset's uuid, or "Z_PK=<n>" when even that could not be read.

@@ -299,8 +299,18 @@ TEST_F(PhotosAdjustmentsReaderTest, AnEditTheStackCannotHoldIsAConversionWithLos
     EXPECT_TRUE(version->adjustments()->hasNonSupportedAdjustments());
     return lightroomConversionQuality(CatalogType::newApplePhotos(), *version->adjustments());
   };
+  const auto unreadableEdits = [&] {
+    std::vector<std::string> ids;
+    for (const auto& loss : reader_->readingLosses())
+      if (loss.kind == HasReadingLosses::Loss::Kind::unreadableEdits) ids.push_back(loss.objectId);
+    return ids;
+  };
+  ASSERT_TRUE(edited());
+  EXPECT_TRUE(unreadableEdits().empty());
+  // Data that does not decode is an edit the conversion reports as lost.
   testing::writePhotosAdjustmentPlist(plist_, R"({"metadata":null})");
   EXPECT_EQ(grade(), AdjustmentConversionQuality::withLosses);
+  EXPECT_EQ(unreadableEdits(), std::vector<std::string>{sample_.edited + "-MV"});
   testing::writePhotosAdjustmentPlist(plist_, document(R"([{"formatVersion":1,"enabled":true,"settings":{},)"
                                                        R"("identifier":"DepthEffect"}])"));
   EXPECT_EQ(grade(), AdjustmentConversionQuality::withLosses);
