@@ -7,6 +7,8 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/util/file_path_trie.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
@@ -15,7 +17,9 @@
 #include "kit/reader/catalog_signature.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/dispatch/concurrent_iteration.h"
 #include "platform/plist/plist.h"
+#include "platform/progress/progress.h"
 #include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
@@ -108,6 +112,23 @@ std::string replaceExtension(const std::string& name, const std::string& extensi
 
 std::string join(const std::string& a, const std::string& b) { return (fs::path(a) / b).string(); }
 
+bool isBelow(const std::string& path, const std::string& folder) {
+  return path == folder || path.rfind(folder.back() == '/' ? folder : folder + "/", 0) == 0;
+}
+
+// The clusters of the folders; a folder under none (the whole disk would be its cluster) is a
+// root of its own.
+std::vector<std::string> clusterRoots(core::FilePathTrie& trie, const std::set<std::string>& folders) {
+  std::vector<std::string> roots;
+  for (auto& root : trie.collectPaths())
+    if (!root.empty() && root != "/") roots.push_back(std::move(root));
+  for (const auto& folder : folders)
+    if (std::none_of(roots.begin(), roots.end(), [&](const std::string& root) { return isBelow(folder, root); }))
+      roots.push_back(folder);
+  std::sort(roots.begin(), roots.end());
+  return roots;
+}
+
 }  // namespace
 
 // The families read from the store, built once and then only read.
@@ -120,6 +141,9 @@ struct NewApplePhotosCatalogHelper::Content {
   std::map<std::string, std::vector<std::int64_t>> keywordIds;
   std::map<std::string, std::vector<std::string>> importMasters;
   std::set<std::string> masterFolders, videoFolders;
+  // The top folders the referenced files cluster under (each holds files itself, or two folders
+  // that do): the roots writers keep the files' layout below.
+  std::vector<std::string> masterRoots, videoRoots;
   std::set<std::string> memberIds;
 };
 
@@ -182,8 +206,11 @@ std::vector<HasReadingLosses::Loss> NewApplePhotosCatalogHelper::readingLosses()
   std::vector<Loss> losses;
   for (const auto& issue : readingIssues()) {
     Loss loss;
-    loss.kind = issue.kind == PhotosReadingIssue::Kind::corruptedRow ? Loss::Kind::unreadable : Loss::Kind::leftOut;
+    loss.kind = issue.kind == PhotosReadingIssue::Kind::corruptedRow     ? Loss::Kind::unreadable
+                : issue.kind == PhotosReadingIssue::Kind::unreadableEdit ? Loss::Kind::unreadableEdits
+                                                                         : Loss::Kind::leftOut;
     loss.object = issue.objectType == CatalogObjectType::videoMaster ? CatalogObjectProxy::Case::videoMaster
+                  : issue.objectType == CatalogObjectType::version   ? CatalogObjectProxy::Case::version
                   : issue.objectId == getCatalogName()               ? CatalogObjectProxy::Case::library
                                                                      : CatalogObjectProxy::Case::master;
     loss.objectId = issue.objectId;
@@ -547,7 +574,7 @@ std::shared_ptr<const NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalo
 }
 
 std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelper::readContent(
-    Database& db, CancellationToken cancellation) {
+    Database& db, CancellationToken cancellation, const std::optional<std::string>& onlyAsset) {
   auto content = std::make_shared<Content>();
   const auto cancelled = [&] { return cancellation && cancellation->isCancelled(); };
 
@@ -605,6 +632,10 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   };
   const std::string adjustments = schema_.adjustmentsColumn.value_or("NULL");
   auto& volumes = catalogVolumeService();
+  std::vector<std::pair<std::string, std::string>> mountedElsewhere;
+  for (const auto& [uuid, volume] : fileVolumes_)
+    if (volume->isOnline() && volume->url() != "/Volumes/" + volume->name())
+      mountedElsewhere.emplace_back("/Volumes/" + volume->name() + "/", volume->url());
 
   // The fields a master, a version and a video share.
   const auto readRecord = [&](const Row& row, ColumnIndex& cols, PhotosAssetRecord& r) {
@@ -641,6 +672,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       if (const auto resolved = volumes.resolve(path))
         return {fs::path(resolved->path).lexically_normal().string(), recorded,
                 std::string(platform::pathResolutionRuleName(resolved->rule))};
+      // The disk mounted here under another name, found by its volume UUID.
+      for (const auto& [prefix, mountPoint] : mountedElsewhere)
+        if (recorded.rfind(prefix, 0) == 0)
+          if (const auto inside = platform::VolumeService::resolveInside(mountPoint, recorded.substr(prefix.size())))
+            return {*inside, recorded, std::string("volume-uuid")};
       return {recorded, recorded, std::string("offline")};
     }
     if (isPlainComponent(r.directory))
@@ -684,12 +720,47 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       content->keywordIds[r.uuid] = found->second;
   };
 
+  // Each photo counts once when its row is read and once when its file is: a full read ends at twice the count.
+  const auto photoCount = onlyAsset ? 1 : db.fetchValue<std::int64_t>(q::kCountOfPhotoMasters).value_or(0);
+  auto progress = platform::Progress::make(2 * photoCount);
+  // One asset read on its own is no progress of the library's masters.
+  const auto publish = [&] {
+    if (!onlyAsset) publishProgress(ProgressScope::masterScanning);
+  };
+  if (!onlyAsset) setProgress(ProgressScope::masterScanning, progress);
+  publish();
+  std::mutex progressMutex;
+  std::int64_t progressCount = 0;
+  const auto count = [&](std::int64_t units) {
+    std::lock_guard lock(progressMutex);
+    progressCount += units;
+    const auto total = progress->totalUnitCount();
+    const auto done = progress->completedUnitCount();
+    if (total <= 0) return;
+    if (static_cast<double>(progressCount - done) / static_cast<double>(total) > 0.01 || total - progressCount <= 1) {
+      progress->setCompletedUnitCount(progressCount);
+      publish();
+    }
+  };
+  const auto finishProgress = [&] {
+    progress->setCompletedUnitCount(progress->totalUnitCount());
+    publish();
+  };
+  std::vector<
+      std::pair<std::shared_ptr<NewApplePhotosMasterDefinition>, std::shared_ptr<NewApplePhotosVersionDefinition>>>
+      built;
+
+  core::FilePathTrie masterTrie(true), videoTrie(true);
   bool stopped = false;
   ColumnIndex photoColumns, videoColumns;
   PhotosLocalDates localDates;
-  db.forEachRow(q::assetsQuery(0, adjustments, false), {}, [&](const Row& row) {
+  const std::string onlyThat = onlyAsset ? "\n    AND za.ZUUID = ?" : "";
+  const core::db::StatementArguments assetArguments =
+      onlyAsset ? core::db::StatementArguments{*onlyAsset} : core::db::StatementArguments{};
+  db.forEachRow(q::assetsQuery(0, adjustments, false) + onlyThat, assetArguments, [&](const Row& row) {
     auto& cols = photoColumns;
     if (stopped || (stopped = cancelled())) return;
+    count(1);
     try {
       PhotosAssetRecord r;
       readRecord(row, cols, r);
@@ -812,24 +883,79 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       v->adjustmentDataPath_ = renders + p + "/" + u + ".plist";
       // Masters are not opened while the library loads; their own properties are read later.
       v->buildAdjustmentsFromData(true);
+      // An edit whose data is there but does not decode is lost: the conversion says so.
+      if (v->hasAdjustments_ && v->adjustments_ && v->adjustments_->origin() == DataOrigin::originalPartial)
+        addIssue({PhotosReadingIssue::Kind::unreadableEdit, CatalogObjectType::version, v->uuid_,
+                  "The edit made in Apple Photos could not be read: the version is converted unedited"});
 
       keywordsOf(r);
       if (r.importUuid) content->importMasters[*r.importUuid].push_back(m->uuid_);
-      if (r.isReference) content->masterFolders.insert(fs::path(*m->masterPath_).parent_path().string());
+      if (r.isReference) {
+        const auto folder = fs::path(*m->masterPath_).parent_path().string();
+        content->masterFolders.insert(folder);
+        masterTrie.insert(folder);
+      }
       content->memberIds.insert(v->uuid_);
       content->masters[m->uuid_] = m;
       content->versions[v->uuid_] = v;
+      built.emplace_back(m, v);
       if (alt) {
         if (r.importUuid) content->importMasters[*r.importUuid].push_back(alt->uuid_);
         content->masters[alt->uuid_] = alt;
+        built.emplace_back(alt, nullptr);
       }
     } catch (const std::exception& error) {
       rowIssue(row, cols, CatalogObjectType::master, error);
     }
   });
-  if (stopped) return nullptr;
+  if (stopped) {
+    finishProgress();
+    return nullptr;
+  }
 
-  db.forEachRow(q::assetsQuery(1, adjustments, true), {}, [&](const Row& row) {
+  // The masters' own files, on every processor: their properties, and the colour temperature of a
+  // raw file, unless the configuration says the library's values are enough.
+  const auto& options = configuration();
+  const bool skipMetadata = options.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  const bool geometryOnly =
+      options.contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry);
+  const bool skipRaw = options.contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk);
+  std::atomic<bool> filesCancelled = false;
+  // In runs of masters: most files are a quick look, and the progress is counted once per run.
+  constexpr std::size_t kRun = 128;
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t begin = 0; begin < built.size(); begin += kRun)
+    runs.emplace_back(begin, std::min(built.size(), begin + kRun));
+  platform::concurrentForEach(runs, [&](const std::pair<std::size_t, std::size_t>& run) {
+    std::int64_t done = 0;
+    for (std::size_t i = run.first; i < run.second; ++i) {
+      if (filesCancelled || cancelled()) {
+        filesCancelled = true;
+        return;
+      }
+      const auto& master = built[i].first;
+      if (!(skipMetadata && master->fileWidth_ && master->fileHeight_)) master->readIOProperties(!geometryOnly);
+      if (!skipRaw) master->readRAWProperties();
+      // A size only the file knew reaches the version too.
+      if (const auto& version = built[i].second) {
+        if (!version->masterFileWidth_) version->masterFileWidth_ = master->fileWidth();
+        if (!version->masterFileHeight_) version->masterFileHeight_ = master->fileHeight();
+        if (!version->masterPixelWidth_) version->masterPixelWidth_ = master->pixelWidth();
+        if (!version->masterPixelHeight_) version->masterPixelHeight_ = master->pixelHeight();
+      }
+      if (!master->uuid_.ends_with("_ALT")) ++done;
+    }
+    count(done);
+  });
+  finishProgress();
+  if (filesCancelled) return nullptr;
+  if (const auto& trigger = masterTrigger(); trigger && !onlyAsset) {
+    const auto count = static_cast<double>(content->masters.size());
+    double index = 0;
+    for (const auto& entry : content->masters) trigger->trigger(entry.second, count > 0 ? index++ / count : 0);
+  }
+
+  db.forEachRow(q::assetsQuery(1, adjustments, true) + onlyThat, assetArguments, [&](const Row& row) {
     auto& cols = videoColumns;
     if (stopped || (stopped = cancelled())) return;
     try {
@@ -861,7 +987,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       auto videoVersion = std::make_shared<NewApplePhotosVideoVersionDefinition>(
           video, r.title, photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP")));
       keywordsOf(r);
-      if (r.isReference) content->videoFolders.insert(fs::path(*video->videoPath_).parent_path().string());
+      if (r.isReference) {
+        const auto folder = fs::path(*video->videoPath_).parent_path().string();
+        content->videoFolders.insert(folder);
+        videoTrie.insert(folder);
+      }
       content->memberIds.insert(videoVersion->uuid());
       content->videos[video->uuid_] = video;
       content->videoVersions[videoVersion->uuid()] = videoVersion;
@@ -870,6 +1000,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     }
   });
   if (stopped) return nullptr;
+  content->masterRoots = clusterRoots(masterTrie, content->masterFolders);
+  content->videoRoots = clusterRoots(videoTrie, content->videoFolders);
   return content;
 }
 
@@ -910,7 +1042,8 @@ std::optional<std::vector<std::string>> NewApplePhotosCatalogHelper::masterFolde
 }
 std::vector<MasterRootFolder> NewApplePhotosCatalogHelper::masterRootFolders() {
   std::vector<MasterRootFolder> roots{MasterRootFolder{catalogOriginalsUrl()}};
-  for (const auto& folder : masterFolders()) roots.push_back(MasterRootFolder{folder});
+  if (const auto c = content(nullptr))
+    for (const auto& folder : c->masterRoots) roots.push_back(MasterRootFolder{folder});
   return roots;
 }
 std::optional<MasterRootFolder> NewApplePhotosCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
@@ -972,6 +1105,7 @@ std::vector<VersionDefinitionPtr> NewApplePhotosCatalogHelper::versions(Cancella
 }
 std::optional<std::vector<VersionDefinitionPtr>> NewApplePhotosCatalogHelper::versions(
     const MasterDefinition& forMaster) {
+  if (const auto built = incrementalVersion(forMaster.uuid() + "-MV")) return std::vector<VersionDefinitionPtr>{built};
   const auto c = content(nullptr);
   if (!c || !c->masters.count(forMaster.uuid())) return std::nullopt;
   // The companion JPEG of a raw+JPEG pair shows through the raw master's version.
@@ -980,12 +1114,58 @@ std::optional<std::vector<VersionDefinitionPtr>> NewApplePhotosCatalogHelper::ve
   return std::vector<VersionDefinitionPtr>{found->second};
 }
 VersionDefinitionPtr NewApplePhotosCatalogHelper::version(const std::string& forId) {
+  if (auto built = incrementalVersion(forId)) return built;
   const auto c = content(nullptr);
   if (!c) return nullptr;
   const auto found = c->versions.find(forId);
   return found == c->versions.end() ? nullptr : found->second;
 }
 bool NewApplePhotosCatalogHelper::hasVersion(const std::string& forId) { return version(forId) != nullptr; }
+
+std::shared_ptr<NewApplePhotosVersionDefinition> NewApplePhotosCatalogHelper::incrementalVersion(
+    const std::string& forId) const {
+  std::lock_guard lock(incrementalMutex_);
+  const auto found = incrementalVersions_.find(forId);
+  return found == incrementalVersions_.end() ? nullptr : found->second;
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> NewApplePhotosCatalogHelper::incrementalVersions(
+    const MasterDefinition& forMaster) {
+  if (!dynamic_cast<const NewApplePhotosMasterDefinition*>(&forMaster)) return std::nullopt;
+  const auto key = forMaster.uuid() + "-MV";
+  {
+    std::lock_guard lock(contentMutex_);
+    if (content_) {
+      const auto found = content_->versions.find(key);
+      if (found == content_->versions.end()) return std::nullopt;
+      return std::vector<VersionDefinitionPtr>{found->second};
+    }
+  }
+  if (auto built = incrementalVersion(key)) return std::vector<VersionDefinitionPtr>{built};
+  if (!dbQueue()) return std::nullopt;
+  // One master read on its own: the library's own lists stay as they are, read or not.
+  std::shared_ptr<Content> one;
+  try {
+    one = read([&](Database& db) { return readContent(db, nullptr, forMaster.uuid()); });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      std::string("Unexpected error while building the versions map: ") + error.what());
+    return std::nullopt;
+  }
+  if (!one) return std::nullopt;
+  const auto found = one->versions.find(key);
+  if (found == one->versions.end()) return std::nullopt;
+  std::lock_guard lock(incrementalMutex_);
+  incrementalVersions_[key] = found->second;
+  if (const auto ids = one->keywordIds.find(forMaster.uuid()); ids != one->keywordIds.end())
+    incrementalKeywordIds_[forMaster.uuid()] = ids->second;
+  return std::vector<VersionDefinitionPtr>{found->second};
+}
+
+std::optional<std::int64_t> NewApplePhotosCatalogHelper::incrementalMasterCount() {
+  std::lock_guard lock(contentMutex_);
+  return content_ ? static_cast<std::int64_t>(content_->masters.size()) : 0;
+}
 
 // ---- Videos ------------------------------------------------------------------------------------
 
@@ -1015,7 +1195,8 @@ std::optional<std::vector<std::string>> NewApplePhotosCatalogHelper::videoFolder
 }
 std::vector<MasterRootFolder> NewApplePhotosCatalogHelper::videoRootFolders() {
   std::vector<MasterRootFolder> roots{MasterRootFolder{catalogOriginalsUrl()}};
-  for (const auto& folder : videoFolders()) roots.push_back(MasterRootFolder{folder});
+  if (const auto c = content(nullptr))
+    for (const auto& folder : c->videoRoots) roots.push_back(MasterRootFolder{folder});
   return roots;
 }
 std::optional<MasterRootFolder> NewApplePhotosCatalogHelper::videoRootFolder(const std::string& forVideoPath) {
@@ -1190,8 +1371,6 @@ bool NewApplePhotosCatalogHelper::hasPreview(const VersionDefinition& forVersion
 
 std::optional<std::vector<CatalogKeyword>> NewApplePhotosCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
   if (!forPhoto) return std::nullopt;
-  const auto c = content(nullptr);
-  if (!c) return std::nullopt;
   std::string asset;
   if (const auto* v = dynamic_cast<const VersionDefinition*>(forPhoto)) {
     asset = v->masterUuid();
@@ -1202,11 +1381,22 @@ std::optional<std::vector<CatalogKeyword>> NewApplePhotosCatalogHelper::keywords
     if (const auto* m = dynamic_cast<const MasterWithAlternate*>(forPhoto); m && asset.ends_with("_ALT"))
       asset = m->alternateMasterUuid().value_or(asset);
   }
-  if (!c->masters.count(asset) && !c->videos.count(asset)) return std::nullopt;
+  std::vector<std::int64_t> keywordIds;
+  const auto* version = dynamic_cast<const VersionDefinition*>(forPhoto);
+  if (version && incrementalVersion(version->uuid()) && !hasContent()) {
+    // A version read on its own: its keywords were read with it.
+    std::lock_guard lock(incrementalMutex_);
+    if (const auto ids = incrementalKeywordIds_.find(asset); ids != incrementalKeywordIds_.end())
+      keywordIds = ids->second;
+  } else {
+    const auto c = content(nullptr);
+    if (!c) return std::nullopt;
+    if (!c->masters.count(asset) && !c->videos.count(asset)) return std::nullopt;
+    if (const auto ids = c->keywordIds.find(asset); ids != c->keywordIds.end()) keywordIds = ids->second;
+  }
   std::vector<CatalogKeyword> found;
-  if (const auto ids = c->keywordIds.find(asset); ids != c->keywordIds.end())
-    for (const auto id : ids->second)
-      if (auto keyword = kwm_->keyword(id)) found.push_back(std::move(*keyword));
+  for (const auto id : keywordIds)
+    if (auto keyword = kwm_->keyword(id)) found.push_back(std::move(*keyword));
   std::set<std::string> people;
   if (const auto faces = detectedFaces_.find(asset); faces != detectedFaces_.end())
     for (const auto& face : faces->second)
@@ -1268,7 +1458,9 @@ std::int64_t NewApplePhotosCatalogHelper::masterCount(const FileVolume& on) {
       return db.fetchValue<std::int64_t>(q::kCountOfMastersOnVolume, {volume->modelId()}).value_or(0);
     });
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::severe, std::string("Cannot count the masters of a volume: ") + error.what());
+    TREMOLINE_KIT_LOG(LogLevel::error, "Failed to count the masters on volume " + volume->name() +
+                                           " for the Apple Photos catalog '" + getCatalogName() +
+                                           "' : " + error.what());
     return 0;
   }
 }
@@ -1293,6 +1485,11 @@ bool NewApplePhotosCatalogHelper::hasActiveCloudSynchronization() { return cloud
 
 std::optional<CatalogInfo> NewApplePhotosCatalogHelper::getInfo() {
   if (info_) return info_;
+  info_ = computeInfo();
+  return info_;
+}
+
+std::optional<CatalogInfo> NewApplePhotosCatalogHelper::computeInfo() {
   if (!dbQueue()) return std::nullopt;
   CatalogInfo info(CatalogType::newApplePhotos(), getCatalogURL());
   info.catalogUUID = catalogUUID_;
@@ -1359,8 +1556,7 @@ std::optional<CatalogInfo> NewApplePhotosCatalogHelper::getInfo() {
                                    "' cannot be read: " + error.what());
   }
   if (clouded > 0) info.cloudUsage = CatalogCloudUsage{true, clouded, 0, 0};
-  info_ = info;
-  return info_;
+  return info;
 }
 
 std::shared_ptr<CatalogSignature> NewApplePhotosCatalogHelper::signature() {

@@ -33,7 +33,7 @@ namespace tremoline::kit {
 
 /// A row or an asset the reader did not hand out, with why.
 struct PhotosReadingIssue {
-  enum class Kind { corruptedRow, hiddenAsset, invisibleAsset };
+  enum class Kind { corruptedRow, hiddenAsset, invisibleAsset, unreadableEdit };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
   /// The asset's uuid, or "Z_PK=<n>" when even that could not be read.
@@ -50,6 +50,7 @@ struct PhotosLeftOutAssets {
 
 class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                           public HasMasterVersion,
+                                          public HasIncrementalVersions,
                                           public HasVideoVersions,
                                           public HasAlbums,
                                           public HasOrganizationFolders,
@@ -62,7 +63,9 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                           public HasStableCatalogUUID,
                                           public HasCloudSynchronization,
                                           public HasPreviews,
+                                          public HasFastCatalogPreview,
                                           public CatalogHelperChangeComparable,
+                                          public HasMetadataSync,
                                           public HasReadingLosses {
  public:
   /// Null unless `path` names an existing folder.
@@ -126,6 +129,11 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   VersionDefinitionPtr version(const std::string& forId) override;
   bool hasVersion(const std::string& forId) override;
   using HasVersions::versions;
+  /// One master's version, read on its own while the library's lists are not read; kept apart
+  /// from them, so nothing a one-master read does (a failure, a cancel) touches them.
+  std::optional<std::vector<VersionDefinitionPtr>> incrementalVersions(const MasterDefinition& forMaster) override;
+  /// The masters read with the library's lists; 0 before.
+  std::optional<std::int64_t> incrementalMasterCount() override;
 
   // Videos.
   std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) override;
@@ -166,6 +174,15 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<VersionPreview> fullSizePreview(const VersionDefinition& forVersion) override;
   bool hasPreview(const VersionDefinition& forVersion) override;
 
+  // Fast preview: the small derivatives of the visible assets, oldest first, without the lists.
+  bool supportsFastPreview() const override { return true; }
+  bool supportsFastPreviewBeforeLoading() const override { return true; }
+  /// Throws CatalogError cannotLoad "Catalog is not loaded" before the load; `forIds` (versions or
+  /// assets) limits the images to those assets when not empty.
+  PreviewImageStream fetchPreviewImages(const std::vector<std::string>& forIds, std::size_t limit) override;
+  /// The same from the assets created at or after `from`.
+  PreviewImageStream fetchPreviewImages(std::optional<Date> from, std::size_t limit);
+
   // Keywords. People are person keywords too, so they reach writers that only know keywords.
   std::shared_ptr<KeywordManager> keywordManager() override { return kwm_; }
   std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
@@ -189,10 +206,12 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   bool hasActiveCloudSynchronization() override;
 
   // Change detection, from the store's persistent history (ACHANGE, ATRANSACTION). Photos' own
-  // change tokens do not exist here: no fingerprint is made. A history that cannot be read is an
-  // error or "cannot say", never "nothing changed".
+  // change tokens do not exist here. A history that cannot be read is an error or "cannot say",
+  // never "nothing changed".
   CatalogChangeDetectionCapability changeDetectionCapabilities() const override;
-  std::shared_ptr<CatalogQuickFingerprint> fingerPrint() override { return nullptr; }
+  /// The library's counts now, for a later synchronisation; it carries no change token, so the
+  /// history tables answer the change questions. None when the summary cannot be read.
+  std::shared_ptr<CatalogQuickFingerprint> fingerPrint() override;
   void loadForChangeDetection() override;
   /// Throws CatalogHelperChangeError failedToAccessHistory when the history cannot be read.
   NeedSyncResult needsSync(Date since, const FingerprintPtr& with) override;
@@ -206,6 +225,19 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Throws CatalogHelperChangeError failedToAccessHistory when the history cannot be read.
   bool hasModifiedStructure(Date since, const FingerprintPtr& with) override;
 
+  // Metadata write-back goes through the Photos application, never into the library's files; it
+  // is not installed here, so nothing is prepared and nothing is written (each write says so).
+  bool writesMetadataIntoFiles() const override { return false; }
+  bool mustWriteInNonRawFiles() const override { return false; }
+  void setMustWriteInNonRawFiles(bool) override {}
+  /// False: Photos is not installed. The update is made as Photos would be sent it (the flag as a
+  /// marker keyword beside the asset's own keywords, people left out).
+  bool writeMetadata(const VersionDefinition& version, const MetadataUpdates& metadataUpdates) override;
+  bool writeMetadata(const std::string&, const std::string&, const std::string&) override { return false; }
+  bool prepareMetadataSync() override;
+  void endMetadataSync() override {}
+  void saveMetadataSyncState() override {}
+
  private:
   struct Content;
   struct LoadState;
@@ -218,12 +250,22 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// The masters, versions and videos, read once; throws CatalogError for a store that fails, and
   /// keeps nothing then or when cancelled (null is returned for a cancelled read).
   std::shared_ptr<const Content> content(CancellationToken cancellation);
-  std::shared_ptr<Content> readContent(core::db::Database& db, CancellationToken cancellation);
+  std::shared_ptr<Content> readContent(core::db::Database& db, CancellationToken cancellation,
+                                       const std::optional<std::string>& onlyAsset = std::nullopt);
+  std::shared_ptr<NewApplePhotosVersionDefinition> incrementalVersion(const std::string& forId) const;
+  PreviewImageStream previewImages(std::optional<Date> from, std::size_t limit,
+                                   const std::set<std::string>& onlyAssets);
+  bool hasContent() const {
+    std::lock_guard lock(contentMutex_);
+    return content_ != nullptr;
+  }
   void addIssue(PhotosReadingIssue issue);
   /// The texts of one column of a history query; none when the history cannot be read.
   std::optional<std::set<std::string>> collectUUIDs(const std::string& column, const std::string& query, Date since);
   std::string entity(std::string_view name) const { return std::to_string(entityNumber(pk_, name)); }
   std::int64_t cloudMasterCount();
+  /// The summary read now; throws CatalogError cannotLoad when the store fails.
+  std::optional<CatalogInfo> computeInfo();
 
   std::string catalogUUID_;
   std::optional<double> modelVersion_;
@@ -249,6 +291,9 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // The families are read once under this lock and then only read; writers ask from many threads.
   mutable std::mutex contentMutex_;
   std::shared_ptr<const Content> content_;
+  mutable std::mutex incrementalMutex_;
+  std::map<std::string, std::shared_ptr<NewApplePhotosVersionDefinition>> incrementalVersions_;
+  std::map<std::string, std::vector<std::int64_t>> incrementalKeywordIds_;
   mutable std::mutex issuesMutex_;
   std::vector<PhotosReadingIssue> issues_;
   std::optional<CatalogInfo> info_;

@@ -3,12 +3,15 @@
 // transaction with its time. Entity numbers are the library's own; the date is the bound argument.
 
 #include <algorithm>
+#include <chrono>
+#include <set>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/reader/catalog_quick_fingerprint.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -31,6 +34,31 @@ const char* const kAlbumChanges =
 
 CatalogChangeDetectionCapability NewApplePhotosCatalogHelper::changeDetectionCapabilities() const {
   return CatalogChangeDetectionCapability{191};
+}
+
+std::shared_ptr<CatalogQuickFingerprint> NewApplePhotosCatalogHelper::fingerPrint() {
+  if (!dbQueue()) return nullptr;
+  try {
+    const auto info = computeInfo();
+    if (!info) return nullptr;
+    const auto folders = dbQueue()->read([&](Database& db) {
+      std::set<std::string> uuids;
+      db.forEachRow("select ZUUID as uuid from ZGENERICALBUM\nWHERE Z_ENT = ? and ZKIND == 4000 AND ZTRASHEDSTATE = 0",
+                    {entityNumber(pk_, "Folder")}, [&](const Row& row) {
+                      if (const auto* uuid = row.value("uuid").text()) uuids.insert(*uuid);
+                    });
+      return static_cast<std::int64_t>(uuids.size());
+    });
+    const auto photos = info->photoCount.value_or(CatalogPhotoCount{});
+    const auto videos = info->videoCount.value_or(CatalogVideoCount{});
+    return std::make_shared<CatalogQuickFingerprint>(
+        std::chrono::system_clock::now(), photos.masterCount(), photos.versionCount, videos.masterVideoCount(),
+        videos.versionCount, info->albumCount, 0, folders, std::nullopt, std::nullopt);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Cannot take a fingerprint of the Apple Photos catalog '" + getCatalogName() +
+                                            "' : " + error.what());
+    return nullptr;
+  }
 }
 
 void NewApplePhotosCatalogHelper::loadForChangeDetection() {

@@ -8,7 +8,9 @@
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
 #include "kit/metadata/file_types.h"
+#include "kit/model/catalog_volume.h"
 #include "platform/crypto/digest.h"
+#include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
 
@@ -393,10 +395,31 @@ NewApplePhotosFileVolume::NewApplePhotosFileVolume(std::int64_t modelId, std::st
                                                    std::string volumeUuid)
     : modelId_(modelId), uuid_(std::move(uuid)), name_(std::move(name)), volumeUuid_(std::move(volumeUuid)) {
   url_ = "/Volumes/" + name_;
-  // The name comes from the library: it only names a mount point, never a path of its own.
+  const auto& service = catalogVolumeService();
+  // The disk itself first, by the volume UUID the library recorded (in any letter case).
+  const auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+  };
+  const auto wanted = lower(volumeUuid_);
+  if (!wanted.empty())
+    for (const auto& mounted : service.mountedVolumes())
+      if (mounted.uuid && lower(*mounted.uuid) == wanted) {
+        url_ = mounted.mountPoint;
+        isOnline_ = true;
+        return;
+      }
+  // Else where this machine maps or mounts a volume of that name. The name comes from the
+  // library: it only names a mount point, never a path of its own.
   const bool plainName = !name_.empty() && name_ != "." && name_ != ".." && name_.find('/') == std::string::npos;
-  std::error_code error;
-  isOnline_ = plainName && fs::is_directory(url_, error);
+  if (!plainName) return;
+  if (const auto local = service.localMountPoint(name_)) {
+    url_ = *local;
+    isOnline_ = true;
+  }
 }
+
+std::string NewApplePhotosFileVolume::description() const { return "New Apple Photos File Volume '" + name_ + "'"; }
+std::string NewApplePhotosFileVolume::debugDescription() const { return description() + " with url:" + url_; }
 
 }  // namespace tremoline::kit

@@ -424,11 +424,18 @@ class NewApplePhotosFileVolume final : public FileVolume {
  public:
   NewApplePhotosFileVolume(std::int64_t modelId, std::string uuid, std::string name, std::string volumeUuid);
   std::string uuid() const override { return uuid_; }
+  /// A mounted volume of the recorded volume UUID was found, else a mapped or mounted one of the name.
   bool isOnline() const override { return isOnline_; }
-  /// "/Volumes/<name>", or where this machine mounts a volume of that label.
+  /// Where the volume is mounted here, else "/Volumes/<name>".
   std::string url() const override { return url_; }
+  std::string description() const override;
+  std::string debugDescription() const override;
   std::int64_t modelId() const { return modelId_; }
   const std::string& name() const { return name_; }
+  const std::string& volumeUuid() const { return volumeUuid_; }
+  /// One disk seen from two rows is one volume.
+  bool operator==(const NewApplePhotosFileVolume& other) const { return volumeUuid_ == other.volumeUuid_; }
+  bool operator<(const NewApplePhotosFileVolume& other) const { return name_ < other.name_; }
 
  private:
   std::int64_t modelId_;

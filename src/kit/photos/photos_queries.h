@@ -14,6 +14,8 @@ inline constexpr std::string_view kCountOfMastersInCloud = "SELECT count(Z_PK) a
 inline constexpr std::string_view kCountOfMasters =
     "SELECT ZKIND as type, ZKINDSUBTYPE as subtype, count(*) as numrows\nFROM ZASSET\nWHERE ZTRASHEDSTATE == 0 AND "
     "ZVISIBILITYSTATE = 0 AND ZHIDDEN = 0\nGROUP by ZKIND, ZKINDSUBTYPE";
+inline constexpr std::string_view kCountOfPhotoMasters =
+    "SELECT count(*) from ZASSET\nWHERE ZKIND = 0\nAND ZTRASHEDSTATE = 0 AND ZVISIBILITYSTATE = 0 AND ZHIDDEN = 0";
 inline constexpr std::string_view kTimelineQuery =
     "SELECT MIN(ZDATECREATED) as mindate, MAX(ZDATECREATED) as maxdate\nFROM ZASSET\nWHERE ZTRASHEDSTATE == 0 AND "
     "ZVISIBILITYSTATE = 0 AND ZHIDDEN = 0";

@@ -1,4 +1,5 @@
 #include "kit/photos/new_apple_photos_app.h"
+#include "kit/photos/new_apple_photos_automation.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_kind_registry.h"
 
@@ -11,6 +12,9 @@ void registerCatalogKind_photos(CatalogKindRegistry& registry) {
         return NewApplePhotosCatalogHelper::make(path, configuration);
       });
   registry.registerApp(CatalogTypeID::NewApplePhotos, NewApplePhotosApp::shared());
+  CatalogOpenerFactory::registerOpener(CatalogOpenerKind::newApplePhotos, [](const std::string& path) {
+    return std::unique_ptr<CatalogOpener>(NewApplePhotosCatalogOpener::make(path));
+  });
 }
 
 }  // namespace tremoline::kit

@@ -228,6 +228,9 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::bui
     }
   }
 
+  // An edit that reached the stack in part or not at all (its data missing or undecodable) is
+  // still an edit: no writer may take the version for an unedited one.
+  if (hasAdjustments_ && (partial || !stack->hasNonDefaultAdjustments())) stack->_hasNonSupportedAdjustments = true;
   stack->_origin = partial ? DataOrigin::originalPartial : DataOrigin::originalOK;
   adjustments_ = stack;
   return stack;

@@ -498,6 +498,58 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
   return row;
 }
 
+// The texts, marks, keywords and place a video carries, as for a version: from the reader's
+// metadata first, else from the container writers make of it.
+void addVideoMetadata(const ListingSource& source, const VideoMasterDefinition& video, Fields& fields) {
+  std::vector<CatalogKeyword> keywords;
+  auto* keywordReader = capability<HasKeywords>(source.reader);
+  if (keywordReader)
+    if (auto found = keywordReader->keywords(&video)) keywords = std::move(*found);
+  std::vector<std::string> paths, people;
+  for (const auto& keyword : keywords) {
+    const auto path = source.keywords ? source.keywords->path(keyword) : keyword.name.value_or("-");
+    paths.push_back(path);
+    if (keyword.type == CatalogKeywordType::person) people.push_back(path);
+  }
+  std::sort(paths.begin(), paths.end());
+  std::sort(people.begin(), people.end());
+  const auto metadata = video.metadata();
+  const auto container = MetaUtilities::makeMetaContainer(
+      video, false, keywordReader ? KeywordList(keywords) : KeywordList{}, std::nullopt);
+  const auto first = [&](auto fromMetadata, auto fromContainer) -> ListingValue {
+    if (metadata)
+      if (auto v = fromMetadata(*metadata)) return value(v);
+    if (container) return value(fromContainer(*container));
+    return none();
+  };
+  const EXIF* exif = container && container->exif ? &*container->exif : nullptr;
+  const auto exifValue = [&](auto member) -> ListingValue { return exif ? value(member(*exif)) : none(); };
+  fields.insert(
+      fields.end(),
+      {
+          {"rating",
+           first([](const PhotoMetadata& m) { return m.starRating(); },
+                 [](const MetaContainer& c) { return c.rating; }),
+           {}},
+          {"favorite",
+           first([](const PhotoMetadata& m) { return m.favorite(); },
+                 [](const MetaContainer& c) { return c.favorite; }),
+           {}},
+          {"title",
+           first([](const PhotoMetadata& m) { return m.title(); }, [](const MetaContainer& c) { return c.title; }),
+           {}},
+          {"caption",
+           first([](const PhotoMetadata& m) { return m.caption(); },
+                 [](const MetaContainer& c) { return c.description; }),
+           {}},
+          {"keywords", paths, {}},
+          {"people", people, {}},
+          {"captureDateOffset", offsetValue(video.captureDateOffset()), {}},
+          {"latitude", exifValue([](const EXIF& e) { return e.gps.signedLatitude(); }), {}},
+          {"longitude", exifValue([](const EXIF& e) { return e.gps.signedLongitude(); }), {}},
+      });
+}
+
 std::vector<ListingRow> videoRows(const ListingSource& source) {
   std::vector<ListingRow> rows;
   for (const auto& video : source.videos) {
@@ -514,6 +566,7 @@ std::vector<ListingRow> videoRows(const ListingSource& source) {
         {"duration", value(video->duration()), {}},
         {"captureDate", dateValue(video->captureDate()), {}},
     };
+    addVideoMetadata(source, *video, row.fields);
     rows.push_back(std::move(row));
   }
   return rows;

@@ -113,6 +113,7 @@ std::vector<AllowedLoss> treeLosses() {
       {"masters", "width", "a tree's master has the copied file's own size, unturned"},
       {"masters", "height", "a tree's master has the copied file's own size, unturned"},
       {"versions", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
+      {"videos", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
       {"videos", "duration", "a tree's reader reads no video duration"},
       // The folder writer writes no develop settings into sidecars.
       {"versions", "light.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/lightroom/creator/lightroom_conversion_quality.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/photos/new_apple_photos_image_adjustment_stack.h"
@@ -287,6 +288,36 @@ TEST_F(PhotosAdjustmentsReaderTest, AdjustmentDataThatDoesNotDecodeMarksTheStack
   fs::remove(plist_);
   EXPECT_FALSE(C::loadFromAdjustmentPlist(plist_.string()));
   EXPECT_FALSE(C::adjustmentJSONText(plist_.string()));
+}
+
+// A photo edited in Photos whose edit the stack cannot hold (its data undecodable, missing or
+// without a setting the model knows) is graded a conversion with losses, never an exact one.
+TEST_F(PhotosAdjustmentsReaderTest, AnEditTheStackCannotHoldIsAConversionWithLosses) {
+  const auto grade = [&] {
+    const auto version = edited();
+    EXPECT_TRUE(version && version->hasAdjustments());
+    EXPECT_TRUE(version->adjustments()->hasNonSupportedAdjustments());
+    return lightroomConversionQuality(CatalogType::newApplePhotos(), *version->adjustments());
+  };
+  const auto unreadableEdits = [&] {
+    std::vector<std::string> ids;
+    for (const auto& loss : reader_->readingLosses())
+      if (loss.kind == HasReadingLosses::Loss::Kind::unreadableEdits) ids.push_back(loss.objectId);
+    return ids;
+  };
+  ASSERT_TRUE(edited());
+  EXPECT_TRUE(unreadableEdits().empty());
+  // Data that does not decode is an edit the conversion reports as lost.
+  testing::writePhotosAdjustmentPlist(plist_, R"({"metadata":null})");
+  EXPECT_EQ(grade(), AdjustmentConversionQuality::withLosses);
+  EXPECT_EQ(unreadableEdits(), std::vector<std::string>{sample_.edited + "-MV"});
+  testing::writePhotosAdjustmentPlist(plist_, document(R"([{"formatVersion":1,"enabled":true,"settings":{},)"
+                                                       R"("identifier":"DepthEffect"}])"));
+  EXPECT_EQ(grade(), AdjustmentConversionQuality::withLosses);
+  fs::remove(plist_);
+  EXPECT_EQ(grade(), AdjustmentConversionQuality::withLosses);
+  // An unedited photo is no loss.
+  EXPECT_FALSE(reader_->version(sample_.sunset + "-MV")->adjustments()->hasNonSupportedAdjustments());
 }
 
 }  // namespace

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/db/database.h"
 #include "kit/metadata/metadata_types.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/photos/new_apple_photos_app.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_kind_registry.h"
+#include "kit/reader/catalog_quick_fingerprint.h"
 #include "platform/apps/app_locator.h"
 #include "platform/plist/plist.h"
+#include "platform/volumes/volume_service.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -45,7 +49,17 @@ TEST_F(PhotosServicesTest, ChangesComeFromTheStoresHistory) {
   EXPECT_TRUE(reader->hasModifiedStructure(before, nullptr));
   EXPECT_FALSE(reader->hasModifiedStructure(after, nullptr));
   EXPECT_EQ(reader->addedAlbums(before, nullptr), ChangedEntities::exact({sample_.tripAlbum}));
-  EXPECT_EQ(reader->fingerPrint(), nullptr);
+  // The library's counts now, without a change token: the history answers the questions.
+  const auto fingerprint = reader->fingerPrint();
+  ASSERT_TRUE(fingerprint);
+  EXPECT_EQ(fingerprint->masterCount, 6);
+  EXPECT_EQ(fingerprint->versionCount, 6);
+  EXPECT_EQ(fingerprint->videoCount, 1);
+  EXPECT_EQ(fingerprint->albumCount, 2);
+  EXPECT_EQ(fingerprint->folderCount, 1);
+  EXPECT_EQ(fingerprint->projectCount, 0);
+  EXPECT_FALSE(fingerprint->externalFingerPrint);
+  EXPECT_FALSE(fingerprint->albumsHash || fingerprint->structureHash);
 }
 
 // A history that cannot be read never answers "nothing changed".
@@ -89,6 +103,97 @@ TEST_F(PhotosServicesTest, PreviewsAreTheLibrarysDerivativesThatExist) {
   ASSERT_TRUE(edited);
   EXPECT_EQ(fs::path(*edited->path()).filename().string(), sample_.edited + "_1_201_a.jpeg");
   EXPECT_FALSE(reader->hasPreview(*reader->version(sample_.epoch + "-MV")));
+}
+
+std::vector<std::uint8_t> bytesOf(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::vector<std::uint8_t>> drained(PreviewImageStream stream) {
+  std::vector<std::vector<std::uint8_t>> images;
+  while (auto image = stream()) images.push_back(std::move(*image));
+  return images;
+}
+
+// The small derivatives of the visible assets, oldest first; hidden and trashed assets and files
+// that are no image stay out.
+TEST_F(PhotosServicesTest, FastPreviewShowsTheVisibleAssetsOldestFirst) {
+  sample_ = testing::buildPhotosSampleLibrary(folder_.path(), testing::currentPhotosGenerations()[5]);
+  const auto derivative = [&](const std::string& uuid) {
+    return sample_.package / "resources" / "derivatives" / uuid.substr(0, 1) / (uuid + "_1_105_c.jpeg");
+  };
+  const auto original = [&](const std::string& uuid, const char* extension) {
+    return sample_.package / "originals" / uuid.substr(0, 1) / (uuid + extension);
+  };
+  for (const auto& [uuid, extension] : std::vector<std::pair<std::string, const char*>>{{sample_.harbour, ".heic"},
+                                                                                        {sample_.epoch, ".jpeg"},
+                                                                                        {sample_.hidden, ".jpeg"},
+                                                                                        {sample_.trashed, ".jpeg"}}) {
+    fs::create_directories(derivative(uuid).parent_path());
+    fs::copy_file(original(uuid, extension), derivative(uuid));
+  }
+  fs::create_directories(derivative(sample_.referenced).parent_path());
+  std::ofstream(derivative(sample_.referenced)) << "no image";
+
+  auto reader = NewApplePhotosCatalogHelper::make(sample_.package.string(), CatalogHelperConfiguration{});
+  EXPECT_THROW(reader->fetchPreviewImages(std::nullopt, 5), CatalogError);
+  reader->load(CatalogLoadingHint::standard);
+  const auto epoch = bytesOf(derivative(sample_.epoch)), harbour = bytesOf(derivative(sample_.harbour)),
+             sunset = bytesOf(derivative(sample_.sunset));
+  using Images = std::vector<std::vector<std::uint8_t>>;
+  EXPECT_EQ(drained(reader->fetchPreviewImages(std::nullopt, 10)), (Images{epoch, harbour, sunset}));
+  EXPECT_EQ(drained(reader->fetchPreviewImages(std::nullopt, 2)), (Images{epoch, harbour}));
+  EXPECT_TRUE(drained(reader->fetchPreviewImages(std::nullopt, 0)).empty());
+  // From the moment the harbour photo was taken, that photo included.
+  EXPECT_EQ(drained(reader->fetchPreviewImages(unix(1622548800), 10)), (Images{harbour, sunset}));
+  EXPECT_EQ(drained(reader->fetchPreviewImages({sample_.sunset + "-MV"}, 10)), (Images{sunset}));
+  EXPECT_TRUE(reader->supportsFastPreview());
+}
+
+// A referenced original's disk is found by the volume UUID the library recorded, whatever the
+// name it is mounted under here; without it the volume is offline under "/Volumes/<name>".
+TEST_F(PhotosServicesTest, VolumesAreFoundByTheirRecordedUUID) {
+  {
+    const auto offline = load();
+    const auto volumes = offline->fileVolumes();
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_FALSE(volumes[0]->isOnline());
+    EXPECT_EQ(volumes[0]->url(), "/Volumes/Photo Disk");
+    EXPECT_EQ(volumes[0]->description(), "New Apple Photos File Volume 'Photo Disk'");
+    EXPECT_EQ(offline->masterCount(*volumes[0]), 1);
+  }
+  tests::TemporaryFolder system;
+  const auto disk = system.path() / "media" / "PHOTODISK";
+  fs::create_directories(disk / "2019" / "Trip");
+  std::ofstream(disk / "2019" / "Trip" / "DSC_1000.NEF") << "raw";
+  std::ofstream(system.path() / "mountinfo") << "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+                                             << "41 22 8:33 / " << disk.string() << " rw - exfat /dev/sdc1 rw\n";
+  platform::VolumeServiceSources sources;
+  sources.mountInfoPath = (system.path() / "mountinfo").string();
+  sources.sysfsRoot = (system.path() / "sys").string();
+  sources.identify = [](const std::string& device) {
+    platform::DeviceIdentity identity;
+    // Linux reports the UUID in lower case, Photos recorded it in upper case.
+    if (device == "/dev/sdc1") identity = {"PHOTODISK", "6f1b3c2a-0000-4000-8000-00000000d15c"};
+    return identity;
+  };
+  setCatalogVolumeService(std::make_shared<platform::VolumeService>(sources));
+  const auto reader = NewApplePhotosCatalogHelper::make(sample_.package.string(), CatalogHelperConfiguration{});
+  reader->load(CatalogLoadingHint::standard);
+  const auto volumes = reader->fileVolumes();
+  const auto master = reader->master(sample_.referenced);
+  setCatalogVolumeService(nullptr);
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_TRUE(volumes[0]->isOnline());
+  EXPECT_EQ(volumes[0]->url(), disk.string());
+  ASSERT_TRUE(master);
+  EXPECT_EQ(master->masterPath(), (disk / "2019" / "Trip" / "DSC_1000.NEF").string());
+  EXPECT_EQ(master->recordedMasterPath(), "/Volumes/Photo Disk/2019/Trip/DSC_1000.NEF");
+  EXPECT_EQ(master->pathResolution(), "volume-uuid");
+  // One disk seen from two rows is one volume.
+  const NewApplePhotosFileVolume first(1, "V1", "Photo Disk", "ABC"), second(2, "V2", "Other name", "ABC");
+  EXPECT_EQ(first, second);
 }
 
 TEST(PhotosAppTest, RecordAndSystemLibrary) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "platform/progress/progress.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -366,6 +368,93 @@ TEST_F(PhotosReaderTest, ACancelledReadKeepsNothing) {
   Cancelled cancelled;
   EXPECT_TRUE(reader->masters(&cancelled).empty());
   EXPECT_EQ(reader->masters(nullptr).size(), 6u);
+}
+
+// Each photo counts once when its row is read and once when its file is; the files are read
+// unless the configuration says the library's own values are enough.
+TEST_F(PhotosReaderTest, MasterProgressAndTheMastersFiles) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "skipping the files" : "reading the files");
+    CatalogHelperConfiguration configuration;
+    if (skip) {
+      configuration.add(
+          CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk));
+      configuration.add(
+          CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk));
+    }
+    auto reader = NewApplePhotosCatalogHelper::make(sample.package.string(), configuration);
+    reader->load(CatalogLoadingHint::standard);
+    std::vector<std::int64_t> completed;
+    std::int64_t total = -1;
+    const auto token = reader->addProgressBlock(ProgressScope::masterScanning, [&](const auto& progress) {
+      completed.push_back(progress->completedUnitCount());
+      total = progress->totalUnitCount();
+    });
+    EXPECT_EQ(reader->masters(nullptr).size(), 6u);
+    EXPECT_EQ(total, 12);
+    ASSERT_FALSE(completed.empty());
+    EXPECT_EQ(completed.back(), 12);
+    EXPECT_TRUE(std::is_sorted(completed.begin(), completed.end()));
+    const auto* sunset = dynamic_cast<const HasMasterFileProperties*>(reader->master(sample.sunset).get());
+    ASSERT_TRUE(sunset);
+    EXPECT_EQ(sunset->masterIOProperties().has_value(), !skip);
+  }
+}
+
+// One master's version is read on its own, with its keywords, while the library's lists stay
+// unread; a later full read and a cancelled one leave it be.
+TEST_F(PhotosReaderTest, OneMastersVersionIsReadOnItsOwn) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  const auto sunset = load(sample.package)->master(sample.sunset);
+  ASSERT_TRUE(sunset);
+  const auto reader = load(sample.package);
+  const auto versions = reader->incrementalVersions(*sunset);
+  ASSERT_TRUE(versions && versions->size() == 1u);
+  const auto& version = versions->front();
+  EXPECT_EQ(version->uuid(), sample.sunset + "-MV");
+  EXPECT_EQ(version->metadata()->title(), "Sunset 夕日");
+  EXPECT_EQ(reader->incrementalMasterCount(), 0);
+  const auto keywords = reader->keywords(version.get());
+  ASSERT_TRUE(keywords);
+  std::set<std::string> names;
+  for (const auto& keyword : *keywords) names.insert(keyword.name.value_or(""));
+  EXPECT_TRUE(names.count("東京")) << names.size();
+  EXPECT_EQ(reader->version(sample.sunset + "-MV"), version);
+  EXPECT_EQ(reader->incrementalVersions(*sunset)->front(), version);
+
+  Cancelled cancelled;
+  EXPECT_TRUE(reader->versions(&cancelled).empty());
+  EXPECT_EQ(reader->incrementalVersions(*sunset)->front(), version);
+  EXPECT_EQ(reader->versions(nullptr).size(), 6u);
+  EXPECT_EQ(reader->incrementalMasterCount(), 6);
+  // Once the lists are read, a master's version comes from them.
+  EXPECT_EQ(reader->incrementalVersions(*reader->master(sample.harbour))->front(),
+            reader->version(sample.harbour + "-MV"));
+}
+
+// Referenced originals in two folders of one disk keep their layout below the folder they share;
+// the managed ones stay below the package's originals.
+TEST_F(PhotosReaderTest, ReferencedFoldersClusterUnderTheFolderTheyShare) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma(), "Sample", false);
+  {
+    core::db::Database db(sample.database.string());
+    db.execute("UPDATE ZASSET SET ZDIRECTORY = '/Volumes/Photo Disk/2019/Home' WHERE Z_PK = 2");
+    db.execute(
+        "INSERT INTO ZINTERNALRESOURCE (Z_PK, Z_ENT, ZASSET, ZRESOURCETYPE, ZRECIPEID, ZVERSION, "
+        "ZFILESYSTEMBOOKMARK, ZFILESYSTEMVOLUME) VALUES (9, 1, 2, 0, 0, 0, 1, 1)");
+  }
+  const auto reader = load(sample.package);
+  const auto folders = reader->masterFolders();
+  EXPECT_EQ(std::set<std::string>(folders.begin(), folders.end()),
+            (std::set<std::string>{"/Volumes/Photo Disk/2019/Home", "/Volumes/Photo Disk/2019/Trip"}));
+  std::vector<std::string> roots;
+  for (const auto& root : reader->masterRootFolders()) roots.push_back(root.path);
+  EXPECT_EQ(roots, (std::vector<std::string>{reader->catalogOriginalsUrl(), "/Volumes/Photo Disk/2019"}));
+  EXPECT_EQ(reader->masterRootFolder("/Volumes/Photo Disk/2019/Home/IMG_2.heic")->path, "/Volumes/Photo Disk/2019");
+  const auto managed = *reader->master(sample.sunset)->masterPath();
+  EXPECT_EQ(reader->masterRootFolder(managed)->path, reader->catalogOriginalsUrl());
+  EXPECT_FALSE(reader->masterRootFolder("/elsewhere/IMG_9.jpg"));
 }
 
 // The migration hint adds the JPEG companion of a raw+JPEG pair; other loads give the raw alone.

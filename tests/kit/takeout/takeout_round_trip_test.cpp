@@ -163,6 +163,7 @@ TEST(TakeoutRoundTrip, IntoAFolderTreeTimesPositionsAndPeopleAreKept) {
                {"keywords", "referenced", "a tree's keywords are those its sidecars name"},
                {"videos", "duration", "a tree's reader reads no video duration"},
                {"videos", "name", "a takeout names a video by its base name, a tree by its file name"},
+               {"videos", "captureDateOffset", "a tree's reader reads a video's date without its offset"},
            }),
       testing::fileNameMatchKey);
 }
@@ -186,6 +187,9 @@ TEST(TakeoutRoundTrip, IntoLightroomTimesPositionsAndPeopleAreKept) {
                                       {"videos", "name", "a catalog names a video by its base name"},
                                       {"versions", "name", "a catalog's master version has no name of its own"},
                                       {"versions", "rating", "an unrated photo has 0 stars in Lightroom"},
+                                      {"videos", "rating", "an unrated video has 0 stars in Lightroom"},
+                                      {"videos", "favorite", "Lightroom has no favourite flag"},
+                                      {"videos", "title", "a takeout's title is only the file's name"},
                                       {"keywords", "", "the writer's keywords of the preview collections",
                                        "Missing Google Photos preview", true},
                                   }),

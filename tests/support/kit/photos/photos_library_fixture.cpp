@@ -223,7 +223,7 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
        587000000},
       {5, s.edited, 0, "jpeg", std::nullopt, std::nullopt, std::nullopt, 123456789012345.0, nullptr, 700000000},
       {6, s.epoch, 0, "jpeg", "Epoch", std::nullopt, std::nullopt, -978307200.0, 0, 0},
-      {7, s.video, 1, "mov", "Clip", std::nullopt, std::nullopt, referenceSeconds(1689415200), 7200, 711100000},
+      {7, s.video, 1, "mov", "Clip", "Waves at noon", std::nullopt, referenceSeconds(1689415200), 7200, 711100000},
       {8, s.hidden, 0, "jpeg", "Hidden", std::nullopt, std::nullopt, referenceSeconds(1689355900), nullptr, 711000100},
       {9, s.trashed, 0, "jpeg", "Trashed", std::nullopt, std::nullopt, referenceSeconds(1689356000), nullptr,
        711000200},
@@ -241,6 +241,8 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   assets[3].longitude = -74.006;
   assets[4].adjusted = shape.adjustmentsState ? 3 : 1;
   assets[6].duration = 12.5;
+  assets[6].latitude = 35.6595;
+  assets[6].longitude = 139.7005;
   assets[7].hidden = 1;
   assets[8].trashed = 1;
   assets[9].visibility = 2;
