@@ -157,7 +157,8 @@ TEST(DestinationTable, SettingsWithoutEffectAreRefusedWithTheReason) {
 
 TEST(DestinationTable, TheDefaultDestinationFallsBackToTheFirstBuiltOne) {
   EXPECT_EQ(table().defaultDestination(kit::CatalogType::lightroom())->name, "lightroom");
-  EXPECT_EQ(table().defaultDestination(kit::CatalogType::captureOne())->name, table().destinations().front().name);
+  // Aperture is read, never written.
+  EXPECT_EQ(table().defaultDestination(kit::CatalogType::aperture())->name, table().destinations().front().name);
   EXPECT_EQ(table().defaultDestination(std::nullopt)->name, table().destinations().front().name);
   const DestinationTable empty({});
   EXPECT_EQ(empty.defaultDestination(kit::CatalogType::lightroom()), nullptr);
