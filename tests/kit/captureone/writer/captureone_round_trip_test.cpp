@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/db/database.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/captureone/creator/captureone_catalog_template.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_listing.h"
+#include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/temporary_folder.h"
@@ -96,6 +99,25 @@ TEST_P(CaptureOneRoundTrip, TheLightroomCatalogReadsBackWithItsContent) {
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.catalogPath);
   const auto package = fs::path(*outcome.catalogPath).parent_path().string();
+  EXPECT_EQ(outcome.result->csvData().value_or("").find("Failed task"), std::string::npos)
+      << outcome.result->csvData().value_or("");
+  // Sound, with the template's rows as they were and every new key above them.
+  const auto empty = folder.path() / "empty.cocatalogdb";
+  CaptureOneCatalogTemplate::build(*CaptureOneCatalogTemplate::files(GetParam()), empty);
+  std::string broken;
+  for (const auto& line : tremoline::testing::captureOneInvariantViolations(*outcome.catalogPath, empty))
+    broken += line + "\n";
+  EXPECT_EQ(broken, "");
+  {
+    core::db::Database db(*outcome.catalogPath);
+    // Every image has its capture time, its file's own name and variants numbered 127 apart.
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZIMAGE WHERE ZEXP_DATE IS NULL"), 0);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANT WHERE ZINDEX % 127 != 0"), 0);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT max(ZINDEX) FROM ZVARIANT"), 254);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZDOCUMENTCONTENT WHERE ZDOCUMENTUUID LIKE "
+                                          "'00000000-0000-4000-8000-%'"),
+              0);
+  }
   testing::expectSameContent(lightroomReader(sourcePath), captureOneReader(package), captureOneLosses(),
                              testing::fileNameMatchKey);
   // The flags arrive as the writer's keywords.
