@@ -10,6 +10,7 @@
 
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/creator/captureone_task_context.h"
 #include "kit/captureone/tasks/captureone_tasks.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -17,6 +18,7 @@
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -104,6 +106,40 @@ struct ExportRun {
   std::set<std::string> madeFolders;
   // The names a copy run has given in each folder, so two copies never aim at one file.
   std::map<std::string, std::set<std::string>> namesInFolder;
+
+  // ---- presets ----
+  void loadPresets() {
+    if (options.presetConversionType() == PresetsConversionType::Never || !options.lightroomPresetsFolder) return;
+    // A Lightroom source's presets live with the application, which is not here: the folder is given.
+    if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader()))
+      lightroom->loadPresets(*options.lightroomPresetsFolder);
+  }
+
+  // One style per preset a version was developed with; its UUID is kept for the variants.
+  void processPreset(const VersionDefinition& version) {
+    if (options.presetConversionType() == PresetsConversionType::Never) return;
+    const auto stack = version.adjustments();
+    const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+    if (!develop || !develop->presetName) return;
+    auto* presets = capability<HasPresets>(coordinator.readerPointer());
+    const auto preset = presets ? presets->preset(*develop->presetName) : nullptr;
+    if (!preset) return;
+    const std::string key = presetStyleKey(preset->collection, preset->name);
+    if (coordinator.data(key)) return;
+    const std::string folder = options.resolvedStylesFolder();
+    const CaptureOneStyleCreator styles(folder);
+    if (const auto existing = styles.existingStyleUUID(preset->name, preset->collection)) {
+      TREMOLINE_KIT_LOG(LogLevel::debug, "Skip migrating style '" + preset->name + "' in collection '" +
+                                             preset->collection + "' as it already exists with uuid='" + *existing +
+                                             "'");
+      coordinator.setData(*existing, key);
+      return;
+    }
+    const std::string uuid = platform::randomUUIDText();
+    coordinator.addTask(std::make_shared<CaptureOneStyleCreationTask>(*preset, uuid, folder),
+                        CoordinatorTaskType::postFileTask);
+    coordinator.setData(uuid, key);
+  }
 
   void send(const CatalogCreationState& state) const {
     if (observer.onValue) observer.onValue(state);
@@ -262,6 +298,7 @@ struct ExportRun {
       versions.erase(std::remove(versions.begin(), versions.end(), nullptr), versions.end());
       // The master's own version is written with it; the others follow as their own variants.
       std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
+      for (const auto& version : versions) processPreset(*version);
       VersionDefinitionPtr first = versions.empty() ? nullptr : versions.front();
       const auto firstQuality = first ? qualityOf(*first) : AdjustmentConversionQuality::exact;
       if (first) noteQuality(first->uuid(), firstQuality);
@@ -412,8 +449,12 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     if (own) coordinator.addDestinationRoot(*own);
   }
 
+  if (_options.presetConversionType() != PresetsConversionType::Never)
+    coordinator.addDestinationRoot(_options.resolvedStylesFolder());
+
   ExportRun run{*this, coordinator, _options, *_entityGenerator, observable, result, {}, {}, {}, {}};
   try {
+    run.loadPresets();
     run.createKeywords();
     send(messageState(text("CaptureOne.PreparingMastersAndVersions")));
     send(messageState(text("CaptureOne.ConvertingMastersAndVersions")));

@@ -13,6 +13,7 @@
 #include "core/util/number_date_helpers.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_records.h"
+#include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/metadata/meta_container.h"
@@ -862,6 +863,23 @@ void applyDevelop(ZVARIANTLAYER& layer, const VariantLayerSettings& s, bool adju
   }
 }
 
+// The style (its UUID and name) the writer made from the version's preset, when styles are applied.
+std::optional<std::pair<std::string, std::string>> appliedStyle(CaptureOneTaskRun& run,
+                                                                const VersionDefinition& version) {
+  if (run.context.options.presetConversionType() != PresetsConversionType::ConvertAndApply) return std::nullopt;
+  const auto stack = version.adjustments();
+  const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+  if (!develop || !develop->presetName) return std::nullopt;
+  auto* presets = capability<HasPresets>(run.coordinator.readerPointer());
+  const auto preset = presets ? presets->preset(*develop->presetName) : nullptr;
+  if (!preset) return std::nullopt;
+  const auto stored = run.coordinator.data(presetStyleKey(preset->collection, preset->name));
+  if (!stored) return std::nullopt;
+  const auto* uuid = std::any_cast<std::string>(&*stored);
+  if (!uuid) return std::nullopt;
+  return std::make_pair(*uuid, preset->name);
+}
+
 }  // namespace
 
 std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const VersionDefinition& version,
@@ -928,6 +946,38 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
     }
     layer.insert(run.db);
     layers[kind] = layerEntity->id_local;
+  }
+
+  // A style made from the version's preset is applied as a style layer of its own.
+  if (const auto style = appliedStyle(run, version)) {
+    const std::string reference = version.uuid() + "-" + std::to_string(entity::styleLayer);
+    const auto metadataEntity = run.make(reference, "ZVARIANTMETADATA");
+    const auto layerEntity = run.make(reference, "ZVARIANTLAYER");
+    if (!metadataEntity || !layerEntity) return std::nullopt;
+    metadataRow(metadataEntity->id_local, layerEntity->id_local, version, iptc, version.versionName(),
+                version.colorTag(), keywordsText, useIPTCStatusForVersionName)
+        .insert(run.db);
+    ZVARIANTLAYER layer;
+    layer.Z_ENT = entity::styleLayer;
+    layer.Z_PK = layerEntity->id_local;
+    layer.ZMETADATA = metadataEntity->id_local;
+    layer.ZVARIANT = variantEntity->id_local;
+    layer.ZCOLORCORRECTIONS = std::string();
+    layer.ZNAME = style->second;
+    layer.ZSTYLESOURCE = "Styles";
+    layer.ZSTYLEUUID = style->first;
+    layer.ZGRADATIONCURVE = settings.rgbCurve;
+    layer.ZGRADATIONCURVERED = settings.redCurve;
+    layer.ZGRADATIONCURVEGREEN = settings.greenCurve;
+    layer.ZGRADATIONCURVEBLUE = settings.blueCurve;
+    layer.ZGRADATIONCURVEY = settings.lumaCurve;
+    if (settings.hasColorBalance) {
+      layer.ZCOLORBALANCE = settings.colorBalance;
+      layer.ZCOLORBALANCESHADOW = settings.colorBalanceShadow;
+      layer.ZCOLORBALANCEMIDTONE = settings.colorBalanceMidtone;
+      layer.ZCOLORBALANCEHIGHLIGHT = settings.colorBalanceHighlight;
+    }
+    layer.insert(run.db);
   }
 
   // Variants of an image are numbered 127 apart, the first 127.
