@@ -15,10 +15,13 @@
 #include "kit/captureone/tasks/captureone_tasks.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/exif_burn_gps_task.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -209,6 +212,7 @@ struct ExportRun {
   struct Placement {
     std::string folder;
     std::string fileName;
+    bool copied = false;
   };
   // Where the new catalog finds the file: beside the source when referenced, else its copy.
   std::optional<Placement> place(const MasterCatalogObject& item, const std::string& path, bool isReference,
@@ -229,11 +233,23 @@ struct ExportRun {
         }
       }
     }
-    if (!copied) return Placement{fs::path(path).parent_path().string(), fs::path(path).filename().string()};
+    if (!copied) return Placement{fs::path(path).parent_path().string(), fs::path(path).filename().string(), false};
     const std::string folder = folderForCopy(copyRoot, item);
     const std::string name = freeName(folder, copyName(displayName, path));
     core(std::make_shared<FileManagerCopyItemTask>(path, (fs::path(folder) / name).string()));
-    return Placement{folder, name};
+    return Placement{folder, name, true};
+  }
+
+  // The catalog's position goes into the copy itself when asked, after the copy is made.
+  void burnGPS(const Placement& placement, const PhotoDefinition& photo) {
+    const auto rule = options.writeExifGPSInMaster;
+    if (!placement.copied ||
+        (rule != ExifBurnOption::OnlyInCopiedMasters && rule != ExifBurnOption::InCopiedMastersAndPreviews))
+      return;
+    const auto container = MetaUtilities::makeMetaContainer(photo, false, std::nullopt, std::nullopt);
+    if (!container || !container->exif || !container->exif->gps.latitude() || !container->exif->gps.longitude()) return;
+    core(std::make_shared<ExifBurnGPSTask>(container->exif->gps,
+                                           (fs::path(placement.folder) / placement.fileName).string()));
   }
 
   AdjustmentConversionQuality qualityOf(const VersionDefinition& version) const {
@@ -299,6 +315,7 @@ struct ExportRun {
       // The master's own version is written with it; the others follow as their own variants.
       std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
       for (const auto& version : versions) processPreset(*version);
+      burnGPS(*placement, versions.empty() ? static_cast<const PhotoDefinition&>(*master) : *versions.front());
       VersionDefinitionPtr first = versions.empty() ? nullptr : versions.front();
       const auto firstQuality = first ? qualityOf(*first) : AdjustmentConversionQuality::exact;
       if (first) noteQuality(first->uuid(), firstQuality);

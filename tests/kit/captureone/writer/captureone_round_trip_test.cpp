@@ -17,6 +17,7 @@
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -136,6 +137,36 @@ INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneRoundTrip,
                          ::testing::Values(CaptureOneLibraryVersion::v20, CaptureOneLibraryVersion::v21,
                                            CaptureOneLibraryVersion::v23),
                          [](const auto& info) { return std::string(name(info.param)); });
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Copies go into the masters folder beside the catalog, with the catalog's position written into
+// them when asked; the source files stay as they were.
+TEST(CaptureOneCopies, CopiedMastersGetTheCatalogsPositionAndTheSourceStaysUntouched) {
+  if (test::runProgram({"exiftool", "-ver"}).first != 0) GTEST_SKIP() << "exiftool is not installed";
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto tokyo = testing::fullCatalogTokyoPhoto(folder.path() / "source");
+  const auto before = fs::last_write_time(tokyo);
+  CaptureOneCatalogCreatorOptions options("Copied", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  options.writeExifGPSInMaster = ExifBurnOption::OnlyInCopiedMasters;
+  const auto outcome = convertIntoCaptureOne(lightroomReader(sourcePath), options);
+  ASSERT_FALSE(outcome.error);
+  const auto copy = folder.path() / "out" / "Masters" / tokyo.filename();
+  ASSERT_TRUE(fs::exists(copy)) << outcome.result->csvData().value_or("");
+  const auto [status, output] = test::runProgram({"exiftool", "-n", "-GPSLatitude", "-s3", copy.string()});
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(output.find("35.6595"), std::string::npos) << output;
+  EXPECT_EQ(fs::last_write_time(tokyo), before);
+  // The catalog names the copies, in the flat layout.
+  const auto listing = catalogListing(captureOneReader(fs::path(*outcome.catalogPath).parent_path().string()));
+  EXPECT_NE(listingText(listing).find(copy.string()), std::string::npos) << listingText(listing);
+}
 
 }  // namespace
 }  // namespace tremoline::kit
