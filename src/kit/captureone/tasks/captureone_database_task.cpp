@@ -251,12 +251,10 @@ std::optional<std::pair<GenericEntity, GenericEntity>> getAndInsertPathLocation(
     auto pathLocation = run.existing(pathReference, "ZPATHLOCATION");
     auto pathCollection = run.existing(pathReference, "ZCOLLECTION");
     if (!pathLocation || !pathCollection) {
+      // Folders above a volume's mount point ("/Volumes") are no folders of the catalog: the
+      // volume's top folder hangs under the root.
       const auto pathParts = pathLocationParts(path);
-      if (!pathParts) {
-        logError("Failed to initialize a volume for path=" + path +
-                 " in CaptureOne->doExport->getAndInsertPathLocation because of an unknown error.");
-        return std::nullopt;
-      }
+      if (!pathParts) continue;
       pathLocation = run.make(pathReference, "ZPATHLOCATION");
       if (!pathCollection)
         pathCollection = run.make(pathReference, "ZCOLLECTION", "ZCollection folderLocation=" + path);
@@ -295,6 +293,7 @@ std::optional<std::pair<GenericEntity, GenericEntity>> getAndInsertPathLocation(
     location = pathLocation;
     collection = pathCollection;
   }
+  if (!location || !collection) return std::nullopt;
   return std::make_pair(*location, *collection);
 }
 
@@ -317,11 +316,10 @@ bool appendMasterLegacy(CaptureOneTaskRun& run, const std::string& catalogObject
   stack.ZCOLLECTION = collection.id_local;
   stack.ZPICKEDIMAGE = master->id_local;
   stack.insert(run.db);
-  const auto linkEntity = run.make(stackEntity->uuid, "ZSTACKIMAGELINK");
-  if (!linkEntity) return false;
+
   ZSTACKIMAGELINK link;
   link.Z_ENT = entity::stackImageLink;
-  link.Z_PK = linkEntity->id_local;
+  link.Z_PK = run.generator.nextKey("ZSTACKIMAGELINK");
   link.ZINDEX = 127;
   link.ZIMAGE = master->id_local;
   link.ZSTACK = stackEntity->id_local;
@@ -339,8 +337,7 @@ bool appendMasterCurrent(CaptureOneTaskRun& run, const std::string& catalogObjec
   const std::string reference = CaptureOneEntityKey::imageInCollection(catalogObjectUUID, masterUUID).entityKey();
   if (run.existing(reference, "ZIMAGEINCOLLECTION")) return true;
   const auto memberEntity = run.make(reference, "ZIMAGEINCOLLECTION");
-  const auto propertiesEntity = run.make(reference, "ZIMAGEINCOLLECTIONPROPERTIES");
-  if (!memberEntity || !propertiesEntity) return false;
+  if (!memberEntity) return false;
   ZIMAGEINCOLLECTION member;
   member.Z_ENT = entity::imageInCollection;
   member.Z_PK = memberEntity->id_local;
@@ -349,7 +346,7 @@ bool appendMasterCurrent(CaptureOneTaskRun& run, const std::string& catalogObjec
   member.insert(run.db);
   ZIMAGEINCOLLECTIONPROPERTIES properties;
   properties.Z_ENT = entity::imageInCollectionProperties;
-  properties.Z_PK = propertiesEntity->id_local;
+  properties.Z_PK = run.generator.nextKey("ZIMAGEINCOLLECTIONPROPERTIES");
   properties.ZCOLLECTION = collection.id_local;
   properties.ZIMAGE = master->id_local;
   properties.insert(run.db);
@@ -510,8 +507,7 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
 
   const Date importDate = session && session->importDate() ? *session->importDate() : std::chrono::system_clock::now();
   const std::string importSeconds = shortestDecimal(secondsOf(importDate));
-  const auto counter = run.make(importSeconds, "date_session-" + importSeconds);
-  const std::int64_t counterValue = counter ? counter->id_local - 1 : 0;
+  const std::int64_t counterValue = run.generator.nextKey("date_session-" + importSeconds) - 1;
   static const core::DateFormatter dayFormatter("yyyy/MM/dd", core::TimeZone::current());
 
   ZIMAGE row;
@@ -911,24 +907,22 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
 
   std::map<std::int64_t, std::int64_t> layers;
   for (const std::int64_t kind : {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer}) {
-    const std::string reference = version.uuid() + "-" + std::to_string(kind);
-    if (run.existing(reference, "ZVARIANTMETADATA") || run.existing(reference, "ZVARIANTLAYER")) return std::nullopt;
-    const auto metadataEntity = run.make(reference, "ZVARIANTMETADATA");
-    const auto layerEntity = run.make(reference, "ZVARIANTLAYER");
-    if (!metadataEntity || !layerEntity) return std::nullopt;
-    metadataRow(metadataEntity->id_local, layerEntity->id_local, version, iptc, version.versionName(),
-                version.colorTag(), keywordsText, useIPTCStatusForVersionName)
+    // Layers and their metadata rows are found through their variant: their keys are only counted.
+    const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
+    const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
+    metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), version.colorTag(), keywordsText,
+                useIPTCStatusForVersionName)
         .insert(run.db);
     ZVARIANTLAYER layer;
     if (kind == entity::adjustmentLayer) {
       layer.Z_ENT = kind;
-      layer.Z_PK = layerEntity->id_local;
-      layer.ZMETADATA = metadataEntity->id_local;
+      layer.Z_PK = layerPK;
+      layer.ZMETADATA = metadataPK;
       layer.ZVARIANT = variantEntity->id_local;
       layer.ZCOLORCORRECTIONS = std::string();
       applyDevelop(layer, settings, true, rotation);
     } else {
-      layer = initialLayer(kind, layerEntity->id_local, metadataEntity->id_local, variantEntity->id_local, recipe);
+      layer = initialLayer(kind, layerPK, metadataPK, variantEntity->id_local, recipe);
       if (exif) {
         layer.ZLENSAPERTURE = exif->exposure.aperture;
         layer.ZLENSFOCALLENGTH = exif->photo.focalLength;
@@ -945,22 +939,20 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
       }
     }
     layer.insert(run.db);
-    layers[kind] = layerEntity->id_local;
+    layers[kind] = layerPK;
   }
 
   // A style made from the version's preset is applied as a style layer of its own.
   if (const auto style = appliedStyle(run, version)) {
-    const std::string reference = version.uuid() + "-" + std::to_string(entity::styleLayer);
-    const auto metadataEntity = run.make(reference, "ZVARIANTMETADATA");
-    const auto layerEntity = run.make(reference, "ZVARIANTLAYER");
-    if (!metadataEntity || !layerEntity) return std::nullopt;
-    metadataRow(metadataEntity->id_local, layerEntity->id_local, version, iptc, version.versionName(),
-                version.colorTag(), keywordsText, useIPTCStatusForVersionName)
+    const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
+    const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
+    metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), version.colorTag(), keywordsText,
+                useIPTCStatusForVersionName)
         .insert(run.db);
     ZVARIANTLAYER layer;
     layer.Z_ENT = entity::styleLayer;
-    layer.Z_PK = layerEntity->id_local;
-    layer.ZMETADATA = metadataEntity->id_local;
+    layer.Z_PK = layerPK;
+    layer.ZMETADATA = metadataPK;
     layer.ZVARIANT = variantEntity->id_local;
     layer.ZCOLORCORRECTIONS = std::string();
     layer.ZNAME = style->second;
@@ -981,9 +973,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   }
 
   // Variants of an image are numbered 127 apart, the first 127.
-  const auto counter = run.generator.makeEntity(std::to_string(image->id_local),
-                                                "VARIANT_COUNTER_ENTITY_" + std::to_string(image->id_local));
-  const std::int64_t n = counter ? counter->id_local : 1;
+  const std::int64_t n = run.generator.nextKey("VARIANT_COUNTER_ENTITY_" + std::to_string(image->id_local));
   ZVARIANT row;
   row.Z_ENT = entity::variant;
   row.Z_PK = variantEntity->id_local;
@@ -1014,29 +1004,26 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
   if (!variantEntity) return std::nullopt;
   std::map<std::int64_t, std::int64_t> layers;
   for (const std::int64_t kind : {entity::defaultLayer, entity::combinedLayer}) {
-    const std::string reference = version.uuid() + "-" + std::to_string(kind);
-    const auto metadataEntity = run.make(reference, "ZVARIANTMETADATA");
-    const auto layerEntity = run.make(reference, "ZVARIANTLAYER");
-    if (!metadataEntity || !layerEntity) return std::nullopt;
-    metadataRow(metadataEntity->id_local, layerEntity->id_local, version, std::nullopt, version.versionName(),
-                version.colorTag(), keywordsText, false)
+    const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
+    const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
+    metadataRow(metadataPK, layerPK, version, std::nullopt, version.versionName(), version.colorTag(), keywordsText,
+                false)
         .insert(run.db);
     ZVARIANTLAYER layer;
     layer.Z_ENT = kind;
-    layer.Z_PK = layerEntity->id_local;
-    layer.ZMETADATA = metadataEntity->id_local;
+    layer.Z_PK = layerPK;
+    layer.ZMETADATA = metadataPK;
     layer.ZVARIANT = variantEntity->id_local;
     layer.ZCOLORCORRECTIONS = std::string();
     layer.ZROTATION = static_cast<double>(version.rotation().value_or(0));
     layer.insert(run.db);
-    layers[kind] = layerEntity->id_local;
+    layers[kind] = layerPK;
   }
-  const auto counter = run.generator.makeEntity(std::to_string(image->id_local),
-                                                "VARIANT_COUNTER_ENTITY_" + std::to_string(image->id_local));
+  const std::int64_t n = run.generator.nextKey("VARIANT_COUNTER_ENTITY_" + std::to_string(image->id_local));
   ZVARIANT row;
   row.Z_ENT = entity::variant;
   row.Z_PK = variantEntity->id_local;
-  row.ZINDEX = 127 * (counter ? counter->id_local : 1);
+  row.ZINDEX = 127 * n;
   row.ZVARIANTUUID = version.uuid();
   row.ZCOMBINEDSETTINGS = layers[entity::combinedLayer];
   row.ZDEFAULTLAYER = layers[entity::defaultLayer];
