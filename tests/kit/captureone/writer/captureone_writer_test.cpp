@@ -10,6 +10,7 @@
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
+#include "core/db/row.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
@@ -273,6 +274,24 @@ TEST(CaptureOneMasterTask, ImageRowsNameTheFileOnDiskAndVariantsCountBy127) {
     EXPECT_EQ(db.fetchValue<std::string>("SELECT ZRELATIVEPATH FROM ZPATHLOCATION ORDER BY Z_PK DESC LIMIT 1"),
               parts->relativePath);
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION WHERE Z_ENT = 36 AND ZPARENT = 1"), 1);
+  });
+  EXPECT_EQ(h.finishedViolations(), "");
+}
+
+TEST(CaptureOneMasterTask, AMasterOnADiskThatIsNotHereKeepsItsRecordedRoot) {
+  TaskHarness h(CaptureOneLibraryVersion::v23);
+  const auto master = h.master();
+  CaptureOneMasterCreationTask task(master, h.versionOf(*master), AdjustmentConversionQuality::exact, nullptr,
+                                    "/Volumes/Offline Disk 9z/Trips/Lisboa", "a.jpg", false, false);
+  ASSERT_TRUE(h.run(task)->success());
+  h.creator->openDatabases().main->read([&](core::db::Database& db) {
+    const auto row = db.fetchOne("SELECT ZMACROOT, ZRELATIVEPATH, ZVOLUME FROM ZPATHLOCATION ORDER BY Z_PK DESC");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->get<std::string>("ZMACROOT"), "/Volumes/Offline Disk 9z");
+    EXPECT_EQ(row->get<std::string>("ZRELATIVEPATH"), "/Trips/Lisboa");
+    EXPECT_EQ(row->get<std::string>("ZVOLUME"), "Offline Disk 9z");
+    // "/Volumes" itself is no folder of the catalog: the disk's own folder is the top one.
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION WHERE Z_ENT = 36"), 3);
   });
   EXPECT_EQ(h.finishedViolations(), "");
 }
