@@ -22,7 +22,7 @@ sizes=("$@")
 jobs="${BENCH_JOBS:-$(nproc)}"
 build="${BUILD_DIR:-build-bench}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREMOLINE_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target tremoline lightroom_reader_bench lightroom_writer_bench \
+cmake --build "$build" -j "$jobs" --target tremoline lightroom_reader_bench lightroom_writer_bench captureone_writer_bench \
   lightroom_floor_bench >/dev/null
 
 work="$(mktemp -d)"
@@ -52,6 +52,10 @@ for size in "${sizes[@]}"; do
     "$build/bench/lightroom_${bench}_bench" --benchmark_filter="/images:${size}/" --benchmark_counters_tabular=true \
       --benchmark_out="$work/$bench-$size.json" --benchmark_out_format=json
   done
+  if [[ "$which" == all || "$which" == captureone ]]; then
+    echo "load average before the Capture One writer at $size: $(load)"
+    "$build/bench/captureone_writer_bench" --benchmark_filter="/images:${size}/" --benchmark_counters_tabular=true
+  fi
   if [[ "$which" == all || "$which" == dump ]]; then
     floor="$("$floors" scan "$catalog" | cut -d' ' -f1)"
     timed "dump --versions --json $size" "$floor" "$build/src/cli/tremoline" dump "$catalog" --versions --json

@@ -34,6 +34,13 @@ struct ConversionOptions {
   bool embedMediaInLibrary = false;
   /// Leave the files' own metadata unread, for a quicker conversion.
   bool skipFileMetadata = false;
+  /// Name versions after their IPTC status title (Capture One).
+  bool useIPTCStatusForVersionName = false;
+  /// Pass converted develop settings through the conversion models.
+  bool adjustDevelopSettingsUsingML = true;
+  /// Where styles made from presets go, and where a Lightroom source's presets are read (Capture One).
+  std::string stylesFolderPath;
+  std::string lightroomPresetsFolderPath;
 
   explicit ConversionOptions(kit::CatalogType destination = {}) : conversionDestination(std::move(destination)) {}
 };

@@ -2,6 +2,8 @@
 // (its options, defaults and mapping onto its writer's options); nothing else changes.
 
 #include "app/destination_table.h"
+#include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/captureone/creator/captureone_catalog_creator_options.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
@@ -95,8 +97,73 @@ Destination lightroomRow() {
   return row;
 }
 
+Destination captureOneRow() {
+  Destination row;
+  row.name = "captureone";
+  row.kind = kit::CatalogType::captureOne();
+  row.optionsClass = "CaptureOneConversionOptions";
+  row.description = "a Capture One catalog";
+  row.optionIds = {"name",
+                   "ignore-videos",
+                   "copy",
+                   "layout",
+                   "captureone-version",
+                   "gps",
+                   "presets",
+                   "iptc-status-names",
+                   "develop",
+                   "models",
+                   "styles-folder",
+                   "lightroom-presets",
+                   "skip-file-metadata"};
+  row.refusalReasons = {
+      {"xmp", "a Capture One catalog keeps the metadata in the catalog and writes no sidecars"},
+      {"lightroom-version", "only a Lightroom Classic catalog has that generation; use --captureone-version"},
+      {"library-structure", "a Capture One catalog keeps the source's albums and projects as they are"},
+      {"previews", "the Capture One writer imports no previews yet"},
+      {"preview-quality", "the Capture One writer imports no previews yet"},
+      {"preview-suffix", "the Capture One writer imports no previews yet"},
+      {"preview-suffix-in-version-name", "the Capture One writer imports no previews yet"},
+  };
+  row.makeOptions = [] {
+    ConversionOptions options(kit::CatalogType::captureOne());
+    options.targetLibraryVersion = "v23";
+    options.copyReferencedMasterFiles = false;
+    options.targetFolderStructure = kit::FolderLayoutType::Flat;
+    options.presetConversionOption = kit::PresetsConversionType::Never;
+    return options;
+  };
+  row.creatorOptions = [](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
+    auto options = std::make_unique<kit::CaptureOneCatalogCreatorOptions>(
+        o.fileConvertedName, kit::captureOneLibraryVersion(o.targetLibraryVersion), o.catalogFolderPath);
+    if (!o.mastersFolderPath.empty()) options->_masterFolder = o.mastersFolderPath;
+    // Every run is a new catalog with its own identity.
+    options->setOutputUUID(std::nullopt);
+    options->_exportSidecarXMP = false;
+    options->_copyReferencedMasterFiles = o.copyReferencedMasterFiles;
+    options->_ignoreVideos = o.ignoreVideos;
+    options->_folderLayout = o.targetFolderStructure;
+    options->_previewImportType = o.previewImportType;
+    options->_previewImportQuality = o.previewImportQuality;
+    options->_previewFileNameSuffix = o.previewFileNameSuffix;
+    options->_applyPreviewSuffixToVersionName = o.applyPreviewSuffixToVersionName;
+    options->_shouldTransferDevelopSettings = o.shouldTransferDevelopSettings;
+    options->_adjustDevelopSettingsUsingML = o.adjustDevelopSettingsUsingML;
+    options->_presetConversionType = o.presetConversionOption;
+    options->writeExifGPSInMaster = o.exifGPSBurnOption;
+    options->useIPTCStatusForVersionName = o.useIPTCStatusForVersionName;
+    if (!o.stylesFolderPath.empty()) options->stylesFolder = o.stylesFolderPath;
+    if (!o.lightroomPresetsFolderPath.empty()) options->lightroomPresetsFolder = o.lightroomPresetsFolderPath;
+    return options;
+  };
+  row.makeCreator = [](const kit::CatalogCreatorOptions& options) -> std::shared_ptr<kit::CatalogCreator> {
+    return kit::CaptureOneCatalogCreator::make(&options);
+  };
+  return row;
+}
+
 }  // namespace
 
-std::vector<Destination> builtDestinations() { return {foldersRow(), lightroomRow()}; }
+std::vector<Destination> builtDestinations() { return {foldersRow(), lightroomRow(), captureOneRow()}; }
 
 }  // namespace tremoline::app

@@ -26,6 +26,8 @@ const EnumNames<kit::FolderLayoutType> layouts{{"flat", "year-month", "year-mont
 const EnumNames<kit::LibraryStructureExportType> structures{{"same-as-original", "separate-albums-and-projects"}};
 const EnumNames<kit::PreviewImportType> previewRules{{"never", "when-approximate-or-lossy", "when-lossy", "always"}};
 const EnumNames<kit::PreviewImportQuality> previewQualities{{"full-size-only", "large-size", "any-size"}};
+const EnumNames<kit::ExifBurnOption> gpsRules{{"never", "previews", "masters", "all"}};
+const EnumNames<kit::PresetsConversionType> presetRules{{"never", "tag", "apply"}};
 
 DestinationOption toggle(std::string id, std::string flag, std::string negation, std::string help,
                          bool ConversionOptions::*field) {
@@ -71,8 +73,10 @@ std::vector<DestinationOption> makeOptions() {
                       &ConversionOptions::fileConvertedName));
   list.push_back(toggle("xmp", "--xmp", "", "write an XMP sidecar beside each copied master",
                         &ConversionOptions::exportSideCarXMP));
-  list.push_back(toggle("ignore-videos", "--ignore-videos", "", "leave the videos out of the conversion",
-                        &ConversionOptions::ignoreVideos));
+  auto ignoreVideos = toggle("ignore-videos", "--ignore-videos", "", "leave the videos out of the conversion",
+                             &ConversionOptions::ignoreVideos);
+  ignoreVideos.aliases = {"--no-videos"};
+  list.push_back(ignoreVideos);
   list.push_back(toggle("separate-videos", "--separate-videos", "--no-separate-videos",
                         "keep copied videos in a folder tree of their own",
                         &ConversionOptions::separateImageAndVideoMasterHierarchies));
@@ -95,10 +99,13 @@ std::vector<DestinationOption> makeOptions() {
   version.kind = OptionKind::choice;
   version.values = {"v12", "v10", "v9", "v8"};
   list.push_back(version);
-  list.push_back(choice("previews", "--previews", "when the source's previews are imported beside the versions",
-                        previewRules, &ConversionOptions::previewImportType));
+  auto previews = choice("previews", "--previews", "when the source's previews are imported beside the versions",
+                         previewRules, &ConversionOptions::previewImportType);
+  previews.valueAliases = {{"lossy", "when-lossy"}, {"approximate-or-lossy", "when-approximate-or-lossy"}};
+  list.push_back(previews);
   auto quality = choice("preview-quality", "--preview-quality", "which previews qualify for import", previewQualities,
                         &ConversionOptions::previewImportQuality);
+  quality.valueAliases = {{"full", "full-size-only"}, {"large", "large-size"}, {"any", "any-size"}};
   quality.dependsOn = "previews";
   quality.inactiveWhen = "never";
   list.push_back(quality);
@@ -110,6 +117,7 @@ std::vector<DestinationOption> makeOptions() {
   auto inName =
       toggle("preview-suffix-in-version-name", "--preview-suffix-in-version-name", "",
              "add the preview suffix to the version names too", &ConversionOptions::applyPreviewSuffixToVersionName);
+  inName.aliases = {"--suffix-version-names"};
   inName.dependsOn = "previews";
   inName.inactiveWhen = "never";
   list.push_back(inName);
@@ -119,6 +127,26 @@ std::vector<DestinationOption> makeOptions() {
                         "do not read the metadata of the master files themselves (quicker; the catalog's own "
                         "metadata is kept)",
                         &ConversionOptions::skipFileMetadata));
+  auto captureOneVersion = text("captureone-version", "--captureone-version", "Capture One catalog generation to write",
+                                &ConversionOptions::targetLibraryVersion);
+  captureOneVersion.kind = OptionKind::choice;
+  captureOneVersion.values = {"v23", "v21", "v20"};
+  list.push_back(captureOneVersion);
+  list.push_back(choice("gps", "--gps", "where the GPS position is written into copied files", gpsRules,
+                        &ConversionOptions::exifGPSBurnOption));
+  list.push_back(choice("presets", "--presets", "whether the source's presets become styles, and are applied",
+                        presetRules, &ConversionOptions::presetConversionOption));
+  list.push_back(toggle("iptc-status-names", "--iptc-status-names", "",
+                        "name the versions after their IPTC status title",
+                        &ConversionOptions::useIPTCStatusForVersionName));
+  list.push_back(toggle("models", "--models", "--no-models",
+                        "pass the converted develop settings through the conversion models",
+                        &ConversionOptions::adjustDevelopSettingsUsingML));
+  list.push_back(text("styles-folder", "--styles-folder", "folder that receives the styles made from presets",
+                      &ConversionOptions::stylesFolderPath));
+  list.push_back(text("lightroom-presets", "--lightroom-presets",
+                      "folder of the Lightroom presets a Lightroom source uses",
+                      &ConversionOptions::lightroomPresetsFolderPath));
   return list;
 }
 
@@ -126,7 +154,10 @@ std::vector<DestinationOption> makeOptions() {
 
 std::string DestinationOption::valueName() const {
   if (kind == OptionKind::toggle) return "";
-  if (kind == OptionKind::text) return id == "name" ? "NAME" : "TEXT";
+  if (kind == OptionKind::text)
+    return id == "name"                                                                        ? "NAME"
+           : id.find("folder") != std::string::npos || id.find("presets") != std::string::npos ? "DIR"
+                                                                                               : "TEXT";
   std::string joined;
   for (const auto& value : values) joined += (joined.empty() ? "" : "|") + value;
   return joined;

@@ -294,7 +294,7 @@ int runConvert(cli::CommandContext& context) {
   const bool intoFolders = report.destination->kind == kit::CatalogType::fileSystem();
   const std::string written =
       intoFolders ? "a folder tree into " + request.outputFolder
-                  : "the Lightroom Classic catalog " + report.writtenPath.value_or(request.outputFolder);
+                  : report.destination->description + " " + report.writtenPath.value_or(request.outputFolder);
   const auto state = completeness(result, intoFolders);
   if (!quietRun || result.isCancelled() || state.nothingWritten || state.incomplete) {
     printSummary(context.err, result, intoFolders, written, request.outputFolder, context.logPath);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/conversion_options.h"
+#include "kit/captureone/creator/captureone_catalog_creator_options.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
 
@@ -157,7 +158,8 @@ TEST(DestinationTable, SettingsWithoutEffectAreRefusedWithTheReason) {
 
 TEST(DestinationTable, TheDefaultDestinationFallsBackToTheFirstBuiltOne) {
   EXPECT_EQ(table().defaultDestination(kit::CatalogType::lightroom())->name, "lightroom");
-  EXPECT_EQ(table().defaultDestination(kit::CatalogType::captureOne())->name, table().destinations().front().name);
+  // Aperture is read, never written.
+  EXPECT_EQ(table().defaultDestination(kit::CatalogType::aperture())->name, table().destinations().front().name);
   EXPECT_EQ(table().defaultDestination(std::nullopt)->name, table().destinations().front().name);
   const DestinationTable empty({});
   EXPECT_EQ(empty.defaultDestination(kit::CatalogType::lightroom()), nullptr);
@@ -204,6 +206,49 @@ TEST(SettingsPaneModel, RowsFollowTheSourceAndTheDependencies) {
 TEST(SettingsPaneModel, PreviewNamingExample) {
   EXPECT_EQ(previewNamingExample(""), "Filename will be the same as master (with .jpg extension)");
   EXPECT_EQ(previewNamingExample("-preview  "), "e.g. DSC00123.jpg \xE2\x9F\xB6 DSC00123-preview.jpg");
+}
+
+}  // namespace
+}  // namespace tremoline::app
+
+namespace tremoline::app {
+namespace {
+
+TEST(DestinationTable, TheCaptureOneRowReferencesByDefaultAndMapsItsOwnOptions) {
+  const auto* row = DestinationTable::shared().find("captureone");
+  ASSERT_NE(row, nullptr);
+  const auto defaults = row->makeOptions();
+  EXPECT_FALSE(defaults.copyReferencedMasterFiles);
+  EXPECT_EQ(DestinationTable::option("layout")->read(defaults), "flat");
+  EXPECT_EQ(DestinationTable::option("captureone-version")->read(defaults), "v23");
+  EXPECT_EQ(DestinationTable::option("presets")->read(defaults), "never");
+  const std::vector<OptionSetting> settings = {
+      setting("--captureone-version", "v20"), setting("--gps", "masters"),   setting("--presets", "apply"),
+      setting("--iptc-status-names"),         setting("--no-models"),        setting("--no-videos"),
+      setting("--styles-folder", "/tmp/st"),  setting("--lightroom-presets", "/tmp/lp"), setting("--copy"),
+      setting("--layout", "year-month")};
+  auto options = applySettings(*row, settings, kit::CatalogType::lightroom());
+  options.fileConvertedName = "C1";
+  options.catalogFolderPath = "/tmp/out";
+  const auto made = row->creatorOptions(options);
+  const auto* c1 = dynamic_cast<const kit::CaptureOneCatalogCreatorOptions*>(made.get());
+  ASSERT_NE(c1, nullptr);
+  EXPECT_EQ(c1->_targetLibraryVersion, kit::CaptureOneLibraryVersion::v20);
+  EXPECT_EQ(c1->writeExifGPSInMaster, kit::ExifBurnOption::OnlyInCopiedMasters);
+  EXPECT_EQ(c1->presetConversionType(), kit::PresetsConversionType::ConvertAndApply);
+  EXPECT_TRUE(c1->useIPTCStatusForVersionName);
+  EXPECT_FALSE(c1->adjustDevelopSettingsUsingML());
+  EXPECT_TRUE(c1->ignoreVideos());
+  EXPECT_TRUE(c1->copyReferencedMasterFiles());
+  EXPECT_EQ(c1->folderLayout(), kit::FolderLayoutType::YearMonth);
+  EXPECT_EQ(c1->resolvedStylesFolder(), "/tmp/st");
+  EXPECT_EQ(c1->lightroomPresetsFolder, "/tmp/lp");
+  EXPECT_FALSE(c1->exportSidecarXMP());
+  EXPECT_FALSE(c1->outputUUID());
+  // Sidecars have no place in a Capture One catalog.
+  EXPECT_THROW(applySettings(*row, {setting("--xmp")}, kit::CatalogType::lightroom()), std::invalid_argument);
+  EXPECT_THROW(applySettings(*row, {setting("--previews", "always")}, kit::CatalogType::lightroom()),
+               std::invalid_argument);
 }
 
 }  // namespace

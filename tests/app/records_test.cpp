@@ -222,7 +222,7 @@ TEST(AppSettings, TheDefaultDestinationFallsBackToTheFirstBuiltOne) {
   EXPECT_EQ(app.defaultDestination(table)->name, table.destinations().front().name);
   app.setDefaultDestination("lightroom");
   EXPECT_EQ(app.defaultDestination(table)->name, "lightroom");
-  app.setDefaultDestination("captureone");
+  app.setDefaultDestination("aperture");
   EXPECT_EQ(app.defaultDestination(table)->name, table.destinations().front().name);
   EXPECT_FALSE(app.lastOutputFolder());
   app.setLastOutputFolder("/out");

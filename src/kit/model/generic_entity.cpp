@@ -58,6 +58,11 @@ std::optional<GenericEntity> GenericEntityGenerator::makeEntity(const std::strin
   return entity;
 }
 
+std::int64_t GenericEntityGenerator::nextKey(const std::string& category) {
+  std::unique_lock lock(mutex_);
+  return ++counts_[category];
+}
+
 std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const std::string& reference,
                                                                     const std::optional<std::string>& category) const {
   std::shared_lock lock(mutex_);

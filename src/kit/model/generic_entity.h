@@ -82,6 +82,8 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
   /// Always gives an entity; an absent category becomes "NULL_CATEGORY".
   std::optional<GenericEntity> makeEntity(const std::string& reference, const std::optional<std::string>& category,
                                           const std::optional<std::string>& data = std::nullopt) override;
+  /// The category's next id, for a row no one looks up again: counted like an entity's, not kept.
+  std::int64_t nextKey(const std::string& category);
   std::optional<GenericEntity> existingEntity(const std::string& reference,
                                               const std::optional<std::string>& category) const;
   std::optional<GenericEntity> existingEntity(const CatalogEntityKey& key,

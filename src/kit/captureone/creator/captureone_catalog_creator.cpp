@@ -1,0 +1,282 @@
+#include "kit/captureone/creator/captureone_catalog_creator.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "core/db/database.h"
+#include "core/db/database_queue.h"
+#include "core/util/path_string_helpers.h"
+#include "kit/captureone/creator/captureone_catalog_template.h"
+#include "kit/conversion/conversion_run.h"
+#include "kit/lightroom/creator/lightroom_conversion_quality.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/crypto/digest.h"
+#include "platform/resources/string_table.h"
+
+namespace tremoline::kit {
+namespace fs = std::filesystem;
+namespace {
+
+using platform::LogLevel;
+
+std::string text(std::string_view key, const std::vector<platform::FormatArg>& arguments = {}) {
+  return platform::formatText(localizedString(key), arguments);
+}
+
+bool pathExists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+// The topmost folder `path` would add, so a failure removes exactly what was made.
+fs::path topmostMissing(const fs::path& path) {
+  fs::path top = path;
+  while (top.has_parent_path() && top.parent_path() != top && !pathExists(top.parent_path())) top = top.parent_path();
+  return top;
+}
+
+void removeMade(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    std::error_code ignored;
+    fs::remove_all(*it, ignored);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(*it + suffix, ignored);
+  }
+}
+
+// The tables the writer adds rows to: each one's keys go on from its largest.
+const std::vector<std::string> kKeyedTables = {"ZDOCUMENTCONTENT",
+                                               "ZVERSIONINFO",
+                                               "ZCOLLECTION",
+                                               "ZKEYWORD",
+                                               "ZIMAGE",
+                                               "ZIMAGEINCOLLECTION",
+                                               "ZIMAGEINCOLLECTIONPROPERTIES",
+                                               "ZPATHLOCATION",
+                                               "ZSELECTEDVARIANTS",
+                                               "ZSTACK",
+                                               "ZSTACKIMAGELINK",
+                                               "ZVARIANT",
+                                               "ZVARIANTLAYER",
+                                               "ZVARIANTMETADATA",
+                                               "ZVARIANTINCOLLECTION"};
+
+}  // namespace
+
+std::shared_ptr<CaptureOneCatalogCreator> CaptureOneCatalogCreator::make(const CatalogCreatorOptions* options) {
+  const auto* captureOne = dynamic_cast<const CaptureOneCatalogCreatorOptions*>(options);
+  if (!captureOne) return nullptr;
+  return std::shared_ptr<CaptureOneCatalogCreator>(new CaptureOneCatalogCreator(*captureOne));
+}
+
+CaptureOneCatalogCreator::CaptureOneCatalogCreator(CaptureOneCatalogCreatorOptions options)
+    : TREMOLINE_IMPORT_FOLDER(localizedString("CaptureOne.Collection.TremolineImport")),
+      EXACT_CONVERSION_COLLECTION(localizedString("CaptureOne.Collection.ExactConversion")),
+      APPROX_CONVERSION_COLLECTION(localizedString("CaptureOne.Collection.ApproxConversion")),
+      LOSSY_CONVERSION_COLLECTION(localizedString("CaptureOne.Collection.LossyConversion")),
+      uuidOfTremolineCollectionSet(platform::randomUUIDText()),
+      _options(std::move(options)) {}
+
+CaptureOneCatalogCreator::~CaptureOneCatalogCreator() {
+  try {
+    closeDatabases();
+  } catch (const std::exception& e) {
+    TREMOLINE_KIT_LOG(LogLevel::error, std::string("Cannot close the output catalog: ") + e.what());
+  }
+}
+
+std::unique_ptr<CatalogCreatorOptions> CaptureOneCatalogCreator::options() const { return _options.clone(); }
+
+std::optional<std::string> CaptureOneCatalogCreator::catalogURL() const {
+  if (!_databaseURL) return std::nullopt;
+  return fs::path(*_databaseURL).parent_path().string();
+}
+
+std::map<std::string, std::int64_t> CaptureOneCatalogCreator::lastLocalIds(core::db::Database& db) {
+  std::map<std::string, std::int64_t> counts;
+  for (const auto& table : kKeyedTables) {
+    try {
+      if (const auto top = db.fetchValue<std::int64_t>("SELECT max(" + table + ".Z_PK) FROM " + table))
+        counts[table] = *top;
+    } catch (const std::exception& e) {
+      TREMOLINE_KIT_LOG(LogLevel::severe,
+                        "lastLocalId can't be retreived for " + table + ", due to the following error: " + e.what());
+    }
+  }
+  return counts;
+}
+
+void CaptureOneCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>& made) {
+  const auto& o = _options;
+  const std::string suffix(templateSuffix(o._targetLibraryVersion));
+  const std::string templateBaseName = "COCatalogBase" + suffix;
+
+  // 1-3: the template, ours from SQL text unless the options name a built one.
+  std::optional<CaptureOneTemplateFiles> templateFiles;
+  std::optional<fs::path> templateDatabase;
+  if (o.databaseTemplateUrl) {
+    if (!pathExists(*o.databaseTemplateUrl)) {
+      throw CatalogCreatorError::cannotInitialize(
+          text("CatalogCreator.Error.DBTemplateFileNotFound", {platform::FormatArg(templateBaseName + ".cocatalog")}));
+    }
+    templateDatabase = fs::path(*o.databaseTemplateUrl) /
+                       (o.databaseTemplateName.value_or(templateBaseName) + "." + catalogDatabaseExtension);
+  } else {
+    templateFiles = CaptureOneCatalogTemplate::files(o._targetLibraryVersion);
+    if (!templateFiles) {
+      TREMOLINE_KIT_LOG(LogLevel::severe, std::string("Missing the template catalog file CaptureOne."));
+      throw CatalogCreatorError::cannotInitialize(
+          text("CatalogCreator.Error.MissingDBTemplateFile", {platform::FormatArg(templateBaseName + ".cocatalog")}));
+    }
+  }
+
+  // 4: the destination folder, reused when it is one. The name is outside input: one component.
+  const std::string name = core::sanitizedPathComponent(o._outputName);
+  const fs::path pathURL = fs::path(o._outputFolderPath) / name;
+  {
+    std::error_code error;
+    if (!fs::is_directory(pathURL, error)) {
+      try {
+        if (pathExists(pathURL))
+          throw std::system_error(std::make_error_code(std::errc::not_a_directory), pathURL.string());
+        const auto top = topmostMissing(pathURL);
+        fs::create_directories(pathURL);
+        made.push_back(top.string());
+      } catch (const std::exception& e) {
+        TREMOLINE_KIT_LOG(LogLevel::error,
+                          std::string("Unexpected error: ") + e.what() + ". The directory should not exist");
+        throw CatalogCreatorError::cannotInitialize(
+            text("CatalogCreator.Error.InconsistentDestinationPath", {platform::FormatArg(std::string(e.what()))}));
+      }
+    }
+  }
+
+  // 5: the package and its database; an existing database is never overwritten.
+  const fs::path package = pathURL / (name + "." + catalogPackageExtension);
+  const fs::path databaseURL = package / (name + "." + catalogDatabaseExtension);
+  try {
+    if (!pathExists(package)) {
+      fs::create_directory(package);
+      made.push_back(package.string());
+    }
+    if (templateFiles) {
+      CaptureOneCatalogTemplate::build(*templateFiles, databaseURL);
+    } else {
+      fs::copy_file(*templateDatabase, databaseURL, fs::copy_options::none);
+    }
+    made.push_back(databaseURL.string());
+  } catch (const std::exception& e) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      std::string("Copying the template database(s) failed because of error: ") + e.what());
+    throw CatalogCreatorError::cannotCreateDestination(
+        text("CatalogCreator.Error.CannotCopyDBTemplates", {platform::FormatArg(std::string(e.what()))}));
+  }
+
+  // 6-8: the media folders beside the destination; nothing may be there yet.
+  const auto freshFolder = [&](const std::string& path, const char* existsKey, const char* createKey,
+                               const char* existsLog) {
+    if (pathExists(path)) {
+      TREMOLINE_KIT_LOG(LogLevel::error, std::string(existsLog));
+      throw CatalogCreatorError::cannotCreateDestination(text(existsKey));
+    }
+    try {
+      const auto top = topmostMissing(path);
+      fs::create_directories(path);
+      made.push_back(top.string());
+    } catch (const std::exception& e) {
+      throw CatalogCreatorError::cannotCreateDestination(text(createKey, {platform::FormatArg(std::string(e.what()))}));
+    }
+    return path;
+  };
+  const std::string root = o._outputFolderPath;
+  if (o._previewImportType != PreviewImportType::Never) {
+    _previewFolderURL =
+        freshFolder(o.folderPath(CatalogCreatorOutputFolderType::previewMasters(), root),
+                    "CatalogCreator.Error.InconsistentDestinationPreviewsPath",
+                    "CatalogCreator.Error.CannotCreatePreviewFolder", "The previews destination should be empty");
+  }
+  _masterFolderURL =
+      freshFolder(o.folderPath(CatalogCreatorOutputFolderType::photoMasters(), root),
+                  "CatalogCreator.Error.InconsistentDestinationMasterPath",
+                  "CatalogCreator.Error.CannotCreateMasterFolder", "The master destination should be empty");
+  if (!o._ignoreVideos) {
+    _videoFolderURL =
+        freshFolder(o.folderPath(CatalogCreatorOutputFolderType::videoMasters(), root),
+                    "CatalogCreator.Error.InconsistentDestinationVideoPath",
+                    "CatalogCreator.Error.CannotCreateMasterFolder", "The video destination should be empty");
+  }
+  _pathURL = pathURL.string();
+  _databaseURL = databaseURL.string();
+}
+
+void CaptureOneCatalogCreator::prepare() {
+  if (_isPrepared) return;
+  std::vector<std::string> made;
+  try {
+    _prepareTemplatesAndPaths(made);
+    if (!_databaseURL) throw CatalogCreatorError::inconsistentState();
+    core::db::Configuration configuration;
+    configuration.prepareDatabase.push_back([](core::db::Database& db) {
+      db.execute("PRAGMA synchronous = NORMAL");
+      db.execute("PRAGMA temp_store = MEMORY");
+    });
+    _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, configuration);
+    std::map<std::string, std::int64_t> counts;
+    _databaseQueueWrite->read([&](core::db::Database& db) { counts = lastLocalIds(db); });
+    _entityGenerator = std::make_shared<GenericEntityGenerator>(std::move(counts));
+  } catch (...) {
+    _databaseQueueWrite.reset();
+    removeMade(made);
+    _pathURL.reset();
+    _databaseURL.reset();
+    _masterFolderURL.reset();
+    _previewFolderURL.reset();
+    _videoFolderURL.reset();
+    throw;
+  }
+  _isPrepared = true;
+}
+
+CreatorDatabases CaptureOneCatalogCreator::openDatabases() {
+  if (!_databaseURL) return {};
+  if (!_databaseQueueWrite) {
+    try {
+      _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL);
+    } catch (const std::exception& e) {
+      TREMOLINE_KIT_LOG(LogLevel::error,
+                        std::string("Unexpected error while opening the output database: ") + e.what());
+      return {};
+    }
+  }
+  return {_databaseQueueWrite, nullptr};
+}
+
+void CaptureOneCatalogCreator::closeDatabases() {
+  if (!_databaseQueueWrite) return;
+  const auto queue = std::move(_databaseQueueWrite);
+  _databaseQueueWrite.reset();
+  queue->close();
+}
+
+AdjustmentConversionQuality CaptureOneCatalogCreator::conversionQuality(const CatalogType& source,
+                                                                        const ImageAdjustmentStack& stack) const {
+  if (source.rawValue() == CatalogType::captureOne().rawValue()) return AdjustmentConversionQuality::original;
+  return lightroomConversionQuality(source, stack);
+}
+
+CaptureOneConversionOutcome convertIntoCaptureOne(const std::shared_ptr<CatalogHelper>& reader,
+                                                  const CaptureOneCatalogCreatorOptions& options,
+                                                  const std::function<void(const CatalogCreationState&)>& onState,
+                                                  const std::function<bool()>& cancel) {
+  CaptureOneConversionOutcome outcome;
+  auto creator = CaptureOneCatalogCreator::make(&options);
+  auto run = runConversion(reader, creator, onState, cancel, [&] { outcome.catalogPath = creator->databaseURL(); });
+  if (creator->databaseURL()) outcome.catalogPath = creator->databaseURL();
+  outcome.result = std::move(run.result);
+  outcome.error = run.error;
+  return outcome;
+}
+
+}  // namespace tremoline::kit

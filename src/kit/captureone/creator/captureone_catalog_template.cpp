@@ -1,0 +1,113 @@
+#include "kit/captureone/creator/captureone_catalog_template.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "core/db/database.h"
+#include "core/db/row.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+namespace {
+
+// Our own SQL files are small; anything far larger is not one of them.
+constexpr std::uintmax_t kMaxSqlFileSize = 8u * 1024u * 1024u;
+
+std::string readSqlFile(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error)
+    throw std::runtime_error("Cannot read the catalog template file " + path.string() + ": " + error.message());
+  if (size > kMaxSqlFileSize) throw std::runtime_error("The catalog template file " + path.string() + " is too large");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot open the catalog template file " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void removeDatabaseFiles(const std::filesystem::path& path) {
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path.string() + suffix, ignored);
+}
+
+// The tables whose rows carry entity numbers, and so count towards an entity's ZMAX.
+const std::vector<std::string> kEntityTables = {"ZCOLLECTION",
+                                                "ZIMAGE",
+                                                "ZPATHLOCATION",
+                                                "ZVARIANT",
+                                                "ZVARIANTLAYER",
+                                                "ZVARIANTMETADATA",
+                                                "ZKEYWORD",
+                                                "ZSTACK",
+                                                "ZSTACKIMAGELINK",
+                                                "ZIMAGEINCOLLECTION",
+                                                "ZVARIANTINCOLLECTION",
+                                                "ZIMAGEINCOLLECTIONPROPERTIES",
+                                                "ZSELECTEDVARIANTS",
+                                                "ZVERSIONINFO",
+                                                "ZDOCUMENTCONTENT"};
+
+}  // namespace
+
+std::optional<CaptureOneTemplateFiles> CaptureOneCatalogTemplate::files(CaptureOneLibraryVersion version) {
+  const auto schema = KespCatalogKitModule::resource("schema", "sql", "templates/captureone");
+  const auto rows =
+      KespCatalogKitModule::resource("rows", "sql", "templates/captureone/v" + std::string(templateSuffix(version)));
+  if (!schema || !rows) return std::nullopt;
+  return CaptureOneTemplateFiles{*schema, *rows};
+}
+
+void CaptureOneCatalogTemplate::build(const CaptureOneTemplateFiles& files, const std::filesystem::path& destination) {
+  // Both files are read first: a missing file must not leave an empty database behind.
+  const std::string schema = readSqlFile(files.schema);
+  const std::string rows = readSqlFile(files.rows);
+
+  // Exclusive creation: an existing catalog is never overwritten.
+  const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int code = errno;
+    throw std::system_error(code, std::generic_category(), "Cannot create the catalog " + destination.string());
+  }
+  ::close(fd);
+  try {
+    core::db::Configuration configuration;
+    configuration.openMode = core::db::OpenMode::readWrite;
+    configuration.foreignKeysEnabled = false;
+    configuration.label = destination.filename().string();
+    core::db::Database db(destination.string(), configuration);
+    db.inTransaction([&](core::db::Database& database) {
+      database.execute(schema);
+      database.execute(rows);
+      refreshEntityMaxima(database);
+    });
+    db.close();
+  } catch (...) {
+    removeDatabaseFiles(destination);
+    throw;
+  }
+}
+
+void CaptureOneCatalogTemplate::refreshEntityMaxima(core::db::Database& db) {
+  std::map<std::int64_t, std::int64_t> maxima;
+  for (const auto& table : kEntityTables) {
+    db.forEachRow("SELECT Z_ENT, max(Z_PK) AS top FROM " + table + " WHERE Z_ENT IS NOT NULL GROUP BY Z_ENT", {},
+                  [&](const core::db::Row& row) {
+                    const auto ent = row.get<std::int64_t>("Z_ENT");
+                    const auto top = row.get<std::int64_t>("top");
+                    if (ent && top) maxima[*ent] = std::max(maxima[*ent], *top);
+                  });
+  }
+  db.execute("UPDATE ZENTITIES SET ZMAX = 0");
+  for (const auto& [ent, top] : maxima) db.execute("UPDATE ZENTITIES SET ZMAX = ? WHERE Z_ENT = ?", {top, ent});
+}
+
+}  // namespace tremoline::kit

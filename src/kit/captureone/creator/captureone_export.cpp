@@ -1,0 +1,532 @@
+// The export of the Capture One writer: walks what the source reader published into the
+// coordinator and hands one task per master, further version, video and collection to it, then
+// the keyword tree before them and the document's identity after them. Nothing is written before
+// the coordinator runs the tasks.
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/captureone/creator/captureone_style_creator.h"
+#include "kit/captureone/creator/captureone_task_context.h"
+#include "kit/captureone/tasks/captureone_tasks.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/exif_burn_gps_task.h"
+#include "kit/conversion/export_location.h"
+#include "kit/conversion/file_tasks.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/model/keywords.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/crypto/digest.h"
+#include "platform/resources/string_table.h"
+
+namespace tremoline::kit {
+namespace fs = std::filesystem;
+using namespace captureone_tasks;
+using platform::LogLevel;
+
+namespace {
+
+std::string text(std::string_view key, const std::vector<platform::FormatArg>& arguments = {}) {
+  return platform::formatText(localizedString(key), arguments);
+}
+
+CatalogCreationState messageState(const std::string& message) {
+  CatalogCreationState state;
+  state.message = message;
+  return state;
+}
+
+CatalogCreationState completionState(std::uint8_t bits) {
+  CatalogCreationState state;
+  state.completionStatus = CatalogCreationStateCompletion{bits};
+  return state;
+}
+
+// The writer's own collections and folders, as the collection task takes them.
+class WriterFolder final : public OrganizationFolder {
+ public:
+  WriterFolder(std::string uuid, std::string name) : uuid_(std::move(uuid)), name_(std::move(name)) {}
+  std::string uuid() const override { return uuid_; }
+  std::optional<std::string> parentUuid() const override { return std::nullopt; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+
+ private:
+  std::string uuid_, name_;
+};
+
+class WriterAlbum final : public AlbumDefinition {
+ public:
+  WriterAlbum(std::string uuid, std::string name) : uuid_(std::move(uuid)), name_(std::move(name)) {}
+  std::string uuid() const override { return uuid_; }
+  std::optional<std::string> parentUuid() const override { return std::nullopt; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+  std::set<std::string> versionsUuids() const override { return {members.begin(), members.end()}; }
+  std::vector<std::string> orderedVersionsUuids() const override { return members; }
+  std::vector<std::string> members;
+
+ private:
+  std::string uuid_, name_;
+};
+
+std::string extensionOf(const std::string& path) {
+  const std::string extension = fs::path(path).extension().string();
+  return extension.empty() ? extension : extension.substr(1);
+}
+
+// A copy's name: safe as one path component, with the extension of the file itself.
+std::string copyName(const std::string& displayName, const std::string& filePath) {
+  std::string name = sanitizedPathComponent(displayName);
+  const std::string extension = extensionOf(filePath);
+  if (!extension.empty()) {
+    std::string own = extensionOf(name), wanted = extension;
+    std::transform(own.begin(), own.end(), own.begin(), ::tolower);
+    std::transform(wanted.begin(), wanted.end(), wanted.begin(), ::tolower);
+    if (own != wanted) name += "." + extension;
+  }
+  return name;
+}
+
+struct ExportRun {
+  CaptureOneCatalogCreator& creator;
+  ConversionCoordinator& coordinator;
+  const CaptureOneCatalogCreatorOptions& options;
+  GenericEntityGenerator& generator;
+  platform::Observer<CatalogCreationState>& observer;
+  CatalogCreatorResult& result;
+
+  std::shared_ptr<WriterAlbum> approxCollection, lossyCollection;
+  std::set<std::string> madeFolders;
+  // The names a copy run has given in each folder, so two copies never aim at one file.
+  std::map<std::string, std::set<std::string>> namesInFolder;
+
+  // ---- presets ----
+  void loadPresets() {
+    if (options.presetConversionType() == PresetsConversionType::Never || !options.lightroomPresetsFolder) return;
+    // A Lightroom source's presets live with the application, which is not here: the folder is given.
+    if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader()))
+      lightroom->loadPresets(*options.lightroomPresetsFolder);
+  }
+
+  // One style per preset a version was developed with; its UUID is kept for the variants.
+  void processPreset(const VersionDefinition& version) {
+    if (options.presetConversionType() == PresetsConversionType::Never) return;
+    const auto stack = version.adjustments();
+    const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+    if (!develop || !develop->presetName) return;
+    auto* presets = capability<HasPresets>(coordinator.readerPointer());
+    const auto preset = presets ? presets->preset(*develop->presetName) : nullptr;
+    if (!preset) return;
+    const std::string key = presetStyleKey(preset->collection, preset->name);
+    if (coordinator.data(key)) return;
+    const std::string folder = options.resolvedStylesFolder();
+    const CaptureOneStyleCreator styles(folder);
+    if (const auto existing = styles.existingStyleUUID(preset->name, preset->collection)) {
+      TREMOLINE_KIT_LOG(LogLevel::debug, "Skip migrating style '" + preset->name + "' in collection '" +
+                                             preset->collection + "' as it already exists with uuid='" + *existing +
+                                             "'");
+      coordinator.setData(*existing, key);
+      return;
+    }
+    const std::string uuid = platform::randomUUIDText();
+    coordinator.addTask(std::make_shared<CaptureOneStyleCreationTask>(*preset, uuid, folder),
+                        CoordinatorTaskType::postFileTask);
+    coordinator.setData(uuid, key);
+  }
+
+  void send(const CatalogCreationState& state) const {
+    if (observer.onValue) observer.onValue(state);
+  }
+  void core(std::shared_ptr<CoordinatorTask> task) {
+    coordinator.addTask(std::move(task), CoordinatorTaskType::coreTask);
+  }
+  void issue(const CatalogCreatorIssueSubCategory& sub, CatalogObjectProxy object) {
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent, sub, std::move(object));
+  }
+
+  // ---- keywords ----
+  void createKeywords() {
+    std::shared_ptr<CatalogKeywordTreeNode> root;
+    if (auto* keywords = capability<HasKeywords>(coordinator.readerPointer())) {
+      if (auto manager = keywords->keywordManager()) root = manager->keywordTree(false);
+    }
+    if (!root) root = CatalogKeywordTreeNode::syntheticRoot();
+    const std::string source = coordinator.sourceCatalogName();
+    const auto keyword = [&](const std::string& uuid, const std::string& name) {
+      return CatalogKeywordTreeNode::make(
+          CatalogKeyword(-1, uuid, name, std::nullopt, std::nullopt, true, CatalogKeywordType::none));
+    };
+    auto quality = keyword(CaptureOneSpecialKeywords::uuidOfConversionQualityKeyword(),
+                           text("CatalogCreator.Keywords.ConversionQualityKeyword", {platform::FormatArg(source)}));
+    quality->addChild(keyword(CaptureOneSpecialKeywords::uuidOfApproximateQualityKeyword(),
+                              text("CatalogCreator.Keywords.ApproximateQualityKeyword")));
+    quality->addChild(keyword(CaptureOneSpecialKeywords::uuidOfLossyQualityKeyword(),
+                              text("CatalogCreator.Keywords.LossyQualityKeyword")));
+    root->addChild(quality);
+    root->addChild(keyword(CaptureOneSpecialKeywords::uuidOfRejectedFlagKeyword(),
+                           text("CatalogCreator.Keywords.RejectedKeyword", {platform::FormatArg(source)})));
+    root->addChild(keyword(CaptureOneSpecialKeywords::uuidOfPickedFlagKeyword(),
+                           text("CatalogCreator.Keywords.PickedKeyword", {platform::FormatArg(source)})));
+    lossyCollection = std::make_shared<WriterAlbum>(platform::randomUUIDText(), creator.LOSSY_CONVERSION_COLLECTION);
+    approxCollection = std::make_shared<WriterAlbum>(platform::randomUUIDText(), creator.APPROX_CONVERSION_COLLECTION);
+    coordinator.addTask(std::make_shared<CaptureOneKeywordCreationTask>(root), CoordinatorTaskType::preTask);
+  }
+
+  // ---- files ----
+  std::string folderForCopy(const std::string& root, const MasterCatalogObject& item) {
+    std::string folder = root;
+    for (const auto& component : folderComponents(options.folderLayout(), item.projectName(), item.captureDate())) {
+      folder = (fs::path(folder) / sanitizedPathComponent(component)).string();
+    }
+    if (madeFolders.insert(folder).second) core(std::make_shared<FileManagerCreateFolderTask>(folder));
+    return folder;
+  }
+
+  std::string freeName(const std::string& folder, const std::string& name) {
+    auto& taken = namesInFolder[folder];
+    for (int n = 0;; ++n) {
+      std::string candidate = name;
+      if (n > 0) {
+        const fs::path path(name);
+        candidate = path.stem().string() + std::to_string(n) + path.extension().string();
+      }
+      std::string key = candidate;
+      std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+      std::error_code error;
+      if (taken.count(key) || fs::exists(fs::symlink_status(fs::path(folder) / candidate, error))) continue;
+      taken.insert(key);
+      return candidate;
+    }
+  }
+
+  struct Placement {
+    std::string folder;
+    std::string fileName;
+    bool copied = false;
+  };
+  // Where the new catalog finds the file: beside the source when referenced, else its copy.
+  std::optional<Placement> place(const MasterCatalogObject& item, const std::string& path, bool isReference,
+                                 const std::string& displayName, const std::string& copyRoot,
+                                 const CatalogObjectProxy& object) {
+    bool copied = !isReference || options.copyReferencedMasterFiles();
+    if (copied) {
+      try {
+        requireCopyableFile(path);
+      } catch (const FilePathError& error) {
+        const auto volume = CatalogVolume::fromURL(path, true);
+        // A referenced file on a disk that is not there stays referenced where it was.
+        if (isReference && error.which() == FilePathError::Case::doesNotExist && volume && !volume->isOnline()) {
+          copied = false;
+        } else {
+          issue(CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()), object);
+          return std::nullopt;
+        }
+      }
+    }
+    if (!copied) return Placement{fs::path(path).parent_path().string(), fs::path(path).filename().string(), false};
+    const std::string folder = folderForCopy(copyRoot, item);
+    const std::string name = freeName(folder, copyName(displayName, path));
+    core(std::make_shared<FileManagerCopyItemTask>(path, (fs::path(folder) / name).string()));
+    return Placement{folder, name, true};
+  }
+
+  // The catalog's position goes into the copy itself when asked, after the copy is made.
+  void burnGPS(const Placement& placement, const PhotoDefinition& photo) {
+    const auto rule = options.writeExifGPSInMaster;
+    if (!placement.copied ||
+        (rule != ExifBurnOption::OnlyInCopiedMasters && rule != ExifBurnOption::InCopiedMastersAndPreviews))
+      return;
+    const auto container = MetaUtilities::makeMetaContainer(photo, false, std::nullopt, std::nullopt);
+    if (!container || !container->exif || !container->exif->gps.latitude() || !container->exif->gps.longitude()) return;
+    core(std::make_shared<ExifBurnGPSTask>(container->exif->gps,
+                                           (fs::path(placement.folder) / placement.fileName).string()));
+  }
+
+  AdjustmentConversionQuality qualityOf(const VersionDefinition& version) const {
+    AdjustmentConversionQuality quality = AdjustmentConversionQuality::exact;
+    if (const auto stack = version.adjustments()) {
+      quality = creator.conversionQuality(coordinator.sourceCatalogType(), *stack);
+      if (!options.shouldTransferDevelopSettings() && stack->hasNonDefaultAdjustments())
+        quality = AdjustmentConversionQuality::withLosses;
+    }
+    return quality;
+  }
+
+  void noteQuality(const std::string& versionUuid, AdjustmentConversionQuality quality) {
+    if (quality == AdjustmentConversionQuality::approximate) approxCollection->members.push_back(versionUuid);
+    if (quality == AdjustmentConversionQuality::withLosses || quality == AdjustmentConversionQuality::unknown)
+      lossyCollection->members.push_back(versionUuid);
+  }
+
+  // ---- masters and versions ----
+  std::map<std::string, ImportDefinitionPtr> sessionsByUuid() const {
+    std::map<std::string, ImportDefinitionPtr> sessions;
+    if (const auto list = coordinator.importSessions()) {
+      for (const auto& session : *list)
+        if (session) sessions[session->uuid()] = session;
+    }
+    return sessions;
+  }
+
+  bool processMasters() {
+    const auto masters = coordinator.masters();
+    if (!masters) return true;
+    const auto sessions = sessionsByUuid();
+    // Sessions earliest first, then the masters of no session.
+    std::vector<std::pair<std::optional<Date>, MasterDefinitionPtr>> ordered;
+    for (const auto& master : *masters) {
+      if (!master) continue;
+      std::optional<Date> date = Date::max();
+      if (const auto id = master->importUuid(); id && sessions.count(*id)) date = sessions.at(*id)->importDate();
+      ordered.emplace_back(date.value_or(Date::max()), master);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const double total = std::max<double>(1.0, static_cast<double>(ordered.size()));
+    std::size_t done = 0;
+    for (const auto& [date, master] : ordered) {
+      if (coordinator.isCancelled()) return false;
+      CatalogCreationState progress;
+      progress.mainProgress = progress.masterProgress = static_cast<double>(done++) / total * 0.35;
+      send(progress);
+      const auto displayName = master->displayName();
+      const auto masterPath = master->masterPath();
+      const auto object = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
+      if (!displayName || !masterPath) {
+        issue(CatalogCreatorIssueSubCategory::missingDataInSource(), object);
+        continue;
+      }
+      const auto placement =
+          place(*master, *masterPath, master->fileIsReference(), *displayName, *creator.masterFolderURL(), object);
+      if (!placement) continue;
+      ImportDefinitionPtr session;
+      if (const auto id = master->importUuid(); id && sessions.count(*id)) session = sessions.at(*id);
+      auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
+      versions.erase(std::remove(versions.begin(), versions.end(), nullptr), versions.end());
+      // The master's own version is written with it; the others follow as their own variants.
+      std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
+      for (const auto& version : versions) processPreset(*version);
+      burnGPS(*placement, versions.empty() ? static_cast<const PhotoDefinition&>(*master) : *versions.front());
+      VersionDefinitionPtr first = versions.empty() ? nullptr : versions.front();
+      const auto firstQuality = first ? qualityOf(*first) : AdjustmentConversionQuality::exact;
+      if (first) noteQuality(first->uuid(), firstQuality);
+      core(std::make_shared<CaptureOneMasterCreationTask>(master, first, firstQuality, session, placement->folder,
+                                                          placement->fileName, options.useIPTCStatusForVersionName,
+                                                          false));
+      for (std::size_t i = 1; i < versions.size(); ++i) {
+        const auto quality = qualityOf(*versions[i]);
+        noteQuality(versions[i]->uuid(), quality);
+        core(std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,
+                                                             options.useIPTCStatusForVersionName));
+      }
+    }
+    return true;
+  }
+
+  bool processVideos() {
+    if (options.ignoreVideos() || !creator.videoFolderURL()) return true;
+    const auto videos = coordinator.videos();
+    if (!videos) return true;
+    const auto sessions = sessionsByUuid();
+    for (const auto& video : *videos) {
+      if (coordinator.isCancelled()) return false;
+      if (!video) continue;
+      const auto object =
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->fileName().value_or(video->uuid()));
+      const auto path = video->masterPath();
+      const auto displayName = video->displayName();
+      if (!path || !displayName) {
+        issue(CatalogCreatorIssueSubCategory::missingDataInSource(), object);
+        continue;
+      }
+      const auto placement =
+          place(*video, *path, video->fileIsReference(), *displayName, *creator.videoFolderURL(), object);
+      if (!placement) continue;
+      ImportDefinitionPtr session;
+      if (const auto id = video->importUuid(); id && sessions.count(*id)) session = sessions.at(*id);
+      auto versions = coordinator.videoVersions(*video).value_or(std::vector<VideoVersionDefinitionPtr>{});
+      versions.erase(std::remove(versions.begin(), versions.end(), nullptr), versions.end());
+      std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
+      core(std::make_shared<CaptureOneVideoCreationTask>(video, versions, session, placement->folder,
+                                                         placement->fileName));
+    }
+    return true;
+  }
+
+  // ---- albums, projects, folders ----
+  bool processStructure() {
+    send(messageState(text("CaptureOne.ConvertingAllCollections")));
+    const auto albumIds = coordinator.albumIds().value_or(std::set<std::string>{});
+    const auto projectIds = coordinator.projectIds().value_or(std::set<std::string>{});
+    const auto folderIds = coordinator.organizationFolderIds();
+    std::vector<std::shared_ptr<const Organizable>> items;
+    for (const auto& id : projectIds)
+      if (auto project = coordinator.project(id)) items.push_back(project);
+    for (const auto& id : albumIds)
+      if (auto album = coordinator.readerAlbum(id)) items.push_back(album);
+    for (const auto& id : folderIds)
+      if (auto folder = coordinator.organizationFolder(id)) items.push_back(folder);
+    if (auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer())) {
+      for (const auto& album : smart->smartAlbums())
+        if (album) items.push_back(album);
+    }
+    std::set<std::string> written;
+    for (const auto& item : items) written.insert(item->uuid());
+
+    const double total = std::max<double>(1.0, static_cast<double>(items.size() + 3));
+    std::int64_t offset = 0;
+    for (const auto& item : items) {
+      if (coordinator.isCancelled()) return false;
+      CatalogCreationState progress;
+      progress.albumProgress = 0.4 + (static_cast<double>(offset) / total) * 0.04999999999999999;
+      send(progress);
+      // A parent that is not written is no parent: the collection goes to the top.
+      std::optional<std::string> parent = item->parentUuid();
+      if (parent && !written.count(*parent)) parent.reset();
+      const bool isAlbum = dynamic_cast<const AlbumDefinition*>(item.get()) != nullptr;
+      const bool isProject = dynamic_cast<const ProjectDefinition*>(item.get()) != nullptr;
+      core(std::make_shared<CaptureOneCollectionCreationTask>(item, isAlbum, isProject, offset++, parent));
+    }
+    auto set = std::make_shared<WriterFolder>(creator.uuidOfTremolineCollectionSet,
+                                              text("CaptureOne.CollectionSet.Tremoline"));
+    core(std::make_shared<CaptureOneCollectionCreationTask>(set, false, false, offset++, std::nullopt));
+    for (const auto& special : {lossyCollection, approxCollection}) {
+      if (special->members.empty()) continue;
+      core(std::make_shared<CaptureOneCollectionCreationTask>(special, false, false, offset++,
+                                                              creator.uuidOfTremolineCollectionSet));
+    }
+    send(completionState(CatalogCreationStateCompletion::albums));
+    return true;
+  }
+};
+
+}  // namespace
+
+void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
+                                        CatalogCreatorCompletionHandler completionHandler,
+                                        platform::Observer<CatalogCreationState> observable) {
+  bool completed = false;
+  const auto complete = [&](const CatalogCreatorResult& result) {
+    if (completed) return;
+    completed = true;
+    if (completionHandler) completionHandler(result);
+  };
+  const auto fail = [&](const CatalogCreatorError& error, const CatalogCreatorResult& result) {
+    if (observable.onError) observable.onError(std::make_exception_ptr(error));
+    complete(result);
+  };
+  const auto send = [&](const CatalogCreationState& state) {
+    if (observable.onValue) observable.onValue(state);
+  };
+  const CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+
+  auto& reader = coordinator.reader();
+  const auto info = reader.getInfo();
+  if (!info || !info->photoCount || !info->videoCount)
+    return fail(CatalogCreatorError::inconsistentState(), emptyResult);
+  if (!_entityGenerator)
+    return fail(CatalogCreatorError::invalidParameter(text("CatalogCreator.Error.InvalidEntityGenerator")),
+                emptyResult);
+  {
+    auto state = messageState(text("CaptureOne.StartingExport"));
+    state.mainProgress = 0.0;
+    send(state);
+  }
+  const CatalogType source = reader.getCatalogType();
+  CatalogCreatorMLUsageState mlState = CatalogCreatorMLUsageState::Off;
+  if (_options.adjustDevelopSettingsUsingML()) {
+    mlState = source.rawValue() == CatalogType::captureOne().rawValue() ? CatalogCreatorMLUsageState::disabledByCreator
+                                                                        : CatalogCreatorMLUsageState::On;
+  }
+  const auto& configuration = reader.configuration();
+  CatalogCreatorResult result(info->expectedMasterCount(configuration), info->expectedVersionCount(configuration),
+                              info->videoCount->masterVideoCount(), info->videoCount->versionCount, info->albumCount,
+                              info->faceCount, mlState);
+  const auto cancelNow = [&] {
+    coordinator.finishCancellation();
+    result.setIsCancelled(true);
+    complete(result);
+  };
+  if (coordinator.isCancelled()) return cancelNow();
+  if (!_masterFolderURL || !_pathURL || !_databaseURL || !CatalogVolume::fromURL(*_pathURL, false))
+    return fail(CatalogCreatorError::inconsistentState(), result);
+  KespCatalogKitModule::signpostEvent("Running CaptureOne Export");
+  // Copies stay inside the destination and its own media folders, whatever names the source gives.
+  coordinator.setDestinationRoot(_options.outputFolderPath());
+  for (const auto& own : {_masterFolderURL, _videoFolderURL, _previewFolderURL}) {
+    if (own) coordinator.addDestinationRoot(*own);
+  }
+
+  if (_options.presetConversionType() != PresetsConversionType::Never)
+    coordinator.addDestinationRoot(_options.resolvedStylesFolder());
+
+  ExportRun run{*this, coordinator, _options, *_entityGenerator, observable, result, {}, {}, {}, {}};
+  try {
+    run.loadPresets();
+    run.createKeywords();
+    send(messageState(text("CaptureOne.PreparingMastersAndVersions")));
+    send(messageState(text("CaptureOne.ConvertingMastersAndVersions")));
+    if (!run.processMasters()) return cancelNow();
+    send(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
+    if (!_options.ignoreVideos() && _videoFolderURL) send(messageState(text("CaptureOne.PreparingVideos")));
+    if (!run.processVideos()) return cancelNow();
+    if (!_options.ignoreVideos() && _videoFolderURL) send(messageState(text("CaptureOne.ConvertingVideos")));
+    send(completionState(CatalogCreationStateCompletion::videos));
+    send(completionState(CatalogCreationStateCompletion::faces));
+    if (!run.processStructure()) return cancelNow();
+  } catch (const std::exception& e) {
+    return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
+  }
+  coordinator.addTask(
+      std::make_shared<CaptureOneDocumentTask>(_options.outputUUID().value_or(platform::randomUUIDText())),
+      CoordinatorTaskType::coreTask);
+  coordinator.addTask(std::make_shared<CaptureOneEntityMaximaTask>(), CoordinatorTaskType::coreTask);
+
+  CaptureOneTaskContext context(
+      source, _options._targetLibraryVersion, _entityGenerator, fs::path(*_databaseURL).parent_path().string(),
+      _options.shouldTransferDevelopSettings(), mlState == CatalogCreatorMLUsageState::On, _options);
+  const auto endState = [&] {
+    auto state = messageState(text("CaptureOne.ExportCompleted"));
+    state.mainProgress = 1.0;
+    send(state);
+  };
+  try {
+    coordinator.runAllTasks(*this, context, send, result);
+  } catch (const std::exception& e) {
+    endState();
+    return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
+  }
+  closeDatabases();
+  if (coordinator.isCancelled()) {
+    coordinator.finishCancellation();
+    result.setIsCancelled(true);
+    complete(result);
+    endState();
+    if (observable.onError) observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
+    return;
+  }
+  const std::string name = coordinator.sourceCatalogName();
+  if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
+  result.addMismatchCountIssues(name, std::vector<CatalogObjectType>{CatalogObjectType::face});
+  result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
+  const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);
+  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingFeatureInDestination(text("CatalogObjectType.Face")), library);
+  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::message(text("CaptureOneCreator.Message.Flags")), library);
+  endState();
+  if (observable.onCompleted) observable.onCompleted();
+  result.setIsCancelled(false);
+  complete(result);
+}
+
+}  // namespace tremoline::kit

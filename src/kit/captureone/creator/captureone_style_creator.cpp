@@ -1,0 +1,217 @@
+#include "kit/captureone/creator/captureone_style_creator.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <pugixml.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "core/util/number_date_helpers.h"
+#include "kit/adjustments/develop_settings_xmp.h"
+#include "kit/captureone/tasks/captureone_develop_settings.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/export_location.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kMigratedFolder = "Migrated By Tremoline";
+constexpr const char* kIdentityCurve = "0.000,0.000;1.000,1.000";
+
+std::string number(double value) { return core::formatted(value, 5); }
+
+std::string curveText(const std::optional<Curve>& curve) {
+  if (!curve || curve->empty()) return kIdentityCurve;
+  return asCaptureOneString(*curve);
+}
+
+}  // namespace
+
+std::string presetStyleKey(const std::string& collection, const std::string& name) {
+  return "PresetDefinitionUUID|" + collection + "|" + name + "|";
+}
+
+fs::path CaptureOneStyleDocument::filePath() const {
+  return fs::path(destinationFolder) / (sanitizedPathComponent(name) + ".costyle");
+}
+
+void CaptureOneStyleDocument::save() const {
+  if (destinationFolder.empty()) {
+    throw CaptureOneStyleCreatorError(CaptureOneStyleCreatorError::Case::cannotAccessDefaultLocationForStyles,
+                                      "There is no folder for the style " + name);
+  }
+  fs::create_directories(destinationFolder);
+  const auto path = filePath();
+  TREMOLINE_KIT_LOG(platform::LogLevel::debug, "Writing Migrated CaptureOne Style '" + name + "' to " + path.string());
+  // A style already there is the user's or an earlier run's: it is kept as it is.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int code = errno;
+    if (code == EEXIST) {
+      throw CaptureOneStyleCreatorError(CaptureOneStyleCreatorError::Case::styleExists,
+                                        "The style " + path.string() + " exists already");
+    }
+    throw std::system_error(code, std::generic_category(), "Cannot write the style " + path.string());
+  }
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const auto n = ::write(fd, text.data() + written, text.size() - written);
+    if (n <= 0) {
+      const int code = errno;
+      ::close(fd);
+      throw std::system_error(code, std::generic_category(), "Cannot write the style " + path.string());
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+std::string CaptureOneStyleCreator::destinationFolder(const std::string& collection) const {
+  if (stylesFolder_.empty()) return {};
+  return (fs::path(stylesFolder_) / kMigratedFolder / sanitizedPathComponent(collection)).string();
+}
+
+fs::path CaptureOneStyleCreator::stylePath(const std::string& name, const std::string& collection) const {
+  return CaptureOneStyleDocument{{}, name, destinationFolder(collection)}.filePath();
+}
+
+std::optional<std::string> CaptureOneStyleCreator::existingStyleUUID(const std::string& name,
+                                                                     const std::string& collection) const {
+  if (stylesFolder_.empty()) return std::nullopt;
+  const auto path = stylePath(name, collection);
+  std::error_code error;
+  if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > 1024 * 1024) return std::nullopt;
+  pugi::xml_document document;
+  if (!document.load_file(path.c_str(), pugi::parse_default | pugi::parse_trim_pcdata)) return std::nullopt;
+  for (const auto& element : document.document_element().children("E")) {
+    if (std::string(element.attribute("K").value()) != "UUID") continue;
+    const auto value = element.attribute("V");
+    if (!value) return std::nullopt;
+    return std::string(value.value());
+  }
+  return std::nullopt;
+}
+
+std::string CaptureOneStyleCreator::escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string CaptureOneStyleCreator::styleText(const PhotoDevelopmentAdjustment& develop, const std::string& name,
+                                              const std::string& uuid) {
+  std::map<std::string, std::string> keys;
+  keys["Name"] = name;
+  keys["UUID"] = uuid;
+  keys["StyleSource"] = "Styles";
+  const auto& light = develop.light;
+  if (light.contrast) keys["Contrast"] = number(*light.contrast);
+  if (light.brightness) keys["Brightness"] = number(*light.brightness);
+  if (develop.color.saturation) keys["Saturation"] = number(*develop.color.saturation);
+  // No trained conversion models ship: the recovery values pass through as they are.
+  if (light.blacks) keys["BlackRecovery"] = number(*light.blacks);
+  if (light.whites) keys["WhiteRecovery"] = number(*light.whites);
+  if (light.shadows) keys["ShadowRecovery"] = number(*light.shadows);
+  if (light.highlights) keys["HighlightRecoveryEx"] = number(*light.highlights);
+  if (develop.effects.clarity) {
+    keys["Clarity"] = number(*develop.effects.clarity);
+    keys["ClarityMethod"] = "2";
+    keys["ClarityStructure"] = "6.666667";
+  }
+  if (develop.effects.dehaze) {
+    keys["DehazeAmount"] = number(2 * *develop.effects.dehaze);
+    keys["DehazeColor"] = "0.211999446153641;0.391483038663864;0.239516332745552";
+  }
+  if (develop.details.noiseReductionAmount && develop.details.noiseReductionDetail) {
+    keys["NrAmount"] = number(*develop.details.noiseReductionAmount);
+    keys["NoiseDetailsAmount"] = number(*develop.details.noiseReductionDetail);
+  }
+  keys["GradationCurve"] = curveText(develop.curves.rgbCurve);
+  keys["GradationCurveRed"] = curveText(develop.curves.redCurve);
+  keys["GradationCurveGreen"] = curveText(develop.curves.greenCurve);
+  keys["GradationCurveBlue"] = curveText(develop.curves.blueCurve);
+  // The luma curve is part of the look, as the variants' layers keep it.
+  keys["GradationCurveY"] = curveText(develop.curves.lumaCurve);
+  const auto& grading = develop.colorGrading;
+  const auto active = [](const HSLCorrection& c) { return c.hue != 0 || c.saturation != 0 || c.luminance != 0; };
+  if (grading && grading->isEnabled &&
+      (active(grading->highlights) || active(grading->midTones) || active(grading->shadows))) {
+    const std::pair<const char*, const HSLCorrection*> wheels[] = {{"ColorBalanceHighlight", &grading->highlights},
+                                                                   {"ColorBalanceMidtone", &grading->midTones},
+                                                                   {"ColorBalanceShadow", &grading->shadows},
+                                                                   {"ColorBalance", &grading->global}};
+    for (const auto& [key, wheel] : wheels) {
+      if (const auto text = captureOneColorBalanceString(
+              static_cast<int>(wheel->hue), static_cast<int>(wheel->saturation), static_cast<int>(wheel->luminance)))
+        keys[key] = *text;
+    }
+  } else {
+    keys["ColorBalance"] = "1;1;1";
+  }
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<SL Engine=\"900\">\n";
+  for (const auto& [key, value] : keys) text += "\t<E K=\"" + key + "\" V=\"" + escaped(value) + "\" />\n";
+  text += "</SL>";
+  return text;
+}
+
+CaptureOneStyleDocument CaptureOneStyleCreator::makeStyle(const PresetDefinition& preset,
+                                                          const std::string& uuid) const {
+  if (!preset.url) {
+    throw CaptureOneStyleCreatorError(CaptureOneStyleCreatorError::Case::unsupportedSource,
+                                      "The preset " + preset.name + " has no file");
+  }
+  std::error_code error;
+  if (!fs::is_regular_file(*preset.url, error)) {
+    throw CaptureOneStyleCreatorError(CaptureOneStyleCreatorError::Case::sourcePresetDefinitionNotFound,
+                                      "The preset file " + *preset.url + " does not exist");
+  }
+  const auto develop = developAdjustmentFromXMPFile(*preset.url);
+  return {styleText(develop, preset.name, uuid), preset.name, destinationFolder(preset.collection)};
+}
+
+std::unique_ptr<TaskResult> CaptureOneStyleCreationTask::run(CoordinatorTaskContext&,
+                                                             ConversionCoordinator& coordinator) {
+  try {
+    const CaptureOneStyleCreator creator(stylesFolder_);
+    const auto style = creator.makeStyle(preset_, uuid_);
+    coordinator.requireInsideDestination(style.filePath().string());
+    style.save();
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+  } catch (const std::exception& e) {
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
+        description(),
+        std::string("The style of ") + preset_.description() + " was not written: " + localizedDescriptionOf(e),
+        preset_.name));
+  }
+}
+
+}  // namespace tremoline::kit

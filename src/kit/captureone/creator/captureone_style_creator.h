@@ -1,0 +1,89 @@
+#pragma once
+
+// Capture One style files made from Lightroom develop presets: "<styles>/Migrated By Tremoline/
+// <collection>/<name>.costyle", an XML list of style keys.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/adjustments/photo_development_adjustment.h"
+#include "kit/conversion/coordinator_task.h"
+#include "kit/reader/metadata_sync.h"
+#include "kit/support/kit_error.h"
+
+namespace tremoline::kit {
+
+/// Why a style was not made.
+class CaptureOneStyleCreatorError : public KitError {
+ public:
+  enum class Case {
+    cannotAccessDefaultLocationForStyles,
+    unsupportedSource,
+    sourcePresetDefinitionNotFound,
+    sourcePresetFailedToLoad,
+    styleExists
+  };
+  CaptureOneStyleCreatorError(Case which, std::string message) : KitError(std::move(message)), case_(which) {}
+  Case which() const { return case_; }
+
+ private:
+  Case case_;
+};
+
+/// A style ready to be saved.
+struct CaptureOneStyleDocument {
+  std::string text;
+  std::string name;
+  /// The folder the file goes into; empty without a styles folder.
+  std::string destinationFolder;
+  /// The file "<destinationFolder>/<name>.costyle".
+  std::filesystem::path filePath() const;
+  /// Creates the folders and writes the file; an existing file is never replaced.
+  void save() const;
+};
+
+/// Builds style documents below one styles folder.
+class CaptureOneStyleCreator {
+ public:
+  explicit CaptureOneStyleCreator(std::string stylesFolder) : stylesFolder_(std::move(stylesFolder)) {}
+
+  /// "<styles>/Migrated By Tremoline/<collection>", each name one safe path component.
+  std::string destinationFolder(const std::string& collection) const;
+  std::filesystem::path stylePath(const std::string& name, const std::string& collection) const;
+  /// The UUID of a style an earlier run wrote for this name and collection; none when there is none.
+  std::optional<std::string> existingStyleUUID(const std::string& name, const std::string& collection) const;
+  /// The style of a Lightroom preset definition.
+  CaptureOneStyleDocument makeStyle(const PresetDefinition& preset, const std::string& uuid) const;
+
+  /// The style's XML text from develop settings.
+  static std::string styleText(const PhotoDevelopmentAdjustment& develop, const std::string& name,
+                               const std::string& uuid);
+  /// "&", "<", ">", "'", '"' and line feeds as XML escapes.
+  static std::string escaped(const std::string& text);
+
+ private:
+  std::string stylesFolder_;
+};
+
+/// The coordinator's key of the style made from a preset: the collection is part of it, so two
+/// presets of one name in two collections are two styles.
+std::string presetStyleKey(const std::string& collection, const std::string& name);
+
+/// Writes the style of one preset after the catalog's files.
+class CaptureOneStyleCreationTask final : public RunnableCoordinatorTask {
+ public:
+  CaptureOneStyleCreationTask(PresetDefinition preset, std::string uuid, std::string stylesFolder)
+      : preset_(std::move(preset)), uuid_(std::move(uuid)), stylesFolder_(std::move(stylesFolder)) {}
+  std::string description() const override { return "CaptureOneStyleCreationTask"; }
+  std::string debugDescription() const override { return "CaptureOneStyleCreationTask for " + preset_.description(); }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+ private:
+  PresetDefinition preset_;
+  std::string uuid_;
+  std::string stylesFolder_;
+};
+
+}  // namespace tremoline::kit

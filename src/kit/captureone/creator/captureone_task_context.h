@@ -1,0 +1,87 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/captureone/creator/captureone_catalog_creator_options.h"
+#include "kit/conversion/coordinator_task.h"
+#include "kit/model/catalog_type.h"
+#include "kit/model/generic_entity.h"
+
+namespace tremoline::kit {
+
+/// What every Capture One writer task is given besides its own data: the generation written, how
+/// develop settings travel, the source kind, the entity generator and the collection counters the
+/// collection and import-session tasks share.
+class CaptureOneTaskContext final : public CoordinatorTaskContext {
+ public:
+  CaptureOneTaskContext(CatalogType sourceCatalogType, CaptureOneLibraryVersion targetLibraryVersion,
+                        std::shared_ptr<GenericEntityGenerator> entityGenerator, std::string catalogRootPath,
+                        bool shouldTransferDevelopSettings, bool adjustDevelopSettingsUsingML,
+                        CaptureOneCatalogCreatorOptions options);
+
+  CaptureOneLibraryVersion targetLibraryVersion;
+  bool shouldTransferDevelopSettings;
+  CatalogType sourceCatalogType;
+  std::shared_ptr<GenericEntityGenerator> entityGenerator;
+  std::string catalogRootPath;
+  bool adjustDevelopSettingsUsingML;
+  /// The options of the run, for the tasks that read one of them.
+  CaptureOneCatalogCreatorOptions options;
+
+  std::int64_t startingIndexOfCatalogUserCollections = 0;
+  std::int64_t nextIndexOfUserCollection = 0;
+  std::int64_t nextIndexOfImportSession = 0;
+  std::int64_t pkOfRecentImportCollection = 0;
+
+  /// "CaptureOneTaskContext with catalogRootPath <path> for version <name>".
+  std::string description() const override;
+};
+
+/// The references under which the tasks find again the entities they made.
+struct CaptureOneEntityKey final : CatalogEntityKey {
+  enum class Case {
+    folderCollection,
+    pathLocation,
+    imageInCollection,
+    variantInCollection,
+    presetKeywordInSource,
+    presetDefinitionUUIDInSource
+  };
+  Case which;
+  std::string first;
+  std::string second;
+
+  static CaptureOneEntityKey folderCollection(std::string folderPath) {
+    return {Case::folderCollection, std::move(folderPath), {}};
+  }
+  static CaptureOneEntityKey imageInCollection(std::string catalogObjectUUID, std::string masterUUID) {
+    return {Case::imageInCollection, std::move(catalogObjectUUID), std::move(masterUUID)};
+  }
+  static CaptureOneEntityKey variantInCollection(std::string catalogObjectUUID, std::string variantUUID) {
+    return {Case::variantInCollection, std::move(catalogObjectUUID), std::move(variantUUID)};
+  }
+  static CaptureOneEntityKey presetKeywordInSource(std::string name) {
+    return {Case::presetKeywordInSource, std::move(name), {}};
+  }
+  static CaptureOneEntityKey presetDefinitionUUIDInSource(std::string name) {
+    return {Case::presetDefinitionUUIDInSource, std::move(name), {}};
+  }
+  CaptureOneEntityKey(Case c, std::string a, std::string b) : which(c), first(std::move(a)), second(std::move(b)) {}
+
+  std::string entityKey() const override;
+};
+
+/// "/private/tmp/..." is "/tmp/..." (the first is where the second really lies on a Mac).
+std::string withoutPrivateTmp(std::string path);
+
+/// Capture One date columns count seconds since 1970 on the user's wall clock.
+struct C1DateHelper {
+  static double c1Time(std::chrono::system_clock::time_point date);
+  static std::chrono::system_clock::time_point date(double c1Time);
+};
+
+}  // namespace tremoline::kit

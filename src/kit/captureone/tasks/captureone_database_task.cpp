@@ -1,0 +1,1041 @@
+#include "kit/captureone/tasks/captureone_database_task.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+
+#include "core/db/database.h"
+#include "core/util/date_formatter.h"
+#include "core/util/number_date_helpers.h"
+#include "kit/captureone/captureone_constants.h"
+#include "kit/captureone/captureone_records.h"
+#include "kit/captureone/creator/captureone_style_creator.h"
+#include "kit/captureone/tasks/captureone_develop_settings.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/model/keywords.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/crypto/digest.h"
+#include "platform/volumes/volume_service.h"
+
+namespace tremoline::kit {
+
+using namespace captureone_detail;
+using platform::LogLevel;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDefaultColorCorrections =
+    "1,1,1,0,0,0,255,0,168.909881591797,-7.11462593078613,7.11462593078613,-100,100,15,0,0,0,0;1,1,1,0,0,0,"
+    "170.93928527832,0,255,-17.8928756713867,17.8928756713867,-100,100,15,0,0,0,0;1,1,1,0,0,0,0,64.2907180786133,255,"
+    "-22.4273700714111,22.4273700714111,-100,100,15,0,0,0,0;1,1,1,0,0,0,0,255,236.14192199707,-11.8545951843262,"
+    "11.8545951843262,-100,100,15,0,0,0,0;1,1,1,0,0,0,45.498851776123,255,0,-39.3857116699219,39.3857116699219,-100,"
+    "100,15,0,0,0,0;1,1,1,0,0,0,255,211.99267578125,0,-5,5,-100,100,15,0,0,0,0;1,1,1,0,0,0,255,101.301910400391,0,"
+    "-6.01692199707031,6.01692199707031,-100,100,15,0,0,0,0;1,1,1,0,0,0,255,0,31.4708557128906,-10.195873260498,"
+    "10.195873260498,-100,100,15,0,0,0,0;0,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+constexpr const char* kIdentityCurve = "0.000,0.000;1.000,1.000";
+constexpr const char* kLensGuid = "E936EE15-75CA-42EC-9602-629D90D9947E";
+constexpr const char* kLensRevisionGuid = "A44D1953-3984-4FD6-B95F-A8B93D3EF4D8";
+
+double nowSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+double secondsOf(Date date) { return std::chrono::duration<double>(date.time_since_epoch()).count(); }
+
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The shortest decimal text that reads back as the same double, always with a fraction; never
+// in the user's locale.
+std::string shortestDecimal(double value) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  std::string out(text, end);
+  if (out.find_first_of(".eEn") == std::string::npos) out += ".0";
+  return out;
+}
+
+void logError(const std::string& message) { TREMOLINE_KIT_LOG(LogLevel::error, message); }
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::optional<std::string> joined(const std::optional<std::vector<std::string>>& list) {
+  if (!list) return std::nullopt;
+  std::string text;
+  for (const auto& item : *list) text += (text.empty() ? "" : ",") + item;
+  return text;
+}
+
+const std::string& processUUID(std::once_flag& flag, std::string& value) {
+  std::call_once(flag, [&] { value = platform::randomUUIDText(); });
+  return value;
+}
+
+}  // namespace
+
+std::optional<GenericEntity> CaptureOneTaskRun::make(const std::string& reference, const std::string& category,
+                                                     const std::optional<std::string>& data) {
+  auto entity = generator.makeEntity(reference, category, data);
+  if (entity) newEntitiesInTransaction.push_back(*entity);
+  return entity;
+}
+
+std::optional<GenericEntity> CaptureOneTaskRun::existing(const std::string& reference,
+                                                         const std::string& category) const {
+  return generator.existingEntity(reference, category);
+}
+
+std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, CoordinatorTaskContext& context,
+                                                        ConversionCoordinator& coordinator) {
+  auto* coContext = dynamic_cast<CaptureOneTaskContext*>(&context);
+  if (!coContext || !coContext->entityGenerator) {
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(description(), kWrongContext, std::nullopt));
+  }
+  const std::string name = savepointName();
+  db.execute("SAVEPOINT " + name);
+  CaptureOneTaskRun run{db, *coContext, coordinator, *coContext->entityGenerator, {}};
+  bool succeeded = false;
+  try {
+    succeeded = insertSteps(run);
+  } catch (const std::exception& error) {
+    // An insert that throws is a failed step like any other: the savepoint takes its rows back.
+    logError(description() + " failed: " + error.what());
+    succeeded = false;
+  }
+  if (succeeded) {
+    db.execute("RELEASE SAVEPOINT " + name);
+    return std::make_unique<BasicTaskResult>(successResult());
+  }
+  for (const auto& entity : run.newEntitiesInTransaction) {
+    if (!run.generator.remove(entity))
+      logError("CaptureOneMasterCreationTask => Failed to remove the entity " + entity.description() + " ");
+  }
+  db.execute("ROLLBACK TRANSACTION TO SAVEPOINT " + name);
+  db.execute("RELEASE SAVEPOINT " + name);
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(description(), kRolledBack, std::nullopt));
+}
+
+namespace captureone_tasks {
+
+std::int64_t captureOneColorIndex(PhotoColorTag tag) {
+  switch (tag) {
+    case PhotoColorTag::red:
+      return 1;
+    case PhotoColorTag::orange:
+      return 2;
+    case PhotoColorTag::yellow:
+      return 3;
+    case PhotoColorTag::green:
+      return 4;
+    case PhotoColorTag::blue:
+      return 5;
+    case PhotoColorTag::pink:
+      return 6;
+    case PhotoColorTag::purple:
+      return 7;
+    default:
+      return 0;
+  }
+}
+
+#define CO_SPECIAL_KEYWORD(name)                         \
+  const std::string& CaptureOneSpecialKeywords::name() { \
+    static std::once_flag flag;                          \
+    static std::string value;                            \
+    return processUUID(flag, value);                     \
+  }
+CO_SPECIAL_KEYWORD(uuidOfRejectedFlagKeyword)
+CO_SPECIAL_KEYWORD(uuidOfPickedFlagKeyword)
+CO_SPECIAL_KEYWORD(uuidOfConversionQualityKeyword)
+CO_SPECIAL_KEYWORD(uuidOfApproximateQualityKeyword)
+CO_SPECIAL_KEYWORD(uuidOfLossyQualityKeyword)
+CO_SPECIAL_KEYWORD(uuidOfFacesKeyword)
+CO_SPECIAL_KEYWORD(uuidOfWithPresetFlagKeyword)
+#undef CO_SPECIAL_KEYWORD
+
+std::string keywordRowName(const std::string& name) {
+  return replaced(replaced(replaced(name, ",", "-"), ">", "\xE2\x89\xA5"), "<", "\xE2\x89\xA4");
+}
+
+// ---- Path locations ------------------------------------------------------------------------------
+
+std::optional<PathLocationParts> pathLocationParts(const std::string& folder) {
+  if (folder.empty() || folder.front() != '/') return std::nullopt;
+  const auto volume = CatalogVolume::fromURL(folder, true);
+  if (!volume) return std::nullopt;
+  PathLocationParts parts;
+  parts.macRoot = volume->volumeURL();
+  parts.volume = parts.macRoot == "/" ? std::string("/") : volume->name();
+  if (parts.macRoot == "/") {
+    const auto first = folder.find_first_not_of('/');
+    parts.relativePath = first == std::string::npos ? std::string() : folder.substr(first);
+    return parts;
+  }
+  // The part below the mount point: the recorded Mac form when the path is written in it, else
+  // the local mount the volume service knows (a Linux mount point is not part of the path).
+  const auto below = [&](const std::string& mount) -> std::optional<std::string> {
+    if (mount.empty()) return std::nullopt;
+    if (folder == mount) return std::string();
+    if (folder.rfind(mount + "/", 0) == 0) return folder.substr(mount.size());
+    return std::nullopt;
+  };
+  if (auto rest = below(parts.macRoot)) {
+    parts.relativePath = *rest;
+    return parts;
+  }
+  auto& service = catalogVolumeService();
+  if (const auto mounted = service.volumeContaining(folder)) {
+    if (auto rest = below(withoutTrailingSlashes(mounted->mountPoint))) {
+      parts.relativePath = *rest;
+      return parts;
+    }
+  }
+  if (const auto local = service.localMountPoint(volume->name())) {
+    if (auto rest = below(withoutTrailingSlashes(*local))) {
+      parts.relativePath = *rest;
+      return parts;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<GenericEntity, GenericEntity>> getAndInsertPathLocation(CaptureOneTaskRun& run,
+                                                                                const std::string& folderPath) {
+  const std::string folder = withoutPrivateTmp(withoutTrailingSlashes(folderPath));
+  const auto parts = pathLocationParts(folder);
+  if (!parts) {
+    logError("Failed to initialize a volume for path=" + folder +
+             " in CaptureOne->doExport->getAndInsertPathLocation because of an unknown error.");
+    return std::nullopt;
+  }
+  const std::string reference = CaptureOneEntityKey::folderCollection(folder).entityKey();
+  const auto knownLocation = run.existing(reference, "ZPATHLOCATION");
+  const auto knownCollection = run.existing(reference, "ZCOLLECTION");
+  if (knownLocation && knownCollection) return std::make_pair(*knownLocation, *knownCollection);
+
+  // Every folder from the top gets a collection entity, so each folder row can name its parent; a
+  // parent gets its rows too, so no row names a parent that is not there.
+  std::vector<std::string> chain;
+  std::string cumulative;
+  std::stringstream components(folder.substr(1));
+  for (std::string part; std::getline(components, part, '/');) {
+    if (part.empty()) continue;
+    cumulative += "/" + part;
+    chain.push_back(cumulative);
+  }
+  if (chain.empty()) {
+    logError("Failed to create parent paths for path=" + folder +
+             " in CaptureOne->doExport->getAndInsertPathLocation because of an unknown error.");
+    return std::nullopt;
+  }
+  std::optional<GenericEntity> location;
+  std::optional<GenericEntity> collection;
+  std::int64_t parentPK = 1;
+  const double now = nowSeconds();
+  for (const auto& path : chain) {
+    const std::string pathReference = CaptureOneEntityKey::folderCollection(path).entityKey();
+    auto pathLocation = run.existing(pathReference, "ZPATHLOCATION");
+    auto pathCollection = run.existing(pathReference, "ZCOLLECTION");
+    if (!pathLocation || !pathCollection) {
+      // Folders above a volume's mount point ("/Volumes") are no folders of the catalog: the
+      // volume's top folder hangs under the root.
+      const auto pathParts = pathLocationParts(path);
+      if (!pathParts) continue;
+      pathLocation = run.make(pathReference, "ZPATHLOCATION");
+      if (!pathCollection)
+        pathCollection = run.make(pathReference, "ZCOLLECTION", "ZCollection folderLocation=" + path);
+      if (!pathLocation || !pathCollection) {
+        logError("Failed to create entities in CaptureOne->doExport->getAndInsertPathLocation");
+        return std::nullopt;
+      }
+      ZPATHLOCATION row;
+      row.Z_ENT = entity::pathLocation;
+      row.Z_PK = pathLocation->id_local;
+      row.ZMACROOT = pathParts->macRoot;
+      row.ZRELATIVEPATH = pathParts->relativePath;
+      row.ZISRELATIVE = false;
+      row.ZVOLUME = pathParts->volume;
+      ZCOLLECTION folderRow;
+      folderRow.Z_ENT = entity::catalogFolderCollection;
+      folderRow.Z_PK = pathCollection->id_local;
+      folderRow.ZDATECREATED = now;
+      folderRow.ZDATEMODIFIED = now;
+      folderRow.ZSORTORDER = "filename";
+      folderRow.ZPARENT = parentPK;
+      folderRow.ZPROJECT = 1;
+      folderRow.ZFOLDERLOCATION = pathLocation->id_local;
+      try {
+        row.insert(run.db);
+        folderRow.insert(run.db);
+      } catch (const std::exception& error) {
+        logError(
+            std::string("Failed to write paths and collection info in CaptureOne->doExport->getAndInsertPathLocation "
+                        "because of error ") +
+            error.what());
+        return std::nullopt;
+      }
+    }
+    parentPK = pathCollection->id_local;
+    location = pathLocation;
+    collection = pathCollection;
+  }
+  if (!location || !collection) return std::nullopt;
+  return std::make_pair(*location, *collection);
+}
+
+// ---- Memberships ---------------------------------------------------------------------------------
+
+namespace {
+
+bool appendMasterLegacy(CaptureOneTaskRun& run, const std::string& catalogObjectUUID,
+                        const std::optional<GenericEntity>& master, const std::string& masterUUID,
+                        const GenericEntity& collection) {
+  if (!master) return false;
+  const std::string reference = catalogObjectUUID + "|" + masterUUID;
+  if (run.existing(reference, "ZSTACK")) return true;
+  const auto stackEntity = run.make(reference, "ZSTACK");
+  if (!stackEntity) return false;
+  ZSTACK stack;
+  stack.Z_ENT = entity::stack;
+  stack.Z_PK = stackEntity->id_local;
+  stack.ZOUTLINE = "Expanded";
+  stack.ZCOLLECTION = collection.id_local;
+  stack.ZPICKEDIMAGE = master->id_local;
+  stack.insert(run.db);
+
+  ZSTACKIMAGELINK link;
+  link.Z_ENT = entity::stackImageLink;
+  link.Z_PK = run.generator.nextKey("ZSTACKIMAGELINK");
+  link.ZINDEX = 127;
+  link.ZIMAGE = master->id_local;
+  link.ZSTACK = stackEntity->id_local;
+  link.insert(run.db);
+  return true;
+}
+
+bool appendMasterCurrent(CaptureOneTaskRun& run, const std::string& catalogObjectUUID,
+                         const std::optional<GenericEntity>& master, const std::string& masterUUID,
+                         const GenericEntity& collection) {
+  if (!master) {
+    logError("Failed to link the master (nil) " + masterUUID + " to the catalog object " + catalogObjectUUID);
+    return false;
+  }
+  const std::string reference = CaptureOneEntityKey::imageInCollection(catalogObjectUUID, masterUUID).entityKey();
+  if (run.existing(reference, "ZIMAGEINCOLLECTION")) return true;
+  const auto memberEntity = run.make(reference, "ZIMAGEINCOLLECTION");
+  if (!memberEntity) return false;
+  ZIMAGEINCOLLECTION member;
+  member.Z_ENT = entity::imageInCollection;
+  member.Z_PK = memberEntity->id_local;
+  member.ZCOLLECTION = collection.id_local;
+  member.ZIMAGE = master->id_local;
+  member.insert(run.db);
+  ZIMAGEINCOLLECTIONPROPERTIES properties;
+  properties.Z_ENT = entity::imageInCollectionProperties;
+  properties.Z_PK = run.generator.nextKey("ZIMAGEINCOLLECTIONPROPERTIES");
+  properties.ZCOLLECTION = collection.id_local;
+  properties.ZIMAGE = master->id_local;
+  properties.insert(run.db);
+  return true;
+}
+
+}  // namespace
+
+bool appendMasterToCatalogObject(CaptureOneTaskRun& run, const std::string& catalogObjectUUID,
+                                 const std::optional<GenericEntity>& master, const std::string& masterUUID,
+                                 const GenericEntity& collectionEntity) {
+  if (run.context.targetLibraryVersion == CaptureOneLibraryVersion::v20)
+    return appendMasterLegacy(run, catalogObjectUUID, master, masterUUID, collectionEntity);
+  return appendMasterCurrent(run, catalogObjectUUID, master, masterUUID, collectionEntity);
+}
+
+bool appendVariantToCatalogObject(CaptureOneTaskRun& run, const std::string& catalogObjectUUID,
+                                  const std::string& variantUUID, const std::optional<GenericEntity>& variant,
+                                  const GenericEntity& collectionEntity) {
+  if (run.context.targetLibraryVersion != CaptureOneLibraryVersion::v23) return true;
+  if (!variant) return false;
+  const std::string reference = CaptureOneEntityKey::variantInCollection(catalogObjectUUID, variantUUID).entityKey();
+  if (run.existing(reference, "ZVARIANTINCOLLECTION")) return true;
+  const auto memberEntity = run.make(reference, "ZVARIANTINCOLLECTION");
+  if (!memberEntity) return false;
+  ZVARIANTINCOLLECTION member;
+  member.Z_ENT = entity::variantInCollection;
+  member.Z_PK = memberEntity->id_local;
+  member.ZCOLLECTION = collectionEntity.id_local;
+  member.ZVARIANT = variant->id_local;
+  member.insert(run.db);
+  return true;
+}
+
+// ---- Import sessions -----------------------------------------------------------------------------
+
+std::string sessionReference(const ImportDefinition& session) {
+  // Some readers number sessions and collections alike: the reference keeps the two apart.
+  return "ImportSession|" + session.uuid();
+}
+
+bool appendVariantToSession(CaptureOneTaskRun& run, const ImportDefinition& session, const std::string& variantUUID,
+                            const GenericEntity& variant) {
+  const auto collection = run.existing(sessionReference(session), "ZCOLLECTION");
+  if (!collection) return false;
+  return appendVariantToCatalogObject(run, sessionReference(session), variantUUID, variant, *collection);
+}
+
+std::optional<GenericEntity> appendMasterToSession(CaptureOneTaskRun& run, const ImportDefinition& session,
+                                                   const GenericEntity& masterEntity) {
+  auto& context = run.context;
+  if (context.nextIndexOfImportSession == 0) {
+    const auto row =
+        run.db.fetchOne("SELECT ZCOLLECTIONINDEX, Z_PK FROM ZCOLLECTION WHERE Z_ENT = ? ORDER BY ZCOLLECTIONINDEX",
+                        {entity::virtualFolderCollection});
+    const auto index = row ? row->get<std::int64_t>("ZCOLLECTIONINDEX") : std::nullopt;
+    const auto pk = row ? row->get<std::int64_t>("Z_PK") : std::nullopt;
+    if (!index || !pk) {
+      logError("Failed to get `Recent Imports` collection index because collectionRow is null");
+      return std::nullopt;
+    }
+    context.pkOfRecentImportCollection = *pk;
+    context.nextIndexOfImportSession = *index + 1;
+  }
+  const std::string reference = sessionReference(session);
+  auto collection = run.existing(reference, "ZCOLLECTION");
+  if (!collection) {
+    const auto date = session.importDate();
+    if (!date) return std::nullopt;
+    // The calendar year: the week-based year would name a late-December import after the next year.
+    static const std::string pattern = "LLLL, yyyy 'at' h:mm a";
+    const core::DateFormatter formatter(pattern, core::TimeZone::current());
+    collection = run.make(reference, "ZCOLLECTION");
+    if (!collection) return std::nullopt;
+    ZCOLLECTION row;
+    row.Z_ENT = entity::albumCollection;
+    row.Z_PK = collection->id_local;
+    row.ZDATECREATED = secondsOf(*date);
+    row.ZDATEMODIFIED = nowSeconds();
+    row.ZCOLLECTIONINDEX = context.nextIndexOfImportSession;
+    row.ZNAME = formatter.string(*date);
+    row.ZSORTORDER = "filename";
+    row.ZPARENT = context.pkOfRecentImportCollection;
+    row.ZPROJECT = 1;
+    // A session collection whose row is not written is not returned: its masters would be linked
+    // to a collection that does not exist.
+    row.insert(run.db);
+    context.nextIndexOfImportSession += 1;
+  }
+  if (!masterEntity.data) return collection;
+  if (!appendMasterToCatalogObject(run, reference, masterEntity, *masterEntity.data, *collection)) {
+    logError("ERROR > Failed to link the master " + masterEntity.description() + " to the import session collection " +
+             session.description());
+    return std::nullopt;
+  }
+  return collection;
+}
+
+// ---- Images --------------------------------------------------------------------------------------
+
+namespace {
+
+std::optional<std::int64_t> imageClassification(ImageType type) {
+  switch (type) {
+    case ImageType::DNG:
+    case ImageType::RAW:
+      return 17;
+    case ImageType::JPG:
+      return 19;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> altitudeText(const std::optional<double>& altitude) {
+  if (!altitude) return std::nullopt;
+  return core::formatted(*altitude, 3);
+}
+
+}  // namespace
+
+std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const PhotoDefinition& definition,
+                                               const GenericEntity& pathLocation, const std::string& fileName,
+                                               const ImportDefinition* session) {
+  const auto* master = dynamic_cast<const MasterDefinition*>(&definition);
+  const auto* video = dynamic_cast<const VideoMasterDefinition*>(&definition);
+  if (!master && !video) {
+    logError(
+        "CaptureOne requires photoDefinition that must be at least a MasterDefiniton or a VideoMasterDefinition. "
+        "Failed to insert image master. (type = " +
+        definition.description());
+    return std::nullopt;
+  }
+  if (auto known = run.existing(definition.uuid(), "ZIMAGE")) return known;
+  if (fileName.empty()) return std::nullopt;
+
+  // The capture time: the latest of the versions' times, else the master's own.
+  std::optional<Date> captureDate = master ? master->captureDate() : video->captureDate();
+  if (master) {
+    if (auto* versions = capability<HasVersions>(run.coordinator.readerPointer())) {
+      if (const auto list = versions->versions(*master)) {
+        std::optional<Date> latest;
+        for (const auto& version : *list) {
+          if (!version) continue;
+          const auto date = version->captureDate();
+          if (date && (!latest || *date > *latest)) latest = date;
+        }
+        if (latest) captureDate = latest;
+      }
+    }
+  }
+
+  const auto imageEntity = run.make(definition.uuid(), "ZIMAGE", definition.uuid());
+  if (!imageEntity) return std::nullopt;
+  std::optional<EXIF> exif;
+  if (const auto container = MetaUtilities::makeMetaContainer(definition, false, std::nullopt, std::nullopt))
+    exif = container->exif;
+
+  const Date importDate = session && session->importDate() ? *session->importDate() : std::chrono::system_clock::now();
+  const std::string importSeconds = shortestDecimal(secondsOf(importDate));
+  const std::int64_t counterValue = run.generator.nextKey("date_session-" + importSeconds) - 1;
+  static const core::DateFormatter dayFormatter("yyyy/MM/dd", core::TimeZone::current());
+
+  ZIMAGE row;
+  row.Z_ENT = entity::image;
+  row.Z_PK = imageEntity->id_local;
+  if (const auto metadata = definition.metadata()) row.ZAUTHOR = metadata->creator();
+  row.ZIMAGEUUID = definition.uuid();
+  row.ZINDEX = 0;
+  row.ZIMPORTDATE = secondsOf(importDate);
+  row.ZSIDECARPATH = dayFormatter.string(importDate) + "/" + std::to_string(counterValue) + "/" + fileName;
+  row.ZDISPLAYNAME = fs::path(fileName).stem().string();
+  row.ZISINSIDECATALOG = false;
+  row.ZIMAGELOCATION = pathLocation.id_local;
+  row.ZIMAGEFILENAME = fileName;
+  row.ZISTRASHED = false;
+  const auto width = master ? master->fileWidth() : video->fileWidth();
+  const auto height = master ? master->fileHeight() : video->fileHeight();
+  row.ZWIDTH = width && std::isfinite(*width) ? static_cast<std::int64_t>(*width) : 0;
+  row.ZHEIGHT = height && std::isfinite(*height) ? static_cast<std::int64_t>(*height) : 0;
+  const auto size = master ? master->fileSize() : video->fileSize();
+  row.ZFILE_SIZE = static_cast<std::int64_t>(size.value_or(0));
+  if (master) {
+    row.ZIMAGECLASSIFICATION = imageClassification(master->fileFormat());
+    row.ZEXP_FORMAT = std::string(captureOneFormatName(master->fileFormat()));
+    row.ZEXP_COLORSPACE = master->isTrulyRaw() ? std::string("--") : master->colorSpaceName().value_or("--");
+  } else {
+    row.ZIMAGECLASSIFICATION = 6;
+    row.ZEXP_FORMAT = "MOVIE";
+  }
+  if (captureDate) row.ZEXP_DATE = C1DateHelper::c1Time(*captureDate);
+  double pixelSize = 1.0;
+  if (exif) {
+    row.ZEXP_FOCALLENGTH = exif->photo.focalLength;
+    row.ZEXP_APERTURE = exif->exposure.aperture;
+    row.ZEXP_SHUTTERSPEED = exif->exposure.exposureTime;
+    row.ZISO = exif->exposure.ISO;
+    if (exif->exposure.exposureBiasValue)
+      row.ZEXP_EXPOSURECOMPENSATION = EXIF::rationalText(*exif->exposure.exposureBiasValue);
+    row.ZCAMERA_SOFTWARE = exif->photo.software;
+    row.ZCAMERA_SERIAL = exif->photo.serialNumber;
+    row.ZCAMERA_MODEL = exif->photo.model;
+    row.ZCAMERA_MAKE = exif->photo.make;
+    row.ZCAMERA_LENS = exif->photo.lens;
+    row.ZEXP_FLASHMODE = exif->flash.flashCode();
+    row.ZGPSALTITUDE = altitudeText(exif->gps.altitude);
+    row.ZGPSLATITUDE = exif->gps.latitudeText();
+    row.ZGPSLONGITUDE = exif->gps.longitudeText();
+    if (exif->image.pixelWidth && *exif->image.pixelWidth > 0)
+      pixelSize = 36000.0 / static_cast<double>(*exif->image.pixelWidth);
+  }
+  row.ZPIXELWIDTH = pixelSize;
+  row.ZPIXELHEIGHT = pixelSize;
+  row.insert(run.db);
+
+  if (session && !appendMasterToSession(run, *session, *imageEntity)) {
+    // A master whose session cannot hold it fails with it: the session is part of what it carries.
+    logError("Failed to create the session " + session->description() + " or to link the master " +
+             definition.description() + " to the session.");
+    return std::nullopt;
+  }
+  return imageEntity;
+}
+
+// ---- Keyword text --------------------------------------------------------------------------------
+
+std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& photo,
+                               AdjustmentConversionQuality quality, bool isPreview) {
+  std::vector<std::string> paths;
+  const auto add = [&](const std::string& uuid) {
+    const auto keyword = run.existing(uuid, "ZKEYWORD");
+    if (!keyword || !keyword->data || keyword->data->empty()) return;
+    if (std::find(paths.begin(), paths.end(), *keyword->data) == paths.end()) paths.push_back(*keyword->data);
+  };
+  if (auto* keywords = capability<HasKeywords>(run.coordinator.readerPointer())) {
+    if (const auto list = keywords->keywords(&photo)) {
+      for (const auto& keyword : *list) add(keyword._uuid);
+    }
+  }
+  if (const auto* flags = dynamic_cast<const HasFlags*>(&photo)) {
+    if (flags->flagStatus() == PhotoStatusFlag::picked) add(CaptureOneSpecialKeywords::uuidOfPickedFlagKeyword());
+    if (flags->flagStatus() == PhotoStatusFlag::rejected) add(CaptureOneSpecialKeywords::uuidOfRejectedFlagKeyword());
+  }
+  if (!isPreview) {
+    if (quality == AdjustmentConversionQuality::approximate)
+      add(CaptureOneSpecialKeywords::uuidOfApproximateQualityKeyword());
+    if (quality == AdjustmentConversionQuality::withLosses || quality == AdjustmentConversionQuality::unknown)
+      add(CaptureOneSpecialKeywords::uuidOfLossyQualityKeyword());
+  }
+  std::string text;
+  for (const auto& path : paths) text += (text.empty() ? "" : ",") + path;
+  return text;
+}
+
+// ---- Variants ------------------------------------------------------------------------------------
+
+namespace {
+
+struct Recipe {
+  std::optional<std::string> filmCurve, iccProfile, productID;
+  bool isRawLikeFile = true;
+};
+
+Recipe recipeFor(ImageType type) {
+  switch (type) {
+    case ImageType::DNG:
+    case ImageType::RAW:
+      return {"GenericDngFile-DNG Standard.fcrv", "GenericDngFile-Neutral.icm", "GenericDngFile", true};
+    case ImageType::JPG:
+    case ImageType::HEIC:
+    case ImageType::GIF:
+    case ImageType::BMP:
+    case ImageType::WEBP:
+      return {"FileSystemJpeg-Auto.fcrv", "FileSystemJpeg-neutral.icm", "FileSystemJpeg", false};
+    case ImageType::TIFF:
+      return {"FileSystemTiff-Auto.fcrv", "FileSystemTiff-neutral.icm", "FileSystemTiff", true};
+    case ImageType::PNG:
+      return {"FileSystemPng-Auto.fcrv", "FileSystemPng-neutral.icm", "FileSystemPng", false};
+    case ImageType::PSD:
+    case ImageType::PSB:
+      return {std::nullopt, "EMBEDDED", "FileSystemPsd", false};
+    case ImageType::PDF:
+    case ImageType::Unknown:
+      return {std::nullopt, std::nullopt, std::nullopt, false};
+    default:
+      return {std::nullopt, std::nullopt, std::nullopt, true};
+  }
+}
+
+// The metadata row every layer of a variant carries.
+ZVARIANTMETADATA metadataRow(std::int64_t pk, std::int64_t layerPK, const PhotoDefinition& photo,
+                             const std::optional<IPTC>& iptc, const std::optional<std::string>& versionName,
+                             PhotoColorTag colorTag, const std::string& keywordsText, bool useIPTCStatus) {
+  ZVARIANTMETADATA row;
+  row.Z_ENT = entity::variantMetadata;
+  row.Z_PK = pk;
+  // The reader joins a metadata row to its layer through this column.
+  row.ZLAYER = layerPK;
+  if (const auto metadata = photo.metadata()) {
+    if (const auto rating = metadata->starRating()) row.ZBASIC_RATING = *rating;
+    row.ZBASIC_LABEL = metadata->title();
+    row.ZCONTACT_CREATOR = metadata->creator();
+    row.ZCONTENT_DESCRIPTION = metadata->caption();
+    row.ZSTATUS_USAGETERMS = metadata->usageTerms();
+    row.ZSTATUS_COPYRIGHTNOTICE = metadata->copyright();
+    row.ZSTATUS_TITLE = metadata->title();
+  }
+  // The reader names a variant by this title: a copy's name stands in where it has no title.
+  if (!row.ZSTATUS_TITLE) row.ZSTATUS_TITLE = versionName;
+  if (iptc) {
+    row.ZCONTACT_EMAILS = iptc->contact.email;
+    row.ZCONTACT_PHONES = iptc->contact.phone;
+    row.ZCONTACT_POSTALCODE = iptc->contact.postalCode;
+    row.ZCONTACT_WEBSITES = iptc->contact.website;
+    row.ZCONTACT_ADDRESS = iptc->contact.address;
+    row.ZCONTACT_CITY = iptc->contact.city;
+    row.ZCONTACT_COUNTRY = iptc->contact.country;
+    row.ZCONTACT_CREATORSTITLE = iptc->contact.jobTitle;
+    row.ZCONTENT_SUBJECTCODE = joined(iptc->content.subjectCode);
+    row.ZCONTENT_DESCRIPTIONWRITER = joined(iptc->content.descriptionWriter);
+    row.ZCONTENT_HEADLINE = iptc->content.headline;
+    row.ZCONTACT_STATE_PROVINCE = iptc->contact.stateProvince;
+    row.ZIMAGE_CITY = iptc->image.city;
+    row.ZIMAGE_LOCATION = iptc->image.location;
+    row.ZIMAGE_INTELLECTUALGENRE = joined(iptc->image.intellectualGenre);
+    row.ZIMAGE_ISOCOUNTRYCODE = iptc->image.countryIsoCode;
+    row.ZIMAGE_SCENE = joined(iptc->image.iptcScene);
+    row.ZIMAGE_STATE = iptc->image.stateProvince;
+    row.ZSTATUS_SOURCE = iptc->status.source;
+    row.ZSTATUS_JOBIDENTIFIER = iptc->status.jobIdentifier;
+    row.ZSTATUS_PROVIDER = iptc->status.source;
+    row.ZSTATUS_INSTRUCTIONS = iptc->status.instructions;
+    if (iptc->status.title) row.ZSTATUS_TITLE = iptc->status.title;
+    row.ZCONTENT_CATEGORY = iptc->content.category;
+    row.ZCONTENT_SUPPLEMENTALCATEGORIES = joined(iptc->content.otherCategories);
+    row.ZIMAGE_COUNTRY = iptc->image.country;
+  }
+  if (useIPTCStatus) row.ZSTATUS_TITLE = versionName;
+  if (!keywordsText.empty()) row.ZCONTENT_KEYWORDS = keywordsText;
+  row.ZCOLOR_TAG_INDEX = captureOneColorIndex(colorTag);
+  return row;
+}
+
+// The default-layer initial row: what an untouched variant's default layer and combined settings hold.
+ZVARIANTLAYER initialLayer(std::int64_t ent, std::int64_t pk, std::int64_t metadata, std::int64_t variant,
+                           const Recipe& recipe) {
+  ZVARIANTLAYER layer;
+  layer.Z_ENT = ent;
+  layer.Z_PK = pk;
+  layer.ZMETADATA = metadata;
+  layer.ZVARIANT = variant;
+  layer.ZFILMCURVE = recipe.filmCurve;
+  layer.ZICCPROFILE = recipe.iccProfile;
+  layer.ZBRIGHTNESS = 0.0;
+  for (auto* channel :
+       {&layer.ZBWBLUE, &layer.ZBWCYAN, &layer.ZBWDARKTONEHUE, &layer.ZBWDARKTONESATURATION, &layer.ZBWGREEN,
+        &layer.ZBWLIGHTTONEHUE, &layer.ZBWLIGHTTONESATURATION, &layer.ZBWMAGENTA, &layer.ZBWRED, &layer.ZBWYELLOW})
+    *channel = 0.0;
+  layer.ZBWENABLED = false;
+  layer.ZCLARITY = 0.0;
+  layer.ZCLARITYMETHOD = 3;
+  layer.ZCLARITYSTRUCTURE = 0.0;
+  layer.ZCLEANLONGEXPOSUREAMOUNT = 0.0;
+  layer.ZCOLORBALANCE = "1.000000;1.000000;1.000000";
+  layer.ZCOLORCORRECTIONS = kDefaultColorCorrections;
+  layer.ZCONTRAST = 0.0;
+  layer.ZCROP = "0.000000;0.000000;0.000000;0.000000";
+  layer.ZCROPOUTSIDEIMAGE = false;
+  layer.ZEXPOSURE = 0.0;
+  layer.ZGEOMETRYCANVASCLIPPING = 2;
+  layer.ZGEOMETRYKEYSTONEAMOUNT = 100.0;
+  layer.ZGEOMETRYKEYSTONEASPECT = 0.0;
+  layer.ZGEOMETRYKEYSTONETILTX = 0.0;
+  layer.ZGEOMETRYKEYSTONETILTY = 0.0;
+  layer.ZHIGHLIGHTRECOVERY = 0.0;
+  layer.ZLENSCOLORCASTENABLED = false;
+  layer.ZLENSLCCLIGHTFALLOFF = false;
+  layer.ZLENSLCCLIGHTFALLOFFAMOUNT = 0.0;
+  layer.ZLENSOPTICCENTER = "0.000000|0.000000";
+  layer.ZLENSOPTICCENTERENABLED = false;
+  if (recipe.isRawLikeFile) {
+    layer.ZLENSIDGUID = kLensGuid;
+    layer.ZLENSREVISIONIDGUID = kLensRevisionGuid;
+  }
+  layer.ZLENSPURPLEFRINGINGAMOUNT = 0.0;
+  layer.ZLENSVIGNETTING = "0.000000|0|0|1";
+  layer.ZLEVELSHIGHLIGHT = "1.000000;1.000000;1.000000;1.000000";
+  layer.ZLEVELSSHADOW = "0.000000;0.000000;0.000000;0.000000";
+  layer.ZLEVELSTARGETHIGHLIGHT = "1.000000;1.000000;1.000000;1.000000";
+  layer.ZLEVELSTARGETSHADOW = "0.000000;0.000000;0.000000;0.000000";
+  layer.ZMIDTONE = "0.000000;0.000000;0.000000;0.000000";
+  layer.ZMOIRE = "0.000000;8";
+  layer.ZSATURATION = 0.0;
+  layer.ZSHADOWRECOVERY = 0.0;
+  layer.ZSURFACESMOOTHNESSAMOUNT = 0.0;
+  layer.ZUSMAMOUNT = 140.0;
+  layer.ZUSMRADIUS = static_cast<double>(0.8f);
+  layer.ZUSMTHRESHOLD = 1.0;
+  layer.ZLENSSHIFTXY = "0.000000;0.000000";
+  layer.ZLENSCHROMAFRINGING = "|||||";
+  layer.ZFLIP = 0;
+  layer.ZNOISEDETAILSAMOUNT = 50.0;
+  layer.ZFILMGRAINAMOUNT = 0.0;
+  layer.ZFILMGRAINDENSITY = 0.0;
+  layer.ZFILMGRAINGRANULARITY = 50.0;
+  layer.ZFILMGRAINTYPE = 0;
+  layer.ZTECHNICALPROCESSINGMETHOD = 0;
+  layer.ZCOLORBALANCESHADOW = "1.000000;1.000000;1.000000";
+  layer.ZCOLORBALANCEMIDTONE = "1.000000;1.000000;1.000000";
+  layer.ZCOLORBALANCEHIGHLIGHT = "1.000000;1.000000;1.000000";
+  layer.ZUSMHALOCONTROL = 0.0;
+  layer.ZWHITERECOVERY = 0.0;
+  layer.ZBLACKRECOVERY = 0.0;
+  layer.ZDEHAZEAMOUNT = 0.0;
+  layer.ZDEHAZECOLOR = "0.000000;0.000000;0.000000";
+  layer.ZDEHAZELEVELLOW = "0.000000;0.000000;0.000000";
+  layer.ZDEHAZELEVELHIGH = "1.000000;1.000000;1.000000";
+  return layer;
+}
+
+std::int64_t flipCode(FlipType flip) {
+  switch (flip) {
+    case FlipType::FlipHorizontal:
+      return 1;
+    case FlipType::FlipVertical:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+void applyDevelop(ZVARIANTLAYER& layer, const VariantLayerSettings& s, bool adjustment, double rotation) {
+  const auto tone = [&](std::optional<double>& column, double value) {
+    if (adjustment && s.toneIsAbsent) {
+      column = std::nullopt;
+    } else {
+      column = value;
+    }
+  };
+  tone(layer.ZEXPOSURE, s.exposure);
+  tone(layer.ZBRIGHTNESS, s.brightness);
+  tone(layer.ZCONTRAST, s.contrast);
+  tone(layer.ZSATURATION, s.saturation);
+  tone(layer.ZHIGHLIGHTRECOVERY, s.highlightRecovery);
+  tone(layer.ZSHADOWRECOVERY, s.shadowRecovery);
+  tone(layer.ZWHITERECOVERY, s.whiteRecovery);
+  tone(layer.ZBLACKRECOVERY, s.blackRecovery);
+  if (adjustment) {
+    layer.ZBWENABLED = s.blackAndWhiteEnabled ? std::optional<bool>(true) : std::nullopt;
+    if (s.blackAndWhiteEnabled) {
+      layer.ZBWRED = s.bwRed, layer.ZBWGREEN = s.bwGreen, layer.ZBWBLUE = s.bwBlue;
+      layer.ZBWCYAN = s.bwCyan, layer.ZBWMAGENTA = s.bwMagenta, layer.ZBWYELLOW = s.bwYellow;
+    }
+    layer.ZCROP = s.crop;
+    layer.ZCLARITY = s.clarity;
+    layer.ZCLARITYSTRUCTURE = s.clarityStructure;
+    layer.ZDEHAZEAMOUNT = s.dehaze;
+    layer.ZUSMAMOUNT = s.sharpeningAmount;
+    layer.ZUSMRADIUS = s.sharpeningRadius;
+    layer.ZUSMTHRESHOLD = s.sharpeningThreshold;
+    if (s.straightenAngle) layer.ZROTATION = *s.straightenAngle + rotation;
+    if (s.flip) {
+      layer.ZFLIP = flipCode(*s.flip);
+      if (*s.flip == FlipType::FlipBoth) layer.ZROTATION = layer.ZROTATION.value_or(0.0) + 180.0;
+    }
+  } else {
+    layer.ZBWENABLED = s.blackAndWhiteEnabled;
+    layer.ZBWRED = s.bwRed.value_or(0), layer.ZBWGREEN = s.bwGreen.value_or(0), layer.ZBWBLUE = s.bwBlue.value_or(0);
+    layer.ZBWCYAN = s.bwCyan.value_or(0), layer.ZBWMAGENTA = s.bwMagenta.value_or(0);
+    layer.ZBWYELLOW = s.bwYellow.value_or(0);
+    layer.ZCROP = s.crop.value_or("0.000000;0.000000;0.000000;0.000000");
+    // A crop of the converted settings is a crop inside the picture.
+    layer.ZCROPOUTSIDEIMAGE = false;
+    layer.ZCLARITY = s.clarity.value_or(0.0);
+    layer.ZCLARITYSTRUCTURE = s.clarityStructure.value_or(0.0);
+    layer.ZDEHAZEAMOUNT = s.dehaze.value_or(0.0);
+    if (s.sharpeningAmount) layer.ZUSMAMOUNT = s.sharpeningAmount;
+    if (s.sharpeningRadius) layer.ZUSMRADIUS = s.sharpeningRadius;
+    if (s.sharpeningThreshold) layer.ZUSMTHRESHOLD = s.sharpeningThreshold;
+    layer.ZROTATION = s.straightenAngle ? *s.straightenAngle + rotation : rotation;
+    layer.ZFLIP = s.flip ? flipCode(*s.flip) : 0;
+    if (s.flip && *s.flip == FlipType::FlipBoth) layer.ZROTATION = *layer.ZROTATION + 180.0;
+  }
+  const auto curve = [&](std::optional<std::string>& column, const std::optional<std::string>& value) {
+    if (adjustment) {
+      column = value;
+    } else if (value) {
+      column = value;
+    }
+  };
+  curve(layer.ZGRADATIONCURVE, s.rgbCurve);
+  curve(layer.ZGRADATIONCURVERED, s.redCurve);
+  curve(layer.ZGRADATIONCURVEGREEN, s.greenCurve);
+  curve(layer.ZGRADATIONCURVEBLUE, s.blueCurve);
+  curve(layer.ZGRADATIONCURVEY, s.lumaCurve);
+  curve(layer.ZLEVELSSHADOW, s.levelsShadow);
+  curve(layer.ZLEVELSHIGHLIGHT, s.levelsHighlight);
+  curve(layer.ZLEVELSTARGETSHADOW, s.levelsTargetShadow);
+  curve(layer.ZLEVELSTARGETHIGHLIGHT, s.levelsTargetHighlight);
+  curve(layer.ZMIDTONE, s.midtone);
+  if (adjustment) layer.ZLENSVIGNETTING = s.vignetting;
+  if (s.hasColorBalance) {
+    layer.ZCOLORBALANCE = s.colorBalance;
+    layer.ZCOLORBALANCESHADOW = s.colorBalanceShadow;
+    layer.ZCOLORBALANCEMIDTONE = s.colorBalanceMidtone;
+    layer.ZCOLORBALANCEHIGHLIGHT = s.colorBalanceHighlight;
+  } else if (adjustment) {
+    layer.ZCOLORBALANCE = layer.ZCOLORBALANCESHADOW = layer.ZCOLORBALANCEMIDTONE = layer.ZCOLORBALANCEHIGHLIGHT =
+        std::nullopt;
+  }
+}
+
+// The style (its UUID and name) the writer made from the version's preset, when styles are applied.
+std::optional<std::pair<std::string, std::string>> appliedStyle(CaptureOneTaskRun& run,
+                                                                const VersionDefinition& version) {
+  if (run.context.options.presetConversionType() != PresetsConversionType::ConvertAndApply) return std::nullopt;
+  const auto stack = version.adjustments();
+  const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+  if (!develop || !develop->presetName) return std::nullopt;
+  auto* presets = capability<HasPresets>(run.coordinator.readerPointer());
+  const auto preset = presets ? presets->preset(*develop->presetName) : nullptr;
+  if (!preset) return std::nullopt;
+  const auto stored = run.coordinator.data(presetStyleKey(preset->collection, preset->name));
+  if (!stored) return std::nullopt;
+  const auto* uuid = std::any_cast<std::string>(&*stored);
+  if (!uuid) return std::nullopt;
+  return std::make_pair(*uuid, preset->name);
+}
+
+}  // namespace
+
+std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const VersionDefinition& version,
+                                                 const MasterDefinition& master, AdjustmentConversionQuality quality,
+                                                 bool useIPTCStatusForVersionName, bool isPreview) {
+  const auto image = run.existing(master.uuid(), "ZIMAGE");
+  if (!image) {
+    logError(
+        "Failed to write Variant info in CaptureOne->doExport->getAndInsertImage because the masterEntity doesn't "
+        "exist for this variant");
+    return std::nullopt;
+  }
+  const std::string keywordsText = buildKeywordString(run, version, quality, isPreview);
+  if (auto known = run.existing(version.uuid(), "ZVARIANT")) return known;
+  const auto variantEntity = run.make(version.uuid(), "ZVARIANT");
+  if (!variantEntity) {
+    logError("Failed to generate a new entity of type 'Variant'");
+    return std::nullopt;
+  }
+  std::optional<EXIF> exif;
+  std::optional<IPTC> iptc;
+  if (const auto container = MetaUtilities::makeMetaContainer(master, false, std::nullopt, std::nullopt))
+    exif = container->exif;
+  if (const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt))
+    iptc = container->iptc;
+  const Recipe recipe = recipeFor(master.fileFormat());
+  const auto settings = variantLayerSettings(version, run.context.shouldTransferDevelopSettings);
+  const double rotation = static_cast<double>(version.rotation().value_or(0));
+
+  std::map<std::int64_t, std::int64_t> layers;
+  for (const std::int64_t kind : {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer}) {
+    // Layers and their metadata rows are found through their variant: their keys are only counted.
+    const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
+    const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
+    metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), version.colorTag(), keywordsText,
+                useIPTCStatusForVersionName)
+        .insert(run.db);
+    ZVARIANTLAYER layer;
+    if (kind == entity::adjustmentLayer) {
+      layer.Z_ENT = kind;
+      layer.Z_PK = layerPK;
+      layer.ZMETADATA = metadataPK;
+      layer.ZVARIANT = variantEntity->id_local;
+      layer.ZCOLORCORRECTIONS = std::string();
+      applyDevelop(layer, settings, true, rotation);
+    } else {
+      layer = initialLayer(kind, layerPK, metadataPK, variantEntity->id_local, recipe);
+      if (exif) {
+        layer.ZLENSAPERTURE = exif->exposure.aperture;
+        layer.ZLENSFOCALLENGTH = exif->photo.focalLength;
+      }
+      if (settings.hasCurves) {
+        for (auto* column : {&layer.ZGRADATIONCURVE, &layer.ZGRADATIONCURVERED, &layer.ZGRADATIONCURVEGREEN,
+                             &layer.ZGRADATIONCURVEBLUE, &layer.ZGRADATIONCURVEY})
+          *column = kIdentityCurve;
+      }
+      if (kind == entity::defaultLayer) {
+        layer.ZROTATION = rotation;
+      } else {
+        applyDevelop(layer, settings, false, rotation);
+      }
+    }
+    layer.insert(run.db);
+    layers[kind] = layerPK;
+  }
+
+  // A style made from the version's preset is applied as a style layer of its own.
+  if (const auto style = appliedStyle(run, version)) {
+    const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
+    const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
+    metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), version.colorTag(), keywordsText,
+                useIPTCStatusForVersionName)
+        .insert(run.db);
+    ZVARIANTLAYER layer;
+    layer.Z_ENT = entity::styleLayer;
+    layer.Z_PK = layerPK;
+    layer.ZMETADATA = metadataPK;
+    layer.ZVARIANT = variantEntity->id_local;
+    layer.ZCOLORCORRECTIONS = std::string();
+    layer.ZNAME = style->second;
+    layer.ZSTYLESOURCE = "Styles";
+    layer.ZSTYLEUUID = style->first;
+    layer.ZGRADATIONCURVE = settings.rgbCurve;
+    layer.ZGRADATIONCURVERED = settings.redCurve;
+    layer.ZGRADATIONCURVEGREEN = settings.greenCurve;
+    layer.ZGRADATIONCURVEBLUE = settings.blueCurve;
+    layer.ZGRADATIONCURVEY = settings.lumaCurve;
+    if (settings.hasColorBalance) {
+      layer.ZCOLORBALANCE = settings.colorBalance;
+      layer.ZCOLORBALANCESHADOW = settings.colorBalanceShadow;
+      layer.ZCOLORBALANCEMIDTONE = settings.colorBalanceMidtone;
+      layer.ZCOLORBALANCEHIGHLIGHT = settings.colorBalanceHighlight;
+    }
+    layer.insert(run.db);
+  }
+
+  // Variants of an image are numbered 127 apart, the first 127.
+  const std::int64_t n = run.generator.nextKey("VARIANT_COUNTER_ENTITY_" + std::to_string(image->id_local));
+  ZVARIANT row;
+  row.Z_ENT = entity::variant;
+  row.Z_PK = variantEntity->id_local;
+  row.ZINDEX = 127 * n;
+  row.ZVARIANTUUID = version.uuid();
+  row.ZADJUSTMENTLAYER = layers[entity::adjustmentLayer];
+  row.ZCOMBINEDSETTINGS = layers[entity::combinedLayer];
+  row.ZDEFAULTLAYER = layers[entity::defaultLayer];
+  row.ZIMAGE = image->id_local;
+  row.ZISMODIFIED = true;
+  // The canvas is the master's size.
+  const auto width = master.fileWidth();
+  const auto height = master.fileHeight();
+  row.ZCANVASSIZE = width && height ? shortestDecimal(*width) + ";" + shortestDecimal(*height) : "800.0;600.0";
+  row.ZPROCESSINGENGINE = 1300;
+  row.ZPRODUCTID = recipe.productID;
+  row.insert(run.db);
+  return variantEntity;
+}
+
+std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, const VideoVersionDefinition& version,
+                                                      const VideoMasterDefinition& video) {
+  const auto image = run.existing(video.uuid(), "ZIMAGE");
+  if (!image) return std::nullopt;
+  const std::string keywordsText = buildKeywordString(run, version, AdjustmentConversionQuality::exact, false);
+  if (auto known = run.existing(version.uuid(), "ZVARIANT")) return known;
+  const auto variantEntity = run.make(version.uuid(), "ZVARIANT");
+  if (!variantEntity) return std::nullopt;
+  std::map<std::int64_t, std::int64_t> layers;
+  for (const std::int64_t kind : {entity::defaultLayer, entity::combinedLayer}) {
+    const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
+    const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
+    metadataRow(metadataPK, layerPK, version, std::nullopt, version.versionName(), version.colorTag(), keywordsText,
+                false)
+        .insert(run.db);
+    ZVARIANTLAYER layer;
+    layer.Z_ENT = kind;
+    layer.Z_PK = layerPK;
+    layer.ZMETADATA = metadataPK;
+    layer.ZVARIANT = variantEntity->id_local;
+    layer.ZCOLORCORRECTIONS = std::string();
+    layer.ZROTATION = static_cast<double>(version.rotation().value_or(0));
+    layer.insert(run.db);
+    layers[kind] = layerPK;
+  }
+  const std::int64_t n = run.generator.nextKey("VARIANT_COUNTER_ENTITY_" + std::to_string(image->id_local));
+  ZVARIANT row;
+  row.Z_ENT = entity::variant;
+  row.Z_PK = variantEntity->id_local;
+  row.ZINDEX = 127 * n;
+  row.ZVARIANTUUID = version.uuid();
+  row.ZCOMBINEDSETTINGS = layers[entity::combinedLayer];
+  row.ZDEFAULTLAYER = layers[entity::defaultLayer];
+  row.ZIMAGE = image->id_local;
+  row.ZISMODIFIED = true;
+  const auto width = video.fileWidth();
+  const auto height = video.fileHeight();
+  row.ZCANVASSIZE = width && height ? shortestDecimal(*width) + ";" + shortestDecimal(*height) : "800.0;600.0";
+  row.ZPROCESSINGENGINE = 1300;
+  row.insert(run.db);
+  return variantEntity;
+}
+
+}  // namespace captureone_tasks
+}  // namespace tremoline::kit

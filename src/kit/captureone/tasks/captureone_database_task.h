@@ -1,0 +1,133 @@
+#pragma once
+
+// The frame every Capture One writer task runs in (a savepoint of its own name; on failure its new
+// entities are taken back from the generator and the savepoint rolled back) and the inserts the
+// tasks share: path locations, images, variants with their layers, memberships and sessions.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/captureone/creator/captureone_task_context.h"
+#include "kit/conversion/coordinator_task.h"
+#include "kit/model/catalog_definitions.h"
+#include "kit/model/generic_entity.h"
+
+namespace tremoline::core::db {
+class Database;
+}
+
+namespace tremoline::kit {
+
+class ConversionCoordinator;
+
+/// One run of a writer task: the connection, the context and the entities the run made.
+struct CaptureOneTaskRun {
+  core::db::Database& db;
+  CaptureOneTaskContext& context;
+  ConversionCoordinator& coordinator;
+  GenericEntityGenerator& generator;
+  std::vector<GenericEntity> newEntitiesInTransaction;
+
+  /// A new entity, listed so that a failed run takes it back.
+  std::optional<GenericEntity> make(const std::string& reference, const std::string& category,
+                                    const std::optional<std::string>& data = std::nullopt);
+  std::optional<GenericEntity> existing(const std::string& reference, const std::string& category) const;
+};
+
+/// A task that writes rows of the new catalog inside its own savepoint.
+class CaptureOneDatabaseTask : public SQLiteDatabaseCoordinatorTask {
+ public:
+  static constexpr const char* kWrongContext = "Internal error [wrong Context]";
+  static constexpr const char* kRolledBack = "Database error [Failed to rollback after an error]";
+
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) final;
+
+ protected:
+  virtual const char* savepointName() const = 0;
+  /// The task's inserts; false fails the run, which then leaves no row and no entity behind.
+  virtual bool insertSteps(CaptureOneTaskRun& run) = 0;
+  virtual BasicTaskResult successResult() const = 0;
+};
+
+namespace captureone_tasks {
+
+/// The entity numbers the writer stores in Z_ENT.
+namespace entity {
+inline constexpr std::int64_t albumCollection = 2, smartCollection = 5, projectCollection = 7,
+                              virtualFolderCollection = 8, image = 12, variantMetadata = 13, stack = 14, variant = 15,
+                              adjustmentLayer = 17, defaultLayer = 18, styleLayer = 19, combinedLayer = 20,
+                              stackImageLink = 33, catalogFolderCollection = 36, pathLocation = 38,
+                              imageInCollectionProperties = 41, keyword = 44, imageInCollection = 47,
+                              variantInCollection = 48;
+}
+
+/// The folder's path location and folder collection: found, or written with the rows of both.
+std::optional<std::pair<GenericEntity, GenericEntity>> getAndInsertPathLocation(CaptureOneTaskRun& run,
+                                                                                const std::string& folderPath);
+/// The three parts of a path location of a folder: mount point in Mac form, path on the volume, volume.
+struct PathLocationParts {
+  std::string macRoot;
+  std::string relativePath;
+  std::string volume;
+};
+std::optional<PathLocationParts> pathLocationParts(const std::string& folder);
+
+/// A master in a collection as the generation keeps it (a stack for v20, image rows later); true
+/// when it is there now, written by this call or before.
+bool appendMasterToCatalogObject(CaptureOneTaskRun& run, const std::string& catalogObjectUUID,
+                                 const std::optional<GenericEntity>& master, const std::string& masterUUID,
+                                 const GenericEntity& collectionEntity);
+/// A variant in a collection (v23 only; true without a row for the older generations).
+bool appendVariantToCatalogObject(CaptureOneTaskRun& run, const std::string& catalogObjectUUID,
+                                  const std::string& variantUUID, const std::optional<GenericEntity>& variant,
+                                  const GenericEntity& collectionEntity);
+/// The session's collection below "Recent Imports" (written when first met) with the master in it.
+std::optional<GenericEntity> appendMasterToSession(CaptureOneTaskRun& run, const ImportDefinition& session,
+                                                   const GenericEntity& masterEntity);
+/// The generator's reference of a session's collection.
+std::string sessionReference(const ImportDefinition& session);
+/// The variant in its master's session collection (v23 keeps sessions by variant).
+bool appendVariantToSession(CaptureOneTaskRun& run, const ImportDefinition& session, const std::string& variantUUID,
+                            const GenericEntity& variant);
+/// The image row of a master or a video; `fileName` is the file's name on disk.
+std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const PhotoDefinition& definition,
+                                               const GenericEntity& pathLocation, const std::string& fileName,
+                                               const ImportDefinition* session);
+/// The variant of a version with its layers and metadata rows.
+std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const VersionDefinition& version,
+                                                 const MasterDefinition& master, AdjustmentConversionQuality quality,
+                                                 bool useIPTCStatusForVersionName, bool isPreview);
+/// The variant of a video version: its combined layer and metadata only.
+std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, const VideoVersionDefinition& version,
+                                                      const VideoMasterDefinition& video);
+/// The keyword text of a photo: each keyword's path of names from the top, "|" between names, ","
+/// between keywords; the writer's flag and quality keywords included.
+std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& photo,
+                               AdjustmentConversionQuality quality, bool isPreview);
+
+/// A keyword's name as ZKEYWORD keeps it: "," becomes "-", ">" and "<" their "≥" and "≤", so no
+/// name holds a separator of the keyword text.
+std::string keywordRowName(const std::string& name);
+
+/// The colour index Capture One stores for a colour tag.
+std::int64_t captureOneColorIndex(PhotoColorTag tag);
+
+/// Process-wide identifiers of the keywords the writer adds, so the tree and the tasks agree.
+struct CaptureOneSpecialKeywords {
+  static const std::string& uuidOfRejectedFlagKeyword();
+  static const std::string& uuidOfPickedFlagKeyword();
+  static const std::string& uuidOfConversionQualityKeyword();
+  static const std::string& uuidOfApproximateQualityKeyword();
+  static const std::string& uuidOfLossyQualityKeyword();
+  static const std::string& uuidOfFacesKeyword();
+  static const std::string& uuidOfWithPresetFlagKeyword();
+};
+
+}  // namespace captureone_tasks
+}  // namespace tremoline::kit

@@ -1,0 +1,47 @@
+#pragma once
+
+// The develop values of a version as Capture One's layers hold them, converted from the neutral
+// adjustment model: tone, colour, detail, black and white, curves, crop and geometry.
+
+#include <optional>
+#include <string>
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/photo_development_adjustment.h"
+
+namespace tremoline::kit {
+
+class VersionDefinition;
+
+/// What the variant's adjustment layer and combined settings receive; absent values stay as the
+/// layer's initial row has them.
+struct VariantLayerSettings {
+  std::optional<std::string> rgbCurve, redCurve, greenCurve, blueCurve, lumaCurve;
+  bool hasCurves = false;
+  std::optional<std::string> crop;
+  std::optional<double> straightenAngle;
+  std::optional<FlipType> flip;
+  bool toneIsAbsent = true;
+  double exposure = 0, brightness = 0, contrast = 0, saturation = 0, highlightRecovery = 0, shadowRecovery = 0,
+         whiteRecovery = 0, blackRecovery = 0;
+  bool blackAndWhiteEnabled = false;
+  std::optional<double> bwRed, bwGreen, bwBlue, bwCyan, bwMagenta, bwYellow;
+  std::optional<std::string> levelsShadow, levelsHighlight, levelsTargetShadow, levelsTargetHighlight, midtone;
+  std::optional<std::string> vignetting;
+  std::optional<std::string> colorBalance, colorBalanceShadow, colorBalanceMidtone, colorBalanceHighlight;
+  bool hasColorBalance = false;
+  std::optional<double> sharpeningAmount, sharpeningRadius, sharpeningThreshold, clarity, clarityStructure, dehaze;
+};
+
+/// The settings of a version, from its adjustment stack; neutral settings without a stack or when
+/// develop settings are not carried over.
+VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool transferDevelopSettings);
+
+/// Capture One's curve text: "x,y" pairs with three decimals, ";" between them.
+std::string asCaptureOneString(const Curve& curve);
+/// The colour-balance text of a hue (degrees), saturation and lightness; none for no saturation.
+std::optional<std::string> captureOneColorBalanceString(int hue, int saturation, int lightness);
+/// A crop in Capture One's form "cx;cy;w;h": pixels of the master, centre-based, y from the bottom.
+std::optional<std::string> captureOneCropString(const CropAdjustment& crop);
+
+}  // namespace tremoline::kit

@@ -1,0 +1,408 @@
+#include "kit/captureone/tasks/captureone_tasks.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include "core/db/database.h"
+#include "kit/captureone/captureone_records.h"
+#include "kit/captureone/creator/captureone_catalog_template.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+
+using namespace captureone_detail;
+using namespace captureone_tasks;
+using platform::LogLevel;
+
+namespace {
+
+double nowSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void logError(const std::string& message) { TREMOLINE_KIT_LOG(LogLevel::error, message); }
+
+std::string optionalText(const std::optional<std::string>& text) {
+  return text ? "Optional(\"" + *text + "\")" : std::string("nil");
+}
+
+// The folder collection of the master's folder takes the master in as its member.
+bool placeInFolder(CaptureOneTaskRun& run, const std::pair<GenericEntity, GenericEntity>& location,
+                   const GenericEntity& image, const std::string& masterUuid) {
+  return appendMasterToCatalogObject(run, location.second.uuid, image, masterUuid, location.second);
+}
+
+}  // namespace
+
+// ---- Masters and versions ------------------------------------------------------------------------
+
+CaptureOneMasterCreationTask::CaptureOneMasterCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
+                                                           AdjustmentConversionQuality conversionQuality,
+                                                           ImportDefinitionPtr importSession,
+                                                           std::string fullFolderPath, std::string fileName,
+                                                           bool useIPTCStatusForVersionName, bool isPreview)
+    : master_(std::move(master)),
+      version_(std::move(version)),
+      conversionQuality_(conversionQuality),
+      importSession_(std::move(importSession)),
+      fullFolderPath_(std::move(fullFolderPath)),
+      fileName_(std::move(fileName)),
+      useIPTCStatusForVersionName_(useIPTCStatusForVersionName),
+      isPreview_(isPreview) {}
+
+std::string CaptureOneMasterCreationTask::debugDescription() const {
+  return "CaptureOneMasterCreationTask for entity " + master_->uuid() + ", " + optionalText(master_->caption());
+}
+
+bool CaptureOneMasterCreationTask::insertSteps(CaptureOneTaskRun& run) {
+  const auto location = getAndInsertPathLocation(run, fullFolderPath_);
+  if (!location) return false;
+  const auto image = getAndInsertImage(run, *master_, location->first, fileName_, importSession_.get());
+  if (!image) return false;
+  // A master missing from its folder would be missing from the catalog's folder view.
+  if (!placeInFolder(run, *location, *image, master_->uuid())) return false;
+  if (!version_) return true;
+  const auto variant =
+      getAndInsertVariant(run, *version_, *master_, conversionQuality_, useIPTCStatusForVersionName_, isPreview_);
+  if (!variant) return false;
+  return !importSession_ || appendVariantToSession(run, *importSession_, version_->uuid(), *variant);
+}
+
+BasicTaskResult CaptureOneMasterCreationTask::successResult() const {
+  if (isPreview_) return BasicTaskResult::withCounts(true, 0, 0, 1);
+  return BasicTaskResult::withCounts(true, 1, version_ ? 1 : 0, 0);
+}
+
+CaptureOneVersionCreationTask::CaptureOneVersionCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
+                                                             AdjustmentConversionQuality conversionQuality,
+                                                             ImportDefinitionPtr importSession,
+                                                             bool useIPTCStatusForVersionName)
+    : master_(std::move(master)),
+      version_(std::move(version)),
+      conversionQuality_(conversionQuality),
+      importSession_(std::move(importSession)),
+      useIPTCStatusForVersionName_(useIPTCStatusForVersionName) {}
+
+bool CaptureOneVersionCreationTask::insertSteps(CaptureOneTaskRun& run) {
+  const auto variant =
+      getAndInsertVariant(run, *version_, *master_, conversionQuality_, useIPTCStatusForVersionName_, false);
+  if (!variant) return false;
+  return !importSession_ || appendVariantToSession(run, *importSession_, version_->uuid(), *variant);
+}
+
+// ---- Videos --------------------------------------------------------------------------------------
+
+CaptureOneVideoCreationTask::CaptureOneVideoCreationTask(VideoMasterDefinitionPtr video,
+                                                         std::vector<VideoVersionDefinitionPtr> versions,
+                                                         ImportDefinitionPtr importSession, std::string fullFolderPath,
+                                                         std::string fileName)
+    : video_(std::move(video)),
+      versions_(std::move(versions)),
+      importSession_(std::move(importSession)),
+      fullFolderPath_(std::move(fullFolderPath)),
+      fileName_(std::move(fileName)) {}
+
+bool CaptureOneVideoCreationTask::insertSteps(CaptureOneTaskRun& run) {
+  const auto location = getAndInsertPathLocation(run, fullFolderPath_);
+  if (!location) return false;
+  const auto image = getAndInsertImage(run, *video_, location->first, fileName_, importSession_.get());
+  if (!image) return false;
+  if (!placeInFolder(run, *location, *image, video_->uuid())) return false;
+  for (const auto& version : versions_) {
+    if (!version) continue;
+    const auto variant = getAndInsertVideoVariant(run, *version, *video_);
+    if (!variant) return false;
+    if (importSession_ && !appendVariantToSession(run, *importSession_, version->uuid(), *variant)) return false;
+  }
+  return true;
+}
+
+BasicTaskResult CaptureOneVideoCreationTask::successResult() const {
+  return BasicTaskResult::withVideoCounts(true, 1, static_cast<std::int64_t>(versions_.size()));
+}
+
+// ---- Collections ---------------------------------------------------------------------------------
+
+CaptureOneCollectionCreationTask::CaptureOneCollectionCreationTask(std::shared_ptr<const Organizable> catalogObject,
+                                                                   bool isOriginalAlbum, bool isExtra,
+                                                                   std::int64_t zCollectionOffset,
+                                                                   std::optional<std::string> parentUuid)
+    : catalogObject_(std::move(catalogObject)),
+      isOriginalAlbum_(isOriginalAlbum),
+      isExtra_(isExtra),
+      zCollectionOffset_(zCollectionOffset),
+      parentUuid_(std::move(parentUuid)) {}
+
+std::string CaptureOneCollectionCreationTask::debugDescription() const {
+  return "CaptureOneCollectionCreationTask for entity " + (catalogObject_ ? catalogObject_->description() : "") + " ";
+}
+
+BasicTaskResult CaptureOneCollectionCreationTask::successResult() const {
+  return BasicTaskResult::withAlbumCounts(true, isOriginalAlbum_ ? 1 : 0, isExtra_ ? 1 : 0);
+}
+
+namespace {
+
+// The members of a collection: each version's variant (v23) and its master's image.
+void populateCollection(CaptureOneTaskRun& run, const std::string& collectionUuid,
+                        const std::vector<std::string>& versionUuids, const GenericEntity& collection) {
+  auto* versions = capability<HasVersions>(run.coordinator.readerPointer());
+  auto* videoVersions = capability<HasVideoVersions>(run.coordinator.readerPointer());
+  for (const auto& uuid : versionUuids) {
+    std::optional<std::string> masterUuid;
+    if (const auto version = versions ? versions->version(uuid) : nullptr) {
+      masterUuid = version->masterUuid();
+    } else if (run.existing(uuid, "ZIMAGE")) {
+      masterUuid = uuid;
+    } else if (const auto video = videoVersions ? videoVersions->videoVersion(uuid) : nullptr) {
+      masterUuid = video->masterUuid();
+    }
+    const auto master = masterUuid ? run.existing(*masterUuid, "ZIMAGE") : std::nullopt;
+    if (!master) {
+      // A member whose photo was not written (left out, or its task failed) is not in the catalog.
+      logError("Failed to lookup the C1 master for version UUID: " + uuid);
+      continue;
+    }
+    if (const auto variant = run.existing(uuid, "ZVARIANT"))
+      appendVariantToCatalogObject(run, collectionUuid, uuid, variant, collection);
+    if (!appendMasterToCatalogObject(run, collectionUuid, master, *masterUuid, collection))
+      throw std::runtime_error("The member " + uuid + " of the collection " + collectionUuid + " was not written");
+  }
+}
+
+bool isSyntheticRootUuid(const std::string& uuid) {
+  return uuid == "__ALBUMS__" || uuid == "__PROJECTS__" || uuid == "__UNSET__";
+}
+
+}  // namespace
+
+bool CaptureOneCollectionCreationTask::insertSteps(CaptureOneTaskRun& run) {
+  const auto* album = dynamic_cast<const AlbumDefinition*>(catalogObject_.get());
+  const auto* smart = dynamic_cast<const SmartAlbumDefinition*>(catalogObject_.get());
+  const auto* project = dynamic_cast<const ProjectDefinition*>(catalogObject_.get());
+  const auto* folder = dynamic_cast<const OrganizationFolder*>(catalogObject_.get());
+  std::int64_t kind = 0;
+  if (album) {
+    kind = entity::albumCollection;
+  } else if (smart) {
+    kind = entity::smartCollection;
+  } else if (project) {
+    kind = entity::projectCollection;
+  } else if (folder) {
+    kind = entity::virtualFolderCollection;
+  } else {
+    return false;
+  }
+  auto& context = run.context;
+
+  // The enclosing project of an album or folder, when the reader can tell and its collection is known.
+  std::optional<std::int64_t> projectPK;
+  if (!project) {
+    if (const auto* resolver = run.coordinator.organizablePathResolver()) {
+      if (const auto path = catalogObject_->pathComponents(resolver, false)) {
+        for (const auto& item : *path) {
+          if (!dynamic_cast<const ProjectDefinition*>(item.get())) continue;
+          if (const auto known = run.existing(item->uuid(), "ZCOLLECTION")) projectPK = known->id_local;
+          break;
+        }
+      }
+    }
+  }
+
+  if (context.nextIndexOfUserCollection == 0) {
+    if (context.nextIndexOfImportSession != 0) {
+      // The system collections go behind the import sessions.
+      const std::int64_t n = context.nextIndexOfImportSession;
+      run.db.execute("UPDATE ZCOLLECTION SET ZCOLLECTIONINDEX = ? WHERE Z_PK = ?", {n, std::int64_t{4}});
+      run.db.execute("UPDATE ZCOLLECTION SET ZCOLLECTIONINDEX = ? WHERE Z_ENT = ?", {n + 1, std::int64_t{11}});
+      run.db.execute("UPDATE ZCOLLECTION SET ZCOLLECTIONINDEX = ? WHERE Z_ENT = ?", {n + 2, std::int64_t{39}});
+    }
+    const auto first = run.db.fetchValue<std::int64_t>(
+        "SELECT ZCOLLECTIONINDEX FROM ZCOLLECTION WHERE Z_ENT = ? ORDER BY ZCOLLECTIONINDEX", {std::int64_t{39}});
+    if (!first) {
+      logError("Failed to get `Recent Imports` collection index because collectionRow is null");
+      return false;
+    }
+    context.nextIndexOfUserCollection = *first + 1;
+    context.startingIndexOfCatalogUserCollections = *first + 1;
+  }
+
+  const std::string uuid = catalogObject_->uuid();
+  auto collection = run.existing(uuid, "ZCOLLECTION");
+  if (!collection) collection = run.make(uuid, "ZCOLLECTION");
+  if (!collection) return false;
+
+  std::optional<GenericEntity> parent;
+  if (parentUuid_ && !isSyntheticRootUuid(*parentUuid_)) {
+    // A parent whose task comes later gets its key now; the writer only names parents it writes.
+    parent = run.existing(*parentUuid_, "ZCOLLECTION");
+    if (!parent) parent = run.make(*parentUuid_, "ZCOLLECTION");
+    if (!parent) return false;
+  }
+
+  const double now = nowSeconds();
+  ZCOLLECTION row;
+  row.Z_ENT = kind;
+  row.Z_PK = collection->id_local;
+  row.ZDATECREATED = now;
+  row.ZDATEMODIFIED = now;
+  row.ZCOLLECTIONINDEX = zCollectionOffset_ + context.startingIndexOfCatalogUserCollections;
+  row.ZNAME = catalogObject_->name();
+  row.ZSORTORDER = "filename";
+  row.ZPARENT = parent ? parent->id_local : 1;
+  row.ZPROJECT = projectPK.value_or(1);
+  if (smart) row.ZSMARTCRITERIA = smart->queryString();
+  row.insert(run.db);
+  context.nextIndexOfUserCollection += 1;
+
+  if (project) {
+    if (auto* projects = capability<HasProjects>(run.coordinator.readerPointer())) {
+      if (const auto content = projects->syntheticAlbum(uuid); content && !content->versionsUuids().empty()) {
+        const auto contentEntity = run.make(uuid + "||Content", "ZCOLLECTION");
+        if (!contentEntity) return false;
+        context.nextIndexOfUserCollection += 1;
+        ZCOLLECTION contentRow;
+        contentRow.Z_ENT = entity::albumCollection;
+        contentRow.Z_PK = contentEntity->id_local;
+        contentRow.ZDATECREATED = contentRow.ZDATEMODIFIED = nowSeconds();
+        contentRow.ZCOLLECTIONINDEX = context.nextIndexOfUserCollection;
+        contentRow.ZNAME = localizedString("CatalogCreator.Name.SyntheticCatalogContent", "%@ (Content)");
+        if (const auto at = contentRow.ZNAME->find("%@"); at != std::string::npos)
+          contentRow.ZNAME->replace(at, 2, catalogObject_->name());
+        contentRow.ZSORTORDER = "filename";
+        contentRow.ZPARENT = collection->id_local;
+        contentRow.ZPROJECT = collection->id_local;
+        contentRow.insert(run.db);
+        populateCollection(run, content->uuid(), content->orderedVersionsUuids(), *contentEntity);
+      }
+    }
+  }
+  if (album) populateCollection(run, uuid, album->orderedVersionsUuids(), *collection);
+  return true;
+}
+
+// ---- Keywords ------------------------------------------------------------------------------------
+
+std::vector<CaptureOneKeywordCreationTask::NestedNode> CaptureOneKeywordCreationTask::flattenKeywordTree(
+    const CatalogKeywordTreeNode& root, std::int64_t firstLocalId) {
+  std::vector<NestedNode> nodes;
+  std::int64_t counter = 0;
+  std::int64_t nextId = firstLocalId - 1;
+  const auto clean = [](std::string text) {
+    for (auto& c : text) {
+      if (c == '\n' || c == '\r' || c == '|') c = ' ';
+    }
+    return text;
+  };
+  // Depth-first with an explicit stack: a catalog's tree can be deep.
+  struct Frame {
+    const CatalogKeywordTreeNode* node;
+    std::size_t index;
+    std::size_t next;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({&root, 0, 0});
+  std::vector<std::size_t> open;  // index into nodes of each open frame (none for the root)
+  while (!stack.empty()) {
+    auto& frame = stack.back();
+    const auto& children = frame.node->children();
+    if (frame.next < children.size()) {
+      const auto& child = children[frame.next++];
+      if (!child) continue;
+      NestedNode node;
+      if (const auto& keyword = child->value()) {
+        node.uuid = keyword->_uuid;
+        node.value = clean(keyword->name.value_or(""));
+      }
+      node.localId = ++nextId;
+      node.parentLocalId = stack.size() > 1 ? nodes[open.back()].localId : 0;
+      node.left = ++counter;
+      nodes.push_back(node);
+      open.push_back(nodes.size() - 1);
+      stack.push_back({child.get(), nodes.size() - 1, 0});
+      continue;
+    }
+    if (stack.size() > 1) {
+      nodes[open.back()].right = ++counter;
+      open.pop_back();
+    }
+    stack.pop_back();
+  }
+  return nodes;
+}
+
+std::unique_ptr<TaskResult> CaptureOneKeywordCreationTask::run(core::db::Database& db, CoordinatorTaskContext& context,
+                                                               ConversionCoordinator&) {
+  auto* coContext = dynamic_cast<CaptureOneTaskContext*>(&context);
+  if (!coContext || !coContext->entityGenerator) {
+    logError("Failed to write master because there is no CaptureOneTaskContext.");
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::failure(description(), CaptureOneDatabaseTask::kWrongContext, std::nullopt));
+  }
+  auto& generator = *coContext->entityGenerator;
+  if (!keywordRootNode_) return std::make_unique<BasicTaskResult>(BasicTaskResult::withKeywords(0));
+  const auto nodes = flattenKeywordTree(*keywordRootNode_);
+  if (nodes.empty()) return std::make_unique<BasicTaskResult>(BasicTaskResult::withKeywords(0));
+
+  db.execute("SAVEPOINT keyword");
+  std::vector<GenericEntity> made;
+  std::map<std::int64_t, const NestedNode*> byId;
+  std::map<std::int64_t, std::int64_t> pkOf;
+  for (const auto& node : nodes) byId[node.localId] = &node;
+  try {
+    // The rows take their keys from the generator: above what the template holds, and known to the
+    // tasks that follow.
+    for (const auto& node : nodes) {
+      std::vector<std::string> names{keywordRowName(node.value)};
+      for (auto parent = node.parentLocalId; parent != 0;) {
+        const auto found = byId.find(parent);
+        if (found == byId.end()) break;
+        names.insert(names.begin(), keywordRowName(found->second->value));
+        parent = found->second->parentLocalId;
+      }
+      std::string path;
+      for (const auto& name : names) path += (path.empty() ? "" : "|") + name;
+      const auto entity = generator.makeEntity(node.uuid, std::string("ZKEYWORD"), path);
+      if (!entity) throw std::runtime_error("no entity for the keyword " + node.value);
+      made.push_back(*entity);
+      pkOf[node.localId] = entity->id_local;
+      ZKEYWORD row;
+      row.Z_ENT = entity::keyword;
+      row.Z_PK = entity->id_local;
+      row.ZNAME = keywordRowName(node.value);
+      if (node.parentLocalId != 0) row.ZPARENT = pkOf.at(node.parentLocalId);
+      row.ZLEFT = node.left;
+      row.ZRIGHT = node.right;
+      row.ZISEXPORTABLE = true;
+      row.insert(db);
+    }
+  } catch (const std::exception& error) {
+    logError(std::string("Failed to write keyword info in CaptureOne->doExport->CaptureOneKeywordCreationTask "
+                         "because of error ") +
+             error.what());
+    for (const auto& entity : made) generator.remove(entity);
+    db.execute("ROLLBACK TRANSACTION TO SAVEPOINT keyword");
+    db.execute("RELEASE SAVEPOINT keyword");
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::withKeywords(false, 0, description(), std::string(CaptureOneDatabaseTask::kRolledBack)));
+  }
+  db.execute("RELEASE SAVEPOINT keyword");
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::withKeywords(static_cast<std::int64_t>(nodes.size())));
+}
+
+// ---- Document and entity maxima ------------------------------------------------------------------
+
+bool CaptureOneDocumentTask::insertSteps(CaptureOneTaskRun& run) {
+  run.db.execute("UPDATE ZDOCUMENTCONTENT\nSET ZDOCUMENTUUID = ?\nWHERE Z_PK >= ?", {catalogUUID_, std::int64_t{1}});
+  return true;
+}
+
+bool CaptureOneEntityMaximaTask::insertSteps(CaptureOneTaskRun& run) {
+  CaptureOneCatalogTemplate::refreshEntityMaxima(run.db);
+  return true;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,161 @@
+#pragma once
+
+// The tasks of the Capture One writer: one per master (with its first version), further version,
+// video, collection, the keyword tree, and the document's own identity.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/captureone/tasks/captureone_database_task.h"
+#include "kit/model/keywords.h"
+#include "kit/reader/catalog_helper.h"
+
+namespace tremoline::kit {
+
+/// A master with its first version: the folder's location and collection, the image row, its
+/// membership in the folder, and the variant.
+class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
+ public:
+  CaptureOneMasterCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
+                               AdjustmentConversionQuality conversionQuality, ImportDefinitionPtr importSession,
+                               std::string fullFolderPath, std::string fileName, bool useIPTCStatusForVersionName,
+                               bool isPreview);
+  std::string description() const override { return "CaptureOneMasterCreationTask"; }
+  std::string debugDescription() const override;
+
+ protected:
+  const char* savepointName() const override { return "imageVersion"; }
+  bool insertSteps(CaptureOneTaskRun& run) override;
+  BasicTaskResult successResult() const override;
+
+ private:
+  MasterDefinitionPtr master_;
+  VersionDefinitionPtr version_;
+  AdjustmentConversionQuality conversionQuality_;
+  ImportDefinitionPtr importSession_;
+  std::string fullFolderPath_;
+  std::string fileName_;
+  bool useIPTCStatusForVersionName_;
+  bool isPreview_;
+};
+
+/// A further version of a master written before it.
+class CaptureOneVersionCreationTask final : public CaptureOneDatabaseTask {
+ public:
+  CaptureOneVersionCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
+                                AdjustmentConversionQuality conversionQuality, ImportDefinitionPtr importSession,
+                                bool useIPTCStatusForVersionName);
+  std::string description() const override { return "CaptureOneMasterCreationTask"; }
+
+ protected:
+  const char* savepointName() const override { return "version"; }
+  bool insertSteps(CaptureOneTaskRun& run) override;
+  BasicTaskResult successResult() const override { return BasicTaskResult::withCounts(true, 0, 1, 0); }
+
+ private:
+  MasterDefinitionPtr master_;
+  VersionDefinitionPtr version_;
+  AdjustmentConversionQuality conversionQuality_;
+  ImportDefinitionPtr importSession_;
+  bool useIPTCStatusForVersionName_;
+};
+
+/// A video with its versions.
+class CaptureOneVideoCreationTask final : public CaptureOneDatabaseTask {
+ public:
+  CaptureOneVideoCreationTask(VideoMasterDefinitionPtr video, std::vector<VideoVersionDefinitionPtr> versions,
+                              ImportDefinitionPtr importSession, std::string fullFolderPath, std::string fileName);
+  std::string description() const override { return "CaptureOneVideoCreationTask"; }
+
+ protected:
+  const char* savepointName() const override { return "videoVersion"; }
+  bool insertSteps(CaptureOneTaskRun& run) override;
+  BasicTaskResult successResult() const override;
+
+ private:
+  VideoMasterDefinitionPtr video_;
+  std::vector<VideoVersionDefinitionPtr> versions_;
+  ImportDefinitionPtr importSession_;
+  std::string fullFolderPath_;
+  std::string fileName_;
+};
+
+/// An album, smart album, project or folder of the source, or one of the writer's own collections.
+class CaptureOneCollectionCreationTask final : public CaptureOneDatabaseTask {
+ public:
+  /// `parentUuid` is the collection the writer puts this one in: its own folder, the object's parent
+  /// when that is written too, or none for the top.
+  CaptureOneCollectionCreationTask(std::shared_ptr<const Organizable> catalogObject, bool isOriginalAlbum, bool isExtra,
+                                   std::int64_t zCollectionOffset, std::optional<std::string> parentUuid);
+  std::string description() const override { return "CaptureOneCollectionCreationTask"; }
+  std::string debugDescription() const override;
+
+ protected:
+  const char* savepointName() const override { return "collection"; }
+  bool insertSteps(CaptureOneTaskRun& run) override;
+  BasicTaskResult successResult() const override;
+
+ private:
+  std::shared_ptr<const Organizable> catalogObject_;
+  bool isOriginalAlbum_;
+  bool isExtra_;
+  std::int64_t zCollectionOffset_;
+  std::optional<std::string> parentUuid_;
+};
+
+/// The keyword tree as ZKEYWORD rows (parent links and a nested set), in one savepoint: either the
+/// whole tree is written or none of it.
+class CaptureOneKeywordCreationTask final : public SQLiteDatabaseCoordinatorTask {
+ public:
+  explicit CaptureOneKeywordCreationTask(std::shared_ptr<CatalogKeywordTreeNode> keywordRootNode)
+      : keywordRootNode_(std::move(keywordRootNode)) {}
+  std::string description() const override { return "CaptureOne Keyword Creation"; }
+  std::string debugDescription() const override { return "CaptureOneKeywordCreationTask"; }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+
+  /// One keyword row to write.
+  struct NestedNode {
+    std::string uuid;
+    std::string value;
+    std::int64_t localId = 0;
+    std::int64_t parentLocalId = 0;
+    std::int64_t left = 0;
+    std::int64_t right = 0;
+  };
+  /// The tree's keywords in preorder with nested-set numbers, keys from `firstLocalId` on.
+  static std::vector<NestedNode> flattenKeywordTree(const CatalogKeywordTreeNode& root, std::int64_t firstLocalId = 1);
+
+ private:
+  std::shared_ptr<CatalogKeywordTreeNode> keywordRootNode_;
+};
+
+/// Gives the new catalog its own document identifier.
+class CaptureOneDocumentTask final : public CaptureOneDatabaseTask {
+ public:
+  explicit CaptureOneDocumentTask(std::string catalogUUID) : catalogUUID_(std::move(catalogUUID)) {}
+  std::string description() const override { return "CaptureOneDocumentTask"; }
+
+ protected:
+  const char* savepointName() const override { return "document"; }
+  bool insertSteps(CaptureOneTaskRun& run) override;
+  BasicTaskResult successResult() const override { return BasicTaskResult::withVideoCounts(true, 0, 0); }
+
+ private:
+  std::string catalogUUID_;
+};
+
+/// Brings ZENTITIES's ZMAX up to the keys the run wrote; the last task of a run.
+class CaptureOneEntityMaximaTask final : public CaptureOneDatabaseTask {
+ public:
+  std::string description() const override { return "CaptureOneEntityMaximaTask"; }
+
+ protected:
+  const char* savepointName() const override { return "entities"; }
+  bool insertSteps(CaptureOneTaskRun& run) override;
+  BasicTaskResult successResult() const override { return BasicTaskResult::successResult(); }
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,98 @@
+// Styles made from Lightroom presets: the exact file, where it goes, and that an existing style is
+// found again and never replaced.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kit/captureone/creator/captureone_style_creator.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kPreset =
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+    "<rdf:Description rdf:about=\"\" xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\""
+    " crs:Version=\"14.0\" crs:Blacks2012=\"-12\" crs:Clarity2012=\"+10\" crs:Saturation=\"-5\""
+    " crs:Dehaze=\"10\"/>\n"
+    "</rdf:RDF>\n</x:xmpmeta>\n";
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+PresetDefinition writePreset(const fs::path& folder, const std::string& name, const std::string& collection) {
+  fs::create_directories(folder);
+  const auto path = folder / (name + ".xmp");
+  std::ofstream(path) << kPreset;
+  return PresetDefinition{"P-1", name, collection, path.string(), std::nullopt};
+}
+
+TEST(CaptureOneStyles, APresetGivesItsStyleFileBelowTheMigratedFolder) {
+  tests::TemporaryFolder folder;
+  const auto preset = writePreset(folder.path() / "presets", "Soft & \"warm\"", "User Presets");
+  const CaptureOneStyleCreator creator((folder.path() / "Styles").string());
+  const auto style = creator.makeStyle(preset, "5D1E0000-0000-4000-8000-000000000001");
+  style.save();
+  const auto file = folder.path() / "Styles" / "Migrated By Tremoline" / "User Presets" / "Soft & \"warm\".costyle";
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(read(file),
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+            "<SL Engine=\"900\">\n"
+            "\t<E K=\"BlackRecovery\" V=\"-12.00000\" />\n"
+            "\t<E K=\"Clarity\" V=\"10.00000\" />\n"
+            "\t<E K=\"ClarityMethod\" V=\"2\" />\n"
+            "\t<E K=\"ClarityStructure\" V=\"6.666667\" />\n"
+            "\t<E K=\"ColorBalance\" V=\"1;1;1\" />\n"
+            "\t<E K=\"DehazeAmount\" V=\"20.00000\" />\n"
+            "\t<E K=\"DehazeColor\" V=\"0.211999446153641;0.391483038663864;0.239516332745552\" />\n"
+            "\t<E K=\"GradationCurve\" V=\"0.000,0.000;1.000,1.000\" />\n"
+            "\t<E K=\"GradationCurveBlue\" V=\"0.000,0.000;1.000,1.000\" />\n"
+            "\t<E K=\"GradationCurveGreen\" V=\"0.000,0.000;1.000,1.000\" />\n"
+            "\t<E K=\"GradationCurveRed\" V=\"0.000,0.000;1.000,1.000\" />\n"
+            "\t<E K=\"GradationCurveY\" V=\"0.000,0.000;1.000,1.000\" />\n"
+            "\t<E K=\"Name\" V=\"Soft &amp; &quot;warm&quot;\" />\n"
+            "\t<E K=\"Saturation\" V=\"-5.00000\" />\n"
+
+            "\t<E K=\"StyleSource\" V=\"Styles\" />\n"
+            "\t<E K=\"UUID\" V=\"5D1E0000-0000-4000-8000-000000000001\" />\n"
+            "</SL>");
+  // A second run finds the style's identity and never writes over it.
+  EXPECT_EQ(creator.existingStyleUUID(preset.name, preset.collection), "5D1E0000-0000-4000-8000-000000000001");
+  EXPECT_FALSE(creator.existingStyleUUID(preset.name, "Other"));
+  const auto again = creator.makeStyle(preset, "5D1E0000-0000-4000-8000-000000000002");
+  EXPECT_THROW(again.save(), CaptureOneStyleCreatorError);
+  EXPECT_NE(read(file).find("000000000001"), std::string::npos);
+}
+
+TEST(CaptureOneStyles, NamesFromTheCatalogStayInsideTheStylesFolder) {
+  tests::TemporaryFolder folder;
+  const auto styles = folder.path() / "Styles";
+  const auto preset = writePreset(folder.path() / "presets", "plain", "../../outside");
+  const CaptureOneStyleCreator creator(styles.string());
+  auto style = creator.makeStyle(preset, "U");
+  style.name = "../escape";
+  style.save();
+  const auto written = fs::weakly_canonical(style.filePath());
+  EXPECT_EQ(written.string().rfind(fs::weakly_canonical(styles).string(), 0), 0u) << written;
+  EXPECT_FALSE(fs::exists(folder.path() / "outside"));
+  // A preset without a file, or with a file that is gone, makes no style.
+  PresetDefinition missing{"P-2", "gone", "c", (folder.path() / "none.xmp").string(), std::nullopt};
+  EXPECT_THROW(creator.makeStyle(missing, "U"), CaptureOneStyleCreatorError);
+  missing.url.reset();
+  EXPECT_THROW(creator.makeStyle(missing, "U"), CaptureOneStyleCreatorError);
+  EXPECT_EQ(presetStyleKey("A", "Vivid"), "PresetDefinitionUUID|A|Vivid|");
+  EXPECT_NE(presetStyleKey("A", "Vivid"), presetStyleKey("B", "Vivid"));
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,351 @@
+// The Capture One writer's template, creator and tasks on their own: what each generation's empty
+// catalog holds, how a failed preparation or task leaves nothing behind, and the texts the tasks
+// store (version names, colour balance, keyword names, path locations, session names).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/db/database.h"
+#include "core/db/database_writer.h"
+#include "core/db/row.h"
+#include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/captureone/creator/captureone_catalog_template.h"
+#include "kit/captureone/tasks/captureone_develop_settings.h"
+#include "kit/captureone/tasks/captureone_tasks.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "support/kit/captureone/captureone_catalog_invariants.h"
+#include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace captureone_tasks;
+
+// The broken rules of a written catalog, one per line; empty when it is sound.
+std::string violations(const fs::path& database, const fs::path& emptyCatalog = {}) {
+  std::string text;
+  for (const auto& line : tremoline::testing::captureOneInvariantViolations(database, emptyCatalog))
+    text += line + "\n";
+  return text;
+}
+
+fs::path buildTemplate(CaptureOneLibraryVersion version, const fs::path& folder, const std::string& name = "Empty") {
+  const auto package = folder / (name + ".cocatalog");
+  fs::create_directories(package);
+  const auto database = package / (name + ".cocatalogdb");
+  CaptureOneCatalogTemplate::build(*CaptureOneCatalogTemplate::files(version), database);
+  return database;
+}
+
+TEST(CaptureOneTemplate, EachGenerationBuildsAnEmptyCatalogTheReaderReads) {
+  tests::TemporaryFolder folder;
+  const std::pair<CaptureOneLibraryVersion, std::int64_t> generations[] = {{CaptureOneLibraryVersion::v20, 1310},
+                                                                           {CaptureOneLibraryVersion::v21, 1500},
+                                                                           {CaptureOneLibraryVersion::v23, 1600}};
+  for (const auto& [version, dbVersion] : generations) {
+    SCOPED_TRACE(std::string(name(version)));
+    const auto database = buildTemplate(version, folder.path() / std::string(name(version)));
+    EXPECT_EQ(violations(database), "");
+    {
+      core::db::Database db(database.string());
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT ZVERSION FROM ZVERSIONINFO"), dbVersion);
+      // Recent Imports is the first group; the internal images mark where user collections begin.
+      EXPECT_EQ(
+          db.fetchValue<std::string>("SELECT ZNAME FROM ZCOLLECTION WHERE Z_ENT = 8 ORDER BY ZCOLLECTIONINDEX LIMIT 1"),
+          "Recent Imports");
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT Z_PK FROM ZCOLLECTION WHERE ZNAME = 'Recent Captures'"), 4);
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION WHERE Z_ENT IN (11, 39)"), 2);
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT ZDOCUMENTTYPE FROM ZDOCUMENTCONTENT WHERE Z_PK = 1"), 1);
+    }
+    auto reader = CaptureOneCatalogHelper::make(database.parent_path().string(), {});
+    ASSERT_TRUE(reader);
+    reader->load(CatalogLoadingHint::standard);
+    EXPECT_TRUE(reader->masters(nullptr).empty());
+    EXPECT_TRUE(reader->albumIds().empty());
+    // An existing catalog is never built over.
+    const auto size = fs::file_size(database);
+    EXPECT_THROW(CaptureOneCatalogTemplate::build(*CaptureOneCatalogTemplate::files(version), database),
+                 std::exception);
+    EXPECT_EQ(fs::file_size(database), size);
+  }
+}
+
+TEST(CaptureOneOptions, AStoredVersionTextNamesAVersionOnlyWhenItIsOne) {
+  const std::pair<const char*, CaptureOneLibraryVersion> cases[] = {
+      {"v21", CaptureOneLibraryVersion::v21},
+      {"V21", CaptureOneLibraryVersion::v21},
+      {"v20", CaptureOneLibraryVersion::v20},
+      {"v23", CaptureOneLibraryVersion::v23},
+      // Neither a fragment nor a pattern names a version.
+      {"1", CaptureOneLibraryVersion::v23},
+      {"0", CaptureOneLibraryVersion::v23},
+      {"v2[01]", CaptureOneLibraryVersion::v23},
+      {"(", CaptureOneLibraryVersion::v23},
+      {"", CaptureOneLibraryVersion::v23},
+      {"v20 ", CaptureOneLibraryVersion::v23},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(captureOneLibraryVersion(text), expected) << text;
+  EXPECT_FALSE(captureOneLibraryVersionFromRawValue(3));
+  EXPECT_DOUBLE_EQ(progressStep(CaptureOneCreatorProgressSteps::videos).overallProgress(0.5), 0.375);
+}
+
+TEST(CaptureOneTexts, ColourBalanceCurvesAndKeywordNames) {
+  EXPECT_FALSE(captureOneColorBalanceString(120, 0, 40));
+  EXPECT_FALSE(captureOneColorBalanceString(120, -5, 40));
+  EXPECT_EQ(captureOneColorBalanceString(0, 100, 0), "0.999000;0.699000;0.699000");
+  EXPECT_EQ(captureOneColorBalanceString(30, 100, 50), "1.153000;0.980000;0.807000");
+  EXPECT_EQ(captureOneColorBalanceString(360, 10, 0), "0.999000;0.969000;0.969000");
+  // The test main runs in a locale with a decimal comma: stored texts never follow it.
+  const Curve curve{std::make_shared<DGControlPoint>(0, 0), std::make_shared<DGControlPoint>(0.25098, 0.2196),
+                    std::make_shared<DGControlPoint>(1, 1)};
+  EXPECT_EQ(asCaptureOneString(curve), "0.000,0.000;0.251,0.220;1.000,1.000");
+  EXPECT_EQ(keywordRowName("A,B<C>"),
+            "A-B\xE2\x89\xA4"
+            "C\xE2\x89\xA5");
+}
+
+TEST(CaptureOneKeywordTask, TheTreeIsANestedSetInPreorder) {
+  const auto make = [](const char* name) {
+    return CatalogKeywordTreeNode::make(
+        CatalogKeyword(1, name, std::string(name), std::nullopt, std::nullopt, true, CatalogKeywordType::none));
+  };
+  auto root = CatalogKeywordTreeNode::syntheticRoot();
+  auto a = make("A");
+  a->addChild(make("A1"));
+  auto a2 = make("A2");
+  a2->addChild(make("A21"));
+  a->addChild(a2);
+  root->addChild(a);
+  root->addChild(make("B|C"));
+  const auto nodes = CaptureOneKeywordCreationTask::flattenKeywordTree(*root);
+  ASSERT_EQ(nodes.size(), 5u);
+  const std::tuple<const char*, std::int64_t, std::int64_t, std::int64_t, std::int64_t> expected[] = {
+      {"A", 1, 0, 1, 8}, {"A1", 2, 1, 2, 3}, {"A2", 3, 1, 4, 7}, {"A21", 4, 3, 5, 6}, {"B C", 5, 0, 9, 10}};
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const auto& [value, id, parent, left, right] = expected[i];
+    EXPECT_EQ(nodes[i].value, value);
+    EXPECT_EQ(nodes[i].localId, id);
+    EXPECT_EQ(nodes[i].parentLocalId, parent);
+    EXPECT_EQ(nodes[i].left, left) << value;
+    EXPECT_EQ(nodes[i].right, right) << value;
+  }
+  EXPECT_TRUE(CaptureOneKeywordCreationTask::flattenKeywordTree(*CatalogKeywordTreeNode::syntheticRoot()).empty());
+}
+
+TEST(CaptureOnePathLocations, TheMountPointIsInMacFormAndThePathIsBelowIt) {
+  const auto startup = pathLocationParts("/Users/photographer/Pictures");
+  ASSERT_TRUE(startup);
+  EXPECT_EQ(startup->macRoot, "/");
+  EXPECT_EQ(startup->volume, "/");
+  EXPECT_EQ(startup->relativePath, "Users/photographer/Pictures");
+  // A disk of another machine keeps its recorded root.
+  const auto offline = pathLocationParts("/Volumes/Offline Disk 7f3a/2020/June");
+  ASSERT_TRUE(offline);
+  EXPECT_EQ(offline->macRoot, "/Volumes/Offline Disk 7f3a");
+  EXPECT_EQ(offline->volume, "Offline Disk 7f3a");
+  EXPECT_EQ(offline->relativePath, "/2020/June");
+  EXPECT_FALSE(pathLocationParts("relative/folder"));
+  EXPECT_EQ(CaptureOneEntityKey::folderCollection("/private/tmp/x").entityKey(), "/tmp/x_FolderCollection");
+  EXPECT_EQ(CaptureOneEntityKey::folderCollection("/private/var/x").entityKey(), "/private/var/x_FolderCollection");
+}
+
+TEST(CaptureOneCreator, AFailedPreparationRemovesWhatItMade) {
+  tests::TemporaryFolder folder;
+  const auto out = folder.path() / "out";
+  fs::create_directories(out);
+  // Something of the user's where the masters would go.
+  std::ofstream(out / "Masters") << "mine";
+  CaptureOneCatalogCreatorOptions options("New", CaptureOneLibraryVersion::v23, out.string());
+  auto creator = CaptureOneCatalogCreator::make(&options);
+  EXPECT_THROW(creator->prepare(), CatalogCreatorError);
+  EXPECT_FALSE(fs::exists(out / "New"));
+  EXPECT_FALSE(fs::exists(out / "Videos"));
+  EXPECT_TRUE(fs::exists(out / "Masters"));
+  EXPECT_FALSE(creator->isPrepared());
+  // Once the way is clear the same creator prepares.
+  fs::remove(out / "Masters");
+  creator->prepare();
+  EXPECT_TRUE(fs::exists(out / "New" / "New.cocatalog" / "New.cocatalogdb"));
+  EXPECT_FALSE(CaptureOneCatalogCreator::make(nullptr));
+}
+
+// A prepared creator over the Lightroom fixture, to run tasks one at a time.
+struct TaskHarness {
+  tests::TemporaryFolder folder;
+  std::shared_ptr<LightroomCatalogHelper> reader;
+  std::shared_ptr<CaptureOneCatalogCreator> creator;
+  std::unique_ptr<ConversionCoordinator> coordinator;
+  std::unique_ptr<CaptureOneTaskContext> context;
+
+  explicit TaskHarness(CaptureOneLibraryVersion version) {
+    const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
+    reader =
+        LightroomCatalogHelper::make(source, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                 CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+    reader->load(CatalogLoadingHint::standard);
+    CaptureOneCatalogCreatorOptions options("Tasks", version, (folder.path() / "out").string());
+    creator = CaptureOneCatalogCreator::make(&options);
+    creator->prepare();
+    coordinator = std::make_unique<ConversionCoordinator>(reader, creator);
+    context = std::make_unique<CaptureOneTaskContext>(CatalogType::lightroom(), version, creator->entityGenerator(),
+                                                      creator->catalogURL().value_or(""), true, false, options);
+  }
+  std::unique_ptr<TaskResult> run(SQLiteDatabaseCoordinatorTask& task) {
+    std::unique_ptr<TaskResult> result;
+    creator->openDatabases().main->write(
+        [&](core::db::Database& db) { result = task.run(db, *context, *coordinator); });
+    return result;
+  }
+  std::int64_t count(const std::string& table) {
+    std::int64_t n = 0;
+    creator->openDatabases().main->read(
+        [&](core::db::Database& db) { n = db.fetchValue<std::int64_t>("SELECT count(*) FROM " + table).value_or(0); });
+    return n;
+  }
+  void execute(const std::string& sql) {
+    creator->openDatabases().main->write([&](core::db::Database& db) { db.execute(sql); });
+  }
+  /// The run's last task: the entity maxima follow the keys written.
+  std::string finishedViolations() {
+    CaptureOneEntityMaximaTask maxima;
+    EXPECT_TRUE(run(maxima)->success());
+    return violations(*creator->databaseURL());
+  }
+  MasterDefinitionPtr master() { return reader->masters(nullptr).front(); }
+  VersionDefinitionPtr versionOf(const MasterDefinition& master) { return reader->versions(master)->front(); }
+};
+
+TEST(CaptureOneMasterTask, AVariantThatCannotBeWrittenTakesTheWholeMasterBack) {
+  TaskHarness h(CaptureOneLibraryVersion::v23);
+  const auto master = h.master();
+  const auto version = h.versionOf(*master);
+  // The key the variant would get is taken already.
+  const auto taken = h.creator->entityGenerator()->counts()["ZVARIANT"] + 1;
+  h.execute("INSERT INTO ZVARIANT (Z_ENT, Z_PK) VALUES (15, " + std::to_string(taken) + ")");
+  const auto tables = {"ZIMAGE",        "ZPATHLOCATION",    "ZCOLLECTION",
+                       "ZVARIANTLAYER", "ZVARIANTMETADATA", "ZIMAGEINCOLLECTION"};
+  std::map<std::string, std::int64_t> before;
+  for (const auto* table : tables) before[table] = h.count(table);
+  CaptureOneMasterCreationTask task(master, version, AdjustmentConversionQuality::exact, nullptr,
+                                    fs::path(*master->masterPath()).parent_path().string(),
+                                    fs::path(*master->masterPath()).filename().string(), false, false);
+  const auto result = h.run(task);
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->success());
+  EXPECT_EQ(result->failedTaskName(), "CaptureOneMasterCreationTask");
+  EXPECT_EQ(result->failureReason(), "Database error [Failed to rollback after an error]");
+  for (const auto* table : tables) EXPECT_EQ(h.count(table), before[table]) << table;
+  // Nothing of the run stays in the generator either: the next run writes the master afresh.
+  EXPECT_FALSE(h.creator->entityGenerator()->existingEntity(master->uuid(), std::string("ZIMAGE")));
+  h.execute("DELETE FROM ZVARIANT WHERE Z_PK = " + std::to_string(taken));
+  const auto again = h.run(task);
+  EXPECT_TRUE(again->success());
+  EXPECT_EQ(h.count("ZIMAGE"), before["ZIMAGE"] + 1);
+  // Before the run's last task the entity maxima lag behind the keys, and the checker says so.
+  EXPECT_NE(violations(*h.creator->databaseURL()).find("ZMAX of entity 12"), std::string::npos);
+  EXPECT_EQ(h.finishedViolations(), "");
+}
+
+TEST(CaptureOneMasterTask, ImageRowsNameTheFileOnDiskAndVariantsCountBy127) {
+  TaskHarness h(CaptureOneLibraryVersion::v21);
+  const auto master = h.master();
+  const auto versions = *h.reader->versions(*master);
+  const std::string folder = fs::path(*master->masterPath()).parent_path().string();
+  CaptureOneMasterCreationTask task(master, versions.front(), AdjustmentConversionQuality::exact, nullptr, folder,
+                                    "on disk.jpg", false, false);
+  ASSERT_TRUE(h.run(task)->success());
+  CaptureOneVersionCreationTask second(master, versions.front(), AdjustmentConversionQuality::exact, nullptr, false);
+  // The same version again is found, not written twice.
+  ASSERT_TRUE(h.run(second)->success());
+  h.creator->openDatabases().main->read([&](core::db::Database& db) {
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT ZIMAGEFILENAME FROM ZIMAGE"), "on disk.jpg");
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT ZDISPLAYNAME FROM ZIMAGE"), "on disk");
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANT"), 1);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT ZINDEX FROM ZVARIANT"), 127);
+    // The path location and the folder's collection, with a row for every folder above it.
+    const auto parts = pathLocationParts(folder);
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT ZRELATIVEPATH FROM ZPATHLOCATION ORDER BY Z_PK DESC LIMIT 1"),
+              parts->relativePath);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION WHERE Z_ENT = 36 AND ZPARENT = 1"), 1);
+  });
+  EXPECT_EQ(h.finishedViolations(), "");
+}
+
+TEST(CaptureOneMasterTask, AMasterOnADiskThatIsNotHereKeepsItsRecordedRoot) {
+  TaskHarness h(CaptureOneLibraryVersion::v23);
+  const auto master = h.master();
+  CaptureOneMasterCreationTask task(master, h.versionOf(*master), AdjustmentConversionQuality::exact, nullptr,
+                                    "/Volumes/Offline Disk 9z/Trips/Lisboa", "a.jpg", false, false);
+  ASSERT_TRUE(h.run(task)->success());
+  h.creator->openDatabases().main->read([&](core::db::Database& db) {
+    const auto row = db.fetchOne("SELECT ZMACROOT, ZRELATIVEPATH, ZVOLUME FROM ZPATHLOCATION ORDER BY Z_PK DESC");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->get<std::string>("ZMACROOT"), "/Volumes/Offline Disk 9z");
+    EXPECT_EQ(row->get<std::string>("ZRELATIVEPATH"), "/Trips/Lisboa");
+    EXPECT_EQ(row->get<std::string>("ZVOLUME"), "Offline Disk 9z");
+    // "/Volumes" itself is no folder of the catalog: the disk's own folder is the top one.
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION WHERE Z_ENT = 36"), 3);
+  });
+  EXPECT_EQ(h.finishedViolations(), "");
+}
+
+class DatedSession final : public ImportDefinition {
+ public:
+  explicit DatedSession(Date date) : date_(date) {}
+  std::string uuid() const override { return "7"; }
+  std::optional<Date> importDate() const override { return date_; }
+
+ private:
+  Date date_;
+};
+
+TEST(CaptureOneSessions, ASessionIsNamedWithItsCalendarYear) {
+  setenv("TZ", "UTC", 1);
+  TaskHarness h(CaptureOneLibraryVersion::v23);
+  // 2024-12-30 09:05 UTC lies in the first week of 2025.
+  const auto session = std::make_shared<DatedSession>(Date(std::chrono::seconds(1735549500)));
+  const auto master = h.master();
+  CaptureOneMasterCreationTask task(master, h.versionOf(*master), AdjustmentConversionQuality::exact, session,
+                                    fs::path(*master->masterPath()).parent_path().string(), "a.jpg", false, false);
+  ASSERT_TRUE(h.run(task)->success());
+  h.creator->openDatabases().main->read([&](core::db::Database& db) {
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT ZNAME FROM ZCOLLECTION WHERE ZPARENT = 3"),
+              "December, 2024 at 9:05 AM");
+    // v23 lists the session's variants; the image is in it too.
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANTINCOLLECTION"), 1);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZIMAGEINCOLLECTION z JOIN ZCOLLECTION c ON "
+                                          "c.Z_PK = z.ZCOLLECTION WHERE c.ZPARENT = 3"),
+              1);
+  });
+  EXPECT_EQ(h.finishedViolations(), "");
+}
+
+TEST(CaptureOneDocumentTask, TheCatalogGetsItsOwnIdentifier) {
+  TaskHarness h(CaptureOneLibraryVersion::v20);
+  CaptureOneDocumentTask task("1D0C0000-0000-4000-8000-000000000001");
+  const auto result = h.run(task);
+  EXPECT_TRUE(result->success());
+  EXPECT_EQ(result->videoMasterIncrement(), 0);
+  h.creator->openDatabases().main->read([&](core::db::Database& db) {
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT ZDOCUMENTUUID FROM ZDOCUMENTCONTENT"),
+              "1D0C0000-0000-4000-8000-000000000001");
+  });
+  // A context of another kind writes nothing.
+  struct OtherContext final : CoordinatorTaskContext {
+    std::string description() const override { return "other"; }
+  } other;
+  std::unique_ptr<TaskResult> refused;
+  h.creator->openDatabases().main->write(
+      [&](core::db::Database& db) { refused = task.run(db, other, *h.coordinator); });
+  EXPECT_EQ(refused->failureReason(), "Internal error [wrong Context]");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
