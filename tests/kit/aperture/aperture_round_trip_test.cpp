@@ -69,6 +69,7 @@ TEST_F(ApertureRoundTrip, IntoLightroomKeepsTheContentWithTheListedLosses) {
       {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
       {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
       {"versions", "rating", "an unrated photo is written as rated 0"},
+      {"videos", "rating", "an unrated video is written as rated 0"},
       {"versions", "timeZone", "noticed, left to the Lightroom writer: the picture's time-zone name is not written"},
       {"versions", "unsupportedAdjustments",
        "Aperture's black-and-white operation has no translation (the conversion reports it)"},
