@@ -11,6 +11,7 @@
 #include "ui/kit/palette.h"
 #include "ui/main_window.h"
 #include "ui/platform/notification_service.h"
+#include "ui/shell/shell.h"
 
 namespace tremoline::ui {
 
@@ -29,6 +30,7 @@ MainWindow* buildMainWindow(DesktopServices services) {
     const QString path = choose();
     if (!path.isEmpty()) screen->openCatalog(path);
   };
+  installShell(window, services, conversion);
   return window;
 }
 
@@ -47,8 +49,8 @@ int runDesktopProgram(QApplication& application, const QString& catalog, bool qu
       std::fflush(stdout);
       QApplication::quit();
     });
-  } else if (path.isEmpty() && services.chooseCatalog) {
-    path = services.chooseCatalog();
+  } else if (path.isEmpty()) {
+    QTimer::singleShot(0, window, [window, services] { showStartDialogs(window, services); });
   }
   if (auto* conversion = window->findChild<ConversionViewController*>("conversionScreen");
       conversion && !path.isEmpty()) {
