@@ -203,7 +203,7 @@ class BrowserTest : public QObject {
       opened << path;
     };
     auto* zone = program.browser->dropView();
-    program.browser->dropView()->showDropZone("Lightroom Classic");
+    program.browser->dropView()->showDropZone(kit::CatalogType::lightroom());
     QVERIFY(shown(program.browser, "dropZoneCaption"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_drop_zone");
     bool accepted = false;

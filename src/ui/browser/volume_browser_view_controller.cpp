@@ -100,10 +100,10 @@ std::optional<app::DropOffer> DragnDropView::offerFor(const QMimeData* data) con
   return app::dropOffer(paths, [this](const std::string& path) { return isTakeout && isTakeout(text(path)); });
 }
 
-void DragnDropView::showDropZone(const QString& kindName) {
+void DragnDropView::showDropZone(const kit::CatalogType& kind) {
   lit_ = true;
-  caption_->setText("Drop to open this " + kindName + " catalog");
-  icon_->setPixmap(iconPixmap("kind-catalog", 96));
+  caption_->setText("Drop to open this " + text(kind.name()) + " catalog");
+  icon_->setPixmap(iconPixmap(kindIconNameOrGeneric(kind), 96));
   caption_->show();
   icon_->show();
   fade(this, 1.0, 300);
@@ -119,8 +119,7 @@ void DragnDropView::fadeOutDropZone() {
 
 void DragnDropView::dragEnterEvent(QDragEnterEvent* event) {
   if (const auto offer = offerFor(event->mimeData())) {
-    showDropZone(text(offer->kind.name()));
-    if (const auto mark = kindIconName(offer->kind)) icon_->setPixmap(iconPixmap(*mark, 96));
+    showDropZone(offer->kind);
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -148,8 +147,12 @@ void DragnDropView::paintEvent(QPaintEvent*) {
   if (!lit_) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  // The screen below goes dim, so that only the drop's own text reads.
+  QColor dim = backgroundColor();
+  dim.setAlphaF(0.92);
+  painter.fillRect(rect(), dim);
   QColor fill = namedColor("GenericBlue");
-  fill.setAlphaF(0.25);
+  fill.setAlphaF(0.18);
   painter.setBrush(fill);
   QPen pen(namedColor("GenericBlue"), 3, Qt::DashLine);
   painter.setPen(pen);

@@ -36,7 +36,7 @@ class DragnDropView : public QWidget {
   std::function<bool(const QString&)> isTakeout;
   std::function<void(const app::DropOffer&)> dropped;
   /// Shows the zone as while a drag hovers (for a drag entering, and for a look at it).
-  void showDropZone(const QString& kindName);
+  void showDropZone(const kit::CatalogType& kind);
   void fadeOutDropZone();
   std::optional<app::DropOffer> offerFor(const QMimeData* data) const;
 
