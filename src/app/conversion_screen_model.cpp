@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -12,9 +12,11 @@
 #include "app/conversion_history.h"
 #include "app/settings_pane_model.h"
 #include "kit/conversion/conversion_destinations.h"
+#include "kit/model/catalog_app.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/support/kit_error.h"
+#include "platform/apps/app_locator.h"
 
 namespace tremoline::app {
 namespace {
@@ -337,6 +339,13 @@ CleanUpOutcome cleanUpCancelledRun(const std::string& folder) {
     outcome.removed.push_back(entry.filename().string());
   }
   return outcome;
+}
+
+std::optional<std::string> applicationMissing(const kit::CatalogType& kind, const platform::AppLocator& locator) {
+  const auto* application = kind.appType();
+  if (application == nullptr) return "no application of this computer opens " + kind.name() + " catalogs";
+  if (locator.applicationPath(application->bundleIdentifier())) return std::nullopt;
+  return application->name() + " is not installed on this computer";
 }
 
 std::string exportFolderName() { return "Tremoline Export"; }

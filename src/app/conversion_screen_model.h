@@ -17,6 +17,10 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/reader/catalog_info.h"
 
+namespace tremoline::platform {
+class AppLocator;
+}
+
 namespace tremoline::app {
 
 class ConversionHistory;
@@ -187,6 +191,10 @@ struct CleanUpOutcome {
   std::optional<std::string> error;
 };
 CleanUpOutcome cleanUpCancelledRun(const std::string& folder);
+
+/// Why a catalog of `kind` cannot be opened in its own application on this computer (the
+/// application is not installed); none when it can.
+std::optional<std::string> applicationMissing(const kit::CatalogType& kind, const platform::AppLocator& locator);
 
 /// The name of each run's own folder inside the chosen one.
 std::string exportFolderName();

@@ -12,6 +12,7 @@
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
 #include "app/settings_pane_model.h"
+#include "platform/apps/app_locator.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::app {
@@ -270,6 +271,12 @@ TEST(ConversionScreenModel, OnlyACompletedRunIsRecorded) {
   ASSERT_TRUE(event.has_value());
   ASSERT_EQ(event->to.size(), 1u);
   EXPECT_EQ(event->to.front().type(), kit::CatalogType::fileSystem());
+
+  const platform::AppLocator locator(std::nullopt);
+  const auto missing = applicationMissing(kit::CatalogType::lightroom(), locator);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_NE(missing->find("is not installed"), std::string::npos);
+  EXPECT_TRUE(applicationMissing(kit::CatalogType::unknown(), locator).has_value());
 
   EXPECT_EQ(quitDecision(SessionState::running), QuitDecision::askThenCancel);
   EXPECT_EQ(quitDecision(SessionState::checking), QuitDecision::askThenCancel);

@@ -282,6 +282,37 @@ class ConversionScreenTest : public QObject {
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_finished");
   }
 
+  void openingALightroomCatalogMadeHereSaysItsApplicationIsMissing() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(photoFolder(services.home())));
+    const auto out = services.home() / "out";
+    fs::create_directories(out);
+    services.chosenFolder = QString::fromStdString(out.string());
+    button(program.screen, "destinationTab_lightroom")->click();
+    button(program.screen, "convertButton")->click();
+    button(program.screen, "browseDestinationButton")->click();
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    button(program.screen, "convertButton")->click();
+    while (!(ended.count() > 0 || ended.wait(200))) {
+      if (!shown(program.screen, "preflightQuestionPanel")) continue;
+      named<QWidget>(program.screen, "preflightQuestionPanel")->findChildren<QPushButton*>().first()->click();
+    }
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+    const auto& report = program.screen->lastReport();
+    QVERIFY(report && report->writtenPath);
+    QVERIFY(fs::exists(*report->writtenPath));
+    auto* open = button(program.screen, "openCatalogButton");
+    QVERIFY(open->isVisible());
+    open->click();
+    QCOMPARE(services.alerts.size(), 1);
+    QVERIFY(services.alerts.first().contains("not installed"));
+    QVERIFY(services.opened.isEmpty());
+    button(program.screen, "openInFinderButton")->click();
+    QCOMPARE(services.opened, QStringList{"reveal " + QString::fromStdString(*report->writtenPath)});
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_finished_lightroom");
+  }
+
   void aCatalogThatCannotBeReadShowsTheErrorNamingIt() {
     TestServices services;
     Program program(services);

@@ -111,6 +111,17 @@ class KitTest : public QObject {
     skipAnimations = true;
   }
 
+  void aGradientRunsFromRedOnTheLeftToYellowOnTheRight() {
+    GradientView gradient;
+    gradient.resize(200, 20);
+    QCOMPARE(gradient.startPoint(), QPointF(0, 0.5));
+    QCOMPARE(gradient.endPoint(), QPointF(1, 0.5));
+    const QImage image = gradient.grab().toImage();
+    QVERIFY(qRed(image.pixel(1, 10)) > 240 && qGreen(image.pixel(1, 10)) < 20);
+    QVERIFY(qRed(image.pixel(198, 10)) > 240 && qGreen(image.pixel(198, 10)) > 230);
+    QCOMPARE(NumberScrollView().text(), QString());
+  }
+
   void aLabelShowsOurGlyphsUnderTheirSpellings() {
     Label label;
     QVERIFY(!label.setIcon("angle.down", Qt::white, 10).isEmpty());

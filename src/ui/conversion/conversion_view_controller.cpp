@@ -22,6 +22,7 @@
 
 #include "app/app_settings.h"
 #include "core/util/file_system_helpers.h"
+#include "platform/apps/app_locator.h"
 #include "platform/settings/settings.h"
 #include "ui/conversion/settings_pane.h"
 #include "ui/kit/animation.h"
@@ -432,7 +433,17 @@ QWidget* ConversionViewController::buildFinishedPage() {
   openInFinderButton_ = makeButton(page, "openInFinderButton", "Show in the file manager", "action-reveal");
   openBuildLogsButton_ = makeButton(page, "openBuildLogsButton", "Open the issue log", "action-log");
   connect(openCatalogButton_, &QPushButton::clicked, this, [this] {
-    if (!openableURL_.isEmpty() && services_.open) services_.open(openableURL_);
+    if (openableURL_.isEmpty() || !report_ || report_->destination == nullptr) return;
+    // The photo applications are not on this system: say so instead of opening the file with
+    // whatever the desktop has for it.
+    if (const auto missing = app::applicationMissing(report_->destination->kind, platform::AppLocator::shared())) {
+      if (services_.alert) {
+        services_.alert("The catalog cannot be opened here", text(*missing) + ". The converted catalog is in " +
+                                                                 QDir::toNativeSeparators(openableURL_) + ".");
+      }
+      return;
+    }
+    if (services_.open) services_.open(openableURL_);
   });
   connect(openInFinderButton_, &QPushButton::clicked, this, [this] {
     if (!openableURL_.isEmpty() && services_.reveal) services_.reveal(openableURL_);
@@ -709,6 +720,7 @@ void ConversionViewController::showCatalogError(const QString& message) {
   loading_.hide();
   loadingView_->setVisible(false);
   timelineView_->setVisible(true);
+  topBarCatalogToConvertImage_->setVisible(true);
   displayMode_ = ConversionViewMode::CannotConvert;
   errorMessage_->setText("This catalog cannot be opened");
   errorDetail_->setText(message);

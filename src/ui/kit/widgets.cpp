@@ -311,11 +311,23 @@ void TimelineDensityView::paintEvent(QPaintEvent*) {
                    QString::number(year(high->date)));
 }
 
-GradientView::GradientView(QColor top, QColor bottom, QWidget* parent) : QWidget(parent), top_(top), bottom_(bottom) {}
+GradientView::GradientView(QWidget* parent) : QWidget(parent) {}
+
+void GradientView::setColors(QColor top, QColor bottom) {
+  top_ = top;
+  bottom_ = bottom;
+  update();
+}
+
+void GradientView::setPoints(QPointF start, QPointF end) {
+  start_ = start;
+  end_ = end;
+  update();
+}
 
 void GradientView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QLinearGradient gradient(0, 0, 0, height());
+  QLinearGradient gradient(start_.x() * width(), start_.y() * height(), end_.x() * width(), end_.y() * height());
   gradient.setColorAt(0, top_);
   gradient.setColorAt(1, bottom_);
   painter.fillRect(rect(), gradient);

@@ -145,17 +145,27 @@ class TimelineDensityView : public QWidget {
   bool showYearLabels_ = true;
 };
 
-/// A vertical gradient between two colours.
+/// A two-colour linear gradient between two points of the unit square; by default red on the
+/// left running into yellow on the right.
 class GradientView : public QWidget {
   Q_OBJECT
  public:
-  explicit GradientView(QColor top, QColor bottom, QWidget* parent = nullptr);
+  explicit GradientView(QWidget* parent = nullptr);
+  void setColors(QColor top, QColor bottom);
+  void setPoints(QPointF start, QPointF end);
+  QColor topColor() const { return top_; }
+  QColor bottomColor() const { return bottom_; }
+  QPointF startPoint() const { return start_; }
+  QPointF endPoint() const { return end_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QColor top_, bottom_;
+  QColor top_ = Qt::red;
+  QColor bottom_ = Qt::yellow;
+  QPointF start_{0, 0.5};
+  QPointF end_{1, 0.5};
 };
 
 }  // namespace tremoline::ui
