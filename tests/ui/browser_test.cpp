@@ -166,6 +166,20 @@ class BrowserTest : public QObject {
     QCOMPARE(named<QLabel>(program.browser, "noCatalogFoundLabel")->text(), QString("No catalog found on Archive"));
     QCOMPARE(strip->component(1)->contentData().subLabel, QString());
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_no_catalog_found");
+
+    // Deeper than the first look goes: only the deep scan finds it.
+    auto deep = empty;
+    for (const char* folder : {"a", "b", "c", "d", "e", "f", "g", "h", "i"}) deep /= folder;
+    tremoline::testing::writeText(deep / "Deep.lrcat", "x");
+    QVERIFY(program.choose(empty));
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::noCatalogFound);
+    QSignalSpy deepEnded(program.browser, &Browser::searchEnded);
+    named<QPushButton>(program.browser, "deepScanButton")->click();
+    QVERIFY(deepEnded.wait(20000) || deepEnded.count() > 0);
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::catalogList);
+    QVERIFY(program.browser->model().listFromDeepScan());
+    QVERIFY(program.browser->cell(str(deep / "Deep.lrcat")));
+    QVERIFY(!shown(program.browser, "deepScanCatalogButton"));
   }
 
   // A catalog that cannot be read says why and offers no upgrade.

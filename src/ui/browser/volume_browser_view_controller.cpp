@@ -470,13 +470,14 @@ void VolumeBrowserViewController::reloadVolumeSelector() {
   rebuildingStrip_ = false;
 }
 
-bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint) {
+bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint, bool deep) {
   std::optional<std::string> key;
   for (const auto& volume : model_.volumes()) {
     if (text(volume.mountPoint) == mountPoint) key = app::volumeKey(volume);
   }
   if (!key) return false;
-  if (const auto current = model_.chosenVolume(); current && app::volumeKey(*current) == *key && model_.searching()) {
+  if (const auto current = model_.chosenVolume();
+      !deep && current && app::volumeKey(*current) == *key && model_.searching()) {
     return true;
   }
   model_.choose(key);
@@ -488,14 +489,17 @@ bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint) {
     }
   }
   search_->stop();
-  model_.beginSearch(false);
+  model_.beginSearch(deep);
   const auto volume = *model_.chosenVolume();
   const auto catalogVolume =
       kit::CatalogVolume::fromURL(volume.mountPoint, true).value_or(kit::CatalogVolume::startupVolume());
   const auto generation = ++searchGeneration_;
   QPointer<VolumeBrowserViewController> self(this);
   refreshTable();
-  search_->start(volume.mountPoint, catalogVolume, {},
+  // The first look stays near the top of the volume, where catalogs are kept; the deep scan walks all.
+  app::DeepScanOptions options;
+  options.maxDepth = deep ? 64 : 8;
+  search_->start(volume.mountPoint, catalogVolume, std::move(options),
                  [self, generation, key = *key](const app::DeepScanResult& result) {
                    if (!self) return;
                    QMetaObject::invokeMethod(
@@ -516,10 +520,7 @@ bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint) {
 void VolumeBrowserViewController::scanVolume() {
   const auto volume = model_.chosenVolume();
   if (!volume) return;
-  // A second search of the same volume: the whole tree again.
-  model_.choose(std::nullopt);
-  model_.choose(app::volumeKey(*volume));
-  chooseVolume(text(volume->mountPoint));
+  chooseVolume(text(volume->mountPoint), true);
 }
 
 void VolumeBrowserViewController::applyFilterFromControls() {

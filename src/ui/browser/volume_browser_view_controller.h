@@ -107,8 +107,9 @@ class VolumeBrowserViewController : public QWidget {
   /// Reads the volumes again and refreshes the strip and the list (also when shown again).
   void reloadVolumes();
   void refreshTable();
-  /// Chooses the volume with this mount point and searches it.
-  bool chooseVolume(const QString& mountPoint);
+  /// Chooses the volume with this mount point and searches it: near its top, or all of it when `deep`.
+  bool chooseVolume(const QString& mountPoint, bool deep = false);
+  /// The deep scan of the chosen volume.
   void scanVolume();
   /// The open-catalog button: a catalog chosen in a dialog.
   void openCatalogFromChooser();
