@@ -4,8 +4,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -47,32 +49,36 @@ namespace {
 // A machine with the root and one more volume per folder of `mounts`, each labelled by its folder.
 class FakeVolumes {
  public:
-  FakeVolumes(const fs::path& home, const std::vector<fs::path>& mounts) {
-    const auto table = home / "mountinfo";
-    std::string text = "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n";
-    int minor = 2;
-    for (const auto& mount : mounts) {
-      fs::create_directories(mount);
-      text += std::to_string(20 + minor) + " 22 8:" + std::to_string(minor) + " / " + mount.string() +
-              " rw,relatime - ext4 /dev/sdb" + std::to_string(minor) + " rw\n";
-      labels_["/dev/sdb" + std::to_string(minor)] = mount.filename().string();
-      ++minor;
-    }
-    tremoline::testing::writeText(table, text);
+  FakeVolumes(const fs::path& home, const std::vector<fs::path>& mounts)
+      : table_(home / "mountinfo"), labels_(std::make_shared<std::map<std::string, std::string>>()) {
+    text_ = "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n";
+    for (const auto& point : mounts) mount(point);
     platform::VolumeServiceSources sources;
-    sources.mountInfoPath = table.string();
+    sources.mountInfoPath = table_.string();
     sources.sysfsRoot = (home / "sys").string();
     sources.identify = [labels = labels_](const std::string& device) {
-      const auto it = labels.find(device);
-      if (it == labels.end()) return platform::DeviceIdentity{};
+      const auto it = labels->find(device);
+      if (it == labels->end()) return platform::DeviceIdentity{};
       return platform::DeviceIdentity{it->second, "uuid-" + it->second};
     };
     service = std::make_unique<platform::VolumeService>(sources);
   }
+  void mount(const fs::path& point) {
+    fs::create_directories(point);
+    const auto device = "/dev/sdb" + std::to_string(minor_);
+    text_ += std::to_string(20 + minor_) + " 22 8:" + std::to_string(minor_) + " / " + point.string() +
+             " rw,relatime - ext4 " + device + " rw\n";
+    (*labels_)[device] = point.filename().string();
+    ++minor_;
+    tremoline::testing::writeText(table_, text_);
+  }
   std::unique_ptr<platform::VolumeService> service;
 
  private:
-  std::map<std::string, std::string> labels_;
+  fs::path table_;
+  std::string text_;
+  int minor_ = 2;
+  std::shared_ptr<std::map<std::string, std::string>> labels_;
 };
 
 struct Program {
@@ -161,10 +167,34 @@ class BrowserTest : public QObject {
     QCOMPARE(strip->component(2)->contentData().subLabel, QString("1 catalog found"));
     QCOMPARE(strip->selectedIndex(), std::optional<int>(2));
 
+    // The filters: a status that no catalog has, then the screen shown again resets the pop-ups
+    // but keeps the search text.
+    named<QComboBox>(program.browser, "filterOnStatusPopup")->setCurrentIndex(1);
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::noCatalogFound);
+    named<QLineEdit>(program.browser, "searchField")->setText("ful");
+    program.window->showScreen("conversion");
+    program.window->showScreen("browser");
+    QCOMPARE(named<QComboBox>(program.browser, "filterOnStatusPopup")->currentIndex(), 0);
+    QCOMPARE(named<QLineEdit>(program.browser, "searchField")->text(), QString("ful"));
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::catalogList);
+    named<QLineEdit>(program.browser, "searchField")->clear();
+
+    // A volume mounted meanwhile takes its place in the order; the choice and the counts stay.
+    const auto mounted = services.home() / "mnt" / "Camera";
+    fs::create_directories(mounted);
+    volumes.mount(mounted);
+    program.browser->reloadVolumes();
+    QCOMPARE(strip->count(), 4);
+    QCOMPARE(strip->component(2)->contentData().mainLabel, QString("Camera"));
+    QCOMPARE(strip->component(3)->contentData().subLabel, QString("1 catalog found"));
+    QCOMPARE(strip->selectedIndex(), std::optional<int>(3));
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::catalogList);
+
     QVERIFY(program.choose(empty));
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::noCatalogFound);
     QCOMPARE(named<QLabel>(program.browser, "noCatalogFoundLabel")->text(), QString("No catalog found on Archive"));
     QCOMPARE(strip->component(1)->contentData().subLabel, QString());
+    QCOMPARE(strip->component(3)->contentData().subLabel, QString("1 catalog found"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_no_catalog_found");
 
     // Deeper than the first look goes: only the deep scan finds it.

@@ -434,6 +434,13 @@ void VolumeBrowserViewController::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   dropView_->fadeOutDropZone();
   dropView_->setGeometry(rect());
+  // Shown again: both pop-ups back to their first item; the search text stays.
+  if (formatPopup_->currentIndex() != 0 || statusPopup_->currentIndex() != 0) {
+    const QSignalBlocker format(formatPopup_), status(statusPopup_);
+    formatPopup_->setCurrentIndex(0);
+    statusPopup_->setCurrentIndex(0);
+    applyFilterFromControls();
+  }
 }
 
 void VolumeBrowserViewController::reloadVolumes() {
