@@ -36,6 +36,7 @@ MainWindow* buildMainWindow(DesktopServices services) {
 
 int runDesktopProgram(QApplication& application, const QString& catalog, bool quitAfterStart) {
   applyLook(application);
+  const auto launchLog = startLaunchLog();
   QApplication::setWindowIcon(icon("app-tremoline"));
   QApplication::setDesktopFileName("tremoline");
   auto services = defaultDesktopServices();

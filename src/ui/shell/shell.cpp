@@ -17,6 +17,11 @@
 #include <cstdlib>
 
 #include "app/app_info.h"
+#include "app/launch_log.h"
+#include "core/module/kesp_core_module.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/logging/logger.h"
+#include "platform/logging/platform_log.h"
 #include "platform/settings/settings.h"
 #include "platform/volumes/volume_service.h"
 #include "ui/browser/volume_browser_view_controller.h"
@@ -205,6 +210,25 @@ VolumeBrowserViewController* installShell(MainWindow* window, const DesktopServi
     dialog.exec();
   });
   return browser;
+}
+
+std::shared_ptr<void> startLaunchLog() {
+  auto logger = std::make_shared<platform::Logger>("tremoline-desktop");
+  try {
+    logger->addFileDestination(app::LaunchLog::open("tremoline-desktop"), platform::LogLevel::debug);
+  } catch (const std::exception&) {
+    // No log folder: the program still runs, it only keeps no log.
+    return nullptr;
+  }
+  kit::KespCatalogKitModule::setup(platform::LogLevel::debug, logger);
+  core::KespCoreModule::setup(platform::LogLevel::debug, logger);
+  platform::setPlatformHostLogger(logger.get());
+  logger->log(platform::LogLevel::info, "started: " + app::versionText());
+  return std::shared_ptr<void>(nullptr, [logger](void*) {
+    logger->log(platform::LogLevel::info, "ended");
+    platform::setPlatformHostLogger(nullptr);
+    logger->flush();
+  });
 }
 
 void showStartDialogs(MainWindow* window, const DesktopServices& services) {

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 #include "ui/platform/desktop_services.h"
 
@@ -42,6 +43,10 @@ QString renderMarkdown(const QString& markdown);
 /// and the menus (open catalog, preferences, introduction, release notes, about, quit).
 VolumeBrowserViewController* installShell(MainWindow* window, const DesktopServices& services,
                                           ConversionViewController* conversion);
+
+/// The log of this launch (the newest launches kept), which the kit and the core write to as well;
+/// it lasts as long as the returned object.
+std::shared_ptr<void> startLaunchLog();
 
 /// At start: the introduction unless hidden, then the release notes unless hidden for this version.
 void showStartDialogs(MainWindow* window, const DesktopServices& services);
