@@ -82,12 +82,26 @@ CatalogRowState catalogRowState(const kit::CatalogLocation& location, const Cata
   const auto& info = *answer->info;
   row.title = catalogRowTitle(info);
   row.detail = mediaSummaryText(info);
-  if (info.isAppVersionSupported() == false) {
-    const auto* app = info.type.appType();
+  // Only the kinds whose applications update their catalogs have versions to check.
+  using K = kit::CatalogType;
+  const std::pair<const K*, const K*> checked[] = {{&K::aperture(), &K::aperture()},
+                                                   {&K::migratedAperture(), &K::aperture()},
+                                                   {&K::lightroom(), &K::lightroom()},
+                                                   {&K::captureOne(), &K::captureOne()},
+                                                   {&K::captureOneSession(), &K::captureOne()},
+                                                   {&K::luminar4(), &K::luminar4()},
+                                                   {&K::luminarAI(), &K::luminarAI()},
+                                                   {&K::luminarNeo(), &K::luminarNeo()}};
+  const K* named = nullptr;
+  for (const auto& [kind, name] : checked) {
+    if (info.type == *kind) named = name;
+  }
+  const auto* app = named ? info.type.appType() : nullptr;
+  // A version the reader could not tell is no reason to send the catalog back to its application.
+  if (app && info.appVersion && !app->isSupportedVersion(info.appVersion)) {
     row.warning = true;
-    row.warningText = "This catalog needs updating in " + (app ? app->name() : info.type.name()) +
-                      (app ? " (version " + app->minimumSupportedVersion().text() + " or later)" : std::string()) +
-                      " before it can be converted";
+    row.warningText = "This catalog needs updating: " + named->name() + " reads catalogs from version " +
+                      app->minimumSupportedVersion().text() + " on";
     row.canConvert = false;
     row.offersUpgrade = true;
   }

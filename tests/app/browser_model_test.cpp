@@ -151,6 +151,15 @@ TEST(BrowserModel, RowStates) {
   EXPECT_TRUE(row.offersUpgrade);
   EXPECT_FALSE(row.canConvert);
   EXPECT_NE(row.warningText.find("5.0.6"), std::string::npos) << row.warningText;
+
+  // Without a version, or for a kind whose versions are not checked, nothing to update.
+  info.appVersion.reset();
+  CatalogSummaryAnswer unknown{info, AsyncCatalogAnalyserStatus::done, std::nullopt};
+  EXPECT_FALSE(catalogRowState(location, &unknown).offersUpgrade);
+  kit::CatalogInfo folders(kit::CatalogType::fileSystem(), std::string("/media/x/Photos"));
+  folders.appVersion = kit::SemanticVersion(0, 1);
+  CatalogSummaryAnswer tree{folders, AsyncCatalogAnalyserStatus::done, std::nullopt};
+  EXPECT_TRUE(catalogRowState(location, &tree).canConvert);
 }
 
 // The first acceptable path is the one offered, for the icon and the drop alike; each path is asked
