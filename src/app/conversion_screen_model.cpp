@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/catalog_cache.h"
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
 #include "app/settings_pane_model.h"
@@ -116,6 +117,19 @@ CatalogAnalysis analyseCatalog(const std::string& path) {
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + kit::localizedDescriptionOf(e));
   }
+}
+
+std::optional<std::string> cacheSummary(const std::string& path, const CatalogAnalysis& analysis, CatalogCache& cache) {
+  const auto key = locationFor(path, analysis.info.type).identifier();
+  if (!key) return std::nullopt;
+  const std::uint64_t masterBytes =
+      analysis.masterSizes ? analysis.masterSizes->referenced + analysis.masterSizes->embedded : 0;
+  try {
+    cache.addCatalogFor(*key, analysis.info, masterBytes, analysis.countOnDates, std::nullopt);
+  } catch (const std::exception& e) {
+    return std::string("the summary is not kept in the catalog cache: ") + e.what();
+  }
+  return std::nullopt;
 }
 
 SummaryPanel summaryPanel(const kit::CatalogInfo& info) {

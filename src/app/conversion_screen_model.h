@@ -23,6 +23,7 @@ class AppLocator;
 
 namespace tremoline::app {
 
+class CatalogCache;
 class ConversionHistory;
 
 /// A selection of 1 to 400 photos that was not dropped on the window: no loading view for it.
@@ -76,6 +77,10 @@ struct CatalogAnalysis {
 /// Opens and loads the reader of `path`, as a summary needs it. Throws std::runtime_error with the
 /// reason in the user's words, naming the file, when the catalog cannot be read.
 CatalogAnalysis analyseCatalog(const std::string& path);
+
+/// Keeps the summary of the catalog at `path` in the catalog cache, so that a browser shows it
+/// without reading the catalog again; the reason when it could not be kept.
+std::optional<std::string> cacheSummary(const std::string& path, const CatalogAnalysis& analysis, CatalogCache& cache);
 
 /// The texts of the summary panel.
 struct SummaryPanel {

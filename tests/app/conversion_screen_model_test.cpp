@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/catalog_cache.h"
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
 #include "app/settings_pane_model.h"
@@ -251,6 +252,25 @@ TEST(ConversionScreenModel, ACancelledRunIsCleanedOnlyWhereItWrote) {
   EXPECT_TRUE(fs::exists(written));
   EXPECT_TRUE(fs::is_empty(written));
   EXPECT_TRUE(cleanUpCancelledRun("").cleaned);
+}
+
+TEST(ConversionScreenModel, TheSummaryIsKeptForTheBrowser) {
+  tests::TemporaryFolder folder;
+  CatalogCache cache(folder.path() / "catalogCache.sqlite");
+  const auto path = (folder.path() / "Wedding.lrcat").string();
+  CatalogAnalysis analysis;
+  analysis.info = kit::CatalogInfo(kit::CatalogType::lightroom(), path);
+  analysis.info.photoCount = kit::CatalogPhotoCount{2, 3, 0, 0, 7};
+  analysis.masterSizes = FileSizes{100, 20, false};
+  analysis.countOnDates = {{core::Date(std::chrono::seconds(1600000000)), 5}};
+  EXPECT_FALSE(cacheSummary(path, analysis, cache).has_value());
+  const auto key = locationFor(path, kit::CatalogType::lightroom()).identifier();
+  ASSERT_TRUE(key.has_value());
+  const auto cached = cache.getCatalogInfoWith(*key);
+  ASSERT_TRUE(cached && cached->catalogInfo && cached->catalogInfo->photoCount);
+  EXPECT_EQ(cached->catalogInfo->photoCount->versionCount, 7);
+  EXPECT_EQ(cached->masterFileSize, 120u);
+  EXPECT_EQ(cached->countOnDates.size(), 1u);
 }
 
 TEST(ConversionScreenModel, OnlyACompletedRunIsRecorded) {

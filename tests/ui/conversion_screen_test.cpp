@@ -173,6 +173,23 @@ class ConversionScreenTest : public QObject {
     QCOMPARE(applied.previewImportType, kit::PreviewImportType::Always);
   }
 
+  void theEstimateFollowsTheOptionsThatChangeWhatIsCopied() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(photoFolder(services.home())));
+    button(program.screen, "destinationTab_lightroom")->click();
+    auto* size = named<NumberScrollView>(program.screen, "estimatedSizeView");
+    auto* unit = named<NumberScrollView>(program.screen, "estimatedSizeUnitView");
+    QVERIFY(size->text() != "Zero");
+    QVERIFY(program.screen->settingsPane("lightroom")->setValue("copy", "no"));
+    // Referenced masters are not copied any more: nothing is written.
+    QCOMPARE(size->text(), QString("Zero"));
+    QCOMPARE(unit->text(), QString("KB"));
+    QVERIFY(program.screen->settingsPane("lightroom")->setValue("copy", "yes"));
+    QVERIFY(size->text() != "Zero");
+    QVERIFY(named<NumberScrollView>(program.screen, "estimatedTimeView")->text().endsWith("s"));
+  }
+
   void projectLayoutsNeedASourceWithProjects() {
     TestServices services;
     Program program(services);

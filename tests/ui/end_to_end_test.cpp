@@ -51,6 +51,12 @@ class EndToEndTest : public QObject {
     QCOMPARE(screen->sourceCatalogType(), std::optional(kit::CatalogType::lightroom()));
     QCOMPARE(named<NumberScrollView>(screen, "versionCounterView")->text(), QString("4"));
     TREMOLINE_CHECK_SCREEN(window.get(), "end_to_end_summary");
+    // The summary is kept for the browser.
+    const auto key = app::locationFor(catalog.string(), kit::CatalogType::lightroom()).identifier();
+    QVERIFY(key);
+    const auto cached = services.cache->getCatalogInfoWith(*key);
+    QVERIFY(cached && cached->catalogInfo);
+    QCOMPARE(cached->catalogInfo->photoCount->versionCount, std::int64_t(4));
 
     named<QPushButton>(screen, "destinationTab_folders")->click();
     named<QPushButton>(screen, "convertButton")->click();

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "support/ui_test_support.h"
+#include "ui/conversion/catalog_info_view.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/fonts.h"
@@ -29,7 +30,8 @@ class KitTest : public QObject {
     QCOMPARE(namedColor("Transparent").alpha(), 0);
     QVERIFY(!hasNamedColor("NoSuchColour"));
     QCOMPARE(namedColor("NoSuchColour"), QColor(Qt::magenta));
-    QCOMPARE(qApp->style()->name().toLower(), QString("fusion"));
+    // Fusion, under the style sheet that gives check boxes an outline the dark window keeps.
+    QVERIFY(qApp->styleSheet().contains("QCheckBox::indicator"));
     QCOMPARE(qApp->palette().color(QPalette::Window), backgroundColor());
     // A second call changes nothing.
     applyLook(*qApp);
@@ -122,6 +124,68 @@ class KitTest : public QObject {
     QCOMPARE(NumberScrollView().text(), QString());
   }
 
+  void progressViewsSettleOnTheirProgress() {
+    skipAnimations = false;
+    CircularProgressBar ring(namedColor("GenericBlue"), namedColor("LineColor"), 6, 40);
+    ring.setProgress(0.6);
+    QCOMPARE(ring.progress(), 0.6);
+    QTRY_COMPARE(ring.shownProgress(), 0.6);
+    ring.setProgress(1.7);
+    QTRY_COMPARE(ring.shownProgress(), 1.0);
+    MaskProgressBar wedge(namedColor("GenericBlue"));
+    wedge.setAnimationDuration(40);
+    wedge.setProgress(0.25);
+    QTRY_COMPARE(wedge.shownProgress(), 0.25);
+    wedge.setAnimate(false);
+    wedge.setProgress(0.5);
+    QCOMPARE(wedge.shownProgress(), 0.5);
+    Step step;
+    step.setOn(true, false);
+    QVERIFY(step.isOn());
+    skipAnimations = true;
+  }
+
+  void imageUtilitiesKeepShapesAndSizes() {
+    QImage wide(400, 200, QImage::Format_ARGB32);
+    wide.fill(Qt::black);
+    QCOMPARE(resizedImage(wide, 100, 100).size(), QSize(100, 100));
+    QImage mark(8, 8, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    mark.setPixelColor(3, 3, Qt::black);
+    const QImage white = tintedImage(mark, Qt::white);
+    QCOMPARE(white.pixelColor(3, 3), QColor(Qt::white));
+    QCOMPARE(white.pixelColor(0, 0).alpha(), 0);
+    QVERIFY(textSize("Convert", uiFont(FontRole::regular, 12)).width() > 20);
+    AspectFillImageView view;
+    QVERIFY(view.fills());
+    view.scaleAspectFit();
+    QVERIFY(!view.fills());
+  }
+
+  void fadeMasksFadeTheirEdgesAndSpareTheScroller() {
+    using Stops = std::vector<std::pair<qreal, qreal>>;
+    QCOMPARE(fadeMaskStops(FadeMaskEdges::both, 0.1), (Stops{{0, 0}, {0.1, 1}, {0.9, 1}, {1, 0}}));
+    QCOMPARE(fadeMaskStops(FadeMaskEdges::lower, 0.15), (Stops{{0, 1}, {0.85, 1}, {1, 0}}));
+    QCOMPARE(fadeMaskStops(FadeMaskEdges::upper, 0.8), (Stops{{0, 0}, {0.5, 1}, {1, 1}}));
+    QWidget area;
+    area.resize(400, 300);
+    auto* mask = new FadeMask(&area, FadeMaskEdges::both, 0.1);
+    QCOMPARE(mask->geometry(), QRect(0, 0, 350, 300));
+    area.show();
+    area.resize(500, 200);
+    QCOMPARE(mask->geometry(), QRect(0, 0, 450, 200));
+  }
+
+  void theCatalogInformationRowShowsFourPlaceholders() {
+    CatalogInfoView view;
+    for (const char* title : {"versions", "masters", "photos", "videos"}) {
+      QVERIFY2(view.value(title), title);
+      QCOMPARE(view.value(title)->text(), QString("100"));
+    }
+    QCOMPARE(int(view.findChildren<QWidget*>("catalogInfoSeparator").size()), 3);
+    QVERIFY(!view.value("faces"));
+  }
+
   void aLabelShowsOurGlyphsUnderTheirSpellings() {
     Label label;
     QVERIFY(!label.setIcon("angle.down", Qt::white, 10).isEmpty());
@@ -200,7 +264,7 @@ class KitTest : public QObject {
 
   void keyboardNavigationTurnedOnTwiceStepsOncePerKey() {
     QWidget window;
-    auto* selector = new ComponentSelector(&window);
+    auto* selector = new ComponentSelectorController(&window);
     selector->resize(600, 180);
     for (int i = 0; i < 4; ++i) {
       selector->addComponent(
@@ -275,6 +339,21 @@ class KitTest : public QObject {
       counts.emplace_back(core::Date(std::chrono::hours(24 * 30 * d) + std::chrono::seconds(1500000000)), (d * 7) % 23);
     }
     timeline->setDensityFunction(counts);
+    auto* ring = new CircularProgressBar(namedColor("GenericBlue"), namedColor("LineColor"), 6, 0, &board);
+    ring->setGeometry(500, 10, 60, 60);
+    ring->setProgress(0.7);
+    auto* wedge = new MaskProgressBar(namedColor("ConversionIconTint"), &board);
+    wedge->setGeometry(570, 10, 60, 60);
+    wedge->setProgress(0.3);
+    for (int i = 0; i < 3; ++i) {
+      auto* step = new Step(&board);
+      step->move(500 + 20 * i, 100);
+      step->setOn(i == 1, false);
+    }
+    auto* picture = new AspectFillImageView(&board);
+    picture->setGeometry(560, 90, 70, 40);
+    picture->setImage(iconPixmap("app-tremoline", 64));
+    board.resize(640, 240);
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
     TREMOLINE_CHECK_SCREEN(&board, "kit_widgets");

@@ -5,9 +5,11 @@
 #include <QDBusConnectionInterface>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <QVariantMap>
 
 #include "support/ui_test_support.h"
+#include "ui/platform/desktop_services.h"
 #include "ui/platform/notification_service.h"
 
 using namespace tremoline::ui;
@@ -32,6 +34,16 @@ class FakeNotificationServer : public QObject {
   }
 };
 
+class FakeFileManager : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+ public:
+  QStringList shown;
+
+ public Q_SLOTS:
+  void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+};
+
 class NotificationTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
@@ -53,6 +65,18 @@ class NotificationTest : public QObject {
     QCOMPARE(failures.count(), 0);
     bus.unregisterService("org.freedesktop.Notifications");
     bus.unregisterObject("/org/freedesktop/Notifications");
+  }
+
+  void revealingAsksTheFileManagerOnTheBus() {
+    auto bus = QDBusConnection::sessionBus();
+    FakeFileManager manager;
+    QVERIFY(bus.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService("org.freedesktop.FileManager1"));
+    revealInFileManager("/tmp/Converted/Wedding 東京/Wedding.lrcat");
+    QTRY_COMPARE(manager.shown.size(), 1);
+    QCOMPARE(QUrl(manager.shown.first()).toLocalFile(), QString("/tmp/Converted/Wedding 東京/Wedding.lrcat"));
+    bus.unregisterService("org.freedesktop.FileManager1");
+    bus.unregisterObject("/org/freedesktop/FileManager1");
   }
 
   void aBusWithoutAServerIsToldAndLogged() {

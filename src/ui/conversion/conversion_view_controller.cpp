@@ -286,6 +286,9 @@ QWidget* ConversionViewController::buildTabs() {
     button->setFixedSize(190, 39);
     button->setIconSize(QSize(22, 22));
     button->setBorderWidth(0);
+    // The chosen tab is lifted, not filled, so that the destination's mark stays visible on it.
+    button->setColors(namedColor("Transparent"), namedColor("PanelBackground").lighter(160), namedColor("Transparent"),
+                      namedColor("LineColor"), namedColor("TextSecondary"), Qt::white);
     button->setProperty("destination", text(destination.name));
     connect(button, &QPushButton::clicked, this, [this, name = destination.name] { selectDestinationTab(name); });
     tabButtons_[destination.name] = button;
@@ -344,6 +347,7 @@ QWidget* ConversionViewController::buildOptionsPage() {
   paneScroll_->setWidgetResizable(true);
   paneScroll_->setFrameShape(QFrame::NoFrame);
   paneScroll_->setWidget(paneStack_);
+  new FadeMask(paneScroll_, FadeMaskEdges::lower, 0.15);
   column->addWidget(paneScroll_);
   return page;
 }
@@ -424,6 +428,7 @@ QWidget* ConversionViewController::buildFinishedPage() {
   connect(resultTable_->horizontalHeader(), &QHeaderView::sectionResized, resultTable_,
           [this] { resultTable_->resizeRowsToContents(); });
   column->addWidget(resultTable_, 1);
+  new FadeMask(resultTable_->viewport(), FadeMaskEdges::both, 0.1);
   auto* noIssues = makeLabel(page, "noIssuesLabel", "Everything was converted.", uiFont(FontRole::regular, 13),
                              namedColor("TextSecondary"));
   noIssues->setVisible(false);
@@ -779,6 +784,11 @@ void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& an
                          : "Last edit unknown");
   timelineView_->setShowYearLabels(true);
   timelineView_->setDensityFunction(analysis.countOnDates);
+  if (services_.cache) {
+    if (const auto problem = app::cacheSummary(sourcePath_.toStdString(), analysis, *services_.cache)) {
+      mainProgressLabel_->setText(text(*problem));
+    }
+  }
 
   for (auto& [name, pane] : panes_) pane->setSourceCatalogType(sourceKind_);
   const app::Destination* preferred = nullptr;

@@ -254,9 +254,10 @@ void ComponentSelectorItemView::paintEvent(QPaintEvent*) {
   painter.drawText(QRectF(card.left(), 106, card.width(), 18), Qt::AlignCenter, content_.subLabel);
 }
 
-// ---- ComponentSelector
+// ---- ComponentSelectorController
 
-ComponentSelector::ComponentSelector(QWidget* parent) : QWidget(parent), scroll_(new QScrollArea(this)) {
+ComponentSelectorController::ComponentSelectorController(QWidget* parent)
+    : QWidget(parent), scroll_(new QScrollArea(this)) {
   setObjectName("componentSelector");
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -273,7 +274,7 @@ ComponentSelector::ComponentSelector(QWidget* parent) : QWidget(parent), scroll_
   setFocusPolicy(Qt::StrongFocus);
 }
 
-void ComponentSelector::addComponent(ComponentSelectorItemView::ContentData content) {
+void ComponentSelectorController::addComponent(ComponentSelectorItemView::ContentData content) {
   if (auto* existing = component(content.uuid)) {
     existing->setContentData(std::move(content));
     existing->toBePurged = false;
@@ -288,7 +289,7 @@ void ComponentSelector::addComponent(ComponentSelectorItemView::ContentData cont
   items_.push_back(item);
 }
 
-void ComponentSelector::removeComponent(int position) {
+void ComponentSelectorController::removeComponent(int position) {
   if (position < 0 || position >= count()) return;
   if (selected_) items_[*selected_]->setSelected(false);
   selected_.reset();
@@ -297,7 +298,7 @@ void ComponentSelector::removeComponent(int position) {
   Q_EMIT selectionDidChange();
 }
 
-void ComponentSelector::selectComponent(int position) {
+void ComponentSelectorController::selectComponent(int position) {
   if (position < 0 || position >= count() || selected_ == position) return;
   if (selectionShouldChange && !selectionShouldChange(items_[position])) return;
   if (selected_) items_[*selected_]->setSelected(false);
@@ -307,29 +308,29 @@ void ComponentSelector::selectComponent(int position) {
   Q_EMIT selectionDidChange();
 }
 
-void ComponentSelector::selectNextComponent() { selectComponent(selected_ ? *selected_ + 1 : 0); }
+void ComponentSelectorController::selectNextComponent() { selectComponent(selected_ ? *selected_ + 1 : 0); }
 
-void ComponentSelector::selectPreviousComponent() {
+void ComponentSelectorController::selectPreviousComponent() {
   if (selected_ && *selected_ > 0) selectComponent(*selected_ - 1);
 }
 
-std::vector<ComponentSelectorItemView::ContentData> ComponentSelector::selectedContents() const {
+std::vector<ComponentSelectorItemView::ContentData> ComponentSelectorController::selectedContents() const {
   if (!selected_) return {};
   return {items_[*selected_]->contentData()};
 }
 
-ComponentSelectorItemView* ComponentSelector::component(int position) const {
+ComponentSelectorItemView* ComponentSelectorController::component(int position) const {
   return position >= 0 && position < count() ? items_[position] : nullptr;
 }
 
-ComponentSelectorItemView* ComponentSelector::component(const QString& uuid) const {
+ComponentSelectorItemView* ComponentSelectorController::component(const QString& uuid) const {
   for (auto* item : items_) {
     if (item->contentData().uuid == uuid) return item;
   }
   return nullptr;
 }
 
-void ComponentSelector::setNavigateUsingKeyboards(bool on) {
+void ComponentSelectorController::setNavigateUsingKeyboards(bool on) {
   keyboard_ = on;
   // One filter at most, however often navigation is turned on.
   if (on && !filterInstalled_) {
@@ -341,7 +342,7 @@ void ComponentSelector::setNavigateUsingKeyboards(bool on) {
   }
 }
 
-bool ComponentSelector::eventFilter(QObject* watched, QEvent* event) {
+bool ComponentSelectorController::eventFilter(QObject* watched, QEvent* event) {
   // The key still reaches its usual target: the filter only watches.
   auto* target = qobject_cast<QWidget*>(watched);
   if (keyboard_ && event->type() == QEvent::KeyPress && target != nullptr && target->window() == window() &&
@@ -353,7 +354,7 @@ bool ComponentSelector::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void ComponentSelector::wheelEvent(QWheelEvent* event) {
+void ComponentSelectorController::wheelEvent(QWheelEvent* event) {
   const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
   if (delta < 0) selectNextComponent();
   if (delta > 0) selectPreviousComponent();

@@ -125,10 +125,10 @@ class ComponentSelectorItemView : public QWidget {
 
 /// A scrolling strip of items with one selected, chosen by a click, the arrow keys or the wheel.
 /// Turning keyboard navigation on twice still makes one step per key press.
-class ComponentSelector : public QWidget {
+class ComponentSelectorController : public QWidget {
   Q_OBJECT
  public:
-  explicit ComponentSelector(QWidget* parent = nullptr);
+  explicit ComponentSelectorController(QWidget* parent = nullptr);
   /// Asked before the selection moves to an item; false keeps it.
   std::function<bool(ComponentSelectorItemView*)> selectionShouldChange;
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "ui/kit/fonts.h"
+#include "ui/kit/icons.h"
 
 namespace tremoline::ui {
 namespace {
@@ -43,6 +44,7 @@ QColor backgroundColor() { return namedColor("WindowBackground"); }
 void applyLook(QApplication& application) {
   if (application.property("tremolineLook").toBool()) return;
   application.setProperty("tremolineLook", true);
+  initialiseResources();
   application.setStyle(QStyleFactory::create("Fusion"));
   QPalette palette;
   const QColor text = namedColor("TextPrimary");
@@ -68,6 +70,14 @@ void applyLook(QApplication& application) {
   application.setPalette(palette);
   loadFonts();
   application.setFont(uiFont(FontRole::regular, 13));
+  // Fusion outlines check boxes in a shade of the window colour, which vanishes on a dark window.
+  application.setStyleSheet(QString("QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %1;"
+                                    " border-radius: 3px; background: %2; }"
+                                    "QCheckBox::indicator:checked { background: %3; border-color: %3;"
+                                    " image: url(:/tremoline/icons/check-mark.svg); }"
+                                    "QCheckBox::indicator:disabled { border-color: %4; }")
+                                .arg(namedColor("TimeLineTooltipStroke").name(), namedColor("PanelBackground").name(),
+                                     namedColor("GenericBlue").name(), namedColor("LineColor").name()));
 }
 
 }  // namespace tremoline::ui

@@ -160,10 +160,18 @@ void NumberScrollView::setKerning(qreal numeric, qreal alpha) {
   update();
 }
 
+// Digits all take the widest digit's advance, so that a rolling count does not jitter.
+static qreal advanceOf(const QFontMetricsF& metrics, QChar c) {
+  if (!c.isDigit()) return metrics.horizontalAdvance(c);
+  qreal widest = 0;
+  for (char d = '0'; d <= '9'; ++d) widest = std::max(widest, metrics.horizontalAdvance(QChar(d)));
+  return widest;
+}
+
 QSize NumberScrollView::sizeHint() const {
   const QFontMetricsF metrics(font_);
   qreal width = 0;
-  for (const QChar c : text_) width += metrics.horizontalAdvance(c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
+  for (const QChar c : text_) width += advanceOf(metrics, c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
   return {int(std::ceil(std::max<qreal>(width, 20))) + 4, int(std::ceil(metrics.height())) + 2};
 }
 
@@ -175,14 +183,14 @@ void NumberScrollView::paintEvent(QPaintEvent*) {
   const QFontMetricsF metrics(font_);
   const qreal cell = metrics.height();
   qreal total = 0;
-  for (const QChar c : text_) total += metrics.horizontalAdvance(c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
+  for (const QChar c : text_) total += advanceOf(metrics, c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
   qreal x = (width() - total) / 2;
   const qreal baseline = (height() - cell) / 2 + metrics.ascent();
   painter.setClipRect(rect());
   const int n = int(text_.size());
   for (int i = 0; i < n; ++i) {
     const QChar c = text_[i];
-    const qreal advance = metrics.horizontalAdvance(c);
+    const qreal advance = advanceOf(metrics, c);
     if (c.isDigit() && roll_ < 1) {
       // Column i ends its roll at the share (i + 2) / (n + 1) of the whole; it passes ten digits.
       const qreal share = std::min<qreal>(1, roll_ * (n + 1) / (i + 2));
@@ -332,5 +340,175 @@ void GradientView::paintEvent(QPaintEvent*) {
   gradient.setColorAt(1, bottom_);
   painter.fillRect(rect(), gradient);
 }
+
+CircularProgressBar::CircularProgressBar(QColor innerTrack, QColor outerTrack, qreal lineWidth, int animationMs,
+                                         QWidget* parent)
+    : QWidget(parent), inner_(innerTrack), outer_(outerTrack), lineWidth_(lineWidth), animationMs_(animationMs) {}
+
+void CircularProgressBar::setProgress(qreal progress) {
+  progress_ = std::clamp<qreal>(progress, 0, 1);
+  const qreal from = shown_;
+  const qreal to = progress_;
+  animateProgress(this, animationMs_,
+                  {{},
+                   [this, from, to](qreal t) {
+                     shown_ = from + (to - from) * t;
+                     update();
+                   },
+                   [this, to](bool finished) {
+                     if (finished) shown_ = to;
+                     update();
+                   }});
+}
+
+void CircularProgressBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal side = std::min(width(), height()) - lineWidth_ - 2;
+  const QRectF ring((width() - side) / 2, (height() - side) / 2, side, side);
+  painter.setPen(QPen(outer_, lineWidth_));
+  painter.drawEllipse(ring);
+  painter.setPen(QPen(inner_, lineWidth_, Qt::SolidLine, Qt::RoundCap));
+  painter.drawArc(ring, 90 * 16, int(-shown_ * 360 * 16));
+}
+
+MaskProgressBar::MaskProgressBar(QColor color, QWidget* parent) : QWidget(parent), color_(color) {}
+
+void MaskProgressBar::setProgress(qreal progress) {
+  progress_ = std::clamp<qreal>(progress, 0, 1);
+  const qreal from = shown_;
+  const qreal to = progress_;
+  if (!animate_) {
+    shown_ = to;
+    update();
+    return;
+  }
+  // The wedge passes through a fixed number of intermediate shapes, as keyframes would.
+  animateProgress(this, animationMs_,
+                  {{},
+                   [this, from, to](qreal t) {
+                     const qreal stepped = std::round(t * stepsAnimation) / stepsAnimation;
+                     shown_ = from + (to - from) * stepped;
+                     update();
+                   },
+                   [this, to](bool finished) {
+                     if (finished) shown_ = to;
+                     update();
+                   }});
+}
+
+void MaskProgressBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal side = std::min(width(), height()) - 2;
+  const QRectF disc((width() - side) / 2, (height() - side) / 2, side, side);
+  QColor fill = color_;
+  fill.setAlphaF(0.35);
+  painter.setPen(QPen(color_, 1));
+  painter.setBrush(fill);
+  const int span = int(shown_ * 360 * 16);
+  painter.drawPie(disc, 90 * 16, inverted_ ? span : -span);
+}
+
+Step::Step(QWidget* parent) : QWidget(parent) { setFixedSize(12, 12); }
+
+void Step::setOn(bool on, bool animated) {
+  if (on == on_) return;
+  on_ = on;
+  const qreal from = look_;
+  const qreal to = on ? 1 : 0;
+  animateProgress(this, animated ? 250 : 0,
+                  {{},
+                   [this, from, to](qreal t) {
+                     look_ = from + (to - from) * t;
+                     update();
+                   },
+                   [this, to](bool) {
+                     look_ = to;
+                     update();
+                   }});
+}
+
+void Step::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(mix(namedColor("LineColor"), namedColor("GenericBlue"), look_));
+  painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+AspectFillImageView::AspectFillImageView(QWidget* parent) : QWidget(parent) {}
+
+void AspectFillImageView::setImage(const QPixmap& image) {
+  image_ = image;
+  update();
+}
+
+void AspectFillImageView::paintEvent(QPaintEvent*) {
+  if (image_.isNull()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  QSizeF size = image_.size();
+  size.scale(this->size(), fill_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+  const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+  painter.setClipRect(rect());
+  painter.drawPixmap(target, image_, QRectF(image_.rect()));
+}
+
+std::vector<std::pair<qreal, qreal>> fadeMaskStops(FadeMaskEdges edges, qreal fraction) {
+  fraction = std::clamp<qreal>(fraction, 0, 0.5);
+  switch (edges) {
+    case FadeMaskEdges::upper:
+      return {{0, 0}, {fraction, 1}, {1, 1}};
+    case FadeMaskEdges::lower:
+      return {{0, 1}, {1 - fraction, 1}, {1, 0}};
+    case FadeMaskEdges::both:
+      return {{0, 0}, {fraction, 1}, {1 - fraction, 1}, {1, 0}};
+  }
+  return {{0, 1}, {1, 1}};
+}
+
+FadeMask::FadeMask(QWidget* area, FadeMaskEdges edges, qreal fraction)
+    : QWidget(area), edges_(edges), fraction_(fraction) {
+  setObjectName("fadeMask");
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  area->installEventFilter(this);
+  setGeometry(0, 0, std::max(0, area->width() - scrollerStrip), area->height());
+  raise();
+}
+
+bool FadeMask::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parent() && event->type() == QEvent::Resize) {
+    const auto* area = static_cast<QWidget*>(watched);
+    setGeometry(0, 0, std::max(0, area->width() - scrollerStrip), area->height());
+    raise();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void FadeMask::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QLinearGradient gradient(0, 0, 0, height());
+  QColor behind = backgroundColor();
+  for (const auto& [at, opacity] : fadeMaskStops(edges_, fraction_)) {
+    behind.setAlphaF(1 - opacity);
+    gradient.setColorAt(at, behind);
+  }
+  painter.fillRect(rect(), gradient);
+}
+
+QImage resizedImage(const QImage& image, int width, int height) {
+  return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage tintedImage(const QImage& image, const QColor& color) {
+  QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&tinted);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(tinted.rect(), color);
+  return tinted;
+}
+
+QSizeF textSize(const QString& text, const QFont& font) { return QFontMetricsF(font).size(Qt::TextSingleLine, text); }
 
 }  // namespace tremoline::ui

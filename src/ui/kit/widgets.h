@@ -168,4 +168,126 @@ class GradientView : public QWidget {
   QPointF end_{1, 0.5};
 };
 
+/// A ring whose arc grows to the progress, animated from where it last settled.
+class CircularProgressBar : public QWidget {
+  Q_OBJECT
+ public:
+  CircularProgressBar(QColor innerTrack, QColor outerTrack, qreal lineWidth, int animationMs,
+                      QWidget* parent = nullptr);
+  void setProgress(qreal progress);
+  qreal progress() const { return progress_; }
+  /// The fraction the arc shows now (it reaches `progress` when the animation ends).
+  qreal shownProgress() const { return shown_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor inner_, outer_;
+  qreal lineWidth_;
+  int animationMs_;
+  qreal progress_ = 0;
+  qreal shown_ = 0;
+};
+
+/// A disc that fills as a wedge, clockwise unless inverted; each change steps through 25 wedges.
+class MaskProgressBar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MaskProgressBar(QColor color, QWidget* parent = nullptr);
+  void setInverted(bool inverted) {
+    inverted_ = inverted;
+    update();
+  }
+  void setAnimate(bool animate) { animate_ = animate; }
+  void setAnimationDuration(int milliseconds) { animationMs_ = milliseconds; }
+  void setProgress(qreal progress);
+  qreal progress() const { return progress_; }
+  qreal shownProgress() const { return shown_; }
+  static constexpr int stepsAnimation = 25;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor color_;
+  bool inverted_ = false;
+  bool animate_ = true;
+  int animationMs_ = 300;
+  qreal progress_ = 0;
+  qreal shown_ = 0;
+};
+
+/// One dot of a page indicator, cross-fading between its on and off looks.
+class Step : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Step(QWidget* parent = nullptr);
+  void setOn(bool on, bool animated = true);
+  bool isOn() const { return on_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool on_ = false;
+  qreal look_ = 0;
+};
+
+/// An image view that fills its bounds keeping the image's proportions (cropping), or fits it.
+class AspectFillImageView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AspectFillImageView(QWidget* parent = nullptr);
+  void setImage(const QPixmap& image);
+  const QPixmap& image() const { return image_; }
+  void scaleAspectFill() {
+    fill_ = true;
+    update();
+  }
+  void scaleAspectFit() {
+    fill_ = false;
+    update();
+  }
+  bool fills() const { return fill_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap image_;
+  bool fill_ = true;
+};
+
+/// Which edges of a scrolling area fade out: the upper, the lower, or both.
+enum class FadeMaskEdges { upper = 0, lower = 1, both = 2 };
+/// The mask's opacity (0 transparent, 1 opaque) at locations from the top (0) to the bottom (1).
+std::vector<std::pair<qreal, qreal>> fadeMaskStops(FadeMaskEdges edges, qreal fraction);
+
+/// Lets a scrolling area's content fade towards its edges: painted over the area in the colour
+/// behind it, leaving the 50-point scroller strip on the right untouched. Follows the area's size.
+class FadeMask : public QWidget {
+  Q_OBJECT
+ public:
+  FadeMask(QWidget* area, FadeMaskEdges edges, qreal fraction);
+  FadeMaskEdges edges() const { return edges_; }
+  qreal fraction() const { return fraction_; }
+  static constexpr int scrollerStrip = 50;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  FadeMaskEdges edges_;
+  qreal fraction_;
+};
+
+/// The image squeezed to exactly `width` × `height`.
+QImage resizedImage(const QImage& image, int width, int height);
+/// The image's shape in `color`; transparent pixels stay transparent.
+QImage tintedImage(const QImage& image, const QColor& color);
+/// The size of `text` drawn in `font`.
+QSizeF textSize(const QString& text, const QFont& font);
+
 }  // namespace tremoline::ui

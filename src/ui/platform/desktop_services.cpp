@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,20 +16,27 @@
 namespace tremoline::ui {
 
 void revealInFileManager(const QString& path) {
+  const auto folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
   auto bus = QDBusConnection::sessionBus();
-  if (bus.isConnected()) {
-    auto message = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                  "org.freedesktop.FileManager1", "ShowItems");
-    message << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    const auto reply = bus.call(message, QDBus::Block, 3000);
-    if (reply.type() != QDBusMessage::ErrorMessage) return;
+  if (!bus.isConnected()) {
+    QDesktopServices::openUrl(folder);
+    return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+  auto message = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                "org.freedesktop.FileManager1", "ShowItems");
+  message << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+  // Never waits: without a file manager on the bus, the folder that holds the item opens instead.
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 3000), qApp);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, folder] {
+    if (watcher->isError()) QDesktopServices::openUrl(folder);
+    watcher->deleteLater();
+  });
 }
 
 DesktopServices defaultDesktopServices() {
   DesktopServices services;
   services.history = std::make_shared<app::ConversionHistory>(app::ConversionHistory::defaultPath());
+  services.cache = std::make_shared<app::CatalogCache>(app::CatalogCache::defaultPath());
   services.settings = &platform::Settings::shared();
   services.chooseDestinationFolder = [](const QString& start) {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/catalog_cache.h"
 #include "app/conversion_history.h"
 #include "app/destination_table.h"
 
@@ -21,6 +22,8 @@ class NotificationService;
 struct DesktopServices {
   const app::DestinationTable* table = &app::DestinationTable::shared();
   std::shared_ptr<app::ConversionHistory> history;
+  /// Where the summaries of the catalogs read go; none to keep none.
+  std::shared_ptr<app::CatalogCache> cache;
   platform::Settings* settings = nullptr;
   /// The chosen folder, or empty when the user cancels; starts in `start`.
   std::function<QString(const QString& start)> chooseDestinationFolder;

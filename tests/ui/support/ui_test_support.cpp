@@ -67,11 +67,13 @@ TemporaryFolder::~TemporaryFolder() {
 
 TestServices::TestServices()
     : history(std::make_shared<app::ConversionHistory>(home_.path() / "history.json")),
+      cache(std::make_shared<app::CatalogCache>(home_.path() / "catalogCache.sqlite")),
       settings_(std::make_unique<platform::Settings>(home_.path() / "settings.json")) {}
 
 DesktopServices TestServices::services() {
   DesktopServices s;
   s.history = history;
+  s.cache = cache;
   s.settings = settings_.get();
   s.chooseDestinationFolder = [this](const QString&) { return chosenFolder; };
   s.chooseCatalog = [] { return QString(); };

@@ -75,6 +75,7 @@ class TestServices {
   QStringList opened;
   QStringList alerts;
   std::shared_ptr<app::ConversionHistory> history;
+  std::shared_ptr<app::CatalogCache> cache;
 
  private:
   std::unique_ptr<platform::Settings> settings_;
