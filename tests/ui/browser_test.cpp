@@ -141,7 +141,7 @@ class BrowserTest : public QObject {
     QVERIFY(shown(program.browser, "welcomePage"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_welcome");
 
-    auto* strip = named<ComponentSelector>(program.browser, "volumeSelector");
+    auto* strip = named<ComponentSelectorController>(program.browser, "volumeSelector");
     QCOMPARE(strip->count(), 3);
     // The root, then by mount point: Archive before Photos.
     QCOMPARE(strip->component(1)->contentData().mainLabel, QString("Archive"));
@@ -359,7 +359,7 @@ class BrowserTest : public QObject {
     Program program(services, *volumes.service);
     QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
 
-    auto* strip = named<ComponentSelector>(program.browser, "volumeSelector");
+    auto* strip = named<ComponentSelectorController>(program.browser, "volumeSelector");
     QSignalSpy ended(program.browser, &Browser::searchEnded);
     strip->selectComponent(1);
     QVERIFY(ended.wait(20000) || ended.count() > 0);
@@ -411,6 +411,13 @@ class BrowserTest : public QObject {
     QVERIFY(again.wait(30000) || again.count() > 0);
     QCOMPARE(program.screen->displayMode(), Screen::ConversionViewMode::AnalysisOnly);
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_analysis_only");
+
+    // The next start lists it with its summary from the catalog cache, before any reading.
+    Program next(services, *volumes.service);
+    QVERIFY(next.choose(disk));
+    auto* listed = next.browser->cell(str(catalog));
+    QVERIFY(listed && listed->isConverted());
+    QCOMPARE(named<QLabel>(listed, "catalogDetailsLabel")->text(), QString("3 photos, 1 video"));
   }
 
   // The menus reach every window of the shell.

@@ -300,11 +300,11 @@ void VolumeBrowserViewController::buildViews() {
   layout->addWidget(screenTitle_);
   layout->addWidget(welcome_);
 
-  selector_ = new ComponentSelector(this);
+  selector_ = new ComponentSelectorController(this);
   selector_->setObjectName("volumeSelector");
   selector_->setFixedHeight(app::stripHeight(app::BrowserViewState::welcome));
   selector_->setNavigateUsingKeyboards(true);
-  connect(selector_, &ComponentSelector::selectionDidChange, this, [this] {
+  connect(selector_, &ComponentSelectorController::selectionDidChange, this, [this] {
     if (rebuildingStrip_) return;
     const auto chosen = selector_->selectedContents();
     if (chosen.empty()) {
@@ -560,6 +560,14 @@ void VolumeBrowserViewController::refreshTable() {
     const bool converted = event && !event->to.empty();
     auto* cell = new CatalogBrowserCellView(location, converted, table_);
     const QString path = text(location.url().value_or(""));
+    // A catalog analysed before comes back from the catalog cache without being opened again.
+    if (services_.cache && !answers_.count(path.toStdString())) {
+      if (const auto id = app::locationFor(path.toStdString(), location.type()).identifier()) {
+        if (auto stored = services_.cache->getCatalogInfoWith(*id); stored && stored->catalogInfo) {
+          answers_[path.toStdString()] = {stored->catalogInfo, app::AsyncCatalogAnalyserStatus::done, std::nullopt};
+        }
+      }
+    }
     const auto answer = answers_.find(path.toStdString());
     cell->showState(app::catalogRowState(location, answer == answers_.end() ? nullptr : &answer->second));
     if (converted) cell->showConversion(*event);

@@ -22,7 +22,7 @@ class QTableWidget;
 
 namespace tremoline::ui {
 
-class ComponentSelector;
+class ComponentSelectorController;
 class FlatButton;
 class TeardownSpinnerView;
 
@@ -152,7 +152,7 @@ class VolumeBrowserViewController : public QWidget {
 
   QLabel* screenTitle_ = nullptr;
   QLabel* welcome_ = nullptr;
-  ComponentSelector* selector_ = nullptr;
+  ComponentSelectorController* selector_ = nullptr;
   QStackedWidget* tabs_ = nullptr;
   QTableWidget* table_ = nullptr;
   QLabel* noCatalogFoundLabel_ = nullptr;
