@@ -401,8 +401,13 @@ class BrowserTest : public QObject {
     QVERIFY(cell);
     QVERIFY(cell->isConverted());
     QVERIFY(named<QLabel>(cell, "conversionDateLabel")->text().contains("Converted into"));
+    auto* accordion = named<ButtonBarAccordion>(cell, "convertedCatalogsAccordion");
+    QVERIFY(!accordion->button(7)->isHidden());
+    QVERIFY(accordion->button(9)->isHidden());
+    accordion->button(7)->click();
+    QVERIFY(!accordion->isCollapsed(7));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_converted_cell");
-    named<QPushButton>(cell, "gotoConvertedCatalog")->click();
+    accordion->button(4)->click();
     QVERIFY(services.opened.contains("reveal " + QString::fromStdString(event->to.front().url().value_or(""))));
 
     // Get info: the analysis only.

@@ -198,11 +198,38 @@ CatalogBrowserCellView::CatalogBrowserCellView(const kit::CatalogLocation& locat
     auto* info = makeSmallButton("GET INFO", "action-open", "getInfo", this);
     connect(info, &QPushButton::clicked, this, [this] { Q_EMIT convertRequested(true); });
     row->addWidget(info);
-    gotoConverted_ = makeSmallButton("REVEAL RESULT", "action-reveal", "gotoConvertedCatalog", this);
-    connect(gotoConverted_, &QPushButton::clicked, this, [this] { Q_EMIT revealResultRequested(convertedPath_); });
-    row->addWidget(gotoConverted_);
+    // The destination actions: the folder tree's group (reveal the result, convert again) once it
+    // was converted into one, its convert button otherwise.
+    accordion_ = new ButtonBarAccordion(this);
+    accordion_->setObjectName("convertedCatalogsAccordion");
+    accordion_->dataSource = [] {
+      AccordionItem reveal{{}, {}, "REVEAL", AccordionItem::Kind::content, 4, QString("gotoConvertedCatalog"), {}};
+      AccordionItem redo{{}, {}, "CONVERT AGAIN", AccordionItem::Kind::content, 6, QString("convert"), {}};
+      AccordionItem group{"kind-folders",
+                          {reveal, redo},
+                          {},
+                          AccordionItem::Kind::main,
+                          7,
+                          QString("none"),
+                          {"Folder tree", "What the last conversion wrote"}};
+      AccordionItem convert{"action-convert",
+                            {},
+                            {},
+                            AccordionItem::Kind::content,
+                            9,
+                            QString("convert"),
+                            {"Convert", "Into a folder tree"}};
+      return std::vector<AccordionItem>{group, convert};
+    };
+    accordion_->reloadAccordion();
+    connect(accordion_, &ButtonBarAccordion::triggerAction, this, [this](const AccordionItem& item) {
+      const auto action = item.actionDescriptor.toString();
+      if (action == "gotoConvertedCatalog") Q_EMIT revealResultRequested(convertedPath_);
+      if (action == "convert") Q_EMIT convertRequested(false);
+    });
+    row->addWidget(accordion_);
   }
-  convert_ = makeSmallButton(converted_ ? "CONVERT AGAIN" : "CONVERT", "action-convert", "convertButton", this);
+  convert_ = makeSmallButton("CONVERT", "action-convert", "convertButton", this);
   upgrade_ = makeSmallButton("UPGRADE", "status-warning", "upgradeInApertureButton", this);
   upgrade_->hide();
   row->addWidget(convert_);
@@ -222,7 +249,7 @@ void CatalogBrowserCellView::showState(const app::CatalogRowState& state) {
     details_->setText(text(state.warningText));
     details_->setProperty("isError", true);
   }
-  convert_->setVisible(state.canConvert);
+  convert_->setVisible(state.canConvert && !converted_);
   upgrade_->setVisible(state.offersUpgrade);
   upgrade_->setToolTip(text(state.warningText));
 }
@@ -230,13 +257,19 @@ void CatalogBrowserCellView::showState(const app::CatalogRowState& state) {
 void CatalogBrowserCellView::showConversion(const app::ConversionHistoryEvent& event) {
   if (!conversionInfo_ || event.to.empty()) return;
   const auto& last = event.to.back();
-  convertedPath_ = text(last.url().value_or(""));
   // Seconds since 2001-01-01T00:00:00Z.
   const auto when = QDateTime::fromSecsSinceEpoch(qint64(event.conversionDate) + 978307200, Qt::UTC);
   conversionInfo_->setText(
       QString("Converted into %1 on %2").arg(text(last.type().name()), when.toString("yyyy-MM-dd hh:mm")));
-  conversionInfo_->setToolTip(convertedPath_);
-  gotoConverted_->setEnabled(!convertedPath_.isEmpty());
+  conversionInfo_->setToolTip(text(last.url().value_or("")));
+  // The folder tree's status: its group when it has a result, else its convert button.
+  accordion_->collapseAll(false);
+  convertedPath_.clear();
+  for (const auto& destination : event.to) {
+    if (destination.type() == kit::CatalogType::fileSystem()) convertedPath_ = text(destination.url().value_or(""));
+  }
+  if (auto* group = accordion_->button(7)) group->setVisible(!convertedPath_.isEmpty());
+  if (auto* convert = accordion_->button(9)) convert->setVisible(convertedPath_.isEmpty());
 }
 
 void CatalogBrowserCellView::enterEvent(QEnterEvent* event) {

@@ -22,6 +22,7 @@ class QTableWidget;
 
 namespace tremoline::ui {
 
+class ButtonBarAccordion;
 class ComponentSelectorController;
 class FlatButton;
 class TeardownSpinnerView;
@@ -85,7 +86,7 @@ class CatalogBrowserCellView : public QWidget {
   QPushButton* upgrade_;
   QPushButton* reveal_;
   QLabel* conversionInfo_ = nullptr;
-  QPushButton* gotoConverted_ = nullptr;
+  ButtonBarAccordion* accordion_ = nullptr;
   QString convertedPath_;
 };
 
