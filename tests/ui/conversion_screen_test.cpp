@@ -98,6 +98,30 @@ class ConversionScreenTest : public QObject {
     }
   }
 
+  void theLoadingViewCoversTheScreenWhileTheCatalogIsReadAndThenGoes() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(QTest::qWaitForWindowExposed(program.window));
+    QSignalSpy prepared(program.screen, &Screen::catalogPrepared);
+    program.screen->openCatalog(QString::fromStdString(tests::smallLightroomCatalog(services.home(), 2).string()));
+    // The reading runs on its own thread; its result comes through the event loop, not before.
+    QVERIFY(shown(program.screen, "loadingView"));
+    QVERIFY(shown(program.screen, "spinnerView"));
+    QVERIFY(program.screen->loadingState().visible());
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_loading");
+    QVERIFY(prepared.wait(20000) || prepared.count() > 0);
+    QVERIFY(!shown(program.screen, "loadingView"));
+    QVERIFY(shown(program.screen, "topBarCatalogToConvertImage"));
+    QVERIFY(!program.screen->loadingState().visible());
+    // A small selection handed over by a browser gets no loading view at all.
+    program.screen->openCatalog(
+        QString::fromStdString(tests::smallLightroomCatalog(services.home() / "small", 1).string()),
+        Screen::ConversionViewMode::Conversion, 1, false);
+    QVERIFY(!shown(program.screen, "loadingView"));
+    QVERIFY(prepared.wait(20000) || prepared.count() > 1);
+    QCOMPARE(named<NumberScrollView>(program.screen, "masterCounterView")->text(), QString("1"));
+  }
+
   void tabsAreTheBuiltDestinationsAndTheDefaultFallsBackToTheFirst() {
     TestServices services;
     Program program(services);

@@ -605,6 +605,7 @@ void ConversionViewController::applyDisplayMode() {
 }
 
 void ConversionViewController::setConvertButton(const QString& title, const QString& tooltip, bool enabled) {
+  convertButton_->setIcon(icon(idleState_ == ConversionState::running ? "action-cancel" : "action-convert"));
   convertButton_->setText(title);
   convertButton_->setToolTip(tooltip);
   setConvertButtonEnabled(enabled);
@@ -689,8 +690,9 @@ void ConversionViewController::openCatalog(const QString& path, ConversionViewMo
   // The loading view shows unless the selection is small.
   const bool small = app::isSmallSelection(estimatedSize, dropped);
   loading_.show(small, false);
+  // A small selection shows no loading view; a fade back to opaque would show it again.
+  if (loading_.visible()) fade(loadingView_, 1.0, 0);
   loadingView_->setVisible(loading_.visible());
-  fade(loadingView_, 1.0, 0);
   loadingIcon_->clear();
   loadingCaption_->setVisible(true);
   timelineView_->setVisible(loading_.timelineVisible());
