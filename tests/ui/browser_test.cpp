@@ -261,6 +261,14 @@ class BrowserTest : public QObject {
     QVERIFY(!accepted);
     QCOMPARE(opened.size(), 1);
     QVERIFY(!shown(program.browser, "dropZoneCaption"));
+
+    // Opened by hand: what is no catalog is refused with an alert that says what it is.
+    QVERIFY(!program.browser->openCatalogFrom(str(disk / "notes.txt"), false));
+    QVERIFY(!program.browser->openCatalogFrom(str(disk), false));
+    QCOMPARE(services.alerts.size(), 2);
+    QVERIFY(services.alerts[0].startsWith("Not a supported catalog"));
+    QVERIFY(services.alerts[1].startsWith("Not a supported folder"));
+    QCOMPARE(opened.size(), 1);
   }
 
   void preferencesHaveNoUpdateTab() {

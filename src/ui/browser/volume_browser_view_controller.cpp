@@ -680,7 +680,11 @@ bool VolumeBrowserViewController::openCatalogFrom(const QString& path, bool drop
       {QFileInfo(path).absoluteFilePath().toStdString()},
       [this](const std::string& folder) { return dropView_->isTakeout && dropView_->isTakeout(text(folder)); });
   if (!offer) {
-    if (services_.alert) {
+    if (services_.alert && QFileInfo(path).isDir()) {
+      services_.alert("Not a supported folder", QFileInfo(path).fileName() +
+                                                    " is neither a catalog nor a Google Photos takeout that "
+                                                    "Tremoline can read.");
+    } else if (services_.alert) {
       services_.alert("Not a supported catalog",
                       QFileInfo(path).fileName() + " is not a catalog that Tremoline can read.");
     }
