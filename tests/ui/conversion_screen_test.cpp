@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -320,6 +321,14 @@ class ConversionScreenTest : public QObject {
       QCOMPARE(table->item(r, 1)->text(), QString::number(rows[r].count));
     }
     QVERIFY(!named<QPushButton>(program.screen, "openCatalogButton")->isVisible());
+    // The status of the masters leads to the content row; a category without a row changes nothing.
+    button(program.screen, "masterStatusImage")->click();
+    const int selected = table->currentRow();
+    QVERIFY(selected >= 0);
+    QCOMPARE(kit::CatalogCreatorIssueCategory(table->item(selected, 0)->data(Qt::UserRole).toInt()),
+             kit::CatalogCreatorIssueCategory::catalogContent);
+    program.screen->showIssues(kit::CatalogCreatorIssueCategory::catalogEdits);
+    QCOMPARE(table->currentRow(), selected);
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_finished");
   }
 
@@ -381,6 +390,26 @@ class ConversionScreenTest : public QObject {
     QCOMPARE(program.screen->displayMode(), Screen::ConversionViewMode::Conversion);
     QVERIFY(!shown(program.screen, "convertView"));
     QVERIFY(shown(program.screen, "convertButton"));
+  }
+
+  void aScreenThatGoesWhileItsRunWaitsForAnAnswerStopsTheRun() {
+    TestServices services;
+    auto program = std::make_unique<Program>(services);
+    QVERIFY(program->open(tests::smallLightroomCatalog(services.home(), 2, "/Volumes/Travel Disk/Photos/")));
+    const auto out = services.home() / "out";
+    fs::create_directories(out);
+    services.chosenFolder = QString::fromStdString(out.string());
+    button(program->screen, "convertButton")->click();
+    button(program->screen, "browseDestinationButton")->click();
+    button(program->screen, "convertButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(shown(program->screen, "preflightQuestionPanel"), 20000);
+    QElapsedTimer timer;
+    timer.start();
+    program.reset();
+    QVERIFY2(timer.elapsed() < 5000, "the run did not stop when its screen went");
+    QVERIFY(services.history->events().empty());
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      QVERIFY2(entry.is_directory(), entry.path().c_str());
   }
 
   void quittingDuringARunAsksThenCancelsAndCleansUp() {

@@ -74,12 +74,12 @@ void paintBackground(QWidget* widget, const QColor& color) {
 }
 
 // The counters of the summary: (object name of the counter, its caption, the name of its field).
-struct CounterSpec {
+struct CounterRow {
   const char* counter;
   const char* caption;
   const char* field;
 };
-const CounterSpec counterSpecs[] = {
+const CounterRow counterRows[] = {
     {"masterCounterView", "MASTERS", "masterCounterTextField"},
     {"versionCounterView", "VERSIONS", "versionCounterTextField"},
     {"videoCounterView", "VIDEOS", "videoCounterTextField"},
@@ -198,21 +198,21 @@ QWidget* ConversionViewController::buildSummary() {
   auto* counters = new QHBoxLayout;
   counters->setObjectName("countersHorizontalStackView");
   counters->setSpacing(12);
-  for (const auto& spec : counterSpecs) {
+  for (const auto& row : counterRows) {
     auto* cell = new QVBoxLayout;
     cell->setSpacing(0);
     auto* counter = new NumberScrollView(panel);
-    counter->setObjectName(spec.counter);
+    counter->setObjectName(row.counter);
     counter->setFont(uiFont(FontRole::thin, 34), namedColor("GenericBlue"));
     counter->setKerning(-1, -1);
     counter->setMinimumHeight(48);
-    counters_[spec.counter] = counter;
-    auto* label = makeLabel(panel, QString(spec.counter).replace("View", "Label"), spec.caption,
+    counters_[row.counter] = counter;
+    auto* label = makeLabel(panel, QString(row.counter).replace("View", "Label"), row.caption,
                             uiFont(FontRole::medium, 10), namedColor("TextSecondary"));
-    if (QString(spec.counter) == "masterCounterView") masterCounterLabel_ = label;
-    auto* field = makeLabel(panel, spec.field, {}, uiFont(FontRole::regular, 10), namedColor("TextSecondary"));
+    if (QString(row.counter) == "masterCounterView") masterCounterLabel_ = label;
+    auto* field = makeLabel(panel, row.field, {}, uiFont(FontRole::regular, 10), namedColor("TextSecondary"));
     field->setVisible(false);
-    fields_[spec.field] = field;
+    fields_[row.field] = field;
     cell->addWidget(counter);
     cell->addWidget(label);
     cell->addWidget(field);
@@ -405,11 +405,22 @@ QWidget* ConversionViewController::buildFinishedPage() {
   lines->addWidget(staticTextConverted_);
   lines->addWidget(convertedTextBottomLine_);
   head->addLayout(lines, 1);
-  for (const char* name :
-       {"masterStatusImage", "versionStatusImage", "videoStatusImage", "albumStatusImage", "faceStatusImage"}) {
-    auto* image = new QLabel(page);
+  // Each status is a button to the issues of its category: masters, versions and videos are
+  // content, albums and faces structure.
+  using Category = kit::CatalogCreatorIssueCategory;
+  const std::pair<const char*, Category> statuses[] = {{"masterStatusImage", Category::catalogContent},
+                                                       {"versionStatusImage", Category::catalogContent},
+                                                       {"videoStatusImage", Category::catalogContent},
+                                                       {"albumStatusImage", Category::catalogStructure},
+                                                       {"faceStatusImage", Category::catalogStructure}};
+  for (const auto& [name, category] : statuses) {
+    auto* image = new QPushButton(page);
     image->setObjectName(name);
-    image->setFixedSize(24, 24);
+    image->setFlat(true);
+    image->setFixedSize(28, 28);
+    image->setIconSize(QSize(24, 24));
+    image->setCursor(Qt::PointingHandCursor);
+    connect(image, &QPushButton::clicked, this, [this, category = category] { showIssues(category); });
     statusImages_[name] = image;
     head->addWidget(image);
   }
@@ -617,9 +628,9 @@ void ConversionViewController::setConvertButtonEnabled(bool enabled) {
 }
 
 void ConversionViewController::resetCounters() {
-  for (const auto& spec : counterSpecs) {
-    counters_[spec.counter]->setText(app::SummaryPanel::unknownCount, false);
-    fields_[spec.field]->setText(app::SummaryPanel::unknownCount);
+  for (const auto& row : counterRows) {
+    counters_[row.counter]->setText(app::SummaryPanel::unknownCount, false);
+    fields_[row.field]->setText(app::SummaryPanel::unknownCount);
   }
   for (const char* name : {"startDateYearField", "startDateMonthField", "startDateDayField", "endDateYearField"}) {
     fields_[name]->setText(app::SummaryPanel::unknownDate);
@@ -1092,7 +1103,7 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
                                              text(report.destination ? report.destination->description : ""),
                                              QDir::toNativeSeparators(openableURL_)));
   const auto status = [this](const char* name, kit::CatalogCreatorCount count) {
-    statusImages_[name]->setPixmap(iconPixmap(count.actual >= count.expected ? "status-ok" : "status-warning", 24));
+    statusImages_[name]->setIcon(icon(count.actual >= count.expected ? "status-ok" : "status-warning"));
     statusImages_[name]->setToolTip(QString("%1 of %2").arg(count.actual).arg(count.expected));
   };
   if (report.result) {
@@ -1168,6 +1179,18 @@ void ConversionViewController::showRunError(const app::SessionReport& report) {
   setIdleState(ConversionState::idle);
   goBackState_ = true;
   if (services_.notifications) services_.notifications->deliver("Conversion failed", text(report.message));
+}
+
+void ConversionViewController::showIssues(kit::CatalogCreatorIssueCategory category) {
+  for (int row = 0; row < resultTable_->rowCount(); ++row) {
+    const auto* item = resultTable_->item(row, 0);
+    if (item == nullptr || item->data(Qt::UserRole).toInt() != int(category)) continue;
+    resultTable_->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    // The same row again flashes: the selection goes and comes back.
+    if (resultTable_->currentRow() == row) resultTable_->clearSelection();
+    resultTable_->selectRow(row);
+    return;
+  }
 }
 
 bool ConversionViewController::mayClose() {

@@ -85,6 +85,8 @@ class ConversionViewController : public QWidget {
   void enableConversionAction();
   /// Shows a pre-flight question in the progress page until one of its choices is clicked.
   void showQuestion(const app::SessionQuestion& question, std::function<void(std::optional<std::string>)> answered);
+  /// Scrolls the result table to the row of `category` and selects it; nothing without such a row.
+  void showIssues(kit::CatalogCreatorIssueCategory category);
   /// Shows a progress event of the run.
   void showProgress(const app::SessionProgress& progress);
   /// The close guard: true to close now; while a run goes on it asks, then cancels and waits.
@@ -188,7 +190,7 @@ class ConversionViewController : public QWidget {
   QLabel* staticTextConverted_ = nullptr;
   QLabel* convertedIconProduct_ = nullptr;
   QLabel* convertedTextBottomLine_ = nullptr;
-  std::map<QString, QLabel*> statusImages_;
+  std::map<QString, QPushButton*> statusImages_;
   QTableWidget* resultTable_ = nullptr;
   FlatButton* openCatalogButton_ = nullptr;
   FlatButton* openInFinderButton_ = nullptr;
