@@ -11,6 +11,7 @@
 #include "ui/kit/palette.h"
 #include "ui/main_window.h"
 #include "ui/platform/notification_service.h"
+#include "ui/shell/shell.h"
 
 namespace tremoline::ui {
 
@@ -29,11 +30,13 @@ MainWindow* buildMainWindow(DesktopServices services) {
     const QString path = choose();
     if (!path.isEmpty()) screen->openCatalog(path);
   };
+  installShell(window, services, conversion);
   return window;
 }
 
 int runDesktopProgram(QApplication& application, const QString& catalog, bool quitAfterStart) {
   applyLook(application);
+  const auto launchLog = startLaunchLog();
   QApplication::setWindowIcon(icon("app-tremoline"));
   QApplication::setDesktopFileName("tremoline");
   auto services = defaultDesktopServices();
@@ -47,8 +50,8 @@ int runDesktopProgram(QApplication& application, const QString& catalog, bool qu
       std::fflush(stdout);
       QApplication::quit();
     });
-  } else if (path.isEmpty() && services.chooseCatalog) {
-    path = services.chooseCatalog();
+  } else if (path.isEmpty()) {
+    QTimer::singleShot(0, window, [window, services] { showStartDialogs(window, services); });
   }
   if (auto* conversion = window->findChild<ConversionViewController*>("conversionScreen");
       conversion && !path.isEmpty()) {

@@ -10,6 +10,7 @@
 
 namespace tremoline::platform {
 class Settings;
+class VolumeService;
 }
 
 namespace tremoline::ui {
@@ -36,6 +37,8 @@ struct DesktopServices {
   /// Shows a file or folder selected in the file manager.
   std::function<void(const QString& path)> reveal;
   NotificationService* notifications = nullptr;
+  /// The mounted volumes the browser shows; none for the system's.
+  const platform::VolumeService* volumes = nullptr;
 };
 
 /// The desktop's own: file dialogs, message boxes, QDesktopServices, org.freedesktop.FileManager1.

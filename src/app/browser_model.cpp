@@ -1,0 +1,269 @@
+#include "app/browser_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "app/catalog_discovery.h"
+#include "app/conversion_history.h"
+#include "kit/model/catalog_app.h"
+
+namespace tremoline::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+std::string withoutExtension(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+std::string countText(std::int64_t count, std::string_view singular, std::string_view plural) {
+  return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
+std::string catalogsFoundText(std::size_t count) {
+  if (count == 0) return {};
+  return countText(std::int64_t(count), "catalog found", "catalogs found");
+}
+
+std::string mediaSummaryText(const kit::CatalogInfo& info) {
+  const std::int64_t photos = info.photoCount ? info.photoCount->masterCount() : 0;
+  const std::int64_t videos = info.videoCount ? info.videoCount->versionCount : 0;
+  return countText(photos, "photo", "photos") + ", " + countText(videos, "video", "videos");
+}
+
+std::string catalogRowTitle(const kit::CatalogInfo& info) {
+  // "Family.2019.lrcat" shows as "Family": the summary's name has lost one extension already.
+  std::string title = info.url ? withoutExtension(withoutExtension(fs::path(*info.url).filename().string()))
+                               : kit::CatalogInfo::unknownText();
+  if (info.url && title.empty()) title = withoutExtension(fs::path(*info.url).parent_path().filename().string());
+  if (info.appVersion) title += " (v " + info.appVersion->text() + ")";
+  return title;
+}
+
+std::string volumeKey(const platform::MountedVolume& volume) {
+  return volume.uuid && !volume.uuid->empty() ? *volume.uuid : volume.mountPoint;
+}
+
+std::string volumeDisplayName(const platform::MountedVolume& volume) {
+  if (volume.label && !volume.label->empty()) return *volume.label;
+  if (volume.isRootFileSystem()) return "Computer";
+  const auto name = fs::path(volume.mountPoint).filename().string();
+  return name.empty() ? volume.mountPoint : name;
+}
+
+int stripHeight(BrowserViewState state) { return state == BrowserViewState::catalogList ? 163 : 198; }
+
+CatalogRowState catalogRowState(const kit::CatalogLocation& location, const CatalogSummaryAnswer* answer) {
+  CatalogRowState row;
+  if (answer == nullptr || (!answer->info && !answer->error)) {
+    row.title = withoutExtension(location.name());
+    return row;
+  }
+  if (!answer->info) {
+    // The read failed: say why; neither converting nor updating it would help.
+    row.title = withoutExtension(location.name());
+    row.warning = true;
+    row.warningText = answer->error.value_or("This catalog cannot be read");
+    row.canConvert = false;
+    return row;
+  }
+  const auto& info = *answer->info;
+  row.title = catalogRowTitle(info);
+  row.detail = mediaSummaryText(info);
+  // Only the kinds whose applications update their catalogs have versions to check.
+  using K = kit::CatalogType;
+  const std::pair<const K*, const K*> checked[] = {{&K::aperture(), &K::aperture()},
+                                                   {&K::migratedAperture(), &K::aperture()},
+                                                   {&K::lightroom(), &K::lightroom()},
+                                                   {&K::captureOne(), &K::captureOne()},
+                                                   {&K::captureOneSession(), &K::captureOne()},
+                                                   {&K::luminar4(), &K::luminar4()},
+                                                   {&K::luminarAI(), &K::luminarAI()},
+                                                   {&K::luminarNeo(), &K::luminarNeo()}};
+  const K* named = nullptr;
+  for (const auto& [kind, name] : checked) {
+    if (info.type == *kind) named = name;
+  }
+  const auto* app = named ? info.type.appType() : nullptr;
+  // A version the reader could not tell is no reason to send the catalog back to its application.
+  if (app && info.appVersion && !app->isSupportedVersion(info.appVersion)) {
+    row.warning = true;
+    row.warningText = "This catalog needs updating: " + named->name() + " reads catalogs from version " +
+                      app->minimumSupportedVersion().text() + " on";
+    row.canConvert = false;
+    row.offersUpgrade = true;
+  }
+  return row;
+}
+
+bool isConverted(const ConversionHistory& history, const kit::CatalogLocation& location) {
+  const auto event = history.event(location);
+  return event && !event->to.empty();
+}
+
+void VolumeBrowserModel::setVolumes(const std::vector<platform::MountedVolume>& volumes) {
+  volumes_ = volumes;
+  if (chosen_ && !chosenVolume()) chosen_.reset();
+  // The counts of a volume that went away go with it; the others stay.
+  std::set<std::string> keys;
+  for (const auto& volume : volumes_) keys.insert(volumeKey(volume));
+  for (auto it = content_.begin(); it != content_.end();) {
+    it = keys.count(it->first) ? std::next(it) : content_.erase(it);
+  }
+}
+
+std::vector<VolumeStripItem> VolumeBrowserModel::stripItems() const {
+  std::vector<VolumeStripItem> items;
+  for (const auto& volume : volumes_) {
+    const auto key = volumeKey(volume);
+    items.push_back({key, volume.mountPoint, volumeDisplayName(volume), catalogsFoundText(catalogCount(key))});
+  }
+  return items;
+}
+
+void VolumeBrowserModel::choose(const std::optional<std::string>& key) {
+  chosen_ = key;
+  if (chosen_ && !chosenVolume()) chosen_.reset();
+}
+
+std::optional<platform::MountedVolume> VolumeBrowserModel::chosenVolume() const {
+  if (!chosen_) return std::nullopt;
+  for (const auto& volume : volumes_) {
+    if (volumeKey(volume) == *chosen_) return volume;
+  }
+  return std::nullopt;
+}
+
+void VolumeBrowserModel::beginSearch(bool deep) {
+  if (!chosen_) return;
+  content_[*chosen_] = VolumeContent{{}, deep, false};
+  searching_ = true;
+}
+
+void VolumeBrowserModel::addCatalogs(const std::string& key, const std::vector<kit::CatalogLocation>& found) {
+  auto& content = content_[key];
+  for (const auto& location : found) {
+    const auto id = location.identifier();
+    const bool listed = std::any_of(content.catalogs.begin(), content.catalogs.end(),
+                                    [&](const kit::CatalogLocation& other) { return other.identifier() == id; });
+    if (!listed) content.catalogs.push_back(location);
+  }
+}
+
+void VolumeBrowserModel::endSearch() {
+  searching_ = false;
+  if (chosen_) content_[*chosen_].searched = true;
+}
+
+bool VolumeBrowserModel::listFromDeepScan() const {
+  if (!chosen_) return false;
+  const auto it = content_.find(*chosen_);
+  return it != content_.end() && it->second.fromDeepScan;
+}
+
+bool VolumeBrowserModel::filterActive() const { return kindFilter || convertedFilter || !nameFilter.empty(); }
+
+void VolumeBrowserModel::resetFilter() {
+  kindFilter.reset();
+  convertedFilter.reset();
+  nameFilter.clear();
+}
+
+std::vector<kit::CatalogLocation> VolumeBrowserModel::shownCatalogs(const ConversionHistory& history) const {
+  std::vector<kit::CatalogLocation> shown;
+  if (!chosen_) return shown;
+  const auto it = content_.find(*chosen_);
+  if (it == content_.end()) return shown;
+  const auto wanted = lowered(nameFilter);
+  for (const auto& location : it->second.catalogs) {
+    if (kindFilter && location.type().rawValue() != *kindFilter) continue;
+    if (convertedFilter && isConverted(history, location) != *convertedFilter) continue;
+    if (!wanted.empty() && lowered(location.name()).find(wanted) == std::string::npos) continue;
+    shown.push_back(location);
+  }
+  return shown;
+}
+
+std::size_t VolumeBrowserModel::catalogCount(const std::string& key) const {
+  const auto it = content_.find(key);
+  return it == content_.end() ? 0 : it->second.catalogs.size();
+}
+
+BrowserViewState VolumeBrowserModel::viewState(const ConversionHistory& history) const {
+  if (!chosen_) return BrowserViewState::welcome;
+  if (!shownCatalogs(history).empty()) return BrowserViewState::catalogList;
+  return searching_ ? BrowserViewState::searching : BrowserViewState::noCatalogFound;
+}
+
+std::optional<DropOffer> dropOffer(const std::vector<std::string>& paths,
+                                   const std::function<bool(const std::string&)>& isTakeout) {
+  const auto kinds = discoverableKinds();
+  for (const auto& path : paths) {
+    auto trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const auto extension = fs::path(trimmed).extension().string();
+    if (extension.size() > 1) {
+      if (auto kind = kindForExtension(kinds, extension.substr(1))) return DropOffer{trimmed, *kind};
+    }
+    std::error_code error;
+    if (fs::is_directory(trimmed, error) && isTakeout && isTakeout(trimmed)) {
+      return DropOffer{trimmed, kit::CatalogType::googlePhotos()};
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::optional<DensityPeak>> densityPeaks(const std::vector<std::int64_t>& bins, std::int64_t maxCount,
+                                                     double width, double height, double axisWidth) {
+  std::vector<std::optional<DensityPeak>> peaks;
+  if (bins.empty()) return peaks;
+  const double plot = std::max(0.0, height - 10 - axisWidth);
+  const double step = std::max(0.0, width - 10) / (double(bins.size()) + 1.2);
+  const double base = 1.2 * step;
+  for (std::size_t i = 0; i < bins.size(); ++i) {
+    const auto count = bins[i];
+    if (count < 1) {
+      peaks.emplace_back();
+      continue;
+    }
+    // log10(1) is 0: a chart whose highest bin holds one photo draws every peak full.
+    const double ratio = count >= maxCount || maxCount <= 1
+                             ? 1.0
+                             : std::clamp(std::log10(double(count)) / std::log10(double(maxCount)), 0.0, 1.0);
+    peaks.push_back(DensityPeak{5 + step * (double(i) + 0.5), base, ratio * plot, (1 - ratio) * 50 + 100});
+  }
+  return peaks;
+}
+
+double parallaxDistance(double pictureWidth, double windowWidth, int pages) {
+  const int steps = std::max(1, pages - 1);
+  return std::max(0.0, (pictureWidth - windowWidth) / steps * 0.5);
+}
+
+std::vector<std::string> preferenceTabs(bool hasUpdater) {
+  std::vector<std::string> tabs{"general"};
+  if (hasUpdater) tabs.push_back("update");
+  return tabs;
+}
+
+bool automaticUpdateChecksShown(bool hasUpdater, bool flag) { return hasUpdater && flag; }
+
+QuitStep quitStep(bool conversionRunning) { return conversionRunning ? QuitStep::askFirst : QuitStep::quitNow; }
+
+bool releaseNotesShown(const std::string& hiddenForVersion, const std::string& runningVersion) {
+  return hiddenForVersion.empty() || hiddenForVersion == "000" || hiddenForVersion != runningVersion;
+}
+
+}  // namespace tremoline::app

@@ -1,0 +1,698 @@
+#include "ui/browser/volume_browser_view_controller.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "app/conversion_history.h"
+#include "kit/model/catalog_type.h"
+#include "ui/kit/animation.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/palette.h"
+#include "ui/kit/widgets.h"
+
+namespace tremoline::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+QLabel* makeLabel(const QString& value, FontRole role, qreal size, const QString& name, QWidget* parent) {
+  auto* label = new QLabel(value, parent);
+  label->setObjectName(name);
+  label->setFont(uiFont(role, size));
+  return label;
+}
+
+FlatButton* makeFlatButton(const QString& title, const QString& name, QWidget* parent) {
+  auto* button = new FlatButton(title, parent);
+  button->setObjectName(name);
+  button->setColors(namedColor("GenericBlue"), namedColor("GenericBlue").lighter(120), namedColor("GenericBlue"),
+                    namedColor("GenericBlue").lighter(120), Qt::white, Qt::white);
+  return button;
+}
+
+QPushButton* makeSmallButton(const QString& title, const QString& iconName, const QString& name, QWidget* parent) {
+  auto* button = new QPushButton(title, parent);
+  button->setObjectName(name);
+  if (!iconName.isEmpty()) button->setIcon(icon(iconName));
+  button->setFlat(true);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+bool takeoutFolder(const QString& path) {
+  const auto [isTakeout, root] = kit::CatalogType::googlePhotosTakeout(path.toStdString() + "/");
+  (void)root;
+  return isTakeout.value_or(false);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Drop zone
+
+DragnDropView::DragnDropView(QWidget* parent) : QWidget(parent), caption_(new QLabel(this)), icon_(new QLabel(this)) {
+  setObjectName("dragNDropView");
+  setAcceptDrops(true);
+  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  caption_->setObjectName("dropZoneCaption");
+  caption_->setFont(uiFont(FontRole::medium, 16));
+  caption_->setAlignment(Qt::AlignCenter);
+  icon_->setObjectName("dropZoneImage");
+  icon_->setAlignment(Qt::AlignCenter);
+  auto* layout = new QVBoxLayout(this);
+  layout->addStretch();
+  layout->addWidget(icon_);
+  layout->addWidget(caption_);
+  layout->addStretch();
+  caption_->hide();
+  icon_->hide();
+  isTakeout = takeoutFolder;
+}
+
+std::optional<app::DropOffer> DragnDropView::offerFor(const QMimeData* data) const {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  std::vector<std::string> paths;
+  for (const auto& url : data->urls()) {
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  }
+  return app::dropOffer(paths, [this](const std::string& path) { return isTakeout && isTakeout(text(path)); });
+}
+
+void DragnDropView::showDropZone(const kit::CatalogType& kind) {
+  lit_ = true;
+  caption_->setText("Drop to open this " + text(kind.name()) + " catalog");
+  icon_->setPixmap(iconPixmap(kindIconNameOrGeneric(kind), 96));
+  caption_->show();
+  icon_->show();
+  fade(this, 1.0, 300);
+  update();
+}
+
+void DragnDropView::fadeOutDropZone() {
+  lit_ = false;
+  caption_->hide();
+  icon_->hide();
+  update();
+}
+
+void DragnDropView::dragEnterEvent(QDragEnterEvent* event) {
+  if (const auto offer = offerFor(event->mimeData())) {
+    showDropZone(offer->kind);
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void DragnDropView::dragLeaveEvent(QDragLeaveEvent* event) {
+  fadeOutDropZone();
+  event->accept();
+}
+
+void DragnDropView::dropEvent(QDropEvent* event) {
+  // The same offer as the light: the first path that is a catalog.
+  const auto offer = offerFor(event->mimeData());
+  fadeOutDropZone();
+  if (!offer) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  if (dropped) dropped(*offer);
+}
+
+void DragnDropView::paintEvent(QPaintEvent*) {
+  if (!lit_) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  // The screen below goes dim, so that only the drop's own text reads.
+  QColor dim = backgroundColor();
+  dim.setAlphaF(0.92);
+  painter.fillRect(rect(), dim);
+  QColor fill = namedColor("GenericBlue");
+  fill.setAlphaF(0.18);
+  painter.setBrush(fill);
+  QPen pen(namedColor("GenericBlue"), 3, Qt::DashLine);
+  painter.setPen(pen);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(12, 12, -12, -12), 16, 16);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Catalog rows
+
+CatalogBrowserCellView::CatalogBrowserCellView(const kit::CatalogLocation& location, bool converted, QWidget* parent)
+    : QWidget(parent), location_(location), converted_(converted) {
+  setObjectName(converted ? "convertedCatalogCell" : "defaultCatalogCell");
+  setProperty("catalogPath", text(location.url().value_or("")));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(14, 6, 14, 6);
+  auto* mark = new QLabel(this);
+  mark->setObjectName("catalogKindImage");
+  mark->setPixmap(iconPixmap(kindIconNameOrGeneric(location.type()), 40));
+  row->addWidget(mark);
+  auto* texts = new QVBoxLayout;
+  auto* nameRow = new QHBoxLayout;
+  title_ = makeLabel(text(location.name()), FontRole::regular, 12, "catalogTitleLabel", this);
+  reveal_ = makeSmallButton({}, "action-reveal", "openInputFile", this);
+  reveal_->setToolTip("Show in the file manager");
+  reveal_->setVisible(false);
+  warning_ = new QLabel(this);
+  warning_->setObjectName("warningButton");
+  warning_->setPixmap(iconPixmap("status-warning", 16));
+  warning_->hide();
+  nameRow->addWidget(title_);
+  nameRow->addWidget(warning_);
+  nameRow->addWidget(reveal_);
+  nameRow->addStretch();
+  texts->addLayout(nameRow);
+  details_ = makeLabel({}, FontRole::regular, 11, "catalogDetailsLabel", this);
+  texts->addWidget(details_);
+  if (converted_) {
+    conversionInfo_ = makeLabel({}, FontRole::regular, 10, "conversionDateLabel", this);
+    texts->addWidget(conversionInfo_);
+  }
+  row->addLayout(texts, 1);
+  if (converted_) {
+    auto* info = makeSmallButton("GET INFO", "action-open", "getInfo", this);
+    connect(info, &QPushButton::clicked, this, [this] { Q_EMIT convertRequested(true); });
+    row->addWidget(info);
+    // The destination actions: the folder tree's group (reveal the result, convert again) once it
+    // was converted into one, its convert button otherwise.
+    accordion_ = new ButtonBarAccordion(this);
+    accordion_->setObjectName("convertedCatalogsAccordion");
+    accordion_->dataSource = [] {
+      AccordionItem reveal{{}, {}, "REVEAL", AccordionItem::Kind::content, 4, QString("gotoConvertedCatalog"), {}};
+      AccordionItem redo{{}, {}, "CONVERT AGAIN", AccordionItem::Kind::content, 6, QString("convert"), {}};
+      AccordionItem group{"kind-folders",
+                          {reveal, redo},
+                          {},
+                          AccordionItem::Kind::main,
+                          7,
+                          QString("none"),
+                          {"Folder tree", "What the last conversion wrote"}};
+      AccordionItem convert{"action-convert",
+                            {},
+                            {},
+                            AccordionItem::Kind::content,
+                            9,
+                            QString("convert"),
+                            {"Convert", "Into a folder tree"}};
+      return std::vector<AccordionItem>{group, convert};
+    };
+    accordion_->reloadAccordion();
+    connect(accordion_, &ButtonBarAccordion::triggerAction, this, [this](const AccordionItem& item) {
+      const auto action = item.actionDescriptor.toString();
+      if (action == "gotoConvertedCatalog") Q_EMIT revealResultRequested(convertedPath_);
+      if (action == "convert") Q_EMIT convertRequested(false);
+    });
+    row->addWidget(accordion_);
+  }
+  convert_ = makeSmallButton("CONVERT", "action-convert", "convertButton", this);
+  upgrade_ = makeSmallButton("UPGRADE", "status-warning", "upgradeInApertureButton", this);
+  upgrade_->hide();
+  row->addWidget(convert_);
+  row->addWidget(upgrade_);
+  connect(convert_, &QPushButton::clicked, this, [this] { Q_EMIT convertRequested(false); });
+  connect(upgrade_, &QPushButton::clicked, this, [this] { Q_EMIT revealRequested(); });
+  connect(reveal_, &QPushButton::clicked, this, [this] { Q_EMIT revealRequested(); });
+  setMinimumHeight(converted_ ? 78 : 64);
+}
+
+void CatalogBrowserCellView::showState(const app::CatalogRowState& state) {
+  title_->setText(text(state.title));
+  details_->setText(text(state.detail));
+  warning_->setVisible(state.warning);
+  warning_->setToolTip(text(state.warningText));
+  if (state.warning && state.detail.empty()) {
+    details_->setText(text(state.warningText));
+    details_->setProperty("isError", true);
+  }
+  convert_->setVisible(state.canConvert && !converted_);
+  upgrade_->setVisible(state.offersUpgrade);
+  upgrade_->setToolTip(text(state.warningText));
+}
+
+void CatalogBrowserCellView::showConversion(const app::ConversionHistoryEvent& event) {
+  if (!conversionInfo_ || event.to.empty()) return;
+  const auto& last = event.to.back();
+  // Seconds since 2001-01-01T00:00:00Z.
+  const auto when = QDateTime::fromSecsSinceEpoch(qint64(event.conversionDate) + 978307200, Qt::UTC);
+  conversionInfo_->setText(
+      QString("Converted into %1 on %2").arg(text(last.type().name()), when.toString("yyyy-MM-dd hh:mm")));
+  conversionInfo_->setToolTip(text(last.url().value_or("")));
+  // The folder tree's status: its group when it has a result, else its convert button.
+  accordion_->collapseAll(false);
+  convertedPath_.clear();
+  for (const auto& destination : event.to) {
+    if (destination.type() == kit::CatalogType::fileSystem()) convertedPath_ = text(destination.url().value_or(""));
+  }
+  if (auto* group = accordion_->button(7)) group->setVisible(!convertedPath_.isEmpty());
+  if (auto* convert = accordion_->button(9)) convert->setVisible(convertedPath_.isEmpty());
+}
+
+void CatalogBrowserCellView::enterEvent(QEnterEvent* event) {
+  reveal_->setVisible(true);
+  QWidget::enterEvent(event);
+}
+
+void CatalogBrowserCellView::leaveEvent(QEvent* event) {
+  reveal_->setVisible(false);
+  QWidget::leaveEvent(event);
+}
+
+void CatalogBrowserCellView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(namedColor("LineColor"));
+  painter.drawLine(0, height() - 1, width(), height() - 1);
+  if (converted_) {
+    painter.fillRect(QRect(0, 0, 3, height()), namedColor("GenericBlue"));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen
+
+VolumeBrowserViewController::VolumeBrowserViewController(DesktopServices services,
+                                                         const platform::VolumeService& volumes, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      volumeService_(volumes),
+      search_(std::make_unique<app::VolumeSearch>()),
+      summaries_(std::make_unique<app::CatalogSummaries>()) {
+  setObjectName("browserScreen");
+  buildViews();
+  showViewState(app::BrowserViewState::welcome);
+  reloadVolumes();
+  QPointer<VolumeBrowserViewController> self(this);
+  watch_ = std::make_unique<app::VolumeWatch>(volumeService_, std::chrono::milliseconds(2000),
+                                              [self](const std::vector<platform::MountedVolume>&) {
+                                                if (!self) return;
+                                                QMetaObject::invokeMethod(
+                                                    self.data(),
+                                                    [self] {
+                                                      if (self) self->reloadVolumes();
+                                                    },
+                                                    Qt::QueuedConnection);
+                                              });
+}
+
+VolumeBrowserViewController::~VolumeBrowserViewController() {
+  watch_.reset();
+  search_->stop();
+}
+
+void VolumeBrowserViewController::buildViews() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 16, 24, 12);
+  layout->setSpacing(8);
+  screenTitle_ = makeLabel("Tremoline", FontRole::bold, 22, "screenTitle", this);
+  welcome_ = makeLabel("Welcome to Tremoline. Choose a volume to find the catalogs on it.", FontRole::thin, 13,
+                       "welcomeToTremoline", this);
+  layout->addWidget(screenTitle_);
+  layout->addWidget(welcome_);
+
+  selector_ = new ComponentSelectorController(this);
+  selector_->setObjectName("volumeSelector");
+  selector_->setFixedHeight(app::stripHeight(app::BrowserViewState::welcome));
+  selector_->setNavigateUsingKeyboards(true);
+  connect(selector_, &ComponentSelectorController::selectionDidChange, this, [this] {
+    if (rebuildingStrip_) return;
+    const auto chosen = selector_->selectedContents();
+    if (chosen.empty()) {
+      model_.choose(std::nullopt);
+      refreshTable();
+      return;
+    }
+    chooseVolume(chosen.front().payload.toString());
+  });
+  layout->addWidget(selector_);
+
+  searchView_ = new QWidget(this);
+  searchView_->setObjectName("searchView");
+  auto* filters = new QHBoxLayout(searchView_);
+  filters->setContentsMargins(0, 0, 0, 0);
+  formatPopup_ = new QComboBox(searchView_);
+  formatPopup_->setObjectName("filterOnFormatPopup");
+  statusPopup_ = new QComboBox(searchView_);
+  statusPopup_->setObjectName("filterOnStatusPopup");
+  statusPopup_->addItem("Any status");
+  statusPopup_->addItem("Converted", true);
+  statusPopup_->addItem("Not converted", false);
+  searchField_ = new QLineEdit(searchView_);
+  searchField_->setObjectName("searchField");
+  searchField_->setPlaceholderText("Search by name");
+  searchField_->setClearButtonEnabled(true);
+  resetFilterButton_ = makeSmallButton("Reset", {}, "resetFilterButton", searchView_);
+  filters->addWidget(formatPopup_);
+  filters->addWidget(statusPopup_);
+  filters->addStretch();
+  filters->addWidget(searchField_);
+  filters->addWidget(resetFilterButton_);
+  fillFormatPopup();
+  connect(formatPopup_, &QComboBox::currentIndexChanged, this, [this] { applyFilterFromControls(); });
+  connect(statusPopup_, &QComboBox::currentIndexChanged, this, [this] { applyFilterFromControls(); });
+  connect(searchField_, &QLineEdit::textChanged, this, [this] { applyFilterFromControls(); });
+  connect(resetFilterButton_, &QPushButton::clicked, this, &VolumeBrowserViewController::resetFilter);
+  layout->addWidget(searchView_);
+
+  tabs_ = new QStackedWidget(this);
+  tabs_->setObjectName("switchingTabView");
+  // Page 0: the list.
+  table_ = new QTableWidget(0, 1, tabs_);
+  table_->setObjectName("browserTableView");
+  table_->horizontalHeader()->hide();
+  table_->verticalHeader()->hide();
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  table_->setSelectionMode(QAbstractItemView::NoSelection);
+  table_->setShowGrid(false);
+  table_->setFrameShape(QFrame::NoFrame);
+  tabs_->addWidget(table_);
+  // Page 1: nothing found.
+  auto* none = new QWidget(tabs_);
+  none->setObjectName("noCatalogFoundPage");
+  auto* noneLayout = new QVBoxLayout(none);
+  noCatalogFoundLabel_ =
+      makeLabel("No catalog found on this volume", FontRole::medium, 16, "noCatalogFoundLabel", none);
+  noCatalogFoundLabel_->setAlignment(Qt::AlignCenter);
+  auto* deep = makeFlatButton("Scan the whole volume", "deepScanButton", none);
+  connect(deep, &QPushButton::clicked, this, &VolumeBrowserViewController::scanVolume);
+  noneLayout->addStretch();
+  noneLayout->addWidget(noCatalogFoundLabel_);
+  noneLayout->addWidget(deep, 0, Qt::AlignCenter);
+  noneLayout->addStretch();
+  tabs_->addWidget(none);
+  // Page 2: welcome.
+  auto* welcome = new QWidget(tabs_);
+  welcome->setObjectName("welcomePage");
+  auto* welcomeLayout = new QVBoxLayout(welcome);
+  auto* mark = new QLabel(welcome);
+  mark->setObjectName("welcomeImage");
+  mark->setPixmap(iconPixmap("app-tremoline", 128));
+  mark->setAlignment(Qt::AlignCenter);
+  auto* hint = makeLabel("Pick a volume above, or drop a catalog here", FontRole::regular, 14, "welcomeHint", welcome);
+  hint->setAlignment(Qt::AlignCenter);
+  welcomeLayout->addStretch();
+  welcomeLayout->addWidget(mark);
+  welcomeLayout->addWidget(hint);
+  welcomeLayout->addStretch();
+  tabs_->addWidget(welcome);
+  // Page 3: searching.
+  auto* scanning = new QWidget(tabs_);
+  scanning->setObjectName("lookingAtView");
+  auto* scanningLayout = new QVBoxLayout(scanning);
+  spinner_ = new TeardownSpinnerView(scanning);
+  spinner_->setObjectName("spinnerView");
+  spinner_->setFixedSize(96, 96);
+  spinner_->setStrokeColor(namedColor("GenericBlue"));
+  auto* looking = makeLabel("Looking for catalogs…", FontRole::regular, 14, "lookingAtLabel", scanning);
+  looking->setAlignment(Qt::AlignCenter);
+  scanningLayout->addStretch();
+  scanningLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+  scanningLayout->addWidget(looking);
+  scanningLayout->addStretch();
+  tabs_->addWidget(scanning);
+  layout->addWidget(tabs_, 1);
+
+  auto* bottom = new QHBoxLayout;
+  openCatalogButton_ = makeFlatButton("Open a catalog…", "openCatalogButton", this);
+  deepScanButton_ = makeFlatButton("Deep scan", "deepScanCatalogButton", this);
+  connect(openCatalogButton_, &QPushButton::clicked, this, &VolumeBrowserViewController::openCatalogFromChooser);
+  connect(deepScanButton_, &QPushButton::clicked, this, &VolumeBrowserViewController::scanVolume);
+  bottom->addWidget(openCatalogButton_);
+  bottom->addStretch();
+  bottom->addWidget(deepScanButton_);
+  layout->addLayout(bottom);
+
+  dropView_ = new DragnDropView(this);
+  dropView_->dropped = [this](const app::DropOffer& offer) { openCatalogFrom(text(offer.path), true); };
+  dropView_->raise();
+}
+
+void VolumeBrowserViewController::fillFormatPopup() {
+  formatPopup_->clear();
+  formatPopup_->addItem("All formats");
+  for (const auto& kind : app::discoverableKinds()) {
+    formatPopup_->addItem(text(kind.name()), qlonglong(kind.rawValue()));
+  }
+}
+
+void VolumeBrowserViewController::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  dropView_->setGeometry(rect());
+}
+
+void VolumeBrowserViewController::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  dropView_->fadeOutDropZone();
+  dropView_->setGeometry(rect());
+  // Shown again: both pop-ups back to their first item; the search text stays.
+  if (formatPopup_->currentIndex() != 0 || statusPopup_->currentIndex() != 0) {
+    const QSignalBlocker format(formatPopup_), status(statusPopup_);
+    formatPopup_->setCurrentIndex(0);
+    statusPopup_->setCurrentIndex(0);
+    applyFilterFromControls();
+  }
+}
+
+void VolumeBrowserViewController::reloadVolumes() {
+  model_.setVolumes(app::VolumeList(volumeService_).volumes());
+  reloadVolumeSelector();
+  refreshTable();
+}
+
+void VolumeBrowserViewController::reloadVolumeSelector() {
+  const auto items = model_.stripItems();
+  bool sameOrder = int(items.size()) == selector_->count();
+  for (std::size_t i = 0; sameOrder && i < items.size(); ++i) {
+    sameOrder = selector_->component(int(i))->contentData().uuid == text(items[i].key);
+  }
+  const auto content = [](const app::VolumeStripItem& item) {
+    return ComponentSelectorItemView::ContentData{text(item.key), iconPixmap("kind-folders", 56), text(item.name),
+                                                  text(item.subLabel), text(item.mountPoint)};
+  };
+  if (sameOrder) {
+    // Same volumes: the items keep their place, their texts (and counts) are refreshed.
+    for (std::size_t i = 0; i < items.size(); ++i) selector_->component(int(i))->setContentData(content(items[i]));
+    return;
+  }
+  // The strip shows the volume list's order; a change rebuilds it and keeps the choice.
+  rebuildingStrip_ = true;
+  while (selector_->count() > 0) selector_->removeComponent(selector_->count() - 1);
+  std::optional<int> chosen;
+  const auto volume = model_.chosenVolume();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    selector_->addComponent(content(items[i]));
+    if (volume && app::volumeKey(*volume) == items[i].key) chosen = int(i);
+  }
+  if (chosen) selector_->selectComponent(*chosen);
+  rebuildingStrip_ = false;
+}
+
+bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint, bool deep) {
+  std::optional<std::string> key;
+  for (const auto& volume : model_.volumes()) {
+    if (text(volume.mountPoint) == mountPoint) key = app::volumeKey(volume);
+  }
+  if (!key) return false;
+  if (const auto current = model_.chosenVolume();
+      !deep && current && app::volumeKey(*current) == *key && model_.searching()) {
+    return true;
+  }
+  model_.choose(key);
+  for (int i = 0; i < selector_->count(); ++i) {
+    if (selector_->component(i)->contentData().uuid == text(*key) && selector_->selectedIndex() != i) {
+      rebuildingStrip_ = true;
+      selector_->selectComponent(i);
+      rebuildingStrip_ = false;
+    }
+  }
+  search_->stop();
+  model_.beginSearch(deep);
+  const auto volume = *model_.chosenVolume();
+  const auto catalogVolume =
+      kit::CatalogVolume::fromURL(volume.mountPoint, true).value_or(kit::CatalogVolume::startupVolume());
+  const auto generation = ++searchGeneration_;
+  QPointer<VolumeBrowserViewController> self(this);
+  refreshTable();
+  // The first look stays near the top of the volume, where catalogs are kept; the deep scan walks all.
+  app::DeepScanOptions options;
+  options.maxDepth = deep ? 64 : 8;
+  search_->start(volume.mountPoint, catalogVolume, std::move(options),
+                 [self, generation, key = *key](const app::DeepScanResult& result) {
+                   if (!self) return;
+                   QMetaObject::invokeMethod(
+                       self.data(),
+                       [self, generation, key, result] {
+                         if (!self || self->searchGeneration_ != generation) return;
+                         self->model_.addCatalogs(key, result.found);
+                         self->model_.endSearch();
+                         self->reloadVolumeSelector();
+                         self->refreshTable();
+                         Q_EMIT self->searchEnded();
+                       },
+                       Qt::QueuedConnection);
+                 });
+  return true;
+}
+
+void VolumeBrowserViewController::scanVolume() {
+  const auto volume = model_.chosenVolume();
+  if (!volume) return;
+  chooseVolume(text(volume->mountPoint), true);
+}
+
+void VolumeBrowserViewController::applyFilterFromControls() {
+  const auto kind = formatPopup_->currentData();
+  model_.kindFilter = kind.isValid() ? std::optional<std::int64_t>(kind.toLongLong()) : std::nullopt;
+  const auto status = statusPopup_->currentData();
+  model_.convertedFilter = status.isValid() ? std::optional<bool>(status.toBool()) : std::nullopt;
+  model_.nameFilter = searchField_->text().toStdString();
+  refreshTable();
+}
+
+void VolumeBrowserViewController::resetFilter() {
+  const QSignalBlocker a(formatPopup_), b(statusPopup_), c(searchField_);
+  formatPopup_->setCurrentIndex(0);
+  statusPopup_->setCurrentIndex(0);
+  searchField_->clear();
+  model_.resetFilter();
+  refreshTable();
+}
+
+void VolumeBrowserViewController::refreshTable() {
+  static const app::ConversionHistory noHistory("/nonexistent/tremoline-history.json");
+  const auto& history = services_.history ? *services_.history : noHistory;
+  const auto shown = model_.shownCatalogs(history);
+  table_->clearContents();
+  table_->setRowCount(int(shown.size()));
+  for (int row = 0; row < int(shown.size()); ++row) {
+    const auto& location = shown[std::size_t(row)];
+    const auto event = history.event(location);
+    const bool converted = event && !event->to.empty();
+    auto* cell = new CatalogBrowserCellView(location, converted, table_);
+    const QString path = text(location.url().value_or(""));
+    // A catalog analysed before comes back from the catalog cache without being opened again.
+    if (services_.cache && !answers_.count(path.toStdString())) {
+      if (const auto id = app::locationFor(path.toStdString(), location.type()).identifier()) {
+        if (auto stored = services_.cache->getCatalogInfoWith(*id); stored && stored->catalogInfo) {
+          answers_[path.toStdString()] = {stored->catalogInfo, app::AsyncCatalogAnalyserStatus::done, std::nullopt};
+        }
+      }
+    }
+    const auto answer = answers_.find(path.toStdString());
+    cell->showState(app::catalogRowState(location, answer == answers_.end() ? nullptr : &answer->second));
+    if (converted) cell->showConversion(*event);
+    connect(cell, &CatalogBrowserCellView::convertRequested, this, [this, path](bool analysisOnly) {
+      std::int64_t estimate = 0;
+      if (const auto found = answers_.find(path.toStdString());
+          found != answers_.end() && found->second.info && found->second.info->photoCount) {
+        const auto& count = *found->second.info->photoCount;
+        estimate = std::max(count.masterCount(), count.versionCount);
+      }
+      if (didSelectCatalog) didSelectCatalog(path, analysisOnly, estimate, false);
+    });
+    connect(cell, &CatalogBrowserCellView::revealRequested, this, [this, path] {
+      if (services_.reveal) services_.reveal(path);
+    });
+    connect(cell, &CatalogBrowserCellView::revealResultRequested, this, [this](const QString& result) {
+      if (services_.reveal && !result.isEmpty()) services_.reveal(result);
+    });
+    table_->setCellWidget(row, 0, cell);
+    table_->setRowHeight(row, cell->minimumHeight());
+    if (answer == answers_.end()) requestSummary(path);
+  }
+  showViewState(model_.viewState(history));
+  Q_EMIT tableRefreshed();
+}
+
+void VolumeBrowserViewController::requestSummary(const QString& path) {
+  if (path.isEmpty() || summaries_->isInProgress(path.toStdString())) return;
+  QPointer<VolumeBrowserViewController> self(this);
+  summaries_->request(path.toStdString(), [self, path](const app::CatalogSummaryAnswer& answer) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, path, answer] {
+          if (!self) return;
+          self->answers_[path.toStdString()] = answer;
+          if (auto* cell = self->cell(path)) cell->showState(app::catalogRowState(cell->location(), &answer));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+CatalogBrowserCellView* VolumeBrowserViewController::cell(const QString& path) const {
+  for (int row = 0; row < table_->rowCount(); ++row) {
+    auto* cell = qobject_cast<CatalogBrowserCellView*>(table_->cellWidget(row, 0));
+    if (cell && cell->property("catalogPath").toString() == path) return cell;
+  }
+  return nullptr;
+}
+
+void VolumeBrowserViewController::showViewState(app::BrowserViewState state) {
+  state_ = state;
+  tabs_->setCurrentIndex(int(state));
+  selector_->setFixedHeight(app::stripHeight(state));
+  using S = app::BrowserViewState;
+  searchView_->setVisible(state == S::catalogList || state == S::noCatalogFound ||
+                          (state == S::searching && model_.filterActive()));
+  resetFilterButton_->setVisible(model_.filterActive() && state != S::searching);
+  openCatalogButton_->setVisible(true);
+  deepScanButton_->setVisible(state == S::catalogList && !model_.listFromDeepScan());
+  deepScanButton_->setEnabled(!model_.searching());
+  if (state == S::noCatalogFound) {
+    const auto volume = model_.chosenVolume();
+    noCatalogFoundLabel_->setText(volume ? "No catalog found on " + text(app::volumeDisplayName(*volume))
+                                         : QString("No catalog found on this volume"));
+  }
+  spinner_->setSpeed(state == S::searching ? 1 : 0);
+}
+
+void VolumeBrowserViewController::openCatalogFromChooser() {
+  if (!services_.chooseCatalog) return;
+  const QString path = services_.chooseCatalog();
+  if (!path.isEmpty()) openCatalogFrom(path, false);
+}
+
+bool VolumeBrowserViewController::openCatalogFrom(const QString& path, bool dropped) {
+  const auto offer = app::dropOffer(
+      {QFileInfo(path).absoluteFilePath().toStdString()},
+      [this](const std::string& folder) { return dropView_->isTakeout && dropView_->isTakeout(text(folder)); });
+  if (!offer) {
+    if (services_.alert && QFileInfo(path).isDir()) {
+      services_.alert("Not a supported folder", QFileInfo(path).fileName() +
+                                                    " is neither a catalog nor a Google Photos takeout that "
+                                                    "Tremoline can read.");
+    } else if (services_.alert) {
+      services_.alert("Not a supported catalog",
+                      QFileInfo(path).fileName() + " is not a catalog that Tremoline can read.");
+    }
+    if (dropped) dropView_->fadeOutDropZone();
+    return false;
+  }
+  if (didSelectCatalog) didSelectCatalog(text(offer->path), true, 0, dropped);
+  return true;
+}
+
+}  // namespace tremoline::ui

@@ -1,0 +1,186 @@
+#include "ui/onboarding/onboarding_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/browser_model.h"
+#include "platform/settings/settings.h"
+#include "ui/kit/animation.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/palette.h"
+
+namespace tremoline::ui {
+
+namespace {
+
+struct PageText {
+  const char* title;
+  const char* body;
+  const char* mark;
+};
+
+// The three pages, in order.
+const PageText pageTexts[] = {
+    {"WELCOME",
+     "Easily convert all your libraries to another photo application: albums, keywords, ratings and "
+     "edits come along.",
+     "app-tremoline"},
+    {"READY TO OPEN",
+     "Tremoline will create a ready-to-open catalog or folder tree, and never changes the one it "
+     "reads.",
+     "kind-folders"},
+    {"WHAT MOVES",
+     "Each run ends with a report of what was converted, what was approximated and what could not "
+     "be carried over.",
+     "status-ok"},
+};
+
+}  // namespace
+
+OnBoardingDialog::OnBoardingDialog(platform::Settings& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings), pages_(new QStackedWidget(this)) {
+  setObjectName("onBoardingDialog");
+  setWindowTitle("Welcome to Tremoline");
+  pages_->setObjectName("onBoardingPages");
+  int index = 0;
+  for (const auto& text : pageTexts) {
+    auto* page = new QWidget(pages_);
+    page->setObjectName(QString("step%1").arg(index++));
+    auto* layout = new QVBoxLayout(page);
+    auto* mark = new QLabel(page);
+    mark->setObjectName("logoImageView");
+    mark->setPixmap(iconPixmap(text.mark, 96));
+    mark->setAlignment(Qt::AlignCenter);
+    auto* title = new QLabel(text.title, page);
+    title->setObjectName("mainTitleLabel");
+    QFont font = uiFont(FontRole::bold, 26);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    auto* body = new QLabel(text.body, page);
+    body->setObjectName("bodyLabel");
+    body->setWordWrap(true);
+    body->setFont(uiFont(FontRole::regular, 14));
+    body->setAlignment(Qt::AlignCenter);
+    layout->addStretch();
+    layout->addWidget(mark);
+    layout->addWidget(title);
+    layout->addWidget(body);
+    layout->addStretch();
+    pages_->addWidget(page);
+  }
+  previous_ = new QPushButton(icon("action-back"), "Previous", this);
+  previous_->setObjectName("previousButton");
+  next_ = new QPushButton(icon("angle-right"), "Next", this);
+  next_->setObjectName("nextButton");
+  skip_ = new QPushButton("Skip", this);
+  skip_->setObjectName("skipButton");
+  connect(previous_, &QPushButton::clicked, this, &OnBoardingDialog::previousStep);
+  connect(next_, &QPushButton::clicked, this, &OnBoardingDialog::nextStep);
+  connect(skip_, &QPushButton::clicked, this, &OnBoardingDialog::skip);
+  auto* stepper = new QHBoxLayout;
+  stepper->addStretch();
+  for (int i = 0; i < pageCount(); ++i) {
+    auto* step = new QLabel(this);
+    step->setObjectName(QString("stepIndicator%1").arg(i));
+    step->setFixedSize(20, 20);
+    steps_.push_back(step);
+    stepper->addWidget(step);
+  }
+  stepper->addStretch();
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(skip_);
+  buttons->addStretch();
+  buttons->addWidget(previous_);
+  buttons->addWidget(next_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(40, 30, 40, 24);
+  layout->addWidget(pages_, 1);
+  layout->addLayout(stepper);
+  layout->addLayout(buttons);
+  resize(900, 560);
+  showPage(0);
+}
+
+double OnBoardingDialog::parallaxMoveDistance() const {
+  return app::parallaxDistance(pictureWidth, width(), pageCount());
+}
+
+void OnBoardingDialog::showPage(int page) {
+  page_ = std::clamp(page, 0, pageCount() - 1);
+  pages_->setCurrentIndex(page_);
+  previous_->setVisible(page_ > 0);
+  next_->setText(page_ == pageCount() - 1 ? "Start" : "Next");
+  for (int i = 0; i < int(steps_.size()); ++i) {
+    const QColor color = i == page_ ? namedColor("GenericBlue") : namedColor("LineColor");
+    steps_[std::size_t(i)]->setStyleSheet(QString("background:%1;border-radius:10px").arg(color.name()));
+  }
+  if (auto* mark = pages_->currentWidget()->findChild<QLabel*>("logoImageView")) {
+    fade(mark, 0.0, 0);
+    fade(mark, 1.0, 500);
+  }
+  const double target = page_ * parallaxMoveDistance();
+  animateProgress(this, 1000,
+                  {{},
+                   [this, from = scroll_, target](qreal t) {
+                     scroll_ = from + (target - from) * t;
+                     update();
+                   },
+                   {}},
+                  QEasingCurve::OutCubic);
+}
+
+void OnBoardingDialog::nextStep() {
+  if (page_ == pageCount() - 1) {
+    accept();
+    return;
+  }
+  showPage(page_ + 1);
+}
+
+void OnBoardingDialog::previousStep() { showPage(page_ - 1); }
+
+void OnBoardingDialog::skip() {
+  settings_.set(platform::SettingKey<bool>{"hideOnBoarding", false}, true);
+  reject();
+}
+
+void OnBoardingDialog::paintEvent(QPaintEvent*) {
+  // Our own picture: a night sky over hills, wider than the window, moved by the page.
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(-scroll_, 0);
+  const double w = pictureWidth;
+  const double h = height();
+  QLinearGradient sky(0, 0, 0, h);
+  sky.setColorAt(0, QColor(10, 16, 40));
+  sky.setColorAt(1, QColor(40, 60, 110));
+  painter.fillRect(QRectF(0, 0, w, h), sky);
+  const QColor hills[] = {QColor(30, 44, 84), QColor(22, 32, 64), QColor(14, 20, 42)};
+  for (int layer = 0; layer < 3; ++layer) {
+    QPainterPath path(QPointF(0, h));
+    for (int x = 0; x <= int(w); x += 40) {
+      const double y = h * (0.62 + 0.08 * layer) + 30 * std::sin(x / (140.0 + 60 * layer) + layer);
+      path.lineTo(x, y);
+    }
+    path.lineTo(w, h);
+    path.closeSubpath();
+    painter.fillPath(path, hills[layer]);
+  }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(255, 255, 255, 160));
+  for (int i = 0; i < 90; ++i) {
+    const double x = std::fmod(i * 197.3, w);
+    const double y = std::fmod(i * 61.7, h * 0.5);
+    painter.drawEllipse(QPointF(x, y), 1.2, 1.2);
+  }
+}
+
+}  // namespace tremoline::ui

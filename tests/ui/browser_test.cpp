@@ -1,0 +1,449 @@
+// The volume browser and the shell around it: each state as a screenshot, the faults they once had,
+// and the whole road from the first screen to a converted catalog listed as such.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/catalog_discovery.h"
+#include "app/conversion_history.h"
+#include "platform/settings/settings.h"
+#include "platform/volumes/volume_service.h"
+#include "support/kit/folder_fixture.h"
+#include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/ui_test_support.h"
+#include "ui/browser/volume_browser_view_controller.h"
+#include "ui/conversion/conversion_view_controller.h"
+#include "ui/desktop_program.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/widgets.h"
+#include "ui/main_window.h"
+#include "ui/onboarding/onboarding_dialog.h"
+#include "ui/preferences/preferences_window.h"
+#include "ui/shell/shell.h"
+
+using namespace tremoline;
+using namespace tremoline::ui;
+using namespace tremoline::ui::testing;
+namespace fs = std::filesystem;
+using Browser = VolumeBrowserViewController;
+using Screen = ConversionViewController;
+
+namespace {
+
+// A machine with the root and one more volume per folder of `mounts`, each labelled by its folder.
+class FakeVolumes {
+ public:
+  FakeVolumes(const fs::path& home, const std::vector<fs::path>& mounts)
+      : table_(home / "mountinfo"), labels_(std::make_shared<std::map<std::string, std::string>>()) {
+    text_ = "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n";
+    for (const auto& point : mounts) mount(point);
+    platform::VolumeServiceSources sources;
+    sources.mountInfoPath = table_.string();
+    sources.sysfsRoot = (home / "sys").string();
+    sources.identify = [labels = labels_](const std::string& device) {
+      const auto it = labels->find(device);
+      if (it == labels->end()) return platform::DeviceIdentity{};
+      return platform::DeviceIdentity{it->second, "uuid-" + it->second};
+    };
+    service = std::make_unique<platform::VolumeService>(sources);
+  }
+  void mount(const fs::path& point) {
+    fs::create_directories(point);
+    const auto device = "/dev/sdb" + std::to_string(minor_);
+    text_ += std::to_string(20 + minor_) + " 22 8:" + std::to_string(minor_) + " / " + point.string() +
+             " rw,relatime - ext4 " + device + " rw\n";
+    (*labels_)[device] = point.filename().string();
+    ++minor_;
+    tremoline::testing::writeText(table_, text_);
+  }
+  std::unique_ptr<platform::VolumeService> service;
+
+ private:
+  fs::path table_;
+  std::string text_;
+  int minor_ = 2;
+  std::shared_ptr<std::map<std::string, std::string>> labels_;
+};
+
+struct Program {
+  Program(TestServices& services, const platform::VolumeService& volumes) {
+    auto s = services.services();
+    s.volumes = &volumes;
+    window.reset(buildMainWindow(s));
+    window->resize(1280, 860);
+    window->show();
+    browser = window->findChild<Browser*>("browserScreen");
+    screen = window->findChild<Screen*>("conversionScreen");
+  }
+  bool choose(const fs::path& mount) {
+    QSignalSpy ended(browser, &Browser::searchEnded);
+    if (!browser->chooseVolume(QString::fromStdString(mount.string()))) return false;
+    return ended.wait(20000) || ended.count() > 0;
+  }
+  std::unique_ptr<MainWindow> window;
+  Browser* browser = nullptr;
+  Screen* screen = nullptr;
+};
+
+QString str(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
+  for (int waited = 0; waited < ms; waited += 50) {
+    if (condition()) return true;
+    QTest::qWait(50);
+  }
+  return condition();
+}
+
+void sendDrop(QWidget* target, const QList<QUrl>& urls, bool* enterAccepted) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  *enterAccepted = enter.isAccepted();
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+}
+
+}  // namespace
+
+class BrowserTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  // Welcome, scanning, catalog list, no catalog found; the strip in the volume list's order, its
+  // count kept when the volumes are read again.
+  void browserStates() {
+    TestServices services;
+    const auto photos = services.home() / "mnt" / "Photos";
+    const auto empty = services.home() / "mnt" / "Archive";
+    FakeVolumes volumes(services.home(), {photos, empty});
+    kit::testing::buildFullLightroomCatalog(photos / "Lightroom");
+    Program program(services, *volumes.service);
+    QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
+    QCOMPARE(program.window->currentScreenName(), QString("browser"));
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::welcome);
+    QVERIFY(shown(program.browser, "welcomePage"));
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_welcome");
+
+    auto* strip = named<ComponentSelectorController>(program.browser, "volumeSelector");
+    QCOMPARE(strip->count(), 3);
+    // The root, then by mount point: Archive before Photos.
+    QCOMPARE(strip->component(1)->contentData().mainLabel, QString("Archive"));
+    QCOMPARE(strip->component(2)->contentData().mainLabel, QString("Photos"));
+
+    QVERIFY(program.browser->chooseVolume(str(photos)));
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::searching);
+    QVERIFY(shown(program.browser, "spinnerView"));
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_scanning");
+    QSignalSpy ended(program.browser, &Browser::searchEnded);
+    QVERIFY(ended.wait(20000) || ended.count() > 0);
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::catalogList);
+    QCOMPARE(named<QTableWidget>(program.browser, "browserTableView")->rowCount(), 1);
+    QVERIFY(shown(program.browser, "defaultCatalogCell"));
+    QVERIFY(shown(program.browser, "searchView"));
+    QCOMPARE(strip->component(2)->contentData().subLabel, QString("1 catalog found"));
+    auto* cell = program.browser->findChild<CatalogBrowserCellView*>("defaultCatalogCell");
+    QVERIFY(waitFor([&] { return named<QLabel>(cell, "catalogDetailsLabel")->text().contains("photos"); }));
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_catalog_list");
+
+    // Read again: same order, the count still there.
+    program.browser->reloadVolumes();
+    QCOMPARE(strip->component(2)->contentData().subLabel, QString("1 catalog found"));
+    QCOMPARE(strip->selectedIndex(), std::optional<int>(2));
+
+    // The filters: a status that no catalog has, then the screen shown again resets the pop-ups
+    // but keeps the search text.
+    named<QComboBox>(program.browser, "filterOnStatusPopup")->setCurrentIndex(1);
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::noCatalogFound);
+    named<QLineEdit>(program.browser, "searchField")->setText("ful");
+    program.window->showScreen("conversion");
+    program.window->showScreen("browser");
+    QCOMPARE(named<QComboBox>(program.browser, "filterOnStatusPopup")->currentIndex(), 0);
+    QCOMPARE(named<QLineEdit>(program.browser, "searchField")->text(), QString("ful"));
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::catalogList);
+    named<QLineEdit>(program.browser, "searchField")->clear();
+
+    // A volume mounted meanwhile takes its place in the order; the choice and the counts stay.
+    const auto mounted = services.home() / "mnt" / "Camera";
+    fs::create_directories(mounted);
+    volumes.mount(mounted);
+    program.browser->reloadVolumes();
+    QCOMPARE(strip->count(), 4);
+    QCOMPARE(strip->component(2)->contentData().mainLabel, QString("Camera"));
+    QCOMPARE(strip->component(3)->contentData().subLabel, QString("1 catalog found"));
+    QCOMPARE(strip->selectedIndex(), std::optional<int>(3));
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::catalogList);
+
+    QVERIFY(program.choose(empty));
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::noCatalogFound);
+    QCOMPARE(named<QLabel>(program.browser, "noCatalogFoundLabel")->text(), QString("No catalog found on Archive"));
+    QCOMPARE(strip->component(1)->contentData().subLabel, QString());
+    QCOMPARE(strip->component(3)->contentData().subLabel, QString("1 catalog found"));
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_no_catalog_found");
+
+    // Deeper than the first look goes: only the deep scan finds it.
+    auto deep = empty;
+    for (const char* folder : {"a", "b", "c", "d", "e", "f", "g", "h", "i"}) deep /= folder;
+    tremoline::testing::writeText(deep / "Deep.lrcat", "x");
+    QVERIFY(program.choose(empty));
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::noCatalogFound);
+    QSignalSpy deepEnded(program.browser, &Browser::searchEnded);
+    named<QPushButton>(program.browser, "deepScanButton")->click();
+    QVERIFY(deepEnded.wait(20000) || deepEnded.count() > 0);
+    QCOMPARE(program.browser->viewState(), app::BrowserViewState::catalogList);
+    QVERIFY(program.browser->model().listFromDeepScan());
+    QVERIFY(program.browser->cell(str(deep / "Deep.lrcat")));
+    QVERIFY(!shown(program.browser, "deepScanCatalogButton"));
+  }
+
+  // A catalog that cannot be read says why and offers no upgrade.
+  void unreadableCatalogShowsItsError() {
+    TestServices services;
+    const auto disk = services.home() / "mnt" / "Disk";
+    FakeVolumes volumes(services.home(), {disk});
+    tremoline::testing::writeText(disk / "Broken.lrcat", "this is not a database");
+    Program program(services, *volumes.service);
+    QVERIFY(program.choose(disk));
+    auto* cell = program.browser->findChild<CatalogBrowserCellView*>("defaultCatalogCell");
+    QVERIFY(cell);
+    QVERIFY(waitFor([&] { return !named<QWidget>(cell, "warningButton")->isHidden(); }));
+    QVERIFY(named<QPushButton>(cell, "upgradeInApertureButton")->isHidden());
+    QVERIFY(named<QPushButton>(cell, "convertButton")->isHidden());
+    QVERIFY(!named<QLabel>(cell, "catalogDetailsLabel")->text().contains("updating"));
+    QVERIFY(!named<QWidget>(cell, "warningButton")->toolTip().isEmpty());
+  }
+
+  // The drop zone lights for the first catalog dragged, and the same one is opened.
+  void dropZoneTakesTheFirstCatalog() {
+    TestServices services;
+    const auto disk = services.home() / "mnt" / "Disk";
+    FakeVolumes volumes(services.home(), {disk});
+    const auto catalog = fs::path(kit::testing::buildFullLightroomCatalog(disk / "Library"));
+    tremoline::testing::writeText(disk / "notes.txt", "notes");
+    const auto second = disk / "Other.lrcat";
+    tremoline::testing::writeText(second, "x");
+    Program program(services, *volumes.service);
+    QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
+    QStringList opened;
+    program.browser->didSelectCatalog = [&](const QString& path, bool analysisOnly, std::int64_t, bool dropped) {
+      QVERIFY(analysisOnly);
+      QVERIFY(dropped);
+      opened << path;
+    };
+    auto* zone = program.browser->dropView();
+    program.browser->dropView()->showDropZone(kit::CatalogType::lightroom());
+    QVERIFY(shown(program.browser, "dropZoneCaption"));
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_drop_zone");
+    bool accepted = false;
+    sendDrop(zone,
+             {QUrl::fromLocalFile(str(disk / "notes.txt")), QUrl::fromLocalFile(str(catalog)),
+              QUrl::fromLocalFile(str(second))},
+             &accepted);
+    QVERIFY(accepted);
+    QCOMPARE(opened, QStringList{str(catalog)});
+    sendDrop(zone, {QUrl::fromLocalFile(str(disk / "notes.txt"))}, &accepted);
+    QVERIFY(!accepted);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(!shown(program.browser, "dropZoneCaption"));
+
+    // Opened by hand: what is no catalog is refused with an alert that says what it is.
+    QVERIFY(!program.browser->openCatalogFrom(str(disk / "notes.txt"), false));
+    QVERIFY(!program.browser->openCatalogFrom(str(disk), false));
+    QCOMPARE(services.alerts.size(), 2);
+    QVERIFY(services.alerts[0].startsWith("Not a supported catalog"));
+    QVERIFY(services.alerts[1].startsWith("Not a supported folder"));
+    QCOMPARE(opened.size(), 1);
+  }
+
+  void preferencesHaveNoUpdateTab() {
+    TestServices services;
+    platform::Settings settings(services.home() / "prefs.json");
+    PreferencesWindow window(settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.tabs()->count(), 1);
+    for (auto* box : window.findChildren<QCheckBox*>()) QVERIFY(!box->text().contains("update", Qt::CaseInsensitive));
+    auto* intro = named<QCheckBox>(&window, "showOnBoardingCheckBox");
+    auto* notes = named<QCheckBox>(&window, "showBetaProgramWarningCheckBox");
+    QVERIFY(intro->isChecked());
+    QVERIFY(notes->isChecked());
+    TREMOLINE_CHECK_SCREEN(&window, "preferences");
+    intro->click();
+    notes->click();
+    QVERIFY(!onboardingShownAtStart(settings));
+    QVERIFY(!releaseNotesShownAtStart(settings));
+    notes->click();
+    QVERIFY(releaseNotesShownAtStart(settings));
+  }
+
+  void onboardingPages() {
+    TestServices services;
+    platform::Settings settings(services.home() / "prefs.json");
+    OnBoardingDialog dialog(settings);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (int page = 0; page < 3; ++page) {
+      QCOMPARE(dialog.currentPage(), page);
+      QVERIFY(shown(&dialog, QString("step%1").arg(page)));
+      QCOMPARE(shown(&dialog, "previousButton"), page > 0);
+      TREMOLINE_CHECK_SCREEN(&dialog, QString("onboarding_page_%1").arg(page + 1));
+      QCOMPARE(dialog.scrollPosition(), page * dialog.parallaxMoveDistance());
+      if (page < 2) named<QPushButton>(&dialog, "nextButton")->click();
+    }
+    QVERIFY(dialog.parallaxMoveDistance() > 0);
+    // A window wider than the picture does not move it backwards.
+    dialog.resize(2600, 600);
+    QCOMPARE(dialog.parallaxMoveDistance(), 0.0);
+    named<QPushButton>(&dialog, "skipButton")->click();
+    QVERIFY(!onboardingShownAtStart(settings));
+  }
+
+  void releaseNotesAndAbout() {
+    TestServices services;
+    platform::Settings settings(services.home() / "prefs.json");
+    ReleaseNotesWindow notes(&settings);
+    notes.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&notes));
+    QVERIFY(notes.browser()->toPlainText().contains("Tremoline for Linux"));
+    QVERIFY(notes.browser()->toHtml().contains("commonmark.org"));
+    TREMOLINE_CHECK_SCREEN(&notes, "release_notes");
+    named<QCheckBox>(&notes, "skipOnNextLaunchCheckBox")->click();
+    QVERIFY(!releaseNotesShownAtStart(settings));
+    named<QCheckBox>(&notes, "skipOnNextLaunchCheckBox")->click();
+    QVERIFY(releaseNotesShownAtStart(settings));
+
+    AboutWindow about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QVERIFY(named<QLabel>(&about, "aboutVersion")->text().startsWith("Version "));
+    TREMOLINE_CHECK_SCREEN(&about, "about");
+  }
+
+  // An empty list after a catalog with dates leaves nothing of that catalog in the chart.
+  void chartClearedByAnEmptyList() {
+    TimelineDensityView view;
+    view.resize(400, 120);
+    view.setDensityFunction({{std::chrono::system_clock::now(), 5}});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage withCounts = view.grab().toImage();
+    view.setDensityFunction({});
+    QVERIFY(view.densityFunction().empty());
+    TimelineDensityView fresh;
+    fresh.resize(400, 120);
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QCOMPARE(view.grab().toImage(), fresh.grab().toImage());
+    Q_UNUSED(withCounts);
+  }
+
+  // From the first screen: the volume is scanned, the catalog picked, converted into folders; the
+  // list then shows it as converted.
+  void wholeRoad() {
+    TestServices services;
+    const auto disk = services.home() / "mnt" / "PhotoDisk";
+    FakeVolumes volumes(services.home(), {disk});
+    const auto catalog = fs::path(kit::testing::buildFullLightroomCatalog(disk / "Library"));
+    const auto before = tremoline::testing::treeListing(disk);
+    const auto out = services.home() / "Converted";
+    fs::create_directories(out);
+    services.chosenFolder = str(out);
+    Program program(services, *volumes.service);
+    QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
+
+    auto* strip = named<ComponentSelectorController>(program.browser, "volumeSelector");
+    QSignalSpy ended(program.browser, &Browser::searchEnded);
+    strip->selectComponent(1);
+    QVERIFY(ended.wait(20000) || ended.count() > 0);
+    auto* cell = program.browser->cell(str(catalog));
+    QVERIFY(cell);
+    QVERIFY(!cell->isConverted());
+
+    QSignalSpy prepared(program.screen, &Screen::catalogPrepared);
+    named<QPushButton>(cell, "convertButton")->click();
+    QCOMPARE(program.window->currentScreenName(), QString("conversion"));
+    QVERIFY(prepared.wait(30000) || prepared.count() > 0);
+    QCOMPARE(program.screen->displayMode(), Screen::ConversionViewMode::Conversion);
+    named<QPushButton>(program.screen, "destinationTab_folders")->click();
+    named<QPushButton>(program.screen, "convertButton")->click();
+    named<QPushButton>(program.screen, "browseDestinationButton")->click();
+    QSignalSpy finished(program.screen, &Screen::conversionEnded);
+    named<QPushButton>(program.screen, "convertButton")->click();
+    while (!(finished.count() > 0 || finished.wait(200))) {
+      if (shown(program.screen, "preflightQuestionPanel")) {
+        auto buttons = named<QWidget>(program.screen, "preflightQuestionPanel")->findChildren<QPushButton*>();
+        QVERIFY(!buttons.isEmpty());
+        buttons.first()->click();
+      }
+    }
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+    const auto& report = program.screen->lastReport();
+    QVERIFY(report && report->result && report->writtenPath);
+    QCOMPARE(report->result->masterCount().actual, report->result->masterCount().expected);
+    QVERIFY(fs::exists(*report->writtenPath));
+    QCOMPARE(tremoline::testing::treeListing(disk), before);
+    const auto event = services.history->event(app::locationFor(catalog.string(), kit::CatalogType::lightroom()));
+    QVERIFY(event);
+    QCOMPARE(event->to.front().type(), kit::CatalogType::fileSystem());
+
+    // Done: back on the list, which shows the catalog as converted.
+    named<QPushButton>(program.screen, "convertButton")->click();
+    QCOMPARE(program.window->currentScreenName(), QString("browser"));
+    cell = program.browser->cell(str(catalog));
+    QVERIFY(cell);
+    QVERIFY(cell->isConverted());
+    QVERIFY(named<QLabel>(cell, "conversionDateLabel")->text().contains("Converted into"));
+    auto* accordion = named<ButtonBarAccordion>(cell, "convertedCatalogsAccordion");
+    QVERIFY(!accordion->button(7)->isHidden());
+    QVERIFY(accordion->button(9)->isHidden());
+    accordion->button(7)->click();
+    QVERIFY(!accordion->isCollapsed(7));
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_converted_cell");
+    accordion->button(4)->click();
+    QVERIFY(services.opened.contains("reveal " + QString::fromStdString(event->to.front().url().value_or(""))));
+
+    // Get info: the analysis only.
+    QSignalSpy again(program.screen, &Screen::catalogPrepared);
+    named<QPushButton>(cell, "getInfo")->click();
+    QVERIFY(again.wait(30000) || again.count() > 0);
+    QCOMPARE(program.screen->displayMode(), Screen::ConversionViewMode::AnalysisOnly);
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_analysis_only");
+
+    // The next start lists it with its summary from the catalog cache, before any reading.
+    Program next(services, *volumes.service);
+    QVERIFY(next.choose(disk));
+    auto* listed = next.browser->cell(str(catalog));
+    QVERIFY(listed && listed->isConverted());
+    QCOMPARE(named<QLabel>(listed, "catalogDetailsLabel")->text(), QString("3 photos, 1 video"));
+  }
+
+  // The menus reach every window of the shell.
+  void menus() {
+    TestServices services;
+    FakeVolumes volumes(services.home(), {});
+    Program program(services, *volumes.service);
+    for (const char* name : {"openCatalogAction", "preferencesAction", "onboardingAction", "releaseNotesAction",
+                             "aboutAction", "quitAction"}) {
+      QVERIFY2(program.window->findChild<QAction*>(name), name);
+    }
+  }
+};
+
+TREMOLINE_UI_SUITE(BrowserTest);
+#include "browser_test.moc"
