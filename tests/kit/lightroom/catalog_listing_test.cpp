@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/db/database.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -116,6 +119,30 @@ TEST_F(CatalogListingTest, TextQuotesBlanksAndJSONHasRealNumbersAndNull) {
     EXPECT_TRUE(version.at("title").is_null());
     EXPECT_TRUE(version.at("keywords").is_array());
   }
+}
+
+// Written while it is made, the listing is byte for byte the one made whole, with or without the
+// sections that others refer to, and after the members of a head.
+TEST_F(CatalogListingTest, ListingWrittenWhileMadeIsTheListingMadeWhole) {
+  const std::vector<std::set<std::string>> choices{
+      {}, {"versions"}, {"masters"}, {"albums", "stacks"}, {"versions", "previews"}};
+  for (const auto& sections : choices) {
+    const auto whole = catalogListing(openCatalog(path), sections);
+    std::ostringstream text, json;
+    writeListingText(openCatalog(path), sections, text);
+    EXPECT_EQ(text.str(), listingText(whole)) << sections.size();
+    writeListingJSON(openCatalog(path), sections, json);
+    EXPECT_EQ(json.str(), listingJSON(whole)) << sections.size();
+  }
+
+  const auto whole = catalogListing(openCatalog(path), {"versions", "albums"});
+  nlohmann::ordered_json document{{"schemaVersion", 2}, {"kind", {{"id", 1}, {"name", "Lightroom"}}}};
+  const auto sections = nlohmann::ordered_json::parse(listingJSON(whole));
+  for (const auto& [key, value] : sections.items()) document[key] = value;
+  std::ostringstream json;
+  writeListingJSON(openCatalog(path), {"versions", "albums"}, json,
+                   {{"schemaVersion", "2"}, {"kind", R"({"id":1,"name":"Lightroom"})"}});
+  EXPECT_EQ(json.str(), document.dump(2) + "\n");
 }
 
 // The comparison finds a changed value and a lost keyword, names both, and nothing else.
