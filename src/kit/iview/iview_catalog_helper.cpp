@@ -63,10 +63,9 @@ Date dayOf(Date date) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
   std::tm local{};
   localtime_r(&seconds, &local);
-  local.tm_hour = 0;
-  local.tm_min = 0;
-  local.tm_sec = 0;
-  return std::chrono::system_clock::from_time_t(std::mktime(&local));
+  // Back by the wall-clock time of the day under the same offset, as mktime would with the date's
+  // own daylight-saving flag; mktime reads the zone file again at every call.
+  return std::chrono::system_clock::from_time_t(seconds - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec));
 }
 
 std::vector<std::string> uniqueInOrder(const std::vector<std::string>& texts) {
