@@ -138,7 +138,10 @@ int runInfo(cli::CommandContext& context) {
   }
   auto* masters = kit::capability<kit::HasMasters>(reader);
   std::optional<Reachability> photos, videos;
-  if (masters) {
+  if (auto* paths = kit::capability<kit::HasMasterFilePaths>(reader)) {
+    photos.emplace();
+    for (const auto& file : paths->masterFilePaths(nullptr)) photos->count(file.path, file.resolution, masters);
+  } else if (masters) {
     photos.emplace();
     for (const auto& master : masters->masters(nullptr))
       photos->count(master->masterPath(), master->pathResolution(), masters);

@@ -74,7 +74,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                      public CatalogHelperChangeComparable,
                                      public HasMetadataSync,
                                      public HasPresets,
-                                     public HasFastCatalogPreview {
+                                     public HasFastCatalogPreview,
+                                     public HasMasterFilePaths {
  public:
   /// Null unless `path` names an existing regular file.
   static std::shared_ptr<LightroomCatalogHelper> make(const std::string& path,
@@ -145,6 +146,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   MasterDefinitionPtr master(const std::string& forId) override;
   /// Masters whose recorded path lies on a volume that is not available here.
   std::int64_t offlineMasterCount();
+  /// The paths alone: the file rows, never the metadata, develop settings or packets.
+  std::vector<MasterFilePath> masterFilePaths(CancellationToken cancellation) override;
 
   // Import sessions.
   std::set<std::string> importSessionsIds() override;
