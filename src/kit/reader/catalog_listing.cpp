@@ -1124,11 +1124,27 @@ class JSONSink final : public ListingSink {
     first_ = true;
   }
   void row(const ListingRow& row) override {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (const auto& field : row.fields) object[field.name] = jsonValue(field.value);
     if (!first_) out_ << ",\n";
     first_ = false;
-    out_ << "    " << nestedJSON(object, 2);
+    if (row.fields.empty() || repeatsAName(row)) {
+      // An object keeps the first place of a repeated name and its last value.
+      nlohmann::ordered_json object = nlohmann::ordered_json::object();
+      for (const auto& field : row.fields) object[field.name] = jsonValue(field.value);
+      out_ << "    " << nestedJSON(object, 2);
+      return;
+    }
+    // Member by member, as the object would print, without building it.
+    std::string text = "    {\n";
+    for (std::size_t i = 0; i < row.fields.size(); ++i) {
+      const auto& field = row.fields[i];
+      text += "      ";
+      text += quotedKey(field.name);
+      text += ": ";
+      appendValue(text, field.value);
+      text += i + 1 < row.fields.size() ? ",\n" : "\n";
+    }
+    text += "    }";
+    out_ << text;
   }
   void finish() override {
     closeArray();
@@ -1144,8 +1160,38 @@ class JSONSink final : public ListingSink {
     if (open_) out_ << "\n  ]";
     open_ = false;
   }
+  static bool repeatsAName(const ListingRow& row) {
+    std::vector<std::string_view> names;
+    names.reserve(row.fields.size());
+    for (const auto& field : row.fields) names.push_back(field.name);
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) != names.end();
+  }
+  const std::string& quotedKey(const std::string& name) {
+    auto found = keys_.find(name);
+    if (found == keys_.end())
+      found = keys_
+                  .emplace(name,
+                           nlohmann::ordered_json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+                  .first;
+    return found->second;
+  }
+  static void appendValue(std::string& text, const ListingValue& value) {
+    if (std::holds_alternative<std::monostate>(value)) {
+      text += "null";
+    } else if (const auto* flag = std::get_if<bool>(&value)) {
+      text += *flag ? "true" : "false";
+    } else if (const auto* whole = std::get_if<std::int64_t>(&value)) {
+      text += std::to_string(*whole);
+    } else if (std::holds_alternative<std::vector<std::string>>(value)) {
+      text += nestedJSON(jsonValue(value), 3);
+    } else {
+      text += jsonValue(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+  }
 
   std::ostream& out_;
+  std::map<std::string, std::string, std::less<>> keys_;
   std::size_t members_ = 0;
   bool open_ = false;
   bool first_ = true;
