@@ -412,6 +412,19 @@ std::vector<MasterDefinitionPtr> IVCatalogHelper::masters(CancellationToken canc
   return list;
 }
 
+std::vector<MasterFilePath> IVCatalogHelper::masterFilePaths(CancellationToken) {
+  std::lock_guard lock(mutex_);
+  std::vector<MasterFilePath> paths;
+  if (!loaded_) return paths;
+  // Record ids are unique, and so are the uuids made of them: one path per master.
+  paths.reserve(imageIDs_.size());
+  for (const auto id : imageIDs_) {
+    const auto& located = located_.at(id);
+    paths.push_back({located.local, located.resolution});
+  }
+  return paths;
+}
+
 FilesSize IVCatalogHelper::masterFilesSize() {
   std::lock_guard lock(mutex_);
   return FilesSize{masterFilesSize_, 0, false};

@@ -24,6 +24,7 @@ namespace tremoline::kit {
 
 class IVCatalogHelper : public HasMasterVersion,
                         public HasIncrementalVersions,
+                        public HasMasterFilePaths,
                         public HasVideoVersions,
                         public HasAlbums,
                         public HasOrganizationFolders,
@@ -61,6 +62,8 @@ class IVCatalogHelper : public HasMasterVersion,
   /// A cancellation while the masters are built leaves them unbuilt and gives an empty list.
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
   FilesSize masterFilesSize() override;
+  /// Where each image entry's file is, as loading located it, without building the masters.
+  std::vector<MasterFilePath> masterFilePaths(CancellationToken cancellation) override;
   MasterDefinitionPtr master(const std::string& forId) override;
   std::set<std::string> versionIds() override;
   std::vector<VersionDefinitionPtr> versions(CancellationToken cancellation) override;

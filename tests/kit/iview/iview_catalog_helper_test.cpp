@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -375,6 +376,23 @@ TEST_P(IVCatalogHelperTest, IdentityFacesAndVideoFileDates) {
   EXPECT_EQ(version->lastEditedDate(), edited);
   EXPECT_EQ(std::dynamic_pointer_cast<IVVideoVersionDefinition>(version)->signature(),
             "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+// The paths alone, given before any master is built, are the masters' own, mapped or offline.
+TEST_P(IVCatalogHelperTest, FilePathsAreThoseOfTheMasters) {
+  const auto path = writeStandard();
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder_.path() / "Disk").string());
+  auto reader = loaded(path);
+  std::multiset<std::pair<std::string, std::string>> paths, expected;
+  for (const auto& file : reader->masterFilePaths(nullptr))
+    paths.emplace(file.path.value_or("-"), file.resolution.value_or("-"));
+  EXPECT_EQ(reader->incrementalMasterCount(), 0);
+  for (const auto& master : reader->masters(nullptr))
+    expected.emplace(master->masterPath().value_or("-"), master->pathResolution().value_or("-"));
+  catalogVolumeService().setVolumeMap({});
+  EXPECT_EQ(paths, expected);
+  EXPECT_EQ(paths.size(), 5u);
+  EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const auto& p) { return p.second == "volume-map"; }));
 }
 
 TEST_P(IVCatalogHelperTest, ParsesInParallel) {
