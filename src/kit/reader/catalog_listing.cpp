@@ -946,21 +946,29 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
   // Sections whose match keys others refer to come first: masters, folders, keywords, versions.
   keep("masters", masterRows(source));
   if (deferVersions) {
-    // The rows' order and match keys, exactly as whole rows would give them.
+    // The rows' order and match keys, exactly as whole rows would give them (sortRows and
+    // makeMatchKeysUnique on the same keys).
     plan->deferred = true;
-    std::vector<ListingRow> keys(source.versions.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      keys[i].key = source.versions[i]->uuid();
-      keys[i].matchKey = versionMatchKey(listing.matchKeys["masters"], *source.versions[i]);
-      keys[i].fields = {{"uuid", static_cast<std::int64_t>(i), {}}};
-    }
-    sortRows(keys);
-    makeMatchKeysUnique(keys);
+    struct Keyed {
+      std::string matchKey, key;
+      std::size_t index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(source.versions.size());
+    for (std::size_t i = 0; i < source.versions.size(); ++i)
+      keys.push_back(
+          {versionMatchKey(listing.matchKeys["masters"], *source.versions[i]), source.versions[i]->uuid(), i});
+    std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+      return a.matchKey != b.matchKey ? a.matchKey < b.matchKey : a.key < b.key;
+    });
+    std::map<std::string, int> seen;
     auto& versionKeys = listing.matchKeys["versions"];
     plan->versionOrder.reserve(keys.size());
-    for (auto& row : keys) {
-      plan->versionOrder.push_back(static_cast<std::size_t>(std::get<std::int64_t>(row.fields.front().value)));
-      versionKeys[std::move(row.key)] = std::move(row.matchKey);
+    for (auto& keyed : keys) {
+      const int count = ++seen[keyed.matchKey];
+      if (count > 1) keyed.matchKey += "#" + std::to_string(count);
+      plan->versionOrder.push_back(keyed.index);
+      versionKeys[std::move(keyed.key)] = std::move(keyed.matchKey);
     }
   } else {
     keep("versions", versionRows(source, listing.matchKeys["masters"]));
