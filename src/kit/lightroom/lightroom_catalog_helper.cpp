@@ -894,6 +894,14 @@ std::optional<std::vector<std::string>> LightroomCatalogHelper::masterFolders(co
   return result;
 }
 
+const std::string& LightroomCatalogHelper::catalogFolder() const {
+  std::call_once(catalogFolderOnce_, [&] {
+    std::error_code error;
+    catalogFolder_ = fs::absolute(getCatalogURL(), error).lexically_normal().parent_path().string();
+  });
+  return catalogFolder_;
+}
+
 LightroomCatalogHelper::LocatedFile LightroomCatalogHelper::locateFile(const AgLibraryRootFolder& root,
                                                                        const std::string& pathFromRoot) const {
   platform::RecordedPath recorded;
@@ -901,8 +909,7 @@ LightroomCatalogHelper::LocatedFile LightroomCatalogHelper::locateFile(const AgL
   recorded.pathFromRoot = pathFromRoot;
   if (root.relativePathFromCatalog) {
     // Relative to the folder of the catalog the user named, not to a private copy of it.
-    std::error_code error;
-    recorded.catalogFolder = fs::absolute(getCatalogURL(), error).lexically_normal().parent_path().string();
+    recorded.catalogFolder = catalogFolder();
     recorded.rootFromCatalog = *root.relativePathFromCatalog;
   }
   if (const auto resolved = catalogVolumeService().resolve(recorded)) {

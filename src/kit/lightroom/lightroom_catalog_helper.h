@@ -130,6 +130,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
     bool isOffline = false;
   };
   LocatedFile locateFile(const AgLibraryRootFolder& root, const std::string& pathFromRoot) const;
+  /// The folder of the catalog the user named, found once: every located file asks for it.
+  const std::string& catalogFolder() const;
 
   // Masters.
   std::vector<std::string> masterFolders() override;
@@ -393,6 +395,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // The folders that stand for the root folders of the masters read: local where they were found,
   // as recorded where they are offline.
   std::set<std::string> masterLocalRoots_;
+  mutable std::once_flag catalogFolderOnce_;
+  mutable std::string catalogFolder_;
   std::int64_t offlineMasters_ = 0;
   bool hasFaceTables_ = false;
   std::vector<LightroomReadingIssue> issues_;
