@@ -6,6 +6,8 @@
 #   writer   a conversion into a new Lightroom catalog vs one INSERT ... SELECT per main table
 #   dump     `tremoline dump --versions --json`        vs SQLite scanning the same rows
 #   info     `tremoline info`                          vs the count queries it needs
+#   iview    `tremoline info` and `dump --masters --versions` of a generated "030i" iView catalog of as
+#            many records as images (no floor: the catalog is no database)
 # then the peak memory at each size and its growth. The generated catalogs are kept in
 # build-bench/bench/catalogs (or $TREMOLINE_BENCH_CACHE) between runs.
 #
@@ -23,7 +25,7 @@ jobs="${BENCH_JOBS:-$(nproc)}"
 build="${BUILD_DIR:-build-bench}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREMOLINE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target tremoline lightroom_reader_bench lightroom_writer_bench captureone_writer_bench \
-  lightroom_floor_bench >/dev/null
+  lightroom_floor_bench make_iview_fixture >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -63,6 +65,13 @@ for size in "${sizes[@]}"; do
   if [[ "$which" == all || "$which" == info ]]; then
     floor="$("$floors" info "$catalog" | cut -d' ' -f1)"
     timed "info $size" "$floor" "$build/src/cli/tremoline" info "$catalog"
+  fi
+  if [[ "$which" == all || "$which" == iview ]]; then
+    records=$size
+    ivc="$(dirname "$catalog")/iview-$records.ivc"
+    [[ -f "$ivc" ]] || "$build/tests/make_iview_fixture" large "$ivc" "$records"
+    timed "iview info $records" 0 "$build/src/cli/tremoline" info "$ivc"
+    timed "iview dump $records" 0 "$build/src/cli/tremoline" dump "$ivc" --masters --versions
   fi
 done
 

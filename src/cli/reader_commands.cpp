@@ -138,7 +138,10 @@ int runInfo(cli::CommandContext& context) {
   }
   auto* masters = kit::capability<kit::HasMasters>(reader);
   std::optional<Reachability> photos, videos;
-  if (masters) {
+  if (auto* paths = kit::capability<kit::HasMasterFilePaths>(reader)) {
+    photos.emplace();
+    for (const auto& file : paths->masterFilePaths(nullptr)) photos->count(file.path, file.resolution, masters);
+  } else if (masters) {
     photos.emplace();
     for (const auto& master : masters->masters(nullptr))
       photos->count(master->masterPath(), master->pathResolution(), masters);
@@ -205,18 +208,19 @@ int runDump(cli::CommandContext& context) {
   }
   if (paths.size() != 1) throw cli::UsageError{"expects one catalog path"};
   auto reader = loadReader(paths.front());
-  const auto listing = kit::catalogListing(reader, wanted);
+  // Written while it is made: a large catalog's listing is never held whole.
   if (!context.json) {
-    context.out << kit::listingText(listing);
+    kit::writeListingText(reader, wanted, context.out);
     return cli::kExitSuccess;
   }
   // The listing under the head every command's JSON has; its own order is kept.
   auto document = cli::jsonDocument("dump");
   document["path"] = reader->getCatalogURL();
   document["kind"] = cli::kindJSON(reader->getCatalogType());
-  const auto sections = nlohmann::ordered_json::parse(kit::listingJSON(listing));
-  for (const auto& [key, value] : sections.items()) document[key] = value;
-  cli::writeJSON(context.out, document);
+  std::vector<std::pair<std::string, std::string>> head;
+  for (const auto& [key, value] : document.items())
+    head.emplace_back(key, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  kit::writeListingJSON(reader, wanted, context.out, head);
   return cli::kExitSuccess;
 }
 

@@ -63,10 +63,9 @@ Date dayOf(Date date) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
   std::tm local{};
   localtime_r(&seconds, &local);
-  local.tm_hour = 0;
-  local.tm_min = 0;
-  local.tm_sec = 0;
-  return std::chrono::system_clock::from_time_t(std::mktime(&local));
+  // Back by the wall-clock time of the day under the same offset, as mktime would with the date's
+  // own daylight-saving flag; mktime reads the zone file again at every call.
+  return std::chrono::system_clock::from_time_t(seconds - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec));
 }
 
 std::vector<std::string> uniqueInOrder(const std::vector<std::string>& texts) {
@@ -119,6 +118,21 @@ std::string IVCatalogHelper::getCatalogName() const { return fs::path(path_).ste
 std::string IVCatalogHelper::catalogUUID() const {
   std::lock_guard lock(mutex_);
   return catalogUUID_;
+}
+
+void IVCatalogHelper::setCatalogUUID(std::string uuid) {
+  std::lock_guard lock(mutex_);
+  catalogUUID_ = std::move(uuid);
+}
+
+void IVCatalogHelper::attachMasterTrigger(std::shared_ptr<MasterTrigger> trigger) {
+  std::lock_guard lock(mutex_);
+  target_ = std::move(trigger);
+}
+
+void IVCatalogHelper::detachMasterTrigger() {
+  std::lock_guard lock(mutex_);
+  target_.reset();
 }
 
 std::string IVCatalogHelper::entityUUID(std::uint32_t forIViewID) const {
@@ -323,18 +337,33 @@ std::shared_ptr<CatalogSignature> IVCatalogHelper::signature() {
 
 // ---- Masters and versions ----
 
-void IVCatalogHelper::buildMasters() {
-  if (masters_) return;
-  masters_.emplace();
+bool IVCatalogHelper::buildMasters(CancellationToken cancellation) {
+  if (masters_) return true;
   const bool skipMetadata = configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  const bool skipRaw = configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk);
+  std::map<std::string, std::shared_ptr<IVMasterDefinition>> built;
+  std::map<std::string, std::shared_ptr<IVVersionDefinition>> versions;
+  std::size_t count = 0;
   for (const auto id : imageIDs_) {
+    // Reading files takes long for a large catalog: a stop is honoured between two masters.
+    if (cancellation && cancellation->isCancelled()) return false;
     auto master = std::make_shared<IVMasterDefinition>(located_.at(id), id, entityUUID(id));
     master->fill(entities_.at(id), sharedCustomFields_);
+    if (!skipRaw) master->readRAWProperties();
     if (!skipMetadata) master->readIOProperties(false);
-    auto version = std::make_shared<IVVersionDefinition>(master);
-    versions_[version->uuid()] = version;
-    (*masters_)[master->uuid()] = std::move(master);
+    // A version made earlier for this master (incrementalVersions) is kept.
+    const auto versionUuid = platform::Digest::hexOf(platform::DigestAlgorithm::md5, master->uuid());
+    if (const auto made = versions_.find(versionUuid); made != versions_.end())
+      versions[versionUuid] = made->second;
+    else
+      versions[versionUuid] = std::make_shared<IVVersionDefinition>(master);
+    built[master->uuid()] = master;
+    ++count;
+    if (target_) target_->trigger(master, static_cast<double>(count) / static_cast<double>(entities_.size()));
   }
+  masters_ = std::move(built);
+  versions_ = std::move(versions);
+  return true;
 }
 
 void IVCatalogHelper::buildVideos() {
@@ -375,13 +404,25 @@ std::set<std::string> IVCatalogHelper::masterIds() {
   return ids;
 }
 
-std::vector<MasterDefinitionPtr> IVCatalogHelper::masters(CancellationToken) {
+std::vector<MasterDefinitionPtr> IVCatalogHelper::masters(CancellationToken cancellation) {
   std::lock_guard lock(mutex_);
-  if (!loaded_) return {};
-  buildMasters();
+  if (!loaded_ || !buildMasters(cancellation)) return {};
   std::vector<MasterDefinitionPtr> list;
   for (const auto& [uuid, master] : *masters_) list.push_back(master);
   return list;
+}
+
+std::vector<MasterFilePath> IVCatalogHelper::masterFilePaths(CancellationToken) {
+  std::lock_guard lock(mutex_);
+  std::vector<MasterFilePath> paths;
+  if (!loaded_) return paths;
+  // Record ids are unique, and so are the uuids made of them: one path per master.
+  paths.reserve(imageIDs_.size());
+  for (const auto id : imageIDs_) {
+    const auto& located = located_.at(id);
+    paths.push_back({located.local, located.resolution});
+  }
+  return paths;
 }
 
 FilesSize IVCatalogHelper::masterFilesSize() {
@@ -406,10 +447,9 @@ std::set<std::string> IVCatalogHelper::versionIds() {
   return ids;
 }
 
-std::vector<VersionDefinitionPtr> IVCatalogHelper::versions(CancellationToken) {
+std::vector<VersionDefinitionPtr> IVCatalogHelper::versions(CancellationToken cancellation) {
   std::lock_guard lock(mutex_);
-  if (!loaded_) return {};
-  buildMasters();
+  if (!loaded_ || !buildMasters(cancellation)) return {};
   std::vector<VersionDefinitionPtr> list;
   for (const auto& [uuid, version] : versions_) list.push_back(version);
   return list;
@@ -422,6 +462,29 @@ std::optional<std::vector<VersionDefinitionPtr>> IVCatalogHelper::versions(const
   const auto found = versions_.find(platform::Digest::hexOf(platform::DigestAlgorithm::md5, forMaster.uuid()));
   if (found == versions_.end()) return std::nullopt;
   return std::vector<VersionDefinitionPtr>{found->second};
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> IVCatalogHelper::incrementalVersions(
+    const MasterDefinition& forMaster) {
+  std::lock_guard lock(mutex_);
+  const auto* master = dynamic_cast<const IVMasterDefinition*>(&forMaster);
+  if (!master) return std::nullopt;
+  const auto uuid = platform::Digest::hexOf(platform::DigestAlgorithm::md5, master->uuid());
+  if (const auto found = versions_.find(uuid); found != versions_.end())
+    return std::vector<VersionDefinitionPtr>{found->second};
+  // The version reads its master live: it gets the reader's own master where there is one.
+  std::shared_ptr<const IVMasterDefinition> owner;
+  if (masters_)
+    if (const auto built = masters_->find(master->uuid()); built != masters_->end()) owner = built->second;
+  if (!owner) owner = std::make_shared<IVMasterDefinition>(*master);
+  auto version = std::make_shared<IVVersionDefinition>(owner);
+  versions_[uuid] = version;
+  return std::vector<VersionDefinitionPtr>{version};
+}
+
+std::optional<std::int64_t> IVCatalogHelper::incrementalMasterCount() {
+  std::lock_guard lock(mutex_);
+  return masters_ ? static_cast<std::int64_t>(masters_->size()) : 0;
 }
 
 VersionDefinitionPtr IVCatalogHelper::version(const std::string& forId) {

@@ -18,17 +18,21 @@
 #include "kit/model/keywords.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/face_capabilities.h"
 
 namespace tremoline::kit {
 
 class IVCatalogHelper : public HasMasterVersion,
+                        public HasIncrementalVersions,
+                        public HasMasterFilePaths,
                         public HasVideoVersions,
                         public HasAlbums,
                         public HasOrganizationFolders,
                         public HasKeywords,
                         public HasTimeline,
                         public HasPreviews,
-                        public HasStableCatalogUUID {
+                        public HasFaces,
+                        public HasCustomCatalogUUID {
  public:
   /// Null when the path is not a regular file.
   static std::shared_ptr<IVCatalogHelper> make(const std::string& path, const CatalogHelperConfiguration& configuration,
@@ -44,14 +48,22 @@ class IVCatalogHelper : public HasMasterVersion,
   std::string getCatalogURL() const override { return path_; }
   const CatalogHelperConfiguration& configuration() const override { return configuration_; }
   std::string catalogUUID() const override;
+  void setCatalogUUID(std::string uuid) override;
+  /// Each master built while a trigger is attached is reported to it with the share of the catalog
+  /// built so far.
+  void attachMasterTrigger(std::shared_ptr<MasterTrigger> trigger) override;
+  void detachMasterTrigger() override;
 
   std::vector<std::string> masterFolders() override;
   std::optional<std::vector<std::string>> masterFolders(const std::string& inFolder) override;
   std::vector<MasterRootFolder> masterRootFolders() override;
   std::optional<MasterRootFolder> masterRootFolder(const std::string& forMasterPath) override;
   std::set<std::string> masterIds() override;
+  /// A cancellation while the masters are built leaves them unbuilt and gives an empty list.
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
   FilesSize masterFilesSize() override;
+  /// Where each image entry's file is, as loading located it, without building the masters.
+  std::vector<MasterFilePath> masterFilePaths(CancellationToken cancellation) override;
   MasterDefinitionPtr master(const std::string& forId) override;
   std::set<std::string> versionIds() override;
   std::vector<VersionDefinitionPtr> versions(CancellationToken cancellation) override;
@@ -59,6 +71,15 @@ class IVCatalogHelper : public HasMasterVersion,
   VersionDefinitionPtr version(const std::string& forId) override;
   bool hasVersion(const std::string& forId) override;
   using HasVersions::versions;
+  /// The master's version, made and kept when the masters are not built yet.
+  std::optional<std::vector<VersionDefinitionPtr>> incrementalVersions(const MasterDefinition& forMaster) override;
+  /// How many masters are built: 0 before they are.
+  std::optional<std::int64_t> incrementalMasterCount() override;
+
+  /// An iView catalog records no faces: the people it names are keywords.
+  std::vector<DetectedFacePtr> detectedFaces() override { return {}; }
+  DetectedFacePtr detectedFace(const std::string&) override { return nullptr; }
+  std::vector<DetectedFacePtr> detectedFaces(const std::string&) override { return {}; }
 
   std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) override;
   std::set<std::string> videoIds() override;
@@ -107,7 +128,8 @@ class IVCatalogHelper : public HasMasterVersion,
     std::int64_t raw = 0, jpeg = 0, other = 0, videos = 0, otherAssets = 0;
   };
   void processEntities();
-  void buildMasters();
+  /// False when cancelled: then nothing is kept.
+  bool buildMasters(CancellationToken cancellation = nullptr);
   void buildVideos();
   IVLocatedPath locate(const std::string& recorded);
   std::optional<std::vector<std::uint8_t>> readPicture(const IVPictureLocation& location) const;
@@ -146,6 +168,7 @@ class IVCatalogHelper : public HasMasterVersion,
   std::map<std::string, std::shared_ptr<IVVideoVersionDefinition>> videoVersions_;
   /// Record ids by version uuid (and video uuid), for previews.
   std::map<std::string, std::uint32_t> recordByVersion_;
+  std::shared_ptr<MasterTrigger> target_;
 };
 
 }  // namespace tremoline::kit

@@ -232,6 +232,23 @@ std::optional<CGFloat> IVVideoMasterDefinition::pixelHeight() const {
 }
 std::optional<CGFloat> IVVideoMasterDefinition::aspectRatio() const { return ratio(pixelWidth(), pixelHeight()); }
 
+std::optional<Date> IVVideoMasterDefinition::lastEditedDate() const {
+  std::lock_guard lock(fileMutex_);
+  return lastEditedDate_;
+}
+void IVVideoMasterDefinition::setLastEditedDate(std::optional<Date> date) {
+  std::lock_guard lock(fileMutex_);
+  lastEditedDate_ = date;
+}
+std::optional<std::string> IVVideoMasterDefinition::signature() const {
+  std::lock_guard lock(fileMutex_);
+  return signature_;
+}
+void IVVideoMasterDefinition::setSignature(std::optional<std::string> signature) {
+  std::lock_guard lock(fileMutex_);
+  signature_ = std::move(signature);
+}
+
 std::string IVVideoVersionDefinition::description() const {
   return "FSVideoVersionDefinition " + master_->fileName().value_or("");
 }

@@ -39,7 +39,8 @@ class IVMasterDefinition final : public HasMasterFileProperties, public Editable
   /// Completes the master from its file: size when the catalog recorded none, modification date,
   /// orientation, pixel size when the catalog recorded none, and the streamed MD5 of the contents.
   void readIOProperties(bool deep) override;
-  void readRAWProperties() override {}
+  /// The colour temperature of an existing camera raw file.
+  void readRAWProperties() override { cct_ = computeCCT(); }
 
   std::string uuid() const override { return uuid_; }
   std::string description() const override;
@@ -70,7 +71,7 @@ class IVMasterDefinition final : public HasMasterFileProperties, public Editable
   bool isTrulyRaw() const override { return isTrulyRaw_; }
   ImageType fileFormat() const override { return fileFormat_; }
   std::optional<std::string> colorSpaceName() const override { return colorSpaceName_; }
-  std::shared_ptr<const CCT> cct() const override { return nullptr; }
+  std::shared_ptr<const CCT> cct() const override { return cct_; }
   std::optional<Date> lastEditedDate() const override { return lastEditedDate_; }
   std::optional<Date> lastMetadataSyncDate() const override { return std::nullopt; }
   std::optional<std::int64_t> changeTag() const override { return std::nullopt; }
@@ -96,6 +97,7 @@ class IVMasterDefinition final : public HasMasterFileProperties, public Editable
   std::optional<int> rotation_;
   std::optional<std::string> colorSpaceName_;
   std::optional<std::int32_t> resolution_, depth_;
+  std::shared_ptr<const CCT> cct_;
 };
 
 /// The one version of a master; it reads its master live, so it carries what the master read.
@@ -185,6 +187,11 @@ class IVVideoMasterDefinition final : public HasVideoMasterFileProperties {
   std::optional<std::int32_t> tracks() const { return tracks_; }
   std::optional<std::int32_t> channels() const { return channels_; }
   const std::shared_ptr<const IVEntityMetadata>& fsMetadata() const { return fsMetadata_; }
+  /// The file's modification date and contents' signature: none until whoever reads the file sets them.
+  std::optional<Date> lastEditedDate() const;
+  void setLastEditedDate(std::optional<Date> date);
+  std::optional<std::string> signature() const;
+  void setSignature(std::optional<std::string> signature);
 
  private:
   std::string uuid_;
@@ -198,6 +205,9 @@ class IVVideoMasterDefinition final : public HasVideoMasterFileProperties {
   std::optional<int> rotation_;
   std::optional<double> duration_;
   std::optional<std::int32_t> tracks_, channels_;
+  mutable std::mutex fileMutex_;
+  std::optional<Date> lastEditedDate_;
+  std::optional<std::string> signature_;
 };
 
 class IVVideoVersionDefinition final : public VideoVersionDefinition {
@@ -231,7 +241,8 @@ class IVVideoVersionDefinition final : public VideoVersionDefinition {
   std::optional<std::string> thumbnailPath() const override { return master_->videoPath(); }
   std::optional<std::string> miniThumbnailPath() const override { return master_->videoPath(); }
   std::optional<std::string> previewPath() const override { return master_->videoPath(); }
-  std::optional<Date> lastEditedDate() const override { return std::nullopt; }
+  std::optional<Date> lastEditedDate() const override { return master_->lastEditedDate(); }
+  std::optional<std::string> signature() const { return master_->signature(); }
 
  private:
   std::shared_ptr<const IVVideoMasterDefinition> master_;

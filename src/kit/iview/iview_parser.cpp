@@ -289,12 +289,37 @@ class Walk {
   std::uint32_t format_ = 0;
   bool keywordMode_ = false;
   std::set<std::uint64_t> visitedFolders_;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t windowStart_ = 0;
 };
 
 std::optional<Flaw> Walk::read(std::uint64_t offset, std::size_t length, void* out, const char* what) {
   if (offset > fileSize_ || length > fileSize_ - offset)
     return Flaw{IVParseStatus::badSeek, std::string(what) + " at " + hex(offset) + " lies past the end of the file"};
   auto* target = static_cast<std::uint8_t*>(out);
+  // Records are small and mostly follow one another: they are served from a window of the file
+  // read in one call, not a system call each.
+  constexpr std::size_t kWindow = 1 << 20;
+  if (length <= kWindow / 8) {
+    if (offset < windowStart_ || offset + length > windowStart_ + window_.size()) {
+      window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, fileSize_ - offset)));
+      windowStart_ = offset;
+      std::size_t filled = 0;
+      while (filled < window_.size()) {
+        const auto got =
+            ::pread(fd_, window_.data() + filled, window_.size() - filled, static_cast<off_t>(offset + filled));
+        if (got <= 0) break;
+        filled += static_cast<std::size_t>(got);
+      }
+      window_.resize(filled);
+      if (filled < length) {
+        window_.clear();
+        return Flaw{IVParseStatus::shortRead, std::string(what) + " at " + hex(offset) + " is cut short"};
+      }
+    }
+    std::memcpy(target, window_.data() + (offset - windowStart_), length);
+    return std::nullopt;
+  }
   std::size_t done = 0;
   while (done < length) {
     const auto got = ::pread(fd_, target + done, length - done, static_cast<off_t>(offset + done));

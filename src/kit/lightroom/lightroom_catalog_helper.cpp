@@ -471,7 +471,6 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
     hasFaceTables_ = db.hasTable("AgLibraryFace") && db.hasTable("AgLibraryKeywordFace");
     // Older catalogs have no face tables: they simply have no faces.
     if (hasFaceTables_) readDetectedFaces(db);
-    readChangeTags(db);
   } catch (const std::exception& error) {
     const std::string message =
         "Unable to retrieve the faces of the Lightroom catalog '" + catalogFileName() + "' : " + error.what();
@@ -897,6 +896,14 @@ std::optional<std::vector<std::string>> LightroomCatalogHelper::masterFolders(co
   return result;
 }
 
+const std::string& LightroomCatalogHelper::catalogFolder() const {
+  std::call_once(catalogFolderOnce_, [&] {
+    std::error_code error;
+    catalogFolder_ = fs::absolute(getCatalogURL(), error).lexically_normal().parent_path().string();
+  });
+  return catalogFolder_;
+}
+
 LightroomCatalogHelper::LocatedFile LightroomCatalogHelper::locateFile(const AgLibraryRootFolder& root,
                                                                        const std::string& pathFromRoot) const {
   platform::RecordedPath recorded;
@@ -904,8 +911,7 @@ LightroomCatalogHelper::LocatedFile LightroomCatalogHelper::locateFile(const AgL
   recorded.pathFromRoot = pathFromRoot;
   if (root.relativePathFromCatalog) {
     // Relative to the folder of the catalog the user named, not to a private copy of it.
-    std::error_code error;
-    recorded.catalogFolder = fs::absolute(getCatalogURL(), error).lexically_normal().parent_path().string();
+    recorded.catalogFolder = catalogFolder();
     recorded.rootFromCatalog = *root.relativePathFromCatalog;
   }
   if (const auto resolved = catalogVolumeService().resolve(recorded)) {
@@ -1037,6 +1043,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     read([&](Database& db) {
       const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
       useLargeReadCache(db);
+      // Only masters carry the tags of their versions: read here, not by every load.
+      readChangeTags(db);
       const auto count =
           std::max<std::int64_t>(1, db.fetchValue<std::int64_t>(q::kMastersSimpleCountQuery).value_or(1));
       const double total = static_cast<double>(count);
@@ -1134,6 +1142,47 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     masterLocalRoots_ = std::move(localRoots);
   }
   return list;
+}
+
+std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(CancellationToken cancellation) {
+  std::vector<MasterFilePath> paths;
+  if (masterMap_) {
+    paths.reserve(masterMap_->size());
+    for (const auto& [id, master] : *masterMap_) paths.push_back({master->masterPath(), master->pathResolution()});
+    return paths;
+  }
+  buildImportMaps();
+  if (!dbQueue()) return paths;
+  // As readMasters locates them: the same rows, the same rule, the same roots remembered.
+  std::map<std::string, MasterFilePath> byId;
+  std::set<std::string> localRoots;
+  read([&](Database& db) {
+    const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
+    useLargeReadCache(db);
+    LightroomRecordIndex<AgLibraryFile> files(db, "AgLibraryFile", "id_local");
+    db.forEachRow(q::kMasterFilesQuery, {}, [&](const Row& row) {
+      if (cancellation && cancellation->isCancelled()) return;
+      const auto id = optionalColumn<std::string>(row, "id_global");
+      const auto rootFile = optionalColumn<std::int64_t>(row, "rootFile");
+      if (!id || !rootFile) return;
+      const auto file = files.find(*rootFile);
+      if (!file) return;
+      const auto folder = metadataHelper_._lrFolders.find(file->folder);
+      if (folder == metadataHelper_._lrFolders.end()) return;
+      const auto root = metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
+      if (root == metadataHelper_._lrRootFolder.end()) return;
+      const std::string fileName =
+          file->fileExtension.empty() ? file->baseName : file->baseName + "." + file->fileExtension;
+      auto located = locateFile(root->second, (fs::path(folder->second.pathFromRoot) / fileName).string());
+      localRoots.insert(std::move(located.root));
+      byId[*id] = {std::move(located.path), std::move(located.resolution)};
+    });
+  });
+  if (cancellation && cancellation->isCancelled()) return {};
+  if (!masterMap_) masterLocalRoots_ = std::move(localRoots);
+  paths.reserve(byId.size());
+  for (auto& [id, path] : byId) paths.push_back(std::move(path));
+  return paths;
 }
 
 void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, MasterRows* rows,

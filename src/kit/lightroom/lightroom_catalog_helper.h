@@ -76,7 +76,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                      public CatalogHelperChangeComparable,
                                      public HasMetadataSync,
                                      public HasPresets,
-                                     public HasFastCatalogPreview {
+                                     public HasFastCatalogPreview,
+                                     public HasMasterFilePaths {
  public:
   /// Null unless `path` names an existing regular file.
   static std::shared_ptr<LightroomCatalogHelper> make(const std::string& path,
@@ -131,6 +132,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
     bool isOffline = false;
   };
   LocatedFile locateFile(const AgLibraryRootFolder& root, const std::string& pathFromRoot) const;
+  /// The folder of the catalog the user named, found once: every located file asks for it.
+  const std::string& catalogFolder() const;
 
   // Masters.
   std::vector<std::string> masterFolders() override;
@@ -147,6 +150,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   MasterDefinitionPtr master(const std::string& forId) override;
   /// Masters whose recorded path lies on a volume that is not available here.
   std::int64_t offlineMasterCount();
+  /// The paths alone: the file rows, never the metadata, develop settings or packets.
+  std::vector<MasterFilePath> masterFilePaths(CancellationToken cancellation) override;
 
   // Import sessions.
   std::set<std::string> importSessionsIds() override;
@@ -392,6 +397,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // The folders that stand for the root folders of the masters read: local where they were found,
   // as recorded where they are offline.
   std::set<std::string> masterLocalRoots_;
+  mutable std::once_flag catalogFolderOnce_;
+  mutable std::string catalogFolder_;
   std::int64_t offlineMasters_ = 0;
   bool hasFaceTables_ = false;
   std::vector<LightroomReadingIssue> issues_;

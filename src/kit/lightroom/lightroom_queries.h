@@ -27,6 +27,13 @@ inline constexpr std::string_view kMastersPhotoQuery =
     "    WHERE ma.masterImage IS NULL\n"
     "    AND ma.fileformat <> 'VIDEO'\n"
     "    GROUP BY ma.id_global";
+// The masters of kMastersPhotoQuery, with their files only; a repeated id_global is left to the
+// reader, which keeps one.
+inline constexpr std::string_view kMasterFilesQuery =
+    "    SELECT ma.id_global, ma.rootFile\n"
+    "    FROM Adobe_images ma\n"
+    "    WHERE ma.masterImage IS NULL\n"
+    "    AND ma.fileformat <> 'VIDEO'";
 inline constexpr std::string_view kMasterChangeTag =
     "    SELECT ma.id_global, ma.masterImage\n    FROM Adobe_images ma\n    WHERE ma.masterImage IS NOT NULL\n"
     "    AND ma.fileformat <> 'VIDEO'\n    ORDER BY id_global ASC";
@@ -73,9 +80,11 @@ inline constexpr std::string_view kOrganizationFoldersQuery =
     "systemOnly = 0";
 inline constexpr std::string_view kKeywordRootQuery =
     "SELECT distinct kw.id_local, kw.id_global, kw.name, kw.lc_name\nFROM AgLibraryKeyword kw\nWHERE kw.parent ISNULL";
+/// Every keyword once, in table order, with `tag` set when an image uses it: the used tags are
+/// gathered once instead of joining every keyword to each of its uses.
 inline constexpr std::string_view kKeywordTreeQuery =
-    "SELECT distinct kw.id_local, kw.id_global, kw.name, kw.lc_name, kw.parent, kw.keywordType, kwi.tag\nFROM "
-    "AgLibraryKeyword kw\nLEFT JOIN AgLibraryKeywordImage kwi\nON (kw.id_local = kwi.tag)";
+    "SELECT kw.id_local, kw.id_global, kw.name, kw.lc_name, kw.parent, kw.keywordType, kwi.tag\nFROM "
+    "AgLibraryKeyword kw\nLEFT JOIN (SELECT DISTINCT tag FROM AgLibraryKeywordImage) kwi\nON (kw.id_local = kwi.tag)";
 /// The export choices of every keyword.
 inline constexpr std::string_view kKeywordExportQuery =
     "SELECT id_local, includeOnExport, includeParents, includeSynonyms FROM AgLibraryKeyword";

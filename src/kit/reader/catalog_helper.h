@@ -179,6 +179,20 @@ class HasMasters : public virtual CatalogHelper {
   std::vector<MasterDefinitionPtr> mastersNamed(const std::string& name, bool ignoringExtension);
 };
 
+/// Where one master's file is, as its definition would give it: `masterPath()` and
+/// `pathResolution()`.
+struct MasterFilePath {
+  std::optional<std::string> path;
+  std::optional<std::string> resolution;
+};
+
+/// The masters' file paths without the masters: a summary of which files are here reads only
+/// these. One entry per master `masters()` gives, in no particular order.
+class HasMasterFilePaths : public virtual HasMasters {
+ public:
+  virtual std::vector<MasterFilePath> masterFilePaths(CancellationToken cancellation) = 0;
+};
+
 class HasVersions : public virtual HasMasters {
  public:
   virtual std::set<std::string> versionIds() = 0;

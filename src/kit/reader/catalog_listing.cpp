@@ -351,10 +351,18 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
                       const VersionDefinition& versionDefinition, const std::vector<CatalogKeyword>& keywords,
                       const std::shared_ptr<const PhotoMetadata>& metadata, std::shared_ptr<MetaContainer> container);
 
-std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<std::string, std::string>& masterKeys) {
+// The match key of a version's row: its master's, then whether it is the master's own version.
+std::string versionMatchKey(const std::map<std::string, std::string>& masterKeys, const VersionDefinition& version) {
+  const auto master = version.masterUuid();
+  const auto masterKey = masterKeys.find(master);
+  return (masterKey != masterKeys.end() ? masterKey->second : master) + "|" +
+         (version.isMasterVersion() ? std::string("master") : "copy:" + version.versionName().value_or(""));
+}
+
+// The rows of the versions at the indices, in that order, each handed over as soon as it is made.
+void forEachVersionRow(const ListingSource& source, const std::map<std::string, std::string>& masterKeys,
+                       const std::vector<std::size_t>& indices, const std::function<void(ListingRow)>& take) {
   auto* keywordReader = capability<HasKeywords>(source.reader);
-  std::vector<ListingRow> rows;
-  rows.reserve(source.versions.size());
   // A version's metadata container is the dearest part of its row (it parses the version's
   // packet): for each chunk of versions, the containers are made on every processor, then the rows
   // in order on this thread. The reader is asked on this thread only.
@@ -366,30 +374,41 @@ std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<
   constexpr std::size_t kChunk = 512;
   std::vector<Prepared> prepared;
   std::vector<std::size_t> toMake;
-  for (std::size_t begin = 0; begin < source.versions.size(); begin += kChunk) {
-    const std::size_t end = std::min(source.versions.size(), begin + kChunk);
+  for (std::size_t begin = 0; begin < indices.size(); begin += kChunk) {
+    const std::size_t end = std::min(indices.size(), begin + kChunk);
     prepared.assign(end - begin, Prepared{});
     toMake.clear();
     for (std::size_t i = begin; i < end; ++i) {
+      const auto& version = source.versions[indices[i]];
       auto& item = prepared[i - begin];
       if (keywordReader)
-        if (auto found = keywordReader->keywords(source.versions[i].get())) item.keywords = std::move(*found);
-      item.metadata = source.versions[i]->metadata();
+        if (auto found = keywordReader->keywords(version.get())) item.keywords = std::move(*found);
+      item.metadata = version->metadata();
       // A file's metadata as the reader merged it (file, sidecars, a takeout's JSON) is the model's;
       // otherwise the container the writers make from the catalog's values.
       if (!dynamic_cast<const FinderFileMetadata*>(item.metadata.get())) toMake.push_back(i - begin);
     }
     platform::concurrentForEach(toMake, [&](std::size_t k) {
       auto& item = prepared[k];
-      item.container = MetaUtilities::makeMetaContainer(
-          *source.versions[begin + k], false, keywordReader ? KeywordList(item.keywords) : KeywordList{}, std::nullopt);
+      item.container =
+          MetaUtilities::makeMetaContainer(*source.versions[indices[begin + k]], false,
+                                           keywordReader ? KeywordList(item.keywords) : KeywordList{}, std::nullopt);
     });
     for (std::size_t i = begin; i < end; ++i) {
-      const auto& version = source.versions[i];
       auto& item = prepared[i - begin];
-      rows.push_back(versionRow(source, masterKeys, *version, item.keywords, item.metadata, std::move(item.container)));
+      take(versionRow(source, masterKeys, *source.versions[indices[i]], item.keywords, item.metadata,
+                      std::move(item.container)));
+      item = Prepared{};
     }
   }
+}
+
+std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<std::string, std::string>& masterKeys) {
+  std::vector<ListingRow> rows;
+  rows.reserve(source.versions.size());
+  std::vector<std::size_t> all(source.versions.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  forEachVersionRow(source, masterKeys, all, [&](ListingRow row) { rows.push_back(std::move(row)); });
   return rows;
 }
 
@@ -430,9 +449,7 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
   const auto master = version->masterUuid();
   ListingRow row;
   row.key = version->uuid();
-  const auto masterKey = masterKeys.find(master);
-  row.matchKey = (masterKey != masterKeys.end() ? masterKey->second : master) + "|" +
-                 (version->isMasterVersion() ? std::string("master") : "copy:" + version->versionName().value_or(""));
+  row.matchKey = versionMatchKey(masterKeys, *version);
   row.fields = {
       {"uuid", version->uuid(), {}},
       {"master", master, "masters"},
@@ -937,7 +954,20 @@ const std::vector<std::string>& optInCatalogListingSections() {
   return sections;
 }
 
-CatalogListing catalogListing(const CatalogHelperPtr& reader, const std::set<std::string>& sections) {
+namespace {
+
+// A listing whose versions section may be left without rows (`deferred`): their order is kept
+// instead, and the rows are made while they are written, the bulk of a large catalog's listing.
+struct PlannedListing {
+  explicit PlannedListing(const CatalogHelperPtr& reader) : source(reader) {}
+  ListingSource source;
+  CatalogListing listing;
+  bool deferred = false;
+  std::vector<std::size_t> versionOrder;
+};
+
+std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, const std::set<std::string>& sections,
+                                            bool deferVersions) {
   const auto& known = catalogListingSections();
   const auto& optIn = optInCatalogListingSections();
   for (const auto& name : sections) {
@@ -950,9 +980,10 @@ CatalogListing catalogListing(const CatalogHelperPtr& reader, const std::set<std
     return (sections.empty() && !isOptIn) || sections.count(name) > 0;
   };
 
-  const ListingSource source(reader);
+  auto plan = std::make_unique<PlannedListing>(reader);
+  const ListingSource& source = plan->source;
   std::map<std::string, std::vector<ListingRow>> built;
-  CatalogListing listing;
+  CatalogListing& listing = plan->listing;
   const auto keep = [&](const std::string& name, std::vector<ListingRow> rows) {
     sortRows(rows);
     makeMatchKeysUnique(rows);
@@ -967,7 +998,34 @@ CatalogListing catalogListing(const CatalogHelperPtr& reader, const std::set<std
 
   // Sections whose match keys others refer to come first: masters, folders, keywords, versions.
   keep("masters", masterRows(source));
-  keep("versions", versionRows(source, listing.matchKeys["masters"]));
+  if (deferVersions) {
+    // The rows' order and match keys, exactly as whole rows would give them (sortRows and
+    // makeMatchKeysUnique on the same keys).
+    plan->deferred = true;
+    struct Keyed {
+      std::string matchKey, key;
+      std::size_t index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(source.versions.size());
+    for (std::size_t i = 0; i < source.versions.size(); ++i)
+      keys.push_back(
+          {versionMatchKey(listing.matchKeys["masters"], *source.versions[i]), source.versions[i]->uuid(), i});
+    std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+      return a.matchKey != b.matchKey ? a.matchKey < b.matchKey : a.key < b.key;
+    });
+    std::map<std::string, int> seen;
+    auto& versionKeys = listing.matchKeys["versions"];
+    plan->versionOrder.reserve(keys.size());
+    for (auto& keyed : keys) {
+      const int count = ++seen[keyed.matchKey];
+      if (count > 1) keyed.matchKey += "#" + std::to_string(count);
+      plan->versionOrder.push_back(keyed.index);
+      versionKeys[std::move(keyed.key)] = std::move(keyed.matchKey);
+    }
+  } else {
+    keep("versions", versionRows(source, listing.matchKeys["masters"]));
+  }
   keep("videos", videoRows(source));
 
   std::map<std::string, std::string> names;
@@ -1042,7 +1100,181 @@ CatalogListing catalogListing(const CatalogHelperPtr& reader, const std::set<std
     if (!wanted(name) || !adopted.at(name)) continue;
     listing.sections.push_back({name, std::move(built[name])});
   }
-  return listing;
+  return plan;
+}
+
+// Where rows go as they are made.
+class ListingSink {
+ public:
+  virtual ~ListingSink() = default;
+  virtual void section(const std::string& name, std::size_t count) = 0;
+  virtual void row(const ListingRow& row) = 0;
+  virtual void finish() = 0;
+};
+
+void writePlanned(const PlannedListing& plan, ListingSink& sink) {
+  for (const auto& section : plan.listing.sections) {
+    if (plan.deferred && section.name == "versions") {
+      sink.section(section.name, plan.versionOrder.size());
+      const auto masters = plan.listing.matchKeys.find("masters");
+      const std::map<std::string, std::string> none;
+      forEachVersionRow(plan.source, masters != plan.listing.matchKeys.end() ? masters->second : none,
+                        plan.versionOrder, [&](const ListingRow& row) { sink.row(row); });
+      continue;
+    }
+    sink.section(section.name, section.rows.size());
+    for (const auto& row : section.rows) sink.row(row);
+  }
+  sink.finish();
+}
+
+class TextSink final : public ListingSink {
+ public:
+  explicit TextSink(std::ostream& out) : out_(out) {}
+  void section(const std::string& name, std::size_t count) override { out_ << name << " (" << count << ")\n"; }
+  void row(const ListingRow& row) override {
+    std::string line = " ";
+    for (const auto& field : row.fields) {
+      line += ' ';
+      line += field.name;
+      line += '=';
+      line += listingValueText(field.value);
+    }
+    line += '\n';
+    out_ << line;
+  }
+  void finish() override {}
+
+ private:
+  std::ostream& out_;
+};
+
+// The text of a value that `nlohmann::ordered_json::dump(2)` would give inside a document, `depth`
+// levels deep: its line breaks are structure only (those of texts are escaped).
+std::string nestedJSON(const nlohmann::ordered_json& value, std::size_t depth) {
+  const auto text = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string indent(2 * depth, ' ');
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (const char ch : text) {
+    out += ch;
+    if (ch == '\n') out += indent;
+  }
+  return out;
+}
+
+// The document `dump(2)` would give of an object of the head's members followed by the sections,
+// each an array of row objects.
+class JSONSink final : public ListingSink {
+ public:
+  JSONSink(std::ostream& out, const std::vector<std::pair<std::string, std::string>>& head) : out_(out) {
+    for (const auto& [key, value] : head) {
+      member(key);
+      out_ << nestedJSON(nlohmann::ordered_json::parse(value), 1);
+    }
+  }
+  void section(const std::string& name, std::size_t count) override {
+    closeArray();
+    member(name);
+    if (count == 0) {
+      out_ << "[]";
+      return;
+    }
+    out_ << "[\n";
+    open_ = true;
+    first_ = true;
+  }
+  void row(const ListingRow& row) override {
+    if (!first_) out_ << ",\n";
+    first_ = false;
+    if (row.fields.empty() || repeatsAName(row)) {
+      // An object keeps the first place of a repeated name and its last value.
+      nlohmann::ordered_json object = nlohmann::ordered_json::object();
+      for (const auto& field : row.fields) object[field.name] = jsonValue(field.value);
+      out_ << "    " << nestedJSON(object, 2);
+      return;
+    }
+    // Member by member, as the object would print, without building it.
+    std::string text = "    {\n";
+    for (std::size_t i = 0; i < row.fields.size(); ++i) {
+      const auto& field = row.fields[i];
+      text += "      ";
+      text += quotedKey(field.name);
+      text += ": ";
+      appendValue(text, field.value);
+      text += i + 1 < row.fields.size() ? ",\n" : "\n";
+    }
+    text += "    }";
+    out_ << text;
+  }
+  void finish() override {
+    closeArray();
+    out_ << (members_ ? "\n}\n" : "{}\n");
+  }
+
+ private:
+  void member(const std::string& key) {
+    out_ << (members_ ? ",\n  " : "{\n  ") << nlohmann::ordered_json(key).dump() << ": ";
+    ++members_;
+  }
+  void closeArray() {
+    if (open_) out_ << "\n  ]";
+    open_ = false;
+  }
+  static bool repeatsAName(const ListingRow& row) {
+    std::vector<std::string_view> names;
+    names.reserve(row.fields.size());
+    for (const auto& field : row.fields) names.push_back(field.name);
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) != names.end();
+  }
+  const std::string& quotedKey(const std::string& name) {
+    auto found = keys_.find(name);
+    if (found == keys_.end())
+      found = keys_
+                  .emplace(name,
+                           nlohmann::ordered_json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+                  .first;
+    return found->second;
+  }
+  static void appendValue(std::string& text, const ListingValue& value) {
+    if (std::holds_alternative<std::monostate>(value)) {
+      text += "null";
+    } else if (const auto* flag = std::get_if<bool>(&value)) {
+      text += *flag ? "true" : "false";
+    } else if (const auto* whole = std::get_if<std::int64_t>(&value)) {
+      text += std::to_string(*whole);
+    } else if (std::holds_alternative<std::vector<std::string>>(value)) {
+      text += nestedJSON(jsonValue(value), 3);
+    } else {
+      text += jsonValue(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+  }
+
+  std::ostream& out_;
+  std::map<std::string, std::string, std::less<>> keys_;
+  std::size_t members_ = 0;
+  bool open_ = false;
+  bool first_ = true;
+};
+
+}  // namespace
+
+CatalogListing catalogListing(const CatalogHelperPtr& reader, const std::set<std::string>& sections) {
+  return std::move(planListing(reader, sections, false)->listing);
+}
+
+void writeListingText(const CatalogHelperPtr& reader, const std::set<std::string>& sections, std::ostream& out) {
+  const auto plan = planListing(reader, sections, true);
+  TextSink sink(out);
+  writePlanned(*plan, sink);
+}
+
+void writeListingJSON(const CatalogHelperPtr& reader, const std::set<std::string>& sections, std::ostream& out,
+                      const std::vector<std::pair<std::string, std::string>>& head) {
+  const auto plan = planListing(reader, sections, true);
+  JSONSink sink(out, head);
+  writePlanned(*plan, sink);
 }
 
 std::string listingValueText(const ListingValue& value) {

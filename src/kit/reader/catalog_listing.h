@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -75,6 +77,13 @@ std::string listingText(const CatalogListing& listing);
 /// One JSON object keyed by section name, each an array of row objects; numbers are JSON numbers
 /// and absent values null.
 std::string listingJSON(const CatalogListing& listing);
+/// `listingText` of the listing, written while it is made: the versions' rows, the bulk of a large
+/// catalog's listing, are made a chunk at a time and never held together.
+void writeListingText(const CatalogHelperPtr& reader, const std::set<std::string>& sections, std::ostream& out);
+/// The object of `listingJSON`, made the same way, with the members of `head` (a key and its value as
+/// JSON text) before the sections.
+void writeListingJSON(const CatalogHelperPtr& reader, const std::set<std::string>& sections, std::ostream& out,
+                      const std::vector<std::pair<std::string, std::string>>& head = {});
 /// A value in the text form.
 std::string listingValueText(const ListingValue& value);
 

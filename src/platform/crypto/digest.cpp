@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -10,7 +11,7 @@
 namespace tremoline::platform {
 namespace {
 
-const EVP_MD* evpMd(DigestAlgorithm algorithm) {
+const EVP_MD* legacyMd(DigestAlgorithm algorithm) {
   switch (algorithm) {
     case DigestAlgorithm::md5:
       return EVP_md5();
@@ -20,6 +21,24 @@ const EVP_MD* evpMd(DigestAlgorithm algorithm) {
       return EVP_sha256();
   }
   return EVP_sha256();
+}
+
+// Fetched once: OpenSSL 3 otherwise looks the algorithm up again at every start of a digest, which
+// costs more than hashing a short text.
+const EVP_MD* evpMd(DigestAlgorithm algorithm) {
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+  static const auto fetched = [] {
+    std::array<const EVP_MD*, 3> mds{};
+    const std::array<const char*, 3> names{"MD5", "SHA1", "SHA256"};
+    for (std::size_t i = 0; i < names.size(); ++i) mds[i] = EVP_MD_fetch(nullptr, names[i], nullptr);
+    return mds;
+  }();
+  const auto index = static_cast<std::size_t>(algorithm == DigestAlgorithm::md5    ? 0
+                                              : algorithm == DigestAlgorithm::sha1 ? 1
+                                                                                   : 2);
+  if (fetched[index]) return fetched[index];
+#endif
+  return legacyMd(algorithm);
 }
 
 struct CipherContext {
@@ -85,16 +104,24 @@ std::size_t Digest::length(DigestAlgorithm algorithm) {
   return 0;
 }
 
+namespace {
+
+Bytes oneShot(DigestAlgorithm algorithm, const void* data, std::size_t size) {
+  Bytes out(EVP_MAX_MD_SIZE);
+  unsigned int length = 0;
+  if (EVP_Digest(data, size, out.data(), &length, evpMd(algorithm), nullptr) != 1) throw CryptoError("Digest failed");
+  out.resize(length);
+  return out;
+}
+
+}  // namespace
+
 Bytes Digest::of(DigestAlgorithm algorithm, std::span<const std::uint8_t> bytes) {
-  Digest d(algorithm);
-  d.update(bytes);
-  return d.finish();
+  return oneShot(algorithm, bytes.data(), bytes.size());
 }
 
 Bytes Digest::of(DigestAlgorithm algorithm, std::string_view text) {
-  Digest d(algorithm);
-  d.update(text);
-  return d.finish();
+  return oneShot(algorithm, text.data(), text.size());
 }
 
 std::string Digest::hexOf(DigestAlgorithm algorithm, std::span<const std::uint8_t> bytes) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
+#include "core/util/cancellation.h"
 #include "kit/model/catalog_app.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_kind_registry.h"
@@ -286,6 +288,111 @@ TEST_P(IVCatalogHelperTest, ReadsWhatTheCatalogLacksFromTheFile) {
   EXPECT_EQ(cjk->fileSize(), jpeg.size());
   EXPECT_EQ(cjk->fileWidth(), 20);
   EXPECT_EQ(cjk->signature(), platform::Digest::hexOf(platform::DigestAlgorithm::md5, jpeg));
+}
+
+// Reports each master built while attached; cancels after `stopAfter` of them when asked to.
+class RecordingTrigger final : public MasterTrigger {
+ public:
+  void trigger(const MasterDefinitionPtr& object, double progress) override {
+    names.push_back(object->fileName().value_or(""));
+    progresses.push_back(progress);
+    if (stopAfter && names.size() == *stopAfter) stop.cancel();
+  }
+  void trigger(CatalogError::CatalogReadError) override { ++errors; }
+  std::vector<std::string> names;
+  std::vector<double> progresses;
+  int errors = 0;
+  std::optional<std::size_t> stopAfter;
+  core::SimpleCancellable stop;
+};
+
+// A stop while the masters are built keeps nothing half-built; the next request builds them all,
+// reported to the attached trigger with a growing share, and a detached trigger hears nothing.
+TEST_P(IVCatalogHelperTest, BuildingReportsEachMasterAndStopsWhenCancelled) {
+  auto reader = loaded(writeStandard());
+  auto trigger = std::make_shared<RecordingTrigger>();
+  trigger->stopAfter = 2;
+  reader->attachMasterTrigger(trigger);
+  EXPECT_TRUE(reader->versions(&trigger->stop).empty());
+  EXPECT_TRUE(reader->masters(&trigger->stop).empty());
+  EXPECT_EQ(reader->incrementalMasterCount(), 0);
+  EXPECT_EQ(trigger->names.size(), 2u);
+
+  trigger->names.clear();
+  trigger->progresses.clear();
+  trigger->stopAfter.reset();
+  trigger->stop.setCancelled(false);
+  EXPECT_EQ(reader->versions(&trigger->stop).size(), 5u);
+  ASSERT_EQ(trigger->names.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(trigger->progresses.begin(), trigger->progresses.end()));
+  EXPECT_GT(trigger->progresses.front(), 0.0);
+  EXPECT_LE(trigger->progresses.back(), 1.0);
+  EXPECT_EQ(reader->incrementalMasterCount(), 5);
+
+  reader->detachMasterTrigger();
+  auto fresh = loaded(writeStandard("Other.ivc"));
+  fresh->attachMasterTrigger(trigger);
+  fresh->detachMasterTrigger();
+  fresh->masters(nullptr);
+  EXPECT_EQ(trigger->names.size(), 5u);
+}
+
+// A master's version asked for before the masters are built is the one the reader serves later.
+TEST_P(IVCatalogHelperTest, IncrementalVersionIsKeptForItsMaster) {
+  const auto path = writeStandard();
+  const auto master = masterNamed(*loaded(path), "IMG_0001.JPG");
+  ASSERT_TRUE(master);
+  auto reader = loaded(path);
+  EXPECT_EQ(reader->incrementalMasterCount(), 0);
+  const auto early = reader->incrementalVersions(*master);
+  ASSERT_TRUE(early && early->size() == 1);
+  EXPECT_EQ(early->front()->uuid(), platform::Digest::hexOf(platform::DigestAlgorithm::md5, master->uuid()));
+  EXPECT_EQ(early->front()->masterUuid(), master->uuid());
+  EXPECT_EQ(reader->version(early->front()->uuid()), early->front());
+  const auto again = reader->incrementalVersions(*master);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->front(), early->front());
+  EXPECT_EQ(reader->versions(nullptr).size(), 5u);
+  EXPECT_EQ(reader->version(early->front()->uuid()), early->front());
+}
+
+// The catalog's identity can be set; no faces are recorded, and a video's version carries the
+// file dates its master was given.
+TEST_P(IVCatalogHelperTest, IdentityFacesAndVideoFileDates) {
+  auto reader = loaded(writeStandard());
+  reader->setCatalogUUID("6C9B1B1E-0000-4000-8000-000000000001");
+  EXPECT_EQ(reader->catalogUUID(), "6C9B1B1E-0000-4000-8000-000000000001");
+  ASSERT_TRUE(capability<HasFaces>(CatalogHelperPtr(reader)));
+  EXPECT_TRUE(reader->detectedFaces().empty());
+  EXPECT_FALSE(reader->detectedFace("any"));
+
+  const auto video = std::dynamic_pointer_cast<IVVideoMasterDefinition>(reader->videos(nullptr).at(0));
+  ASSERT_TRUE(video);
+  const auto version = reader->videoVersion(video->uuid());
+  EXPECT_FALSE(version->lastEditedDate());
+  const auto edited = std::chrono::system_clock::from_time_t(1'100'000'000);
+  video->setLastEditedDate(edited);
+  video->setSignature("d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(version->lastEditedDate(), edited);
+  EXPECT_EQ(std::dynamic_pointer_cast<IVVideoVersionDefinition>(version)->signature(),
+            "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+// The paths alone, given before any master is built, are the masters' own, mapped or offline.
+TEST_P(IVCatalogHelperTest, FilePathsAreThoseOfTheMasters) {
+  const auto path = writeStandard();
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder_.path() / "Disk").string());
+  auto reader = loaded(path);
+  std::multiset<std::pair<std::string, std::string>> paths, expected;
+  for (const auto& file : reader->masterFilePaths(nullptr))
+    paths.emplace(file.path.value_or("-"), file.resolution.value_or("-"));
+  EXPECT_EQ(reader->incrementalMasterCount(), 0);
+  for (const auto& master : reader->masters(nullptr))
+    expected.emplace(master->masterPath().value_or("-"), master->pathResolution().value_or("-"));
+  catalogVolumeService().setVolumeMap({});
+  EXPECT_EQ(paths, expected);
+  EXPECT_EQ(paths.size(), 5u);
+  EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const auto& p) { return p.second == "volume-map"; }));
 }
 
 TEST_P(IVCatalogHelperTest, ParsesInParallel) {

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/db/database.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/model/catalog_volume.h"
+#include "platform/volumes/volume_service.h"
 #include "support/kit/lightroom/lightroom_golden_catalog.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
@@ -116,6 +122,64 @@ TEST_F(CatalogListingTest, TextQuotesBlanksAndJSONHasRealNumbersAndNull) {
     EXPECT_TRUE(version.at("title").is_null());
     EXPECT_TRUE(version.at("keywords").is_array());
   }
+}
+
+// Written while it is made, the listing is byte for byte the one made whole, with or without the
+// sections that others refer to, and after the members of a head.
+TEST_F(CatalogListingTest, ListingWrittenWhileMadeIsTheListingMadeWhole) {
+  const std::vector<std::set<std::string>> choices{
+      {}, {"versions"}, {"masters"}, {"albums", "stacks"}, {"versions", "previews"}};
+  for (const auto& sections : choices) {
+    const auto whole = catalogListing(openCatalog(path), sections);
+    std::ostringstream text, json;
+    writeListingText(openCatalog(path), sections, text);
+    EXPECT_EQ(text.str(), listingText(whole)) << sections.size();
+    writeListingJSON(openCatalog(path), sections, json);
+    EXPECT_EQ(json.str(), listingJSON(whole)) << sections.size();
+  }
+
+  const auto whole = catalogListing(openCatalog(path), {"versions", "albums"});
+  nlohmann::ordered_json document{{"schemaVersion", 2}, {"kind", {{"id", 1}, {"name", "Lightroom"}}}};
+  const auto sections = nlohmann::ordered_json::parse(listingJSON(whole));
+  for (const auto& [key, value] : sections.items()) document[key] = value;
+  std::ostringstream json;
+  writeListingJSON(openCatalog(path), {"versions", "albums"}, json,
+                   {{"schemaVersion", "2"}, {"kind", R"({"id":1,"name":"Lightroom"})"}});
+  EXPECT_EQ(json.str(), document.dump(2) + "\n");
+}
+
+// The paths alone are the masters' own paths and resolutions, mapped or offline, and the root
+// folders they are found under are the same whether the masters were read before or not.
+TEST_F(CatalogListingTest, MasterFilePathsAreThoseOfTheMasters) {
+  fs::create_directories(folder.path() / "Disk2" / "More");
+  catalogVolumeService().addVolumeMapping("Fixture Disk 2", (folder.path() / "Disk2").string());
+  const auto pathsFirst = openCatalog(path);
+  auto* light = capability<HasMasterFilePaths>(pathsFirst);
+  ASSERT_TRUE(light);
+  std::multiset<std::pair<std::string, std::string>> paths, roots;
+  for (const auto& file : light->masterFilePaths(nullptr)) {
+    paths.emplace(file.path.value_or("-"), file.resolution.value_or("-"));
+    const auto root = light->masterRootFolder(file.path.value_or(""));
+    roots.emplace(file.path.value_or("-"), root ? root->path : "-");
+  }
+  const auto mastersFirst = openCatalog(path);
+  auto* full = capability<HasMasters>(mastersFirst);
+  std::multiset<std::pair<std::string, std::string>> expected, expectedRoots;
+  for (const auto& master : full->masters(nullptr)) {
+    expected.emplace(master->masterPath().value_or("-"), master->pathResolution().value_or("-"));
+    const auto root = full->masterRootFolder(master->masterPath().value_or(""));
+    expectedRoots.emplace(master->masterPath().value_or("-"), root ? root->path : "-");
+  }
+  catalogVolumeService().setVolumeMap({});
+  EXPECT_EQ(paths, expected);
+  EXPECT_EQ(roots, expectedRoots);
+  EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const auto& p) { return p.second == "volume-map"; }));
+  EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const auto& p) { return p.second == "offline"; }));
+  // Once the masters are read, the paths are theirs.
+  std::multiset<std::pair<std::string, std::string>> again;
+  for (const auto& file : capability<HasMasterFilePaths>(mastersFirst)->masterFilePaths(nullptr))
+    again.emplace(file.path.value_or("-"), file.resolution.value_or("-"));
+  EXPECT_EQ(again, expected);
 }
 
 // The comparison finds a changed value and a lost keyword, names both, and nothing else.
