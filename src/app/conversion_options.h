@@ -34,6 +34,8 @@ struct ConversionOptions {
   bool embedMediaInLibrary = false;
   /// Leave the files' own metadata unread, for a quicker conversion.
   bool skipFileMetadata = false;
+  /// Referenced masters' folders become the destination's own folders (Luminar).
+  bool createReferencedFolders = false;
 
   explicit ConversionOptions(kit::CatalogType destination = {}) : conversionDestination(std::move(destination)) {}
 };
