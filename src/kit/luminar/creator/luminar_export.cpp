@@ -211,7 +211,7 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
     written = true;
   } else if (helper) {
     const auto location = helper->location(*master);
-    const auto name = master->fileName();
+    const auto name = master->masterFileName();
     if (location && name && std::dynamic_pointer_cast<GenericEntity>(location->entity())) {
       const std::string folder = (fs::path(helper->rootURL()) / location->relativePath()).string();
       const std::string fileName = core::sanitizedPathComponent(*name);

@@ -124,7 +124,8 @@ std::string importReference(const ImportDefinition* session) {
   return formatter.string(*session->importDate()) + "Z";
 }
 
-LuminarExifMetadata exifRow(const MasterDefinition& master, const std::string& fileName, std::int64_t captureTime) {
+LuminarExifMetadata exifRow(const MasterDefinition& master, const VersionDefinition& version,
+                            const std::string& fileName, std::int64_t captureTime) {
   LuminarExifMetadata row;
   row.iso_speed = row.shutter_speed = row.focal_len = row.focal_len35mm = row.ev = -1;
   row.focal_len_min = row.focal_len_max = -1;
@@ -137,10 +138,15 @@ LuminarExifMetadata exifRow(const MasterDefinition& master, const std::string& f
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   row.is_raw_bool = rawFileExtensions().count(lower) > 0;
   std::shared_ptr<MetaContainer> container;
-  try {
-    container = MetaUtilities::makeMetaContainer(master, false, std::nullopt, std::nullopt);
-  } catch (const std::exception&) {
-    // A master whose metadata cannot be built keeps the defaults.
+  // Catalogs keep the camera values on the version (Lightroom) or on the master: take the first that has them.
+  for (const PhotoDefinition* definition :
+       {static_cast<const PhotoDefinition*>(&version), static_cast<const PhotoDefinition*>(&master)}) {
+    try {
+      container = MetaUtilities::makeMetaContainer(*definition, false, std::nullopt, std::nullopt);
+    } catch (const std::exception&) {
+      container.reset();
+    }
+    if (container && container->exif) break;
   }
   if (!container) return row;
   if (container->iptc && container->iptc->contact.creator) {
@@ -372,7 +378,7 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
     if (!generator.existingEntity(key, std::string("image_exiv_attributes"))) {
       exifAttributes = make(generator, key, "image_exiv_attributes");
       if (exifAttributes) {
-        auto exif = exifRow(master, fileName, captureTime);
+        auto exif = exifRow(master, version, fileName, captureTime);
         exif._id_int_64 = exifAttributes->id_local;
         exif._out_id_int_64 = image->id_local;
         insertLuminarRecord(db, exif);

@@ -188,7 +188,7 @@ std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Databa
   row._id_int_64 = migrated->id_local;
   row.guid_wide_ch = image->uuid;
   row.id_image_wide_ch = version_->uuid();
-  row.src_filename_wide_ch = master_->fileName().value_or("");
+  row.src_filename_wide_ch = master_->masterFileName().value_or(master_->fileName().value_or(""));
   row.src_version_name_wide_ch = version_->versionName();
   if (!row.src_version_name_wide_ch) row.src_version_name_wide_ch = fs::path(row.src_filename_wide_ch).stem().string();
   try {
