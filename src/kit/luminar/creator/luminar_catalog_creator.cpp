@@ -66,6 +66,9 @@ LuminarCatalogCreator::~LuminarCatalogCreator() {
     close();
   } catch (const std::exception&) {
   }
+  // A destination prepared for a run that never finished (cancelled while the source was read, or
+  // failed) is no catalog: what prepare made goes with the writer.
+  if (_isPrepared && !_exportFinished) removeDestination();
 }
 
 std::unique_ptr<CatalogCreatorOptions> LuminarCatalogCreator::options() const { return _options.clone(); }

@@ -107,6 +107,7 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   std::int64_t _editedVersionsWithoutHistory = 0;
   bool _isPrepared = false;
   bool _didNeedVersionsCollection = false;
+  bool _exportFinished = false;
 };
 
 /// What one run of `convertIntoLuminar` ends with.

@@ -463,6 +463,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (_options.appVersion == LuminarAppVersion::luminarNeo && _editedVersionsWithoutHistory > 0)
     result.addIssue(CatalogCreatorIssueCategory::catalogEdits,
                     CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.Neo.NoEdits")), library);
+  _exportFinished = true;
   endState();
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);
