@@ -34,12 +34,12 @@ std::shared_ptr<LuminarCatalogHelper> luminarReader(const std::string& path) {
 }
 
 // What a Luminar catalog does not hold of a Lightroom catalog, each with its reason.
-std::vector<AllowedLoss> luminarLosses() {
+std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
   const char* path = "the destination holds the masters at its own paths";
   const char* everyVersion = "every version is a Luminar image of its own, with its own copy of the master file";
   const char* noExif = "Luminar reads camera values from the master file, and the fixture's files hold none";
   const char* noEdits = "no edit history is written: the version is listed in the lossy collection";
-  return {
+  std::vector<AllowedLoss> losses{
       {"masters", "path", path},
       {"masters", "resolvedPath", path},
       {"masters", "resolvedBy", "the destination's files are found where it is"},
@@ -69,13 +69,6 @@ std::vector<AllowedLoss> luminarLosses() {
       {"versions", "lens", noExif},
       {"versions", "isMaster", everyVersion},
       {"versions", "", everyVersion, "\u6771\u4eac \u591c.jpg|copy:"},
-      {"versions", "light.*", noEdits},
-      {"versions", "curves.*", noEdits},
-      {"versions", "whiteBalance.*", noEdits},
-      {"versions", "straighten.*", noEdits},
-      {"versions", "crop.*", noEdits},
-      {"versions", "color.*", noEdits},
-      {"versions", "bw.*", noEdits},
       {"videos", "", "videos are copied beside the catalog, Luminar does not catalog them"},
       {"albums", "", "a smart collection is not written", "smart:"},
       {"albums", "", "Luminar albums have no sets: the album is written at the top", "album:Journeys/"},
@@ -91,6 +84,18 @@ std::vector<AllowedLoss> luminarLosses() {
       {"timeline", "count", "Luminar's timeline counts days"},
       {"volumes", "", "the destination lies on this machine's volume"},
   };
+  if (version == LuminarAppVersion::luminar4) {
+    const char* offset = "Luminar keeps the white balance of a JPEG as an offset from 5000 K: 5600 K is +6";
+    losses.push_back({"versions", "whiteBalance.model", offset});
+    losses.push_back({"versions", "whiteBalance.temperature", offset});
+    const char* straightened = "a straightened version measures its automatic crop, in the file's own frame";
+    losses.push_back({"versions", "width", straightened, "\u6771\u4eac \u591c.jpg|master"});
+    losses.push_back({"versions", "height", straightened, "\u6771\u4eac \u591c.jpg|master"});
+  } else {
+    for (const char* group : {"light.*", "curves.*", "whiteBalance.*", "straighten.*", "crop.*", "color.*", "bw.*"})
+      losses.push_back({"versions", group, noEdits});
+  }
+  return losses;
 }
 
 class LuminarRoundTrip : public ::testing::TestWithParam<LuminarAppVersion> {};
@@ -106,7 +111,8 @@ TEST_P(LuminarRoundTrip, ALightroomCatalogReadsBackWithItsMastersVersionsAndAlbu
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
   const auto luminar = luminarReader(*outcome.catalogPath);
   ASSERT_TRUE(luminar);
-  testing::expectSameContent(lightroomReader(sourcePath), luminar, luminarLosses(), testing::fileNameMatchKey);
+  testing::expectSameContent(lightroomReader(sourcePath), luminar, luminarLosses(GetParam()),
+                             testing::fileNameMatchKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, LuminarRoundTrip,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "core/db/database.h"
@@ -184,6 +185,33 @@ TEST(LuminarConversion, NeoGetsRowsWithoutStatesAndOneNote) {
   EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u) << log;
   EXPECT_EQ(openCatalog(*outcome.catalogPath).fetchValue<std::int64_t>("SELECT count(*) FROM img_history_states"), 0);
   EXPECT_TRUE(testing::luminarCatalogViolations(*outcome.catalogPath).empty());
+}
+
+TEST(LuminarConversion, EditedVersionsGetTheirLuminar4HistoryWithTheLastStateCurrent) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLuminar(lightroomReader(source), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  EXPECT_TRUE(testing::luminarCatalogViolations(*outcome.catalogPath).empty())
+      << ::testing::PrintToString(testing::luminarCatalogViolations(*outcome.catalogPath));
+  auto db = openCatalog(*outcome.catalogPath);
+  // Per image, its states in history order and which one is current.
+  std::map<std::string, std::vector<std::string>> histories;
+  for (const auto& row : db.fetchAll(
+           "SELECT i.guid_wide_ch, s.name_wide_ch, p.current, s.hash_wide_ch FROM image_history_state_proxy p JOIN "
+           "images i ON i._id_int_64 = p._image_id_int_64 JOIN img_history_states s ON s._id_int_64 = "
+           "p._state_id_int_64 ORDER BY s._id_int_64")) {
+    histories[*row.get<std::string>(0)].push_back(*row.get<std::string>(1) + (*row.get<std::int64_t>(2) ? "*" : ""));
+    EXPECT_EQ(row.get<std::string>(3)->size(), 32u);
+  }
+  EXPECT_EQ(histories["W1"], (std::vector<std::string>{"Original", "Crop: Apply", "Tremoline Import*"}));
+  EXPECT_EQ(histories["W1-BW"], (std::vector<std::string>{"Original", "Tremoline Import*"}));
+  EXPECT_EQ(histories.count("M2"), 0u);
+  // Written edits are no loss of their own: no note says they were dropped.
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::catalogEdits).second, 0u);
 }
 
 TEST(LuminarConversion, ACancelledRunLeavesNoCatalogAndSaysSo) {

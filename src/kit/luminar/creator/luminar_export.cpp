@@ -15,6 +15,8 @@
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/creator/luminar_folder_helper.h"
 #include "kit/luminar/creator/luminar_task_context.h"
+#include "kit/luminar/luminar4_writable_state.h"
+#include "kit/luminar/tasks/luminar_history_task.h"
 #include "kit/luminar/tasks/luminar_tasks.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_volume.h"
@@ -199,7 +201,9 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   if (!_masterFolderURL || !master->masterPath()) return;
   const std::string path = *master->masterPath();
   const auto stack = version->adjustments();
-  const bool edited = stack && stack->hasNonDefaultAdjustments();
+  const bool edited = Luminar4LayerStateFactory::adjustmentSummary(*version).hasAnyEdit;
+  // Luminar 4 gets the edits as its history; the other generations get the image unedited.
+  const bool writesHistory = edited && _options.appVersion == LuminarAppVersion::luminar4;
   bool written = false;
   if (!copyMaster && version->isMasterVersion()) {
     // The master version of a referenced master is the file where it is.
@@ -208,6 +212,9 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
                             master, version, session, _entityGenerator, isFirstVersion,
                             LuminarImagePlacement{file.parent_path().string(), file.filename().string()}),
                         CoordinatorTaskType::coreTask);
+    if (writesHistory)
+      coordinator.addTask(std::make_shared<LuminarImageHistoryTask>(path, master, version),
+                          CoordinatorTaskType::coreTask);
     written = true;
   } else if (helper) {
     const auto location = helper->location(*master);
@@ -235,8 +242,11 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
                                                         LuminarImagePlacement{folder, fileName}),
             CoordinatorTaskType::coreTask);
       }
-      coordinator.addTask(std::make_shared<FileManagerCopyItemTask>(path, (fs::path(folder) / fileName).string()),
-                          CoordinatorTaskType::coreTask);
+      const std::string destination = (fs::path(folder) / fileName).string();
+      coordinator.addTask(std::make_shared<FileManagerCopyItemTask>(path, destination), CoordinatorTaskType::coreTask);
+      if (writesHistory)
+        coordinator.addTask(std::make_shared<LuminarImageHistoryTask>(destination, master, version),
+                            CoordinatorTaskType::coreTask);
       if (!version->isMasterVersion()) {
         addVersion(version.get(), VERSIONS_COLLECTION);
         _didNeedVersionsCollection = true;
@@ -244,8 +254,9 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
       written = true;
     }
   }
-  if (written && edited) ++_editedVersionsWithoutHistory;
-  if (written && edited && _options.appVersion != LuminarAppVersion::luminarNeo) {
+  const bool editsLost = written && edited && !writesHistory;
+  if (editsLost) ++_editedVersionsWithoutHistory;
+  if (editsLost && _options.appVersion != LuminarAppVersion::luminarNeo) {
     result.addIssue(
         CatalogCreatorIssueCategory::catalogEdits,
         CatalogCreatorIssueSubCategory::missingDataInDestination(luminarText("LuminarCreator.Message.EditsNotCarried")),
@@ -255,7 +266,7 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   const auto quality =
       stack ? conversionQuality(coordinator.sourceCatalogType(), *stack) : AdjustmentConversionQuality::exact;
   // Edits that are not written are losses, whatever their quality would have been.
-  if (quality == AdjustmentConversionQuality::withLosses || (written && edited))
+  if (quality == AdjustmentConversionQuality::withLosses || editsLost)
     addVersion(version.get(), LOSSY_CONVERSION_COLLECTION);
   else if (quality == AdjustmentConversionQuality::approximate)
     addVersion(version.get(), APPROX_CONVERSION_COLLECTION);
