@@ -154,6 +154,35 @@ TEST(LuminarConversion, SameNamedMastersAreBothCopiedAndTheCatalogHoldsItsRules)
   EXPECT_EQ(result.stateOfML(), CatalogCreatorMLUsageState::Off);
 }
 
+TEST(LuminarConversion, ReferencedMastersKeepTheirFoldersAsReferenceFolders) {
+  Conversion conversion(LuminarAppVersion::luminar4, [](LuminarCatalogCreatorOptions& options) {
+    options._copyReferencedMasterFiles = false;
+    options.createReferencedFolders = true;
+  });
+  ASSERT_FALSE(conversion.outcome.error);
+  const auto& catalog = *conversion.outcome.catalogPath;
+  EXPECT_TRUE(testing::luminarCatalogViolations(catalog).empty())
+      << ::testing::PrintToString(testing::luminarCatalogViolations(catalog));
+  auto db = openCatalog(catalog);
+  // Each reference folder of the run sits below its parent folder, the top ones below folder 1.
+  std::map<std::string, std::string> parentOf;
+  for (const auto& row : db.fetchAll(
+           "SELECT dp.path_wide_ch, ap.path_wide_ch FROM reffolder_system rs JOIN reffolders d ON d._id_int_64 = "
+           "rs.descendant_int_64 JOIN paths dp ON dp._id_int_64 = d.id_path_int_64 LEFT JOIN reffolders a ON "
+           "a._id_int_64 = rs.ancestor_int_64 LEFT JOIN paths ap ON ap._id_int_64 = a.id_path_int_64"))
+    parentOf[fs::path(*row.get<std::string>(0)).filename().string()] =
+        fs::path(row.get<std::string>(1).value_or("")).filename().string();
+  EXPECT_EQ(parentOf["2019"], "Photos") << ::testing::PrintToString(parentOf);
+  EXPECT_EQ(parentOf["2020"], "Photos");
+  EXPECT_EQ(parentOf["Photos"], "");
+  // The masters are found where they are; only the virtual copy gets a file of its own.
+  const auto reader = luminarReader(catalog);
+  std::size_t inSource = 0;
+  for (const auto& master : reader->masters({}))
+    if (master->masterPath()->find("/source/") != std::string::npos) ++inSource;
+  EXPECT_EQ(inSource, 3u);
+}
+
 TEST(LuminarConversion, ACatalogWithoutTheAlbumTriggerStillTakesItsAlbumsAndGetsItBack) {
   tests::TemporaryFolder templates;
   const auto base = templates.path() / "NoTrigger.luminar";

@@ -20,6 +20,7 @@
 #include "kit/luminar/tasks/luminar_tasks.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/reader/catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -208,10 +209,45 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   if (!copyMaster && version->isMasterVersion()) {
     // The master version of a referenced master is the file where it is.
     const fs::path file(path);
-    coordinator.addTask(std::make_shared<LuminarMasterCreationTask>(
-                            master, version, session, _entityGenerator, isFirstVersion,
-                            LuminarImagePlacement{file.parent_path().string(), file.filename().string()}),
-                        CoordinatorTaskType::coreTask);
+    if (_options.createReferencedFolders) {
+      // The source's root folder holding the file becomes a reference folder, its sub-folders below it.
+      const fs::path folder = file.parent_path();
+      fs::path root = folder;
+      if (auto* masters = capability<HasMasters>(coordinator.readerPointer())) {
+        std::size_t best = 0;
+        for (const auto& candidate : masters->masterRootFolders()) {
+          const fs::path rootPath = fs::path(candidate.path).lexically_normal();
+          const auto relative = folder.lexically_relative(rootPath);
+          // Whole components only: "/Pho" holds nothing of "/Photos".
+          if (relative.empty() || *relative.begin() == "..") continue;
+          const std::size_t depth = std::distance(rootPath.begin(), rootPath.end());
+          if (depth >= best) {
+            best = depth;
+            root = rootPath;
+          }
+        }
+      }
+      std::string relative = folder.lexically_relative(root).string();
+      if (relative == ".") relative.clear();
+      LuminarVersionInRefFolderCreationTask::Fields fields;
+      fields.master = master;
+      fields.version = version;
+      fields.entityGenerator = _entityGenerator;
+      fields.fullFolderPath = folder.string();
+      fields.masterFolderURL = root.string();
+      fields.relativeFolderPath = relative;
+      fields.masterFolderName = root.filename().string();
+      fields.fileName = file.filename().string();
+      fields.importSession = session;
+      fields.isMaster = isFirstVersion;
+      coordinator.addTask(std::make_shared<LuminarVersionInRefFolderCreationTask>(std::move(fields)),
+                          CoordinatorTaskType::coreTask);
+    } else {
+      coordinator.addTask(std::make_shared<LuminarMasterCreationTask>(
+                              master, version, session, _entityGenerator, isFirstVersion,
+                              LuminarImagePlacement{file.parent_path().string(), file.filename().string()}),
+                          CoordinatorTaskType::coreTask);
+    }
     if (writesHistory)
       coordinator.addTask(std::make_shared<LuminarImageHistoryTask>(path, master, version),
                           CoordinatorTaskType::coreTask);
