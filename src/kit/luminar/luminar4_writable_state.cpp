@@ -71,6 +71,8 @@ PlistValue encode(const LuminarLayerState& layer) {
   }
   if (layer.texturePath) d["TexturePath"] = *layer.texturePath;
   d["TextureScaleMode"] = layer.textureScaleMode;
+  if (layer.localAdjustment) d["LocalAdjustment"] = *layer.localAdjustment;
+  if (layer.plainIndex) d["PlainIndex"] = *layer.plainIndex;
   return d;
 }
 
@@ -437,7 +439,20 @@ LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& i
   return main;
 }
 
-Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, const ImageAdjustmentStack& stack) {
+namespace {
+
+// Luminar AI numbers its layers in tree order and marks each as global.
+void markAILayers(LuminarLayerState& layer, std::int64_t& next) {
+  layer.localAdjustment = false;
+  layer.plainIndex = next++;
+  if (layer.subLayersStates)
+    for (auto& child : *layer.subLayersStates) markAILayers(child, next);
+}
+
+}  // namespace
+
+Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, const ImageAdjustmentStack& stack,
+                                               LuminarAppVersion generation) {
   Luminar4State state;
   state.stateId = platform::randomUUIDText();
   state.activeLayerIndex = 0;
@@ -446,11 +461,17 @@ Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, con
   state.cropDescription = luminarCropInfo(stack);
   state.kMPHistoryDictionaryOrientationKey = luminarStateOrientation(stack);
   state.layers = std::vector<LuminarLayerState>{mainLayerState(imagePath, stack)};
+  if (generation == LuminarAppVersion::luminarAI) {
+    state.creationInfo->Version = "1.5.5";
+    std::int64_t next = 0;
+    for (auto& layer : *state.layers) markAILayers(layer, next);
+  }
   return state;
 }
 
 std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(const std::string& imagePath,
-                                                                             const VersionDefinition& version) {
+                                                                             const VersionDefinition& version,
+                                                                             LuminarAppVersion generation) {
   std::vector<Luminar4WritableState> states;
   const auto stack = version.adjustments();
   if (!stack) return states;
@@ -458,7 +479,7 @@ std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(con
   if (!summary.hasAnyEdit) return states;
   const auto add = [&](const ImageAdjustmentStack& from, const char* name, bool original) {
     Luminar4WritableState written;
-    written.state = state(imagePath, from);
+    written.state = state(imagePath, from, generation);
     written._fileUUID = platform::randomUUIDText();
     written._isOriginal = original;
     written._stateName = name;

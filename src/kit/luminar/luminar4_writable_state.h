@@ -78,10 +78,13 @@ class Luminar4LayerStateFactory {
   };
   static AdjustmentSummary adjustmentSummary(const VersionDefinition& version);
   /// The states in history order, the last one current; empty for a version without edits.
+  /// Luminar AI takes the same states, its layers with the two keys it adds.
   static std::vector<Luminar4WritableState> writableStates(const std::string& imagePath,
-                                                           const VersionDefinition& version);
+                                                           const VersionDefinition& version,
+                                                           LuminarAppVersion generation = LuminarAppVersion::luminar4);
   /// A whole state document for one stack.
-  static Luminar4State state(const std::string& imagePath, const ImageAdjustmentStack& stack);
+  static Luminar4State state(const std::string& imagePath, const ImageAdjustmentStack& stack,
+                             LuminarAppVersion generation = LuminarAppVersion::luminar4);
   /// The image layer and its develop, colour, landscape and black-and-white sub-layers.
   static LuminarLayerState mainLayerState(const std::string& imagePath, const ImageAdjustmentStack& stack);
 };

@@ -84,7 +84,7 @@ std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
       {"timeline", "count", "Luminar's timeline counts days"},
       {"volumes", "", "the destination lies on this machine's volume"},
   };
-  if (version == LuminarAppVersion::luminar4) {
+  if (version != LuminarAppVersion::luminarNeo) {
     const char* offset = "Luminar keeps the white balance of a JPEG as an offset from 5000 K: 5600 K is +6";
     losses.push_back({"versions", "whiteBalance.model", offset});
     losses.push_back({"versions", "whiteBalance.temperature", offset});

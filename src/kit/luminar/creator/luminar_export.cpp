@@ -203,8 +203,8 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   const std::string path = *master->masterPath();
   const auto stack = version->adjustments();
   const bool edited = Luminar4LayerStateFactory::adjustmentSummary(*version).hasAnyEdit;
-  // Luminar 4 gets the edits as its history; the other generations get the image unedited.
-  const bool writesHistory = edited && _options.appVersion == LuminarAppVersion::luminar4;
+  // Luminar 4 and AI get the edits as their history; Luminar Neo gets the image unedited.
+  const bool writesHistory = edited && _options.appVersion != LuminarAppVersion::luminarNeo;
   bool written = false;
   if (!copyMaster && version->isMasterVersion()) {
     // The master version of a referenced master is the file where it is.

@@ -38,8 +38,8 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
         BasicTaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt));
   auto& generator = *luminar->entityGenerator;
   std::vector<Luminar4WritableState> states;
-  if (luminar->appVersion == LuminarAppVersion::luminar4)
-    states = Luminar4LayerStateFactory::writableStates(imagePath_, *version_);
+  if (luminar->appVersion != LuminarAppVersion::luminarNeo)
+    states = Luminar4LayerStateFactory::writableStates(imagePath_, *version_, luminar->appVersion);
   if (states.empty()) {
     KespCatalogKitModule::log(platform::LogLevel::error, [] {
       return std::string("The LuminarImageHistoryTask should not be called if no writable state can be created.");
