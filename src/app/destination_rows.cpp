@@ -103,9 +103,17 @@ Destination luminarRow(std::string name, kit::LuminarAppVersion version, std::st
   row.kind = kit::catalogType(version);
   row.optionsClass = "LuminarConversionOptions";
   row.description = std::move(description);
-  row.optionIds = {"name",     "ignore-videos",   "videos-with-masters", "separate-videos",
-                   "copy",     "reference-folders", "layout",            "previews",
-                   "preview-quality", "preview-suffix", "preview-suffix-in-version-name"};
+  row.optionIds = {"name",
+                   "ignore-videos",
+                   "videos-with-masters",
+                   "separate-videos",
+                   "copy",
+                   "reference-folders",
+                   "layout",
+                   "previews",
+                   "preview-quality",
+                   "preview-suffix",
+                   "preview-suffix-in-version-name"};
   row.refusalReasons = {
       {"xmp", "a Luminar catalog keeps no XMP sidecars"},
       {"library-structure", "a Luminar catalog keeps albums only"},
@@ -113,8 +121,9 @@ Destination luminarRow(std::string name, kit::LuminarAppVersion version, std::st
       {"develop", "edits are carried as Luminar edit states whenever Luminar has them"},
   };
   // A Luminar source's versions are Luminar images already: there is no preview to import for them.
-  row.sourceRefusal = [rowName = row.name](std::string_view optionId,
-                                           const std::optional<kit::CatalogType>& source) -> std::optional<std::string> {
+  row.sourceRefusal = [rowName = row.name](
+                          std::string_view optionId,
+                          const std::optional<kit::CatalogType>& source) -> std::optional<std::string> {
     const bool previewOption = optionId == "previews" || optionId == "preview-quality" ||
                                optionId == "preview-suffix" || optionId == "preview-suffix-in-version-name";
     if (!previewOption || !source) return std::nullopt;
