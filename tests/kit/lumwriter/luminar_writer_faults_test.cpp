@@ -104,6 +104,30 @@ TEST(LuminarPathRows, AFailedInsertTakesItsEntityBack) {
   EXPECT_EQ(catalog.db.fetchValue<std::int64_t>("SELECT count(*) FROM paths WHERE path_wide_ch = 'DCIM'"), 1);
 }
 
+TEST(LuminarAlbumTask, AnAlbumTheReaderNoLongerKnowsIsNotCountedAsWritten) {
+  Catalog catalog;
+  LuminarFilterCreationTask::registerNotifyFunction(catalog.db);
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildLightroomSourceCatalog(folder.path() / "source");
+  LuminarCatalogCreatorOptions options("Unused", (folder.path() / "out").string());
+  ConversionCoordinator coordinator(lightroomReader(source), LuminarCatalogCreator::make(&options));
+  auto generator = std::make_shared<GenericEntityGenerator>(std::map<std::string, std::int64_t>{{"filters", 1}});
+  LuminarTaskContext context(CatalogType::lightroom(), LuminarAppVersion::luminar4, generator,
+                             catalog.folder.path().string(), false);
+  auto gone = std::make_shared<LuminarAlbumDefinition>(9, "Gone");
+  gone->_uuid = "no-such-album";
+  LuminarFilterCreationTask task(gone, generator, true, nullptr);
+  const auto result = task.run(catalog.db, context, coordinator);
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->success());
+  EXPECT_EQ(result->albumIncrement().value_or(-1), 0);
+  EXPECT_EQ(catalog.db.fetchValue<std::int64_t>("SELECT count(*) FROM filters"), 1);
+  // The trigger is there again after the task.
+  EXPECT_EQ(catalog.db.fetchValue<std::int64_t>(
+                "SELECT count(*) FROM sqlite_master WHERE name = 'filter_image_insert_trigger'"),
+            1);
+}
+
 // A conversion of the small Lightroom source: two masters named IMG_1.jpg in two folders, a raw
 // master, a virtual copy, a collection in a set and a top-level one.
 struct Conversion {
