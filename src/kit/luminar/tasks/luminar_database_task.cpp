@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <mutex>
 
 #include "core/db/database.h"
 #include "core/util/date_formatter.h"
@@ -60,8 +62,25 @@ std::string existingAncestor(const std::string& path) {
   return current.empty() ? std::string("/") : current.string();
 }
 
+// Every master of a folder lies on the folder's volume: the mount table is read once per folder,
+// not once per master.
 std::optional<platform::MountedVolume> volumeOf(const std::string& path) {
-  return platform::VolumeService::shared().volumeContaining(existingAncestor(path));
+  static std::mutex mutex;
+  static std::map<std::string, std::optional<platform::MountedVolume>> byFolder;
+  std::error_code error;
+  // A folder may be a mount point of its own: it keys itself; a file keys its folder.
+  const std::string folder =
+      existingAncestor(fs::is_directory(path, error) ? path : fs::path(path).parent_path().string());
+  {
+    std::lock_guard lock(mutex);
+    const auto found = byFolder.find(folder);
+    if (found != byFolder.end()) return found->second;
+  }
+  auto volume = platform::VolumeService::shared().volumeContaining(existingAncestor(path));
+  std::lock_guard lock(mutex);
+  if (byFolder.size() > 100000) byFolder.clear();
+  byFolder[folder] = volume;
+  return volume;
 }
 
 bool isCanonicalUUID(const std::string& text) {
