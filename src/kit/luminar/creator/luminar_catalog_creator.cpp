@@ -1,5 +1,8 @@
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -253,10 +256,30 @@ void LuminarCatalogCreator::prepare() {
   _isPrepared = true;
 }
 
+namespace {
+
+// While the run writes, the journals stay in memory and nothing waits for the disk at each commit:
+// a run that does not end removes its catalog anyway. Closing puts both back on disk.
+void enterBulkJournal(core::db::Database& db) {
+  db.fetchValue<std::string>("PRAGMA journal_mode = MEMORY");
+  db.execute("PRAGMA synchronous = OFF");
+}
+
+void leaveBulkJournal(core::db::Database& db) {
+  db.fetchValue<std::string>("PRAGMA journal_mode = DELETE");
+  db.execute("PRAGMA synchronous = FULL");
+  const int fd = ::open(db.path().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
 void LuminarCatalogCreator::close() {
-  if (_databaseQueueWrite) {
-    _databaseQueueWrite->writeWithoutTransaction(
-        [](core::db::Database& db) { db.execute("PRAGMA journal_mode=DELETE"); });
+  for (const auto& queue : {_databaseQueueWrite, _migrationDatabaseQueueWrite}) {
+    if (queue) queue->writeWithoutTransaction([](core::db::Database& db) { leaveBulkJournal(db); });
   }
   _databaseQueueWrite.reset();
   _migrationDatabaseQueueWrite.reset();
@@ -268,9 +291,12 @@ CreatorDatabases LuminarCatalogCreator::openDatabases() {
   try {
     auto main = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, writerConfiguration());
     // The catalog's trigger calls Luminar's own function; our stand-in answers it on this connection.
-    main->writeWithoutTransaction(
-        [](core::db::Database& db) { LuminarFilterCreationTask::registerNotifyFunction(db); });
+    main->writeWithoutTransaction([](core::db::Database& db) {
+      LuminarFilterCreationTask::registerNotifyFunction(db);
+      enterBulkJournal(db);
+    });
     auto migration = std::make_shared<core::db::DatabaseQueue>(*_migrationDatabaseURL, writerConfiguration());
+    migration->writeWithoutTransaction([](core::db::Database& db) { enterBulkJournal(db); });
     _databaseQueueWrite = std::move(main);
     _migrationDatabaseQueueWrite = std::move(migration);
   } catch (const std::exception& e) {
