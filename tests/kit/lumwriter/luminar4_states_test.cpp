@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/luminar/luminar4_writable_state.h"
+#include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/tasks/luminar_history_task.h"
 
 namespace tremoline::kit {
@@ -108,6 +110,40 @@ TEST(Luminar4States, TheStateTextParsesBackWithoutItsIdentifier) {
   ASSERT_TRUE(main.subLayersStates && !main.subLayersStates->empty());
   EXPECT_EQ(main.subLayersStates->front().layerIdentifier, "DevelopAdjustmentLayer");
   EXPECT_TRUE(main.subLayersStates->front().hidden);
+}
+
+TEST(Luminar4States, AnEnabledDehazeIsCarriedInItsLayerAndReadsBack) {
+  struct Case {
+    bool enabled;
+    std::optional<double> dehaze, clarity;
+    bool hasLayer, layerEnabled;
+    std::optional<double> readBack;
+  } cases[] = {
+      {true, 30, std::nullopt, true, true, 30},
+      // Clarity alone brings the layer, disabled, and no dehaze amount.
+      {true, std::nullopt, 0.3, true, false, std::nullopt},
+      {false, 30, std::nullopt, true, false, std::nullopt},
+      {true, 0, std::nullopt, false, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    LuminarImageAdjustmentStack stack;
+    stack.originalImageSize_ = {6000, 4000};
+    auto develop = std::make_unique<PhotoDevelopmentAdjustment>(CatalogType::lightroom());
+    develop->effects.isEnabled = c.enabled;
+    develop->effects.dehaze = c.dehaze;
+    develop->effects.clarity = c.clarity;
+    stack.developAdjustment_ = std::move(develop);
+    const auto state = Luminar4LayerStateFactory::state("/Photos/IMG_1.jpg", stack);
+    const Luminar4StateProxy proxy(Luminar4State::decode(luminarStateText(state), "state"));
+    const auto& layers = *state.layers->front().subLayersStates;
+    const auto landscape = std::find_if(layers.begin(), layers.end(), [](const LuminarLayerState& l) {
+      return l.layerIdentifier == "LandscapeEnhancerAdjustmentLayer";
+    });
+    EXPECT_EQ(landscape != layers.end(), c.hasLayer);
+    if (landscape != layers.end()) EXPECT_EQ(landscape->enabled, c.layerEnabled);
+    const auto amount = proxy.dehazeParameter();
+    EXPECT_EQ(amount ? amount->value : std::nullopt, c.readBack);
+  }
 }
 
 TEST(Luminar4States, TheHashIsThirtyTwoLowerCaseDigits) {

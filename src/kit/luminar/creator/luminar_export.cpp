@@ -147,9 +147,6 @@ void LuminarCatalogCreator::processMastersAndVersions(ConversionCoordinator& coo
                                 [&] { return "Skip master at path " + *path + " because it is offline"; });
       continue;
     }
-    if (!copyMaster) {
-      // A referenced master stays where it is; nothing else decides here.
-    }
     const auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
     VersionDefinitionPtr masterVersion;
     for (const auto& version : versions)
