@@ -41,6 +41,8 @@ struct ConversionOptions {
   /// Where styles made from presets go, and where a Lightroom source's presets are read (Capture One).
   std::string stylesFolderPath;
   std::string lightroomPresetsFolderPath;
+  /// Referenced masters' folders become the destination's own folders (Luminar).
+  bool createReferencedFolders = false;
 
   explicit ConversionOptions(kit::CatalogType destination = {}) : conversionDestination(std::move(destination)) {}
 };

@@ -7,6 +7,8 @@
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
+#include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/luminar/creator/luminar_catalog_creator_options.h"
 
 namespace tremoline::app {
 namespace {
@@ -162,8 +164,75 @@ Destination captureOneRow() {
   return row;
 }
 
+Destination luminarRow(std::string name, kit::LuminarAppVersion version, std::string description) {
+  Destination row;
+  row.name = std::move(name);
+  row.kind = kit::catalogType(version);
+  row.optionsClass = "LuminarConversionOptions";
+  row.description = std::move(description);
+  row.optionIds = {"name",
+                   "ignore-videos",
+                   "videos-with-masters",
+                   "separate-videos",
+                   "copy",
+                   "reference-folders",
+                   "layout",
+                   "previews",
+                   "preview-quality",
+                   "preview-suffix",
+                   "preview-suffix-in-version-name"};
+  row.refusalReasons = {
+      {"xmp", "a Luminar catalog keeps no XMP sidecars"},
+      {"library-structure", "a Luminar catalog keeps albums only"},
+      {"lightroom-version", "only a Lightroom Classic catalog has a generation"},
+      {"develop", "edits are carried as Luminar edit states whenever Luminar has them"},
+  };
+  // A Luminar source's versions are Luminar images already: there is no preview to import for them.
+  row.sourceRefusal = [rowName = row.name](
+                          std::string_view optionId,
+                          const std::optional<kit::CatalogType>& source) -> std::optional<std::string> {
+    const bool previewOption = optionId == "previews" || optionId == "preview-quality" ||
+                               optionId == "preview-suffix" || optionId == "preview-suffix-in-version-name";
+    if (!previewOption || !source) return std::nullopt;
+    if (source->rawValue() != kit::CatalogType::luminar4().rawValue() &&
+        source->rawValue() != kit::CatalogType::luminarAI().rawValue())
+      return std::nullopt;
+    return "--" + std::string(optionId) + " has no effect for --to " + rowName + " from a " + source->name() +
+           " catalog: its edits are carried as they are";
+  };
+  row.makeOptions = [version] { return ConversionOptions(kit::catalogType(version)); };
+  row.creatorOptions = [version](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
+    auto options = std::make_unique<kit::LuminarCatalogCreatorOptions>(o.fileConvertedName, o.catalogFolderPath);
+    if (!o.mastersFolderPath.empty()) options->_masterFolder = o.mastersFolderPath;
+    options->appVersion = version;
+    options->_copyReferencedMasterFiles = o.copyReferencedMasterFiles;
+    options->_ignoreVideos = o.ignoreVideos;
+    options->separateImageAndVideoMasterHierarchies = o.separateImageAndVideoMasterHierarchies;
+    options->createReferencedFolders = o.createReferencedFolders;
+    options->_folderLayout = o.targetFolderStructure;
+    options->_previewImportType = o.previewImportType;
+    options->_previewImportQuality = o.previewImportQuality;
+    options->_previewFileNameSuffix = o.previewFileNameSuffix;
+    options->_applyPreviewSuffixToVersionName = o.applyPreviewSuffixToVersionName;
+    options->_shouldTransferDevelopSettings = o.shouldTransferDevelopSettings;
+    options->_presetConversionType = kit::PresetsConversionType::Never;
+    return options;
+  };
+  row.makeCreator = [](const kit::CatalogCreatorOptions& options) -> std::shared_ptr<kit::CatalogCreator> {
+    return kit::LuminarCatalogCreator::make(&options);
+  };
+  return row;
+}
+
 }  // namespace
 
-std::vector<Destination> builtDestinations() { return {foldersRow(), lightroomRow(), captureOneRow()}; }
+std::vector<Destination> builtDestinations() {
+  return {foldersRow(),
+          lightroomRow(),
+          captureOneRow(),
+          luminarRow("luminar4", kit::LuminarAppVersion::luminar4, "a Luminar 4 catalog"),
+          luminarRow("luminarai", kit::LuminarAppVersion::luminarAI, "a Luminar AI catalog"),
+          luminarRow("luminarneo", kit::LuminarAppVersion::luminarNeo, "a Luminar Neo catalog")};
+}
 
 }  // namespace tremoline::app

@@ -101,7 +101,9 @@ std::vector<DestinationOption> makeOptions() {
   list.push_back(version);
   auto previews = choice("previews", "--previews", "when the source's previews are imported beside the versions",
                          previewRules, &ConversionOptions::previewImportType);
-  previews.valueAliases = {{"lossy", "when-lossy"}, {"approximate-or-lossy", "when-approximate-or-lossy"}};
+  previews.valueAliases = {{"lossy", "when-lossy"},
+                           {"approximate-or-lossy", "when-approximate-or-lossy"},
+                           {"lossy-or-approximate", "when-approximate-or-lossy"}};
   list.push_back(previews);
   auto quality = choice("preview-quality", "--preview-quality", "which previews qualify for import", previewQualities,
                         &ConversionOptions::previewImportQuality);
@@ -117,12 +119,28 @@ std::vector<DestinationOption> makeOptions() {
   auto inName =
       toggle("preview-suffix-in-version-name", "--preview-suffix-in-version-name", "",
              "add the preview suffix to the version names too", &ConversionOptions::applyPreviewSuffixToVersionName);
-  inName.aliases = {"--suffix-version-names"};
+  inName.aliases = {"--suffix-version-names", "--preview-suffix-in-name"};
   inName.dependsOn = "previews";
   inName.inactiveWhen = "never";
   list.push_back(inName);
   list.push_back(toggle("develop", "--develop", "--no-develop", "carry the develop settings over",
                         &ConversionOptions::shouldTransferDevelopSettings));
+  auto referenceFolders = toggle("reference-folders", "--reference-folders", "",
+                                 "record the folders of the referenced masters as the catalog's folders",
+                                 &ConversionOptions::createReferencedFolders);
+  referenceFolders.dependsOn = "copy";
+  referenceFolders.inactiveWhen = "yes";
+  list.push_back(referenceFolders);
+  DestinationOption withMasters;
+  withMasters.id = "videos-with-masters";
+  withMasters.flag = "--videos-with-masters";
+  withMasters.kind = OptionKind::toggle;
+  withMasters.help = "copy the videos into the masters folder rather than a folder of their own";
+  withMasters.read = [](const ConversionOptions& o) { return yesNo(!o.separateImageAndVideoMasterHierarchies); };
+  withMasters.write = [](ConversionOptions& o, const std::string& value) {
+    o.separateImageAndVideoMasterHierarchies = value != "yes";
+  };
+  list.push_back(withMasters);
   list.push_back(toggle("skip-file-metadata", "--skip-file-metadata", "",
                         "do not read the metadata of the master files themselves (quicker; the catalog's own "
                         "metadata is kept)",
@@ -249,6 +267,9 @@ ConversionOptions applySettings(const Destination& destination, const std::vecto
         setting.option->kind == OptionKind::toggle && setting.value == "no" && !setting.option->negation.empty();
     if (auto refusal = destination.refusal(setting.option->id, negated ? setting.option->negation : ""))
       throw std::invalid_argument(*refusal);
+    if (destination.sourceRefusal) {
+      if (auto refusal = destination.sourceRefusal(setting.option->id, source)) throw std::invalid_argument(*refusal);
+    }
     if (!setting.option->accepts(setting.value)) {
       throw std::invalid_argument(setting.option->flag + " takes " + setting.option->valueName() + ", not '" +
                                   setting.value + "'");

@@ -69,6 +69,9 @@ struct Destination {
   std::function<std::unique_ptr<kit::CatalogCreatorOptions>(const ConversionOptions&)> creatorOptions;
   /// The writer for such options; null when it cannot be made.
   std::function<std::shared_ptr<kit::CatalogCreator>(const kit::CatalogCreatorOptions&)> makeCreator;
+  /// Why an option has no effect for a source of this kind; none when it has one (may be empty).
+  std::function<std::optional<std::string>(std::string_view optionId, const std::optional<kit::CatalogType>& source)>
+      sourceRefusal;
   /// A short text for help and error messages ("a folder tree").
   std::string description;
 

@@ -292,9 +292,11 @@ int runConvert(cli::CommandContext& context) {
   recordRun(context, report);
   const auto& result = *report.result;
   const bool intoFolders = report.destination->kind == kit::CatalogType::fileSystem();
-  const std::string written =
-      intoFolders ? "a folder tree into " + request.outputFolder
-                  : report.destination->description + " " + report.writtenPath.value_or(request.outputFolder);
+  // "a Lightroom Classic catalog" names the kind; the written one is "the ... catalog <path>".
+  const std::string& kind = report.destination->description;
+  const std::string written = intoFolders ? "a folder tree into " + request.outputFolder
+                                          : (kind.rfind("a ", 0) == 0 ? "the " + kind.substr(2) : kind) + " " +
+                                                report.writtenPath.value_or(request.outputFolder);
   const auto state = completeness(result, intoFolders);
   if (!quietRun || result.isCancelled() || state.nothingWritten || state.incomplete) {
     printSummary(context.err, result, intoFolders, written, request.outputFolder, context.logPath);

@@ -51,10 +51,16 @@ bool canConvert(const CatalogType& source, const CatalogType& destination) {
 std::vector<CatalogType> availableDestinations(const CatalogType& source) {
   if (source.rawValue() == CatalogType::unknown().rawValue()) return {};
   if (source.rawValue() == CatalogType::fileSystem().rawValue()) {
-    return {CatalogType::luminarAI(), CatalogType::fileSystem(), CatalogType::captureOne(),
-            CatalogType::luminar4(),  CatalogType::lightroom(),  CatalogType::newApplePhotos()};
+    return {CatalogType::luminarAI(),     CatalogType::luminarNeo(), CatalogType::fileSystem(),
+            CatalogType::captureOne(),    CatalogType::luminar4(),   CatalogType::lightroom(),
+            CatalogType::newApplePhotos()};
   }
   auto destinations = conversionDestinations(source).value_or(std::vector<CatalogType>{});
+  // Luminar Neo is written wherever Luminar AI is: the same catalog without edit states.
+  const auto ai = std::find_if(destinations.begin(), destinations.end(), [](const CatalogType& kind) {
+    return kind.rawValue() == CatalogType::luminarAI().rawValue();
+  });
+  if (ai != destinations.end()) destinations.insert(ai + 1, CatalogType::luminarNeo());
   const bool hasFolders = std::any_of(destinations.begin(), destinations.end(), [](const CatalogType& kind) {
     return kind.rawValue() == CatalogType::fileSystem().rawValue();
   });

@@ -98,7 +98,7 @@ LuminarEffect decodeEffect(const PlistValue& value) {
   return effect;
 }
 
-LuminarLayerState decodeLayer(const PlistValue& value) {
+LuminarLayerState decodeLayer(const PlistValue& value, bool ai) {
   dictOf(value, "Layers");
   LuminarLayerState layer;
   const auto req = [&](const char* key) -> const PlistValue& { return required(value, key, "a layer"); };
@@ -126,11 +126,15 @@ LuminarLayerState decodeLayer(const PlistValue& value) {
   layer.preferredCanvasSize = optional(value, "PreferredCanvasSize", stringOf);
   if (const auto* subLayers = value.find("SubLayersStates")) {
     std::vector<LuminarLayerState> list;
-    for (const auto& item : arrayOf(*subLayers, "SubLayersStates")) list.push_back(decodeLayer(item));
+    for (const auto& item : arrayOf(*subLayers, "SubLayersStates")) list.push_back(decodeLayer(item, ai));
     layer.subLayersStates = std::move(list);
   }
   layer.texturePath = optional(value, "TexturePath", stringOf);
   layer.textureScaleMode = integerOf(req("TextureScaleMode"), "TextureScaleMode");
+  if (ai) {
+    layer.localAdjustment = booleanOf(req("LocalAdjustment"), "LocalAdjustment");
+    layer.plainIndex = integerOf(req("PlainIndex"), "PlainIndex");
+  }
   return layer;
 }
 
@@ -215,7 +219,20 @@ LuminarStateCropInfo LuminarStateCropInfo::fromPlist(const PlistValue& value) {
   return crop;
 }
 
+namespace {
+Luminar4State decodeState(std::string_view bytes, std::string_view sourceName, bool ai);
+}  // namespace
+
 Luminar4State Luminar4State::decode(std::string_view bytes, std::string_view sourceName) {
+  return decodeState(bytes, sourceName, false);
+}
+
+Luminar4State Luminar4State::decodeAI(std::string_view bytes, std::string_view sourceName) {
+  return decodeState(bytes, sourceName, true);
+}
+
+namespace {
+Luminar4State decodeState(std::string_view bytes, std::string_view sourceName, bool ai) {
   if (bytes.size() > kMaximumStateBytes) fail(std::string(sourceName) + " is larger than a state can be");
   PlistValue root;
   try {
@@ -239,7 +256,7 @@ Luminar4State Luminar4State::decode(std::string_view bytes, std::string_view sou
         required(root, "kMPHistoryDictionaryOrientationKey", "the state"), "kMPHistoryDictionaryOrientationKey");
     if (const auto* list = root.find("Layers")) {
       std::vector<LuminarLayerState> layersList;
-      for (const auto& item : arrayOf(*list, "Layers")) layersList.push_back(decodeLayer(item));
+      for (const auto& item : arrayOf(*list, "Layers")) layersList.push_back(decodeLayer(item, ai));
       state.layers = std::move(layersList);
     }
     return state;
@@ -247,6 +264,7 @@ Luminar4State Luminar4State::decode(std::string_view bytes, std::string_view sou
     fail(std::string(sourceName) + ": " + error.what());
   }
 }
+}  // namespace
 
 const std::vector<std::string>& luminar_layers::luminarOnlyLayers() {
   static const std::vector<std::string> identifiers{"DenoiseLaplacianEffect",
@@ -274,30 +292,71 @@ const std::vector<std::string>& luminar_layers::luminarOnlyLayers() {
 
 // ---- the proxy ----
 
-std::shared_ptr<Luminar4StateProxy> Luminar4StateProxy::fromFile(const std::string& path) {
+namespace {
+
+// The bytes of a state file, bounded; none (logged) when it cannot be read.
+std::optional<std::string> readStateFile(const std::string& path) {
   std::error_code error;
-  if (!fs::exists(path, error)) return nullptr;
-  std::string bytes;
-  {
-    std::ifstream in(path, std::ios::binary);
-    const auto size = fs::is_regular_file(path, error) ? fs::file_size(path, error) : 0;
-    if (!in || error || size > kMaximumStateBytes || !fs::is_regular_file(path)) {
-      TREMOLINE_KIT_LOG(LogLevel::warning, "Failed to open the Luminar state info at: " + path + ".");
-      return nullptr;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
+  if (!fs::exists(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  const auto size = fs::is_regular_file(path, error) ? fs::file_size(path, error) : 0;
+  if (!in || error || size > kMaximumStateBytes || !fs::is_regular_file(path)) {
+    TREMOLINE_KIT_LOG(LogLevel::warning, "Failed to open the Luminar state info at: " + path + ".");
+    return std::nullopt;
   }
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+template <class Proxy>
+std::shared_ptr<Proxy> proxyFromFile(const std::string& path, bool ai) {
+  const auto bytes = readStateFile(path);
+  if (!bytes) return nullptr;
   try {
-    auto state = Luminar4State::decode(bytes, path);
+    auto state = ai ? Luminar4State::decodeAI(*bytes, path) : Luminar4State::decode(*bytes, path);
     state.stateId = fs::path(path).stem().string();
-    return std::make_shared<Luminar4StateProxy>(std::move(state));
+    return std::make_shared<Proxy>(std::move(state));
   } catch (const std::exception& decoding) {
     TREMOLINE_KIT_LOG(LogLevel::warning, "Failed to decode the Luminar state info at: " + path + " because of error " +
                                              decoding.what() + ".");
     return nullptr;
   }
+}
+
+}  // namespace
+
+std::shared_ptr<Luminar4StateProxy> Luminar4StateProxy::fromFile(const std::string& path) {
+  return proxyFromFile<Luminar4StateProxy>(path, false);
+}
+
+std::shared_ptr<LuminarAIStateProxy> LuminarAIStateProxy::fromFile(const std::string& path) {
+  return proxyFromFile<LuminarAIStateProxy>(path, true);
+}
+
+std::vector<std::string> LuminarAIStateProxy::luminarOnlyLayers() const {
+  // The tools of Luminar AI the neutral model does not hold, beside those Luminar 4 has too.
+  static const std::vector<std::string> aiTools{"AIEnhanceAdjustmentLayer",
+                                                "AIStructureEffect",
+                                                "SkyReplacementAdjustmentLayer",
+                                                "SkinSoftenerNNEffect",
+                                                "FaceEnhancerEffect",
+                                                "AugmentedSkyEffect",
+                                                "GlowOrtonAdjustmentLayer",
+                                                "ImageRadianceAdjustmentLayer",
+                                                "ComplexBleachAdjustmentLayer",
+                                                "HighKeyAdjustmentLayer",
+                                                "ProContrastAdjustmentLayer"};
+  auto found = Luminar4StateProxy::luminarOnlyLayers();
+  const auto& layers = state().layers;
+  if (!layers || layers->empty() || !layers->front().subLayersStates) return found;
+  for (const auto& layer : *layers->front().subLayersStates) {
+    if (!layer.layerIdentifier || std::find(aiTools.begin(), aiTools.end(), *layer.layerIdentifier) == aiTools.end())
+      continue;
+    if (std::find(found.begin(), found.end(), *layer.layerIdentifier) == found.end())
+      found.push_back(*layer.layerIdentifier);
+  }
+  return found;
 }
 
 const LuminarLayerState* Luminar4StateProxy::rootSubLayer(const std::string& identifier) const {

@@ -72,6 +72,9 @@ struct LuminarLayerState {
   std::optional<std::vector<LuminarLayerState>> subLayersStates;
   std::optional<std::string> texturePath;
   std::int64_t textureScaleMode = 0;
+  /// Luminar AI's two keys more: both present in every layer of an AI state, absent in Luminar 4.
+  std::optional<bool> localAdjustment;
+  std::optional<std::int64_t> plainIndex;
   bool operator==(const LuminarLayerState&) const = default;
 };
 
@@ -115,6 +118,9 @@ struct Luminar4State {
   /// Decodes a property list (XML or binary), bounded in size, depth and count; throws
   /// LuminarStateDecodingError naming `sourceName`.
   static Luminar4State decode(std::string_view bytes, std::string_view sourceName);
+  /// The same document as Luminar AI writes it: every layer also carries "LocalAdjustment" and
+  /// "PlainIndex", and a layer without them is no AI layer.
+  static Luminar4State decodeAI(std::string_view bytes, std::string_view sourceName);
 };
 
 /// The largest rectangle of the image's aspect ratio inside the image turned by `degrees`.
@@ -171,7 +177,7 @@ class LuminarStateProxy {
 };
 
 /// The proxy over a Luminar 4 state file.
-class Luminar4StateProxy final : public LuminarStateProxy {
+class Luminar4StateProxy : public LuminarStateProxy {
  public:
   /// None when the file is missing, unreadable or not a Luminar 4 state (logged).
   static std::shared_ptr<Luminar4StateProxy> fromFile(const std::string& path);
@@ -208,6 +214,17 @@ class Luminar4StateProxy final : public LuminarStateProxy {
   const LuminarLayerState* developChild(const std::string& identifier) const;
 
   Luminar4State state_;
+};
+
+/// The proxy over a Luminar AI state file: the develop layers are found as in Luminar 4, and the
+/// AI tools count as Luminar-only layers.
+class LuminarAIStateProxy final : public Luminar4StateProxy {
+ public:
+  /// None when the file is missing, unreadable or not a Luminar AI state (logged).
+  static std::shared_ptr<LuminarAIStateProxy> fromFile(const std::string& path);
+  explicit LuminarAIStateProxy(Luminar4State state) : Luminar4StateProxy(std::move(state)) {}
+  LuminarAppVersion appVersion() const override { return LuminarAppVersion::luminarAI; }
+  std::vector<std::string> luminarOnlyLayers() const override;
 };
 
 /// Fills the develop settings from a state; an absent proxy reads as a state without layers.

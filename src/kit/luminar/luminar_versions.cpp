@@ -172,6 +172,9 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
       if (appVersion == LuminarAppVersion::luminar4) {
         proxy = Luminar4StateProxy::fromFile(file.string());
         if (!proxy) problem = "its state file " + file.string() + " cannot be read";
+      } else if (appVersion == LuminarAppVersion::luminarAI) {
+        proxy = LuminarAIStateProxy::fromFile(file.string());
+        if (!proxy) problem = "its state file " + file.string() + " cannot be read";
       } else {
         problem = "the edits of " + std::string(displayName(appVersion)) + " state files are not read";
       }

@@ -89,7 +89,7 @@ TEST(ConversionDestinations, ARunAddsTheFolderTreeBothWays) {
         << c.source.rawValue() << "->" << c.destination.rawValue();
   }
   const auto fromLightroom = availableDestinations(CatalogType::lightroom());
-  EXPECT_EQ(fromLightroom.size(), 5u) << "the list already names the folder tree";
+  EXPECT_EQ(fromLightroom.size(), 6u) << "the list already names the folder tree, and Luminar Neo follows Luminar AI";
   EXPECT_EQ(availableDestinations(CatalogType::googlePhotos()).back(), CatalogType::fileSystem());
 }
 

@@ -1,0 +1,345 @@
+#include "kit/luminar/creator/luminar_catalog_creator.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/db/database.h"
+#include "core/db/database_queue.h"
+#include "core/util/path_string_helpers.h"
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/luminar/creator/luminar_catalog_template.h"
+#include "kit/luminar/luminar_records.h"
+#include "kit/luminar/tasks/luminar_tasks.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "kit/support/kit_error.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+void logLine(platform::LogLevel level, const std::string& text, const char* operation) {
+  KespCatalogKitModule::log(level, [&] { return std::string(operation) + ": " + text; });
+}
+
+bool pathExists(const fs::path& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+// The topmost folder of `path` that does not exist yet: what creating it makes.
+fs::path topmostMissing(const fs::path& path) {
+  fs::path top = path;
+  while (top.has_parent_path() && top.parent_path() != top && !pathExists(top.parent_path())) top = top.parent_path();
+  return top;
+}
+
+core::db::Configuration writerConfiguration() {
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readWrite;
+  configuration.foreignKeysEnabled = false;
+  return configuration;
+}
+
+}  // namespace
+
+std::shared_ptr<LuminarCatalogCreator> LuminarCatalogCreator::make(const CatalogCreatorOptions* options) {
+  const auto* luminar = dynamic_cast<const LuminarCatalogCreatorOptions*>(options);
+  if (!luminar) return nullptr;
+  return std::shared_ptr<LuminarCatalogCreator>(new LuminarCatalogCreator(*luminar));
+}
+
+LuminarCatalogCreator::LuminarCatalogCreator(LuminarCatalogCreatorOptions options)
+    : TREMOLINE_IMPORT_FOLDER(luminarText("Luminar.Collection.TremolineImport")),
+      APPROX_CONVERSION_COLLECTION(luminarText("Luminar.Collection.ApproxConversion")),
+      LOSSY_CONVERSION_COLLECTION(luminarText("Luminar.Collection.LossyConversion")),
+      VERSIONS_COLLECTION(luminarText("Luminar.Collection.Versions")),
+      MIGRATED_PREVIEWS_COLLECTION(luminarText("Luminar.Collection.MigratedPreviews")),
+      _options(std::move(options)) {
+  if (_options._previewImportType != PreviewImportType::Never)
+    _migratedPreviewsCollAlbumName =
+        MIGRATED_PREVIEWS_COLLECTION + " (" + localizedDescription(_options._previewImportType) + ")";
+}
+
+LuminarCatalogCreator::~LuminarCatalogCreator() {
+  try {
+    close();
+  } catch (const std::exception&) {
+  }
+  // A destination prepared for a run that never finished (cancelled while the source was read, or
+  // failed) is no catalog: what prepare made goes with the writer.
+  if (_isPrepared && !_exportFinished) removeDestination();
+}
+
+std::unique_ptr<CatalogCreatorOptions> LuminarCatalogCreator::options() const { return _options.clone(); }
+
+void LuminarCatalogCreator::_prepareTemplatesAndPaths() {
+  static constexpr const char* kOperation = "_prepareTemplatesAndPaths()";
+  const auto& o = _options;
+  const auto missing = [](const std::string& what) {
+    return CatalogCreatorError::cannotInitialize(
+        luminarText("CatalogCreator.Error.MissingDBTemplateFile", {platform::FormatArg(what)}));
+  };
+  const auto notFound = [](const std::string& what) {
+    return CatalogCreatorError::cannotInitialize(
+        luminarText("CatalogCreator.Error.DBTemplateFileNotFound", {platform::FormatArg(what)}));
+  };
+  const std::string templateName = std::string(luminarTemplateName(o.appVersion));
+  const std::string extension = std::string(luminarCatalogExtension(o.appVersion));
+
+  // 1-4: the templates: ours are SQL text, a given one is a file that must be there.
+  const auto folder = LuminarCatalogTemplate::folder();
+  if (!o.databaseTemplateUrl && !folder) {
+    logLine(platform::LogLevel::severe, "Missing the template catalog file 'L4CatalogBase' for Skylum Luminar",
+            kOperation);
+    throw missing(templateName + "." + extension);
+  }
+  for (const auto& given : {o.databaseTemplateUrl, o.migrationDatabaseTemplateUrl, o.cacheDatabaseTemplateUrl}) {
+    if (given && !pathExists(*given)) throw notFound(*given);
+  }
+  if (!o.migrationDatabaseTemplateUrl && !folder) {
+    logLine(platform::LogLevel::severe, "Missing the template catalog file 'migration_db' for Skylum Luminar",
+            kOperation);
+    throw missing(MIGRATION_DB_NAME);
+  }
+
+  // 5: the catalog folder, named after the catalog as one path component whatever its name holds.
+  const std::string outputName = core::sanitizedPathComponent(o._outputName);
+  const fs::path pathURL = (fs::path(o._outputFolderPath) / outputName).lexically_normal();
+  if (!fs::is_directory(pathURL)) {
+    try {
+      if (pathExists(pathURL))
+        throw std::system_error(std::make_error_code(std::errc::not_a_directory), pathURL.string());
+      const auto top = topmostMissing(pathURL);
+      fs::create_directories(pathURL);
+      _made.push_back(top.string());
+    } catch (const std::exception& e) {
+      logLine(platform::LogLevel::error,
+              "Unexpected error: " + localizedDescriptionOf(e) + ". The directory should not exist", kOperation);
+      throw CatalogCreatorError::cannotInitialize(luminarText("CatalogCreator.Error.InconsistentDestinationPath",
+                                                              {platform::FormatArg(localizedDescriptionOf(e))}));
+    }
+  }
+  // 6-8: the three databases, each created exclusively.
+  const fs::path databaseURL = pathURL / (outputName + "." + extension);
+  const fs::path migrationURL = pathURL / (std::string(MIGRATION_DB_NAME) + "." + DB_FILE_EXTENSION);
+  const fs::path cacheURL = pathURL / (std::string(CACHE_DB_NAME) + "." + DB_FILE_EXTENSION);
+  try {
+    const auto one = [&](const std::optional<std::string>& given, const fs::path& to,
+                         const std::function<void()>& build) {
+      if (pathExists(to)) throw std::system_error(std::make_error_code(std::errc::file_exists), to.string());
+      if (given) {
+        LuminarCatalogTemplate::copyTemplate(*given, to);
+      } else {
+        build();
+      }
+      _made.push_back(to.string());
+    };
+    one(o.databaseTemplateUrl, databaseURL, [&] { LuminarCatalogTemplate::buildCatalog(o.appVersion, databaseURL); });
+    one(o.migrationDatabaseTemplateUrl, migrationURL,
+        [&] { LuminarCatalogTemplate::buildMigrationDatabase(migrationURL); });
+    one(o.cacheDatabaseTemplateUrl, cacheURL, [&] { LuminarCatalogTemplate::buildCacheDatabase(cacheURL); });
+  } catch (const std::exception& e) {
+    logLine(platform::LogLevel::error,
+            "Copying the template database(s) failed because of error: " + localizedDescriptionOf(e), kOperation);
+    throw CatalogCreatorError::cannotCreateDestination(
+        luminarText("CatalogCreator.Error.CannotCopyDBTemplates", {platform::FormatArg(localizedDescriptionOf(e))}));
+  }
+  // 9: History and its resources folder.
+  const fs::path history = pathURL / HISTORY_FOLDER_NAME;
+  try {
+    const auto top = topmostMissing(history / RESOURCES_FOLDER_NAME);
+    fs::create_directories(history / RESOURCES_FOLDER_NAME);
+    _made.push_back(top.string());
+  } catch (const std::exception& e) {
+    throw CatalogCreatorError::cannotCreateDestination(luminarText("LuminarCreator.Error.CannotCreateHistoryFolder",
+                                                                   {platform::FormatArg(localizedDescriptionOf(e))}));
+  }
+  // 10-12: the media folders must not exist yet.
+  const auto freshFolder = [&](const std::string& path, const char* existsKey, const char* createKey,
+                               const char* existsLog) -> std::string {
+    if (pathExists(path)) {
+      logLine(platform::LogLevel::error, existsLog, kOperation);
+      throw CatalogCreatorError::cannotCreateDestination(luminarText(existsKey));
+    }
+    try {
+      const auto top = topmostMissing(path);
+      fs::create_directories(path);
+      _made.push_back(top.string());
+    } catch (const std::exception& e) {
+      throw CatalogCreatorError::cannotCreateDestination(
+          luminarText(createKey, {platform::FormatArg(localizedDescriptionOf(e))}));
+    }
+    return path;
+  };
+  const std::string base = o._outputFolderPath;
+  if (o._previewImportType != PreviewImportType::Never) {
+    _previewFolderURL =
+        freshFolder(o.folderPath(CatalogCreatorOutputFolderType::previewMasters(), base),
+                    "CatalogCreator.Error.InconsistentDestinationPreviewsPath",
+                    "CatalogCreator.Error.CannotCreatePreviewFolder", "The previews destination should be empty");
+  }
+  _masterFolderURL =
+      freshFolder(o.folderPath(CatalogCreatorOutputFolderType::photoMasters(), base),
+                  "CatalogCreator.Error.InconsistentDestinationMasterPath",
+                  "CatalogCreator.Error.CannotCreateMasterFolder", "The master destination should be empty");
+  if (o.separateImageAndVideoMasterHierarchies) {
+    if (o._ignoreVideos) {
+      _videoFolderURL.reset();
+    } else {
+      _videoFolderURL =
+          freshFolder(o.folderPath(CatalogCreatorOutputFolderType::videoMasters(), base),
+                      "CatalogCreator.Error.InconsistentDestinationVideoPath",
+                      "CatalogCreator.Error.CannotCreateMasterFolder", "The video destination should be empty");
+    }
+  } else {
+    _videoFolderURL = _masterFolderURL;
+  }
+  _pathURL = pathURL.string();
+  _databaseURL = databaseURL.string();
+  _migrationDatabaseURL = migrationURL.string();
+}
+
+bool LuminarCatalogCreator::removeDestination() {
+  _databaseQueueWrite.reset();
+  _migrationDatabaseQueueWrite.reset();
+  bool removedAll = true;
+  for (auto it = _made.rbegin(); it != _made.rend(); ++it) {
+    std::error_code error;
+    fs::remove_all(*it, error);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(*it + suffix, error);
+    if (pathExists(*it)) removedAll = false;
+  }
+  _made.clear();
+  return removedAll;
+}
+
+void LuminarCatalogCreator::prepare() {
+  if (_isPrepared) return;
+  try {
+    _prepareTemplatesAndPaths();
+    if (!_databaseURL) throw CatalogCreatorError::inconsistentState();
+    // The copied catalog must open and seed the generator: a catalog we cannot read back is no destination.
+    core::db::DatabaseQueue queue(*_databaseURL, writerConfiguration());
+    std::map<std::string, std::int64_t> counts;
+    queue.writeWithoutTransaction([&](core::db::Database& db) {
+      db.execute("PRAGMA journal_mode=DELETE");
+      // A catalog our reader cannot read back is no destination: it must carry its version row.
+      const auto version = db.fetchValue<std::int64_t>("SELECT db_version FROM settings");
+      if (!version || *version < LuminarSettings::minimumDatabaseVersion)
+        throw std::runtime_error("The new catalog " + *_databaseURL + " holds no readable settings row");
+      for (const auto kind : allLuminarStructures()) {
+        if (!hasLocalId(kind)) continue;
+        counts[std::string(tableName(kind))] = lastLocalId(kind, db).value_or(0);
+      }
+    });
+    queue.close();
+    _entityGenerator = std::make_shared<GenericEntityGenerator>(std::move(counts));
+  } catch (const std::exception& e) {
+    logLine(platform::LogLevel::severe,
+            "LuminarCreator failed to prepare due to the following error: " + localizedDescriptionOf(e), "prepare()");
+    // Leave the destination as it was, so that a retry with the same names works.
+    removeDestination();
+    _entityGenerator.reset();
+    _pathURL.reset();
+    _databaseURL.reset();
+    _migrationDatabaseURL.reset();
+    _masterFolderURL.reset();
+    _previewFolderURL.reset();
+    _videoFolderURL.reset();
+    if (dynamic_cast<const CatalogCreatorError*>(&e)) throw;
+    throw CatalogCreatorError::cannotCreateDestination(localizedDescriptionOf(e));
+  }
+  _isPrepared = true;
+}
+
+namespace {
+
+// While the run writes, the journals stay in memory and nothing waits for the disk at each commit:
+// a run that does not end removes its catalog anyway. Closing puts both back on disk.
+void enterBulkJournal(core::db::Database& db) {
+  db.fetchValue<std::string>("PRAGMA journal_mode = MEMORY");
+  db.execute("PRAGMA synchronous = OFF");
+}
+
+void leaveBulkJournal(core::db::Database& db) {
+  db.fetchValue<std::string>("PRAGMA journal_mode = DELETE");
+  db.execute("PRAGMA synchronous = FULL");
+  const int fd = ::open(db.path().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+void LuminarCatalogCreator::close() {
+  for (const auto& queue : {_databaseQueueWrite, _migrationDatabaseQueueWrite}) {
+    if (queue) queue->writeWithoutTransaction([](core::db::Database& db) { leaveBulkJournal(db); });
+  }
+  _databaseQueueWrite.reset();
+  _migrationDatabaseQueueWrite.reset();
+}
+
+CreatorDatabases LuminarCatalogCreator::openDatabases() {
+  if (!_databaseURL || !_migrationDatabaseURL) return {};
+  if (_databaseQueueWrite && _migrationDatabaseQueueWrite) return {_databaseQueueWrite, _migrationDatabaseQueueWrite};
+  try {
+    auto main = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, writerConfiguration());
+    // The catalog's trigger calls Luminar's own function; our stand-in answers it on this connection.
+    main->writeWithoutTransaction([](core::db::Database& db) {
+      LuminarFilterCreationTask::registerNotifyFunction(db);
+      enterBulkJournal(db);
+    });
+    auto migration = std::make_shared<core::db::DatabaseQueue>(*_migrationDatabaseURL, writerConfiguration());
+    migration->writeWithoutTransaction([](core::db::Database& db) { enterBulkJournal(db); });
+    _databaseQueueWrite = std::move(main);
+    _migrationDatabaseQueueWrite = std::move(migration);
+  } catch (const std::exception& e) {
+    logLine(platform::LogLevel::error,
+            "Unexpected error while opening the output database: " + localizedDescriptionOf(e), "openDatabases()");
+    return {};
+  }
+  return {_databaseQueueWrite, _migrationDatabaseQueueWrite};
+}
+
+void LuminarCatalogCreator::addVersion(const VersionDefinition* version, const std::string& collectionName) {
+  if (!_entityGenerator) return;
+  auto entity = _entityGenerator->existingEntity(collectionName, std::string("filters"));
+  if (!entity) entity = _entityGenerator->makeEntity(collectionName, std::string("filters"), std::nullopt);
+  if (!entity) return;
+  auto& album = _specialCollections[entity->id_local];
+  if (!album) {
+    album = std::make_shared<LuminarAlbumDefinition>(entity->id_local, collectionName);
+    album->_uuid = std::to_string(entity->id_local);
+  }
+  if (version) album->_versionsUuids.insert(version->uuid());
+}
+
+AdjustmentConversionQuality LuminarCatalogCreator::conversionQuality(const CatalogType& source,
+                                                                     const ImageAdjustmentStack& stack) const {
+  const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(&stack);
+  if (source.rawValue() == CatalogType::luminar4().rawValue()) {
+    if (!luminar) return AdjustmentConversionQuality::original;
+    return luminar->layerCount > 1 ? AdjustmentConversionQuality::withLosses : AdjustmentConversionQuality::original;
+  }
+  if (source.rawValue() == CatalogType::luminarAI().rawValue()) {
+    if (!luminar) return AdjustmentConversionQuality::approximate;
+    if (luminar->layerCount >= 2) return AdjustmentConversionQuality::withLosses;
+    return luminar->nativeLayers.empty() ? AdjustmentConversionQuality::approximate
+                                         : AdjustmentConversionQuality::withLosses;
+  }
+  if (!isEditSourceCatalogType(source)) return AdjustmentConversionQuality::unknown;
+  if (stack.hasNonSupportedAdjustments() || stack.hasStandardAdjustmentsAppliedLocally() ||
+      stack.hasNonDefaultLocalCorrections())
+    return AdjustmentConversionQuality::withLosses;
+  if (!stack.developAdjustment()) return AdjustmentConversionQuality::exact;
+  return stack.hasNonDefaultDevelopment() ? AdjustmentConversionQuality::approximate
+                                          : AdjustmentConversionQuality::exact;
+}
+
+}  // namespace tremoline::kit

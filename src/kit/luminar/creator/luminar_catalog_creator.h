@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/luminar/creator/luminar_catalog_creator_options.h"
+#include "kit/luminar/luminar_definitions.h"
+#include "kit/model/generic_entity.h"
+
+namespace tremoline::core::db {
+class DatabaseQueue;
+}
+
+namespace tremoline::kit {
+
+class ConversionCoordinator;
+class LuminarFolderHelper;
+
+/// The writer of a new Luminar 4, Luminar AI or Luminar Neo catalog.
+class LuminarCatalogCreator final : public DatabaseCatalogCreator {
+ public:
+  /// None for absent options or the options of another writer.
+  static std::shared_ptr<LuminarCatalogCreator> make(const CatalogCreatorOptions* options);
+  ~LuminarCatalogCreator() override;
+  LuminarCatalogCreator(const LuminarCatalogCreator&) = delete;
+  LuminarCatalogCreator& operator=(const LuminarCatalogCreator&) = delete;
+
+  const std::string TREMOLINE_IMPORT_FOLDER;
+  const std::string APPROX_CONVERSION_COLLECTION;
+  const std::string LOSSY_CONVERSION_COLLECTION;
+  const std::string VERSIONS_COLLECTION;
+  const std::string MIGRATED_PREVIEWS_COLLECTION;
+
+  std::unique_ptr<CatalogCreatorOptions> options() const override;
+  const LuminarCatalogCreatorOptions& luminarOptions() const { return _options; }
+  /// Lays the catalog out: its folder, the three databases, History/resources and the media
+  /// folders. On failure everything it made is removed and the error is thrown.
+  void prepare() override;
+  bool isPrepared() const override { return _isPrepared; }
+  void close() override;
+  void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
+                platform::Observer<CatalogCreationState> observable) override;
+  AdjustmentConversionQuality conversionQuality(const CatalogType& source,
+                                                const ImageAdjustmentStack& stack) const override;
+  std::optional<std::string> outputCatalogURL() const override { return _databaseURL; }
+
+  CreatorDatabases openDatabases() override;
+  void closeDatabases() override { close(); }
+  const CreatorProgressStep& fileOperationsStep() const override {
+    return progressStep(LuminarCreatorProgressSteps::fileOperations);
+  }
+  const CreatorProgressStep& databaseOperationsStep() const override {
+    return progressStep(LuminarCreatorProgressSteps::databaseOperations);
+  }
+
+  /// Makes the named special collection when it is new and records the version in it.
+  void addVersion(const VersionDefinition* version, const std::string& collectionName);
+  const std::map<std::int64_t, std::shared_ptr<LuminarAlbumDefinition>>& specialCollections() const {
+    return _specialCollections;
+  }
+
+  const std::optional<std::string>& pathURL() const { return _pathURL; }
+  const std::optional<std::string>& databaseURL() const { return _databaseURL; }
+  const std::optional<std::string>& migrationDatabaseURL() const { return _migrationDatabaseURL; }
+  const std::optional<std::string>& masterFolderURL() const { return _masterFolderURL; }
+  const std::optional<std::string>& videoFolderURL() const { return _videoFolderURL; }
+  const std::optional<std::string>& previewFolderURL() const { return _previewFolderURL; }
+  const std::shared_ptr<GenericEntityGenerator>& entityGenerator() const { return _entityGenerator; }
+  LuminarAppVersion appVersion() const { return _options.appVersion; }
+  /// Removes what `prepare` made (after a failed or cancelled run); false when something stayed.
+  bool removeDestination();
+
+ private:
+  explicit LuminarCatalogCreator(LuminarCatalogCreatorOptions options);
+  void _prepareTemplatesAndPaths();
+  std::shared_ptr<LuminarFolderHelper> makeFolderHelper(const std::string& root);
+  void processMastersAndVersions(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
+                                 const std::function<void(const CatalogCreationState&)>& send,
+                                 const std::vector<MasterDefinitionPtr>& masters, const ImportDefinitionPtr& session,
+                                 LuminarFolderHelper* helper, double& versionProcessed, double versionCount,
+                                 std::int64_t& masterProcessed, double masterCount, bool& cancelled);
+  void processVersion(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
+                      const MasterDefinitionPtr& master, const VersionDefinitionPtr& version,
+                      const ImportDefinitionPtr& session, bool copyMaster, LuminarFolderHelper* helper,
+                      bool isFirstVersion);
+
+  LuminarCatalogCreatorOptions _options;
+  std::optional<std::string> _masterFolderURL;
+  std::optional<std::string> _videoFolderURL;
+  std::optional<std::string> _previewFolderURL;
+  std::shared_ptr<GenericEntityGenerator> _entityGenerator;
+  std::optional<std::string> _pathURL;
+  std::optional<std::string> _databaseURL;
+  std::optional<std::string> _migrationDatabaseURL;
+  std::shared_ptr<core::db::DatabaseQueue> _databaseQueueWrite;
+  std::shared_ptr<core::db::DatabaseQueue> _migrationDatabaseQueueWrite;
+  std::optional<std::string> _migratedPreviewsCollAlbumName;
+  std::map<std::int64_t, std::shared_ptr<LuminarAlbumDefinition>> _specialCollections;
+  /// The topmost folders and files `prepare` made, to remove exactly those.
+  std::vector<std::string> _made;
+  std::int64_t _editedVersionsWithoutHistory = 0;
+  bool _isPrepared = false;
+  bool _didNeedVersionsCollection = false;
+  bool _exportFinished = false;
+};
+
+/// What one run of `convertIntoLuminar` ends with.
+struct LuminarConversionOutcome {
+  std::optional<CatalogCreatorResult> result;
+  std::exception_ptr error;
+  std::optional<std::string> catalogPath;
+};
+
+/// Runs a whole conversion of the (not yet loaded) reader into a new Luminar catalog.
+LuminarConversionOutcome convertIntoLuminar(const std::shared_ptr<CatalogHelper>& reader,
+                                            const LuminarCatalogCreatorOptions& options,
+                                            const std::function<void(const CatalogCreationState&)>& onState = {},
+                                            const std::function<bool()>& cancel = {});
+
+}  // namespace tremoline::kit

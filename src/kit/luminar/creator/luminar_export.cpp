@@ -1,0 +1,530 @@
+// The export of the Luminar writer: plans every master, version, video and album of the source as
+// coordinator tasks, runs them, and reports. Nothing is written before the task run.
+
+#include <any>
+#include <filesystem>
+#include <map>
+
+#include "core/util/path_string_helpers.h"
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/conversion_run.h"
+#include "kit/conversion/export_location.h"
+#include "kit/conversion/file_tasks.h"
+#include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/luminar/creator/luminar_folder_helper.h"
+#include "kit/luminar/creator/luminar_task_context.h"
+#include "kit/luminar/luminar4_writable_state.h"
+#include "kit/luminar/tasks/luminar_history_task.h"
+#include "kit/luminar/tasks/luminar_tasks.h"
+#include "kit/metadata/file_types.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/reader/catalog_helper.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+CatalogCreationState messageState(const std::string& text) {
+  CatalogCreationState state;
+  state.message = text;
+  return state;
+}
+
+CatalogCreationState completionState(std::uint8_t bits) {
+  CatalogCreationState state;
+  state.completionStatus = CatalogCreationStateCompletion{bits};
+  return state;
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+// The video's folders below the video folder by the layout; every name is one sanitised component.
+fs::path videoSubfolder(const VideoMasterDefinition& video, FolderLayoutType layout) {
+  fs::path folder;
+  const auto project = video.projectName();
+  const auto date = video.captureDate();
+  int year = 0, month = 0, day = 0;
+  if (date) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(*date);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    year = tm.tm_year + 1900;
+    month = tm.tm_mon + 1;
+    day = tm.tm_mday;
+  }
+  const auto dated = [&](bool withDay) {
+    if (!date) {
+      folder /= kUndatedFolderName;
+      return;
+    }
+    folder /= dateFolderName(year, 4);
+    folder /= dateFolderName(month, 2);
+    if (withDay) folder /= dateFolderName(day, 2);
+  };
+  switch (layout) {
+    case FolderLayoutType::Flat:
+      break;
+    case FolderLayoutType::Project:
+      folder /= core::sanitizedPathComponent(project.value_or(UNTITLED_PROJECT_NAME()));
+      break;
+    case FolderLayoutType::ProjectYearMonth:
+      if (project) folder /= core::sanitizedPathComponent(*project);
+      dated(false);
+      break;
+    case FolderLayoutType::ProjectYearMonthDay:
+      if (project) folder /= core::sanitizedPathComponent(*project);
+      dated(true);
+      break;
+    case FolderLayoutType::YearMonth:
+      dated(false);
+      break;
+    case FolderLayoutType::YearMonthDay:
+      dated(true);
+      break;
+    case FolderLayoutType::YearYearMonthDay:
+      if (!date) {
+        folder /= kUndatedFolderName;
+      } else {
+        folder /= dateFolderName(year, 4);
+        folder /= dateFolderName(year, 4) + "-" + dateFolderName(month, 2) + "-" + dateFolderName(day, 2);
+      }
+      break;
+  }
+  return folder;
+}
+
+}  // namespace
+
+std::shared_ptr<LuminarFolderHelper> LuminarCatalogCreator::makeFolderHelper(const std::string& root) {
+  if (!_entityGenerator) return nullptr;
+  const auto entity = _entityGenerator->makeEntity(*_masterFolderURL, std::string("location"), std::nullopt);
+  if (!entity) return nullptr;
+  auto helper = std::make_shared<LuminarFolderHelper>(*entity, root, _entityGenerator, _options._folderLayout);
+  return helper;
+}
+
+void LuminarCatalogCreator::processMastersAndVersions(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
+                                                      const std::function<void(const CatalogCreationState&)>& send,
+                                                      const std::vector<MasterDefinitionPtr>& masters,
+                                                      const ImportDefinitionPtr& session, LuminarFolderHelper* helper,
+                                                      double& versionProcessed, double versionCount,
+                                                      std::int64_t& masterProcessed, double masterCount,
+                                                      bool& cancelled) {
+  std::map<std::string, ImportDefinitionPtr> sessions;
+  if (const auto list = coordinator.importSessions())
+    for (const auto& item : *list)
+      if (item) sessions[item->uuid()] = item;
+  for (const auto& master : masters) {
+    if (!master) continue;
+    ++masterProcessed;
+    const auto proxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
+    const auto path = master->masterPath();
+    if (!master->fileName() || !path) {
+      result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                      CatalogCreatorIssueSubCategory::missingDataInSource(), proxy);
+      continue;
+    }
+    bool copyMaster = !master->fileIsReference() || _options._copyReferencedMasterFiles;
+    if (!fileExists(*path)) {
+      const auto volume = CatalogVolume::fromURL(*path, true);
+      if (master->fileIsReference() && _options._copyReferencedMasterFiles && volume && volume->isOnline()) {
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                        CatalogCreatorIssueSubCategory::missingDataInDestination(
+                            luminarText("CatalogCreator.Error.MasterIsMissingInSourceLocation")),
+                        CatalogObjectProxy::fileOnDisk(proxy, *path));
+        continue;
+      }
+      result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
+                      CatalogObjectProxy::fileOnDisk(proxy, *path));
+      KespCatalogKitModule::log(platform::LogLevel::warning,
+                                [&] { return "Skip master at path " + *path + " because it is offline"; });
+      continue;
+    }
+    const auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
+    VersionDefinitionPtr masterVersion;
+    for (const auto& version : versions)
+      if (version && version->isMasterVersion()) {
+        masterVersion = version;
+        break;
+      }
+    if (!masterVersion && !versions.empty()) masterVersion = versions.front();
+    // A cancellation ends the whole run, not only this pass.
+    if (coordinator.isCancelled()) {
+      cancelled = true;
+      return;
+    }
+    if (imageTypeFromFileExtension(pathExtension(*path)) == ImageType::PDF) {
+      result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                      CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF"), proxy);
+      continue;
+    }
+    if (!masterVersion) {
+      KespCatalogKitModule::log(platform::LogLevel::warning, [&] {
+        return "Skip master at path " + *path + " because we could not find a master version";
+      });
+      continue;
+    }
+    CatalogCreationState state;
+    state.mainProgress = state.masterProgress = static_cast<double>(masterProcessed) / masterCount * 0.35;
+    send(state);
+    versionProcessed += 1.0;
+    ImportDefinitionPtr masterSession = session;
+    if (!masterSession && master->importUuid()) {
+      const auto found = sessions.find(*master->importUuid());
+      if (found != sessions.end()) masterSession = found->second;
+    }
+    processVersion(coordinator, result, master, masterVersion, masterSession, copyMaster, helper, true);
+    for (const auto& version : versions) {
+      if (!version || version->uuid() == masterVersion->uuid()) continue;
+      versionProcessed += 1.0;
+      CatalogCreationState versionState;
+      versionState.mainProgress = versionState.versionProgress = versionProcessed / versionCount * 0.35;
+      send(versionState);
+      processVersion(coordinator, result, master, version, masterSession, copyMaster, helper, false);
+    }
+  }
+}
+
+void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
+                                           const MasterDefinitionPtr& master, const VersionDefinitionPtr& version,
+                                           const ImportDefinitionPtr& session, bool copyMaster,
+                                           LuminarFolderHelper* helper, bool isFirstVersion) {
+  if (!_masterFolderURL || !master->masterPath()) return;
+  const std::string path = *master->masterPath();
+  const auto stack = version->adjustments();
+  const bool edited = Luminar4LayerStateFactory::adjustmentSummary(*version).hasAnyEdit;
+  // Luminar 4 and AI get the edits as their history; Luminar Neo gets the image unedited.
+  const bool writesHistory = edited && _options.appVersion != LuminarAppVersion::luminarNeo;
+  bool written = false;
+  if (!copyMaster && version->isMasterVersion()) {
+    // The master version of a referenced master is the file where it is.
+    const fs::path file(path);
+    if (_options.createReferencedFolders) {
+      // The source's root folder holding the file becomes a reference folder, its sub-folders below it.
+      const fs::path folder = file.parent_path();
+      fs::path root = folder;
+      if (auto* masters = capability<HasMasters>(coordinator.readerPointer())) {
+        std::size_t best = 0;
+        for (const auto& candidate : masters->masterRootFolders()) {
+          const fs::path rootPath = fs::path(candidate.path).lexically_normal();
+          const auto relative = folder.lexically_relative(rootPath);
+          // Whole components only: "/Pho" holds nothing of "/Photos".
+          if (relative.empty() || *relative.begin() == "..") continue;
+          const std::size_t depth = std::distance(rootPath.begin(), rootPath.end());
+          if (depth >= best) {
+            best = depth;
+            root = rootPath;
+          }
+        }
+      }
+      std::string relative = folder.lexically_relative(root).string();
+      if (relative == ".") relative.clear();
+      LuminarVersionInRefFolderCreationTask::Fields fields;
+      fields.master = master;
+      fields.version = version;
+      fields.entityGenerator = _entityGenerator;
+      fields.fullFolderPath = folder.string();
+      fields.masterFolderURL = root.string();
+      fields.relativeFolderPath = relative;
+      fields.masterFolderName = root.filename().string();
+      fields.fileName = file.filename().string();
+      fields.importSession = session;
+      fields.isMaster = isFirstVersion;
+      coordinator.addTask(std::make_shared<LuminarVersionInRefFolderCreationTask>(std::move(fields)),
+                          CoordinatorTaskType::coreTask);
+    } else {
+      coordinator.addTask(std::make_shared<LuminarMasterCreationTask>(
+                              master, version, session, _entityGenerator, isFirstVersion,
+                              LuminarImagePlacement{file.parent_path().string(), file.filename().string()}),
+                          CoordinatorTaskType::coreTask);
+    }
+    if (writesHistory)
+      coordinator.addTask(std::make_shared<LuminarImageHistoryTask>(path, master, version),
+                          CoordinatorTaskType::coreTask);
+    written = true;
+  } else if (helper) {
+    const auto location = helper->location(*master);
+    const auto name = master->masterFileName();
+    if (location && name && std::dynamic_pointer_cast<GenericEntity>(location->entity())) {
+      const std::string folder = (fs::path(helper->rootURL()) / location->relativePath()).string();
+      const std::string fileName = core::sanitizedPathComponent(*name);
+      LuminarVersionInRefFolderCreationTask::Fields fields;
+      fields.master = master;
+      fields.version = version;
+      fields.entityGenerator = _entityGenerator;
+      fields.fullFolderPath = folder;
+      fields.masterFolderURL = helper->rootURL();
+      fields.relativeFolderPath = location->relativePath();
+      fields.masterFolderName = _options.MASTER_FOLDER_NAME;
+      fields.fileName = fileName;
+      fields.importSession = session;
+      fields.isMaster = isFirstVersion;
+      if (_options.createReferencedFolders) {
+        coordinator.addTask(std::make_shared<LuminarVersionInRefFolderCreationTask>(std::move(fields)),
+                            CoordinatorTaskType::coreTask);
+      } else {
+        coordinator.addTask(
+            std::make_shared<LuminarMasterCreationTask>(master, version, session, _entityGenerator, isFirstVersion,
+                                                        LuminarImagePlacement{folder, fileName}),
+            CoordinatorTaskType::coreTask);
+      }
+      const std::string destination = (fs::path(folder) / fileName).string();
+      coordinator.addTask(std::make_shared<FileManagerCopyItemTask>(path, destination), CoordinatorTaskType::coreTask);
+      if (writesHistory)
+        coordinator.addTask(std::make_shared<LuminarImageHistoryTask>(destination, master, version),
+                            CoordinatorTaskType::coreTask);
+      if (!version->isMasterVersion()) {
+        addVersion(version.get(), VERSIONS_COLLECTION);
+        _didNeedVersionsCollection = true;
+      }
+      written = true;
+    }
+  }
+  const bool editsLost = written && edited && !writesHistory;
+  if (editsLost) ++_editedVersionsWithoutHistory;
+  if (editsLost && _options.appVersion != LuminarAppVersion::luminarNeo) {
+    result.addIssue(
+        CatalogCreatorIssueCategory::catalogEdits,
+        CatalogCreatorIssueSubCategory::missingDataInDestination(luminarText("LuminarCreator.Message.EditsNotCarried")),
+        CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                  version->versionName().value_or(master->fileNameOrName())));
+  }
+  const auto quality =
+      stack ? conversionQuality(coordinator.sourceCatalogType(), *stack) : AdjustmentConversionQuality::exact;
+  // Edits that are not written are losses, whatever their quality would have been.
+  if (quality == AdjustmentConversionQuality::withLosses || editsLost)
+    addVersion(version.get(), LOSSY_CONVERSION_COLLECTION);
+  else if (quality == AdjustmentConversionQuality::approximate)
+    addVersion(version.get(), APPROX_CONVERSION_COLLECTION);
+}
+
+void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
+                                     CatalogCreatorCompletionHandler completionHandler,
+                                     platform::Observer<CatalogCreationState> observable) {
+  bool completed = false;
+  const auto complete = [&](const CatalogCreatorResult& result) {
+    if (completed) return;
+    completed = true;
+    if (completionHandler) completionHandler(result);
+  };
+  const auto send = [&](const CatalogCreationState& state) {
+    if (observable.onValue) observable.onValue(state);
+  };
+  const auto failWith = [&](const std::exception& error) {
+    if (observable.onError) observable.onError(std::make_exception_ptr(error));
+  };
+  auto& reader = coordinator.reader();
+  const auto info = reader.getInfo();
+  if (!info || !info->photoCount || !info->videoCount) return failWith(CatalogCreatorError::inconsistentState());
+  if (!_entityGenerator)
+    return failWith(CatalogCreatorError::invalidParameter(luminarText("CatalogCreator.Error.InvalidEntityGenerator")));
+  send(messageState(luminarText("Luminar.StartingExport")));
+  _didNeedVersionsCollection = false;
+  _editedVersionsWithoutHistory = 0;
+  const CatalogType source = reader.getCatalogType();
+  // No edit history is written, so no model is ever asked: the result says so.
+  CatalogCreatorMLUsageState mlState = CatalogCreatorMLUsageState::Off;
+  if (_options._adjustDevelopSettingsUsingML && (source.rawValue() == CatalogType::luminar4().rawValue() ||
+                                                 source.rawValue() == CatalogType::luminarAI().rawValue()))
+    mlState = CatalogCreatorMLUsageState::disabledByCreator;
+  const auto& configuration = reader.configuration();
+  CatalogCreatorResult result(info->expectedMasterCount(configuration), info->expectedVersionCount(configuration),
+                              info->videoCount->masterVideoCount(), info->videoCount->versionCount, info->albumCount,
+                              info->faceCount, mlState);
+  const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, coordinator.sourceCatalogName());
+  const auto endState = [&] {
+    auto state = messageState(luminarText("Luminar.ExportCompleted"));
+    state.mainProgress = 1.0;
+    send(state);
+  };
+  // A cancelled run leaves no half-made catalog: what prepare made goes, and the result says so.
+  const auto cancelNow = [&](bool withEvents) {
+    coordinator.finishCancellation();
+    close();
+    const std::string where = _pathURL.value_or(_options._outputFolderPath);
+    removeDestination();
+    result.setIsCancelled(true);
+    result.addIssue(CatalogCreatorIssueCategory::taskError,
+                    CatalogCreatorIssueSubCategory::message(luminarText(
+                        "CatalogCreator.Message.CancelledPartialDestination", {platform::FormatArg(where)})),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, where));
+    complete(result);
+    if (withEvents) {
+      endState();
+      failWith(CatalogCreatorError::cancelled());
+    }
+  };
+  if (coordinator.isCancelled()) return cancelNow(false);
+  if (!_masterFolderURL || !_pathURL || !_databaseURL) return failWith(LuminarCatalogCreatorError::inconsistentState());
+  if (!CatalogVolume::fromURL(*_pathURL, false)) return failWith(CatalogCreatorError::inconsistentState());
+  coordinator.setDestinationRoot(*_pathURL);
+  coordinator.addDestinationRoot(*_masterFolderURL);
+  if (_videoFolderURL) coordinator.addDestinationRoot(*_videoFolderURL);
+  if (_previewFolderURL) coordinator.addDestinationRoot(*_previewFolderURL);
+
+  addVersion(nullptr, LOSSY_CONVERSION_COLLECTION);
+  addVersion(nullptr, APPROX_CONVERSION_COLLECTION);
+
+  const double versionTotal = static_cast<double>(
+      std::max<std::size_t>(1, coordinator.versions().value_or(std::vector<VersionDefinitionPtr>{}).size()));
+  const auto allMasters = coordinator.masters();
+  const double masterTotal = static_cast<double>(std::max<std::size_t>(1, allMasters ? allMasters->size() : 0));
+  send(messageState(luminarText("Luminar.PreparingMastersAndVersions")));
+  send(messageState(luminarText("Luminar.ConvertingMastersAndVersions")));
+  std::shared_ptr<LuminarFolderHelper> masterHelper;
+  if (allMasters) {
+    masterHelper = makeFolderHelper(*_masterFolderURL);
+    double versionProcessed = 0;
+    std::int64_t masterProcessed = 0;
+    bool cancelled = false;
+    processMastersAndVersions(coordinator, result, send, *allMasters, nullptr, masterHelper.get(), versionProcessed,
+                              versionTotal, masterProcessed, masterTotal, cancelled);
+    if (cancelled) return cancelNow(true);
+    if (masterHelper)
+      for (const auto& task : masterHelper->tasks()) coordinator.addTask(task, CoordinatorTaskType::preTask);
+  }
+  send(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
+  coordinator.addTask(std::make_shared<LuminarRefFolderSystemCreationTask>(_entityGenerator),
+                      CoordinatorTaskType::coreTask);
+
+  // Videos: copied into their folder, not cataloged (Luminar has no videos).
+  if (!_options._ignoreVideos && _videoFolderURL) {
+    send(messageState(luminarText("Luminar.PreparingVideos")));
+    const auto videos = coordinator.videos().value_or(std::vector<VideoMasterDefinitionPtr>{});
+    send(messageState(luminarText("Luminar.ConvertingVideos")));
+    std::size_t index = 0;
+    for (const auto& video : videos) {
+      if (!video) continue;
+      const auto videoPath = video->videoPath();
+      if (videoPath && !fileExists(*videoPath)) continue;
+      if (coordinator.isCancelled()) return cancelNow(true);
+      CatalogCreationState state;
+      state.message = luminarText("Luminar.ConvertingVideos");
+      state.mainProgress =
+          progressStep(LuminarCreatorProgressSteps::videos).overallProgress(static_cast<double>(index) / videos.size());
+      send(state);
+      ++index;
+      if (video->fileIsReference() && !_options._copyReferencedMasterFiles) continue;
+      if (!videoPath) {
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                        CatalogCreatorIssueSubCategory::missingDataInSource(),
+                        CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
+        continue;
+      }
+      const fs::path folder = fs::path(*_videoFolderURL) / videoSubfolder(*video, _options._folderLayout);
+      coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder.string()),
+                          CoordinatorTaskType::coreTask);
+      coordinator.addTask(std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster,
+                                                             video->originalFileName()),
+                          CoordinatorTaskType::coreTask);
+    }
+  }
+  send(completionState(CatalogCreationStateCompletion::videos | CatalogCreationStateCompletion::faces));
+
+  // Albums, the writer's own collections, then projects as albums.
+  const auto albumIds = coordinator.albumIds().value_or(std::set<std::string>{});
+  const auto projectIds = coordinator.projectIds().value_or(std::set<std::string>{});
+  const double total = static_cast<double>(albumIds.size() + projectIds.size() + _specialCollections.size());
+  double k = 0;
+  const auto albumProgress = [&] {
+    CatalogCreationState state;
+    state.albumProgress = progressStep(LuminarCreatorProgressSteps::albums).overallProgress(total > 0 ? k / total : 0);
+    send(state);
+    k += 1;
+  };
+  send(messageState(luminarText("Luminar.ConvertingAllCollections")));
+  for (const auto& id : albumIds) {
+    const auto album = coordinator.readerAlbum(id);
+    if (!album) continue;
+    if (coordinator.isCancelled()) return cancelNow(false);
+    albumProgress();
+    coordinator.addTask(std::make_shared<LuminarFilterCreationTask>(album, _entityGenerator, true, nullptr),
+                        CoordinatorTaskType::coreTask);
+  }
+  for (const auto& [id, collection] : _specialCollections) {
+    if (coordinator.isCancelled()) return cancelNow(false);
+    albumProgress();
+    coordinator.addTask(std::make_shared<LuminarFilterCreationTask>(collection, _entityGenerator, false, collection),
+                        CoordinatorTaskType::coreTask);
+  }
+  send(completionState(CatalogCreationStateCompletion::albums));
+  for (const auto& id : projectIds) {
+    const auto album = coordinator.syntheticAlbum(id);
+    if (!album) continue;
+    if (coordinator.isCancelled()) return cancelNow(false);
+    albumProgress();
+    coordinator.addTask(std::make_shared<LuminarFilterCreationTask>(album, _entityGenerator, false, nullptr),
+                        CoordinatorTaskType::coreTask);
+    const auto project = coordinator.project(id);
+    result.addIssue(
+        CatalogCreatorIssueCategory::catalogContent,
+        CatalogCreatorIssueSubCategory::info(luminarText("LuminarCreator.Message.AddedProjectsAsAlbums")),
+        CatalogObjectProxy::named(CatalogObjectProxy::Case::project, project ? project->name() : "Untitled"));
+  }
+  send(completionState(CatalogCreationStateCompletion::albums));
+
+  LuminarTaskContext context(source, _options.appVersion, _entityGenerator,
+                             fs::path(*_databaseURL).parent_path().string(), isOn(mlState));
+  try {
+    coordinator.runAllTasks(*this, context, send, result);
+  } catch (const std::exception& e) {
+    endState();
+    return failWith(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)));
+  }
+  close();
+  if (coordinator.isCancelled()) return cancelNow(true);
+
+  const std::string name = coordinator.sourceCatalogName();
+  if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
+  // Luminar holds no stacks, faces or video versions, and videos are only copied.
+  result.addMismatchCountIssues(name,
+                                std::vector<CatalogObjectType>{CatalogObjectType::videoVersion, CatalogObjectType::face,
+                                                               CatalogObjectType::videoMaster});
+  result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
+  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.L4.MissingMetadata")),
+                  library);
+  if (!_options._ignoreVideos)
+    result.addIssue(CatalogCreatorIssueCategory::catalogUsage,
+                    CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.L4.NoVideo")), library);
+  if (_didNeedVersionsCollection)
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.L4.VersionsCollections",
+                                                                     {platform::FormatArg(VERSIONS_COLLECTION)})),
+                    library);
+  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.L4.QualityCollections",
+                                                                   {platform::FormatArg(APPROX_CONVERSION_COLLECTION),
+                                                                    platform::FormatArg(LOSSY_CONVERSION_COLLECTION)})),
+                  library);
+  if (_options.appVersion == LuminarAppVersion::luminarNeo && _editedVersionsWithoutHistory > 0)
+    result.addIssue(CatalogCreatorIssueCategory::catalogEdits,
+                    CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.Neo.NoEdits")), library);
+  _exportFinished = true;
+  endState();
+  if (observable.onCompleted) observable.onCompleted();
+  result.setIsCancelled(false);
+  complete(result);
+}
+
+LuminarConversionOutcome convertIntoLuminar(const std::shared_ptr<CatalogHelper>& reader,
+                                            const LuminarCatalogCreatorOptions& options,
+                                            const std::function<void(const CatalogCreationState&)>& onState,
+                                            const std::function<bool()>& cancel) {
+  LuminarConversionOutcome outcome;
+  auto creator = LuminarCatalogCreator::make(&options);
+  auto run = runConversion(reader, creator, onState, cancel);
+  outcome.catalogPath = creator->databaseURL();
+  outcome.result = std::move(run.result);
+  outcome.error = run.error;
+  return outcome;
+}
+
+}  // namespace tremoline::kit

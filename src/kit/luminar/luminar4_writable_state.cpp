@@ -1,0 +1,498 @@
+#include "kit/luminar/luminar4_writable_state.h"
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "kit/adjustments/color_mix.h"
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "platform/crypto/digest.h"
+#include "platform/plist/plist.h"
+
+namespace tremoline::kit {
+namespace {
+
+using platform::PlistArray;
+using platform::PlistDict;
+using platform::PlistValue;
+
+// ---- encoding: the keys our reader decodes ----
+
+PlistValue encode(const LuminarEffectParameter& p) {
+  PlistDict d;
+  if (p.name) d["Name"] = *p.name;
+  if (p.optionalDataType) d["OptionalDataType"] = *p.optionalDataType;
+  if (p.optionalDataAsDoubleArray) {
+    PlistArray numbers;
+    for (const double n : *p.optionalDataAsDoubleArray) numbers.emplace_back(n);
+    d["OptionalData"] = std::move(numbers);
+  }
+  if (p.value) d["Value"] = *p.value;
+  if (p.normalizedValue) d["NormalizedValue"] = *p.normalizedValue;
+  if (p.numberMultiplier) d["NumberMultiplier"] = *p.numberMultiplier;
+  if (p.type) d["Type"] = *p.type;
+  return d;
+}
+
+PlistValue encode(const LuminarEffect& effect) {
+  PlistDict parameters;
+  for (const auto& [key, parameter] : effect.Parameters) parameters[key] = encode(parameter);
+  return PlistDict{{"Identifier", effect.Identifier},
+                   {"SelectedPresetId", effect.SelectedPresetId},
+                   {"Parameters", std::move(parameters)}};
+}
+
+PlistValue encode(const LuminarLayerState& layer) {
+  PlistDict d;
+  d["Amount"] = layer.amount;
+  d["BlendModeIdentifier"] = layer.blendModeIdentifier;
+  d["BlendModeModified"] = layer.blendModeModified;
+  d["EffectsAmount"] = layer.effectsAmount;
+  if (layer.effectsArray) {
+    PlistArray effects;
+    for (const auto& effect : *layer.effectsArray) effects.push_back(encode(effect));
+    d["EffectsArray"] = std::move(effects);
+  }
+  d["Enabled"] = layer.enabled;
+  d["Hidden"] = layer.hidden;
+  d["HistoryBrushStack"] = PlistArray{};
+  if (layer.historyMaskName) d["HistoryMaskName"] = *layer.historyMaskName;
+  d["Identifier"] = layer.identifier;
+  if (layer.isEffectsLayerState) d["IsEffectsLayerState"] = *layer.isEffectsLayerState;
+  if (layer.layerIdentifier) d["LayerIdentifier"] = *layer.layerIdentifier;
+  if (layer.layerUUID) d["LayerUUID"] = *layer.layerUUID;
+  d["MaskEnabled"] = layer.maskEnabled;
+  d["Name"] = layer.name;
+  if (layer.preferredCanvasSize) d["PreferredCanvasSize"] = *layer.preferredCanvasSize;
+  if (layer.subLayersStates) {
+    PlistArray children;
+    for (const auto& child : *layer.subLayersStates) children.push_back(encode(child));
+    d["SubLayersStates"] = std::move(children);
+  }
+  if (layer.texturePath) d["TexturePath"] = *layer.texturePath;
+  d["TextureScaleMode"] = layer.textureScaleMode;
+  if (layer.localAdjustment) d["LocalAdjustment"] = *layer.localAdjustment;
+  if (layer.plainIndex) d["PlainIndex"] = *layer.plainIndex;
+  return d;
+}
+
+PlistValue encode(const LuminarStateCropInfo& c) {
+  return PlistDict{{"aspectRatioHeight", c.aspectRatioHeight},
+                   {"aspectRatioWidht", c.aspectRatioWidht},
+                   {"cropRectHeight", c.cropRectHeight},
+                   {"cropRectWidht", c.cropRectWidht},
+                   {"cropRectX", c.cropRectX},
+                   {"cropRectY", c.cropRectY},
+                   {"guidesType", c.guidesType},
+                   {"imageSizeHeight", c.imageSizeHeight},
+                   {"imageSizeWidht", c.imageSizeWidht},
+                   {"rotation", c.rotation}};
+}
+
+std::string xmlOf(const PlistValue& value, const std::string& what) {
+  try {
+    return platform::Plist::toXml(value);
+  } catch (const std::exception& error) {
+    throw LuminarError(LuminarError::Case::cannotWriteStateHistory, error.what(),
+                       "Cannot create the XML representation of " + what + ": " + error.what());
+  }
+}
+
+// ---- the layer tree ----
+
+LuminarEffectParameter slider(double value) {
+  LuminarEffectParameter p;
+  p.optionalDataType = 0;
+  p.value = value;
+  return p;
+}
+
+LuminarEffect effect(std::string identifier, std::map<std::string, LuminarEffectParameter> parameters = {},
+                     std::string preset = {}) {
+  LuminarEffect e;
+  e.Identifier = std::move(identifier);
+  e.SelectedPresetId = std::move(preset);
+  e.Parameters = std::move(parameters);
+  return e;
+}
+
+LuminarLayerState layer(std::string name, std::optional<std::string> identifier, const std::string& canvas) {
+  LuminarLayerState l;
+  l.amount = 1.0;
+  l.blendModeIdentifier = "Normal";
+  l.effectsAmount = 1.0;
+  l.historyBrushCount = 0;
+  l.identifier = platform::randomUUIDText();
+  l.layerIdentifier = std::move(identifier);
+  l.layerUUID = platform::randomUUIDText();
+  l.maskEnabled = true;
+  l.name = std::move(name);
+  l.preferredCanvasSize = canvas;
+  return l;
+}
+
+// A value is set when present and not zero (NaN counts as set).
+bool isSet(const std::optional<double>& value) { return value && !(*value == 0); }
+
+std::string canvasText(const ImageAdjustmentStack& stack) {
+  const auto size = stack.orientedImageSize();
+  return "{" + std::to_string(static_cast<long long>(std::llround(size.width))) + ", " +
+         std::to_string(static_cast<long long>(std::llround(size.height))) + "}";
+}
+
+std::string presetOf(const PhotoDevelopmentAdjustment::WB& wb) {
+  if (!wb.isCustomized()) return "As Shot";
+  switch (wb.whiteBalance) {
+    case WhiteBalance::daylight:
+      return "Daylight";
+    case WhiteBalance::cloudy:
+      return "Cloudy";
+    case WhiteBalance::shade:
+      return "Shade";
+    case WhiteBalance::tungsten:
+      return "Tungsten";
+    case WhiteBalance::fluorescent:
+      return "Fluorescent";
+    case WhiteBalance::flash:
+      return "Flash";
+    default:
+      return "Custom";
+  }
+}
+
+LuminarEffect developEffect(const ImageAdjustmentStack& stack,
+                            const std::optional<PhotoDevelopmentAdjustment>& develop) {
+  const bool raw = stack.originalImageIsRaw();
+  std::map<std::string, LuminarEffectParameter> parameters;
+  std::string preset = "As Shot";
+  if (develop) {
+    const auto& light = develop->light;
+    parameters["Exposure"] = slider(light.exposure.value_or(0));
+    parameters["Contrast"] = slider(light.contrast.value_or(0));
+    parameters["Highlights"] = slider(light.highlights.value_or(0));
+    parameters["Shadows"] = slider(light.shadows.value_or(0));
+    const auto& wb = develop->color.wb;
+    if (wb.isCustomized()) {
+      if (raw) {
+        if (wb.temperature()) parameters["Temperature"] = slider(*wb.temperature());
+        if (wb.tint()) parameters["Tint"] = slider(*wb.tint());
+      } else {
+        if (const auto offset = wb.temperatureOffset()) parameters["Temperature"] = slider(*offset);
+        if (wb.tintOffset()) parameters["Tint"] = slider(*wb.tintOffset());
+      }
+    }
+    preset = presetOf(wb);
+  }
+  return effect(raw ? "MIPLRawDevelopCommonEffectID" : "MIPLDevelopCommonEffectID", std::move(parameters), preset);
+}
+
+std::optional<std::vector<double>> curveData(const std::optional<Curve>& curve) {
+  if (!curve || curve->empty()) return std::nullopt;
+  return luminarCurveValues(curve);
+}
+
+LuminarLayerState developLayer(const ImageAdjustmentStack& stack,
+                               const std::optional<PhotoDevelopmentAdjustment>& develop, const std::string& canvas) {
+  auto lens = layer("Lens & Geometry", "LensCorrectionAdjustmentSubLayer", canvas);
+  lens.effectsArray = std::vector<LuminarEffect>{effect("MIPLLensCorrectionEffect")};
+
+  auto blacksWhites = layer("RAW Develop", luminar_layers::kBlacksWhites, canvas);
+  auto clarity = layer("RAW Develop", luminar_layers::kClarity, canvas);
+  auto curves = layer("Curves", luminar_layers::kCurve, canvas);
+  if (develop) {
+    blacksWhites.effectsArray = std::vector<LuminarEffect>{
+        effect("MIPLBlackWhiteEffect", {{"Blacks", slider(develop->light.blacks.value_or(0))},
+                                        {"Whites", slider(develop->light.whites.value_or(0))}})};
+    auto clarityValue = slider(develop->effects.clarity.value_or(0));
+    clarityValue.name = "Clarity";
+    clarity.effectsArray = std::vector<LuminarEffect>{effect("MIPLClarityEffect", {{"Clarity", clarityValue}})};
+    std::map<std::string, LuminarEffectParameter> curveParameters;
+    const std::pair<const char*, const std::optional<Curve>*> channels[] = {{"R", &develop->curves.redCurve},
+                                                                            {"G", &develop->curves.greenCurve},
+                                                                            {"B", &develop->curves.blueCurve},
+                                                                            {"RGB", &develop->curves.rgbCurve}};
+    for (const auto& [key, curve] : channels) {
+      LuminarEffectParameter p;
+      p.name = key;
+      p.value = 50;
+      p.optionalDataAsDoubleArray = curveData(*curve);
+      p.optionalDataType = p.optionalDataAsDoubleArray ? 1 : 0;
+      curveParameters[key] = p;
+    }
+    curves.effectsArray = std::vector<LuminarEffect>{effect("MIPLCurveEffect", std::move(curveParameters))};
+    curves.enabled = develop->curves.isEnabled;
+  } else {
+    blacksWhites.effectsArray = std::vector<LuminarEffect>{effect("MIPLBlackWhiteEffect")};
+    clarity.effectsArray = std::vector<LuminarEffect>{effect("MIPLClarityEffect")};
+    curves.effectsArray = std::vector<LuminarEffect>{effect("MIPLCurveEffect")};
+  }
+  auto light = layer("Light", luminar_layers::kDevelopSubLayer, canvas);
+  light.effectsArray = std::vector<LuminarEffect>{developEffect(stack, develop)};
+  light.subLayersStates = std::vector<LuminarLayerState>{blacksWhites, clarity, curves};
+
+  auto developLayer = layer("Develop Layer", luminar_layers::kDevelopLayer, canvas);
+  developLayer.hidden = !(develop && develop->hasValues());
+  developLayer.subLayersStates = std::vector<LuminarLayerState>{lens, light};
+  return developLayer;
+}
+
+}  // namespace
+
+std::optional<std::string> Luminar4WritableState::cropInfoText() const {
+  if (!state.cropDescription) return std::nullopt;
+  try {
+    return luminarCropText(*state.cropDescription);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::string Luminar4WritableState::stateText() const { return luminarStateText(state); }
+
+std::string luminarStateText(const Luminar4State& state) {
+  PlistDict root;
+  if (state.activeLayerIndex) root["ActiveLayerIndex"] = *state.activeLayerIndex;
+  if (state.creationInfo)
+    root["CreationInfo"] = PlistDict{{"Build", state.creationInfo->Build},
+                                     {"Platform", state.creationInfo->Platform},
+                                     {"Version", state.creationInfo->Version}};
+  if (state.cropDescription) root["CropDescription"] = encode(*state.cropDescription);
+  root["kMPHistoryDictionaryOrientationKey"] = state.kMPHistoryDictionaryOrientationKey;
+  if (state.layers) {
+    PlistArray layers;
+    for (const auto& l : *state.layers) layers.push_back(encode(l));
+    root["Layers"] = std::move(layers);
+  }
+  return xmlOf(root, "the State object");
+}
+
+std::string luminarCropText(const LuminarStateCropInfo& crop) { return xmlOf(encode(crop), "the crop description"); }
+
+std::int64_t luminarStateOrientation(const ImageAdjustmentStack& stack) {
+  int index = 0;
+  if (stack.isRotated()) {
+    switch (stack.additionalRotation()) {
+      case 90:
+        index = 5;
+        break;
+      case 180:
+        index = 2;
+        break;
+      case 270:
+        index = 7;
+        break;
+      default:
+        index = 0;
+    }
+  }
+  if (const auto flip = stack.flipAdjustment(); flip && flip->isEnabled && flip->type != FlipType::noFlip) {
+    static const int horizontal[] = {1, 0, 3, 2, 5, 4, 7, 6};
+    static const int vertical[] = {3, 2, 1, 0, 7, 6, 5, 4};
+    static const int both[] = {2, 3, 0, 1, 6, 7, 4, 5};
+    const int* table = flip->type == FlipType::FlipHorizontal ? horizontal
+                       : flip->type == FlipType::FlipVertical ? vertical
+                                                              : both;
+    index = table[index];
+  }
+  return index + 1;
+}
+
+std::optional<LuminarStateCropInfo> luminarCropInfo(const ImageAdjustmentStack& stack) {
+  const auto crop = stack.cropAdjustment();
+  const auto straighten = stack.straightenAdjustment();
+  const double degrees = straighten ? straighten->effectiveRotation().value_or(0) : 0;
+  const bool cropped = crop && crop->isEnabled && crop->hasValues();
+  if (!cropped && (degrees == 0 || !std::isfinite(degrees))) return std::nullopt;
+  const std::int64_t rotation = stack.originalImageRotation();
+  const bool quarter = rotation == 90 || rotation == 270;
+  // Neutral sizes are in the displayed orientation; Luminar's in the file's own.
+  const core::CGSize oriented =
+      cropped && crop->originalSize.width > 0 ? crop->originalSize : stack.orientedImageSize();
+  const double W = oriented.width, H = oriented.height;
+  const double iw = quarter ? H : W, ih = quarter ? W : H;
+  LuminarStateCropInfo info;
+  info.imageSizeWidht = iw;
+  info.imageSizeHeight = ih;
+  const double theta = std::isfinite(degrees) ? degrees * std::numbers::pi / 180 : 0;
+  info.rotation = theta;
+  double x, y, w, h;
+  if (cropped) {
+    w = crop->newSize.width;
+    h = crop->newSize.height;
+    double ox = crop->origin.x, oy = crop->origin.y;
+    if (theta != 0) {
+      // The reverse of how a straightened crop is read: undo the shift, then the turn about the centre.
+      if (theta > 0) oy -= W * std::sin(theta);
+      if (theta < 0) ox -= -H * std::sin(theta);
+      const auto rotate = [](double a, double px, double py) {
+        return std::make_pair(px * std::cos(a) - py * std::sin(a), px * std::sin(a) + py * std::cos(a));
+      };
+      const auto [qx, qy] = rotate(theta, ox, oy);
+      const auto [cx, cy] = rotate(theta, -w / 2, -h / 2);
+      ox = qx - cx - w / 2;
+      oy = qy - cy - h / 2;
+    }
+    x = ox;
+    y = oy;
+  } else {
+    // A straighten alone: the automatic crop of the turned image, centred in Luminar's own frame,
+    // which is how a reader knows it from a crop of the user's.
+    const auto size = largestRotatedCropSize(degrees, {iw, ih});
+    info.cropRectWidht = std::floor(size.width);
+    info.cropRectHeight = std::floor(size.height);
+    info.cropRectX = (iw - info.cropRectWidht) / 2;
+    info.cropRectY = (ih - info.cropRectHeight) / 2;
+    return info;
+  }
+  if (rotation == 90) {
+    info.cropRectX = y;
+    info.cropRectY = ih - x - w;
+    info.cropRectWidht = h;
+    info.cropRectHeight = w;
+  } else if (rotation == 180) {
+    info.cropRectX = iw - x - w;
+    info.cropRectY = ih - y - h;
+    info.cropRectWidht = w;
+    info.cropRectHeight = h;
+  } else if (rotation == 270) {
+    info.cropRectX = iw - y - h;
+    info.cropRectY = x;
+    info.cropRectWidht = h;
+    info.cropRectHeight = w;
+  } else {
+    info.cropRectX = x;
+    info.cropRectY = y;
+    info.cropRectWidht = w;
+    info.cropRectHeight = h;
+  }
+  return info;
+}
+
+Luminar4LayerStateFactory::AdjustmentSummary Luminar4LayerStateFactory::adjustmentSummary(
+    const VersionDefinition& version) {
+  AdjustmentSummary summary;
+  const auto stack = version.adjustments();
+  if (!stack) return summary;
+  summary.hasGeometryEdit = stack->hasNonDefaultGeometry();
+  if (const auto develop = stack->developAdjustment()) {
+    bool enabled = false, values = false;
+    for (const auto& group : develop->adjustmentGroups()) {
+      if (!group) continue;
+      enabled = enabled || group->groupIsEnabled();
+      values = values || group->hasValues();
+    }
+    summary.hasDevelopEdit = enabled && values;
+  }
+  if (const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(stack.get()))
+    summary.hasNativeEdit = !luminar->nativeLayers.empty();
+  summary.hasAnyEdit = summary.hasGeometryEdit || summary.hasDevelopEdit || summary.hasNativeEdit;
+  return summary;
+}
+
+LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& imagePath,
+                                                            const ImageAdjustmentStack& stack) {
+  const std::string canvas = canvasText(stack);
+  const auto develop = stack.developAdjustment();
+  std::vector<LuminarLayerState> children{developLayer(stack, develop, canvas)};
+  if (develop && (isSet(develop->color.saturation) || isSet(develop->color.vibrance))) {
+    auto color = layer("Color", luminar_layers::kExtendedColor, canvas);
+    color.isEffectsLayerState = true;
+    color.effectsArray = std::vector<LuminarEffect>{
+        effect("MIPLSaturationEffect", {{"Saturation", slider(develop->color.saturation.value_or(0))}}),
+        effect("MIPLVibranceEffect", {{"Vibrance", slider(develop->color.vibrance.value_or(0))}}),
+        effect("MIPLRemoveColorCastEffect", {{"Amount", slider(0)}}), effect("MIPLChannelsEffect"),
+        effect("MIPLHueShiftEffect", {{"Hue", slider(0)}})};
+    children.push_back(std::move(color));
+  }
+  if (develop &&
+      (isSet(develop->effects.clarity) || isSet(develop->effects.dehaze) || isSet(develop->effects.texture))) {
+    auto landscape = layer("Landscape Enhancer", luminar_layers::kLandscapeEnhancer, canvas);
+    const bool dehaze = develop->effects.isEnabled && isSet(develop->effects.dehaze);
+    landscape.enabled = dehaze;
+    // The dehaze amount is carried in the dehaze effect, so an enabled layer says what it does.
+    std::map<std::string, LuminarEffectParameter> dehazeParameters;
+    if (dehaze) dehazeParameters["Amount"] = slider(*develop->effects.dehaze);
+    landscape.effectsArray =
+        std::vector<LuminarEffect>{effect("MIPLDehazeEffect", std::move(dehazeParameters)),
+                                   effect("MIPLWarmSkylight_v1_Effect"), effect("MIPLFoliageEnhanceEffect")};
+    children.push_back(std::move(landscape));
+  }
+  if (develop && (develop->bwChannelMixer.bwColorMix || develop->bwChannelMixer.applePhotoColorMix)) {
+    auto bw = layer("B&W Conversion", luminar_layers::kBWChannels, canvas);
+    bw.enabled = develop->bwChannelMixer.isEnabled;
+    std::map<std::string, LuminarEffectParameter> parameters;
+    const std::pair<ColorMixColor, const char*> channels[] = {
+        {ColorMixColor::red, "Red"},   {ColorMixColor::yellow, "Yellow"}, {ColorMixColor::green, "Green"},
+        {ColorMixColor::cyan, "Cyan"}, {ColorMixColor::blue, "Blue"},     {ColorMixColor::magenta, "Violet"}};
+    const auto& mix = develop->bwChannelMixer.bwColorMix;
+    const auto& second = develop->bwChannelMixer.altColorMix;
+    for (const auto& [color, name] : channels) {
+      parameters[std::string("l") + name] = slider(mix ? mix->value(color) : 0);
+      parameters[std::string("s") + name] = slider(second ? second->value(color) : 0);
+    }
+    bw.effectsArray = std::vector<LuminarEffect>{effect("MIPLBWChannels_v1_Effect", std::move(parameters))};
+    children.push_back(std::move(bw));
+  }
+  auto main = layer(std::filesystem::path(imagePath).filename().string(), std::nullopt, canvas);
+  main.texturePath = imagePath;
+  main.subLayersStates = std::move(children);
+  return main;
+}
+
+namespace {
+
+// Luminar AI numbers its layers in tree order and marks each as global.
+void markAILayers(LuminarLayerState& layer, std::int64_t& next) {
+  layer.localAdjustment = false;
+  layer.plainIndex = next++;
+  if (layer.subLayersStates)
+    for (auto& child : *layer.subLayersStates) markAILayers(child, next);
+}
+
+}  // namespace
+
+Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, const ImageAdjustmentStack& stack,
+                                               LuminarAppVersion generation) {
+  Luminar4State state;
+  state.stateId = platform::randomUUIDText();
+  state.activeLayerIndex = 0;
+  // No Luminar is installed here to name its build.
+  state.creationInfo = LuminarStateCreationInfo{"Unknown", "Mac", "4.3.3"};
+  state.cropDescription = luminarCropInfo(stack);
+  state.kMPHistoryDictionaryOrientationKey = luminarStateOrientation(stack);
+  state.layers = std::vector<LuminarLayerState>{mainLayerState(imagePath, stack)};
+  if (generation == LuminarAppVersion::luminarAI) {
+    state.creationInfo->Version = "1.5.5";
+    std::int64_t next = 0;
+    for (auto& layer : *state.layers) markAILayers(layer, next);
+  }
+  return state;
+}
+
+std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(const std::string& imagePath,
+                                                                             const VersionDefinition& version,
+                                                                             LuminarAppVersion generation) {
+  std::vector<Luminar4WritableState> states;
+  const auto stack = version.adjustments();
+  if (!stack) return states;
+  const auto summary = adjustmentSummary(version);
+  if (!summary.hasAnyEdit) return states;
+  const auto add = [&](const ImageAdjustmentStack& from, const char* name, bool original) {
+    Luminar4WritableState written;
+    written.state = state(imagePath, from, generation);
+    written._fileUUID = platform::randomUUIDText();
+    written._isOriginal = original;
+    written._stateName = name;
+    states.push_back(std::move(written));
+  };
+  if (const auto unedited = version.emptyAdjustmentStack()) add(*unedited, "Original", true);
+  if (summary.hasGeometryEdit) {
+    if (const auto geometry = version.geometryAdjustmentStack()) add(*geometry, "Crop: Apply", false);
+  }
+  if (summary.hasDevelopEdit) add(*stack, "Tremoline Import", false);
+  // The last state is what Luminar shows: a version with Luminar-only edits still has one.
+  if (!states.empty()) states.back()._isCurrent = true;
+  return states;
+}
+
+}  // namespace tremoline::kit

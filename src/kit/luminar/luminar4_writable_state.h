@@ -1,0 +1,92 @@
+#pragma once
+
+// The Luminar 4 edit states our writer stores for a version: the states of its history ("Original",
+// "Crop: Apply", "Tremoline Import"), each a document of the same shape our reader decodes, and
+// their text forms.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/luminar/luminar4_state.h"
+#include "kit/model/catalog_definitions.h"
+
+namespace tremoline::kit {
+
+class ImageAdjustmentStack;
+
+/// A file a state needs beside it in the catalog's History/resources folder.
+struct LuminarResourceToCopy {
+  std::string name;
+  std::string originalPath;
+};
+
+/// What the history task stores of one state.
+class LuminarWritableState {
+ public:
+  virtual ~LuminarWritableState() = default;
+  virtual std::string fileName() const = 0;
+  virtual bool isCurrent() const = 0;
+  virtual bool isOriginal() const = 0;
+  virtual std::string stateName() const = 0;
+  virtual std::optional<std::string> stateData() const = 0;
+  virtual std::optional<std::string> cropInfoText() const = 0;
+  virtual std::int64_t imageOrientation() const = 0;
+  virtual std::optional<std::vector<LuminarResourceToCopy>> resources() const = 0;
+  /// The whole state as an XML property list; throws LuminarError on failure.
+  virtual std::string stateText() const = 0;
+};
+
+struct Luminar4WritableState final : LuminarWritableState {
+  Luminar4State state;
+  std::string _fileUUID;
+  bool _isCurrent = false;
+  bool _isOriginal = false;
+  std::string _stateName;
+  std::optional<std::string> _stateData;
+  std::optional<std::string> debugName;
+  std::optional<std::vector<LuminarResourceToCopy>> _resources;
+
+  std::string fileName() const override { return debugName ? *debugName + "-" + _fileUUID : _fileUUID; }
+  bool isCurrent() const override { return _isCurrent; }
+  bool isOriginal() const override { return _isOriginal; }
+  std::string stateName() const override { return _stateName; }
+  std::optional<std::string> stateData() const override { return _stateData; }
+  std::optional<std::string> cropInfoText() const override;
+  std::int64_t imageOrientation() const override { return state.kMPHistoryDictionaryOrientationKey; }
+  std::optional<std::vector<LuminarResourceToCopy>> resources() const override { return _resources; }
+  std::string stateText() const override;
+};
+
+/// The XML property list of a state document and of a crop description.
+std::string luminarStateText(const Luminar4State& state);
+std::string luminarCropText(const LuminarStateCropInfo& crop);
+/// The crop description of a stack's crop and straighten, in Luminar's pixel frame; none without either.
+std::optional<LuminarStateCropInfo> luminarCropInfo(const ImageAdjustmentStack& stack);
+/// The EXIF orientation a state records for a stack's extra rotation and flip.
+std::int64_t luminarStateOrientation(const ImageAdjustmentStack& stack);
+
+/// Turns the neutral adjustments of a version into its Luminar 4 history.
+class Luminar4LayerStateFactory {
+ public:
+  struct AdjustmentSummary {
+    bool hasAnyEdit = false;
+    bool hasGeometryEdit = false;
+    bool hasDevelopEdit = false;
+    bool hasNativeEdit = false;
+  };
+  static AdjustmentSummary adjustmentSummary(const VersionDefinition& version);
+  /// The states in history order, the last one current; empty for a version without edits.
+  /// Luminar AI takes the same states, its layers with the two keys it adds.
+  static std::vector<Luminar4WritableState> writableStates(const std::string& imagePath,
+                                                           const VersionDefinition& version,
+                                                           LuminarAppVersion generation = LuminarAppVersion::luminar4);
+  /// A whole state document for one stack.
+  static Luminar4State state(const std::string& imagePath, const ImageAdjustmentStack& stack,
+                             LuminarAppVersion generation = LuminarAppVersion::luminar4);
+  /// The image layer and its develop, colour, landscape and black-and-white sub-layers.
+  static LuminarLayerState mainLayerState(const std::string& imagePath, const ImageAdjustmentStack& stack);
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,99 @@
+#include "kit/luminar/tasks/luminar_history_task.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/luminar/creator/luminar_catalog_creator_options.h"
+#include "kit/luminar/creator/luminar_task_context.h"
+#include "kit/luminar/luminar_records.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeText(const fs::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("Cannot write the state file " + file.string());
+  out << text;
+  out.close();
+  if (!out) throw std::runtime_error("Cannot write the state file " + file.string());
+}
+
+}  // namespace
+
+std::string LuminarImageHistoryTask::stateHash(const std::string& uuidText) {
+  return platform::Digest::hexOf(platform::DigestAlgorithm::md5, uuidText);
+}
+
+std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db, CoordinatorTaskContext& context,
+                                                         ConversionCoordinator& coordinator) {
+  auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
+  if (!luminar || !luminar->entityGenerator)
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt));
+  auto& generator = *luminar->entityGenerator;
+  std::vector<Luminar4WritableState> states;
+  if (luminar->appVersion != LuminarAppVersion::luminarNeo)
+    states = Luminar4LayerStateFactory::writableStates(imagePath_, *version_, luminar->appVersion);
+  if (states.empty()) {
+    KespCatalogKitModule::log(platform::LogLevel::error, [] {
+      return std::string("The LuminarImageHistoryTask should not be called if no writable state can be created.");
+    });
+    throw CatalogCreatorError::failedToRunTask(description(), "Internal error [No history to write]");
+  }
+  const auto image = generator.existingEntity(imageKey(*master_, *version_), std::string("images"));
+  if (!image) throw CatalogCreatorError::failedToRunTask(description(), "Internal error [Image lookup failed]");
+  const fs::path history = fs::path(luminar->catalogRootPath) / HISTORY_FOLDER_NAME;
+  coordinator.requireInsideDestination(history.string());
+  LuminarEntityJournal journal(generator);
+  std::vector<fs::path> written;
+  try {
+    for (const auto& state : states) {
+      const std::string fileName = state.fileName();
+      const auto stateEntity = generator.makeEntity(fileName, std::string("HistoryState"), std::nullopt);
+      if (stateEntity) LuminarEntityJournal::note(*stateEntity);
+      const auto proxyEntity = generator.makeEntity(fileName, std::string("HistoryStateProxy"), std::nullopt);
+      if (proxyEntity) LuminarEntityJournal::note(*proxyEntity);
+      if (!stateEntity || !proxyEntity) continue;
+      LuminarHistoryState row;
+      row._id_int_64 = stateEntity->id_local;
+      row.name_wide_ch = state.stateName();
+      row.data_wide_ch = state.stateData().value_or("");
+      row.guid_wide_ch = fileName;
+      row.crop_info_wide_ch = state.cropInfoText().value_or("");
+      row.image_orientation_int_64 = state.imageOrientation();
+      row.hash_wide_ch = stateHash(stateEntity->uuid);
+      row.original_bool = state.isOriginal();
+      insertLuminarRecord(db, row);
+      LuminarHistoryStateProxy proxy;
+      proxy._id_int_64 = proxyEntity->id_local;
+      proxy._image_id_int_64 = image->id_local;
+      proxy._state_id_int_64 = stateEntity->id_local;
+      proxy.current = state.isCurrent();
+      insertLuminarRecord(db, proxy);
+      const fs::path file = history / (fileName + ".state");
+      writeText(file, state.stateText());
+      written.push_back(file);
+    }
+  } catch (const std::exception& error) {
+    // The savepoint takes the rows back; the files go too, so no state file is left without its row.
+    for (const auto& file : written) {
+      std::error_code ignored;
+      fs::remove(file, ignored);
+    }
+    KespCatalogKitModule::log(platform::LogLevel::error,
+                              [&] { return std::string("Failed to image history because of error ") + error.what(); });
+    throw CatalogCreatorError::failedToRunTask(
+        description(),
+        "Database error [Failed to write the image history for '" + master_->masterFileName().value_or("???") + "']");
+  }
+  journal.commit();
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+}
+
+}  // namespace tremoline::kit

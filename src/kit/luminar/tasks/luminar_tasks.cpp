@@ -1,0 +1,405 @@
+#include "kit/luminar/tasks/luminar_tasks.h"
+
+#include <sqlite3.h>
+
+#include <any>
+#include <filesystem>
+#include <set>
+
+#include "core/db/database.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/luminar/creator/luminar_catalog_creator_options.h"
+#include "kit/luminar/creator/luminar_task_context.h"
+#include "kit/luminar/luminar_records.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+void log(platform::LogLevel level, const std::string& text) {
+  KespCatalogKitModule::log(level, [&] { return text; });
+}
+
+std::unique_ptr<TaskResult> boxed(BasicTaskResult result) {
+  return std::make_unique<BasicTaskResult>(std::move(result));
+}
+
+std::optional<std::vector<CatalogKeyword>> versionKeywords(ConversionCoordinator& coordinator,
+                                                           const VersionDefinition& version) {
+  auto* keywords = capability<HasKeywords>(coordinator.readerPointer());
+  if (!keywords) return std::nullopt;
+  try {
+    return keywords->keywords(&version);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<std::shared_ptr<CoordinatorTask>> migrationFollowUp(ConversionCoordinator& coordinator,
+                                                                const MasterDefinitionPtr& master,
+                                                                const VersionDefinitionPtr& version) {
+  return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, versionKeywords(coordinator, *version),
+                                                           std::nullopt)};
+}
+
+std::string fileNameOr(const MasterDefinition& master) { return master.fileName().value_or("???"); }
+
+}  // namespace
+
+// ---- master creation ----
+
+LuminarMasterCreationTask::LuminarMasterCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
+                                                     ImportDefinitionPtr importSession,
+                                                     std::shared_ptr<GenericEntityGenerator> entityGenerator,
+                                                     bool isMaster, LuminarImagePlacement placement)
+    : master_(std::move(master)),
+      version_(std::move(version)),
+      importSession_(std::move(importSession)),
+      entityGenerator_(std::move(entityGenerator)),
+      isMaster_(isMaster),
+      placement_(std::move(placement)) {}
+
+std::string LuminarMasterCreationTask::debugDescription() const {
+  const auto caption = master_->caption();
+  return "LuminarMasterCreationTask for entity " + master_->uuid() + ", " + (caption ? *caption : "nil");
+}
+
+std::unique_ptr<TaskResult> LuminarMasterCreationTask::run(core::db::Database& db, CoordinatorTaskContext&,
+                                                           ConversionCoordinator&) {
+  const auto path = master_->masterPath();
+  if (!path) {
+    log(platform::LogLevel::error, "Failed to write master because of error fileName: " +
+                                       master_->fileName().value_or("nil") + ", masterPath: nil");
+    return boxed(BasicTaskResult::failure(
+        description(), "Internal error [missing file path for master image '" + fileNameOr(*master_) + "']",
+        std::nullopt));
+  }
+  if (!entityGenerator_)
+    return boxed(BasicTaskResult::failure(description(), "Internal error [missing EntityGenerator]", std::nullopt));
+  auto& generator = *entityGenerator_;
+  LuminarEntityJournal journal(generator);
+  const std::string file = (fs::path(placement_.folderPath) / placement_.fileName).string();
+  const auto info = volumeInfoJSON(file, generator);
+  if (!info)
+    throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the volume info]");
+  const auto volume = getAndInsertVolume(db, file, *info, generator);
+  if (!volume)
+    throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the volume]");
+  const auto folder = getAndInsertPath(db, placement_.folderPath, *volume, *info, generator, std::nullopt);
+  if (!folder)
+    throw CatalogCreatorError::failedToRunTask(description(), "FileSystem error [Failed to create the path]");
+  const auto image =
+      getAndInsertImage(db, *master_, *version_, placement_.fileName, *folder, generator, importSession_.get());
+  if (!image)
+    throw CatalogCreatorError::failedToRunTask(
+        description(), "Database error [Failed to write the image data for '" + fileNameOr(*master_) + "']");
+  journal.commit();
+  return boxed(BasicTaskResult::withCounts(true, isMaster_ ? 1 : 0, 1, 0));
+}
+
+std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> LuminarMasterCreationTask::secondaryDatabaseTasks(
+    ConversionCoordinator& coordinator) {
+  return migrationFollowUp(coordinator, master_, version_);
+}
+
+// ---- reference folders ----
+
+std::string LuminarVersionInRefFolderCreationTask::debugDescription() const {
+  return "LuminarRefFolderCreationTask for entity " + f_.master->uuid() + ", " + f_.fullFolderPath;
+}
+
+std::unique_ptr<TaskResult> LuminarVersionInRefFolderCreationTask::run(core::db::Database& db, CoordinatorTaskContext&,
+                                                                       ConversionCoordinator&) {
+  if (!f_.entityGenerator)
+    return boxed(BasicTaskResult::failure(description(), "Internal error [missing EntityGenerator]", std::nullopt));
+  auto& generator = *f_.entityGenerator;
+  LuminarEntityJournal journal(generator);
+  const auto info = volumeInfoJSON(f_.masterFolderURL, generator);
+  if (!info)
+    throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the volume info]");
+  const auto volume = getAndInsertVolume(db, f_.masterFolderURL, *info, generator);
+  if (!volume)
+    throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the volume]");
+  const auto path = getAndInsertPath(db, f_.fullFolderPath, *volume, *info, generator, f_.relativeFolderPath);
+  if (!path) throw CatalogCreatorError::failedToRunTask(description(), "FileSystem error [Failed to create the path]");
+  const auto folder = getAndInsertRefFolder(db, *volume, f_.masterFolderURL, *info, f_.relativeFolderPath, generator,
+                                            f_.masterFolderName);
+  if (!folder)
+    throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the reference folder]");
+  const auto image =
+      getAndInsertImage(db, *f_.master, *f_.version, f_.fileName, *path, generator, f_.importSession.get());
+  if (!image)
+    throw CatalogCreatorError::failedToRunTask(
+        description(), "Database error [Failed to write the image data for '" + fileNameOr(*f_.master) + "']");
+  journal.commit();
+  return boxed(BasicTaskResult::withCounts(true, f_.isMaster && !f_.isPreview ? 1 : 0, f_.isPreview ? 0 : 1, 0));
+}
+
+std::optional<std::vector<std::shared_ptr<CoordinatorTask>>>
+LuminarVersionInRefFolderCreationTask::secondaryDatabaseTasks(ConversionCoordinator& coordinator) {
+  return migrationFollowUp(coordinator, f_.master, f_.version);
+}
+
+std::unique_ptr<TaskResult> LuminarRefFolderSystemCreationTask::run(core::db::Database& db, CoordinatorTaskContext&,
+                                                                    ConversionCoordinator&) {
+  if (!entityGenerator_)
+    return boxed(BasicTaskResult::failure(description(), "Internal error [missing EntityGenerator]", std::nullopt));
+  getAndInsertRefFolderSystem(db, *entityGenerator_);
+  return boxed(BasicTaskResult::successResult());
+}
+
+// ---- migration database ----
+
+std::string LuminarPopulateMigrationDBTask::description() const {
+  return "Write in migration DB for version named " + version_->versionName().value_or("???") +
+         " with uuid in source='" + version_->uuid() + "'";
+}
+
+std::string LuminarPopulateMigrationDBTask::debugDescription() const {
+  return "LuminarPopulateMigrationDBTask for version named " + version_->versionName().value_or("???") +
+         " with uuid in source='" + version_->uuid() + "'";
+}
+
+std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Database& db, CoordinatorTaskContext& context,
+                                                                ConversionCoordinator& coordinator) {
+  const std::string doneKey = "Migration||" + version_->uuid();
+  if (coordinator.data(doneKey)) return boxed(BasicTaskResult::successResult());
+  auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
+  if (!luminar || !luminar->entityGenerator)
+    return boxed(BasicTaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt));
+  auto& generator = *luminar->entityGenerator;
+  const auto image = generator.existingEntity(imageKey(*master_, *version_), std::string("images"));
+  if (!image) {
+    log(platform::LogLevel::error,
+        "Unable to lookup entity for master " + master_->description() + " and version " + version_->description());
+    throw CatalogCreatorError::failedToRunTask(description(), "Internal error [lookup for version " + version_->uuid() +
+                                                                  " - master " + master_->uuid() + " failed");
+  }
+  LuminarEntityJournal journal(generator);
+  const auto migrated = generator.makeEntity(image->uuid, std::string("MigratedImage"), std::nullopt);
+  if (!migrated)
+    throw CatalogCreatorError::failedToRunTask(description(), "Database error [migration info failed to be written]");
+  LuminarEntityJournal::note(*migrated);
+  LuminarMigratedImage row;
+  row._id_int_64 = migrated->id_local;
+  row.guid_wide_ch = image->uuid;
+  row.id_image_wide_ch = version_->uuid();
+  row.src_filename_wide_ch = master_->masterFileName().value_or(master_->fileName().value_or(""));
+  row.src_version_name_wide_ch = version_->versionName();
+  if (!row.src_version_name_wide_ch) row.src_version_name_wide_ch = fs::path(row.src_filename_wide_ch).stem().string();
+  try {
+    const auto container = MetaUtilities::makeMetaContainer(*version_, false, keywords_, faces_);
+    if (container && container->iptc) row.iptc_wide_ch = container->iptc->toJSON();
+  } catch (const std::exception&) {
+    // A version whose metadata cannot be built is recorded without IPTC.
+  }
+  try {
+    insertLuminarRecord(db, row);
+  } catch (const std::exception& error) {
+    log(platform::LogLevel::error,
+        std::string("Failed to write migration info in LuminarPopulateMigrationDBTask because of error ") +
+            error.what());
+    throw CatalogCreatorError::failedToRunTask(description(), "Database error [migration info failed to be written]");
+  }
+  journal.commit();
+  coordinator.setData(std::any(row._id_int_64), doneKey);
+  return boxed(BasicTaskResult::successResult());
+}
+
+// ---- albums ----
+
+LuminarFilterCreationTask::LuminarFilterCreationTask(AlbumDefinitionPtr album,
+                                                     std::shared_ptr<GenericEntityGenerator> entityGenerator,
+                                                     bool isTrueAlbum,
+                                                     std::shared_ptr<LuminarAlbumDefinition> albumGeneratedOnTheFly)
+    : album_(std::move(album)),
+      entityGenerator_(std::move(entityGenerator)),
+      isTrueAlbum_(isTrueAlbum),
+      albumGeneratedOnTheFly_(std::move(albumGeneratedOnTheFly)) {}
+
+void LuminarFilterCreationTask::registerNotifyFunction(core::db::Database& db) {
+  sqlite3_create_function_v2(
+      db.handle(), "NotifyFilterRefUpdate", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+      [](sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_null(context); }, nullptr, nullptr, nullptr);
+}
+
+std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& db, CoordinatorTaskContext&,
+                                                           ConversionCoordinator& coordinator) {
+  if (!entityGenerator_)
+    return boxed(BasicTaskResult::failure(description(), "Internal error [missing EntityGenerator]", std::nullopt));
+  auto& generator = *entityGenerator_;
+  // Outside Luminar the trigger's function does not exist: our stand-in answers it, and the
+  // trigger is dropped and made again inside this task's savepoint.
+  registerNotifyFunction(db);
+  LuminarEntityJournal journal(generator);
+  const auto made = [&](const std::string& reference, const char* category) {
+    auto entity = generator.makeEntity(reference, std::string(category), std::nullopt);
+    if (entity) LuminarEntityJournal::note(*entity);
+    return entity;
+  };
+  try {
+    db.execute(kDropTrigger);
+  } catch (const std::exception& error) {
+    log(platform::LogLevel::severe, std::string("Not able to drop the Trigger ") + error.what());
+    return boxed(
+        BasicTaskResult::failure(description(), "Database error [Failed to prepare for the collection]", std::nullopt));
+  }
+  std::vector<std::string> failedNames;
+  bool databaseFailure = false;
+  bool missingContent = false;
+  bool albumFound = false;
+  std::int64_t written = 0;
+  std::optional<std::int64_t> childFilter;
+  std::optional<std::string> current = album_->uuid();
+  std::set<std::string> visited;
+  auto* albums = capability<HasAlbums>(coordinator.readerPointer());
+  auto* projects = capability<HasProjects>(coordinator.readerPointer());
+  auto* versions = capability<HasVersions>(coordinator.readerPointer());
+  const auto addFailed = [&](const std::string& name) {
+    if (std::find(failedNames.begin(), failedNames.end(), name) == failedNames.end()) failedNames.push_back(name);
+  };
+  while (current && visited.insert(*current).second && visited.size() <= 64) {
+    AlbumDefinitionPtr album = albumGeneratedOnTheFly_;
+    if (!album && albums) album = albums->album(*current);
+    if (!album && projects) album = projects->syntheticAlbum(*current);
+    if (!album) break;
+    albumFound = true;
+    log(platform::LogLevel::info, "Running album task :(" + album->description() + ")");
+    const std::string filterKey = albumGeneratedOnTheFly_ ? albumGeneratedOnTheFly_->name() : album->uuid();
+    auto filter = generator.existingEntity(filterKey, std::string("filters"));
+    if (!filter) filter = made(filterKey, "filters");
+    if (!filter) {
+      current = album->parentUuid();
+      continue;
+    }
+    const bool exists =
+        db.fetchValue<std::int64_t>("SELECT count(*) FROM filters WHERE _id_int_64 = ?", {filter->id_local})
+            .value_or(1) > 0;
+    if (!exists) {
+      try {
+        LuminarFilter row;
+        row._id_int_64 = filter->id_local;
+        row.name_wide_ch = album->name();
+        // A positive order: the reader (and Luminar) list only such filters as albums.
+        row.library_order = static_cast<double>(filter->id_local);
+        insertLuminarRecord(db, row);
+        LuminarFilterSystem system;
+        system.ancestor_int_64 = 1;
+        system.descendant_int_64 = filter->id_local;
+        insertLuminarRecord(db, system);
+      } catch (const std::exception& error) {
+        log(platform::LogLevel::error,
+            std::string("Failed to write luFilter info in LuminarFilterCreationTask because of error ") + error.what());
+        generator.remove(*filter);
+        addFailed(album->name());
+        databaseFailure = true;
+        current = album->parentUuid();
+        continue;
+      }
+      if (!generator.existingEntity(*current, std::string("filter_attribute"))) {
+        const auto attribute = made(*current, "filter_attribute");
+        if (attribute) {
+          try {
+            LuminarFilterAttribute row;
+            row._id_int_64 = attribute->id_local;
+            row._out_id_int_64 = filter->id_local;
+            row.user_conditions_wide_ch = "0";
+            insertLuminarRecord(db, row);
+          } catch (const std::exception& error) {
+            log(platform::LogLevel::error,
+                std::string("Failed to write luFilterAttribute info in LuminarFilterCreationTask because of error ") +
+                    error.what());
+            generator.remove(*attribute);
+            addFailed(album->name());
+            databaseFailure = true;
+            current = album->parentUuid();
+            continue;
+          }
+        }
+      }
+      ++written;
+      for (const auto& versionUuid : album->orderedVersionsUuids()) {
+        std::optional<std::string> masterUuid;
+        if (versions) {
+          if (const auto version = versions->version(versionUuid)) masterUuid = version->masterUuid();
+        }
+        if (!masterUuid) {
+          if (const auto stored = coordinator.data("SyntheticVersion|" + versionUuid)) {
+            if (const auto* text = std::any_cast<std::string>(&*stored)) masterUuid = *text;
+          }
+        }
+        if (!masterUuid) {
+          log(platform::LogLevel::error, "Failed to get master UUID from version UUID " + versionUuid);
+          missingContent = true;
+          continue;
+        }
+        const auto image = generator.existingEntity(*masterUuid + "|" + versionUuid, std::string("images"));
+        if (!image) {
+          log(platform::LogLevel::error,
+              "Error, the image with master UUID " + *masterUuid + " has never been created");
+          missingContent = true;
+          continue;
+        }
+        const auto link = made(filter->uuid + "|" + image->uuid, "filters_images");
+        if (!link) continue;
+        try {
+          LuminarFiltersImages row;
+          row._id_int_64 = link->id_local;
+          row._key_id_int_64 = filter->id_local;
+          row._val_id_int_64 = image->id_local;
+          insertLuminarRecord(db, row);
+        } catch (const std::exception& error) {
+          log(platform::LogLevel::error,
+              std::string("Failed to write luFilterImage info in LuminarFilterCreationTask because of error ") +
+                  error.what());
+          generator.remove(*link);
+          addFailed(album->name());
+          missingContent = true;
+        }
+      }
+    }
+    // The album hangs below its folder as well as below the root, so the folder holds it.
+    if (childFilter && *childFilter != filter->id_local) {
+      try {
+        LuminarFilterSystem system;
+        system.ancestor_int_64 = filter->id_local;
+        system.descendant_int_64 = *childFilter;
+        insertLuminarRecord(db, system);
+      } catch (const std::exception& error) {
+        log(platform::LogLevel::error,
+            std::string("Failed to write luFilterSystem info in LuminarFilterCreationTask because of error ") +
+                error.what());
+      }
+    }
+    childFilter = filter->id_local;
+    current = albumGeneratedOnTheFly_ ? std::nullopt : album->parentUuid();
+  }
+  try {
+    db.execute(kCreateTrigger);
+  } catch (const std::exception& error) {
+    log(platform::LogLevel::severe, std::string("Not able to recreate the Trigger ") + error.what());
+    databaseFailure = true;
+  }
+  const std::int64_t counted = isTrueAlbum_ && albumFound ? 1 : 0;
+  if (databaseFailure) {
+    std::string names;
+    for (const auto& name : failedNames) names += (names.empty() ? "" : ",") + name;
+    // The drop and the rows of this task go back with its savepoint: the trigger stays.
+    throw CatalogCreatorError::failedToRunTask(
+        description(), luminarText("LuminarCreator.Error.FailedToCreateAlbums", {platform::FormatArg(names)}));
+  }
+  journal.commit();
+  if (missingContent)
+    return boxed(BasicTaskResult::failedWithAlbumCounts(
+        counted, 0, description(), luminarText("LuminarCreator.Warning.FailedToRetrieveAllAlbumContent")));
+  if (!albumFound)
+    return boxed(
+        BasicTaskResult::failedWithAlbumCounts(0, 0, description(), "The album is no longer in the source catalog"));
+  return boxed(BasicTaskResult::withAlbumCounts(true, counted, 0));
+}
+
+}  // namespace tremoline::kit

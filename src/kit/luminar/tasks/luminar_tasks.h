@@ -1,0 +1,134 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/luminar/luminar_definitions.h"
+#include "kit/luminar/tasks/luminar_database_task.h"
+#include "kit/model/keywords.h"
+
+namespace tremoline::kit {
+
+/// Where a version's image is written: the file as the new catalog finds it.
+struct LuminarImagePlacement {
+  /// The folder holding the file and the file's name in it.
+  std::string folderPath;
+  std::string fileName;
+};
+
+/// Writes one version as a Luminar image: its volume, folder and image rows.
+class LuminarMasterCreationTask final : public LuminarDatabaseTask {
+ public:
+  LuminarMasterCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version, ImportDefinitionPtr importSession,
+                            std::shared_ptr<GenericEntityGenerator> entityGenerator, bool isMaster,
+                            LuminarImagePlacement placement);
+  std::string description() const override { return "Create Luminar master"; }
+  std::string debugDescription() const override;
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+  std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> secondaryDatabaseTasks(
+      ConversionCoordinator& coordinator) override;
+
+ private:
+  MasterDefinitionPtr master_;
+  VersionDefinitionPtr version_;
+  ImportDefinitionPtr importSession_;
+  std::shared_ptr<GenericEntityGenerator> entityGenerator_;
+  bool isMaster_;
+  LuminarImagePlacement placement_;
+};
+
+/// Writes one version as a Luminar image inside the reference folders of its root folder.
+class LuminarVersionInRefFolderCreationTask final : public LuminarDatabaseTask {
+ public:
+  struct Fields {
+    MasterDefinitionPtr master;
+    VersionDefinitionPtr version;
+    std::shared_ptr<GenericEntityGenerator> entityGenerator;
+    std::string fullFolderPath;
+    std::string masterFolderURL;
+    std::string relativeFolderPath;
+    std::string masterFolderName;
+    std::string fileName;
+    ImportDefinitionPtr importSession;
+    bool isMaster = false;
+    bool isPreview = false;
+  };
+  explicit LuminarVersionInRefFolderCreationTask(Fields fields) : f_(std::move(fields)) {}
+  std::string description() const override { return "Create Luminar reference folder"; }
+  std::string debugDescription() const override;
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+  std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> secondaryDatabaseTasks(
+      ConversionCoordinator& coordinator) override;
+
+ private:
+  Fields f_;
+};
+
+/// Links every reference folder of the run to its parent.
+class LuminarRefFolderSystemCreationTask final : public LuminarDatabaseTask {
+ public:
+  explicit LuminarRefFolderSystemCreationTask(std::shared_ptr<GenericEntityGenerator> entityGenerator)
+      : entityGenerator_(std::move(entityGenerator)) {}
+  std::string description() const override { return "Create Luminar reference folder system"; }
+  std::string debugDescription() const override { return "LuminarRefFolderSystemCreationTask"; }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+
+ private:
+  std::shared_ptr<GenericEntityGenerator> entityGenerator_;
+};
+
+/// Records one written version in the migration database.
+class LuminarPopulateMigrationDBTask final : public LuminarDatabaseTask {
+ public:
+  LuminarPopulateMigrationDBTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
+                                 std::optional<std::vector<CatalogKeyword>> keywords,
+                                 std::optional<std::vector<std::string>> faces)
+      : master_(std::move(master)),
+        version_(std::move(version)),
+        keywords_(std::move(keywords)),
+        faces_(std::move(faces)) {}
+  std::string description() const override;
+  std::string debugDescription() const override;
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+
+ private:
+  MasterDefinitionPtr master_;
+  VersionDefinitionPtr version_;
+  std::optional<std::vector<CatalogKeyword>> keywords_;
+  std::optional<std::vector<std::string>> faces_;
+};
+
+/// Writes one album (and the folders above it) as Luminar filters.
+class LuminarFilterCreationTask final : public LuminarDatabaseTask {
+ public:
+  LuminarFilterCreationTask(AlbumDefinitionPtr album, std::shared_ptr<GenericEntityGenerator> entityGenerator,
+                            bool isTrueAlbum, std::shared_ptr<LuminarAlbumDefinition> albumGeneratedOnTheFly);
+  std::string description() const override { return "Create luminar collection '" + album_->name() + "'"; }
+  std::string debugDescription() const override {
+    return "LuminarFilterCreationTask for entity " + album_->debugDescription();
+  }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+
+  static constexpr const char* kDropTrigger = "DROP TRIGGER IF EXISTS filter_image_insert_trigger";
+  static constexpr const char* kCreateTrigger =
+      "CREATE TRIGGER IF NOT EXISTS filter_image_insert_trigger AFTER INSERT ON filters_images                  "
+      "          BEGIN                            SELECT NotifyFilterRefUpdate('filters_images', 'INSERT', "
+      "NEW._key_id_int_64, NEW._val_id_int_64);                            END;";
+  /// Registers the no-op stand-in of the function Luminar's trigger calls, on this connection.
+  static void registerNotifyFunction(core::db::Database& db);
+
+ private:
+  AlbumDefinitionPtr album_;
+  std::shared_ptr<GenericEntityGenerator> entityGenerator_;
+  bool isTrueAlbum_;
+  std::shared_ptr<LuminarAlbumDefinition> albumGeneratedOnTheFly_;
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,156 @@
+// The Luminar 4 history the writer stores: its orientation, crop and text forms, read back by our
+// own state reader.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/luminar/luminar4_writable_state.h"
+#include "kit/luminar/luminar_definitions.h"
+#include "kit/luminar/tasks/luminar_history_task.h"
+
+namespace tremoline::kit {
+namespace {
+
+EmptyImageAdjustmentStack stack(std::int64_t original, std::int64_t combined, std::optional<FlipType> flip = {},
+                                std::optional<CropAdjustment> crop = {}, std::optional<double> straighten = {}) {
+  std::optional<FlipAdjustment> flipAdjustment;
+  if (flip) {
+    flipAdjustment = FlipAdjustment{};
+    flipAdjustment->isEnabled = true;
+    flipAdjustment->type = *flip;
+  }
+  std::optional<StraightenAdjustment> straightenAdjustment;
+  if (straighten) {
+    straightenAdjustment = StraightenAdjustment{};
+    straightenAdjustment->isEnabled = true;
+    straightenAdjustment->rotation = *straighten;
+  }
+  return EmptyImageAdjustmentStack({6000, 4000}, false, false, false, original, combined, crop, straightenAdjustment,
+                                   flipAdjustment);
+}
+
+TEST(Luminar4States, TheOrientationFollowsTheExtraTurnAndTheFlip) {
+  struct Case {
+    std::int64_t original, combined;
+    std::optional<FlipType> flip;
+    std::int64_t expected;
+  } cases[] = {
+      {0, 0, std::nullopt, 1},
+      {0, 90, std::nullopt, 6},
+      {0, 180, std::nullopt, 3},
+      {0, 270, std::nullopt, 8},
+      {90, 90, std::nullopt, 1},
+      {0, 45, std::nullopt, 1},
+      {0, 0, FlipType::FlipHorizontal, 2},
+      {0, 90, FlipType::FlipVertical, 7},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(luminarStateOrientation(stack(c.original, c.combined, c.flip)), c.expected)
+        << c.original << " " << c.combined;
+  }
+}
+
+TEST(Luminar4States, ACropReadsBackAsTheSameRectangleInEveryOrientation) {
+  for (const std::int64_t rotation : {0, 90, 180, 270}) {
+    const bool quarter = rotation == 90 || rotation == 270;
+    CropAdjustment crop{};
+    crop.isEnabled = true;
+    crop.originalSize = quarter ? core::CGSize{4000, 6000} : core::CGSize{6000, 4000};
+    crop.origin = {100, 200};
+    crop.newSize = {1000, 800};
+    const auto s = stack(rotation, rotation, std::nullopt, crop);
+    const auto info = luminarCropInfo(s);
+    ASSERT_TRUE(info);
+    CropAdjustment back{};
+    applyLuminarCrop(back, *info, rotation);
+    EXPECT_NEAR(back.origin.x, 100, 1e-6) << rotation;
+    EXPECT_NEAR(back.origin.y, 200, 1e-6) << rotation;
+    EXPECT_NEAR(back.newSize.width, 1000, 1e-6) << rotation;
+    EXPECT_NEAR(back.newSize.height, 800, 1e-6) << rotation;
+  }
+  // Straightened: the turn is kept in radians and the crop comes back within a pixel.
+  CropAdjustment crop{};
+  crop.isEnabled = true;
+  crop.originalSize = {6000, 4000};
+  crop.origin = {400, 300};
+  crop.newSize = {4000, 3000};
+  const auto info = luminarCropInfo(stack(0, 0, std::nullopt, crop, 3.5));
+  ASSERT_TRUE(info);
+  EXPECT_NEAR(info->rotation, 3.5 * M_PI / 180, 1e-12);
+  CropAdjustment back{};
+  applyLuminarCrop(back, *info, 0);
+  EXPECT_NEAR(back.origin.x, 400, 1.0);
+  EXPECT_NEAR(back.origin.y, 300, 1.0);
+  // No crop and no straighten: no crop description.
+  EXPECT_FALSE(luminarCropInfo(stack(0, 0)));
+}
+
+TEST(Luminar4States, TheStateTextParsesBackWithoutItsIdentifier) {
+  const auto s = stack(0, 90);
+  auto state = Luminar4LayerStateFactory::state("/Photos/IMG_1.jpg", s);
+  ASSERT_TRUE(state.stateId);
+  const std::string text = luminarStateText(state);
+  EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(text.find(*state.stateId), std::string::npos);
+  const auto decoded = Luminar4State::decode(text, "state");
+  EXPECT_FALSE(decoded.stateId);
+  EXPECT_EQ(decoded.layers, state.layers);
+  EXPECT_EQ(decoded.creationInfo, state.creationInfo);
+  EXPECT_EQ(decoded.cropDescription, state.cropDescription);
+  EXPECT_EQ(decoded.kMPHistoryDictionaryOrientationKey, 6);
+  EXPECT_EQ(decoded.activeLayerIndex, 0);
+  // The image layer holds the develop layer, hidden without develop settings.
+  ASSERT_TRUE(decoded.layers && decoded.layers->size() == 1);
+  const auto& main = decoded.layers->front();
+  EXPECT_EQ(main.name, "IMG_1.jpg");
+  EXPECT_EQ(main.preferredCanvasSize, "{6000, 4000}");
+  ASSERT_TRUE(main.subLayersStates && !main.subLayersStates->empty());
+  EXPECT_EQ(main.subLayersStates->front().layerIdentifier, "DevelopAdjustmentLayer");
+  EXPECT_TRUE(main.subLayersStates->front().hidden);
+}
+
+TEST(Luminar4States, AnEnabledDehazeIsCarriedInItsLayerAndReadsBack) {
+  struct Case {
+    bool enabled;
+    std::optional<double> dehaze, clarity;
+    bool hasLayer, layerEnabled;
+    std::optional<double> readBack;
+  } cases[] = {
+      {true, 30, std::nullopt, true, true, 30},
+      // Clarity alone brings the layer, disabled, and no dehaze amount.
+      {true, std::nullopt, 0.3, true, false, std::nullopt},
+      {false, 30, std::nullopt, true, false, std::nullopt},
+      {true, 0, std::nullopt, false, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    LuminarImageAdjustmentStack stack;
+    stack.originalImageSize_ = {6000, 4000};
+    auto develop = std::make_unique<PhotoDevelopmentAdjustment>(CatalogType::lightroom());
+    develop->effects.isEnabled = c.enabled;
+    develop->effects.dehaze = c.dehaze;
+    develop->effects.clarity = c.clarity;
+    stack.developAdjustment_ = std::move(develop);
+    const auto state = Luminar4LayerStateFactory::state("/Photos/IMG_1.jpg", stack);
+    const Luminar4StateProxy proxy(Luminar4State::decode(luminarStateText(state), "state"));
+    const auto& layers = *state.layers->front().subLayersStates;
+    const auto landscape = std::find_if(layers.begin(), layers.end(), [](const LuminarLayerState& l) {
+      return l.layerIdentifier == "LandscapeEnhancerAdjustmentLayer";
+    });
+    EXPECT_EQ(landscape != layers.end(), c.hasLayer);
+    if (landscape != layers.end()) EXPECT_EQ(landscape->enabled, c.layerEnabled);
+    const auto amount = proxy.dehazeParameter();
+    EXPECT_EQ(amount ? amount->value : std::nullopt, c.readBack);
+  }
+}
+
+TEST(Luminar4States, TheHashIsThirtyTwoLowerCaseDigits) {
+  const auto hash = LuminarImageHistoryTask::stateHash("6A1E4C1E-7F0B-4C7E-9B55-3C1D2E0F4A11");
+  EXPECT_EQ(hash.size(), 32u);
+  EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,123 @@
+// A Lightroom catalog that fills every field of the listing, converted into each Luminar
+// generation and read back with our Luminar reader; each difference is listed with its reason.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/db/database.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/luminar/luminar_catalog_helper.h"
+#include "support/kit/listing/same_content.h"
+#include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AllowedLoss;
+
+std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path) {
+  auto reader = LightroomCatalogHelper::make(
+      path, CatalogHelperConfiguration{
+                CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  reader->load(CatalogLoadingHint::standard);
+  return reader;
+}
+
+std::shared_ptr<LuminarCatalogHelper> luminarReader(const std::string& path) {
+  auto reader = LuminarCatalogHelper::make(path, {});
+  if (reader) reader->load(CatalogLoadingHint::standard);
+  return reader;
+}
+
+// What a Luminar catalog does not hold of a Lightroom catalog, each with its reason.
+std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
+  const char* path = "the destination holds the masters at its own paths";
+  const char* everyVersion = "every version is a Luminar image of its own, with its own copy of the master file";
+  const char* noExif = "Luminar reads camera values from the master file, and the fixture's files hold none";
+  const char* noEdits = "no edit history is written: the version is listed in the lossy collection";
+  std::vector<AllowedLoss> losses{
+      {"masters", "path", path},
+      {"masters", "resolvedPath", path},
+      {"masters", "resolvedBy", "the destination's files are found where it is"},
+      {"masters", "name", "Luminar names an image by its file name"},
+      {"masters", "orientation", "Luminar records no orientation in its rows"},
+      {"masters", "captureDate", "Luminar keeps whole seconds"},
+      {"masters", "importSession", "Luminar numbers its own import sessions"},
+      {"masters", "", everyVersion, "", true},
+      {"versions", "name", "a Luminar image is named after its file"},
+      {"versions", "orientation", "Luminar records no orientation in its rows"},
+      {"versions", "rotation", "Luminar records no orientation in its rows"},
+      {"versions", "captureDate", "Luminar keeps whole seconds"},
+      {"versions", "captureDateOffset", "Luminar keeps no offset"},
+      {"versions", "favorite", "Luminar's pick flag reads as a favourite"},
+      {"versions", "keywords", "Luminar has no keywords: they are kept in the migration database"},
+      {"versions", "people", "Luminar has no faces"},
+      {"versions", "latitude", "Luminar keeps no position"},
+      {"versions", "longitude", "Luminar keeps no position"},
+      {"versions", "altitude", "Luminar keeps no position"},
+      {"versions", "flash", noExif},
+      {"versions", "aperture", noExif},
+      {"versions", "shutter", noExif},
+      {"versions", "iso", noExif},
+      {"versions", "focalLength", noExif},
+      {"versions", "camera", noExif},
+      {"versions", "make", noExif},
+      {"versions", "lens", noExif},
+      {"versions", "isMaster", everyVersion},
+      {"versions", "", everyVersion, "\u6771\u4eac \u591c.jpg|copy:"},
+      {"videos", "", "videos are copied beside the catalog, Luminar does not catalog them"},
+      {"albums", "", "a smart collection is not written", "smart:"},
+      {"albums", "", "Luminar albums have no sets: the album is written at the top", "album:Journeys/"},
+      {"albums", "", "the writer's own collections", "album:", true},
+      {"albums", "members", everyVersion},
+      {"folders", "", "Luminar albums have no sets"},
+      {"stacks", "", "Luminar has no stacks"},
+      {"keywords", "", "Luminar has no keywords: they are kept in the migration database"},
+      {"faces", "", "Luminar has no faces"},
+      {"imports", "masters", everyVersion},
+      {"imports", "", "Luminar numbers its own import sessions"},
+      {"timeline", "", "Luminar's timeline counts days"},
+      {"timeline", "count", "Luminar's timeline counts days"},
+      {"volumes", "", "the destination lies on this machine's volume"},
+  };
+  if (version != LuminarAppVersion::luminarNeo) {
+    const char* offset = "Luminar keeps the white balance of a JPEG as an offset from 5000 K: 5600 K is +6";
+    losses.push_back({"versions", "whiteBalance.model", offset});
+    losses.push_back({"versions", "whiteBalance.temperature", offset});
+    const char* straightened = "a straightened version measures its automatic crop, in the file's own frame";
+    losses.push_back({"versions", "width", straightened, "\u6771\u4eac \u591c.jpg|master"});
+    losses.push_back({"versions", "height", straightened, "\u6771\u4eac \u591c.jpg|master"});
+  } else {
+    for (const char* group : {"light.*", "curves.*", "whiteBalance.*", "straighten.*", "crop.*", "color.*", "bw.*"})
+      losses.push_back({"versions", group, noEdits});
+  }
+  return losses;
+}
+
+class LuminarRoundTrip : public ::testing::TestWithParam<LuminarAppVersion> {};
+
+TEST_P(LuminarRoundTrip, ALightroomCatalogReadsBackWithItsMastersVersionsAndAlbums) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+  options.appVersion = GetParam();
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLuminar(lightroomReader(sourcePath), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  const auto luminar = luminarReader(*outcome.catalogPath);
+  ASSERT_TRUE(luminar);
+  testing::expectSameContent(lightroomReader(sourcePath), luminar, luminarLosses(GetParam()),
+                             testing::fileNameMatchKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, LuminarRoundTrip,
+                         ::testing::Values(LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI,
+                                           LuminarAppVersion::luminarNeo));
+
+}  // namespace
+}  // namespace tremoline::kit
