@@ -340,6 +340,7 @@ std::optional<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolder(const 
 
 void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
   std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>> result;
+  const bool skipDisk = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   bool cancelled = false;
   bool failed = false;
   try {
@@ -385,6 +386,7 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
           metadataRow = metadataStatement.fetchOne();
         }
         video->_metadata = CaptureOneMetadata::fromRows(row, metadataRow ? &*metadataRow : nullptr, std::nullopt);
+        if (!skipDisk) video->readIOProperties();
         result[key] = video;
       });
     });
