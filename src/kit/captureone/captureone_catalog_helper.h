@@ -22,6 +22,7 @@
 #include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/progress/progress.h"
 
 namespace tremoline::core::db {
 class Database;
@@ -321,6 +322,13 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, std::int64_t> kwPathToPK_;
 
   mutable std::recursive_mutex mutex_;
+  // Progress of the reads, published to the registered blocks; changed under progressMutex_.
+  std::mutex progressMutex_;
+  std::map<ProgressScope, std::shared_ptr<platform::Progress>> progress_;
+  void startProgress(ProgressScope scope, std::int64_t total);
+  /// Publishes only gains of more than a hundredth, and the last two units.
+  void stepProgress(ProgressScope scope, std::int64_t counter);
+  void completeProgress(ProgressScope scope);
   std::optional<CatalogInfo> info_;
   std::shared_ptr<CatalogSignature> signature_;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>> masterMap_;

@@ -142,8 +142,15 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
     read([&](Database& db) {
       const auto rotations = defaultLayerRotations(db, entity("VariantDefaultLayer"));
       auto metadataStatement = db.cachedStatement(sqlText(Q::MasterMetaDataQuery));
+      if (!filter) {
+        const auto total = db.fetchValue<std::int64_t>(
+            sqlText(isSession() ? Q::MasterPhotoQueryCountInSession : Q::MasterPhotoQueryCount));
+        startProgress(ProgressScope::masterScanning, 2 * total.value_or(1));
+      }
+      std::int64_t seen = 0;
       db.forEachRow(sqlText(Q::MasterPhotoQuery), {}, [&](const Row& row) {
         if (cancelled) return;
+        if (!filter) stepProgress(ProgressScope::masterScanning, 2 * ++seen);
         if (isCancelled(cancellation)) cancelled = true;
         const auto locationPK = field<std::int64_t>(row, "pathLocation");
         if (!locationPK) return;
@@ -236,6 +243,7 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
   }
   // A read that failed or was cancelled is never taken for the whole catalog.
   if (cancelled || failed) return std::nullopt;
+  if (!filter) completeProgress(ProgressScope::masterScanning);
   if (!filter) masterLocalRoots_ = std::move(localRoots);
   return result;
 }
@@ -346,8 +354,12 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
   try {
     read([&](Database& db) {
       auto metadataStatement = db.cachedStatement(sqlText(Q::MasterMetaDataQuery));
+      startProgress(ProgressScope::videoScanning,
+                    2 * db.fetchValue<std::int64_t>(sqlText(Q::VideoQueryCount)).value_or(1));
+      std::int64_t seen = 0;
       db.forEachRow(sqlText(Q::VideoQuery), {}, [&](const Row& row) {
         if (cancelled) return;
+        stepProgress(ProgressScope::videoScanning, 2 * ++seen);
         if (isCancelled(cancellation)) cancelled = true;
         const auto locationPK = field<std::int64_t>(row, "pathLocation");
         if (!locationPK) return;
@@ -395,6 +407,7 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
     failed = true;
   }
   if (cancelled || failed) return;
+  completeProgress(ProgressScope::videoScanning);
   videoMap_ = std::move(result);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/db/database.h"
@@ -381,6 +382,31 @@ TEST_F(CaptureOneReaderTest, FastPreviewGivesTheDecodableThumbnailsOfImagesInCap
   EXPECT_EQ(drain(reader->fetchPreviewImages(std::optional<Date>(Date(std::chrono::seconds(1900000000))), 5)), 0u);
   EXPECT_EQ(drain(reader->fetchPreviewImages(std::vector<std::string>{firsts[0]->masterUuid()}, 5)), 1u);
   EXPECT_EQ(drain(reader->fetchPreviewImages(std::vector<std::string>{firsts[1]->masterUuid()}, 5)), 0u);
+}
+
+TEST_F(CaptureOneReaderTest, ReadsPublishTheirProgressUpToComplete) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  auto reader = CaptureOneCatalogHelper::make(package.string(), {});
+  ASSERT_TRUE(reader);
+  std::map<ProgressScope, std::vector<double>> seen;
+  std::vector<std::shared_ptr<ProgressNotificationToken>> tokens;
+  for (const auto scope :
+       {ProgressScope::masterScanning, ProgressScope::versionScanning, ProgressScope::videoScanning}) {
+    tokens.push_back(
+        reader->addProgressBlock(scope, [&seen, scope](const std::shared_ptr<platform::Progress>& progress) {
+          seen[scope].push_back(progress->fractionCompleted());
+        }));
+  }
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  reader->versions(nullptr);
+  reader->videos(nullptr);
+  for (const auto scope :
+       {ProgressScope::masterScanning, ProgressScope::versionScanning, ProgressScope::videoScanning}) {
+    ASSERT_FALSE(seen[scope].empty()) << static_cast<int>(scope);
+    EXPECT_DOUBLE_EQ(seen[scope].front(), 0.0);
+    EXPECT_DOUBLE_EQ(seen[scope].back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(seen[scope].begin(), seen[scope].end()));
+  }
 }
 
 }  // namespace
