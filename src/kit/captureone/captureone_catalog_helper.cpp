@@ -691,4 +691,34 @@ std::int64_t CaptureOneCatalogHelper::masterCount(const FileVolume& on) {
   return count;
 }
 
+// ---- Progress ------------------------------------------------------------------------------------
+
+void CaptureOneCatalogHelper::startProgress(ProgressScope scope, std::int64_t total) {
+  std::lock_guard lock(progressMutex_);
+  auto progress = platform::Progress::make(std::max<std::int64_t>(1, total));
+  progress_[scope] = progress;
+  setProgress(scope, progress);
+  publishProgress(scope);
+}
+
+void CaptureOneCatalogHelper::stepProgress(ProgressScope scope, std::int64_t counter) {
+  std::lock_guard lock(progressMutex_);
+  const auto it = progress_.find(scope);
+  if (it == progress_.end()) return;
+  const auto total = it->second->totalUnitCount();
+  const double gain = static_cast<double>(counter - it->second->completedUnitCount()) / static_cast<double>(total);
+  if (gain > 0.01 || total - counter <= 1) {
+    it->second->setCompletedUnitCount(std::min(counter, total));
+    publishProgress(scope);
+  }
+}
+
+void CaptureOneCatalogHelper::completeProgress(ProgressScope scope) {
+  std::lock_guard lock(progressMutex_);
+  const auto it = progress_.find(scope);
+  if (it == progress_.end()) return;
+  it->second->setCompletedUnitCount(it->second->totalUnitCount());
+  publishProgress(scope);
+}
+
 }  // namespace tremoline::kit

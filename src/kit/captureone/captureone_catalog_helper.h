@@ -22,6 +22,7 @@
 #include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/progress/progress.h"
 
 namespace tremoline::core::db {
 class Database;
@@ -93,7 +94,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
                                 public CatalogHelperChangeComparable,
                                 public HasMetadataSync,
                                 public HasPreviews,
-                                public HasReadingLosses {
+                                public HasReadingLosses,
+                                public HasFastCatalogPreview {
  public:
   /// Null unless the path is a folder holding a Capture One database.
   static std::shared_ptr<CaptureOneCatalogHelper> make(const std::string& path,
@@ -237,6 +239,14 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& forVersion) override;
   std::optional<VersionPreview> fullSizePreview(const VersionDefinition&) override { return std::nullopt; }
   bool hasPreview(const VersionDefinition& forVersion) override;
+  bool supportsFastPreview() const override { return true; }
+  bool supportsFastPreviewBeforeLoading() const override { return true; }
+  /// The cached thumbnails of the given masters (all when none are given), in capture order.
+  PreviewImageStream fetchPreviewImages(const std::vector<std::string>& forIds, std::size_t limit) override;
+  /// The cached thumbnails of the images captured at or after `from` (all when absent), oldest first,
+  /// at most `limit`; thumbnails that do not decode are skipped and not counted. Throws CatalogError
+  /// cannotLoad before the database is open.
+  PreviewImageStream fetchPreviewImages(std::optional<Date> from, std::size_t limit);
 
   /// What could not be read, one entry per object.
   std::vector<CaptureOneReadingIssue> readingIssues() const;
@@ -247,6 +257,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   virtual std::string documentFolder() const { return getCatalogURL(); }
 
  private:
+  PreviewImageStream fastPreviews(std::optional<Date> from, std::size_t limit,
+                                  const std::optional<std::set<std::string>>& masterIds);
   template <class F>
   bool read(F&& body) const {
     if (!dbQueue()) return false;
@@ -310,6 +322,13 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, std::int64_t> kwPathToPK_;
 
   mutable std::recursive_mutex mutex_;
+  // Progress of the reads, published to the registered blocks; changed under progressMutex_.
+  std::mutex progressMutex_;
+  std::map<ProgressScope, std::shared_ptr<platform::Progress>> progress_;
+  void startProgress(ProgressScope scope, std::int64_t total);
+  /// Publishes only gains of more than a hundredth, and the last two units.
+  void stepProgress(ProgressScope scope, std::int64_t counter);
+  void completeProgress(ProgressScope scope);
   std::optional<CatalogInfo> info_;
   std::shared_ptr<CatalogSignature> signature_;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>> masterMap_;

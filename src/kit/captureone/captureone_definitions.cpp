@@ -1,9 +1,11 @@
 #include "kit/captureone/captureone_definitions.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "core/imaging/image_source.h"
 #include "core/util/date_formatter.h"
+#include "kit/metadata/meta_container.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -83,6 +85,17 @@ std::optional<CGFloat> CaptureOneVersionDefinition::aspectRatio() const { return
 // ---- Videos --------------------------------------------------------------------------------
 
 std::string CaptureOneVideoMasterDefinition::digest() const { return md5Hex("CaptureOneVideoMasterDigest" + _uuid); }
+
+void CaptureOneVideoMasterDefinition::readIOProperties() {
+  if (_duration || !_videoPath) return;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(*_videoPath, error)) return;
+  MetaContainer container(*_videoPath);
+  container._loadFromVideoFile();
+  if (!container.exif) return;
+  const auto& video = container.exif->video;
+  if (video.duration && std::isfinite(*video.duration) && *video.duration >= 0) _duration = video.duration;
+}
 
 std::optional<std::string> CaptureOneVideoMasterDefinition::fileName() const { return lastComponent(_videoPath); }
 

@@ -178,7 +178,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
 };
 
 /// One movie of a catalog.
-class CaptureOneVideoMasterDefinition final : public VideoMasterDefinition, public MetaSourceDefinition {
+class CaptureOneVideoMasterDefinition final : public HasVideoMasterFileProperties, public MetaSourceDefinition {
  public:
   std::int64_t modelId = 0;
   std::string _uuid{captureone_detail::kUnsetText};
@@ -196,7 +196,10 @@ class CaptureOneVideoMasterDefinition final : public VideoMasterDefinition, publ
   std::optional<CGFloat> _fileHeight;
   std::optional<int> _rotation;
   std::optional<std::string> originalVersionUuid;
+  std::optional<double> _duration;
 
+  /// Reads the length of a movie that is a regular file; an unreadable movie keeps none.
+  void readIOProperties() override;
   std::string uuid() const override { return _uuid; }
   std::string description() const override { return "CaptureOne Video " + _name.value_or("Unnamed"); }
   std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
@@ -212,7 +215,8 @@ class CaptureOneVideoMasterDefinition final : public VideoMasterDefinition, publ
   std::optional<std::string> videoPath() const override { return _videoPath; }
   VideoType videoFormat() const override;
   std::optional<bool> isSupportedFormat() const override { return videoFormat() != VideoType::Unknown; }
-  std::optional<double> duration() const override { return std::nullopt; }
+  /// The catalog keeps no length: it comes from the movie file (readIOProperties).
+  std::optional<double> duration() const override { return _duration; }
   std::optional<std::uint64_t> fileSize() const override { return _fileSize; }
   std::optional<std::string> originalFileName() const override { return std::nullopt; }
   std::optional<CGFloat> fileWidth() const override { return _fileWidth; }

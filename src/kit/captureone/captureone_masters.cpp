@@ -142,8 +142,15 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
     read([&](Database& db) {
       const auto rotations = defaultLayerRotations(db, entity("VariantDefaultLayer"));
       auto metadataStatement = db.cachedStatement(sqlText(Q::MasterMetaDataQuery));
+      if (!filter) {
+        const auto total = db.fetchValue<std::int64_t>(
+            sqlText(isSession() ? Q::MasterPhotoQueryCountInSession : Q::MasterPhotoQueryCount));
+        startProgress(ProgressScope::masterScanning, 2 * total.value_or(1));
+      }
+      std::int64_t seen = 0;
       db.forEachRow(sqlText(Q::MasterPhotoQuery), {}, [&](const Row& row) {
         if (cancelled) return;
+        if (!filter) stepProgress(ProgressScope::masterScanning, 2 * ++seen);
         if (isCancelled(cancellation)) cancelled = true;
         const auto locationPK = field<std::int64_t>(row, "pathLocation");
         if (!locationPK) return;
@@ -236,6 +243,7 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
   }
   // A read that failed or was cancelled is never taken for the whole catalog.
   if (cancelled || failed) return std::nullopt;
+  if (!filter) completeProgress(ProgressScope::masterScanning);
   if (!filter) masterLocalRoots_ = std::move(localRoots);
   return result;
 }
@@ -340,13 +348,18 @@ std::optional<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolder(const 
 
 void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
   std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>> result;
+  const bool skipDisk = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   bool cancelled = false;
   bool failed = false;
   try {
     read([&](Database& db) {
       auto metadataStatement = db.cachedStatement(sqlText(Q::MasterMetaDataQuery));
+      startProgress(ProgressScope::videoScanning,
+                    2 * db.fetchValue<std::int64_t>(sqlText(Q::VideoQueryCount)).value_or(1));
+      std::int64_t seen = 0;
       db.forEachRow(sqlText(Q::VideoQuery), {}, [&](const Row& row) {
         if (cancelled) return;
+        stepProgress(ProgressScope::videoScanning, 2 * ++seen);
         if (isCancelled(cancellation)) cancelled = true;
         const auto locationPK = field<std::int64_t>(row, "pathLocation");
         if (!locationPK) return;
@@ -385,6 +398,7 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
           metadataRow = metadataStatement.fetchOne();
         }
         video->_metadata = CaptureOneMetadata::fromRows(row, metadataRow ? &*metadataRow : nullptr, std::nullopt);
+        if (!skipDisk) video->readIOProperties();
         result[key] = video;
       });
     });
@@ -393,6 +407,7 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
     failed = true;
   }
   if (cancelled || failed) return;
+  completeProgress(ProgressScope::videoScanning);
   videoMap_ = std::move(result);
 }
 

@@ -1,9 +1,18 @@
 // Metadata written back from a Capture One catalog to its files, and the thumbnails it caches.
 
+#include <chrono>
+#include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "core/db/database.h"
+#include "core/db/row.h"
 #include "core/imaging/image_source.h"
 #include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/captureone_constants.h"
+#include "kit/captureone/captureone_record_decoding.h"
+#include "kit/model/catalog_errors.h"
 #include "kit/reader/metadata_write_back.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -56,6 +65,97 @@ std::optional<std::vector<VersionPreview>> CaptureOneCatalogHelper::allPreviews(
                                                    std::nullopt, version->rotation(), std::nullopt));
   }
   return previews;
+}
+
+using captureone_detail::field;
+using captureone_detail::uuidFor;
+
+namespace {
+
+// A cached thumbnail is small; anything larger is not one.
+constexpr std::uintmax_t kMaxThumbnailBytes = 32u * 1024u * 1024u;
+
+// Each image with its first variant (the one whose thumbnail the catalog shows), oldest first;
+// images without a capture date sort first.
+constexpr const char* kFastPreviewQuery =
+    "SELECT zi.Z_PK, zi.Z_ENT, zi.ZIMAGEFILENAME, zpl.ZRELATIVEPATH,\n"
+    "(SELECT zv.Z_PK FROM ZVARIANT zv WHERE zv.ZIMAGE = zi.Z_PK ORDER BY zv.ZINDEX LIMIT 1) AS variantPK,\n"
+    "(SELECT zv.ZVARIANTUUID FROM ZVARIANT zv WHERE zv.ZIMAGE = zi.Z_PK ORDER BY zv.ZINDEX LIMIT 1) AS variantUUID\n"
+    "FROM ZIMAGE zi\nLEFT JOIN ZPATHLOCATION zpl ON zpl.Z_PK = zi.ZIMAGELOCATION\n"
+    "WHERE zi.ZISTRASHED = false";
+
+// The file's bytes when it is a regular, small file holding an image the imaging layer decodes.
+std::optional<std::vector<std::uint8_t>> decodableThumbnail(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  const auto size = fs::file_size(path, error);
+  if (error || size == 0 || size > kMaxThumbnailBytes) return std::nullopt;
+  const auto source = core::ImageSource::fromURL(path);
+  const auto properties = source ? source->properties(0) : std::nullopt;
+  if (!properties || !properties->pixelWidth() || !properties->pixelHeight()) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return std::nullopt;
+  return bytes;
+}
+
+PreviewImageStream streamOf(std::deque<std::vector<std::uint8_t>> images) {
+  auto queue = std::make_shared<std::deque<std::vector<std::uint8_t>>>(std::move(images));
+  return [queue]() -> std::optional<std::vector<std::uint8_t>> {
+    if (queue->empty()) return std::nullopt;
+    auto next = std::move(queue->front());
+    queue->pop_front();
+    return next;
+  };
+}
+
+}  // namespace
+
+PreviewImageStream CaptureOneCatalogHelper::fetchPreviewImages(const std::vector<std::string>& forIds,
+                                                               std::size_t limit) {
+  if (forIds.empty()) return fetchPreviewImages(std::optional<Date>(), limit);
+  return fastPreviews(std::nullopt, limit, std::set<std::string>(forIds.begin(), forIds.end()));
+}
+
+PreviewImageStream CaptureOneCatalogHelper::fetchPreviewImages(std::optional<Date> from, std::size_t limit) {
+  return fastPreviews(from, limit, std::nullopt);
+}
+
+PreviewImageStream CaptureOneCatalogHelper::fastPreviews(std::optional<Date> from, std::size_t limit,
+                                                         const std::optional<std::set<std::string>>& masterIds) {
+  if (!dbQueue()) throw CatalogError::cannotLoad("Catalog is not loaded");
+  std::deque<std::vector<std::uint8_t>> images;
+  if (limit == 0) return streamOf(std::move(images));
+  std::string sql = kFastPreviewQuery;
+  core::db::StatementArguments arguments;
+  if (from) {
+    sql += " AND zi.ZEXP_DATE >= ?";
+    arguments = core::db::StatementArguments{std::chrono::duration<double>(from->time_since_epoch()).count()};
+  }
+  sql += "\nORDER BY zi.ZEXP_DATE, zi.Z_PK";
+  try {
+    read([&](core::db::Database& db) {
+      db.forEachRow(sql, arguments, [&](const core::db::Row& row) {
+        if (images.size() >= limit) return;
+        const auto pk = field<std::int64_t>(row, "Z_PK");
+        const auto ent = field<std::int64_t>(row, "Z_ENT");
+        const auto variantPK = field<std::int64_t>(row, "variantPK");
+        const auto variantUUID = field<std::string>(row, "variantUUID");
+        if (!pk || !ent || !variantPK || !variantUUID) return;
+        if (masterIds && !masterIds->count(uuidFor(*pk, *ent, catalogUUID_))) return;
+        // A stand-in holding only what the thumbnail's name is made of.
+        CaptureOneVersionDefinition version(*variantUUID, std::string());
+        version.variantPK = *variantPK;
+        version._masterPath = field<std::string>(row, "ZIMAGEFILENAME");
+        version.masterPathLocation = field<std::string>(row, "ZRELATIVEPATH");
+        if (auto bytes = decodableThumbnail(thumbnailPath(version))) images.push_back(std::move(*bytes));
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                      std::string("An Error occur when fetching Catalog Paths: ") + error.what());
+  }
+  return streamOf(std::move(images));
 }
 
 }  // namespace tremoline::kit

@@ -21,6 +21,7 @@ using namespace captureone_detail;
 using core::db::Database;
 using core::db::Row;
 using platform::LogLevel;
+using Q = CaptureOneSQLQuery;
 
 namespace {
 
@@ -124,8 +125,11 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   bool cancelled = false;
   try {
     read([&](Database& db) {
+      startProgress(ProgressScope::versionScanning, db.fetchValue<std::int64_t>(sqlText(Q::VersionCount)).value_or(1));
+      std::int64_t seen = 0;
       forEachVariant(db, false, [&](std::vector<LayerInfo>& layers) {
         if (cancelled) return;
+        stepProgress(ProgressScope::versionScanning, ++seen);
         if (isCancelled(cancellation)) cancelled = true;
         const auto& variant = layers.front().variant;
         if (!variant.ZIMAGE || !variant.ZVARIANTUUID) {
@@ -216,6 +220,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   }
   // A cancelled read is dropped: the next request reads again.
   if (cancelled) return false;
+  completeProgress(ProgressScope::versionScanning);
   versionMap_ = std::move(byId);
   versionsForMasterMap_ = std::move(byMaster);
   for (auto& [uuid, ids] : keywordsByVersion) kwvMap_[uuid] = std::move(ids);

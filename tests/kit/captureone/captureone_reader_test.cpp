@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/db/database.h"
@@ -12,6 +13,7 @@
 #include "support/image_fixtures.h"
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -102,6 +104,24 @@ TEST_F(CaptureOneReaderTest, MasterPathsAndFiles) {
   ASSERT_EQ(issues.size(), 1u);
   EXPECT_NE(issues[0].message.find("lies outside"), std::string::npos);
   EXPECT_EQ(reader->masterFilesSize().managed, 2048u + 100u);
+}
+
+TEST_F(CaptureOneReaderTest, MovieLengthComesFromTheFile) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  {
+    // The fixture's movie is not a decodable file: no length, and no failure.
+    auto reader = open(package);
+    ASSERT_EQ(reader->videos(nullptr).size(), 1u);
+    EXPECT_FALSE(reader->videos(nullptr).front()->duration());
+  }
+  const auto movie = package / "Originals/2021/07/CLIP_0001.MOV";
+  if (!test::writeRotatedMP4(movie.string(), 64, 32, 0)) GTEST_SKIP() << "no MPEG-4 encoder";
+  auto reader = open(package);
+  ASSERT_EQ(reader->videos(nullptr).size(), 1u);
+  const auto duration = reader->videos(nullptr).front()->duration();
+  ASSERT_TRUE(duration);
+  EXPECT_GT(*duration, 0.0);
+  EXPECT_LT(*duration, 10.0);
 }
 
 TEST_F(CaptureOneReaderTest, MasterOrientationComesFromTheFirstVariantsDefaultLayer) {
@@ -334,6 +354,59 @@ TEST_F(CaptureOneReaderTest, WriteBackGoesToTheSidecarAndPreviewsComeFromTheCach
   const auto previews = reader->allPreviews(*version);
   ASSERT_TRUE(previews);
   EXPECT_EQ(previews->size(), 2u);
+}
+
+TEST_F(CaptureOneReaderTest, FastPreviewGivesTheDecodableThumbnailsOfImagesInCaptureOrder) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  auto unloaded = CaptureOneCatalogHelper::make(package.string(), {});
+  ASSERT_TRUE(unloaded);
+  EXPECT_THROW(unloaded->fetchPreviewImages(std::optional<Date>(), 5), CatalogError);
+  auto reader = open(package);
+  std::vector<std::shared_ptr<CaptureOneVersionDefinition>> firsts;
+  for (const auto& version : reader->versions(nullptr)) {
+    auto c1 = std::dynamic_pointer_cast<CaptureOneVersionDefinition>(version);
+    if (c1 && c1->isMasterVersion()) firsts.push_back(c1);
+  }
+  ASSERT_GE(firsts.size(), 2u);
+  // One thumbnail decodes, one is not an image, the others are missing.
+  testing::writeBytes(*firsts[0]->thumbnailPath(), testing::datedJpeg(std::nullopt, std::nullopt));
+  testing::writeBytes(*firsts[1]->thumbnailPath(), {'n', 'o'});
+  const auto drain = [](PreviewImageStream stream) {
+    std::size_t count = 0;
+    while (const auto image = stream()) count += image->empty() ? 0 : 1;
+    return count;
+  };
+  EXPECT_EQ(drain(reader->fetchPreviewImages(std::optional<Date>(), 5)), 1u);
+  EXPECT_EQ(drain(reader->fetchPreviewImages(std::optional<Date>(), 0)), 0u);
+  // Nothing was captured after 2030.
+  EXPECT_EQ(drain(reader->fetchPreviewImages(std::optional<Date>(Date(std::chrono::seconds(1900000000))), 5)), 0u);
+  EXPECT_EQ(drain(reader->fetchPreviewImages(std::vector<std::string>{firsts[0]->masterUuid()}, 5)), 1u);
+  EXPECT_EQ(drain(reader->fetchPreviewImages(std::vector<std::string>{firsts[1]->masterUuid()}, 5)), 0u);
+}
+
+TEST_F(CaptureOneReaderTest, ReadsPublishTheirProgressUpToComplete) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  auto reader = CaptureOneCatalogHelper::make(package.string(), {});
+  ASSERT_TRUE(reader);
+  std::map<ProgressScope, std::vector<double>> seen;
+  std::vector<std::shared_ptr<ProgressNotificationToken>> tokens;
+  for (const auto scope :
+       {ProgressScope::masterScanning, ProgressScope::versionScanning, ProgressScope::videoScanning}) {
+    tokens.push_back(
+        reader->addProgressBlock(scope, [&seen, scope](const std::shared_ptr<platform::Progress>& progress) {
+          seen[scope].push_back(progress->fractionCompleted());
+        }));
+  }
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  reader->versions(nullptr);
+  reader->videos(nullptr);
+  for (const auto scope :
+       {ProgressScope::masterScanning, ProgressScope::versionScanning, ProgressScope::videoScanning}) {
+    ASSERT_FALSE(seen[scope].empty()) << static_cast<int>(scope);
+    EXPECT_DOUBLE_EQ(seen[scope].front(), 0.0);
+    EXPECT_DOUBLE_EQ(seen[scope].back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(seen[scope].begin(), seen[scope].end()));
+  }
 }
 
 }  // namespace
