@@ -14,6 +14,7 @@
 #include "kit/aperture/aperture_organization.h"
 #include "kit/aperture/aperture_videos.h"
 #include "kit/model/keywords.h"
+#include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
@@ -30,7 +31,7 @@ namespace tremoline::kit {
 /// and they have no log, otherwise from private copies, so nothing is ever made inside the bundle.
 class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                     public HasImportSessions,
-                                    public HasVersions,
+                                    public virtual HasVersions,
                                     public HasStableCatalogUUID,
                                     public HasKeywords,
                                     public HasAlbums,
@@ -42,7 +43,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                     public HasMastersWithAlternateMaster,
                                     public HasPeople,
                                     public HasFacesInMasters,
-                                    public HasVideoVersions {
+                                    public HasVideoVersions,
+                                    public HasPreviews {
  public:
   /// Null unless `path` names an existing folder.
   static std::shared_ptr<ApertureCatalogHelper> make(const std::string& path,
@@ -165,6 +167,13 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<std::string> detectedFaceUuids(const MasterDefinition& inMaster) override;
   using HasFacesInMasters::detectedFaces;
   using HasFacesInMasters::detectedFaceUuids;
+
+  // Previews: the files Aperture rendered for a photo version, below the library's "Previews" and
+  // "Thumbnails" folders. Only files that exist are offered, so a library whose previews were
+  // deleted offers none; nothing is cached.
+  std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& forVersion) override;
+  std::optional<VersionPreview> fullSizePreview(const VersionDefinition& forVersion) override;
+  bool hasPreview(const VersionDefinition& forVersion) override;
 
  private:
   /// Runs `body` in one read access of the library database; false when it is not open.

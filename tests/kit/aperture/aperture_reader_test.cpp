@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "kit/aperture/aperture_catalog_helper.h"
@@ -284,6 +285,73 @@ TEST(ApertureReader, ImageProxiesLieBelowTheLibrarysOwnFolders) {
   if (const auto thumbnail = second->thumbnailPath()) {
     EXPECT_EQ(thumbnail->rfind((fs::path(library) / "Thumbnails").string(), 0), 0u) << *thumbnail;
   }
+}
+
+TEST(ApertureReader, PreviewsAreTheRenderedFilesThatExist) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    ApertureFixture f(folder.path().string(), "Rendered");
+    library = f.libraryPath();
+    const auto master = f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"});
+    ApertureVersionSpec version;
+    version.masterId = master;
+    version.masterUuid = "M-1";
+    version.rotation = 90;
+    int number = 1;
+    for (const char* uuid : {"V-1", "V-2", "V-3"}) {
+      version.uuid = uuid;
+      version.versionNumber = number;
+      version.isOriginal = number++ == 1;
+      f.addVersion(version);
+    }
+    f.addImageProxies("V-1", std::string("2013/05/11/M-1/V-1/IMG_1.jpg"), std::string("2013/05/11/M-1/th_V-1.jpg"),
+                      std::string("2013/05/11/M-1/mi_V-1.jpg"));
+    f.addImageProxies("V-2", std::string("2013/05/11/M-1/V-2/IMG_1.jpg"), std::string("2013/05/11/M-1/th_V-2.jpg"),
+                      std::string("2013/05/11/M-1/mi_V-2.jpg"));
+    f.addImageProxies("V-3", std::string("2013/05/11/M-1/V-3/IMG_1.jpg"), std::nullopt, std::nullopt);
+  }
+  const auto write = [&](const std::string& relative) {
+    const fs::path path = fs::path(library) / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << relative;
+  };
+  write("Previews/2013/05/11/M-1/V-1/IMG_1.jpg");
+  write("Thumbnails/2013/05/11/M-1/th_V-1.jpg");
+  write("Thumbnails/2013/05/11/M-1/mi_V-1.jpg");
+  write("Thumbnails/2013/05/11/M-1/mi_V-2.jpg");
+  // V-3's preview is a folder where the file should be: no preview.
+  fs::create_directories(fs::path(library) / "Previews/2013/05/11/M-1/V-3/IMG_1.jpg");
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  ASSERT_TRUE(capability<HasPreviews>(reader.get()));
+  ASSERT_TRUE(capability<HasVersions>(reader.get())) << "previews leave the versions reachable";
+
+  const auto qualities = [&](const std::string& uuid) {
+    std::vector<std::pair<int, std::string>> out;
+    const auto previews = reader->allPreviews(*reader->version(uuid));
+    if (!previews) return out;
+    for (const auto& preview : *previews)
+      out.emplace_back(static_cast<int>(preview.quality()), fs::path(preview.path().value()).filename().string());
+    return out;
+  };
+  EXPECT_EQ(qualities("V-1"),
+            (std::vector<std::pair<int, std::string>>{{static_cast<int>(PreviewQuality::smallSize), "th_V-1.jpg"},
+                                                      {static_cast<int>(PreviewQuality::miniSize), "mi_V-1.jpg"},
+                                                      {static_cast<int>(PreviewQuality::largeSize), "IMG_1.jpg"},
+                                                      {static_cast<int>(PreviewQuality::fullSize), "IMG_1.jpg"}}));
+  const auto full = reader->fullSizePreview(*reader->version("V-1"));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->size(), (std::optional<CGSize>(CGSize{3000, 4000}))) << "the turned version's own size";
+  EXPECT_TRUE(reader->hasPreview(*reader->version("V-1")));
+
+  EXPECT_EQ(qualities("V-2"),
+            (std::vector<std::pair<int, std::string>>{{static_cast<int>(PreviewQuality::miniSize), "mi_V-2.jpg"}}));
+  EXPECT_FALSE(reader->fullSizePreview(*reader->version("V-2")));
+  EXPECT_TRUE(reader->hasPreview(*reader->version("V-2")));
+
+  EXPECT_TRUE(qualities("V-3").empty());
+  EXPECT_FALSE(reader->hasPreview(*reader->version("V-3")));
 }
 
 TEST(ApertureReader, RefusesBundlesWithoutTheirDatabases) {
