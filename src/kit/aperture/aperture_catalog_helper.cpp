@@ -10,6 +10,7 @@
 #include "core/db/row.h"
 #include "core/util/data_utilities.h"
 #include "core/util/text_encoding.h"
+#include "kit/aperture/aperture_hashes.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/loose_row_values.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -386,15 +387,32 @@ std::shared_ptr<CatalogSignature> ApertureCatalogHelper::signature() {
   const auto info = getInfo();
   if (!info) return nullptr;
   const auto photos = info->photoCount.value_or(CatalogPhotoCount{});
-  signature_ = std::make_shared<CatalogSignature>(false, "Apple Aperture", info->databaseVersion, photos.masterCount(),
-                                                  photos.versionCount, 0, 0, info->albumCount, info->lastImportDate,
-                                                  info->startDate, info->endDate);
-  std::string ids;
-  for (const auto& id : masterIds()) ids += id + "/";
-  signature_->setMasterHash(CatalogSignature::digest(ids));
-  std::string versions;
-  for (const auto& id : versionIds()) versions += id + "/";
-  signature_->setVersionHash(CatalogSignature::digest(versions));
+  const auto videos = info->videoCount.value_or(CatalogVideoCount{});
+  signature_ = std::make_shared<CatalogSignature>(
+      false, "Aperture", info->databaseVersion, photos.masterCount(), photos.versionCount, videos.masterVideoCount(),
+      videos.versionCount, info->albumCount, info->lastImportDate, info->startDate, info->endDate);
+  // A hash that cannot be read falls back to the digest of the summary field it stands for.
+  const auto hash = [&](std::string (*compute)(Database&), const char* what, const std::string& fallback) {
+    std::optional<std::string> value;
+    try {
+      read([&](Database& db) { value = compute(db); });
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::severe, std::string("Unable to compute the ") + what + " of the Aperture catalog '" +
+                                              catalogFileName() + "' : " + localizedDescriptionOf(error));
+      value.reset();
+    }
+    return value ? *value : CatalogSignature::digest(fallback);
+  };
+  signature_->setImportHash(hash(aperture_hashes::importHash, "import-hash", signature_->lastImportDateAsIso8601()));
+  signature_->setAlbumMetaHash(
+      hash(aperture_hashes::albumMetaHash, "album-meta-hash", std::to_string(signature_->albumCount())));
+  signature_->setAlbumContentHash(std::string());
+  signature_->setAdjustmentHash(
+      hash(aperture_hashes::adjustmentHash, "adjustment-hash", std::to_string(signature_->masterCount())));
+  signature_->setMasterHash(
+      hash(aperture_hashes::masterHash, "master-hash", std::to_string(signature_->masterCount())));
+  signature_->setVersionHash(
+      hash(aperture_hashes::versionHash, "version-hash", std::to_string(signature_->versionCount())));
   return signature_;
 }
 

@@ -14,7 +14,9 @@
 #include "kit/aperture/aperture_organization.h"
 #include "kit/aperture/aperture_videos.h"
 #include "kit/model/keywords.h"
+#include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/change_detection.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
 namespace tremoline::core::db {
@@ -30,7 +32,7 @@ namespace tremoline::kit {
 /// and they have no log, otherwise from private copies, so nothing is ever made inside the bundle.
 class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                     public HasImportSessions,
-                                    public HasVersions,
+                                    public virtual HasVersions,
                                     public HasStableCatalogUUID,
                                     public HasKeywords,
                                     public HasAlbums,
@@ -42,7 +44,9 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                     public HasMastersWithAlternateMaster,
                                     public HasPeople,
                                     public HasFacesInMasters,
-                                    public HasVideoVersions {
+                                    public HasVideoVersions,
+                                    public HasPreviews,
+                                    public CatalogHelperChangeComparable {
  public:
   /// Null unless `path` names an existing folder.
   static std::shared_ptr<ApertureCatalogHelper> make(const std::string& path,
@@ -166,6 +170,29 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   using HasFacesInMasters::detectedFaces;
   using HasFacesInMasters::detectedFaceUuids;
 
+  // Previews: the files Aperture rendered for a photo version, below the library's "Previews" and
+  // "Thumbnails" folders. Only files that exist are offered, so a library whose previews were
+  // deleted offers none; nothing is cached.
+  std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& forVersion) override;
+  std::optional<VersionPreview> fullSizePreview(const VersionDefinition& forVersion) override;
+  bool hasPreview(const VersionDefinition& forVersion) override;
+
+  // Changes since a date, from the change journal History.apdb and the modification dates of
+  // Properties.apdb; the fingerprint is not used. A journal that cannot be opened or read is an
+  // error, never "nothing changed".
+  CatalogChangeDetectionCapability changeDetectionCapabilities() const override { return {191}; }
+  std::shared_ptr<CatalogQuickFingerprint> fingerPrint() override;
+  void loadForChangeDetection() override {}
+  NeedSyncResult needsSync(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> addedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> mastersWithModifiedVersions(Date since, const FingerprintPtr& with) override;
+  std::optional<std::set<std::string>> deletedVersions(Date since) override;
+  std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintPtr& with) override;
+  std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintPtr& with) override;
+  bool hasModifiedStructure(Date since, const FingerprintPtr& with) override;
+
  private:
   /// Runs `body` in one read access of the library database; false when it is not open.
   bool read(const std::function<void(core::db::Database&)>& body);
@@ -173,6 +200,16 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// when the file is missing.
   std::unique_ptr<core::db::Database> openSideDatabase(const std::string& fileName);
   void buildFaces();
+  /// A side database for change questions; throws failedToAccessHistory when it cannot be opened.
+  std::unique_ptr<core::db::Database> openChangeDatabase(const std::string& fileName);
+  /// The texts (or integers) of one column of a change query with the date bound `count` times.
+  std::set<std::string> collectUuids(const std::string& column, const std::string& database, const char* sql,
+                                     Date since, int count);
+  std::set<std::int64_t> collectIds(const std::string& column, const std::string& database, const char* sql, Date since,
+                                    int count);
+  /// The masters of versions; none without the library database or when it cannot be read.
+  std::optional<std::set<std::string>> mastersForVersionUuids(const std::set<std::string>& uuids);
+  std::optional<std::set<std::string>> mastersForVersionIds(const std::set<std::int64_t>& ids);
   /// The preview, thumbnail and mini thumbnail paths of a version as ImageProxies.apdb records them
   /// (relative); none without that database or a row.
   struct ImageProxyPaths {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "kit/aperture/aperture_catalog_helper.h"
@@ -284,6 +285,145 @@ TEST(ApertureReader, ImageProxiesLieBelowTheLibrarysOwnFolders) {
   if (const auto thumbnail = second->thumbnailPath()) {
     EXPECT_EQ(thumbnail->rfind((fs::path(library) / "Thumbnails").string(), 0), 0u) << *thumbnail;
   }
+}
+
+TEST(ApertureReader, PreviewsAreTheRenderedFilesThatExist) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    ApertureFixture f(folder.path().string(), "Rendered");
+    library = f.libraryPath();
+    const auto master = f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"});
+    ApertureVersionSpec version;
+    version.masterId = master;
+    version.masterUuid = "M-1";
+    version.rotation = 90;
+    int number = 1;
+    for (const char* uuid : {"V-1", "V-2", "V-3"}) {
+      version.uuid = uuid;
+      version.versionNumber = number;
+      version.isOriginal = number++ == 1;
+      f.addVersion(version);
+    }
+    f.addImageProxies("V-1", std::string("2013/05/11/M-1/V-1/IMG_1.jpg"), std::string("2013/05/11/M-1/th_V-1.jpg"),
+                      std::string("2013/05/11/M-1/mi_V-1.jpg"));
+    f.addImageProxies("V-2", std::string("2013/05/11/M-1/V-2/IMG_1.jpg"), std::string("2013/05/11/M-1/th_V-2.jpg"),
+                      std::string("2013/05/11/M-1/mi_V-2.jpg"));
+    f.addImageProxies("V-3", std::string("2013/05/11/M-1/V-3/IMG_1.jpg"), std::nullopt, std::nullopt);
+  }
+  const auto write = [&](const std::string& relative) {
+    const fs::path path = fs::path(library) / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << relative;
+  };
+  write("Previews/2013/05/11/M-1/V-1/IMG_1.jpg");
+  write("Thumbnails/2013/05/11/M-1/th_V-1.jpg");
+  write("Thumbnails/2013/05/11/M-1/mi_V-1.jpg");
+  write("Thumbnails/2013/05/11/M-1/mi_V-2.jpg");
+  // V-3's preview is a folder where the file should be: no preview.
+  fs::create_directories(fs::path(library) / "Previews/2013/05/11/M-1/V-3/IMG_1.jpg");
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  ASSERT_TRUE(capability<HasPreviews>(reader.get()));
+  ASSERT_TRUE(capability<HasVersions>(reader.get())) << "previews leave the versions reachable";
+
+  const auto qualities = [&](const std::string& uuid) {
+    std::vector<std::pair<int, std::string>> out;
+    const auto previews = reader->allPreviews(*reader->version(uuid));
+    if (!previews) return out;
+    for (const auto& preview : *previews)
+      out.emplace_back(static_cast<int>(preview.quality()), fs::path(preview.path().value()).filename().string());
+    return out;
+  };
+  EXPECT_EQ(qualities("V-1"),
+            (std::vector<std::pair<int, std::string>>{{static_cast<int>(PreviewQuality::smallSize), "th_V-1.jpg"},
+                                                      {static_cast<int>(PreviewQuality::miniSize), "mi_V-1.jpg"},
+                                                      {static_cast<int>(PreviewQuality::largeSize), "IMG_1.jpg"},
+                                                      {static_cast<int>(PreviewQuality::fullSize), "IMG_1.jpg"}}));
+  const auto full = reader->fullSizePreview(*reader->version("V-1"));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->size(), (std::optional<CGSize>(CGSize{3000, 4000}))) << "the turned version's own size";
+  EXPECT_TRUE(reader->hasPreview(*reader->version("V-1")));
+
+  EXPECT_EQ(qualities("V-2"),
+            (std::vector<std::pair<int, std::string>>{{static_cast<int>(PreviewQuality::miniSize), "mi_V-2.jpg"}}));
+  EXPECT_FALSE(reader->fullSizePreview(*reader->version("V-2")));
+  EXPECT_TRUE(reader->hasPreview(*reader->version("V-2")));
+
+  EXPECT_TRUE(qualities("V-3").empty());
+  EXPECT_FALSE(reader->hasPreview(*reader->version("V-3")));
+}
+
+TEST(ApertureReader, HashesDigestTheNewestRowsOfEachTableAndFallBackToTheSummary) {
+  tests::TemporaryFolder folder;
+  std::string library, bare;
+  {
+    ApertureFixture f(folder.path().string(), "Hashes");
+    library = f.libraryPath();
+    auto& db = f.library();
+    db.execute("ALTER TABLE RKMaster ADD COLUMN fileModificationDate timestamp");
+    for (const char* column :
+         {"adjSeqNum integer", "exportImageChangeDate timestamp", "exportMetadataChangeDate timestamp"})
+      db.execute(std::string("ALTER TABLE RKVersion ADD COLUMN ") + column);
+    db.execute("CREATE TABLE RKImageMask (modelId integer primary key autoincrement, uuid varchar)");
+    db.execute("INSERT INTO RKImportGroup (uuid, importTime) VALUES ('IMP-1', '1:00:00 PM'), ('IMP-2', '11:30:00 AM')");
+    db.execute(
+        "INSERT INTO RKAlbum (uuid, name, albumSubclass, isMagic, isInTrash, isHidden) VALUES ('AL-2', 'Zwei', 3, 0, "
+        "0, "
+        "0), ('AL-1', 'Eins', 3, 0, 0, 0), ('AL-3', 'Magic', 3, 1, 0, 0), ('AL-4', 'Hidden', 3, 0, 0, 1), ('AL-5', "
+        "'Smart', 2, 0, 0, 0)");
+    db.execute(
+        "INSERT INTO RKImageAdjustment (uuid, name, versionUuid) VALUES ('ADJ-1', 'RKExposure', 'V-1'), "
+        "('ADJ-2', NULL, 'V-1')");
+    db.execute("INSERT INTO RKImageMask (uuid) VALUES ('MASK-1')");
+    for (const char* uuid : {"M-1", "M-2", "M-3"}) f.addMaster({uuid, std::string("2013/05/11/") + uuid + ".JPG"});
+    db.execute("UPDATE RKMaster SET fileModificationDate = 7.9 WHERE uuid = 'M-1'");
+    db.execute("UPDATE RKMaster SET fileModificationDate = 400 WHERE uuid = 'M-2'");
+    db.execute("UPDATE RKMaster SET fileModificationDate = 'soon' WHERE uuid = 'M-3'");
+    ApertureVersionSpec version;
+    version.masterId = 1;
+    version.masterUuid = "M-1";
+    version.uuid = "V-1";
+    f.addVersion(version);
+    version.uuid = "V-2";
+    version.versionNumber = 2;
+    version.isOriginal = false;
+    f.addVersion(version);
+    db.execute(
+        "UPDATE RKVersion SET adjSeqNum = 3, exportImageChangeDate = 100.5, exportMetadataChangeDate = 200 "
+        "WHERE uuid = 'V-1'");
+    db.execute("UPDATE RKVersion SET exportImageChangeDate = 50 WHERE uuid = 'V-2'");
+
+    // Neither import groups nor the columns of the master, adjustment and version hashes.
+    ApertureFixture g(folder.path().string(), "Bare");
+    bare = g.libraryPath();
+    g.addMaster({"M-1", "2013/05/11/IMG_1.JPG"});
+  }
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto signature = reader->signature();
+  ASSERT_TRUE(signature);
+  EXPECT_EQ(signature->subtype(), "Aperture");
+  EXPECT_EQ(signature->importHash(), CatalogSignature::digest("IMP-2/11:30:00 AM/IMP-1/1:00:00 PM"));
+  EXPECT_EQ(signature->albumMetaHash(), CatalogSignature::digest("AL-1/Eins/AL-2/Zwei"));
+  EXPECT_EQ(signature->albumContentHash(), std::string());
+  EXPECT_EQ(signature->adjustmentHash(), CatalogSignature::digest("Adjustments Count/2/Masks Count/1/ADJ-2/V-1/"
+                                                                  "Unnamed/ADJ-1/V-1/RKExposure"));
+  EXPECT_EQ(signature->masterHash(), CatalogSignature::digest("M-2/400/M-1/7")) << "a text date adds nothing";
+  EXPECT_EQ(signature->versionHash(), CatalogSignature::digest("100.5/200.0/V-1/3/V-2/0"));
+  EXPECT_EQ(reader->signature(), signature) << "built once";
+
+  auto plain = ApertureCatalogHelper::make(bare, CatalogHelperConfiguration{});
+  ASSERT_TRUE(plain->load(CatalogLoadingHint::standard));
+  const auto fallback = plain->signature();
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(fallback->importHash(), CatalogSignature::digest("")) << "no import group digests the empty text";
+  EXPECT_EQ(fallback->albumMetaHash(), CatalogSignature::digest(""));
+  const auto masters = std::to_string(fallback->masterCount());
+  EXPECT_EQ(fallback->adjustmentHash(), CatalogSignature::digest("Adjustments Count/0"))
+      << "a count that cannot be taken adds nothing, without falling back";
+  EXPECT_EQ(fallback->masterHash(), CatalogSignature::digest(masters));
+  EXPECT_EQ(fallback->versionHash(), CatalogSignature::digest(std::to_string(fallback->versionCount())));
 }
 
 TEST(ApertureReader, RefusesBundlesWithoutTheirDatabases) {

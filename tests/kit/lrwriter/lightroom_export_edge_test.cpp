@@ -734,5 +734,37 @@ TEST_F(LightroomMastersStepTest, PreviewsBecomeVersionsOfTheirOwnAndMissingOnesA
             previews);
 }
 
+TEST_F(LightroomMastersStepTest, APreviewWhoseFileIsGoneCostsOnlyThePreview) {
+  FakeCatalog catalog;
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M1")};
+  const auto master = std::make_shared<PreviewingMaster>(catalog.masters.front());
+  auto o = options();
+  o._previewImportType = PreviewImportType::Always;
+  const auto gone = (folder.path() / "files" / "Previews" / "V1-full.jpg").string();
+  const auto run = runExport(std::make_shared<PreviewReader>(catalog, master, gone), o);
+  ASSERT_TRUE(run.result);
+  EXPECT_TRUE(run.errors.empty());
+  EXPECT_EQ(run.result->masterCount().actual, 1);
+  EXPECT_EQ(run.result->versionCount().actual, 2);
+  EXPECT_EQ(column("SELECT originalFilename AS v FROM AgLibraryFile"), std::vector<std::string>{"a.jpg"});
+  EXPECT_EQ(column("SELECT id_global AS v FROM Adobe_images ORDER BY v"), (std::vector<std::string>{"V1", "V2"}));
+  EXPECT_EQ(run.result->previewsCount(), 0);
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "Previews" / "V1-full.jpg"));
+  EXPECT_TRUE(
+      run.result->issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed())
+          .empty());
+  // The loss names the preview, and the version is marked as missing its preview.
+  const auto lost =
+      run.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                               CatalogCreatorIssueSubCategory::missingDataInDestination("No item to copy at " + gone));
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost.front().kind, CatalogObjectProxy::Case::preview);
+  EXPECT_EQ(
+      column("SELECT i.id_global AS v FROM AgLibraryKeywordImage ki JOIN AgLibraryKeyword k ON k.id_local = "
+             "ki.tag JOIN Adobe_images i ON i.id_local = ki.image WHERE k.name = 'Missing LR preview' ORDER BY v"),
+      (std::vector<std::string>{"V1", "V2"}));
+}
+
 }  // namespace
 }  // namespace tremoline::kit

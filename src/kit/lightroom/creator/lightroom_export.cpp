@@ -729,6 +729,17 @@ struct ExportRun {
     }
     std::string name = sanitizedPathComponent(*previewMaster->fileName());
     const std::string sourcePath = previewFile.value_or(*previewMaster->masterPath());
+    // A preview file that is gone or unreadable costs the preview only: no row names a copy that
+    // cannot arrive, and the version is marked as missing its preview.
+    try {
+      requireCopyableFile(sourcePath);
+    } catch (const FilePathError& error) {
+      issue(CatalogCreatorIssueCategory::catalogContent,
+            CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()),
+            CatalogObjectProxy::named(CatalogObjectProxy::Case::preview, name));
+      markMissingPreview(version);
+      return;
+    }
     const auto fileEntity = fileRow("PreviewFile", *folder, name, sourcePath, true, std::nullopt, "preview");
     if (!fileEntity) {
       markMissingPreview(version);
