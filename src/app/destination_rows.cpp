@@ -5,6 +5,7 @@
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 
 namespace tremoline::app {
 namespace {
@@ -95,8 +96,43 @@ Destination lightroomRow() {
   return row;
 }
 
+Destination photosRow() {
+  Destination row;
+  row.name = "photos";
+  row.kind = kit::CatalogType::newApplePhotos();
+  row.optionsClass = "NewApplePhotosConversionOptions";
+  row.description = "an Apple Photos library";
+  row.optionIds = {"name", "ignore-videos", "copy", "develop"};
+  row.refusalReasons = {
+      {"xmp", "an Apple Photos library keeps its metadata in its database, not in sidecars"},
+      {"layout", "Apple Photos keeps copied masters in one folder"},
+      {"library-structure", "an Apple Photos library keeps the source's albums and folders as they are"},
+      {"lightroom-version", "only a Lightroom Classic catalog has a generation"},
+      {"previews", "the Apple Photos writer imports no previews"},
+  };
+  row.makeOptions = [] {
+    ConversionOptions options(kit::CatalogType::newApplePhotos());
+    // The command line converts videos unless told not to.
+    options.ignoreVideos = false;
+    return options;
+  };
+  row.creatorOptions = [](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
+    auto options = std::make_unique<kit::NewApplePhotosCatalogCreatorOptions>(
+        o.fileConvertedName, o.catalogFolderPath, std::nullopt,
+        o.mastersFolderPath.empty() ? std::nullopt : std::optional<std::string>(o.mastersFolderPath));
+    options->_copyReferencedMasterFiles = o.copyReferencedMasterFiles;
+    options->_ignoreVideos = o.ignoreVideos;
+    options->_shouldTransferDevelopSettings = o.shouldTransferDevelopSettings;
+    return options;
+  };
+  row.makeCreator = [](const kit::CatalogCreatorOptions& options) -> std::shared_ptr<kit::CatalogCreator> {
+    return kit::NewApplePhotosCatalogCreator::make(&options);
+  };
+  return row;
+}
+
 }  // namespace
 
-std::vector<Destination> builtDestinations() { return {foldersRow(), lightroomRow()}; }
+std::vector<Destination> builtDestinations() { return {foldersRow(), lightroomRow(), photosRow()}; }
 
 }  // namespace tremoline::app

@@ -71,8 +71,11 @@ std::vector<DestinationOption> makeOptions() {
                       &ConversionOptions::fileConvertedName));
   list.push_back(toggle("xmp", "--xmp", "", "write an XMP sidecar beside each copied master",
                         &ConversionOptions::exportSideCarXMP));
-  list.push_back(toggle("ignore-videos", "--ignore-videos", "", "leave the videos out of the conversion",
-                        &ConversionOptions::ignoreVideos));
+  auto ignoreVideos = toggle("ignore-videos", "--ignore-videos", "",
+                             "leave the videos out of the conversion (videos are converted unless this is given)",
+                             &ConversionOptions::ignoreVideos);
+  ignoreVideos.aliases = {"--no-videos"};
+  list.push_back(ignoreVideos);
   list.push_back(toggle("separate-videos", "--separate-videos", "--no-separate-videos",
                         "keep copied videos in a folder tree of their own",
                         &ConversionOptions::separateImageAndVideoMasterHierarchies));

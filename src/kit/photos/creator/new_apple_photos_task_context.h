@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kit/conversion/coordinator_task.h"
+#include "kit/model/catalog_type.h"
+#include "kit/model/generic_entity.h"
+#include "kit/photos/creator/photos_library_template.h"
+
+namespace tremoline::kit {
+
+/// What every task of a conversion into Apple Photos shares.
+class NewApplePhotosTaskContext final : public CoordinatorTaskContext {
+ public:
+  NewApplePhotosTaskContext(CatalogType sourceCatalogType, std::shared_ptr<GenericEntityGenerator> entityGenerator,
+                            std::string catalogRootPath, bool adjustDevelopSettingsUsingML, bool embedMediaInLibrary,
+                            std::shared_ptr<const PhotosOutputStore> store, std::int64_t albumsRootId);
+
+  std::shared_ptr<GenericEntityGenerator> entityGenerator;
+  /// The library's "database" folder.
+  std::string catalogRootPath;
+  bool adjustDevelopSettingsUsingML;
+  bool embedMediaInLibrary;
+  CatalogType sourceCatalogType;
+  /// Tables, columns, triggers and entity numbers of the library being written.
+  std::shared_ptr<const PhotosOutputStore> store;
+  std::int64_t _albumsRootId;
+
+  /// The entity number of a name; the store was checked for every name the tasks use when the
+  /// writer prepared, so a missing one is an error of the program.
+  std::int64_t entityNumber(const std::string& name) const { return store->entity(name); }
+  std::string description() const override;
+};
+
+}  // namespace tremoline::kit
