@@ -303,7 +303,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
               if (extension == "jpg") extension = "jpeg";
               target = masterPlacement.embedded(asset->uuid, extension);
             } else if (copy) {
-              target = masterPlacement.named(master->originalFileName().value_or(master->fileNameOrName()));
+              target = masterPlacement.named(photosOriginalFileName(master->originalFileName(), *path));
             } else {
               target = *path;
               queueVolume(*path);
@@ -364,7 +364,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                   asset->uuid, fs::path(*path).extension().string().substr(
                                    std::min<std::size_t>(1, fs::path(*path).extension().string().size())));
             } else if (copy) {
-              target = videoPlacement.named(video->originalFileName().value_or(video->fileName().value_or("video")));
+              target = videoPlacement.named(photosOriginalFileName(video->originalFileName(), *path));
             } else {
               queueVolume(*path);
             }

@@ -201,6 +201,15 @@ class NewApplePhotosPlistFileTask final : public FileBasedCoordinatorTask {
 /// with its flip (a mirrored picture keeps its mirror whatever its rotation).
 std::int64_t photosOrientationCode(const VersionDefinition& version);
 
+/// The generator's reference of a collection row: the source's identifiers of folders, projects,
+/// albums and import sessions come from different tables and may be equal, so each kind has its own.
+std::string collectionReference(NewApplePhotosCollectionSource::Kind kind, const std::string& uuid);
+std::string importSessionReference(const std::string& uuid);
+
+/// The name a master's file is known by: the source's original name, given the file's own extension
+/// when it has none (some catalogs record the base name only); the file's name without one.
+std::string photosOriginalFileName(const std::optional<std::string>& originalFileName, const std::string& path);
+
 /// Seconds since 2001-01-01 UTC.
 double photosReferenceSeconds(Date date);
 

@@ -11,6 +11,8 @@
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/photos_schema.h"
@@ -162,9 +164,13 @@ struct AssetValues {
   std::int64_t orientation = 1;
   std::optional<std::string> importUuid;
   std::optional<std::vector<CatalogKeyword>> keywords;
-  std::optional<std::string> title;
+  std::optional<std::string> title, caption;
   bool favorite = false;
+  std::shared_ptr<MetaContainer> metaContainer;
 };
+
+// A coordinate as Photos stores it: -180 for none.
+double coordinate(std::optional<double> value) { return value && std::isfinite(*value) ? *value : -180.0; }
 
 std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosTaskContext& context,
                                          const AssetValues& v, bool embedMediaInLibrary,
@@ -203,12 +209,12 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   // this machine's and so is the offset at that moment.
   std::optional<double> dateCreated;
   std::optional<int> offset;
-  std::optional<std::string> exif;
+  std::optional<std::string> exifText;
   if (v.captureDate) {
     const Date instant = v.captureOffset ? instantOfFloatingDate(*v.captureDate, *v.captureOffset) : *v.captureDate;
     offset = v.captureOffset ? *v.captureOffset : localOffsetAt(instant);
     dateCreated = photosReferenceSeconds(instant);
-    exif = exifTimestamp(*v.captureDate);
+    exifText = exifTimestamp(*v.captureDate);
   }
   const double added = photosReferenceSeconds(now);
 
@@ -244,27 +250,49 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"ZASSET", asset->id_local},
                       {"ZUNMANAGEDADJUSTMENT", unmanaged},
                       {"ZGPSHORIZONTALACCURACY", -1.0},
-                      {"ZEXIFTIMESTAMPSTRING", exif},
+                      {"ZEXIFTIMESTAMPSTRING", exifText},
                       {"ZCREATORBUNDLEID", "com.apple.Photos"},
                       {"ZIMPORTEDBYDISPLAYNAME", "Photos"},
                       {"ZORIGINALFILENAME", v.originalFileName},
                       {"ZPUBLICGLOBALUUID", platform::randomUUIDText()},
                       {"ZTITLE", v.versionName ? v.versionName : v.title}});
   const std::int64_t attributesRow = db.lastInsertedRowId();
+  const EXIF* exif = v.metaContainer && v.metaContainer->exif ? &*v.metaContainer->exif : nullptr;
+  const double latitude = coordinate(exif ? exif->gps.signedLatitude() : std::nullopt);
+  const double longitude = coordinate(exif ? exif->gps.signedLongitude() : std::nullopt);
   store.insert(db, "ZEXTENDEDATTRIBUTES",
                Values{{"Z_PK", attributes.id_local},
                       {"Z_ENT", context.entityNumber("ExtendedAttributes")},
                       {"Z_OPT", 1},
-                      {"ZFLASHFIRED", 0},
+                      {"ZFLASHFIRED", exif && exif->flash.exifFired ? 1 : 0},
+                      {"ZISO", exif ? DatabaseValue(exif->exposure.ISO) : DatabaseValue()},
                       {"ZASSET", asset->id_local},
-                      {"ZLATITUDE", -180.0},
-                      {"ZLONGITUDE", -180.0}});
+                      {"ZAPERTURE", exif ? DatabaseValue(exif->exposure.aperture) : DatabaseValue()},
+                      {"ZEXPOSUREBIAS", exif ? DatabaseValue(exif->exposure.exposureBiasValue) : DatabaseValue()},
+                      {"ZFOCALLENGTH", exif ? DatabaseValue(exif->photo.focalLength) : DatabaseValue()},
+                      {"ZLATITUDE", latitude},
+                      {"ZLONGITUDE", longitude},
+                      {"ZSHUTTERSPEED", exif ? DatabaseValue(exif->exposure.exposureTime) : DatabaseValue()},
+                      {"ZCAMERAMAKE", exif ? DatabaseValue(exif->photo.make) : DatabaseValue()},
+                      {"ZCAMERAMODEL", exif ? DatabaseValue(exif->photo.model) : DatabaseValue()},
+                      {"ZLENSMODEL", exif ? DatabaseValue(exif->photo.lens) : DatabaseValue()}});
+  if (v.caption && !v.caption->empty() && store.hasTable("ZASSETDESCRIPTION")) {
+    const auto description = made(context, v.uuid, "ZASSETDESCRIPTION", newEntities);
+    store.insert(db, "ZASSETDESCRIPTION",
+                 Values{{"Z_PK", description.id_local},
+                        {"Z_ENT", context.entityNumber("AssetDescription")},
+                        {"Z_OPT", 1},
+                        {"ZASSETATTRIBUTES", attributesRow},
+                        {"ZLONGDESCRIPTION", *v.caption}});
+    db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZASSETDESCRIPTION = ? WHERE Z_PK = ?",
+               {description.id_local, attributesRow});
+  }
 
   const std::string identifier = typeIdentifier(v.masterPath, v.isVideo);
   typeRow(db, context, identifier, v.isVideo, v.isRawImage, newEntities);
 
   std::optional<std::int64_t> importSession;
-  if (const auto session = existing(context, v.importUuid.value_or(""), "ZGENERICALBUM"))
+  if (const auto session = existing(context, importSessionReference(v.importUuid.value_or("")), "ZGENERICALBUM"))
     importSession = session->id_local;
   const bool hasKeywords = v.keywords && !v.keywords->empty();
   store.insert(db, "ZASSET",
@@ -390,15 +418,18 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
     v.orientation = photosOrientationCode(*version_);
     v.captureDate = version_->captureDate() ? version_->captureDate() : master->captureDate();
     v.captureOffset = version_->captureDate() ? version_->captureDateOffset() : master->captureDateOffset();
-    v.originalFileName = master->originalFileName().value_or(master->fileNameOrName());
+    v.originalFileName = photosOriginalFileName(master->originalFileName(), v.masterPath);
     v.colorSpaceName = master->colorSpaceName();
     v.isRawImage = master->isTrulyRaw();
     v.modificationDate = version_->lastEditedDate();
     v.adjustments = version_->adjustments();
-    if (const auto metadata = version_->metadata()) {
-      v.title = metadata->title();
-      v.favorite = metadata->favorite().value_or(false);
-    }
+    v.metaContainer = MetaUtilities::makeMetaContainer(*version_, false, KeywordList{}, std::nullopt);
+    const auto metadata = version_->metadata();
+    if (metadata) v.favorite = metadata->favorite().value_or(false);
+    v.title =
+        metadata && metadata->title() ? metadata->title() : (v.metaContainer ? v.metaContainer->title : std::nullopt);
+    v.caption = metadata && metadata->caption() ? metadata->caption()
+                                                : (v.metaContainer ? v.metaContainer->description : std::nullopt);
     const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);
     if (!asset) return std::make_unique<BasicTaskResult>(false);
     return std::make_unique<BasicTaskResult>(
@@ -417,11 +448,14 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
   v.versionWidth = pixels(quarter ? video_->pixelHeight() : video_->pixelWidth());
   v.captureDate = video_->captureDate();
   v.captureOffset = video_->captureDateOffset();
-  v.originalFileName = video_->originalFileName().value_or(video_->fileName().value_or(video_->name().value_or("")));
+  v.originalFileName = photosOriginalFileName(video_->originalFileName(), v.masterPath);
   v.versionName = video_->name();
   v.duration = video_->finiteDuration();
   v.isVideo = true;
-  if (const auto metadata = video_->metadata()) v.favorite = metadata->favorite().value_or(false);
+  if (const auto metadata = video_->metadata()) {
+    v.favorite = metadata->favorite().value_or(false);
+    v.caption = metadata->caption();
+  }
   const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);
   if (!asset) return std::make_unique<BasicTaskResult>(false);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, 1, 1));

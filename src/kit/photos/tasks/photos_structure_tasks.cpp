@@ -1,4 +1,5 @@
 #include <chrono>
+#include <filesystem>
 
 #include "core/db/database.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -31,6 +32,27 @@ GenericEntity makeEntity(NewApplePhotosTaskContext& context, const std::string& 
 std::unique_ptr<TaskResult> success(BasicTaskResult result) { return std::make_unique<BasicTaskResult>(result); }
 
 }  // namespace
+
+std::string collectionReference(NewApplePhotosCollectionSource::Kind kind, const std::string& uuid) {
+  switch (kind) {
+    case NewApplePhotosCollectionSource::Kind::folder:
+      return "folder:" + uuid;
+    case NewApplePhotosCollectionSource::Kind::project:
+      return "project:" + uuid;
+    case NewApplePhotosCollectionSource::Kind::album:
+      return "album:" + uuid;
+  }
+  return uuid;
+}
+
+std::string importSessionReference(const std::string& uuid) { return "import:" + uuid; }
+
+std::string photosOriginalFileName(const std::optional<std::string>& originalFileName, const std::string& path) {
+  const std::filesystem::path file(path);
+  if (!originalFileName || originalFileName->empty()) return file.filename().string();
+  if (!std::filesystem::path(*originalFileName).extension().empty()) return *originalFileName;
+  return *originalFileName + file.extension().string();
+}
 
 double photosReferenceSeconds(Date date) {
   return std::chrono::duration<double>(date.time_since_epoch()).count() - 978307200.0;
@@ -84,9 +106,15 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
   auto& generator = *context.entityGenerator;
   std::optional<std::int64_t> parent;
   if (source_.parentUuid) {
-    if (const auto found = generator.existingEntity(*source_.parentUuid, std::string("ZGENERICALBUM")))
-      parent = found->id_local;
+    for (const auto kind :
+         {NewApplePhotosCollectionSource::Kind::folder, NewApplePhotosCollectionSource::Kind::project})
+      if (const auto found =
+              generator.existingEntity(collectionReference(kind, *source_.parentUuid), std::string("ZGENERICALBUM"))) {
+        parent = found->id_local;
+        break;
+      }
   }
+  using Kind = NewApplePhotosCollectionSource::Kind;
 
   const auto insertGeneric = [&](const GenericEntity& entity, const std::string& title, std::int64_t entityNumber,
                                  std::int64_t kind, std::optional<std::int64_t> parentId,
@@ -174,25 +202,26 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
   try {
     switch (source_.kind) {
       case NewApplePhotosCollectionSource::Kind::folder:
-        createFolder(source_.uuid, source_.name, parent);
+        createFolder(collectionReference(Kind::folder, source_.uuid), source_.name, parent);
         break;
       case NewApplePhotosCollectionSource::Kind::project: {
         AlbumDefinitionPtr album;
         if (auto* projects = capability<HasProjects>(coordinator.readerPointer()))
           album = projects->syntheticAlbum(source_.uuid);
         const auto members = album ? album->orderedVersionsUuids() : std::vector<std::string>{};
+        const auto reference = collectionReference(Kind::project, source_.uuid);
         if (members.empty()) {
-          createFolder(source_.uuid, source_.name, parent);
+          createFolder(reference, source_.name, parent);
         } else if (isLeaf_) {
-          createAlbum(source_.uuid, source_.name, members, parent);
+          createAlbum(reference, source_.name, members, parent);
         } else {
-          const auto folder = createFolder(source_.uuid, source_.name, parent);
+          const auto folder = createFolder(reference, source_.name, parent);
           createAlbum(platform::randomUUIDText(), source_.name + " Content", members, folder.id_local);
         }
         break;
       }
       case NewApplePhotosCollectionSource::Kind::album:
-        createAlbum(source_.uuid, source_.name, source_.versionsUuids, parent);
+        createAlbum(collectionReference(Kind::album, source_.uuid), source_.name, source_.versionsUuids, parent);
         break;
     }
   } catch (const std::exception& e) {
@@ -209,7 +238,7 @@ std::unique_ptr<TaskResult> NewApplePhotosImportSessionTask::work(core::db::Data
                                                                   NewApplePhotosTaskContext& context,
                                                                   std::vector<GenericEntity>& newEntities) {
   const auto sessionEntity = makeEntity(context, session_->uuid(), "ZIMPORTSESSION", newEntities);
-  const auto entity = makeEntity(context, session_->uuid(), "ZGENERICALBUM", newEntities);
+  const auto entity = makeEntity(context, importSessionReference(session_->uuid()), "ZGENERICALBUM", newEntities);
   std::vector<double> dates;
   if (auto* sessions = capability<HasImportSessions>(coordinator.readerPointer())) {
     for (const auto& master : sessions->masters(*session_)) {

@@ -210,3 +210,129 @@ TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+std::string textOf(const ListingRow& row, std::string_view field) {
+  const auto* found = row.field(field);
+  if (!found) return {};
+  const auto* text = std::get_if<std::string>(&found->value);
+  return text ? *text : std::string();
+}
+
+ListingRow* rowOf(CatalogListing& listing, std::string_view section, const std::string& key) {
+  for (auto& s : listing.sections)
+    if (s.name == section)
+      for (auto& row : s.rows)
+        if (row.key == key) return &row;
+  return nullptr;
+}
+
+// Photos gives a virtual copy an asset, and so a master, of its own, named after the same file.
+// The listing of the library names those rows as the source names the copy ("file|copy:name",
+// its master "file#copy"), and the other rows of that file without the "#2" of equal keys.
+CatalogListing withCopiesNamed(CatalogListing listing, const std::set<std::string>& copyNames) {
+  const auto base = [](std::string key) {
+    const auto bar = key.find('|');
+    std::string path = key.substr(0, bar);
+    if (const auto hash = path.rfind('#'); hash != std::string::npos) path.erase(hash);
+    return path;
+  };
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows) {
+      const std::string file = base(row.matchKey);
+      const std::string masterId = textOf(row, "master");
+      if (copyNames.count(textOf(row, "name"))) {
+        row.matchKey = file + "|copy:" + textOf(row, "name");
+        if (auto* master = rowOf(listing, "masters", masterId)) master->matchKey = file + "#copy";
+        listing.matchKeys["masters"][masterId] = file + "#copy";
+      } else {
+        row.matchKey = file + "|master";
+        if (auto* master = rowOf(listing, "masters", masterId)) master->matchKey = file;
+        listing.matchKeys["masters"][masterId] = file;
+      }
+      listing.matchKeys["versions"][row.key] = row.matchKey;
+    }
+  }
+  return listing;
+}
+
+// What a Photos library made from a Lightroom catalog cannot hold, or holds differently, each with
+// its reason.
+std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
+  return {
+      {"masters", "", "each asset of Photos has a master of its own: the virtual copy's names the same file",
+       "東京 夜.jpg#copy", true},
+      {"versions", "master", "the virtual copy's asset has a master of its own", "東京 夜.jpg|copy:"},
+      {"versions", "isMaster", "every asset of Photos is the version of its own master", "東京 夜.jpg|copy:"},
+      {"masters", "path", "the masters are copied beside the new library"},
+      {"masters", "resolvedPath", "the masters are copied beside the new library"},
+      {"masters", "resolvedBy", "the library's masters are found where it records them"},
+      {"masters", "name", "Lightroom names a master by its base name, Photos by its file name"},
+      {"masters", "importSession", "the virtual copy's asset belongs to the import of its file", "東京 夜.jpg#copy"},
+      {"masters", "captureDate", "the EXIF time stamp Photos keeps holds whole seconds"},
+      {"videos", "path", "the video is copied beside the new library"},
+      {"videos", "resolvedBy", "the library's videos are found where it records them"},
+      {"volumes", "", "the copied masters are on this machine's volume"},
+      {"imports", "masters", "the virtual copy's asset counts as a master of the import"},
+      {"versions", "rating", "Photos has no star ratings"},
+      {"versions", "flag", "Photos has no pick or reject flags"},
+      {"versions", "label", "Photos has no colour labels"},
+      {"versions", "favorite", "Photos records every asset as favourite or not"},
+      {"versions", "name", "Photos names an asset without a title Untitled"},
+      {"versions", "creator", "the writer keeps no IPTC creator"},
+      {"versions", "copyright", "the writer keeps no IPTC copyright"},
+      {"versions", "location", "the writer keeps no IPTC location"},
+      {"versions", "city", "the writer keeps no IPTC location"},
+      {"versions", "state", "the writer keeps no IPTC location"},
+      {"versions", "country", "the writer keeps no IPTC location"},
+      {"versions", "countryCode", "the writer keeps no IPTC location"},
+      {"versions", "people", "Photos' people are faces, which the writer does not write"},
+      {"versions", "keywords", "Photos keeps keywords flat: a path becomes its last name"},
+      {"versions", "captureDateOffset",
+       "Photos records an offset for every date: the machine's where the source has none"},
+      {"versions", "title", "Photos keeps a version's name as its asset's title", "東京 夜.jpg|copy:"},
+      {"versions", "blackAndWhite.*", "Photos' black and white has a strength and tone, no channel mix"},
+      {"versions", "rotation", "an edited asset is upright in Photos: its turn is in its adjustment data"},
+      {"versions", "curves.*", "Photos' curves have no points of their own for the source's luma curve"},
+      {"versions", "whiteBalance.*", "Photos measures white balance by its own temperature scale"},
+      {"versions", "details.*", "the source's sharpening is Lightroom's default"},
+      {"versions", "flash", "the flash is read back from the library's own record of it"},
+      {"albums", "", "the writer files the versions into albums of its own by conversion quality",
+       "album:Tremoline Import/", true},
+      {"albums", "", "Photos has no smart albums the writer could make", "smart:"},
+      {"folders", "", "the writer's own folders", "Tremoline Import", true},
+      {"folders", "", "the writer's own folders", "All Projects", true},
+      {"stacks", "", "Photos has no stacks"},
+      {"faces", "", "the writer does not write faces"},
+      {"keywords", "", "Photos keeps keywords flat: a path becomes its last name"},
+      {"keywords", "person", "Photos' people are not keywords"},
+      {"keywords", "includeOnExport", "Photos exports every keyword"},
+      {"timeline", "", "Photos' timeline counts days, Lightroom's capture times"},
+  };
+}
+
+TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
+  ASSERT_FALSE(outcome.error);
+  auto source = lightroomReader(sourcePath);
+  source->load(CatalogLoadingHint::standard);
+  auto photos = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+  ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
+  const auto expected = testing::rewrittenMatchKeys(catalogListing(source), testing::fileNameMatchKey);
+  const auto actual = withCopiesNamed(testing::rewrittenMatchKeys(catalogListing(photos), testing::fileNameMatchKey),
+                                      {"Black and white"});
+  const auto losses = lightroomIntoPhotosLosses();
+  for (const auto& difference : testing::unexpectedDifferences(testing::listingDifferences(expected, actual), losses))
+    ADD_FAILURE() << difference.text();
+}
+
+}  // namespace
+}  // namespace tremoline::kit
