@@ -147,6 +147,12 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   const auto endCancelled = [&] {
     coordinator.finishCancellation();
     result.setIsCancelled(true);
+    // The library stays, complete but for what was not written yet: say where.
+    const std::string where = _bundleURL.value_or(_options.outputFolderPath());
+    result.addIssue(CatalogCreatorIssueCategory::taskError,
+                    CatalogCreatorIssueSubCategory::message(platform::formatText(
+                        text("Converter.CancelledPartialDestination"), {platform::FormatArg(where)})),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, where));
     complete(result);
     endState();
     if (observable.onError) observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/adjustments/geometry_adjustments.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_volume.h"
@@ -200,6 +201,8 @@ class NewApplePhotosPlistFileTask final : public FileBasedCoordinatorTask {
 /// The orientation code Photos records for a version: its rotation as an EXIF code, combined
 /// with its flip (a mirrored picture keeps its mirror whatever its rotation).
 std::int64_t photosOrientationCode(const VersionDefinition& version);
+/// The same from a rotation in clockwise degrees (other than 90, 180 and 270 counts as none) and a flip.
+std::int64_t photosOrientationCodeFor(int rotationDegrees, FlipType flip);
 
 /// The generator's reference of a collection row: the source's identifiers of folders, projects,
 /// albums and import sessions come from different tables and may be equal, so each kind has its own.

@@ -612,23 +612,31 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
 
 namespace tremoline::kit {
 
-std::int64_t photosOrientationCode(const VersionDefinition& version) {
+std::int64_t photosOrientationCodeFor(int rotationDegrees, FlipType flip) {
   static constexpr std::int64_t kByQuarterTurns[] = {1, 6, 3, 8};
-  // Mirrored codes by quarter turns of the flipped picture: a flip combines with the rotation.
+  // The mirrored codes by quarter turns of the mirrored picture: a flip combines with the rotation.
   static constexpr std::int64_t kMirroredByQuarterTurns[] = {2, 7, 4, 5};
-  const auto rotation = version.rotation().value_or(0);
   int turns = 0;
-  if (rotation == 90) turns = 1;
-  if (rotation == 180) turns = 2;
-  if (rotation == 270) turns = 3;
-  const auto stack = version.adjustments();
-  const auto flip = stack ? stack->flipAdjustment() : std::nullopt;
-  if (flip && flip->type != FlipType::noFlip) {
-    if (flip->type == FlipType::FlipBoth) return kByQuarterTurns[(turns + 2) % 4];
-    if (flip->type == FlipType::FlipVertical) return kMirroredByQuarterTurns[(turns + 2) % 4];
-    return kMirroredByQuarterTurns[turns];
+  if (rotationDegrees == 90) turns = 1;
+  if (rotationDegrees == 180) turns = 2;
+  if (rotationDegrees == 270) turns = 3;
+  switch (flip) {
+    case FlipType::noFlip:
+      return kByQuarterTurns[turns];
+    case FlipType::FlipHorizontal:
+      return kMirroredByQuarterTurns[turns];
+    case FlipType::FlipVertical:
+      return kMirroredByQuarterTurns[(turns + 2) % 4];
+    case FlipType::FlipBoth:
+      return kByQuarterTurns[(turns + 2) % 4];
   }
   return kByQuarterTurns[turns];
+}
+
+std::int64_t photosOrientationCode(const VersionDefinition& version) {
+  const auto stack = version.adjustments();
+  const auto flip = stack ? stack->flipAdjustment() : std::nullopt;
+  return photosOrientationCodeFor(version.rotation().value_or(0), flip ? flip->type : FlipType::noFlip);
 }
 
 }  // namespace tremoline::kit

@@ -336,3 +336,37 @@ TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(PhotosWriterConversion, ACancelReachesTheObserverAndTheCompletionAndLeavesAWholeLibrary) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto templateBundle = buildTemplate(folder.path());
+  auto creator =
+      NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos(folder.path() / "out")));
+  bool exporting = false;
+  const auto outcome = runConversion(
+      lightroomReader(sourcePath), creator,
+      [&](const CatalogCreationState& state) { exporting = exporting || state.message.has_value(); },
+      [&] { return exporting; });
+  // The completion got the cancelled result and the observer the cancel.
+  ASSERT_TRUE(outcome.result);
+  EXPECT_TRUE(outcome.result->isCancelled());
+  ASSERT_TRUE(outcome.error);
+  try {
+    std::rethrow_exception(outcome.error);
+  } catch (const CatalogCreatorError& e) {
+    EXPECT_EQ(e.which(), CatalogCreatorError::Case::cancelled);
+  }
+  // What is left is a library Photos can open, and the result says where it is.
+  ASSERT_TRUE(creator->bundleURL());
+  expectCompleteLibrary(*creator->bundleURL(), templateBundle);
+  const auto csv = outcome.result->csvData();
+  ASSERT_TRUE(csv);
+  EXPECT_NE(csv->find(*creator->bundleURL()), std::string::npos) << *csv;
+}
+
+}  // namespace
+}  // namespace tremoline::kit
