@@ -257,7 +257,8 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
       settings->offsetShadows = scaled(light.shadows, 100);
       settings->inputLight = 0.0;
       settings->offsetHighlights = scaled(light.highlights, 100);
-      settings->offsetLocalLight = 0.0;
+      // Our reader takes the local light for the whites: written the same way, they come back.
+      settings->offsetLocalLight = light.whites ? scaled(light.whites, 100) : std::optional<double>(0.0);
       settings->offsetExposure = light.exposure;
       settings->offsetBrightness = scaled(light.brightness, 100);
       settings->offsetBlackPoint = scaled(light.blacks, 100);
