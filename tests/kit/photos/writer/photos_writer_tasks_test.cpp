@@ -208,3 +208,76 @@ TEST(PhotosWriterOrientation, AMirroredVersionKeepsItsFlipWithItsRotation) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A bench whose reader has one master and its version.
+struct AssetBench : PhotosTaskBench {
+  AssetBench() {
+    testing::LRFixtureCatalog catalog;
+    catalog.masters = {{"M1", std::string("/Users/anna/Pictures/a.jpg"), std::nullopt}};
+    catalog.versions = {{"V1", "M1", true, std::nullopt}};
+    reader = std::make_shared<testing::LRFixtureReader>(catalog);
+    coordinator = std::make_unique<ConversionCoordinator>(reader, creator);
+  }
+  VersionDefinitionPtr version() { return reader->version("V1"); }
+  std::shared_ptr<testing::LRFixtureReader> reader;
+};
+
+TEST(PhotosWriterTasks, AnAssetWithoutCaptureDateIsNotDatedTo2001) {
+  AssetBench bench;
+  auto& generator = *bench.creator->entityGenerator();
+  generator.makeEntity("V1", std::string("destinations"), std::string("/Users/anna/Pictures/a.jpg"));
+  NewApplePhotosMasterAndVersionTask task(bench.version(), nullptr, false);
+  const auto result = bench.run(task);
+  ASSERT_TRUE(result->success()) << result->failureReason().value_or("");
+  EXPECT_EQ(result->masterIncrement(), 1);
+  EXPECT_EQ(result->versionIncrement(), 1);
+  const auto asset = generator.existingEntity("V1", std::string("ZASSET"));
+  ASSERT_TRUE(asset);
+  const auto row = bench.row(
+      "SELECT Z_ENT, ZKIND, ZSAVEDASSETTYPE, ZDIRECTORY, ZFILENAME, ZDATECREATED, ZADDEDDATE, ZUUID, "
+      "ZUNIFORMTYPEIDENTIFIER, ZPACKEDBADGEATTRIBUTES, ZADDITIONALATTRIBUTES, ZHASADJUSTMENTS FROM ZASSET WHERE Z_PK = "
+      "?",
+      {asset->id_local});
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->get<std::int64_t>(0), 3);
+  EXPECT_EQ(row->get<std::int64_t>(1), 0);
+  EXPECT_EQ(row->get<std::int64_t>(2), 10);
+  EXPECT_EQ(row->get<std::string>(3), "/Users/anna/Pictures");
+  EXPECT_EQ(row->get<std::string>(4), "a.jpg");
+  EXPECT_EQ(row->get<double>(5), row->get<double>(6));
+  EXPECT_GT(row->get<double>(5).value_or(0), 7.0e8);
+  EXPECT_EQ(row->get<std::string>(7), asset->uuid);
+  EXPECT_EQ(row->get<std::string>(8), "public.jpeg");
+  EXPECT_EQ(row->get<std::int64_t>(9), 0);
+  EXPECT_EQ(row->get<std::int64_t>(11), 0);
+  const auto attributes = bench.row(
+      "SELECT Z_ENT, ZASSET, ZEXIFTIMESTAMPSTRING, ZTIMEZONEOFFSET, ZORIGINALFILENAME FROM ZADDITIONALASSETATTRIBUTES "
+      "WHERE Z_PK = ?",
+      {*row->get<std::int64_t>(10)});
+  ASSERT_TRUE(attributes);
+  EXPECT_EQ(attributes->get<std::int64_t>(0), 1);
+  EXPECT_EQ(attributes->get<std::int64_t>(1), asset->id_local);
+  EXPECT_TRUE(attributes->isNull(2));
+  EXPECT_TRUE(attributes->isNull(3));
+  EXPECT_EQ(attributes->get<std::string>(4), "a.jpg");
+  EXPECT_EQ(
+      bench.count("SELECT count(*) FROM ZEXTENDEDATTRIBUTES WHERE ZASSET = ? AND ZLATITUDE = -180", {asset->id_local}),
+      1);
+}
+
+TEST(PhotosWriterTasks, AnAssetWithoutItsFilesPlaceWritesNothing) {
+  AssetBench bench;
+  NewApplePhotosMasterAndVersionTask task(bench.version(), nullptr, false);
+  const auto result = bench.run(task);
+  EXPECT_FALSE(result->success());
+  EXPECT_EQ(result->failedTaskName(), "NewApplePhotosMasterCreationTask");
+  EXPECT_EQ(bench.count("SELECT count(*) FROM ZASSET"), 0);
+  EXPECT_EQ(bench.count("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES"), 0);
+  EXPECT_FALSE(bench.creator->entityGenerator()->existingEntity("V1", std::string("ZEXTENDEDATTRIBUTES")));
+}
+
+}  // namespace
+}  // namespace tremoline::kit

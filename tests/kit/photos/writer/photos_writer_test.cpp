@@ -370,3 +370,52 @@ TEST(PhotosWriterConversion, ACancelReachesTheObserverAndTheCompletionAndLeavesA
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// How each way of keeping the masters shows in the library's rows, and that our reader finds them.
+TEST(PhotosWriterConversion, EmbeddedAndReferencedMastersAreFoundByTheReader) {
+  for (const bool embed : {true, false}) {
+    SCOPED_TRACE(embed ? "embedded" : "referenced");
+    tests::TemporaryFolder folder;
+    const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+    auto options = intoPhotos(folder.path() / "out");
+    options._embedMediaInLibrary = embed;
+    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+    const auto outcome = runConversion(lightroomReader(sourcePath), creator);
+    ASSERT_FALSE(outcome.error);
+    const fs::path bundle = *creator->bundleURL();
+    auto db = openReadOnly(bundle / "database" / "Photos.sqlite");
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZSAVEDASSETTYPE = ?", {embed ? 3 : 10}),
+              5);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZFILESYSTEMBOOKMARK"), embed ? 0 : 5);
+    // Three resources for a photo, one more for an edited one and for the video.
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 0"), 5);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 65741"), 1);
+    EXPECT_GE(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 65938"), 1);
+    if (embed) {
+      // Named by their assets, in one-letter folders, "jpg" written "jpeg".
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE length(ZDIRECTORY) = 1 AND "
+                                            "ZFILENAME = ZUUID || '.jpeg'"),
+                4);
+      EXPECT_FALSE(fs::exists(folder.path() / "out" / "Masters"));
+    } else {
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZFILESYSTEMVOLUME"), 1);
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 0 AND "
+                                            "ZFILESYSTEMVOLUME IS NOT NULL AND ZFILESYSTEMBOOKMARK IS NOT NULL"),
+                5);
+    }
+    auto photos = NewApplePhotosCatalogHelper::make(bundle.string(), {});
+    ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
+    for (const auto& master : photos->masters(nullptr)) {
+      ASSERT_TRUE(master->masterPath());
+      EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+      if (embed) EXPECT_EQ(master->masterPath()->rfind((bundle / "originals").string(), 0), 0u);
+      if (!embed) EXPECT_EQ(master->masterPath()->rfind((folder.path() / "source").string(), 0), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
