@@ -419,3 +419,44 @@ TEST(PhotosWriterConversion, EmbeddedAndReferencedMastersAreFoundByTheReader) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A template whose primary-key table lacks an entity the rows need is refused, never written with
+// a number of another generation; what the preparation made goes again.
+TEST(PhotosWriterPreparation, ATemplateWithoutAnEntityIsRefused) {
+  tests::TemporaryFolder folder;
+  const auto templateBundle = buildTemplate(folder.path());
+  {
+    core::db::Database db((templateBundle / "database" / "Photos.sqlite").string());
+    db.execute("DELETE FROM Z_PRIMARYKEY WHERE Z_NAME = 'FileSystemBookmark'");
+  }
+  auto options = intoPhotos(folder.path() / "out");
+  options.databaseTemplateUrl = templateBundle.string();
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  try {
+    creator->prepare();
+    FAIL() << "prepared a library without FileSystemBookmark";
+  } catch (const CatalogCreatorError& e) {
+    EXPECT_EQ(e.which(), CatalogCreatorError::Case::cannotInitialize);
+    EXPECT_NE(e.localizedDescription().find("FileSystemBookmark"), std::string::npos) << e.localizedDescription();
+  }
+  EXPECT_FALSE(creator->isPrepared());
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "Converted"));
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "Masters"));
+
+  // The same template whole again: the given package is copied, not rebuilt.
+  {
+    core::db::Database db((templateBundle / "database" / "Photos.sqlite").string());
+    db.execute("INSERT INTO Z_PRIMARYKEY (Z_ENT, Z_NAME, Z_SUPER, Z_MAX) VALUES (25, 'FileSystemBookmark', 0, 0)");
+    db.execute("UPDATE Z_METADATA SET Z_UUID = 'GIVEN'");
+  }
+  auto second = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  second->prepare();
+  auto db = openReadOnly(fs::path(*second->databaseURL()));
+  EXPECT_EQ(db.fetchValue<std::string>("SELECT Z_UUID FROM Z_METADATA"), "GIVEN");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
