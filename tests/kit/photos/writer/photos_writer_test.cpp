@@ -460,3 +460,32 @@ TEST(PhotosWriterPreparation, ATemplateWithoutAnEntityIsRefused) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A cancel while the rows are written: the triggers the run took away are back and the key maxima
+// cover the rows it wrote.
+TEST(PhotosWriterConversion, ACancelWhileWritingStillCompletesTheLibrary) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto templateBundle = buildTemplate(folder.path());
+  auto creator =
+      NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos(folder.path() / "out")));
+  bool writing = false;
+  const auto outcome = runConversion(
+      lightroomReader(sourcePath), creator,
+      [&](const CatalogCreationState& state) {
+        writing = writing || (state.mainProgress && *state.mainProgress > 0.50 && *state.mainProgress < 1.0);
+      },
+      [&] { return writing; });
+  ASSERT_TRUE(outcome.result);
+  EXPECT_TRUE(outcome.result->isCancelled());
+  expectCompleteLibrary(*creator->bundleURL(), templateBundle);
+  auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+  // Assets were written, so the run had taken the triggers away.
+  EXPECT_GT(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET").value_or(0), 0);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
