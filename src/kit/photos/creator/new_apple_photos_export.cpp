@@ -76,11 +76,15 @@ class Placement {
 
   // A copy inside the library, named by the asset as Photos names its originals.
   std::string embedded(const std::string& assetUuid, const std::string& extension) {
+    return inLetterFolder(assetUuid, assetUuid + "." + extension);
+  }
+  // A file of the asset in the one-letter folder of its identifier.
+  std::string inLetterFolder(const std::string& assetUuid, const std::string& fileName) {
     const std::string letter(1, assetUuid.empty() ? '0' : assetUuid.front());
     const auto folder = (fs::path(root_) / letter).string();
     if (folders_.insert(folder).second)
       coordinator_.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::preTask);
-    return checked((fs::path(folder) / (assetUuid + "." + extension)).string());
+    return checked((fs::path(folder) / fileName).string());
   }
 
  private:
@@ -258,6 +262,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     const std::string mediaRoot = embed ? (fs::path(*_bundleURL) / "originals").string() : *_masterFolderURL;
     Placement masterPlacement(coordinator, mediaRoot);
     Placement renderPlacement(coordinator, _renderFolderUrl.value_or(mediaRoot));
+    Placement thumbnailPlacement(coordinator, (fs::path(*_bundleURL) / "resources" / "derivatives").string());
     std::set<std::string> queuedVolumes;
     const auto queueVolume = [&](const std::string& path) {
       const auto volume = CatalogVolume::fromURL(path, false);
@@ -319,6 +324,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             destination = target;
           }
           generator.makeEntity(version->uuid(), std::string("destinations"), *destination);
+          add(std::make_shared<NewApplePhotosCopyPreviewTask>(
+                  version, thumbnailPlacement.inLetterFolder(asset->uuid, asset->uuid + "_1_105_c.jpeg")),
+              CoordinatorTaskType::coreTask);
           if (const auto stack = version->adjustments(); stack && stack->hasNonDefaultAdjustments() && _renderFolderUrl)
             add(std::make_shared<NewApplePhotosPlistFileTask>(version, renderPlacement.embedded(asset->uuid, "plist")),
                 CoordinatorTaskType::coreTask);

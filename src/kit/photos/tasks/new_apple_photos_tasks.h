@@ -198,6 +198,21 @@ class NewApplePhotosPlistFileTask final : public FileBasedCoordinatorTask {
   std::string plistPath_;
 };
 
+/// The thumbnail Photos shows for an asset until it makes its own: the best picture the source
+/// has of the version, as a JPEG.
+class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
+ public:
+  NewApplePhotosCopyPreviewTask(VersionDefinitionPtr version, std::string destinationPath)
+      : version_(std::move(version)), destinationPath_(std::move(destinationPath)) {}
+  std::string description() const override { return "New Apple photo Preview creation"; }
+  std::string debugDescription() const override { return "New Apple photo preview creation at " + destinationPath_; }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+ private:
+  VersionDefinitionPtr version_;
+  std::string destinationPath_;
+};
+
 /// The orientation code Photos records for a version: its rotation as an EXIF code, combined
 /// with its flip (a mirrored picture keeps its mirror whatever its rotation).
 std::int64_t photosOrientationCode(const VersionDefinition& version);

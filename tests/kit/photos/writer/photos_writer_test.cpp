@@ -193,6 +193,13 @@ TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(DISTINCT ZDIRECTORY || '/' || ZFILENAME) FROM ZASSET"), 4);
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZDATECREATED IS NULL"), 0);
   EXPECT_GT(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD").value_or(0), 0);
+  // An edited photo has its adjustment data where Photos looks for it.
+  db.forEachRow("SELECT ZUUID, ZHASADJUSTMENTS FROM ZASSET WHERE ZKIND = 0", {}, [&](const core::db::Row& row) {
+    const auto uuid = row.get<std::string>(0).value_or("");
+    const auto letter = uuid.substr(0, 1);
+    if (row.get<std::int64_t>(1) == 1)
+      EXPECT_TRUE(fs::is_regular_file(bundle / "resources" / "renders" / letter / (uuid + ".plist"))) << uuid;
+  });
 
   auto photos = NewApplePhotosCatalogHelper::make(bundle.string(), {});
   ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
