@@ -164,7 +164,7 @@ struct AssetValues {
   std::int64_t orientation = 1;
   std::optional<std::string> importUuid;
   std::optional<std::vector<CatalogKeyword>> keywords;
-  std::optional<std::string> title, caption;
+  std::optional<std::string> title, caption, creator, copyright, usageTerms;
   bool favorite = false;
   std::shared_ptr<MetaContainer> metaContainer;
 };
@@ -286,6 +286,29 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                         {"ZLONGDESCRIPTION", *v.caption}});
     db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZASSETDESCRIPTION = ? WHERE Z_PK = ?",
                {description.id_local, attributesRow});
+  }
+
+  // Creator, copyright and terms are shown by Photos from its edited IPTC row; an older library
+  // without that table keeps them only in the master's own metadata.
+  const auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
+  if ((given(v.creator) || given(v.copyright) || given(v.usageTerms)) && store.hasTable("ZEDITEDIPTCATTRIBUTES") &&
+      store.entities.count("EditedIPTCAttributes")) {
+    const auto iptc = made(context, v.uuid, "ZEDITEDIPTCATTRIBUTES", newEntities);
+    const auto text = [&](const std::optional<std::string>& value) {
+      return given(value) ? DatabaseValue(*value) : DatabaseValue();
+    };
+    store.insert(db, "ZEDITEDIPTCATTRIBUTES",
+                 Values{{"Z_PK", iptc.id_local},
+                        {"Z_ENT", context.entityNumber("EditedIPTCAttributes")},
+                        {"Z_OPT", 1},
+                        {"ZASSETATTRIBUTES", attributesRow},
+                        {"ZBYLINE", text(v.creator)},
+                        {"ZCREATORCONTACTINFO", text(v.creator)},
+                        {"ZCOPYRIGHTNOTICE", text(v.copyright)},
+                        {"ZUSAGETERMS", text(v.usageTerms)}});
+    if (store.hasColumn("ZADDITIONALASSETATTRIBUTES", "ZEDITEDIPTCATTRIBUTES"))
+      db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZEDITEDIPTCATTRIBUTES = ? WHERE Z_PK = ?",
+                 {iptc.id_local, attributesRow});
   }
 
   const std::string identifier = typeIdentifier(v.masterPath, v.isVideo);
@@ -430,6 +453,15 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
         metadata && metadata->title() ? metadata->title() : (v.metaContainer ? v.metaContainer->title : std::nullopt);
     v.caption = metadata && metadata->caption() ? metadata->caption()
                                                 : (v.metaContainer ? v.metaContainer->description : std::nullopt);
+    const auto pick = [&](std::optional<std::string> own, const std::optional<std::string>& file) {
+      return own && !own->empty() ? own : file;
+    };
+    v.creator = pick(metadata ? metadata->creator() : std::nullopt,
+                     v.metaContainer ? v.metaContainer->creator : std::nullopt);
+    v.copyright = pick(metadata ? metadata->copyright() : std::nullopt,
+                       v.metaContainer ? v.metaContainer->rights : std::nullopt);
+    v.usageTerms = pick(metadata ? metadata->usageTerms() : std::nullopt,
+                        v.metaContainer ? v.metaContainer->usageTerms : std::nullopt);
     const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);
     if (!asset) return std::make_unique<BasicTaskResult>(false);
     return std::make_unique<BasicTaskResult>(

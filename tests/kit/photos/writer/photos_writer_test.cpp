@@ -289,8 +289,6 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"versions", "label", "Photos has no colour labels"},
       {"versions", "favorite", "Photos records every asset as favourite or not"},
       {"versions", "name", "Photos names an asset without a title Untitled"},
-      {"versions", "creator", "the writer keeps no IPTC creator"},
-      {"versions", "copyright", "the writer keeps no IPTC copyright"},
       {"versions", "location", "the writer keeps no IPTC location"},
       {"versions", "city", "the writer keeps no IPTC location"},
       {"versions", "state", "the writer keeps no IPTC location"},
