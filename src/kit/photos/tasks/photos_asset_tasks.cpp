@@ -456,10 +456,10 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
     const auto pick = [&](std::optional<std::string> own, const std::optional<std::string>& file) {
       return own && !own->empty() ? own : file;
     };
-    v.creator = pick(metadata ? metadata->creator() : std::nullopt,
-                     v.metaContainer ? v.metaContainer->creator : std::nullopt);
-    v.copyright = pick(metadata ? metadata->copyright() : std::nullopt,
-                       v.metaContainer ? v.metaContainer->rights : std::nullopt);
+    v.creator =
+        pick(metadata ? metadata->creator() : std::nullopt, v.metaContainer ? v.metaContainer->creator : std::nullopt);
+    v.copyright =
+        pick(metadata ? metadata->copyright() : std::nullopt, v.metaContainer ? v.metaContainer->rights : std::nullopt);
     v.usageTerms = pick(metadata ? metadata->usageTerms() : std::nullopt,
                         v.metaContainer ? v.metaContainer->usageTerms : std::nullopt);
     const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);

@@ -113,6 +113,21 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
         parent = found->id_local;
         break;
       }
+    // A project whose parent was not written goes under the writer's "All Projects" folder; an
+    // album without one stays at the library's top.
+    if (!parent && source_.rootType == OrganizableRootType::projects) {
+      const auto node = generator.existingEntity(
+          collectionReference(NewApplePhotosCollectionSource::Kind::folder, "__TremolineProjects__"),
+          std::string("ZGENERICALBUM"));
+      if (node) parent = node->id_local;
+      KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
+        return "attaching the object '" + source_.name + "' to the 'All Projects' node with ID " +
+               std::to_string(node ? node->id_local : -1);
+      });
+    } else if (!parent && source_.rootType == OrganizableRootType::albums) {
+      KespCatalogKitModule::log(platform::LogLevel::debug,
+                                [&] { return "attaching the object '" + source_.name + "' to the 'All Albums'"; });
+    }
   }
   using Kind = NewApplePhotosCollectionSource::Kind;
 
