@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "core/db/database.h"
@@ -12,6 +13,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/lrwriter/lr_task_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -277,6 +279,119 @@ TEST(PhotosWriterTasks, AnAssetWithoutItsFilesPlaceWritesNothing) {
   EXPECT_EQ(bench.count("SELECT count(*) FROM ZASSET"), 0);
   EXPECT_EQ(bench.count("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES"), 0);
   EXPECT_FALSE(bench.creator->entityGenerator()->existingEntity("V1", std::string("ZEXTENDEDATTRIBUTES")));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A reader whose projects each have the album of their own photos.
+class ProjectsReader final : public testing::FakeBareReader, public virtual HasProjects {
+ public:
+  explicit ProjectsReader(std::map<std::string, std::vector<std::string>> members)
+      : FakeBareReader(testing::FakeCatalog{}), members_(std::move(members)) {}
+  std::set<std::string> projectIds() override { return {}; }
+  std::vector<ProjectDefinitionPtr> projects() override { return {}; }
+  ProjectDefinitionPtr project(const std::string&) override { return nullptr; }
+  AlbumDefinitionPtr syntheticAlbum(const std::string& forProjectId) override {
+    const auto found = members_.find(forProjectId);
+    if (found == members_.end()) return nullptr;
+    return std::make_shared<testing::FakeAlbum>(
+        testing::FakeAlbumRow{forProjectId, forProjectId, std::nullopt, found->second});
+  }
+  std::optional<bool> isRootProject(const std::string&) override { return std::nullopt; }
+
+ private:
+  std::map<std::string, std::vector<std::string>> members_;
+};
+
+NewApplePhotosCollectionSource project(const std::string& uuid, const std::string& name,
+                                       std::optional<std::string> parent = std::nullopt) {
+  NewApplePhotosCollectionSource source;
+  source.uuid = uuid;
+  source.name = name;
+  source.parentUuid = std::move(parent);
+  source.kind = NewApplePhotosCollectionSource::Kind::project;
+  source.rootType = OrganizableRootType::projects;
+  return source;
+}
+
+TEST(PhotosWriterTasks, ProjectsBecomeTheirAlbumOrAFolderHoldingIt) {
+  PhotosTaskBench bench;
+  auto reader = std::make_shared<ProjectsReader>(
+      std::map<std::string, std::vector<std::string>>{{"P1", {"V1", "V2", "V3"}}, {"P2", {"V2"}}, {"P3", {}}});
+  bench.coordinator = std::make_unique<ConversionCoordinator>(reader, bench.creator);
+  auto& generator = *bench.creator->entityGenerator();
+  for (const char* uuid : {"V1", "V2", "V3"}) generator.makeEntity(uuid, std::string("ZASSET"));
+  NewApplePhotosCollectionSource allProjects;
+  allProjects.uuid = "__TremolineProjects__";
+  allProjects.name = "All Projects";
+  NewApplePhotosCollectionTask allProjectsTask(allProjects, false, false, true);
+  ASSERT_TRUE(bench.run(allProjectsTask)->success());
+  const auto node = bench.count("SELECT Z_PK FROM ZGENERICALBUM WHERE ZTITLE = 'All Projects'");
+
+  // Parents that were never written: a project goes under "All Projects", an album to the top.
+  NewApplePhotosCollectionTask nonLeaf(project("P1", "京都 2023", "gone"), false, true, false);
+  NewApplePhotosCollectionTask leaf(project("P2", "Day"), true, true, false);
+  NewApplePhotosCollectionTask empty(project("P3", "Empty"), true, true, false);
+  auto orphan = project("A1", "Loose", "gone");
+  orphan.kind = NewApplePhotosCollectionSource::Kind::album;
+  orphan.rootType = OrganizableRootType::albums;
+  orphan.versionsUuids = {"V3"};
+  NewApplePhotosCollectionTask orphanTask(orphan, true, true, false);
+  for (auto* task : {&nonLeaf, &leaf, &empty, &orphanTask}) {
+    const auto result = bench.run(*task);
+    ASSERT_TRUE(result->success()) << task->source().name;
+    EXPECT_EQ(result->albumIncrement(), 1) << task->source().name;
+  }
+
+  const auto rowOf = [&](const std::string& title) {
+    return bench.row("SELECT Z_PK, Z_ENT, ZKIND, ZPARENTFOLDER, ZCACHEDCOUNT FROM ZGENERICALBUM WHERE ZTITLE = ?",
+                     {title});
+  };
+  const auto folder = rowOf("京都 2023");
+  const auto content = rowOf("京都 2023 Content");
+  ASSERT_TRUE(folder && content);
+  EXPECT_EQ(folder->get<std::int64_t>(1), 36);
+  EXPECT_EQ(folder->get<std::int64_t>(2), 4000);
+  EXPECT_EQ(folder->get<std::int64_t>(3), node);
+  EXPECT_EQ(content->get<std::int64_t>(1), 28);
+  EXPECT_EQ(content->get<std::int64_t>(2), 2);
+  EXPECT_EQ(content->get<std::int64_t>(3), folder->get<std::int64_t>(0));
+  EXPECT_EQ(content->get<std::int64_t>(4), 3);
+  EXPECT_EQ(bench.count("SELECT count(*) FROM Z_28ASSETS WHERE Z_28ALBUMS = ?", {*content->get<std::int64_t>(0)}), 3);
+  // The folder keeps the project's identity; the album inside it has one of its own.
+  EXPECT_EQ(generator
+                .existingEntity(collectionReference(NewApplePhotosCollectionSource::Kind::project, "P1"),
+                                std::string("ZGENERICALBUM"))
+                ->id_local,
+            folder->get<std::int64_t>(0));
+
+  const auto day = rowOf("Day");
+  ASSERT_TRUE(day);
+  EXPECT_EQ(day->get<std::int64_t>(2), 2);
+  EXPECT_EQ(day->get<std::int64_t>(3), bench.creator->albumsRootID());
+  EXPECT_EQ(bench.count("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = 'Day Content'"), 0);
+  // A project without photos is a folder whatever it was asked to be.
+  const auto emptyRow = rowOf("Empty");
+  ASSERT_TRUE(emptyRow);
+  EXPECT_EQ(emptyRow->get<std::int64_t>(2), 4000);
+  EXPECT_TRUE(emptyRow->isNull(4));
+  const auto loose = rowOf("Loose");
+  ASSERT_TRUE(loose);
+  EXPECT_EQ(loose->get<std::int64_t>(3), bench.creator->albumsRootID());
+}
+
+TEST(PhotosWriterTasks, AProjectOfAnUnwrittenParentWithoutTheAllProjectsFolderGoesToTheTop) {
+  PhotosTaskBench bench;
+  auto reader = std::make_shared<ProjectsReader>(std::map<std::string, std::vector<std::string>>{{"P1", {}}});
+  bench.coordinator = std::make_unique<ConversionCoordinator>(reader, bench.creator);
+  NewApplePhotosCollectionTask task(project("P1", "Alone", "gone"), false, true, false);
+  ASSERT_TRUE(bench.run(task)->success());
+  EXPECT_EQ(bench.count("SELECT ZPARENTFOLDER FROM ZGENERICALBUM WHERE ZTITLE = 'Alone'"),
+            bench.creator->albumsRootID());
 }
 
 }  // namespace
