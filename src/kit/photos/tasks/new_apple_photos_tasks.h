@@ -198,8 +198,9 @@ class NewApplePhotosPlistFileTask final : public FileBasedCoordinatorTask {
   std::string plistPath_;
 };
 
-/// The thumbnail Photos shows for an asset until it makes its own: the best picture the source
-/// has of the version, as a JPEG.
+/// The thumbnail Photos shows for an asset until it makes its own: the source's preview of the
+/// version, else its thumbnail, as a JPEG. An edited or raw version without a preview gets its
+/// thumbnail masked with a text saying so, and a failed result.
 class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
  public:
   NewApplePhotosCopyPreviewTask(VersionDefinitionPtr version, std::string destinationPath)
@@ -209,6 +210,7 @@ class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
  private:
+  std::unique_ptr<TaskResult> noPreview() const;
   VersionDefinitionPtr version_;
   std::string destinationPath_;
 };
