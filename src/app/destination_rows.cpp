@@ -102,10 +102,9 @@ Destination photosRow() {
   row.kind = kit::CatalogType::newApplePhotos();
   row.optionsClass = "NewApplePhotosConversionOptions";
   row.description = "an Apple Photos library";
-  row.optionIds = {"name", "ignore-videos", "copy", "develop"};
+  row.optionIds = {"name", "ignore-videos", "copy", "layout", "develop"};
   row.refusalReasons = {
       {"xmp", "an Apple Photos library keeps its metadata in its database, not in sidecars"},
-      {"layout", "Apple Photos keeps copied masters in one folder"},
       {"library-structure", "an Apple Photos library keeps the source's albums and folders as they are"},
       {"lightroom-version", "only a Lightroom Classic catalog has a generation"},
       {"previews", "the Apple Photos writer imports no previews"},
@@ -114,6 +113,8 @@ Destination photosRow() {
     ConversionOptions options(kit::CatalogType::newApplePhotos());
     // The command line converts videos unless told not to.
     options.ignoreVideos = false;
+    // The writer's own default: copied masters side by side unless a layout is asked for.
+    options.targetFolderStructure = kit::FolderLayoutType::Flat;
     return options;
   };
   row.creatorOptions = [](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
@@ -121,6 +122,7 @@ Destination photosRow() {
         o.fileConvertedName, o.catalogFolderPath, std::nullopt,
         o.mastersFolderPath.empty() ? std::nullopt : std::optional<std::string>(o.mastersFolderPath));
     options->_copyReferencedMasterFiles = o.copyReferencedMasterFiles;
+    options->_folderLayout = o.targetFolderStructure;
     options->_ignoreVideos = o.ignoreVideos;
     options->_shouldTransferDevelopSettings = o.shouldTransferDevelopSettings;
     return options;

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/number_keyword_tree.h"
@@ -62,16 +64,63 @@ class Placement {
  public:
   Placement(ConversionCoordinator& coordinator, std::string root) : coordinator_(coordinator), root_(std::move(root)) {}
 
-  // A copy beside the library, named as in the source.
-  std::string named(const std::string& sourceName) {
+  // A copy beside the library, named as in the source, in the folder `relativeFolder` of the root.
+  std::string named(const std::string& sourceName, const std::string& relativeFolder = {}) {
     std::string name = core::sanitizedPathComponent(sourceName);
     if (name.empty() || name == "." || name == "..") name = "file";
+    const fs::path folder = relativeFolder.empty() ? fs::path(root_) : fs::path(root_) / relativeFolder;
     std::string candidate = name;
     const auto stem = fs::path(name).stem().string();
     const auto extension = fs::path(name).extension().string();
-    for (int n = 1; !taken_.insert(lower(candidate)).second; ++n)
+    for (int n = 1; !taken_.insert(lower((folder / candidate).string())).second; ++n)
       candidate = stem + "-" + std::to_string(n) + extension;
-    return checked((fs::path(root_) / candidate).string());
+    return checked((folder / candidate).string());
+  }
+
+  // A copy beside the library in the folder the conversion's layout gives the file (by project,
+  // by capture date); the folders are made before the files are copied.
+  std::string laidOut(const MasterCatalogObject& item, const std::string& sourceName, FolderLayoutType layout,
+                      GenericEntityGenerator& generator) {
+    if (layout == FolderLayoutType::Flat) return named(sourceName);
+    if (!manager_) {
+      // The masters' and the videos' folders may share relative paths: the root is part of the key.
+      const auto entityOf = [&generator](const std::string& reference) {
+        auto entity = generator.existingEntity(reference, std::string("location"));
+        if (!entity) entity = generator.makeEntity(reference, std::string("location"));
+        if (!entity) throw std::runtime_error("No folder record for " + reference);
+        return std::make_shared<GenericEntity>(*entity);
+      };
+      ExportLocationBuilder building = [entityOf, root = root_](const std::string& relativePath) {
+        return std::pair<std::shared_ptr<CatalogEntity>, bool>(entityOf(root + "/" + relativePath), true);
+      };
+      using Capture = CaptureDateExportLocationManagerStyle;
+      const auto type = CatalogType::newApplePhotos();
+      switch (layout) {
+        case FolderLayoutType::Project:
+          manager_ =
+              std::make_unique<FlatExportLocationManager>(building, type, FlatExportLocationManagerStyle::Project);
+          break;
+        case FolderLayoutType::YearMonth:
+        case FolderLayoutType::YearMonthDay:
+        case FolderLayoutType::ProjectYearMonth:
+        case FolderLayoutType::ProjectYearMonthDay:
+        case FolderLayoutType::YearYearMonthDay:
+          manager_ = std::make_unique<CaptureDateExportLocationManager>(
+              building, static_cast<Capture>(static_cast<int>(layout)), type);
+          break;
+        default:
+          manager_ = std::make_unique<FlatExportLocationManager>(building, type, FlatExportLocationManagerStyle::Flat);
+          break;
+      }
+      rootLocation_ = std::make_shared<ExportLocation>(entityOf(root_));
+    }
+    const auto choice = manager_->location(item, rootLocation_, false);
+    if (!choice || !choice->location || choice->location->relativePath().empty()) return named(sourceName);
+    const std::string relative = choice->location->relativePath();
+    const auto folder = checked((fs::path(root_) / relative).string());
+    if (folders_.insert(folder).second)
+      coordinator_.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::preTask);
+    return named(sourceName, relative);
   }
 
   // A copy inside the library, named by the asset as Photos names its originals.
@@ -101,6 +150,8 @@ class Placement {
   std::string root_;
   std::set<std::string> taken_;
   std::set<std::string> folders_;
+  std::unique_ptr<ExportLocationManager> manager_;
+  std::shared_ptr<ExportLocation> rootLocation_;
 };
 
 }  // namespace
@@ -314,7 +365,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
               if (extension == "jpg") extension = "jpeg";
               target = masterPlacement.embedded(asset->uuid, extension);
             } else if (copy) {
-              target = masterPlacement.named(photosOriginalFileName(master->originalFileName(), *path));
+              target = masterPlacement.laidOut(*master, photosOriginalFileName(master->originalFileName(), *path),
+                                               _options.folderLayout(), generator);
             } else {
               target = *path;
               queueVolume(*path);
@@ -378,7 +430,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                   asset->uuid, fs::path(*path).extension().string().substr(
                                    std::min<std::size_t>(1, fs::path(*path).extension().string().size())));
             } else if (copy) {
-              target = videoPlacement.named(photosOriginalFileName(video->originalFileName(), *path));
+              target = videoPlacement.laidOut(*video, photosOriginalFileName(video->originalFileName(), *path),
+                                              _options.folderLayout(), generator);
             } else {
               queueVolume(*path);
             }

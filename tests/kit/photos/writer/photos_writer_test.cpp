@@ -494,3 +494,38 @@ TEST(PhotosWriterConversion, ACancelWhileWritingStillCompletesTheLibrary) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Copied masters and videos go to the folders of the chosen layout, which the reader finds again.
+TEST(PhotosWriterConversion, CopiedMastersFollowTheFolderLayout) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  options._folderLayout = FolderLayoutType::YearMonth;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
+  ASSERT_FALSE(outcome.error);
+  auto photos = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+  ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
+  std::set<std::string> paths;
+  for (const auto& master : photos->masters(nullptr)) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+    paths.insert(fs::relative(*master->masterPath(), folder.path() / "out").string());
+  }
+  for (const auto& video : photos->videos(nullptr)) {
+    ASSERT_TRUE(video->masterPath());
+    EXPECT_TRUE(fs::is_regular_file(*video->masterPath())) << *video->masterPath();
+    paths.insert(fs::relative(*video->masterPath(), folder.path() / "out").string());
+  }
+  // By the wall clock of the capture (18:45 at -05:00 on 2 December is still December); the
+  // decomposed name stays as the source spells it.
+  EXPECT_EQ(paths, (std::set<std::string>{"Masters/2019/06/Cafe\u0301.jpg", "Masters/2023/12/IMG_0003.jpg",
+                                          "Masters/2023/12/東京 夜.jpg", "Videos/Videos/2019/06/clip.mov"}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
