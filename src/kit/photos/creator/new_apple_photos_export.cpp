@@ -16,6 +16,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/creator/photos_conversion_quality.h"
+#include "kit/photos/creator/photos_ml_models.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/resources/string_table.h"
@@ -154,6 +155,15 @@ class Placement {
   std::shared_ptr<ExportLocation> rootLocation_;
 };
 
+// Asked for models the source's family does not have (none are shipped with the program), the
+// values pass through the fixed rescaling and the result says the models were not used.
+CatalogCreatorMLUsageState photosModelUsageState(bool asked, const CatalogType& source) {
+  if (!asked) return CatalogCreatorMLUsageState::Off;
+  const auto models = PhotosMLModelContext::make(source);
+  return models && models->anyModelAvailable() ? CatalogCreatorMLUsageState::On
+                                               : CatalogCreatorMLUsageState::disabledByCreator;
+}
+
 }  // namespace
 
 void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
@@ -194,11 +204,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   }
   const auto& configuration = reader.configuration();
   const auto& videoCount = *info->videoCount;
-  CatalogCreatorResult result(
-      info->expectedMasterCount(configuration), info->expectedVersionCount(configuration),
-      _options.ignoreVideos() ? 0 : videoCount.masterVideoCount(),
-      _options.ignoreVideos() ? 0 : videoCount.versionCount, info->albumCount, info->faceCount,
-      _options.adjustDevelopSettingsUsingML() ? CatalogCreatorMLUsageState::On : CatalogCreatorMLUsageState::Off);
+  CatalogCreatorResult result(info->expectedMasterCount(configuration), info->expectedVersionCount(configuration),
+                              _options.ignoreVideos() ? 0 : videoCount.masterVideoCount(),
+                              _options.ignoreVideos() ? 0 : videoCount.versionCount, info->albumCount, info->faceCount,
+                              photosModelUsageState(_options.adjustDevelopSettingsUsingML(), reader.getCatalogType()));
   const auto endCancelled = [&] {
     coordinator.finishCancellation();
     result.setIsCancelled(true);

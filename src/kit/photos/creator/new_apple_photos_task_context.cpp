@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "kit/photos/creator/photos_ml_models.h"
+
 namespace tremoline::kit {
 
 NewApplePhotosTaskContext::NewApplePhotosTaskContext(CatalogType sourceType,
@@ -16,6 +18,14 @@ NewApplePhotosTaskContext::NewApplePhotosTaskContext(CatalogType sourceType,
       sourceCatalogType(std::move(sourceType)),
       store(std::move(outputStore)),
       _albumsRootId(albumsRootId) {}
+
+const MLModelContext& NewApplePhotosTaskContext::models() const {
+  std::call_once(modelsOnce_, [this] {
+    if (adjustDevelopSettingsUsingML) models_ = PhotosMLModelContext::make(sourceCatalogType);
+    if (!models_) models_ = std::make_shared<EyeMLModelContext>(sourceCatalogType);
+  });
+  return *models_;
+}
 
 std::string NewApplePhotosTaskContext::description() const {
   return "NewApplePhotosCreatorTaskContext with catalogRootPath " + catalogRootPath;

@@ -201,7 +201,7 @@ platform::PlistValue adjustmentPlist(const PHAdjustmentContainer& container, Dat
   return platform::PlistValue(std::move(dict));
 }
 
-PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version) {
+PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version, const MLModelContext* models) {
   PHAdjustmentContainer container;
   container.formatVersion = 1;
   container.versionInfo = C::VersionInfo{"20G527", "361.0.100", 1, "OSX"};
@@ -240,6 +240,9 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
     const auto& light = develop->light;
     const auto& color = develop->color;
     const auto& wb = color.wb;
+    // Only white balance and exposure are measured differently; the models' inputs count an
+    // absent value as 0.
+    const double exposureIn = light.exposure.value_or(0);
     if (wb.isCustomized() && wb.isEnabled) {
       auto settings = std::make_shared<C::WhiteBalance>();
       settings->colorType = 2.0;
@@ -248,6 +251,12 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
         const auto t = wb.temperature();
         settings->temperature = !t ? 5000.0 : (*t < 2500 ? *t + 5000 : *t);
         settings->tint = wb.tint().value_or(0) * 0.5;
+        if (models && t) {
+          const auto& model = models->whiteBalanceMLModel();
+          const double tint = wb.tint().value_or(0);
+          if (const auto answer = model.predictTemperature(*t, tint, exposureIn)) settings->temperature = *answer;
+          if (const auto answer = model.predictTint(*t, tint, exposureIn)) settings->tint = *answer * 0.5;
+        }
         settings->warmFace = false;
       }
       add(entries, C::AdjustmentType::whiteBalance, settings);
@@ -260,6 +269,13 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
       // Our reader takes the local light for the whites: written the same way, they come back.
       settings->offsetLocalLight = light.whites ? scaled(light.whites, 100) : std::optional<double>(0.0);
       settings->offsetExposure = light.exposure;
+      if (models && light.exposure) {
+        const double temperatureIn = wb.isCustomized() ? wb.temperature().value_or(5500) : 5500;
+        const double tintIn = wb.isCustomized() ? wb.tint().value_or(0) : 0;
+        if (const auto answer = models->exposureMLModel().predictExposure(temperatureIn, tintIn, exposureIn,
+                                                                          light.contrast.value_or(0)))
+          settings->offsetExposure = *answer;
+      }
       settings->offsetBrightness = scaled(light.brightness, 100);
       settings->offsetBlackPoint = scaled(light.blacks, 100);
       settings->offsetContrast = scaled(light.contrast, 100);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/adjustments/ml_model_context.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/photos/photos_adjustment_data.h"
 #include "platform/plist/plist_value.h"
@@ -21,7 +22,9 @@ std::vector<std::uint8_t> deflateRaw(const std::string& bytes);
 platform::PlistValue adjustmentPlist(const PHAdjustmentContainer& container, Date timestamp);
 
 /// The document Photos gets for a version's neutral edits: geometry, white balance, tone, curves,
-/// colour, black and white, sharpening and noise reduction, each where the stack has one.
-PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version);
+/// colour, black and white, sharpening and noise reduction, each where the stack has one. With
+/// `models`, white balance and exposure take the models' answers where they give one.
+PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version,
+                                                const MLModelContext* models = nullptr);
 
 }  // namespace tremoline::kit

@@ -8,6 +8,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/thumbnail_helper.h"
 #include "kit/model/version_preview.h"
+#include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/creator/photos_adjustment_encoding.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -16,11 +17,21 @@
 namespace tremoline::kit {
 namespace fs = std::filesystem;
 
-std::unique_ptr<TaskResult> NewApplePhotosPlistFileTask::run(CoordinatorTaskContext&,
+std::unique_ptr<TaskResult> NewApplePhotosPlistFileTask::run(CoordinatorTaskContext& context,
                                                              ConversionCoordinator& coordinator) {
   if (!version_) return std::make_unique<BasicTaskResult>(true);
   coordinator.requireInsideDestination(plistPath_);
-  const auto container = photosAdjustmentContainer(*version_);
+  const auto* photos = dynamic_cast<const NewApplePhotosTaskContext*>(&context);
+  const MLModelContext* models = photos && photos->adjustDevelopSettingsUsingML ? photos : nullptr;
+  PHAdjustmentContainer container;
+  try {
+    container = photosAdjustmentContainer(*version_, models);
+  } catch (const std::exception& e) {
+    // A model that cannot predict: the fixed rescaling stands in for every setting.
+    KespCatalogKitModule::log(platform::LogLevel::error,
+                              [&] { return "Conversion model failed for " + plistPath_ + ": " + e.what(); });
+    container = photosAdjustmentContainer(*version_);
+  }
   platform::PlistValue plist;
   try {
     plist = adjustmentPlist(container, version_->lastEditedDate().value_or(std::chrono::system_clock::now()));
