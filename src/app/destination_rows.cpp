@@ -9,6 +9,7 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 
 namespace tremoline::app {
 namespace {
@@ -224,6 +225,43 @@ Destination luminarRow(std::string name, kit::LuminarAppVersion version, std::st
   return row;
 }
 
+Destination photosRow() {
+  Destination row;
+  row.name = "photos";
+  row.kind = kit::CatalogType::newApplePhotos();
+  row.optionsClass = "NewApplePhotosConversionOptions";
+  row.description = "an Apple Photos library";
+  row.optionIds = {"name", "ignore-videos", "copy", "layout", "develop"};
+  row.refusalReasons = {
+      {"xmp", "an Apple Photos library keeps its metadata in its database, not in sidecars"},
+      {"library-structure", "an Apple Photos library keeps the source's albums and folders as they are"},
+      {"lightroom-version", "only a Lightroom Classic catalog has a generation"},
+      {"previews", "the Apple Photos writer imports no previews"},
+  };
+  row.makeOptions = [] {
+    ConversionOptions options(kit::CatalogType::newApplePhotos());
+    // The command line converts videos unless told not to.
+    options.ignoreVideos = false;
+    // The writer's own default: copied masters side by side unless a layout is asked for.
+    options.targetFolderStructure = kit::FolderLayoutType::Flat;
+    return options;
+  };
+  row.creatorOptions = [](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
+    auto options = std::make_unique<kit::NewApplePhotosCatalogCreatorOptions>(
+        o.fileConvertedName, o.catalogFolderPath, std::nullopt,
+        o.mastersFolderPath.empty() ? std::nullopt : std::optional<std::string>(o.mastersFolderPath));
+    options->_copyReferencedMasterFiles = o.copyReferencedMasterFiles;
+    options->_folderLayout = o.targetFolderStructure;
+    options->_ignoreVideos = o.ignoreVideos;
+    options->_shouldTransferDevelopSettings = o.shouldTransferDevelopSettings;
+    return options;
+  };
+  row.makeCreator = [](const kit::CatalogCreatorOptions& options) -> std::shared_ptr<kit::CatalogCreator> {
+    return kit::NewApplePhotosCatalogCreator::make(&options);
+  };
+  return row;
+}
+
 }  // namespace
 
 std::vector<Destination> builtDestinations() {
@@ -232,7 +270,8 @@ std::vector<Destination> builtDestinations() {
           captureOneRow(),
           luminarRow("luminar4", kit::LuminarAppVersion::luminar4, "a Luminar 4 catalog"),
           luminarRow("luminarai", kit::LuminarAppVersion::luminarAI, "a Luminar AI catalog"),
-          luminarRow("luminarneo", kit::LuminarAppVersion::luminarNeo, "a Luminar Neo catalog")};
+          luminarRow("luminarneo", kit::LuminarAppVersion::luminarNeo, "a Luminar Neo catalog"),
+          photosRow()};
 }
 
 }  // namespace tremoline::app

@@ -73,7 +73,8 @@ std::vector<DestinationOption> makeOptions() {
                       &ConversionOptions::fileConvertedName));
   list.push_back(toggle("xmp", "--xmp", "", "write an XMP sidecar beside each copied master",
                         &ConversionOptions::exportSideCarXMP));
-  auto ignoreVideos = toggle("ignore-videos", "--ignore-videos", "", "leave the videos out of the conversion",
+  auto ignoreVideos = toggle("ignore-videos", "--ignore-videos", "",
+                             "leave the videos out of the conversion (videos are converted unless this is given)",
                              &ConversionOptions::ignoreVideos);
   ignoreVideos.aliases = {"--no-videos"};
   list.push_back(ignoreVideos);

@@ -11,6 +11,7 @@
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
 
 namespace tremoline::app {
 namespace {
@@ -117,6 +118,20 @@ TEST(DestinationTable, OptionsMapOntoEachWritersOptions) {
   EXPECT_EQ(fs->previewImportType(), kit::PreviewImportType::Always);
 }
 
+TEST(DestinationTable, APhotosLibraryLaysOutCopiedMastersOnlyWhenAsked) {
+  const auto& photos = *table().find("photos");
+  const auto layoutOf = [&](const std::vector<OptionSetting>& settings) {
+    auto options = applySettings(photos, settings, kit::CatalogType::lightroom());
+    options.catalogFolderPath = "/tmp/out";
+    const auto built = photos.creatorOptions(options);
+    const auto* p = dynamic_cast<const kit::NewApplePhotosCatalogCreatorOptions*>(built.get());
+    EXPECT_NE(p, nullptr);
+    return p ? p->folderLayout() : kit::FolderLayoutType::Flat;
+  };
+  EXPECT_EQ(layoutOf({}), kit::FolderLayoutType::Flat);
+  EXPECT_EQ(layoutOf({setting("--layout", "year-month-day")}), kit::FolderLayoutType::YearMonthDay);
+}
+
 TEST(DestinationTable, SettingsWithoutEffectAreRefusedWithTheReason) {
   struct Case {
     const char* destination;
@@ -143,6 +158,11 @@ TEST(DestinationTable, SettingsWithoutEffectAreRefusedWithTheReason) {
       {"lightroom", {setting("--layout", "project")}, kit::CatalogType::aperture(), ""},
       {"folders", {setting("--layout", "project-year-month")}, kit::CatalogType::fileSystem(), ""},
       {"lightroom", {setting("--layout", "sideways")}, kit::CatalogType::fileSystem(), "--layout takes flat|"},
+      {"photos", {setting("--layout", "year-month-day")}, kit::CatalogType::lightroom(), ""},
+      {"photos",
+       {setting("--reference"), setting("--layout", "year-month")},
+       kit::CatalogType::lightroom(),
+       "--layout has no effect with --reference"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.destination) + " " + c.settings.back().option->flag + " " + c.settings.back().value);

@@ -285,6 +285,20 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  2,
                  {"cannot be converted into 'lightroom'", "it can go to: folders"}},
+        ExitCase{"lightroom_into_photos",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{
+                       "convert", path(lightroomCatalog(f, 3)), "--to", "photos", "--out", path(f / "out")};
+                 },
+                 0,
+                 {"photos: 3 of 3 converted"}},
+        ExitCase{"folder_tree_into_photos_refused",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert", path(corruptRawTree(f)), "--to", "photos",
+                                                   "--out",   path(f / "out")};
+                 },
+                 2,
+                 {"cannot be converted into 'photos'"}},
         ExitCase{"out_inside_the_source_tree",
                  [](const fs::path& f) {
                    const auto tree = corruptRawTree(f);

@@ -68,7 +68,7 @@ TEST(ConversionDestinations, Matrix) {
 }
 
 // What a run takes beyond the list: a folder tree from every readable source, and from a folder tree
-// every destination.
+// every destination but Apple Photos.
 TEST(ConversionDestinations, ARunAddsTheFolderTreeBothWays) {
   const struct {
     const CatalogType& source;
@@ -79,6 +79,9 @@ TEST(ConversionDestinations, ARunAddsTheFolderTreeBothWays) {
       {CatalogType::googlePhotos(), CatalogType::newApplePhotos(), false},
       {CatalogType::fileSystem(), CatalogType::lightroom(), true},
       {CatalogType::fileSystem(), CatalogType::fileSystem(), true},
+      {CatalogType::fileSystem(), CatalogType::newApplePhotos(), false},
+      {CatalogType::lightroom(), CatalogType::newApplePhotos(), true},
+      {CatalogType::newApplePhotos(), CatalogType::newApplePhotos(), false},
       {CatalogType::lightroom(), CatalogType::lightroom(), false},
       {CatalogType::lightroom(), CatalogType::fileSystem(), true},
       {CatalogType::luminarNeo(), CatalogType::lightroom(), false},

@@ -1,0 +1,264 @@
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "core/db/database.h"
+#include "core/db/database_queue.h"
+#include "kit/photos/creator/photos_conversion_quality.h"
+#include "kit/photos/photos_queries.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/resources/string_table.h"
+
+namespace tremoline::kit {
+namespace fs = std::filesystem;
+namespace {
+
+void logLine(platform::LogLevel level, const std::string& message) {
+  KespCatalogKitModule::log(level, [&] { return "_prepareTemplatesAndPaths(): " + message; });
+}
+
+std::string text(std::string_view key, const std::vector<platform::FormatArg>& arguments = {}) {
+  return platform::formatText(platform::StringTable::shared().lookup(key, {}), arguments);
+}
+
+bool pathExists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+// Creates the folder and its missing parents, noting each folder it made so a failed preparation
+// removes exactly those.
+void makeFolders(const fs::path& path, std::vector<std::string>& made) {
+  std::vector<fs::path> missing;
+  for (fs::path p = path; !p.empty() && !pathExists(p); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST)
+      throw std::system_error(errno, std::generic_category(), "Cannot create the folder " + it->string());
+    made.push_back(it->string());
+  }
+  std::error_code error;
+  if (!fs::is_directory(path, error))
+    throw std::system_error(std::make_error_code(std::errc::not_a_directory), path.string() + " is no folder");
+}
+
+core::db::Configuration writeConfiguration() {
+  core::db::Configuration configuration;
+  configuration.foreignKeysEnabled = false;
+  configuration.label = "Photos.sqlite";
+  configuration.prepareDatabase.push_back([](core::db::Database& db) {
+    registerCoreDataTriggerFunctions(db);
+    db.execute("PRAGMA synchronous = NORMAL");
+    db.execute("PRAGMA temp_store = MEMORY");
+  });
+  return configuration;
+}
+
+}  // namespace
+
+std::shared_ptr<NewApplePhotosCatalogCreator> NewApplePhotosCatalogCreator::make(const CatalogCreatorOptions* options) {
+  const auto* photos = dynamic_cast<const NewApplePhotosCatalogCreatorOptions*>(options);
+  if (!photos) return nullptr;
+  return std::shared_ptr<NewApplePhotosCatalogCreator>(new NewApplePhotosCatalogCreator(*photos));
+}
+
+NewApplePhotosCatalogCreator::NewApplePhotosCatalogCreator(NewApplePhotosCatalogCreatorOptions options)
+    : TREMOLINE_IMPORT_FOLDER(text("ApplePhotos.Collection.TremolineImport")),
+      EXACT_CONVERSION_COLLECTION(text("ApplePhotos.Collection.ExactConversion")),
+      APPROX_CONVERSION_COLLECTION(text("ApplePhotos.Collection.ApproxConversion")),
+      LOSSY_CONVERSION_COLLECTION(text("ApplePhotos.Collection.LossyConversion")),
+      EXCLUDED_IMAGE_TYPES{ImageType::PDF},
+      _options(std::move(options)) {}
+
+NewApplePhotosCatalogCreator::~NewApplePhotosCatalogCreator() {
+  try {
+    close();
+  } catch (const std::exception& e) {
+    KespCatalogKitModule::log(platform::LogLevel::error,
+                              [&] { return std::string("Cannot complete the Photos library: ") + e.what(); });
+  }
+}
+
+AdjustmentConversionQuality NewApplePhotosCatalogCreator::conversionQuality(const CatalogType& source,
+                                                                            const ImageAdjustmentStack& stack) const {
+  return photosConversionQuality(stack, source);
+}
+
+void NewApplePhotosCatalogCreator::prepare() {
+  if (_isPrepared) return;
+  std::vector<std::string> made;
+  try {
+    _prepareTemplatesAndPaths(made);
+    if (!_databaseURL) throw CatalogCreatorError::inconsistentState();
+    _readLibrary();
+  } catch (...) {
+    // Nothing half-made stays: every folder and the library made here go again, newest first.
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      std::error_code ignored;
+      fs::remove_all(*it, ignored);
+    }
+    _pathURL.reset();
+    _bundleURL.reset();
+    _databaseURL.reset();
+    _masterFolderURL.reset();
+    _videoFolderURL.reset();
+    _renderFolderUrl.reset();
+    _entityGenerator.reset();
+    _store.reset();
+    try {
+      throw;
+    } catch (const CatalogCreatorError&) {
+      throw;
+    } catch (const std::exception& e) {
+      KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+        return std::string("ApplePhoto failed to prepare due to the following error: ") + e.what();
+      });
+      throw CatalogCreatorError::cannotInitialize(e.what());
+    }
+  }
+  _isPrepared = true;
+}
+
+void NewApplePhotosCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>& made) {
+  std::optional<fs::path> templatePath;
+  if (_options.databaseTemplateUrl) {
+    templatePath = *_options.databaseTemplateUrl;
+  } else {
+    templatePath = PhotosLibraryTemplate::folder();
+  }
+  if (!templatePath) {
+    logLine(platform::LogLevel::severe, "Missing the template catalog file NewApplePhotos.");
+    throw CatalogCreatorError::cannotInitialize(
+        text("CatalogCreator.Error.MissingDBTemplateFile", {platform::FormatArg("NewApplePhotosAppCatalogBase")}));
+  }
+  if (!pathExists(*templatePath))
+    throw CatalogCreatorError::cannotInitialize(
+        text("CatalogCreator.Error.DBTemplateFileNotFound", {platform::FormatArg("NewApplePhotosAppCatalogBase")}));
+
+  const std::string name = _options.outputName();
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    throw CatalogCreatorError::invalidParameter("The name of the new library \"" + name + "\" is no file name");
+  const fs::path out = fs::path(_options.outputFolderPath()).lexically_normal();
+  const fs::path destination = out / name;
+  try {
+    makeFolders(destination, made);
+  } catch (const std::exception& e) {
+    logLine(platform::LogLevel::error,
+            std::string("Unexpected error: ") + e.what() + ". The directory should not exist");
+    throw CatalogCreatorError::cannotInitialize(
+        text("CatalogCreator.Error.InconsistentDestinationPath", {platform::FormatArg(std::string(e.what()))}));
+  }
+  const fs::path bundle = destination / (name + ".photoslibrary");
+  try {
+    if (pathExists(bundle))
+      throw std::system_error(std::make_error_code(std::errc::file_exists), bundle.string() + " exists already");
+    if (_options.databaseTemplateUrl) {
+      PhotosLibraryTemplate::copyPackage(*templatePath, bundle);
+    } else {
+      PhotosLibraryTemplate::build(*templatePath, bundle);
+    }
+    made.push_back(bundle.string());
+  } catch (const std::exception& e) {
+    logLine(platform::LogLevel::error,
+            std::string("Copying the template database(s) failed because of error: ") + e.what());
+    throw CatalogCreatorError::cannotCreateDestination(
+        text("CatalogCreator.Error.CannotCopyDBTemplates", {platform::FormatArg(std::string(e.what()))}));
+  }
+
+  const fs::path renders = bundle / "resources" / "renders";
+  fs::path masters;
+  std::optional<fs::path> videos;
+  if (_options.embedMediaInLibrary()) {
+    masters = bundle / "originals";
+    if (!_options.ignoreVideos()) videos = masters;
+  } else {
+    masters = fs::path(_options._masterFolder.value_or(out.string())) / _options.MASTER_FOLDER_NAME;
+    if (!_options.ignoreVideos()) {
+      videos = _options._videoFolder ? fs::path(*_options._videoFolder) / _options.VIDEO_FOLDER_NAME
+                                     : out / _options.VIDEO_FOLDER_NAME / _options.VIDEO_FOLDER_NAME;
+    }
+    if (pathExists(masters)) {
+      logLine(platform::LogLevel::error, "The master destination should be empty");
+      throw CatalogCreatorError::cannotCreateDestination(
+          text("CatalogCreator.Error.InconsistentDestinationMasterPath"));
+    }
+    if (videos && pathExists(*videos)) {
+      logLine(platform::LogLevel::error, "The video destination should be empty");
+      throw CatalogCreatorError::cannotCreateDestination(text("CatalogCreator.Error.InconsistentDestinationVideoPath"));
+    }
+  }
+  try {
+    makeFolders(masters, made);
+    makeFolders(renders, made);
+    if (videos) makeFolders(*videos, made);
+  } catch (const std::exception& e) {
+    throw CatalogCreatorError::cannotCreateDestination(
+        text("CatalogCreator.Error.CannotCreateMasterFolder", {platform::FormatArg(std::string(e.what()))}));
+  }
+  _masterFolderURL = masters.string();
+  _renderFolderUrl = renders.string();
+  if (videos) _videoFolderURL = videos->string();
+  _pathURL = destination.string();
+  _bundleURL = bundle.string();
+  _databaseURL = (bundle / "database" / "Photos.sqlite").string();
+}
+
+void NewApplePhotosCatalogCreator::_readLibrary() {
+  core::db::Configuration configuration;
+  configuration.foreignKeysEnabled = false;
+  core::db::Database db(*_databaseURL, configuration);
+  auto store = std::make_shared<PhotosOutputStore>(PhotosOutputStore::read(db));
+  // The rows follow the library's own numbering: an entity it lacks is no library we can write.
+  for (const auto& name : requiredPhotosEntities()) store->entity(name);
+  if (store->hasTable("ZUNIFORMTYPEIDENTIFIER")) store->entity("UniformTypeIdentifier");
+  const auto root = db.fetchValue<std::int64_t>(photos_detail::kRootStructureNodeQuery);
+  if (!root) throw std::runtime_error("The Photos library " + *_bundleURL + " has no root folder");
+  _albumsRootID = *root;
+  _entityGenerator = std::make_shared<GenericEntityGenerator>(store->lastLocalIds(db));
+  _store = std::move(store);
+  db.close();
+}
+
+CreatorDatabases NewApplePhotosCatalogCreator::openDatabases() {
+  CreatorDatabases databases;
+  if (!_databaseURL) return databases;
+  if (!_databaseQueueWrite) {
+    try {
+      _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, writeConfiguration());
+      _libraryFinished = false;
+    } catch (const std::exception& e) {
+      KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+        return std::string("Unexpected error while opening the output database: ") + e.what();
+      });
+      return databases;
+    }
+  }
+  databases.main = _databaseQueueWrite;
+  return databases;
+}
+
+void NewApplePhotosCatalogCreator::finishLibrary(core::db::Database& db) {
+  std::lock_guard lock(_finishMutex);
+  if (_libraryFinished || !_store) return;
+  restoreStoreTriggers(db, *_store);
+  raiseKeyMaxima(db);
+  _libraryFinished = true;
+}
+
+void NewApplePhotosCatalogCreator::close() {
+  if (!_databaseQueueWrite) return;
+  const auto queue = std::move(_databaseQueueWrite);
+  _databaseQueueWrite.reset();
+  // Whatever ended the run (a failed task, a cancel), the library keeps its triggers and keys.
+  queue->write([&](core::db::Database& db) { finishLibrary(db); });
+  queue->close();
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,524 @@
+// The export into a new Apple Photos library: walks the source, queues the tasks that write the
+// library, runs them and finishes the result.
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+#include "core/util/path_string_helpers.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/export_location.h"
+#include "kit/conversion/file_tasks.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/model/number_keyword_tree.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+#include "kit/photos/creator/new_apple_photos_task_context.h"
+#include "kit/photos/creator/photos_conversion_quality.h"
+#include "kit/photos/creator/photos_ml_models.h"
+#include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/resources/string_table.h"
+
+namespace tremoline::kit {
+namespace fs = std::filesystem;
+namespace {
+
+std::string text(std::string_view key) { return platform::StringTable::shared().lookup(key, {}); }
+
+CatalogCreationState messageState(const std::string& message) {
+  CatalogCreationState state;
+  state.message = message;
+  return state;
+}
+
+CatalogCreationState completionState(std::uint8_t bits) {
+  CatalogCreationState state;
+  state.completionStatus = CatalogCreationStateCompletion{bits};
+  return state;
+}
+
+std::string lowerExtension(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+NewApplePhotosCollectionSource collectionOf(const Organizable& item, NewApplePhotosCollectionSource::Kind kind) {
+  NewApplePhotosCollectionSource source;
+  source.uuid = item.uuid();
+  source.name = item.name();
+  source.parentUuid = item.parentUuid();
+  source.orderNumber = item.orderNumber();
+  source.rootType = item.typeOfRoot();
+  source.kind = kind;
+  if (const auto* album = dynamic_cast<const AlbumDefinition*>(&item))
+    source.versionsUuids = album->orderedVersionsUuids();
+  return source;
+}
+
+// Where each file of the run goes and which names are taken, so that names from the source only
+// ever become one sanitised component and two masters never share a file.
+class Placement {
+ public:
+  Placement(ConversionCoordinator& coordinator, std::string root) : coordinator_(coordinator), root_(std::move(root)) {}
+
+  // A copy beside the library, named as in the source, in the folder `relativeFolder` of the root.
+  std::string named(const std::string& sourceName, const std::string& relativeFolder = {}) {
+    std::string name = core::sanitizedPathComponent(sourceName);
+    if (name.empty() || name == "." || name == "..") name = "file";
+    const fs::path folder = relativeFolder.empty() ? fs::path(root_) : fs::path(root_) / relativeFolder;
+    std::string candidate = name;
+    const auto stem = fs::path(name).stem().string();
+    const auto extension = fs::path(name).extension().string();
+    for (int n = 1; !taken_.insert(lower((folder / candidate).string())).second; ++n)
+      candidate = stem + "-" + std::to_string(n) + extension;
+    return checked((folder / candidate).string());
+  }
+
+  // A copy beside the library in the folder the conversion's layout gives the file (by project,
+  // by capture date); the folders are made before the files are copied.
+  std::string laidOut(const MasterCatalogObject& item, const std::string& sourceName, FolderLayoutType layout,
+                      GenericEntityGenerator& generator) {
+    if (layout == FolderLayoutType::Flat) return named(sourceName);
+    if (!manager_) {
+      // The masters' and the videos' folders may share relative paths: the root is part of the key.
+      const auto entityOf = [&generator](const std::string& reference) {
+        auto entity = generator.existingEntity(reference, std::string("location"));
+        if (!entity) entity = generator.makeEntity(reference, std::string("location"));
+        if (!entity) throw std::runtime_error("No folder record for " + reference);
+        return std::make_shared<GenericEntity>(*entity);
+      };
+      ExportLocationBuilder building = [entityOf, root = root_](const std::string& relativePath) {
+        return std::pair<std::shared_ptr<CatalogEntity>, bool>(entityOf(root + "/" + relativePath), true);
+      };
+      using Capture = CaptureDateExportLocationManagerStyle;
+      const auto type = CatalogType::newApplePhotos();
+      switch (layout) {
+        case FolderLayoutType::Project:
+          manager_ =
+              std::make_unique<FlatExportLocationManager>(building, type, FlatExportLocationManagerStyle::Project);
+          break;
+        case FolderLayoutType::YearMonth:
+        case FolderLayoutType::YearMonthDay:
+        case FolderLayoutType::ProjectYearMonth:
+        case FolderLayoutType::ProjectYearMonthDay:
+        case FolderLayoutType::YearYearMonthDay:
+          manager_ = std::make_unique<CaptureDateExportLocationManager>(
+              building, static_cast<Capture>(static_cast<int>(layout)), type);
+          break;
+        default:
+          manager_ = std::make_unique<FlatExportLocationManager>(building, type, FlatExportLocationManagerStyle::Flat);
+          break;
+      }
+      rootLocation_ = std::make_shared<ExportLocation>(entityOf(root_));
+    }
+    const auto choice = manager_->location(item, rootLocation_, false);
+    if (!choice || !choice->location || choice->location->relativePath().empty()) return named(sourceName);
+    const std::string relative = choice->location->relativePath();
+    const auto folder = checked((fs::path(root_) / relative).string());
+    if (folders_.insert(folder).second)
+      coordinator_.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::preTask);
+    return named(sourceName, relative);
+  }
+
+  // A copy inside the library, named by the asset as Photos names its originals.
+  std::string embedded(const std::string& assetUuid, const std::string& extension) {
+    return inLetterFolder(assetUuid, assetUuid + "." + extension);
+  }
+  // A file of the asset in the one-letter folder of its identifier.
+  std::string inLetterFolder(const std::string& assetUuid, const std::string& fileName) {
+    const std::string letter(1, assetUuid.empty() ? '0' : assetUuid.front());
+    const auto folder = (fs::path(root_) / letter).string();
+    if (folders_.insert(folder).second)
+      coordinator_.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::preTask);
+    return checked((fs::path(folder) / fileName).string());
+  }
+
+ private:
+  static std::string lower(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  }
+  std::string checked(const std::string& path) {
+    coordinator_.requireInsideDestination(path);
+    return path;
+  }
+
+  ConversionCoordinator& coordinator_;
+  std::string root_;
+  std::set<std::string> taken_;
+  std::set<std::string> folders_;
+  std::unique_ptr<ExportLocationManager> manager_;
+  std::shared_ptr<ExportLocation> rootLocation_;
+};
+
+// Asked for models the source's family does not have (none are shipped with the program), the
+// values pass through the fixed rescaling and the result says the models were not used.
+CatalogCreatorMLUsageState photosModelUsageState(bool asked, const CatalogType& source) {
+  if (!asked) return CatalogCreatorMLUsageState::Off;
+  const auto models = PhotosMLModelContext::make(source);
+  return models && models->anyModelAvailable() ? CatalogCreatorMLUsageState::On
+                                               : CatalogCreatorMLUsageState::disabledByCreator;
+}
+
+}  // namespace
+
+void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
+                                            CatalogCreatorCompletionHandler completionHandler,
+                                            platform::Observer<CatalogCreationState> observable) {
+  // Every way out tells the observer and calls the completion handler exactly once.
+  bool completed = false;
+  const auto complete = [&](CatalogCreatorResult& result) {
+    if (completed) return;
+    completed = true;
+    if (completionHandler) completionHandler(result);
+  };
+  const auto send = [&](const CatalogCreationState& state) {
+    if (observable.onValue) observable.onValue(state);
+  };
+  const auto fail = [&](const CatalogCreatorError& error, CatalogCreatorResult& result) {
+    if (observable.onError) observable.onError(std::make_exception_ptr(error));
+    complete(result);
+  };
+  const auto endState = [&] {
+    auto state = messageState(text("ApplePhotos.ExportCompleted"));
+    state.mainProgress = 1.0;
+    send(state);
+  };
+  CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+
+  auto& reader = coordinator.reader();
+  const auto readerPointer = coordinator.readerPointer();
+  const auto info = reader.getInfo();
+  if (!info || !info->videoCount) return fail(CatalogCreatorError::inconsistentState(), emptyResult);
+  if (!_entityGenerator || !_store)
+    return fail(CatalogCreatorError::invalidParameter(text("CatalogCreator.Error.InvalidEntityGenerator")),
+                emptyResult);
+  {
+    auto state = messageState(text("ApplePhotos.StartingExport"));
+    state.mainProgress = 0.0;
+    send(state);
+  }
+  const auto& configuration = reader.configuration();
+  const auto& videoCount = *info->videoCount;
+  CatalogCreatorResult result(info->expectedMasterCount(configuration), info->expectedVersionCount(configuration),
+                              _options.ignoreVideos() ? 0 : videoCount.masterVideoCount(),
+                              _options.ignoreVideos() ? 0 : videoCount.versionCount, info->albumCount, info->faceCount,
+                              photosModelUsageState(_options.adjustDevelopSettingsUsingML(), reader.getCatalogType()));
+  const auto endCancelled = [&] {
+    coordinator.finishCancellation();
+    result.setIsCancelled(true);
+    // The library stays, complete but for what was not written yet: say where.
+    const std::string where = _bundleURL.value_or(_options.outputFolderPath());
+    result.addIssue(CatalogCreatorIssueCategory::taskError,
+                    CatalogCreatorIssueSubCategory::message(platform::formatText(
+                        text("Converter.CancelledPartialDestination"), {platform::FormatArg(where)})),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, where));
+    complete(result);
+    endState();
+    if (observable.onError) observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
+  };
+  if (coordinator.isCancelled()) return endCancelled();
+  if (!_masterFolderURL || !_databaseURL || !_bundleURL) return fail(CatalogCreatorError::inconsistentState(), result);
+  KespCatalogKitModule::signpostEvent("Running NewApplePhotos Export");
+  coordinator.setDestinationRoot(*_pathURL);
+  coordinator.addDestinationRoot(*_masterFolderURL);
+  if (_videoFolderURL) coordinator.addDestinationRoot(*_videoFolderURL);
+
+  auto& generator = *_entityGenerator;
+  const bool embed = _options.embedMediaInLibrary();
+  const bool copyReferenced = _options.copyReferencedMasterFiles();
+  const auto store = _store;
+  const auto add = [&](std::shared_ptr<CoordinatorTask> task, CoordinatorTaskType type) {
+    coordinator.addTask(std::move(task), type);
+  };
+
+  try {
+    // The triggers go before the first asset row and come back at the very end.
+    add(std::make_shared<NewApplePhotosDatabaseTask>(
+            NewApplePhotosDatabaseTask::DatabaseAction::remove,
+            [store](core::db::Database& db) { dropStoreTriggers(db, *store); }),
+        CoordinatorTaskType::preTask);
+
+    // The writer's own folder and albums.
+    NewApplePhotosCollectionSource setFolder;
+    setFolder.uuid = "__TremolineCollectionSet__";
+    setFolder.name = TREMOLINE_IMPORT_FOLDER;
+    add(std::make_shared<NewApplePhotosCollectionTask>(setFolder, false, false, true), CoordinatorTaskType::preTask);
+    tremolineInternalAlbums.clear();
+    tremolineInternalAlbums[AdjustmentConversionQuality::exact] = {
+        "__Exact Conversion__", EXACT_CONVERSION_COLLECTION, 1, {}};
+    tremolineInternalAlbums[AdjustmentConversionQuality::approximate] = {
+        "_Approx. Conversion__", APPROX_CONVERSION_COLLECTION, 10, {}};
+    tremolineInternalAlbums[AdjustmentConversionQuality::withLosses] = {
+        "__With Losses Conversion__", LOSSY_CONVERSION_COLLECTION, 20, {}};
+    NewApplePhotosCollectionSource projectsFolder;
+    projectsFolder.uuid = "__TremolineProjects__";
+    projectsFolder.name = "All Projects";
+    add(std::make_shared<NewApplePhotosCollectionTask>(projectsFolder, false, false, true),
+        CoordinatorTaskType::preTask);
+
+    // Folders and projects of the source, parents first.
+    std::vector<std::pair<std::shared_ptr<Organizable>, NewApplePhotosCollectionSource::Kind>> items;
+    if (auto* projects = capability<HasProjects>(readerPointer))
+      for (const auto& id : projects->projectIds())
+        if (auto project = projects->project(id))
+          items.emplace_back(project, NewApplePhotosCollectionSource::Kind::project);
+    if (auto* folders = capability<HasOrganizationFolders>(readerPointer))
+      for (const auto& id : folders->folderIds())
+        if (auto folder = folders->folder(id)) items.emplace_back(folder, NewApplePhotosCollectionSource::Kind::folder);
+    std::set<std::string> parents;
+    for (const auto& [item, kind] : items)
+      if (item->parentUuid()) parents.insert(*item->parentUuid());
+    if (auto* albums = capability<HasAlbums>(readerPointer))
+      for (const auto& id : albums->albumIds())
+        if (auto album = albums->album(id); album && album->parentUuid()) parents.insert(*album->parentUuid());
+    std::set<std::string> placed;
+    std::vector<std::pair<std::shared_ptr<Organizable>, NewApplePhotosCollectionSource::Kind>> ordered;
+    // Repeated passes put each item after its parent; an item whose parent never comes is placed last.
+    for (std::size_t pass = 0; pass <= items.size() && ordered.size() < items.size(); ++pass) {
+      for (const auto& entry : items) {
+        const auto& item = entry.first;
+        if (placed.count(item->uuid())) continue;
+        const auto parent = item->parentUuid();
+        const bool parentKnown = parent && std::any_of(items.begin(), items.end(), [&](const auto& other) {
+                                   return other.first->uuid() == *parent;
+                                 });
+        if (parentKnown && !placed.count(*parent) && pass < items.size()) continue;
+        placed.insert(item->uuid());
+        ordered.push_back(entry);
+      }
+    }
+    for (const auto& [item, kind] : ordered)
+      add(std::make_shared<NewApplePhotosCollectionTask>(collectionOf(*item, kind), !parents.count(item->uuid()), false,
+                                                         false),
+          CoordinatorTaskType::coreTask);
+
+    if (auto* sessions = capability<HasImportSessions>(readerPointer))
+      for (const auto& session : sessions->importSessions())
+        if (session) add(std::make_shared<NewApplePhotosImportSessionTask>(session), CoordinatorTaskType::preTask);
+
+    // Keywords: Photos keeps them flat, one row per named keyword.
+    if (auto* keywords = capability<HasKeywords>(readerPointer)) {
+      if (const auto manager = keywords->keywordManager()) {
+        if (auto root = manager->keywordTree(false)) {
+          numberKeywordTree(generator, -1, root);
+          auto nodes = root->descendants();
+          nodes.insert(nodes.begin(), root);
+          for (const auto& node : nodes)
+            if (node->value() && node->value()->name && !node->value()->name->empty())
+              add(std::make_shared<NewApplePhotosKeywordTask>(*node->value()), CoordinatorTaskType::preTask);
+        }
+      }
+    }
+
+    send(messageState(text("ApplePhotos.PreparingMastersAndVersions")));
+    send(messageState(text("ApplePhotos.ConvertingMastersAndVersions")));
+
+    // Masters and versions.
+    const std::string mediaRoot = embed ? (fs::path(*_bundleURL) / "originals").string() : *_masterFolderURL;
+    Placement masterPlacement(coordinator, mediaRoot);
+    Placement renderPlacement(coordinator, _renderFolderUrl.value_or(mediaRoot));
+    Placement thumbnailPlacement(coordinator, (fs::path(*_bundleURL) / "resources" / "derivatives").string());
+    std::set<std::string> queuedVolumes;
+    const auto queueVolume = [&](const std::string& path) {
+      const auto volume = CatalogVolume::fromURL(path, false);
+      if (!volume || volume->volumeUUID().empty() || !queuedVolumes.insert(volume->volumeUUID()).second) return;
+      add(std::make_shared<NewApplePhotosVolumeTask>(*volume), CoordinatorTaskType::preTask);
+    };
+    if (auto* masters = capability<HasMasters>(readerPointer)) {
+      auto* versionsOf = capability<HasVersions>(readerPointer);
+      const auto list = masters->masters(&coordinator);
+      const double n = static_cast<double>(std::max<std::size_t>(list.size(), 1));
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (coordinator.isCancelled()) return endCancelled();
+        const auto& master = list[i];
+        CatalogCreationState progress;
+        progress.mainProgress = progress.versionProgress = static_cast<double>(i) / n * 0.31;
+        send(progress);
+        const auto masterProxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
+        const auto path = master->masterPath();
+        if (!path) {
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                          CatalogCreatorIssueSubCategory::missingDataInSource(), masterProxy);
+          continue;
+        }
+        std::error_code error;
+        if (!fs::is_regular_file(*path, error)) {
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
+                          CatalogObjectProxy::fileOnDisk(masterProxy, *path));
+          continue;
+        }
+        if (EXCLUDED_IMAGE_TYPES.count(imageTypeFromFileExtension(lowerExtension(*path)))) {
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                          CatalogCreatorIssueSubCategory::unsupportedMasterFormat(
+                              rawValue(imageTypeFromFileExtension(lowerExtension(*path)))),
+                          masterProxy);
+          continue;
+        }
+        const auto versions = versionsOf ? versionsOf->versions(*master) : std::nullopt;
+        if (!versions || versions->empty()) continue;
+        const bool copy = master->fileIsReference() ? copyReferenced : true;
+        // A master with several versions is copied once; every version's asset names that copy.
+        std::optional<std::string> destination;
+        for (const auto& version : *versions) {
+          if (!version) continue;
+          const auto asset = generator.makeEntity(version->uuid(), std::string("ZASSET"));
+          if (!destination || embed) {
+            std::string target;
+            if (embed) {
+              std::string extension = lowerExtension(*path);
+              if (extension == "jpg") extension = "jpeg";
+              target = masterPlacement.embedded(asset->uuid, extension);
+            } else if (copy) {
+              target = masterPlacement.laidOut(*master, photosOriginalFileName(master->originalFileName(), *path),
+                                               _options.folderLayout(), generator);
+            } else {
+              target = *path;
+              queueVolume(*path);
+            }
+            if (target != *path)
+              add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
+            destination = target;
+          }
+          generator.makeEntity(version->uuid(), std::string("destinations"), *destination);
+          add(std::make_shared<NewApplePhotosCopyPreviewTask>(
+                  version, thumbnailPlacement.inLetterFolder(asset->uuid, asset->uuid + "_1_105_c.jpeg")),
+              CoordinatorTaskType::coreTask);
+          if (const auto stack = version->adjustments(); stack && stack->hasNonDefaultAdjustments() && _renderFolderUrl)
+            add(std::make_shared<NewApplePhotosPlistFileTask>(version, renderPlacement.embedded(asset->uuid, "plist")),
+                CoordinatorTaskType::coreTask);
+          if (const auto stack = version->adjustments()) {
+            const auto quality = photosConversionQuality(*stack, reader.getCatalogType());
+            if (auto found = tremolineInternalAlbums.find(quality); found != tremolineInternalAlbums.end())
+              found->second.versionsUuids.insert(version->uuid());
+          } else {
+            tremolineInternalAlbums[AdjustmentConversionQuality::exact].versionsUuids.insert(version->uuid());
+          }
+          add(std::make_shared<NewApplePhotosMasterAndVersionTask>(version, nullptr, embed),
+              CoordinatorTaskType::coreTask);
+          add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(version, nullptr, !embed),
+              CoordinatorTaskType::postFileTask);
+        }
+      }
+    }
+    send(completionState(3));
+
+    // Videos.
+    if (!_options.ignoreVideos() && _videoFolderURL) {
+      if (auto* videos = capability<HasVideos>(readerPointer)) {
+        const auto list = videos->videos(&coordinator);
+        if (!list.empty()) {
+          send(messageState(text("ApplePhotos.PreparingVideos")));
+          Placement videoPlacement(coordinator,
+                                   embed ? (fs::path(*_bundleURL) / "originals").string() : *_videoFolderURL);
+          for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto& video = list[i];
+            auto state = messageState(text("ApplePhotos.ConvertingVideos"));
+            state.mainProgress = 0.31 + (0.35 - 0.31) * static_cast<double>(i) / static_cast<double>(list.size());
+            send(state);
+            const auto path = video->masterPath();
+            if (!path) continue;
+            std::error_code error;
+            if (!fs::is_regular_file(*path, error)) {
+              result.addIssue(
+                  CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
+                  CatalogObjectProxy::fileOnDisk(CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                                           video->fileName().value_or(video->uuid())),
+                                                 *path));
+              continue;
+            }
+            const auto asset = generator.makeEntity(video->uuid(), std::string("ZASSET"));
+            const bool copy = video->fileIsReference() ? copyReferenced : true;
+            std::string target = *path;
+            if (embed) {
+              target = videoPlacement.embedded(
+                  asset->uuid, fs::path(*path).extension().string().substr(
+                                   std::min<std::size_t>(1, fs::path(*path).extension().string().size())));
+            } else if (copy) {
+              target = videoPlacement.laidOut(*video, photosOriginalFileName(video->originalFileName(), *path),
+                                              _options.folderLayout(), generator);
+            } else {
+              queueVolume(*path);
+            }
+            if (target != *path)
+              add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
+            generator.makeEntity(video->uuid(), std::string("destinations"), target);
+            add(std::make_shared<NewApplePhotosMasterAndVersionTask>(nullptr, video, embed),
+                CoordinatorTaskType::coreTask);
+            add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(nullptr, video, !embed),
+                CoordinatorTaskType::postFileTask);
+          }
+        }
+      }
+    }
+    send(completionState(4));
+    send(completionState(8));
+
+    // Albums: the writer's own ones with members, then the source's.
+    for (const auto& [quality, album] : tremolineInternalAlbums) {
+      if (album.versionsUuids.empty()) continue;
+      NewApplePhotosCollectionSource source;
+      source.uuid = album.uuid;
+      source.name = album.name;
+      source.parentUuid = "__TremolineCollectionSet__";
+      source.orderNumber = album.orderNumber;
+      source.kind = NewApplePhotosCollectionSource::Kind::album;
+      source.versionsUuids.assign(album.versionsUuids.begin(), album.versionsUuids.end());
+      add(std::make_shared<NewApplePhotosCollectionTask>(source, true, false, true), CoordinatorTaskType::coreTask);
+    }
+    if (auto* albums = capability<HasAlbums>(readerPointer)) {
+      const auto ids = albums->albumIds();
+      const double count = static_cast<double>(std::max<std::size_t>(ids.size(), 1));
+      std::size_t counter = 0;
+      for (const auto& id : ids) {
+        const auto album = albums->album(id);
+        if (!album) continue;
+        add(std::make_shared<NewApplePhotosCollectionTask>(
+                collectionOf(*album, NewApplePhotosCollectionSource::Kind::album), true, true, false),
+            CoordinatorTaskType::coreTask);
+        CatalogCreationState state;
+        state.albumProgress = 0.35 + (0.40 - 0.35) * static_cast<double>(counter++) / count;
+        send(state);
+      }
+    }
+    send(completionState(16));
+
+    add(std::make_shared<NewApplePhotosDatabaseTask>(NewApplePhotosDatabaseTask::DatabaseAction::create,
+                                                     [this](core::db::Database& db) { finishLibrary(db); }),
+        CoordinatorTaskType::postFileTask);
+  } catch (const std::exception& e) {
+    return fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)), result);
+  }
+
+  NewApplePhotosTaskContext context(reader.getCatalogType(), _entityGenerator,
+                                    fs::path(*_databaseURL).parent_path().string(),
+                                    _options.adjustDevelopSettingsUsingML(), embed, _store, _albumsRootID);
+  try {
+    coordinator.runAllTasks(*this, context, send, result);
+    close();
+  } catch (const std::exception& e) {
+    endState();
+    return fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)), result);
+  }
+  if (coordinator.isCancelled()) return endCancelled();
+
+  const std::string name = coordinator.sourceCatalogName();
+  if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
+  result.addMismatchCountIssues(
+      name, std::vector<CatalogObjectType>{CatalogObjectType::videoVersion, CatalogObjectType::face});
+  const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);
+  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingDataInDestination(
+                      text("CatalogCreator.Message.ApplePhotos.MissingMetadata")),
+                  library);
+  endState();
+  if (observable.onCompleted) observable.onCompleted();
+  result.setIsCancelled(false);
+  complete(result);
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,30 @@
+#pragma once
+
+// The writing half of the Photos adjustment data: the JSON document, its raw-DEFLATE compression
+// and the property list Photos keeps beside the asset.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/adjustments/ml_model_context.h"
+#include "kit/model/catalog_definitions.h"
+#include "kit/photos/photos_adjustment_data.h"
+#include "platform/plist/plist_value.h"
+
+namespace tremoline::kit {
+
+/// The document as compact JSON; absent members are left out.
+std::string encodeAdjustmentJSON(const PHAdjustmentContainer& container);
+/// Raw DEFLATE (no zlib header), as "adjustmentData" holds it; throws std::runtime_error when zlib fails.
+std::vector<std::uint8_t> deflateRaw(const std::string& bytes);
+/// The adjustment property list of a document edited at `timestamp`.
+platform::PlistValue adjustmentPlist(const PHAdjustmentContainer& container, Date timestamp);
+
+/// The document Photos gets for a version's neutral edits: geometry, white balance, tone, curves,
+/// colour, black and white, sharpening and noise reduction, each where the stack has one. With
+/// `models`, white balance and exposure take the models' answers where they give one.
+PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version,
+                                                const MLModelContext* models = nullptr);
+
+}  // namespace tremoline::kit

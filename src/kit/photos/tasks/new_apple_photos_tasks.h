@@ -1,0 +1,236 @@
+#pragma once
+
+// The tasks that write a new Apple Photos library. Each database task writes its rows inside one
+// savepoint; a task whose work fails leaves no rows and forgets the identities it drew.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/adjustments/geometry_adjustments.h"
+#include "kit/conversion/coordinator_task.h"
+#include "kit/model/catalog_definitions.h"
+#include "kit/model/catalog_volume.h"
+#include "kit/model/generic_entity.h"
+#include "kit/model/keywords.h"
+
+namespace tremoline::kit {
+
+class NewApplePhotosTaskContext;
+
+/// The shared run of the Photos database tasks: the context check, the savepoint, and the rollback
+/// of a work that gives nothing.
+class NewApplePhotosDatabaseTaskBase : public SQLiteDatabaseCoordinatorTask {
+ public:
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) final;
+
+ protected:
+  /// The name failed results carry.
+  virtual std::string failureName() const = 0;
+  /// Writes the rows; a failed result (or none) rolls them back. Never throws for database errors.
+  virtual std::unique_ptr<TaskResult> work(core::db::Database& db, ConversionCoordinator& coordinator,
+                                           NewApplePhotosTaskContext& context,
+                                           std::vector<GenericEntity>& newEntities) = 0;
+};
+
+/// A folder, project or album of the source, or one of the writer's own.
+struct NewApplePhotosCollectionSource {
+  std::string uuid;
+  std::string name;
+  std::optional<std::string> parentUuid;
+  std::optional<std::int64_t> orderNumber;
+  OrganizableRootType rootType = OrganizableRootType::unset;
+  enum class Kind { folder, project, album } kind = Kind::folder;
+  /// The members of an album, in its order.
+  std::vector<std::string> versionsUuids;
+};
+
+class NewApplePhotosCollectionTask final : public NewApplePhotosDatabaseTaskBase {
+ public:
+  NewApplePhotosCollectionTask(NewApplePhotosCollectionSource source, bool isLeaf, bool isOriginalAlbum, bool isExtra)
+      : source_(std::move(source)), isLeaf_(isLeaf), isOriginalAlbum_(isOriginalAlbum), isExtra_(isExtra) {}
+  std::string description() const override { return "NewApplePhotosCollectionCreationTask"; }
+  std::string debugDescription() const override {
+    return "NewApplePhotosCollectionCreationTask for entity " + source_.name + " ";
+  }
+  const NewApplePhotosCollectionSource& source() const { return source_; }
+
+ protected:
+  std::string failureName() const override { return "NewApplePhotosCollectionCreationTask"; }
+  std::unique_ptr<TaskResult> work(core::db::Database& db, ConversionCoordinator& coordinator,
+                                   NewApplePhotosTaskContext& context,
+                                   std::vector<GenericEntity>& newEntities) override;
+
+ private:
+  NewApplePhotosCollectionSource source_;
+  bool isLeaf_, isOriginalAlbum_, isExtra_;
+};
+
+class NewApplePhotosImportSessionTask final : public NewApplePhotosDatabaseTaskBase {
+ public:
+  explicit NewApplePhotosImportSessionTask(ImportDefinitionPtr session) : session_(std::move(session)) {}
+  std::string description() const override { return "NewApplePhotosImportSessionTask"; }
+  std::string debugDescription() const override {
+    return "NewApplePhotosImportSessionTask for entity " + session_->description() + " ";
+  }
+
+ protected:
+  std::string failureName() const override { return "NewApplePhotosImportSessionTask"; }
+  std::unique_ptr<TaskResult> work(core::db::Database& db, ConversionCoordinator& coordinator,
+                                   NewApplePhotosTaskContext& context,
+                                   std::vector<GenericEntity>& newEntities) override;
+
+ private:
+  ImportDefinitionPtr session_;
+};
+
+class NewApplePhotosKeywordTask final : public NewApplePhotosDatabaseTaskBase {
+ public:
+  explicit NewApplePhotosKeywordTask(CatalogKeyword keyword) : keyword_(std::move(keyword)) {}
+  std::string description() const override { return "NewApplePhotosKeywordTask"; }
+  std::string debugDescription() const override {
+    return "NewApplePhotosKeywordTask for entity " + keyword_.description() + " ";
+  }
+
+ protected:
+  std::string failureName() const override { return "NewApplePhotosKeywordTask"; }
+  std::unique_ptr<TaskResult> work(core::db::Database& db, ConversionCoordinator& coordinator,
+                                   NewApplePhotosTaskContext& context,
+                                   std::vector<GenericEntity>& newEntities) override;
+
+ private:
+  CatalogKeyword keyword_;
+};
+
+class NewApplePhotosVolumeTask final : public NewApplePhotosDatabaseTaskBase {
+ public:
+  explicit NewApplePhotosVolumeTask(CatalogVolume volume) : volume_(std::move(volume)) {}
+  std::string description() const override { return "NewApplePhotosVolumeTask"; }
+  std::string debugDescription() const override {
+    return "NewApplePhotosVolumeTask for entity " + volume_.description() + " ";
+  }
+
+ protected:
+  std::string failureName() const override { return "NewApplePhotosVolumeTask"; }
+  std::unique_ptr<TaskResult> work(core::db::Database& db, ConversionCoordinator& coordinator,
+                                   NewApplePhotosTaskContext& context,
+                                   std::vector<GenericEntity>& newEntities) override;
+
+ private:
+  CatalogVolume volume_;
+};
+
+/// The asset of one photo version or one video, with its attributes, adjustment record and keywords.
+class NewApplePhotosMasterAndVersionTask final : public NewApplePhotosDatabaseTaskBase {
+ public:
+  NewApplePhotosMasterAndVersionTask(VersionDefinitionPtr version, VideoMasterDefinitionPtr video,
+                                     bool embedMediaInLibrary)
+      : version_(std::move(version)), video_(std::move(video)), embedMediaInLibrary_(embedMediaInLibrary) {}
+  std::string description() const override { return "NewApplePhotosMasterCreationTask"; }
+  std::string debugDescription() const override;
+
+ protected:
+  std::string failureName() const override { return "NewApplePhotosMasterCreationTask"; }
+  std::unique_ptr<TaskResult> work(core::db::Database& db, ConversionCoordinator& coordinator,
+                                   NewApplePhotosTaskContext& context,
+                                   std::vector<GenericEntity>& newEntities) override;
+
+ private:
+  VersionDefinitionPtr version_;
+  VideoMasterDefinitionPtr video_;
+  bool embedMediaInLibrary_;
+};
+
+/// The resource rows of an asset's files and, for a file left outside the library, its bookmark.
+class NewApplePhotosInternalResAndBookmarkTask final : public NewApplePhotosDatabaseTaskBase {
+ public:
+  NewApplePhotosInternalResAndBookmarkTask(VersionDefinitionPtr version, VideoMasterDefinitionPtr video,
+                                           bool shouldCreateBookMark)
+      : version_(std::move(version)), video_(std::move(video)), shouldCreateBookMark_(shouldCreateBookMark) {}
+  std::string description() const override { return "NewApplePhotosBookmarkCreationTask"; }
+
+ protected:
+  std::string failureName() const override { return "NewApplePhotosBookmarkCreationTask"; }
+  std::unique_ptr<TaskResult> work(core::db::Database& db, ConversionCoordinator& coordinator,
+                                   NewApplePhotosTaskContext& context,
+                                   std::vector<GenericEntity>& newEntities) override;
+
+ private:
+  VersionDefinitionPtr version_;
+  VideoMasterDefinitionPtr video_;
+  bool shouldCreateBookMark_;
+};
+
+/// Takes the library's triggers away before the assets are written (`remove`), or puts them back and
+/// raises the key maxima at the end (`create`).
+class NewApplePhotosDatabaseTask final : public SQLiteDatabaseCoordinatorTask {
+ public:
+  enum class DatabaseAction : int { remove = 0, create = 1 };
+  NewApplePhotosDatabaseTask(DatabaseAction action, std::function<void(core::db::Database&)> script)
+      : action_(action), script_(std::move(script)) {}
+  DatabaseAction action() const { return action_; }
+  std::string description() const override { return "NewApplePhotosMasterCreationTask"; }
+  std::string debugDescription() const override { return "NewApplePhotosMasterCreationTask for entity"; }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+
+ private:
+  DatabaseAction action_;
+  std::function<void(core::db::Database&)> script_;
+};
+
+/// The adjustment property list of an edited version.
+class NewApplePhotosPlistFileTask final : public FileBasedCoordinatorTask {
+ public:
+  NewApplePhotosPlistFileTask(VersionDefinitionPtr version, std::string plistPath)
+      : version_(std::move(version)), plistPath_(std::move(plistPath)) {}
+  std::string description() const override { return "New Apple photo Plist creation"; }
+  std::string debugDescription() const override {
+    return "New Apple photo Plist creation for " + version_->description() + " at " + plistPath_;
+  }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+ private:
+  VersionDefinitionPtr version_;
+  std::string plistPath_;
+};
+
+/// The thumbnail Photos shows for an asset until it makes its own: the source's preview of the
+/// version, else its thumbnail, as a JPEG. An edited or raw version without a preview gets its
+/// thumbnail masked with a text saying so, and a failed result.
+class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
+ public:
+  NewApplePhotosCopyPreviewTask(VersionDefinitionPtr version, std::string destinationPath)
+      : version_(std::move(version)), destinationPath_(std::move(destinationPath)) {}
+  std::string description() const override { return "New Apple photo Preview creation"; }
+  std::string debugDescription() const override { return "New Apple photo preview creation at " + destinationPath_; }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+ private:
+  std::unique_ptr<TaskResult> noPreview() const;
+  VersionDefinitionPtr version_;
+  std::string destinationPath_;
+};
+
+/// The orientation code Photos records for a version: its rotation as an EXIF code, combined
+/// with its flip (a mirrored picture keeps its mirror whatever its rotation).
+std::int64_t photosOrientationCode(const VersionDefinition& version);
+/// The same from a rotation in clockwise degrees (other than 90, 180 and 270 counts as none) and a flip.
+std::int64_t photosOrientationCodeFor(int rotationDegrees, FlipType flip);
+
+/// The generator's reference of a collection row: the source's identifiers of folders, projects,
+/// albums and import sessions come from different tables and may be equal, so each kind has its own.
+std::string collectionReference(NewApplePhotosCollectionSource::Kind kind, const std::string& uuid);
+std::string importSessionReference(const std::string& uuid);
+
+/// The name a master's file is known by: the source's original name, given the file's own extension
+/// when it has none (some catalogs record the base name only); the file's name without one.
+std::string photosOriginalFileName(const std::optional<std::string>& originalFileName, const std::string& path);
+
+/// Seconds since 2001-01-01 UTC.
+double photosReferenceSeconds(Date date);
+
+}  // namespace tremoline::kit

@@ -1,0 +1,674 @@
+#include <time.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <map>
+
+#include "core/db/database.h"
+#include "kit/adjustments/geometry_adjustments.h"
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/metadata_types.h"
+#include "kit/photos/creator/new_apple_photos_task_context.h"
+#include "kit/photos/photos_schema.h"
+#include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+namespace fs = std::filesystem;
+namespace {
+
+using Values = std::vector<std::pair<std::string, core::db::DatabaseValue>>;
+using core::db::DatabaseValue;
+
+std::string lowerExtension(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// Type identifiers by extension, raw formats included (the file system of a Mac would tell them).
+std::string typeIdentifier(const std::string& path, bool isVideo) {
+  static const std::map<std::string, std::string> table{
+      {"jpg", "public.jpeg"},
+      {"jpeg", "public.jpeg"},
+      {"heic", "public.heic"},
+      {"heif", "public.heif"},
+      {"png", "public.png"},
+      {"tif", "public.tiff"},
+      {"tiff", "public.tiff"},
+      {"gif", "com.compuserve.gif"},
+      {"dng", "com.adobe.raw-image"},
+      {"arw", "com.sony.arw-raw-image"},
+      {"cr2", "com.canon.cr2-raw-image"},
+      {"cr3", "com.canon.cr3-raw-image"},
+      {"crw", "com.canon.crw-raw-image"},
+      {"rw2", "com.panasonic.rw2-raw-image"},
+      {"pef", "com.pentax.raw-image"},
+      {"nef", "com.nikon.raw-image"},
+      {"nrw", "com.nikon.nrw-raw-image"},
+      {"raf", "com.fuji.raw-image"},
+      {"orf", "com.olympus.raw-image"},
+      {"mov", "com.apple.quicktime-movie"},
+      {"mp4", "public.mpeg-4"},
+      {"m4v", "com.apple.m4v-video"},
+      {"avi", "public.avi"},
+  };
+  const auto found = table.find(lowerExtension(path));
+  if (found != table.end()) return found->second;
+  return isVideo ? "public.movie" : "public.jpeg";
+}
+
+// The compact type code of an extension, from the reader's own table.
+std::optional<std::int64_t> compactTypeCode(const std::string& extension) {
+  const std::string ext = extension == "jpg" ? "jpeg" : extension;
+  for (std::int64_t code = 0; code < 64; ++code)
+    if (compactTypeExtension(code) == ext) return code;
+  return std::nullopt;
+}
+
+struct KeyData {
+  std::int64_t resourceType;
+  core::db::Blob bytes;
+};
+const std::map<std::string, KeyData>& extensionTable() {
+  static const std::map<std::string, KeyData> table{
+      {"mp4", {1, {0x03, 0x10, 0x00, 0x00, 0x00, 0x0C}}},  {"rw2", {0, {0x03, 0x00, 0x00, 0x00, 0x00, 0x07}}},
+      {"heic", {0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x01}}}, {"jpeg", {0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x00}}},
+      {"jpg", {0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x00}}},  {"png", {0, {0x03, 0x00, 0x00, 0x00, 0x00, 0x06}}},
+      {"arw", {0, {0x03, 0x00, 0x00, 0x00, 0x00, 0x05}}},  {"dng", {0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x04}}},
+      {"cr2", {0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x05}}},  {"raf", {0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x0A}}},
+      {"nef", {0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x08}}},  {"pef", {0, {0x03, 0x00, 0x00, 0x00, 0x00, 0x08}}},
+  };
+  return table;
+}
+
+// A size as the library stores it: whole pixels; nothing for a value no integer holds.
+std::optional<std::int64_t> pixels(std::optional<double> value) {
+  if (!value || !std::isfinite(*value) || std::fabs(*value) > 1e15) return std::nullopt;
+  return static_cast<std::int64_t>(std::trunc(*value));
+}
+
+std::optional<std::int64_t> signedSize(std::optional<std::uint64_t> size) {
+  if (!size || *size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+  return static_cast<std::int64_t>(*size);
+}
+
+// The offset from UTC of this machine's zone at an instant, in seconds.
+int localOffsetAt(Date instant) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(instant);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return static_cast<int>(local.tm_gmtoff);
+}
+
+// "YYYY:MM:DD HH:MM:SS" of a floating date: its wall clock in this machine's zone.
+std::string exifTimestamp(Date floating) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(floating);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+std::optional<GenericEntity> existing(NewApplePhotosTaskContext& context, const std::string& reference,
+                                      const std::string& category) {
+  return context.entityGenerator->existingEntity(reference, category);
+}
+
+GenericEntity made(NewApplePhotosTaskContext& context, const std::string& reference, const std::string& category,
+                   std::vector<GenericEntity>& newEntities) {
+  auto entity = *context.entityGenerator->makeEntity(reference, category);
+  newEntities.push_back(entity);
+  return entity;
+}
+
+// The uniform-type row of an identifier, written once per library where the library has the table.
+std::optional<std::int64_t> typeRow(core::db::Database& db, NewApplePhotosTaskContext& context,
+                                    const std::string& identifier, bool isVideo, bool isRaw,
+                                    std::vector<GenericEntity>& newEntities) {
+  if (!context.store->hasTable("ZUNIFORMTYPEIDENTIFIER")) return std::nullopt;
+  if (const auto found = existing(context, identifier, "ZUNIFORMTYPEIDENTIFIER")) return found->id_local;
+  const auto entity = made(context, identifier, "ZUNIFORMTYPEIDENTIFIER", newEntities);
+  context.store->insert(db, "ZUNIFORMTYPEIDENTIFIER",
+                        Values{{"Z_PK", entity.id_local},
+                               {"Z_ENT", context.entityNumber("UniformTypeIdentifier")},
+                               {"Z_OPT", 2},
+                               {"ZCONFORMSTOIMAGE", isVideo ? 0 : 1},
+                               {"ZCONFORMSTOMOVIE", isVideo ? 1 : 0},
+                               {"ZCONFORMSTORAWIMAGE", isRaw ? 1 : 0},
+                               {"ZIDENTIFIER", identifier}});
+  return entity.id_local;
+}
+
+struct AssetValues {
+  std::string uuid;
+  std::optional<std::int64_t> fileSize, fileHeight, fileWidth, versionHeight, versionWidth, originalOrientation;
+  std::optional<Date> captureDate;
+  std::optional<int> captureOffset;
+  std::string masterPath, masterDestinationPath, originalFileName;
+  std::optional<std::string> versionName, colorSpaceName;
+  double duration = 0;
+  bool isVideo = false, isRawImage = false;
+  std::optional<Date> modificationDate;
+  std::shared_ptr<const ImageAdjustmentStack> adjustments;
+  std::int64_t orientation = 1;
+  std::optional<std::string> importUuid;
+  std::optional<std::vector<CatalogKeyword>> keywords;
+  std::optional<std::string> title, caption, creator, copyright, usageTerms;
+  bool favorite = false;
+  std::shared_ptr<MetaContainer> metaContainer;
+};
+
+// A coordinate as Photos stores it: -180 for none.
+double coordinate(std::optional<double> value) { return value && std::isfinite(*value) ? *value : -180.0; }
+
+std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosTaskContext& context,
+                                         const AssetValues& v, bool embedMediaInLibrary,
+                                         std::vector<GenericEntity>& newEntities) {
+  const auto& store = *context.store;
+  auto asset = existing(context, v.uuid, "ZASSET");
+  if (!asset) asset = made(context, v.uuid, "ZASSET", newEntities);
+  const auto attributes = made(context, v.uuid, "ZEXTENDEDATTRIBUTES", newEntities);
+  const std::string fileName = fs::path(v.masterDestinationPath).filename().string();
+  const bool edited = v.adjustments && v.adjustments->hasNonDefaultAdjustments();
+  const auto now = std::chrono::system_clock::now();
+
+  std::optional<std::int64_t> unmanaged;
+  if (edited) {
+    const auto entity = made(context, v.uuid, "ZUNMANAGEDADJUSTMENT", newEntities);
+    unmanaged = entity.id_local;
+    store.insert(
+        db, "ZUNMANAGEDADJUSTMENT",
+        Values{{"Z_PK", entity.id_local},
+               {"Z_ENT", context.entityNumber("UnmanagedAdjustment")},
+               {"Z_OPT", 2},
+               {"ZADJUSTMENTBASEIMAGEFORMAT", 0},
+               {"ZADJUSTMENTRENDERTYPES", 0},
+               {"ZASSETATTRIBUTES", attributes.id_local},
+               {"ZADJUSTMENTTIMESTAMP",
+                v.modificationDate ? DatabaseValue(photosReferenceSeconds(*v.modificationDate)) : DatabaseValue()},
+               {"ZADJUSTMENTFORMATIDENTIFIER", "com.apple.photo"},
+               {"ZADJUSTMENTFORMATVERSION", "1.5"},
+               {"ZEDITORLOCALIZEDNAME", "com.apple.Photos"},
+               {"ZUUID", entity.uuid}});
+  }
+  const std::int64_t currentOrientation =
+      v.adjustments && (edited || v.adjustments->hasNonDefaultGeometry()) ? 1 : v.orientation;
+
+  // The photo's own clock: a recorded offset places the instant; without one the wall clock is
+  // this machine's and so is the offset at that moment.
+  std::optional<double> dateCreated;
+  std::optional<int> offset;
+  std::optional<std::string> exifText;
+  if (v.captureDate) {
+    const Date instant = v.captureOffset ? instantOfFloatingDate(*v.captureDate, *v.captureOffset) : *v.captureDate;
+    offset = v.captureOffset ? *v.captureOffset : localOffsetAt(instant);
+    dateCreated = photosReferenceSeconds(instant);
+    exifText = exifTimestamp(*v.captureDate);
+  }
+  const double added = photosReferenceSeconds(now);
+
+  store.insert(db, "ZADDITIONALASSETATTRIBUTES",
+               Values{{"Z_PK", attributes.id_local},
+                      {"Z_ENT", context.entityNumber("AdditionalAssetAttributes")},
+                      {"Z_OPT", 3},
+                      {"ZCLOUDKINDSUBTYPE", 0},
+                      {"ZCLOUDRECOVERYSTATE", 0},
+                      {"ZDEFERREDPROCESSINGCANDIDATEOPTIONS", 0},
+                      {"ZDESTINATIONASSETCOPYSTATE", 0},
+                      {"ZEMBEDDEDTHUMBNAILHEIGHT", 0},
+                      {"ZEMBEDDEDTHUMBNAILLENGTH", 0},
+                      {"ZEMBEDDEDTHUMBNAILOFFSET", 0},
+                      {"ZEMBEDDEDTHUMBNAILWIDTH", 0},
+                      {"ZINFERREDTIMEZONEOFFSET", offset},
+                      {"ZORIGINALFILESIZE", v.fileSize},
+                      {"ZORIGINALHEIGHT", v.fileHeight},
+                      {"ZORIGINALORIENTATION", v.originalOrientation},
+                      {"ZORIGINALRESOURCECHOICE", 0},
+                      {"ZORIGINALWIDTH", v.fileWidth},
+                      {"ZPENDINGPLAYCOUNT", 0},
+                      {"ZPENDINGSHARECOUNT", 0},
+                      {"ZPLAYCOUNT", 0},
+                      {"ZPTPTRASHEDSTATE", 0},
+                      {"ZSHARECOUNT", 0},
+                      {"ZTIMEZONEOFFSET", offset},
+                      {"ZVARIATIONSUGGESTIONSTATES", 0},
+                      {"ZVIDEOCPDISPLAYTIMESCALE", v.isVideo ? DatabaseValue(0) : DatabaseValue()},
+                      {"ZVIDEOCPDISPLAYVALUE", v.isVideo ? DatabaseValue(0) : DatabaseValue()},
+                      {"ZVIDEOCPDURATIONTIMESCALE", v.isVideo ? DatabaseValue(0) : DatabaseValue()},
+                      {"ZVIEWCOUNT", 0},
+                      {"ZASSET", asset->id_local},
+                      {"ZUNMANAGEDADJUSTMENT", unmanaged},
+                      {"ZGPSHORIZONTALACCURACY", -1.0},
+                      {"ZEXIFTIMESTAMPSTRING", exifText},
+                      {"ZCREATORBUNDLEID", "com.apple.Photos"},
+                      {"ZIMPORTEDBYDISPLAYNAME", "Photos"},
+                      {"ZORIGINALFILENAME", v.originalFileName},
+                      {"ZPUBLICGLOBALUUID", platform::randomUUIDText()},
+                      {"ZTITLE", v.versionName ? v.versionName : v.title}});
+  const std::int64_t attributesRow = db.lastInsertedRowId();
+  const EXIF* exif = v.metaContainer && v.metaContainer->exif ? &*v.metaContainer->exif : nullptr;
+  const double latitude = coordinate(exif ? exif->gps.signedLatitude() : std::nullopt);
+  const double longitude = coordinate(exif ? exif->gps.signedLongitude() : std::nullopt);
+  store.insert(db, "ZEXTENDEDATTRIBUTES",
+               Values{{"Z_PK", attributes.id_local},
+                      {"Z_ENT", context.entityNumber("ExtendedAttributes")},
+                      {"Z_OPT", 1},
+                      {"ZFLASHFIRED", exif && exif->flash.exifFired ? 1 : 0},
+                      {"ZISO", exif ? DatabaseValue(exif->exposure.ISO) : DatabaseValue()},
+                      {"ZASSET", asset->id_local},
+                      {"ZAPERTURE", exif ? DatabaseValue(exif->exposure.aperture) : DatabaseValue()},
+                      {"ZEXPOSUREBIAS", exif ? DatabaseValue(exif->exposure.exposureBiasValue) : DatabaseValue()},
+                      {"ZFOCALLENGTH", exif ? DatabaseValue(exif->photo.focalLength) : DatabaseValue()},
+                      {"ZLATITUDE", latitude},
+                      {"ZLONGITUDE", longitude},
+                      {"ZSHUTTERSPEED", exif ? DatabaseValue(exif->exposure.exposureTime) : DatabaseValue()},
+                      {"ZCAMERAMAKE", exif ? DatabaseValue(exif->photo.make) : DatabaseValue()},
+                      {"ZCAMERAMODEL", exif ? DatabaseValue(exif->photo.model) : DatabaseValue()},
+                      {"ZLENSMODEL", exif ? DatabaseValue(exif->photo.lens) : DatabaseValue()}});
+  if (v.caption && !v.caption->empty() && store.hasTable("ZASSETDESCRIPTION")) {
+    const auto description = made(context, v.uuid, "ZASSETDESCRIPTION", newEntities);
+    store.insert(db, "ZASSETDESCRIPTION",
+                 Values{{"Z_PK", description.id_local},
+                        {"Z_ENT", context.entityNumber("AssetDescription")},
+                        {"Z_OPT", 1},
+                        {"ZASSETATTRIBUTES", attributesRow},
+                        {"ZLONGDESCRIPTION", *v.caption}});
+    db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZASSETDESCRIPTION = ? WHERE Z_PK = ?",
+               {description.id_local, attributesRow});
+  }
+
+  // Creator, copyright and terms are shown by Photos from its edited IPTC row; an older library
+  // without that table keeps them only in the master's own metadata.
+  const auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
+  if ((given(v.creator) || given(v.copyright) || given(v.usageTerms)) && store.hasTable("ZEDITEDIPTCATTRIBUTES") &&
+      store.entities.count("EditedIPTCAttributes")) {
+    const auto iptc = made(context, v.uuid, "ZEDITEDIPTCATTRIBUTES", newEntities);
+    const auto text = [&](const std::optional<std::string>& value) {
+      return given(value) ? DatabaseValue(*value) : DatabaseValue();
+    };
+    store.insert(db, "ZEDITEDIPTCATTRIBUTES",
+                 Values{{"Z_PK", iptc.id_local},
+                        {"Z_ENT", context.entityNumber("EditedIPTCAttributes")},
+                        {"Z_OPT", 1},
+                        {"ZASSETATTRIBUTES", attributesRow},
+                        {"ZBYLINE", text(v.creator)},
+                        {"ZCREATORCONTACTINFO", text(v.creator)},
+                        {"ZCOPYRIGHTNOTICE", text(v.copyright)},
+                        {"ZUSAGETERMS", text(v.usageTerms)}});
+    if (store.hasColumn("ZADDITIONALASSETATTRIBUTES", "ZEDITEDIPTCATTRIBUTES"))
+      db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZEDITEDIPTCATTRIBUTES = ? WHERE Z_PK = ?",
+                 {iptc.id_local, attributesRow});
+  }
+
+  const std::string identifier = typeIdentifier(v.masterPath, v.isVideo);
+  typeRow(db, context, identifier, v.isVideo, v.isRawImage, newEntities);
+
+  std::optional<std::int64_t> importSession;
+  if (const auto session = existing(context, importSessionReference(v.importUuid.value_or("")), "ZGENERICALBUM"))
+    importSession = session->id_local;
+  const bool hasKeywords = v.keywords && !v.keywords->empty();
+  store.insert(db, "ZASSET",
+               Values{{"Z_PK", asset->id_local},
+                      {"Z_ENT", context.entityNumber("Asset")},
+                      {"Z_OPT", 5},
+                      {"ZAVALANCHEPICKTYPE", 0},
+                      {"ZCAMERAPROCESSINGADJUSTMENTSTATE", 0},
+                      {"ZCLOUDDELETESTATE", 0},
+                      {"ZCLOUDDOWNLOADREQUESTS", 0},
+                      {"ZCLOUDLOCALSTATE", 0},
+                      {"ZCLOUDPLACEHOLDERKIND", 0},
+                      {"ZCOMPLETE", 1},
+                      {"ZDEFERREDPROCESSINGNEEDED", 4},
+                      {"ZDEPTHTYPE", 0},
+                      {"ZDERIVEDCAMERACAPTUREDEVICE", 0},
+                      {"ZFACEAREAPOINTS", 0},
+                      {"ZFAVORITE", v.favorite ? 1 : 0},
+                      {"ZHASADJUSTMENTS", edited ? 1 : 0},
+                      {"ZHEIGHT", v.versionHeight},
+                      {"ZHIDDEN", 0},
+                      {"ZHIGHFRAMERATESTATE", 0},
+                      {"ZKIND", v.isVideo ? 1 : 0},
+                      {"ZKINDSUBTYPE", 0},
+                      {"ZORIENTATION", currentOrientation},
+                      {"ZPACKEDACCEPTABLECROPRECT", 0},
+                      {"ZPACKEDBADGEATTRIBUTES", (hasKeywords ? 1 : 0) + (v.isRawImage ? 6 : 0)},
+                      {"ZPLAYBACKSTYLE", v.isVideo ? 4 : 1},
+                      {"ZPLAYBACKVARIATION", 0},
+                      {"ZSAVEDASSETTYPE", embedMediaInLibrary ? 3 : 10},
+                      {"ZTHUMBNAILINDEX", 0},
+                      {"ZTRASHEDSTATE", 0},
+                      {"ZVIDEOCPDURATIONVALUE", 0},
+                      {"ZVIDEOCPVISIBILITYSTATE", 0},
+                      {"ZVIDEOKEYFRAMETIMESCALE", 0},
+                      {"ZVIDEOKEYFRAMEVALUE", 0},
+                      {"ZVISIBILITYSTATE", 0},
+                      {"ZWIDTH", v.versionWidth},
+                      {"ZADDITIONALATTRIBUTES", attributesRow},
+                      {"ZCOMPUTEDATTRIBUTES", 0},
+                      {"ZEXTENDEDATTRIBUTES", attributes.id_local},
+                      {"ZIMPORTSESSION", importSession},
+                      {"ZADDEDDATE", added},
+                      {"ZADJUSTMENTTIMESTAMP", v.modificationDate && edited
+                                                   ? DatabaseValue(photosReferenceSeconds(*v.modificationDate))
+                                                   : DatabaseValue()},
+                      {"ZCURATIONSCORE", 0.0},
+                      // No capture date is no date of 2001: the library's own date of the asset stands in.
+                      {"ZDATECREATED", dateCreated.value_or(added)},
+                      {"ZDURATION", v.duration},
+                      {"ZLATITUDE", -180.0},
+                      {"ZLONGITUDE", -180.0},
+                      {"ZOVERALLAESTHETICSCORE", 0.5},
+                      {"ZDIRECTORY", embedMediaInLibrary ? std::string(1, fileName.empty() ? '0' : fileName.front())
+                                                         : fs::path(v.masterDestinationPath).parent_path().string()},
+                      {"ZFILENAME", fileName},
+                      {"ZORIGINALCOLORSPACE", v.colorSpaceName},
+                      {"ZUNIFORMTYPEIDENTIFIER", edited ? std::string("public.jpeg") : identifier},
+                      {"ZUUID", asset->uuid}});
+  KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
+    return "Inserting asset #" + std::to_string(asset->id_local) + " " + v.masterPath + " ";
+  });
+  if (hasKeywords) {
+    const auto a = context.entityNumber("AdditionalAssetAttributes");
+    const auto k = context.entityNumber("Keyword");
+    const std::string sql = "INSERT INTO Z_" + std::to_string(a) + "KEYWORDS (Z_" + std::to_string(a) +
+                            "ASSETATTRIBUTES, Z_" + std::to_string(k) + "KEYWORDS)\nvalues (?, ?)";
+    std::set<std::int64_t> linked;
+    for (const auto& keyword : *v.keywords) {
+      const auto entity = existing(context, keyword._uuid, "ZKEYWORD");
+      if (!entity || !linked.insert(entity->id_local).second) continue;
+      db.execute(sql, {attributesRow, entity->id_local});
+    }
+  }
+  return asset;
+}
+
+std::int64_t exifCode(std::optional<EXIF::EXIFOrientation> orientation) {
+  return orientation ? static_cast<std::int64_t>(*orientation) : 1;
+}
+
+std::optional<std::int64_t> destinationOf(NewApplePhotosTaskContext& context, const std::string& uuid,
+                                          std::string& path) {
+  const auto entity = existing(context, uuid, "destinations");
+  if (!entity || !entity->data) return std::nullopt;
+  path = *entity->data;
+  return entity->id_local;
+}
+
+}  // namespace
+
+std::string NewApplePhotosMasterAndVersionTask::debugDescription() const {
+  return "NewApplePhotosMasterCreationTask for entity " + (version_ ? version_->description() : video_->description()) +
+         " ";
+}
+
+std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::Database& db,
+                                                                     ConversionCoordinator& coordinator,
+                                                                     NewApplePhotosTaskContext& context,
+                                                                     std::vector<GenericEntity>& newEntities) {
+  AssetValues v;
+  if (version_) {
+    auto* masters = capability<HasMasters>(coordinator.readerPointer());
+    const auto master = masters ? masters->master(version_->masterUuid()) : nullptr;
+    if (!master || !master->masterPath()) return std::make_unique<BasicTaskResult>(false);
+    if (!destinationOf(context, version_->uuid(), v.masterDestinationPath))
+      return std::make_unique<BasicTaskResult>(false);
+    v.uuid = version_->uuid();
+    v.masterPath = *master->masterPath();
+    v.importUuid = master->importUuid();
+    if (auto* keywords = capability<HasKeywords>(coordinator.readerPointer()))
+      v.keywords = keywords->keywords(version_.get());
+    v.versionName = version_->versionName();
+    if (v.versionName &&
+        (*v.versionName == "Untitled" || *v.versionName == localizedString("Base.Untitled.versionName", "Untitled")))
+      v.versionName.reset();
+    v.fileSize = signedSize(master->fileSize());
+    v.fileHeight = pixels(master->fileHeight());
+    v.fileWidth = pixels(master->fileWidth());
+    v.versionHeight = pixels(version_->pixelHeight());
+    v.versionWidth = pixels(version_->pixelWidth());
+    v.originalOrientation = exifCode(master->orientation());
+    v.orientation = photosOrientationCode(*version_);
+    v.captureDate = version_->captureDate() ? version_->captureDate() : master->captureDate();
+    v.captureOffset = version_->captureDate() ? version_->captureDateOffset() : master->captureDateOffset();
+    v.originalFileName = photosOriginalFileName(master->originalFileName(), v.masterPath);
+    v.colorSpaceName = master->colorSpaceName();
+    v.isRawImage = master->isTrulyRaw();
+    v.modificationDate = version_->lastEditedDate();
+    v.adjustments = version_->adjustments();
+    v.metaContainer = MetaUtilities::makeMetaContainer(*version_, false, KeywordList{}, std::nullopt);
+    const auto metadata = version_->metadata();
+    if (metadata) v.favorite = metadata->favorite().value_or(false);
+    v.title =
+        metadata && metadata->title() ? metadata->title() : (v.metaContainer ? v.metaContainer->title : std::nullopt);
+    v.caption = metadata && metadata->caption() ? metadata->caption()
+                                                : (v.metaContainer ? v.metaContainer->description : std::nullopt);
+    const auto pick = [&](std::optional<std::string> own, const std::optional<std::string>& file) {
+      return own && !own->empty() ? own : file;
+    };
+    v.creator =
+        pick(metadata ? metadata->creator() : std::nullopt, v.metaContainer ? v.metaContainer->creator : std::nullopt);
+    v.copyright =
+        pick(metadata ? metadata->copyright() : std::nullopt, v.metaContainer ? v.metaContainer->rights : std::nullopt);
+    v.usageTerms = pick(metadata ? metadata->usageTerms() : std::nullopt,
+                        v.metaContainer ? v.metaContainer->usageTerms : std::nullopt);
+    const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);
+    if (!asset) return std::make_unique<BasicTaskResult>(false);
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::withCounts(true, version_->isMasterVersion() ? 1 : 0, 1, 0));
+  }
+  if (!video_ || !video_->masterPath()) return std::make_unique<BasicTaskResult>(false);
+  if (!destinationOf(context, video_->uuid(), v.masterDestinationPath)) return std::make_unique<BasicTaskResult>(false);
+  v.uuid = video_->uuid();
+  v.masterPath = *video_->masterPath();
+  v.importUuid = video_->importUuid();
+  v.fileSize = signedSize(video_->fileSize());
+  v.fileHeight = pixels(video_->fileHeight());
+  v.fileWidth = pixels(video_->fileWidth());
+  const bool quarter = video_->rotation() && (*video_->rotation() % 180) != 0;
+  v.versionHeight = pixels(quarter ? video_->pixelWidth() : video_->pixelHeight());
+  v.versionWidth = pixels(quarter ? video_->pixelHeight() : video_->pixelWidth());
+  v.captureDate = video_->captureDate();
+  v.captureOffset = video_->captureDateOffset();
+  v.originalFileName = photosOriginalFileName(video_->originalFileName(), v.masterPath);
+  v.versionName = video_->name();
+  v.duration = video_->finiteDuration();
+  v.isVideo = true;
+  if (const auto metadata = video_->metadata()) {
+    v.favorite = metadata->favorite().value_or(false);
+    v.caption = metadata->caption();
+  }
+  const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);
+  if (!asset) return std::make_unique<BasicTaskResult>(false);
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, 1, 1));
+}
+
+std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core::db::Database& db,
+                                                                           ConversionCoordinator& coordinator,
+                                                                           NewApplePhotosTaskContext& context,
+                                                                           std::vector<GenericEntity>& newEntities) {
+  std::string uuid, destination;
+  std::optional<std::int64_t> fileSize, fileWidth, fileHeight, previewWidth, previewHeight;
+  std::int64_t orientation = 1;
+  bool isVideo = false;
+  bool edited = false;
+  if (version_) {
+    auto* masters = capability<HasMasters>(coordinator.readerPointer());
+    const auto master = masters ? masters->master(version_->masterUuid()) : nullptr;
+    if (!master || !master->fileSize()) return nullptr;
+    uuid = version_->uuid();
+    fileSize = signedSize(master->fileSize());
+    fileWidth = pixels(master->fileWidth());
+    fileHeight = pixels(master->fileHeight());
+    orientation = exifCode(master->orientation());
+    previewWidth = pixels(version_->pixelWidth());
+    previewHeight = pixels(version_->pixelHeight());
+    edited = version_->adjustments() && version_->adjustments()->hasNonDefaultAdjustments();
+  } else if (video_) {
+    if (!video_->fileSize()) return nullptr;
+    uuid = video_->uuid();
+    fileSize = signedSize(video_->fileSize());
+    fileWidth = pixels(video_->fileWidth());
+    fileHeight = pixels(video_->fileHeight());
+    previewWidth = pixels(video_->pixelWidth());
+    previewHeight = pixels(video_->pixelHeight());
+    isVideo = true;
+  } else {
+    return nullptr;
+  }
+  if (!destinationOf(context, uuid, destination)) return nullptr;
+  const auto asset = existing(context, uuid, "ZASSET");
+  if (!asset) return nullptr;
+  const auto& store = *context.store;
+  const std::string extension = fs::path(destination).extension().string().empty()
+                                    ? std::string()
+                                    : fs::path(destination).extension().string().substr(1);
+
+  std::optional<CatalogVolume> volume;
+  std::optional<std::int64_t> volumeRow;
+  std::optional<GenericEntity> bookmark;
+  if (shouldCreateBookMark_) {
+    volume = CatalogVolume::fromURL(destination, true);
+    if (volume)
+      if (const auto entity = existing(context, volume->volumeUUID(), "ZFILESYSTEMVOLUME"))
+        volumeRow = entity->id_local;
+    bookmark = made(context, uuid, "ZFILESYSTEMBOOKMARK", newEntities);
+  }
+  const auto masterEntity = made(context, uuid + "-master", "ZINTERNALRESOURCE", newEntities);
+  const std::string identifier = typeIdentifier(destination, isVideo);
+  const auto typeEntity = existing(context, identifier, "ZUNIFORMTYPEIDENTIFIER");
+  const auto table = extensionTable().find(extension);
+  const auto compact = compactTypeCode(lowerExtension(destination));
+  const auto resource = [&](const GenericEntity& entity, std::int64_t recipe, std::int64_t subtype,
+                            std::int64_t version, std::optional<std::int64_t> length, std::optional<std::int64_t> width,
+                            std::optional<std::int64_t> height, std::int64_t resourceType, std::int64_t orient,
+                            std::optional<std::int64_t> type, DatabaseValue keyData, std::optional<std::int64_t> code,
+                            bool master) {
+    store.insert(
+        db, "ZINTERNALRESOURCE",
+        Values{{"Z_PK", entity.id_local},
+               {"Z_ENT", context.entityNumber("InternalResource")},
+               {"Z_OPT", 1},
+               {"ZCLOUDDELETESTATE", 0},
+               {"ZCLOUDLOCALSTATE", 0},
+               {"ZCLOUDPREFETCHCOUNT", 0},
+               {"ZCLOUDSOURCETYPE", 0},
+               {"ZDATALENGTH", length},
+               {"ZDATASTORECLASSID", 0},
+               {"ZDATASTORESUBTYPE", subtype},
+               {"ZFILEID", -1},
+               {"ZLOCALAVAILABILITY", 1},
+               {"ZLOCALAVAILABILITYTARGET", 0},
+               {"ZORIENTATION", orient},
+               {"ZPTPTRASHEDSTATE", 0},
+               {"ZRECIPEID", recipe},
+               {"ZREMOTEAVAILABILITY", 0},
+               {"ZREMOTEAVAILABILITYTARGET", 0},
+               {"ZRESOURCETYPE", resourceType},
+               {"ZTRASHEDSTATE", 0},
+               {"ZUNORIENTEDHEIGHT", height},
+               {"ZUNORIENTEDWIDTH", width},
+               {"ZVERSION", version},
+               {"ZASSET", asset->id_local},
+               {"ZFILESYSTEMBOOKMARK", master && bookmark ? DatabaseValue(bookmark->id_local) : DatabaseValue()},
+               {"ZFILESYSTEMVOLUME", master ? DatabaseValue(volumeRow) : DatabaseValue()},
+               {"ZCLOUDLASTONDEMANDDOWNLOADDATE", 0},
+               {"ZCLOUDLASTPREFETCHDATE", 0},
+               {"ZUNIFORMTYPEIDENTIFIER", type},
+               {"ZCOMPACTUTI", code},
+               {"ZDATASTOREKEYDATA", std::move(keyData)}});
+  };
+  try {
+    resource(masterEntity, 0, 1, 0, fileSize, fileWidth, fileHeight,
+             table != extensionTable().end() ? table->second.resourceType : (isVideo ? 1 : 0), orientation,
+             typeEntity ? std::optional<std::int64_t>(typeEntity->id_local) : std::nullopt,
+             !shouldCreateBookMark_ && table != extensionTable().end() ? DatabaseValue(table->second.bytes)
+                                                                       : DatabaseValue(),
+             compact, true);
+    const auto jpeg = typeRow(db, context, "public.jpeg", false, false, newEntities);
+    const auto jpegCode = compactTypeCode("jpeg");
+    const auto derived = [&](std::int64_t recipe, std::int64_t subtype, std::int64_t version,
+                             std::optional<std::int64_t> length, std::optional<std::int64_t> width,
+                             std::optional<std::int64_t> height, DatabaseValue keyData) {
+      const auto entity = made(context, uuid + "-" + std::to_string(recipe), "ZINTERNALRESOURCE", newEntities);
+      resource(entity, recipe, subtype, version, length, width, height, 0, 1, jpeg, std::move(keyData), jpegCode,
+               false);
+    };
+    derived(65747, 0, 3, 0, previewWidth, previewHeight, core::db::Blob{0x03, 0x0C, 0x22, 0x0D, 0x90, 0x00});
+    derived(65739, 1, 0, fileSize, fileWidth, fileHeight, DatabaseValue());
+    if (isVideo)
+      derived(65741, 4, 0, fileSize, previewWidth, previewHeight, core::db::Blob{0x03, 0x00, 0xC2, 0x0C, 0x90, 0x00});
+    if (edited)
+      derived(65938, 1, 2, fileSize, previewWidth, previewHeight, core::db::Blob{0x03, 0x08, 0x22, 0x19, 0x80, 0x00});
+    if (bookmark) {
+      std::string relative = destination;
+      if (volume) {
+        if (volume->volumeURL() == "/") {
+          relative = volume->displayPath(destination);
+          while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
+        } else {
+          relative = volume->displayPath(destination);
+          const std::string prefix = "/Volumes/" + volume->name();
+          for (auto at = relative.find(prefix); at != std::string::npos; at = relative.find(prefix))
+            relative.erase(at, prefix.size());
+        }
+      }
+      store.insert(db, "ZFILESYSTEMBOOKMARK",
+                   Values{{"Z_PK", bookmark->id_local},
+                          {"Z_ENT", context.entityNumber("FileSystemBookmark")},
+                          {"Z_OPT", 1},
+                          {"ZRESOURCE", masterEntity.id_local},
+                          {"ZPATHRELATIVETOVOLUME", relative},
+                          {"ZBOOKMARKDATA", DatabaseValue()}});
+    }
+  } catch (const std::exception& e) {
+    KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+      return std::string("Failed to write bookmark info in NewApplesPhotos- because of error ") + e.what();
+    });
+    return nullptr;
+  }
+  return std::make_unique<BasicTaskResult>(true);
+}
+
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+
+std::int64_t photosOrientationCodeFor(int rotationDegrees, FlipType flip) {
+  static constexpr std::int64_t kByQuarterTurns[] = {1, 6, 3, 8};
+  // The mirrored codes by quarter turns of the mirrored picture: a flip combines with the rotation.
+  static constexpr std::int64_t kMirroredByQuarterTurns[] = {2, 7, 4, 5};
+  int turns = 0;
+  if (rotationDegrees == 90) turns = 1;
+  if (rotationDegrees == 180) turns = 2;
+  if (rotationDegrees == 270) turns = 3;
+  switch (flip) {
+    case FlipType::noFlip:
+      return kByQuarterTurns[turns];
+    case FlipType::FlipHorizontal:
+      return kMirroredByQuarterTurns[turns];
+    case FlipType::FlipVertical:
+      return kMirroredByQuarterTurns[(turns + 2) % 4];
+    case FlipType::FlipBoth:
+      return kByQuarterTurns[(turns + 2) % 4];
+  }
+  return kByQuarterTurns[turns];
+}
+
+std::int64_t photosOrientationCode(const VersionDefinition& version) {
+  const auto stack = version.adjustments();
+  const auto flip = stack ? stack->flipAdjustment() : std::nullopt;
+  return photosOrientationCodeFor(version.rotation().value_or(0), flip ? flip->type : FlipType::noFlip);
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,124 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/thumbnail_helper.h"
+#include "kit/model/version_preview.h"
+#include "kit/photos/creator/new_apple_photos_task_context.h"
+#include "kit/photos/creator/photos_adjustment_encoding.h"
+#include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/plist/plist.h"
+
+namespace tremoline::kit {
+namespace fs = std::filesystem;
+
+std::unique_ptr<TaskResult> NewApplePhotosPlistFileTask::run(CoordinatorTaskContext& context,
+                                                             ConversionCoordinator& coordinator) {
+  if (!version_) return std::make_unique<BasicTaskResult>(true);
+  coordinator.requireInsideDestination(plistPath_);
+  const auto* photos = dynamic_cast<const NewApplePhotosTaskContext*>(&context);
+  const MLModelContext* models = photos && photos->adjustDevelopSettingsUsingML ? photos : nullptr;
+  PHAdjustmentContainer container;
+  try {
+    container = photosAdjustmentContainer(*version_, models);
+  } catch (const std::exception& e) {
+    // A model that cannot predict: the fixed rescaling stands in for every setting.
+    KespCatalogKitModule::log(platform::LogLevel::error,
+                              [&] { return "Conversion model failed for " + plistPath_ + ": " + e.what(); });
+    container = photosAdjustmentContainer(*version_);
+  }
+  platform::PlistValue plist;
+  try {
+    plist = adjustmentPlist(container, version_->lastEditedDate().value_or(std::chrono::system_clock::now()));
+  } catch (const std::exception&) {
+    KespCatalogKitModule::log(platform::LogLevel::error,
+                              [&] { return "Impossible to compress json data for plist " + plistPath_; });
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::failure("Plist creation task", "Impossible to compress json", std::nullopt));
+  }
+  // Written beside its name first, so the plist is whole or absent.
+  const fs::path target(plistPath_);
+  const fs::path working = target.parent_path() / ("." + target.filename().string() + ".partial");
+  try {
+    platform::Plist::write(plist, working, platform::PlistFormat::xml);
+    fs::rename(working, target);
+  } catch (const std::exception&) {
+    std::error_code ignored;
+    fs::remove(working, ignored);
+    KespCatalogKitModule::log(platform::LogLevel::error, [&] { return "can't create plist " + plistPath_; });
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
+        "NewApplePhotosPlistFileTask", "Impossible to create adjustment plist", version_->debugDescription()));
+  }
+  coordinator.noteWrittenFile(plistPath_);
+  return std::make_unique<BasicTaskResult>(true);
+}
+
+std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskContext&,
+                                                               ConversionCoordinator& coordinator) {
+  if (!version_) return std::make_unique<BasicTaskResult>(true);
+  coordinator.requireInsideDestination(destinationPath_);
+  const auto written = [&](const core::CGImage& image) {
+    if (!image.writeJPEG(destinationPath_, false, true, 0.8)) return false;
+    coordinator.noteWrittenFile(destinationPath_);
+    return true;
+  };
+  const auto masterName = [&] {
+    return version_->masterPath() ? fs::path(*version_->masterPath()).filename().string() : std::string();
+  };
+
+  // The source's own rendering: the smallest of large size or better, else the best below it.
+  std::vector<VersionPreview> previews;
+  if (auto* source = capability<HasPreviews>(coordinator.readerPointer()))
+    previews = source->allPreviews(*version_).value_or(std::vector<VersionPreview>{});
+  if (!previews.empty()) {
+    std::stable_sort(previews.begin(), previews.end(), [](const VersionPreview& a, const VersionPreview& b) {
+      return static_cast<int>(a.quality()) < static_cast<int>(b.quality());
+    });
+    const auto chosen = std::find_if(previews.begin(), previews.end(), [](const VersionPreview& p) {
+      return static_cast<int>(p.quality()) >= static_cast<int>(PreviewQuality::largeSize);
+    });
+    const auto& preview = chosen != previews.end() ? *chosen : previews.back();
+    if (const auto image = preview.image()) {
+      const auto orientation = preview.orientation();
+      if (written(image->byFixingOrientation(orientation ? std::optional<std::uint32_t>(rawValue(*orientation))
+                                                         : std::nullopt)))
+        return std::make_unique<BasicTaskResult>(true);
+    }
+    return noPreview();
+  }
+
+  const auto thumbnail = coordinator.thumbnail(*version_);
+  const auto image = thumbnail ? thumbnail->image() : std::nullopt;
+  const bool edited = version_->adjustments() && version_->adjustments()->hasNonDefaultAdjustments();
+  if (!edited && !version_->hasRawMaster()) {
+    if (image && written(*image)) return std::make_unique<BasicTaskResult>(true);
+    return noPreview();
+  }
+
+  // The file's own picture does not show the edit (or a raw file has none we can decode): what
+  // stands in for it says so.
+  KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+    return "No preview avalaible for pict " + version_->masterPath().value_or("") + " - " +
+           version_->versionName().value_or("");
+  });
+  if (!image) return noPreview();
+  const auto text = localizedString("ApplePhotos.PlaceHolderTextWhenNoPreview", "No preview available",
+                                    "This text is draw over an image that can not be previewed");
+  if (const auto marked = image->maskingAndPlaceHolder(core::CGColor::gray(0, 0.8), text)) written(*marked);
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
+      "New Apple photo Preview creation", "Can't create preview for " + masterName(), std::nullopt));
+}
+
+std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::noPreview() const {
+  // Photos makes the thumbnails it lacks when it opens the library: none from the source is no loss.
+  KespCatalogKitModule::log(platform::LogLevel::info,
+                            [&] { return "No preview of the source for " + destinationPath_; });
+  return std::make_unique<BasicTaskResult>(true);
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,343 @@
+#include <chrono>
+#include <filesystem>
+
+#include "core/db/database.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/photos/creator/new_apple_photos_task_context.h"
+#include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+namespace {
+
+using Values = std::vector<std::pair<std::string, core::db::DatabaseValue>>;
+using core::db::DatabaseValue;
+
+void logError(const std::string& what, const std::exception& e) {
+  KespCatalogKitModule::log(platform::LogLevel::error, [&] { return what + e.what(); });
+}
+
+constexpr const char* kCollectionFailure =
+    "Failed to write collection info in NewApplesPhotos->doExport->NewApplePhotosCollectionCreationTask because of "
+    "error ";
+
+GenericEntity makeEntity(NewApplePhotosTaskContext& context, const std::string& reference, const std::string& category,
+                         std::vector<GenericEntity>& newEntities) {
+  auto entity = *context.entityGenerator->makeEntity(reference, category);
+  newEntities.push_back(entity);
+  return entity;
+}
+
+std::unique_ptr<TaskResult> success(BasicTaskResult result) { return std::make_unique<BasicTaskResult>(result); }
+
+}  // namespace
+
+std::string collectionReference(NewApplePhotosCollectionSource::Kind kind, const std::string& uuid) {
+  switch (kind) {
+    case NewApplePhotosCollectionSource::Kind::folder:
+      return "folder:" + uuid;
+    case NewApplePhotosCollectionSource::Kind::project:
+      return "project:" + uuid;
+    case NewApplePhotosCollectionSource::Kind::album:
+      return "album:" + uuid;
+  }
+  return uuid;
+}
+
+std::string importSessionReference(const std::string& uuid) { return "import:" + uuid; }
+
+std::string photosOriginalFileName(const std::optional<std::string>& originalFileName, const std::string& path) {
+  const std::filesystem::path file(path);
+  if (!originalFileName || originalFileName->empty()) return file.filename().string();
+  if (!std::filesystem::path(*originalFileName).extension().empty()) return *originalFileName;
+  return *originalFileName + file.extension().string();
+}
+
+double photosReferenceSeconds(Date date) {
+  return std::chrono::duration<double>(date.time_since_epoch()).count() - 978307200.0;
+}
+
+std::unique_ptr<TaskResult> NewApplePhotosDatabaseTaskBase::run(core::db::Database& db, CoordinatorTaskContext& context,
+                                                                ConversionCoordinator& coordinator) {
+  auto* photos = dynamic_cast<NewApplePhotosTaskContext*>(&context);
+  if (!photos)
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::failure(failureName(), "Internal error [wrong Context]", std::nullopt));
+  std::vector<GenericEntity> newEntities;
+  db.execute("SAVEPOINT collection");
+  std::unique_ptr<TaskResult> result;
+  try {
+    result = work(db, coordinator, *photos, newEntities);
+  } catch (const std::exception& e) {
+    logError(failureName() + ": ", e);
+    result.reset();
+  }
+  if (result && result->success()) {
+    db.execute("RELEASE SAVEPOINT collection");
+    return result;
+  }
+  for (const auto& entity : newEntities) {
+    if (!photos->entityGenerator->remove(entity))
+      KespCatalogKitModule::log(platform::LogLevel::error,
+                                [&] { return "Failed to remove the entity " + entity.description() + " "; });
+  }
+  db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
+  db.execute("RELEASE SAVEPOINT collection");
+  return std::make_unique<BasicTaskResult>(
+      BasicTaskResult::failure(failureName(), "Database error [Failed to rollback after an error]", std::nullopt));
+}
+
+std::unique_ptr<TaskResult> NewApplePhotosDatabaseTask::run(core::db::Database& db, CoordinatorTaskContext&,
+                                                            ConversionCoordinator&) {
+  db.execute("SAVEPOINT collection");
+  script_(db);
+  db.execute("RELEASE SAVEPOINT collection");
+  return std::make_unique<BasicTaskResult>(true);
+}
+
+// ---- collections ----
+
+std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Database& db,
+                                                               ConversionCoordinator& coordinator,
+                                                               NewApplePhotosTaskContext& context,
+                                                               std::vector<GenericEntity>& newEntities) {
+  const auto& store = *context.store;
+  auto& generator = *context.entityGenerator;
+  std::optional<std::int64_t> parent;
+  if (source_.parentUuid) {
+    for (const auto kind :
+         {NewApplePhotosCollectionSource::Kind::folder, NewApplePhotosCollectionSource::Kind::project})
+      if (const auto found =
+              generator.existingEntity(collectionReference(kind, *source_.parentUuid), std::string("ZGENERICALBUM"))) {
+        parent = found->id_local;
+        break;
+      }
+    // A project whose parent was not written goes under the writer's "All Projects" folder; an
+    // album without one stays at the library's top.
+    if (!parent && source_.rootType == OrganizableRootType::projects) {
+      const auto node = generator.existingEntity(
+          collectionReference(NewApplePhotosCollectionSource::Kind::folder, "__TremolineProjects__"),
+          std::string("ZGENERICALBUM"));
+      if (node) parent = node->id_local;
+      KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
+        return "attaching the object '" + source_.name + "' to the 'All Projects' node with ID " +
+               std::to_string(node ? node->id_local : -1);
+      });
+    } else if (!parent && source_.rootType == OrganizableRootType::albums) {
+      KespCatalogKitModule::log(platform::LogLevel::debug,
+                                [&] { return "attaching the object '" + source_.name + "' to the 'All Albums'"; });
+    }
+  }
+  using Kind = NewApplePhotosCollectionSource::Kind;
+
+  const auto insertGeneric = [&](const GenericEntity& entity, const std::string& title, std::int64_t entityNumber,
+                                 std::int64_t kind, std::optional<std::int64_t> parentId,
+                                 std::optional<std::int64_t> count, std::optional<std::int64_t> keyAsset,
+                                 const std::vector<double>& dates) {
+    std::optional<double> start, end;
+    for (const double d : dates) {
+      if (!start || d < *start) start = d;
+      if (!end || d > *end) end = d;
+    }
+    const double now = photosReferenceSeconds(std::chrono::system_clock::now());
+    store.insert(db, "ZGENERICALBUM",
+                 Values{{"Z_PK", entity.id_local},
+                        {"Z_ENT", entityNumber},
+                        {"Z_OPT", 1},
+                        {"ZCACHEDCOUNT", count},
+                        {"ZCACHEDPHOTOSCOUNT", count},
+                        {"ZCACHEDVIDEOSCOUNT", count ? std::optional<std::int64_t>(0) : std::nullopt},
+                        {"ZCLOUDDELETESTATE", 0},
+                        {"ZCLOUDLOCALSTATE", 0},
+                        {"ZCUSTOMSORTASCENDING", 1},
+                        {"ZCUSTOMSORTKEY", 0},
+                        {"ZISPINNED", 0},
+                        {"ZISPROTOTYPE", 0},
+                        {"ZKIND", kind},
+                        {"ZPENDINGITEMSCOUNT", 0},
+                        {"ZPENDINGITEMSTYPE", 1},
+                        {"ZSYNCEVENTORDERKEY", 0},
+                        {"ZTRASHEDSTATE", 0},
+                        {"ZKEYASSET", keyAsset},
+                        {"ZPARENTFOLDER", parentId.value_or(context._albumsRootId)},
+                        {"Z_FOK_PARENTFOLDER",
+                         source_.orderNumber ? DatabaseValue(*source_.orderNumber * 1024) : DatabaseValue()},
+                        {"ZCREATIONDATE", now},
+                        {"ZSTARTDATE", start},
+                        {"ZENDDATE", end},
+                        {"ZTITLE", title},
+                        {"ZUUID", entity.uuid}});
+    const auto g = context.entityNumber("GenericAlbum");
+    const auto l = context.entityNumber("AlbumList");
+    const std::string table = "Z_" + std::to_string(g) + "ALBUMLISTS";
+    if (store.hasTable(table))
+      db.execute("INSERT INTO " + table + " (Z_" + std::to_string(g) + "ALBUMS, Z_" + std::to_string(l) +
+                     "ALBUMLISTS, Z_FOK_" + std::to_string(g) + "ALBUMS) values (?, ? ,?) ",
+                 {entity.id_local, 3, entity.id_local * 1024});
+  };
+  const auto createFolder = [&](const std::string& reference, const std::string& title,
+                                std::optional<std::int64_t> parentId) {
+    const auto entity = makeEntity(context, reference, "ZGENERICALBUM", newEntities);
+    insertGeneric(entity, title, context.entityNumber("Folder"), 4000, parentId, std::nullopt, std::nullopt, {});
+    return entity;
+  };
+  const auto createAlbum = [&](const std::string& reference, const std::string& title,
+                               const std::vector<std::string>& members, std::optional<std::int64_t> parentId) {
+    const auto entity = makeEntity(context, reference, "ZGENERICALBUM", newEntities);
+    std::optional<std::int64_t> keyAsset;
+    std::vector<double> dates;
+    auto* versions = capability<HasVersions>(coordinator.readerPointer());
+    for (const auto& member : members) {
+      if (!keyAsset)
+        if (const auto asset = generator.existingEntity(member, std::string("ZASSET"))) keyAsset = asset->id_local;
+      std::optional<Date> date;
+      if (versions)
+        if (const auto version = versions->version(member)) date = version->captureDate();
+      dates.push_back(date ? photosReferenceSeconds(*date) : 0.0);
+    }
+    const auto a = context.entityNumber("Album");
+    const auto s = context.entityNumber("Asset");
+    insertGeneric(entity, title, a, 2, parentId, static_cast<std::int64_t>(members.size()), keyAsset, dates);
+    const std::string sql = "INSERT INTO Z_" + std::to_string(a) + "ASSETS (Z_" + std::to_string(a) + "ALBUMS, Z_" +
+                            std::to_string(s) + "ASSETS, Z_FOK_" + std::to_string(s) + "ASSETS) values (?, ?, ?) ";
+    std::int64_t position = 0;
+    for (const auto& member : members) {
+      ++position;
+      const auto asset = generator.existingEntity(member, std::string("ZASSET"));
+      if (!asset) {
+        KespCatalogKitModule::log(platform::LogLevel::warning, [&] { return "Not able to find asset for " + member; });
+        continue;
+      }
+      db.execute(sql, {entity.id_local, asset->id_local, position * 1024});
+    }
+    return entity;
+  };
+
+  try {
+    switch (source_.kind) {
+      case NewApplePhotosCollectionSource::Kind::folder:
+        createFolder(collectionReference(Kind::folder, source_.uuid), source_.name, parent);
+        break;
+      case NewApplePhotosCollectionSource::Kind::project: {
+        AlbumDefinitionPtr album;
+        if (auto* projects = capability<HasProjects>(coordinator.readerPointer()))
+          album = projects->syntheticAlbum(source_.uuid);
+        const auto members = album ? album->orderedVersionsUuids() : std::vector<std::string>{};
+        const auto reference = collectionReference(Kind::project, source_.uuid);
+        if (members.empty()) {
+          createFolder(reference, source_.name, parent);
+        } else if (isLeaf_) {
+          createAlbum(reference, source_.name, members, parent);
+        } else {
+          const auto folder = createFolder(reference, source_.name, parent);
+          createAlbum(platform::randomUUIDText(), source_.name + " Content", members, folder.id_local);
+        }
+        break;
+      }
+      case NewApplePhotosCollectionSource::Kind::album:
+        createAlbum(collectionReference(Kind::album, source_.uuid), source_.name, source_.versionsUuids, parent);
+        break;
+    }
+  } catch (const std::exception& e) {
+    logError(kCollectionFailure, e);
+    return nullptr;
+  }
+  return success(BasicTaskResult::withAlbumCounts(true, isOriginalAlbum_ ? 1 : 0, isExtra_ ? 1 : 0));
+}
+
+// ---- import sessions ----
+
+std::unique_ptr<TaskResult> NewApplePhotosImportSessionTask::work(core::db::Database& db,
+                                                                  ConversionCoordinator& coordinator,
+                                                                  NewApplePhotosTaskContext& context,
+                                                                  std::vector<GenericEntity>& newEntities) {
+  const auto sessionEntity = makeEntity(context, session_->uuid(), "ZIMPORTSESSION", newEntities);
+  const auto entity = makeEntity(context, importSessionReference(session_->uuid()), "ZGENERICALBUM", newEntities);
+  std::vector<double> dates;
+  if (auto* sessions = capability<HasImportSessions>(coordinator.readerPointer())) {
+    for (const auto& master : sessions->masters(*session_)) {
+      const auto date = master ? master->captureDate() : std::nullopt;
+      dates.push_back(date ? photosReferenceSeconds(*date) : 0.0);
+    }
+  }
+  std::optional<double> start, end;
+  for (const double d : dates) {
+    if (!start || d < *start) start = d;
+    if (!end || d > *end) end = d;
+  }
+  const auto count = static_cast<std::int64_t>(dates.size());
+  const auto created = session_->importDate().value_or(std::chrono::system_clock::now());
+  try {
+    context.store->insert(db, "ZGENERICALBUM",
+                          Values{{"Z_PK", entity.id_local},
+                                 {"Z_ENT", context.entityNumber("ImportSession")},
+                                 {"Z_OPT", 2},
+                                 {"ZCACHEDCOUNT", count},
+                                 {"ZCACHEDPHOTOSCOUNT", count},
+                                 {"ZCACHEDVIDEOSCOUNT", 0},
+                                 {"ZCLOUDDELETESTATE", 0},
+                                 {"ZCLOUDLOCALSTATE", 0},
+                                 {"ZCUSTOMSORTASCENDING", 1},
+                                 {"ZCUSTOMSORTKEY", 0},
+                                 {"ZISPINNED", 0},
+                                 {"ZISPROTOTYPE", 0},
+                                 {"ZKIND", 1506},
+                                 {"ZPENDINGITEMSCOUNT", 0},
+                                 {"ZPENDINGITEMSTYPE", 1},
+                                 {"ZSYNCEVENTORDERKEY", 0},
+                                 {"ZTRASHEDSTATE", 0},
+                                 {"ZCREATIONDATE", photosReferenceSeconds(created)},
+                                 {"ZSTARTDATE", start},
+                                 {"ZENDDATE", end},
+                                 {"ZUUID", entity.uuid},
+                                 {"ZIMPORTSESSIONID", sessionEntity.uuid}});
+  } catch (const std::exception& e) {
+    logError(kCollectionFailure, e);
+    return nullptr;
+  }
+  return success(BasicTaskResult(true));
+}
+
+// ---- keywords ----
+
+std::unique_ptr<TaskResult> NewApplePhotosKeywordTask::work(core::db::Database& db, ConversionCoordinator&,
+                                                            NewApplePhotosTaskContext& context,
+                                                            std::vector<GenericEntity>& newEntities) {
+  const auto entity = makeEntity(context, keyword_._uuid, "ZKEYWORD", newEntities);
+  try {
+    context.store->insert(db, "ZKEYWORD",
+                          Values{{"Z_PK", entity.id_local},
+                                 {"Z_ENT", context.entityNumber("Keyword")},
+                                 {"Z_OPT", 2},
+                                 {"ZTITLE", keyword_.name},
+                                 {"ZUUID", entity.uuid}});
+  } catch (const std::exception& e) {
+    logError(kCollectionFailure, e);
+    return nullptr;
+  }
+  return success(BasicTaskResult::withKeywords(1));
+}
+
+// ---- volumes ----
+
+std::unique_ptr<TaskResult> NewApplePhotosVolumeTask::work(core::db::Database& db, ConversionCoordinator&,
+                                                           NewApplePhotosTaskContext& context,
+                                                           std::vector<GenericEntity>& newEntities) {
+  const auto entity = makeEntity(context, volume_.volumeUUID(), "ZFILESYSTEMVOLUME", newEntities);
+  try {
+    context.store->insert(db, "ZFILESYSTEMVOLUME",
+                          Values{{"Z_PK", entity.id_local},
+                                 {"Z_ENT", context.entityNumber("FileSystemVolume")},
+                                 {"Z_OPT", 1},
+                                 {"ZNAME", volume_.localizedName()},
+                                 {"ZUUID", entity.uuid},
+                                 {"ZVOLUMEUUIDSTRING", volume_.volumeUUID()}});
+  } catch (const std::exception& e) {
+    logError(kCollectionFailure, e);
+    return nullptr;
+  }
+  return success(BasicTaskResult(true));
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,153 @@
+// A Photos library converted into Lightroom Classic and from there into a new Photos library keeps
+// what both hold; each difference a conversion may make is listed with its reason.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "kit/conversion/conversion_run.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+#include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "support/kit/listing/same_content.h"
+#include "support/kit/photos/photos_library_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AllowedLoss;
+
+std::shared_ptr<NewApplePhotosCatalogHelper> photosReader(const std::string& path) {
+  auto reader = NewApplePhotosCatalogHelper::make(path, {});
+  reader->load(CatalogLoadingHint::standard);
+  return reader;
+}
+
+std::string fieldText(const ListingRow& row, std::string_view name) {
+  const auto* field = row.field(name);
+  if (!field) return "-";
+  if (const auto* text = std::get_if<std::string>(&field->value)) return *text;
+  if (const auto* number = std::get_if<std::int64_t>(&field->value)) return std::to_string(*number);
+  return "-";
+}
+
+// The files of a library are named by their assets, those of a library written from a catalog by
+// their original names: masters, their versions and videos pair by what the file is (its kind,
+// size and capture second). The Lightroom step files albums under its "All Albums" set, which the
+// second library keeps as a folder: the source's albums pair with those below it.
+CatalogListing pairedByContent(CatalogListing listing) {
+  // A master pairs by its kind and the capture second of its version (an adjusted date is the
+  // version's, which is the one a catalog keeps).
+  std::map<std::string, std::string> versionDates;
+  for (const auto& section : listing.sections)
+    if (section.name == "versions")
+      for (const auto& row : section.rows) versionDates[fieldText(row, "master")] = fieldText(row, "captureDate");
+  for (auto& section : listing.sections) {
+    if (section.name != "masters" && section.name != "videos") continue;
+    for (auto& row : section.rows) {
+      const auto date = versionDates.count(row.key) ? versionDates[row.key] : fieldText(row, "captureDate");
+      row.matchKey = fieldText(row, "format") + " " + date.substr(0, 19);
+      listing.matchKeys[section.name][row.key] = row.matchKey;
+    }
+  }
+  for (auto& section : listing.sections) {
+    for (auto& row : section.rows) {
+      if (section.name == "versions") {
+        // Every asset of a library is the version of its own master.
+        row.matchKey = listing.matchKey("masters", fieldText(row, "master")) + "|master";
+        listing.matchKeys["versions"][row.key] = row.matchKey;
+      }
+      if (section.name == "albums" && row.matchKey.rfind("album:All Albums/", 0) == 0)
+        row.matchKey = "album:" + row.matchKey.substr(17);
+      if (section.name == "folders" && row.matchKey.rfind("All Albums/", 0) == 0)
+        row.matchKey = row.matchKey.substr(11);
+      if (section.name == "faces") {
+        const auto bar = row.matchKey.find('|');
+        const auto file = row.matchKey.substr(0, bar);
+        row.matchKey = file.substr(file.rfind('/') + 1) + row.matchKey.substr(bar);
+      }
+    }
+  }
+  return listing;
+}
+
+// What the way through Lightroom Classic loses or changes, and what the new library holds
+// differently, each with its reason.
+std::vector<AllowedLoss> photosThroughLightroomLosses() {
+  return {
+      {"masters", "", "the referenced master lies on a volume that is not mounted: it is reported, not converted",
+       "RAW 2019-08-10"},
+      {"versions", "", "the referenced master lies on a volume that is not mounted", "RAW 2019-08-10"},
+      {"volumes", "", "the copied masters lie on this machine's volume"},
+      {"imports", "masters", "the master on the unmounted volume is not converted"},
+      {"timeline", "",
+       "the master on the unmounted volume is not converted; the photo whose stored date is out of "
+       "range gets the date of its file"},
+      {"masters", "name", "the new library names its copies by their original names, not by their assets"},
+      {"masters", "path", "the masters are copied beside the new library"},
+      {"masters", "resolvedPath", "the masters are copied beside the new library"},
+      {"masters", "resolvedBy", "the new library finds its masters where it records them"},
+      {"masters", "reference", "the copies beside the library are referenced by it"},
+      {"masters", "size", "the sample records sizes of its own; a copy has its file's"},
+      {"masters", "captureDate", "Lightroom keeps one capture date, the adjusted one", "HEIC"},
+      {"videos", "path", "the video is copied beside the new library"},
+      {"videos", "size", "the sample records sizes of its own; a copy has its file's"},
+      {"versions", "favorite", "Lightroom has no favourites"},
+      {"versions", "rating", "Photos has no star ratings of its own to write"},
+      {"versions", "people", "the writer does not write faces"},
+      {"versions", "creator", "the writer keeps no IPTC creator"},
+      {"versions", "copyright", "the writer keeps no IPTC copyright"},
+      {"versions", "name", "the edited title becomes the asset's own title"},
+      {"versions", "captureDateOffset",
+       "Photos records an offset for every date: the machine's where the source has none"},
+      {"versions", "width", "Lightroom gives the cropped picture's size"},
+      {"versions", "height", "Lightroom gives the cropped picture's size"},
+      {"versions", "details.*",
+       "Lightroom measures sharpening and noise reduction on scales of its own, with defaults"},
+      {"versions", "curves.*", "Lightroom keeps curve points in steps of 1/255"},
+      {"versions", "whiteBalance.tint", "Lightroom measures the tint on a scale of its own"},
+      {"versions", "light.brightness", "Lightroom has no brightness"},
+      {"albums", "parent", "Lightroom files the albums under its All Albums set, which the new library keeps"},
+      {"folders", "parent", "Lightroom files the albums under its All Albums set, which the new library keeps"},
+      {"folders", "", "the folders the Lightroom step and the writer make of their own", "", true},
+      {"albums", "", "the collections the Lightroom step and the writer make of their own", "album:Tremoline", true},
+      {"keywords", "", "the keywords of the Lightroom step's preview collections", "", true},
+      {"keywords", "person", "Photos' people are not keywords"},
+      {"faces", "", "the writer does not write faces"},
+      {"people", "", "the writer does not write faces"},
+  };
+}
+
+TEST(PhotosWriterRoundTrip, PhotosThroughLightroomIntoPhotosKeepsItsContent) {
+  tests::TemporaryFolder folder;
+  const auto sample = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "source",
+                                                                   tremoline::testing::currentPhotosGenerations()[2]);
+
+  LightroomCatalogCreatorOptions intoLightroom("Middle", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  intoLightroom._copyReferencedMasterFiles = true;
+  const auto middle =
+      convertIntoLightroom(NewApplePhotosCatalogHelper::make(sample.package.string(), {}), intoLightroom);
+  ASSERT_FALSE(middle.error);
+  ASSERT_TRUE(middle.catalogPath);
+
+  NewApplePhotosCatalogCreatorOptions intoPhotos("Back", (folder.path() / "photos").string());
+  intoPhotos._ignoreVideos = false;
+  intoPhotos._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos));
+  const auto back = runConversion(LightroomCatalogHelper::make(*middle.catalogPath, {}), creator);
+  ASSERT_FALSE(back.error);
+  ASSERT_TRUE(creator->bundleURL());
+
+  const auto expected = pairedByContent(catalogListing(photosReader(sample.package.string())));
+  const auto actual = pairedByContent(catalogListing(photosReader(*creator->bundleURL())));
+  for (const auto& difference :
+       testing::unexpectedDifferences(testing::listingDifferences(expected, actual), photosThroughLightroomLosses()))
+    ADD_FAILURE() << difference.text();
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,398 @@
+// The Photos writer's database tasks, each run on a library fresh from the template, with the
+// columns of the rows they write, and the rollback of a task that fails.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "core/db/database.h"
+#include "kit/adjustments/geometry_adjustments.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+#include "kit/photos/creator/new_apple_photos_task_context.h"
+#include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "support/kit/engine/engine_fake_reader.h"
+#include "support/kit/lrwriter/lr_task_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A prepared library, its coordinator and the context the tasks get.
+struct PhotosTaskBench {
+  tests::TemporaryFolder folder;
+  std::shared_ptr<NewApplePhotosCatalogCreator> creator;
+  std::unique_ptr<ConversionCoordinator> coordinator;
+  std::unique_ptr<NewApplePhotosTaskContext> context;
+  std::unique_ptr<core::db::Database> db;
+
+  PhotosTaskBench() {
+    NewApplePhotosCatalogCreatorOptions options("Bench", (folder.path() / "out").string());
+    creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+    creator->prepare();
+    auto reader = std::make_shared<testing::LRFixtureReader>(testing::LRFixtureCatalog{});
+    coordinator = std::make_unique<ConversionCoordinator>(reader, creator);
+    context = std::make_unique<NewApplePhotosTaskContext>(CatalogType::lightroom(), creator->entityGenerator(),
+                                                          fs::path(*creator->databaseURL()).parent_path().string(),
+                                                          false, false, creator->store(), creator->albumsRootID());
+    core::db::Configuration configuration;
+    configuration.foreignKeysEnabled = false;
+    db = std::make_unique<core::db::Database>(*creator->databaseURL(), configuration);
+    registerCoreDataTriggerFunctions(*db);
+  }
+
+  std::unique_ptr<TaskResult> run(SQLiteDatabaseCoordinatorTask& task) { return task.run(*db, *context, *coordinator); }
+  std::int64_t count(const std::string& sql, const core::db::StatementArguments& arguments = {}) {
+    return db->fetchValue<std::int64_t>(sql, arguments).value_or(-1);
+  }
+  std::optional<core::db::Row> row(const std::string& sql, const core::db::StatementArguments& arguments = {}) {
+    return db->fetchOne(sql, arguments);
+  }
+};
+
+CatalogKeyword keyword(const std::string& uuid, std::optional<std::string> name) {
+  CatalogKeyword k(1);
+  k._uuid = uuid;
+  k.name = std::move(name);
+  return k;
+}
+
+TEST(PhotosWriterTasks, KeywordsAreFlatRowsOfTheLibrarysKeywordEntity) {
+  PhotosTaskBench bench;
+  NewApplePhotosKeywordTask named(keyword("K1", "Tokyo"));
+  NewApplePhotosKeywordTask unnamed(keyword("K2", std::nullopt));
+  const auto result = bench.run(named);
+  ASSERT_TRUE(result->success());
+  EXPECT_EQ(result->keywordIncrement(), 1);
+  EXPECT_TRUE(bench.run(unnamed)->success());
+  const auto entity = bench.creator->entityGenerator()->existingEntity("K1", std::string("ZKEYWORD"));
+  ASSERT_TRUE(entity);
+  const auto row =
+      bench.row("SELECT Z_PK, Z_ENT, Z_OPT, ZTITLE, ZUUID, ZSHORTCUT FROM ZKEYWORD WHERE ZTITLE = 'Tokyo'");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->get<std::int64_t>(0), entity->id_local);
+  EXPECT_EQ(row->get<std::int64_t>(1), 40);  // the library's own number for Keyword
+  EXPECT_EQ(row->get<std::int64_t>(2), 2);
+  EXPECT_EQ(row->get<std::string>(4), entity->uuid);
+  EXPECT_TRUE(row->isNull(5));
+  EXPECT_EQ(bench.count("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE IS NULL"), 1);
+}
+
+TEST(PhotosWriterTasks, VolumesAndImportSessions) {
+  PhotosTaskBench bench;
+  NewApplePhotosVolumeTask volume(CatalogVolume::fromDisk("VOL-UUID", std::string("Disk"), std::nullopt));
+  ASSERT_TRUE(bench.run(volume)->success());
+  const auto v = bench.row("SELECT Z_ENT, Z_OPT, ZNAME, ZUUID, ZVOLUMEUUIDSTRING FROM ZFILESYSTEMVOLUME");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->get<std::int64_t>(0), 26);
+  EXPECT_EQ(v->get<std::int64_t>(1), 1);
+  EXPECT_EQ(v->get<std::string>(2), "Disk");
+  // The row's own identity, not the volume's.
+  EXPECT_NE(v->get<std::string>(3), "VOL-UUID");
+  EXPECT_EQ(v->get<std::string>(4), "VOL-UUID");
+}
+
+TEST(PhotosWriterTasks, AlbumsJoinTheirAssetsAndTheAlbumList) {
+  PhotosTaskBench bench;
+  auto& generator = *bench.creator->entityGenerator();
+  const auto first = generator.makeEntity("V1", std::string("ZASSET"));
+  const auto third = generator.makeEntity("V3", std::string("ZASSET"));
+  NewApplePhotosCollectionSource folder;
+  folder.uuid = "F";
+  folder.name = "Trips";
+  NewApplePhotosCollectionSource album;
+  album.uuid = "A";
+  album.name = "Lisbon";
+  album.parentUuid = "F";
+  album.kind = NewApplePhotosCollectionSource::Kind::album;
+  album.versionsUuids = {"V1", "V2", "V3"};
+  NewApplePhotosCollectionTask folderTask(folder, false, false, false);
+  NewApplePhotosCollectionTask albumTask(album, true, true, false);
+  ASSERT_TRUE(bench.run(folderTask)->success());
+  const auto result = bench.run(albumTask);
+  ASSERT_TRUE(result->success());
+  EXPECT_EQ(result->albumIncrement(), 1);
+  EXPECT_EQ(result->extraAlbumIncrement(), 0);
+
+  const auto folderRow =
+      bench.row("SELECT Z_PK, Z_ENT, ZKIND, ZPARENTFOLDER FROM ZGENERICALBUM WHERE ZTITLE = 'Trips'");
+  ASSERT_TRUE(folderRow);
+  EXPECT_EQ(folderRow->get<std::int64_t>(0), 46);  // after the template's 45 rows
+  EXPECT_EQ(folderRow->get<std::int64_t>(1), 36);
+  EXPECT_EQ(folderRow->get<std::int64_t>(2), 4000);
+  EXPECT_EQ(folderRow->get<std::int64_t>(3), bench.creator->albumsRootID());
+  const auto albumRow = bench.row(
+      "SELECT Z_PK, Z_ENT, ZKIND, ZPARENTFOLDER, ZCACHEDCOUNT, ZKEYASSET FROM ZGENERICALBUM WHERE ZTITLE = 'Lisbon'");
+  ASSERT_TRUE(albumRow);
+  const auto albumPK = *albumRow->get<std::int64_t>(0);
+  EXPECT_EQ(albumRow->get<std::int64_t>(1), 28);
+  EXPECT_EQ(albumRow->get<std::int64_t>(2), 2);
+  EXPECT_EQ(albumRow->get<std::int64_t>(3), 46);
+  EXPECT_EQ(albumRow->get<std::int64_t>(4), 3);
+  EXPECT_EQ(albumRow->get<std::int64_t>(5), first->id_local);
+  // One join row per asset found; the position counts the missing one too.
+  EXPECT_EQ(bench.count("SELECT count(*) FROM Z_28ASSETS WHERE Z_28ALBUMS = ?", {albumPK}), 2);
+  EXPECT_EQ(bench.count("SELECT Z_FOK_3ASSETS FROM Z_28ASSETS WHERE Z_3ASSETS = ?", {third->id_local}), 3072);
+  EXPECT_EQ(
+      bench.count("SELECT Z_FOK_27ALBUMS FROM Z_27ALBUMLISTS WHERE Z_27ALBUMS = ? AND Z_2ALBUMLISTS = 3", {albumPK}),
+      albumPK * 1024);
+}
+
+TEST(PhotosWriterTasks, AFailedTaskLeavesNoRowAndForgetsItsEntities) {
+  PhotosTaskBench bench;
+  auto& generator = *bench.creator->entityGenerator();
+  // The next keyword key is taken already: the insert fails.
+  const auto next = generator.counts()["ZKEYWORD"] + 1;
+  bench.db->execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT, Z_OPT, ZTITLE) VALUES (?, 40, 1, 'taken')", {next});
+  NewApplePhotosKeywordTask task(keyword("K9", "Harbour"));
+  const auto result = bench.run(task);
+  EXPECT_FALSE(result->success());
+  EXPECT_EQ(result->failedTaskName(), "NewApplePhotosKeywordTask");
+  EXPECT_EQ(result->failureReason(), "Database error [Failed to rollback after an error]");
+  EXPECT_FALSE(result->keywordIncrement());
+  EXPECT_EQ(bench.count("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE = 'Harbour'"), 0);
+  EXPECT_FALSE(generator.existingEntity("K9", std::string("ZKEYWORD")));
+  // The number stays used: the next keyword takes the one after it.
+  NewApplePhotosKeywordTask again(keyword("K10", "Harbour"));
+  ASSERT_TRUE(bench.run(again)->success());
+  EXPECT_EQ(generator.existingEntity("K10", std::string("ZKEYWORD"))->id_local, next + 1);
+  EXPECT_FALSE(bench.db->isInsideTransaction());
+}
+
+class OtherContext final : public CoordinatorTaskContext {
+ public:
+  std::string description() const override { return "other"; }
+};
+
+TEST(PhotosWriterTasks, AContextOfAnotherWriterIsRefusedBeforeAnyStatement) {
+  PhotosTaskBench bench;
+  OtherContext other;
+  NewApplePhotosKeywordTask task(keyword("K1", "Tokyo"));
+  const auto result = task.run(*bench.db, other, *bench.coordinator);
+  EXPECT_FALSE(result->success());
+  EXPECT_EQ(result->failureReason(), "Internal error [wrong Context]");
+  EXPECT_EQ(bench.count("SELECT count(*) FROM ZKEYWORD"), 0);
+}
+
+TEST(PhotosWriterTasks, TheFinalStepRunsWhenTheOutputClosesWhateverEndedTheRun) {
+  PhotosTaskBench bench;
+  const auto triggers = bench.count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'");
+  dropStoreTriggers(*bench.db, *bench.creator->store());
+  bench.db->execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT, Z_OPT, ZTITLE) VALUES (77, 40, 1, 'late')");
+  bench.db->close();
+  // A run cut short opened the output and never reached its last task.
+  ASSERT_TRUE(bench.creator->openDatabases().main);
+  bench.creator->closeDatabases();
+  core::db::Database db(*bench.creator->databaseURL());
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), triggers);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'Keyword'"), 77);
+}
+
+TEST(PhotosWriterOrientation, AMirroredVersionKeepsItsFlipWithItsRotation) {
+  const struct {
+    int rotation;
+    FlipType flip;
+    std::int64_t expected;
+  } cases[] = {
+      {0, FlipType::noFlip, 1},          {90, FlipType::noFlip, 6},          {180, FlipType::noFlip, 3},
+      {270, FlipType::noFlip, 8},        {45, FlipType::noFlip, 1},          {0, FlipType::FlipHorizontal, 2},
+      {90, FlipType::FlipHorizontal, 7}, {270, FlipType::FlipHorizontal, 5}, {0, FlipType::FlipVertical, 4},
+      {0, FlipType::FlipBoth, 3},        {90, FlipType::FlipBoth, 8},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(photosOrientationCodeFor(c.rotation, c.flip), c.expected) << c.rotation << " " << rawValue(c.flip);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A bench whose reader has one master and its version.
+struct AssetBench : PhotosTaskBench {
+  AssetBench() {
+    testing::LRFixtureCatalog catalog;
+    catalog.masters = {{"M1", std::string("/Users/anna/Pictures/a.jpg"), std::nullopt}};
+    catalog.versions = {{"V1", "M1", true, std::nullopt}};
+    reader = std::make_shared<testing::LRFixtureReader>(catalog);
+    coordinator = std::make_unique<ConversionCoordinator>(reader, creator);
+  }
+  VersionDefinitionPtr version() { return reader->version("V1"); }
+  std::shared_ptr<testing::LRFixtureReader> reader;
+};
+
+TEST(PhotosWriterTasks, AnAssetWithoutCaptureDateIsNotDatedTo2001) {
+  AssetBench bench;
+  auto& generator = *bench.creator->entityGenerator();
+  generator.makeEntity("V1", std::string("destinations"), std::string("/Users/anna/Pictures/a.jpg"));
+  NewApplePhotosMasterAndVersionTask task(bench.version(), nullptr, false);
+  const auto result = bench.run(task);
+  ASSERT_TRUE(result->success()) << result->failureReason().value_or("");
+  EXPECT_EQ(result->masterIncrement(), 1);
+  EXPECT_EQ(result->versionIncrement(), 1);
+  const auto asset = generator.existingEntity("V1", std::string("ZASSET"));
+  ASSERT_TRUE(asset);
+  const auto row = bench.row(
+      "SELECT Z_ENT, ZKIND, ZSAVEDASSETTYPE, ZDIRECTORY, ZFILENAME, ZDATECREATED, ZADDEDDATE, ZUUID, "
+      "ZUNIFORMTYPEIDENTIFIER, ZPACKEDBADGEATTRIBUTES, ZADDITIONALATTRIBUTES, ZHASADJUSTMENTS FROM ZASSET WHERE Z_PK = "
+      "?",
+      {asset->id_local});
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->get<std::int64_t>(0), 3);
+  EXPECT_EQ(row->get<std::int64_t>(1), 0);
+  EXPECT_EQ(row->get<std::int64_t>(2), 10);
+  EXPECT_EQ(row->get<std::string>(3), "/Users/anna/Pictures");
+  EXPECT_EQ(row->get<std::string>(4), "a.jpg");
+  EXPECT_EQ(row->get<double>(5), row->get<double>(6));
+  EXPECT_GT(row->get<double>(5).value_or(0), 7.0e8);
+  EXPECT_EQ(row->get<std::string>(7), asset->uuid);
+  EXPECT_EQ(row->get<std::string>(8), "public.jpeg");
+  EXPECT_EQ(row->get<std::int64_t>(9), 0);
+  EXPECT_EQ(row->get<std::int64_t>(11), 0);
+  const auto attributes = bench.row(
+      "SELECT Z_ENT, ZASSET, ZEXIFTIMESTAMPSTRING, ZTIMEZONEOFFSET, ZORIGINALFILENAME FROM ZADDITIONALASSETATTRIBUTES "
+      "WHERE Z_PK = ?",
+      {*row->get<std::int64_t>(10)});
+  ASSERT_TRUE(attributes);
+  EXPECT_EQ(attributes->get<std::int64_t>(0), 1);
+  EXPECT_EQ(attributes->get<std::int64_t>(1), asset->id_local);
+  EXPECT_TRUE(attributes->isNull(2));
+  EXPECT_TRUE(attributes->isNull(3));
+  EXPECT_EQ(attributes->get<std::string>(4), "a.jpg");
+  EXPECT_EQ(
+      bench.count("SELECT count(*) FROM ZEXTENDEDATTRIBUTES WHERE ZASSET = ? AND ZLATITUDE = -180", {asset->id_local}),
+      1);
+}
+
+TEST(PhotosWriterTasks, AnAssetWithoutItsFilesPlaceWritesNothing) {
+  AssetBench bench;
+  NewApplePhotosMasterAndVersionTask task(bench.version(), nullptr, false);
+  const auto result = bench.run(task);
+  EXPECT_FALSE(result->success());
+  EXPECT_EQ(result->failedTaskName(), "NewApplePhotosMasterCreationTask");
+  EXPECT_EQ(bench.count("SELECT count(*) FROM ZASSET"), 0);
+  EXPECT_EQ(bench.count("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES"), 0);
+  EXPECT_FALSE(bench.creator->entityGenerator()->existingEntity("V1", std::string("ZEXTENDEDATTRIBUTES")));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A reader whose projects each have the album of their own photos.
+class ProjectsReader final : public testing::FakeBareReader, public virtual HasProjects {
+ public:
+  explicit ProjectsReader(std::map<std::string, std::vector<std::string>> members)
+      : FakeBareReader(testing::FakeCatalog{}), members_(std::move(members)) {}
+  std::set<std::string> projectIds() override { return {}; }
+  std::vector<ProjectDefinitionPtr> projects() override { return {}; }
+  ProjectDefinitionPtr project(const std::string&) override { return nullptr; }
+  AlbumDefinitionPtr syntheticAlbum(const std::string& forProjectId) override {
+    const auto found = members_.find(forProjectId);
+    if (found == members_.end()) return nullptr;
+    return std::make_shared<testing::FakeAlbum>(
+        testing::FakeAlbumRow{forProjectId, forProjectId, std::nullopt, found->second});
+  }
+  std::optional<bool> isRootProject(const std::string&) override { return std::nullopt; }
+
+ private:
+  std::map<std::string, std::vector<std::string>> members_;
+};
+
+NewApplePhotosCollectionSource project(const std::string& uuid, const std::string& name,
+                                       std::optional<std::string> parent = std::nullopt) {
+  NewApplePhotosCollectionSource source;
+  source.uuid = uuid;
+  source.name = name;
+  source.parentUuid = std::move(parent);
+  source.kind = NewApplePhotosCollectionSource::Kind::project;
+  source.rootType = OrganizableRootType::projects;
+  return source;
+}
+
+TEST(PhotosWriterTasks, ProjectsBecomeTheirAlbumOrAFolderHoldingIt) {
+  PhotosTaskBench bench;
+  auto reader = std::make_shared<ProjectsReader>(
+      std::map<std::string, std::vector<std::string>>{{"P1", {"V1", "V2", "V3"}}, {"P2", {"V2"}}, {"P3", {}}});
+  bench.coordinator = std::make_unique<ConversionCoordinator>(reader, bench.creator);
+  auto& generator = *bench.creator->entityGenerator();
+  for (const char* uuid : {"V1", "V2", "V3"}) generator.makeEntity(uuid, std::string("ZASSET"));
+  NewApplePhotosCollectionSource allProjects;
+  allProjects.uuid = "__TremolineProjects__";
+  allProjects.name = "All Projects";
+  NewApplePhotosCollectionTask allProjectsTask(allProjects, false, false, true);
+  ASSERT_TRUE(bench.run(allProjectsTask)->success());
+  const auto node = bench.count("SELECT Z_PK FROM ZGENERICALBUM WHERE ZTITLE = 'All Projects'");
+
+  // Parents that were never written: a project goes under "All Projects", an album to the top.
+  NewApplePhotosCollectionTask nonLeaf(project("P1", "京都 2023", "gone"), false, true, false);
+  NewApplePhotosCollectionTask leaf(project("P2", "Day"), true, true, false);
+  NewApplePhotosCollectionTask empty(project("P3", "Empty"), true, true, false);
+  auto orphan = project("A1", "Loose", "gone");
+  orphan.kind = NewApplePhotosCollectionSource::Kind::album;
+  orphan.rootType = OrganizableRootType::albums;
+  orphan.versionsUuids = {"V3"};
+  NewApplePhotosCollectionTask orphanTask(orphan, true, true, false);
+  for (auto* task : {&nonLeaf, &leaf, &empty, &orphanTask}) {
+    const auto result = bench.run(*task);
+    ASSERT_TRUE(result->success()) << task->source().name;
+    EXPECT_EQ(result->albumIncrement(), 1) << task->source().name;
+  }
+
+  const auto rowOf = [&](const std::string& title) {
+    return bench.row("SELECT Z_PK, Z_ENT, ZKIND, ZPARENTFOLDER, ZCACHEDCOUNT FROM ZGENERICALBUM WHERE ZTITLE = ?",
+                     {title});
+  };
+  const auto folder = rowOf("京都 2023");
+  const auto content = rowOf("京都 2023 Content");
+  ASSERT_TRUE(folder && content);
+  EXPECT_EQ(folder->get<std::int64_t>(1), 36);
+  EXPECT_EQ(folder->get<std::int64_t>(2), 4000);
+  EXPECT_EQ(folder->get<std::int64_t>(3), node);
+  EXPECT_EQ(content->get<std::int64_t>(1), 28);
+  EXPECT_EQ(content->get<std::int64_t>(2), 2);
+  EXPECT_EQ(content->get<std::int64_t>(3), folder->get<std::int64_t>(0));
+  EXPECT_EQ(content->get<std::int64_t>(4), 3);
+  EXPECT_EQ(bench.count("SELECT count(*) FROM Z_28ASSETS WHERE Z_28ALBUMS = ?", {*content->get<std::int64_t>(0)}), 3);
+  // The folder keeps the project's identity; the album inside it has one of its own.
+  EXPECT_EQ(generator
+                .existingEntity(collectionReference(NewApplePhotosCollectionSource::Kind::project, "P1"),
+                                std::string("ZGENERICALBUM"))
+                ->id_local,
+            folder->get<std::int64_t>(0));
+
+  const auto day = rowOf("Day");
+  ASSERT_TRUE(day);
+  EXPECT_EQ(day->get<std::int64_t>(2), 2);
+  EXPECT_EQ(day->get<std::int64_t>(3), bench.creator->albumsRootID());
+  EXPECT_EQ(bench.count("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = 'Day Content'"), 0);
+  // A project without photos is a folder whatever it was asked to be.
+  const auto emptyRow = rowOf("Empty");
+  ASSERT_TRUE(emptyRow);
+  EXPECT_EQ(emptyRow->get<std::int64_t>(2), 4000);
+  EXPECT_TRUE(emptyRow->isNull(4));
+  const auto loose = rowOf("Loose");
+  ASSERT_TRUE(loose);
+  EXPECT_EQ(loose->get<std::int64_t>(3), bench.creator->albumsRootID());
+}
+
+TEST(PhotosWriterTasks, AProjectOfAnUnwrittenParentWithoutTheAllProjectsFolderGoesToTheTop) {
+  PhotosTaskBench bench;
+  auto reader = std::make_shared<ProjectsReader>(std::map<std::string, std::vector<std::string>>{{"P1", {}}});
+  bench.coordinator = std::make_unique<ConversionCoordinator>(reader, bench.creator);
+  NewApplePhotosCollectionTask task(project("P1", "Alone", "gone"), false, true, false);
+  ASSERT_TRUE(bench.run(task)->success());
+  EXPECT_EQ(bench.count("SELECT ZPARENTFOLDER FROM ZGENERICALBUM WHERE ZTITLE = 'Alone'"),
+            bench.creator->albumsRootID());
+}
+
+}  // namespace
+}  // namespace tremoline::kit

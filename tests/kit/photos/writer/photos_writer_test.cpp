@@ -1,0 +1,531 @@
+// The Apple Photos writer: the library built from the template, its preparation and its failures,
+// and a whole conversion of a Lightroom catalog read back by our Photos reader.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/db/database.h"
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/conversion_run.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+#include "kit/photos/creator/photos_library_template.h"
+#include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "support/kit/listing/same_content.h"
+#include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+core::db::Database openReadOnly(const fs::path& path) {
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readOnly;
+  return core::db::Database(path.string(), configuration);
+}
+
+std::map<std::string, std::string> triggersOf(core::db::Database& db) {
+  std::map<std::string, std::string> triggers;
+  db.forEachRow("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'", {}, [&](const core::db::Row& row) {
+    triggers[row.get<std::string>(0).value_or("")] = row.get<std::string>(1).value_or("");
+  });
+  return triggers;
+}
+
+std::map<std::string, std::set<std::string>> columnsOf(core::db::Database& db) {
+  return PhotosOutputStore::read(db).columns;
+}
+
+fs::path buildTemplate(const fs::path& folder) {
+  const auto templateFolder = PhotosLibraryTemplate::folder();
+  EXPECT_TRUE(templateFolder);
+  const auto bundle = folder / "Template.photoslibrary";
+  PhotosLibraryTemplate::build(*templateFolder, bundle);
+  return bundle;
+}
+
+// After a run: the library's triggers and tables are the template's, every key maximum covers the
+// rows written, and SQLite finds the file sound.
+void expectCompleteLibrary(const fs::path& bundle, const fs::path& templateBundle) {
+  auto written = openReadOnly(bundle / "database" / "Photos.sqlite");
+  auto empty = openReadOnly(templateBundle / "database" / "Photos.sqlite");
+  EXPECT_EQ(triggersOf(written), triggersOf(empty));
+  EXPECT_EQ(columnsOf(written), columnsOf(empty));
+  EXPECT_EQ(written.fetchValue<std::string>("PRAGMA integrity_check"), "ok");
+  for (const auto& [table, entity] :
+       std::map<std::string, std::string>{{"ZASSET", "Asset"},
+                                          {"ZGENERICALBUM", "GenericAlbum"},
+                                          {"ZKEYWORD", "Keyword"},
+                                          {"ZINTERNALRESOURCE", "InternalResource"},
+                                          {"ZADDITIONALASSETATTRIBUTES", "AdditionalAssetAttributes"}}) {
+    const auto maxKey = written.fetchValue<std::int64_t>("SELECT MAX(Z_PK) FROM " + table);
+    const auto recorded = written.fetchValue<std::int64_t>("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = ?", {entity});
+    if (maxKey) EXPECT_EQ(recorded, maxKey) << entity;
+  }
+}
+
+TEST(PhotosLibraryTemplate, BuildsTheEmptyLibraryOfItsGeneration) {
+  tests::TemporaryFolder folder;
+  const auto bundle = buildTemplate(folder.path());
+  auto db = openReadOnly(bundle / "database" / "Photos.sqlite");
+  EXPECT_EQ(triggersOf(db).size(), 21u);
+  EXPECT_EQ(db.fetchValue<std::string>("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'GenericAlbum'"), 45);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT Z_ENT FROM Z_PRIMARYKEY WHERE Z_NAME = 'FileSystemBookmark'"), 25);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZGENERICALBUM WHERE ZKIND = 3999"), 1);
+  EXPECT_TRUE(fs::is_regular_file(bundle / "database" / "DataModelVersion.plist"));
+  // Each library is a store of its own.
+  const auto other = folder.path() / "Other.photoslibrary";
+  PhotosLibraryTemplate::build(*PhotosLibraryTemplate::folder(), other);
+  auto second = openReadOnly(other / "database" / "Photos.sqlite");
+  EXPECT_NE(db.fetchValue<std::string>("SELECT Z_UUID FROM Z_METADATA"),
+            second.fetchValue<std::string>("SELECT Z_UUID FROM Z_METADATA"));
+  // The reader takes it for a library of its generation.
+  auto reader = NewApplePhotosCatalogHelper::make(bundle.string(), {});
+  ASSERT_TRUE(reader);
+  EXPECT_TRUE(reader->load(CatalogLoadingHint::standard));
+}
+
+TEST(PhotosLibraryTemplate, MatchesTheRealEmptyLibrary) {
+  const fs::path reference = fs::path(TREMOLINE_REFERENCE_DIR) / "photos" / "empty-library-macos13.5.photoslibrary" /
+                             "database" / "Photos.sqlite";
+  if (!fs::exists(reference)) GTEST_SKIP() << "no reference library at " << reference;
+  tests::TemporaryFolder folder;
+  const auto bundle = buildTemplate(folder.path());
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readOnly;
+  configuration.immutable = true;
+  core::db::Database real(reference.string(), configuration);
+  auto built = openReadOnly(bundle / "database" / "Photos.sqlite");
+  EXPECT_EQ(triggersOf(built), triggersOf(real));
+  EXPECT_EQ(columnsOf(built), columnsOf(real));
+  EXPECT_EQ(built.fetchValue<std::int64_t>("SELECT count(*) FROM sqlite_master WHERE type = 'index'"),
+            real.fetchValue<std::int64_t>("SELECT count(*) FROM sqlite_master WHERE type = 'index'"));
+}
+
+TEST(PhotosLibraryTemplate, TriggersGoAndComeBackWithTheirOwnTexts) {
+  tests::TemporaryFolder folder;
+  const auto bundle = buildTemplate(folder.path());
+  core::db::Database db((bundle / "database" / "Photos.sqlite").string());
+  const auto before = triggersOf(db);
+  const auto store = PhotosOutputStore::read(db);
+  registerCoreDataTriggerFunctions(db);
+  dropStoreTriggers(db, store);
+  EXPECT_TRUE(triggersOf(db).empty());
+  restoreStoreTriggers(db, store);
+  EXPECT_EQ(triggersOf(db), before);
+  // With the triggers in place an asset row fires them; the no-op functions keep it from failing.
+  EXPECT_NO_THROW(
+      db.execute("INSERT INTO ZASSET (Z_PK, Z_ENT, Z_OPT, ZTRASHEDSTATE, ZVISIBILITYSTATE, ZHIDDEN, "
+                 "ZLATITUDE, ZLONGITUDE) VALUES (7, 3, 1, 0, 0, 0, 1.5, 2.5)"));
+  raiseKeyMaxima(db);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'Asset'"), 7);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'GenericAlbum'"), 45);
+}
+
+NewApplePhotosCatalogCreatorOptions intoPhotos(const fs::path& out) {
+  NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+  options._ignoreVideos = false;
+  return options;
+}
+
+TEST(PhotosWriterPreparation, FailuresAreReportedAndLeaveNothing) {
+  tests::TemporaryFolder folder;
+  const auto out = folder.path() / "out";
+  {
+    // A master folder already there: refused, and the library made for it is gone again.
+    fs::create_directories(out / "Masters");
+    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos(out)));
+    try {
+      creator->prepare();
+      FAIL() << "prepared into a destination with masters";
+    } catch (const CatalogCreatorError& e) {
+      EXPECT_EQ(e.which(), CatalogCreatorError::Case::cannotCreateDestination);
+    }
+    EXPECT_FALSE(creator->isPrepared());
+    EXPECT_FALSE(fs::exists(out / "Converted"));
+    fs::remove_all(out / "Masters");
+  }
+  auto first = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos(out)));
+  first->prepare();
+  ASSERT_TRUE(first->bundleURL());
+  EXPECT_TRUE(fs::is_regular_file(*first->databaseURL()));
+  EXPECT_EQ(*first->videoFolderURL(), (out / "Videos" / "Videos").string());
+  // The same destination a second time: the library is there already.
+  fs::remove_all(out / "Masters");
+  fs::remove_all(out / "Videos");
+  auto second = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos(out)));
+  EXPECT_THROW(second->prepare(), CatalogCreatorError);
+  EXPECT_TRUE(fs::is_regular_file(*first->databaseURL()));
+}
+
+std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path) {
+  auto reader = LightroomCatalogHelper::make(
+      path, CatalogHelperConfiguration{
+                CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  return reader;
+}
+
+TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto templateBundle = buildTemplate(folder.path());
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  ASSERT_TRUE(creator->bundleURL());
+  const fs::path bundle = *creator->bundleURL();
+  expectCompleteLibrary(bundle, templateBundle);
+
+  auto db = openReadOnly(bundle / "database" / "Photos.sqlite");
+  // Four photo versions (one a virtual copy) and the video; the shared master is copied once.
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZKIND = 0"), 4);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZKIND = 1"), 1);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(DISTINCT ZDIRECTORY || '/' || ZFILENAME) FROM ZASSET"), 4);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZDATECREATED IS NULL"), 0);
+  EXPECT_GT(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD").value_or(0), 0);
+  // An edited photo has its adjustment data where Photos looks for it.
+  db.forEachRow("SELECT ZUUID, ZHASADJUSTMENTS FROM ZASSET WHERE ZKIND = 0", {}, [&](const core::db::Row& row) {
+    const auto uuid = row.get<std::string>(0).value_or("");
+    const auto letter = uuid.substr(0, 1);
+    if (row.get<std::int64_t>(1) == 1)
+      EXPECT_TRUE(fs::is_regular_file(bundle / "resources" / "renders" / letter / (uuid + ".plist"))) << uuid;
+  });
+
+  auto photos = NewApplePhotosCatalogHelper::make(bundle.string(), {});
+  ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
+  const auto listing = catalogListing(photos);
+  const auto* masters = listing.section("masters");
+  ASSERT_TRUE(masters);
+  // Every asset of a Photos library is a master of its own: the virtual copy becomes one too.
+  EXPECT_EQ(masters->rows.size(), 4u) << listingText(listing);
+  const auto* albums = listing.section("albums");
+  ASSERT_TRUE(albums);
+  bool hasJapan = false;
+  for (const auto& row : albums->rows) hasJapan = hasJapan || row.matchKey.find("Japan") != std::string::npos;
+  EXPECT_TRUE(hasJapan) << listingText(listing);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+std::string textOf(const ListingRow& row, std::string_view field) {
+  const auto* found = row.field(field);
+  if (!found) return {};
+  const auto* text = std::get_if<std::string>(&found->value);
+  return text ? *text : std::string();
+}
+
+ListingRow* rowOf(CatalogListing& listing, std::string_view section, const std::string& key) {
+  for (auto& s : listing.sections)
+    if (s.name == section)
+      for (auto& row : s.rows)
+        if (row.key == key) return &row;
+  return nullptr;
+}
+
+// Photos gives a virtual copy an asset, and so a master, of its own, named after the same file.
+// The listing of the library names those rows as the source names the copy ("file|copy:name",
+// its master "file#copy"), and the other rows of that file without the "#2" of equal keys.
+CatalogListing withCopiesNamed(CatalogListing listing, const std::set<std::string>& copyNames) {
+  const auto base = [](std::string key) {
+    const auto bar = key.find('|');
+    std::string path = key.substr(0, bar);
+    if (const auto hash = path.rfind('#'); hash != std::string::npos) path.erase(hash);
+    return path;
+  };
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows) {
+      const std::string file = base(row.matchKey);
+      const std::string masterId = textOf(row, "master");
+      if (copyNames.count(textOf(row, "name"))) {
+        row.matchKey = file + "|copy:" + textOf(row, "name");
+        if (auto* master = rowOf(listing, "masters", masterId)) master->matchKey = file + "#copy";
+        listing.matchKeys["masters"][masterId] = file + "#copy";
+      } else {
+        row.matchKey = file + "|master";
+        if (auto* master = rowOf(listing, "masters", masterId)) master->matchKey = file;
+        listing.matchKeys["masters"][masterId] = file;
+      }
+      listing.matchKeys["versions"][row.key] = row.matchKey;
+    }
+  }
+  return listing;
+}
+
+// What a Photos library made from a Lightroom catalog cannot hold, or holds differently, each with
+// its reason.
+std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
+  return {
+      {"masters", "", "each asset of Photos has a master of its own: the virtual copy's names the same file",
+       "東京 夜.jpg#copy", true},
+      {"versions", "master", "the virtual copy's asset has a master of its own", "東京 夜.jpg|copy:"},
+      {"versions", "isMaster", "every asset of Photos is the version of its own master", "東京 夜.jpg|copy:"},
+      {"masters", "path", "the masters are copied beside the new library"},
+      {"masters", "resolvedPath", "the masters are copied beside the new library"},
+      {"masters", "resolvedBy", "the library's masters are found where it records them"},
+      {"masters", "name", "Lightroom names a master by its base name, Photos by its file name"},
+      {"masters", "importSession", "the virtual copy's asset belongs to the import of its file", "東京 夜.jpg#copy"},
+      {"masters", "captureDate", "the EXIF time stamp Photos keeps holds whole seconds"},
+      {"videos", "path", "the video is copied beside the new library"},
+      {"videos", "resolvedBy", "the library's videos are found where it records them"},
+      {"volumes", "", "the copied masters are on this machine's volume"},
+      {"imports", "masters", "the virtual copy's asset counts as a master of the import"},
+      {"versions", "rating", "Photos has no star ratings"},
+      {"versions", "flag", "Photos has no pick or reject flags"},
+      {"versions", "label", "Photos has no colour labels"},
+      {"versions", "favorite", "Photos records every asset as favourite or not"},
+      {"versions", "name", "Photos names an asset without a title Untitled"},
+      {"versions", "location", "the writer keeps no IPTC location"},
+      {"versions", "city", "the writer keeps no IPTC location"},
+      {"versions", "state", "the writer keeps no IPTC location"},
+      {"versions", "country", "the writer keeps no IPTC location"},
+      {"versions", "countryCode", "the writer keeps no IPTC location"},
+      {"versions", "people", "Photos' people are faces, which the writer does not write"},
+      {"versions", "keywords", "Photos keeps keywords flat: a path becomes its last name"},
+      {"versions", "captureDateOffset",
+       "Photos records an offset for every date: the machine's where the source has none"},
+      {"versions", "title", "Photos keeps a version's name as its asset's title", "東京 夜.jpg|copy:"},
+      {"versions", "blackAndWhite.*", "Photos' black and white has a strength and tone, no channel mix"},
+      {"versions", "rotation", "an edited asset is upright in Photos: its turn is in its adjustment data"},
+      {"versions", "curves.*", "Photos' curves have no points of their own for the source's luma curve"},
+      {"versions", "whiteBalance.*", "Photos measures white balance by its own temperature scale"},
+      {"versions", "details.*", "the source's sharpening is Lightroom's default"},
+      {"versions", "flash", "the flash is read back from the library's own record of it"},
+      {"albums", "", "the writer files the versions into albums of its own by conversion quality",
+       "album:Tremoline Import/", true},
+      {"albums", "", "Photos has no smart albums the writer could make", "smart:"},
+      {"folders", "", "the writer's own folders", "Tremoline Import", true},
+      {"folders", "", "the writer's own folders", "All Projects", true},
+      {"stacks", "", "Photos has no stacks"},
+      {"faces", "", "the writer does not write faces"},
+      {"keywords", "", "Photos keeps keywords flat: a path becomes its last name"},
+      {"keywords", "person", "Photos' people are not keywords"},
+      {"keywords", "includeOnExport", "Photos exports every keyword"},
+      {"timeline", "", "Photos' timeline counts days, Lightroom's capture times"},
+  };
+}
+
+TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
+  ASSERT_FALSE(outcome.error);
+  auto source = lightroomReader(sourcePath);
+  source->load(CatalogLoadingHint::standard);
+  auto photos = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+  ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
+  const auto expected = testing::rewrittenMatchKeys(catalogListing(source), testing::fileNameMatchKey);
+  const auto actual = withCopiesNamed(testing::rewrittenMatchKeys(catalogListing(photos), testing::fileNameMatchKey),
+                                      {"Black and white"});
+  const auto losses = lightroomIntoPhotosLosses();
+  for (const auto& difference : testing::unexpectedDifferences(testing::listingDifferences(expected, actual), losses))
+    ADD_FAILURE() << difference.text();
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(PhotosWriterConversion, ACancelReachesTheObserverAndTheCompletionAndLeavesAWholeLibrary) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto templateBundle = buildTemplate(folder.path());
+  auto creator =
+      NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos(folder.path() / "out")));
+  bool exporting = false;
+  const auto outcome = runConversion(
+      lightroomReader(sourcePath), creator,
+      [&](const CatalogCreationState& state) { exporting = exporting || state.message.has_value(); },
+      [&] { return exporting; });
+  // The completion got the cancelled result and the observer the cancel.
+  ASSERT_TRUE(outcome.result);
+  EXPECT_TRUE(outcome.result->isCancelled());
+  ASSERT_TRUE(outcome.error);
+  try {
+    std::rethrow_exception(outcome.error);
+  } catch (const CatalogCreatorError& e) {
+    EXPECT_EQ(e.which(), CatalogCreatorError::Case::cancelled);
+  }
+  // What is left is a library Photos can open, and the result says where it is.
+  ASSERT_TRUE(creator->bundleURL());
+  expectCompleteLibrary(*creator->bundleURL(), templateBundle);
+  const auto csv = outcome.result->csvData();
+  ASSERT_TRUE(csv);
+  EXPECT_NE(csv->find(*creator->bundleURL()), std::string::npos) << *csv;
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// How each way of keeping the masters shows in the library's rows, and that our reader finds them.
+TEST(PhotosWriterConversion, EmbeddedAndReferencedMastersAreFoundByTheReader) {
+  for (const bool embed : {true, false}) {
+    SCOPED_TRACE(embed ? "embedded" : "referenced");
+    tests::TemporaryFolder folder;
+    const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+    auto options = intoPhotos(folder.path() / "out");
+    options._embedMediaInLibrary = embed;
+    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+    const auto outcome = runConversion(lightroomReader(sourcePath), creator);
+    ASSERT_FALSE(outcome.error);
+    const fs::path bundle = *creator->bundleURL();
+    auto db = openReadOnly(bundle / "database" / "Photos.sqlite");
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZSAVEDASSETTYPE = ?", {embed ? 3 : 10}),
+              5);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZFILESYSTEMBOOKMARK"), embed ? 0 : 5);
+    // Three resources for a photo, one more for an edited one and for the video.
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 0"), 5);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 65741"), 1);
+    EXPECT_GE(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 65938"), 1);
+    if (embed) {
+      // Named by their assets, in one-letter folders, "jpg" written "jpeg".
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE length(ZDIRECTORY) = 1 AND "
+                                            "ZFILENAME = ZUUID || '.jpeg'"),
+                4);
+      EXPECT_FALSE(fs::exists(folder.path() / "out" / "Masters"));
+    } else {
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZFILESYSTEMVOLUME"), 1);
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 0 AND "
+                                            "ZFILESYSTEMVOLUME IS NOT NULL AND ZFILESYSTEMBOOKMARK IS NOT NULL"),
+                5);
+    }
+    auto photos = NewApplePhotosCatalogHelper::make(bundle.string(), {});
+    ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
+    for (const auto& master : photos->masters(nullptr)) {
+      ASSERT_TRUE(master->masterPath());
+      EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+      if (embed) EXPECT_EQ(master->masterPath()->rfind((bundle / "originals").string(), 0), 0u);
+      if (!embed) EXPECT_EQ(master->masterPath()->rfind((folder.path() / "source").string(), 0), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A template whose primary-key table lacks an entity the rows need is refused, never written with
+// a number of another generation; what the preparation made goes again.
+TEST(PhotosWriterPreparation, ATemplateWithoutAnEntityIsRefused) {
+  tests::TemporaryFolder folder;
+  const auto templateBundle = buildTemplate(folder.path());
+  {
+    core::db::Database db((templateBundle / "database" / "Photos.sqlite").string());
+    db.execute("DELETE FROM Z_PRIMARYKEY WHERE Z_NAME = 'FileSystemBookmark'");
+  }
+  auto options = intoPhotos(folder.path() / "out");
+  options.databaseTemplateUrl = templateBundle.string();
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  try {
+    creator->prepare();
+    FAIL() << "prepared a library without FileSystemBookmark";
+  } catch (const CatalogCreatorError& e) {
+    EXPECT_EQ(e.which(), CatalogCreatorError::Case::cannotInitialize);
+    EXPECT_NE(e.localizedDescription().find("FileSystemBookmark"), std::string::npos) << e.localizedDescription();
+  }
+  EXPECT_FALSE(creator->isPrepared());
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "Converted"));
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "Masters"));
+
+  // The same template whole again: the given package is copied, not rebuilt.
+  {
+    core::db::Database db((templateBundle / "database" / "Photos.sqlite").string());
+    db.execute("INSERT INTO Z_PRIMARYKEY (Z_ENT, Z_NAME, Z_SUPER, Z_MAX) VALUES (25, 'FileSystemBookmark', 0, 0)");
+    db.execute("UPDATE Z_METADATA SET Z_UUID = 'GIVEN'");
+  }
+  auto second = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  second->prepare();
+  auto db = openReadOnly(fs::path(*second->databaseURL()));
+  EXPECT_EQ(db.fetchValue<std::string>("SELECT Z_UUID FROM Z_METADATA"), "GIVEN");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A cancel while the rows are written: the triggers the run took away are back and the key maxima
+// cover the rows it wrote.
+TEST(PhotosWriterConversion, ACancelWhileWritingStillCompletesTheLibrary) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto templateBundle = buildTemplate(folder.path());
+  auto creator =
+      NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos(folder.path() / "out")));
+  bool writing = false;
+  const auto outcome = runConversion(
+      lightroomReader(sourcePath), creator,
+      [&](const CatalogCreationState& state) {
+        writing = writing || (state.mainProgress && *state.mainProgress > 0.50 && *state.mainProgress < 1.0);
+      },
+      [&] { return writing; });
+  ASSERT_TRUE(outcome.result);
+  EXPECT_TRUE(outcome.result->isCancelled());
+  expectCompleteLibrary(*creator->bundleURL(), templateBundle);
+  auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+  // Assets were written, so the run had taken the triggers away.
+  EXPECT_GT(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET").value_or(0), 0);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Copied masters and videos go to the folders of the chosen layout, which the reader finds again.
+TEST(PhotosWriterConversion, CopiedMastersFollowTheFolderLayout) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  options._folderLayout = FolderLayoutType::YearMonth;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
+  ASSERT_FALSE(outcome.error);
+  auto photos = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+  ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
+  std::set<std::string> paths;
+  for (const auto& master : photos->masters(nullptr)) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+    paths.insert(fs::relative(*master->masterPath(), folder.path() / "out").string());
+  }
+  for (const auto& video : photos->videos(nullptr)) {
+    ASSERT_TRUE(video->masterPath());
+    EXPECT_TRUE(fs::is_regular_file(*video->masterPath())) << *video->masterPath();
+    paths.insert(fs::relative(*video->masterPath(), folder.path() / "out").string());
+  }
+  // By the wall clock of the capture (18:45 at -05:00 on 2 December is still December); the
+  // decomposed name stays as the source spells it.
+  EXPECT_EQ(paths, (std::set<std::string>{"Masters/2019/06/Cafe\u0301.jpg", "Masters/2023/12/IMG_0003.jpg",
+                                          "Masters/2023/12/東京 夜.jpg", "Videos/Videos/2019/06/clip.mov"}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
