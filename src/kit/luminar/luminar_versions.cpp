@@ -9,6 +9,7 @@
 #include "core/db/row.h"
 #include "kit/luminar/luminar4_state.h"
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/luminar/luminar_neo_state.h"
 #include "kit/luminar/luminar_queries.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/progress/progress.h"
@@ -176,7 +177,10 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
         proxy = LuminarAIStateProxy::fromFile(file.string());
         if (!proxy) problem = "its state file " + file.string() + " cannot be read";
       } else {
-        problem = "the edits of " + std::string(displayName(appVersion)) + " state files are not read";
+        // Neo keeps no orientation in its state: the master's stands.
+        proxy = LuminarNeoStateProxy::fromFile(file.string(), master._masterPath.value_or(""),
+                                               EXIF::EXIFOrientation::TopLeft, version->_hasRawMaster);
+        if (!proxy) problem = "its state file " + file.string() + " cannot be read";
       }
     }
     if (problem) {

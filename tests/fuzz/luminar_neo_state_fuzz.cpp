@@ -1,0 +1,27 @@
+// A Luminar Neo edit state, decoded, then read the way a version's adjustments are built from it.
+
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "kit/luminar/luminar_neo_state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tremoline::kit;
+  try {
+    auto state = LuminarNeoState::decode(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
+    for (const bool raw : {false, true}) {
+      const LuminarNeoStateProxy proxy(state, EXIF::EXIFOrientation::TopLeft, raw);
+      PhotoDevelopmentAdjustment develop(CatalogType::luminar4());
+      updateFromLuminarState(develop, &proxy);
+      (void)proxy.luminarOnlyLayers();
+      (void)proxy.isLayerEnabled("DefaultEffects");
+      if (const auto crop = proxy.cropDescription()) {
+        (void)crop->isSynthetic();
+        CropAdjustment neutral{};
+        applyLuminarCrop(neutral, *crop, 270);
+      }
+    }
+  } catch (const LuminarStateDecodingError&) {
+  }
+  return 0;
+}
