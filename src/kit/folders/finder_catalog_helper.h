@@ -65,7 +65,7 @@ class FinderCatalogHelper final : public FSCatalogHelper,
                                   public HasMetadataSync,
                                   public HasVolumes,
                                   public HasFastCatalogPreview,
-                                  public CatalogHelperWithCombine,
+                                  public virtual CatalogHelperWithCombine,
                                   public HasClosingWork {
  public:
   /// Null when the path is not an existing folder or no record can be made for it.

@@ -262,8 +262,12 @@ class CountingTrigger final : public MasterTrigger {
 TEST(FolderReader, ReportsEachMasterToTheAttachedReceiver) {
   SampleTree tree;
   auto reader = tree.reader();
+  // Callers find the interface through the reader's base, so the reader must hold it only once.
+  const std::shared_ptr<CatalogHelper> base = reader;
+  ASSERT_TRUE(std::dynamic_pointer_cast<CatalogHelperWithCombine>(base));
+  ASSERT_TRUE(std::dynamic_pointer_cast<HasCustomCatalogUUID>(base));
   auto trigger = std::make_shared<CountingTrigger>();
-  reader->attachMasterTrigger(trigger);
+  std::dynamic_pointer_cast<CatalogHelperWithCombine>(base)->attachMasterTrigger(trigger);
   reader->masters(nullptr);
   ASSERT_EQ(trigger->names.size(), 6u);
   EXPECT_DOUBLE_EQ(trigger->fractions.back(), 1.0);
