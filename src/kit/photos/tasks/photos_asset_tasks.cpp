@@ -366,8 +366,9 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       // No capture date is no date of 2001: the library's own date of the asset stands in.
                       {"ZDATECREATED", dateCreated.value_or(added)},
                       {"ZDURATION", v.duration},
-                      {"ZLATITUDE", -180.0},
-                      {"ZLONGITUDE", -180.0},
+                      // Photos places an asset on its map by these; -180 stands for no position.
+                      {"ZLATITUDE", latitude},
+                      {"ZLONGITUDE", longitude},
                       {"ZOVERALLAESTHETICSCORE", 0.5},
                       {"ZDIRECTORY", embedMediaInLibrary ? std::string(1, fileName.empty() ? '0' : fileName.front())
                                                          : fs::path(v.masterDestinationPath).parent_path().string()},
@@ -484,6 +485,8 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
   v.versionName = video_->name();
   v.duration = video_->finiteDuration();
   v.isVideo = true;
+  // A video's place and camera values reach the asset as a photo's do.
+  v.metaContainer = MetaUtilities::makeMetaContainer(*video_, false, KeywordList{}, std::nullopt);
   if (const auto metadata = video_->metadata()) {
     v.favorite = metadata->favorite().value_or(false);
     v.caption = metadata->caption();

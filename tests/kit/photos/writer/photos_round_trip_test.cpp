@@ -96,6 +96,7 @@ std::vector<AllowedLoss> photosThroughLightroomLosses() {
       {"masters", "captureDate", "Lightroom keeps one capture date, the adjusted one", "HEIC"},
       {"videos", "path", "the video is copied beside the new library"},
       {"videos", "size", "the sample records sizes of its own; a copy has its file's"},
+      {"videos", "keywords", "the Lightroom writer writes no keywords for a video"},
       {"versions", "favorite", "Lightroom has no favourites"},
       {"versions", "rating", "Photos has no star ratings of its own to write"},
       {"versions", "people", "the writer does not write faces"},
