@@ -14,6 +14,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/conversion_screen_model.h"
 #include "app/settings_pane_model.h"
@@ -75,28 +76,35 @@ class ConversionScreenTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void theOptionsOfEachBuiltDestinationComeFromItsRows() {
-    TestServices services;
-    Program program(services);
-    QVERIFY(program.open(photoFolder(services.home())));
-    QVERIFY(program.screen->isPrepared());
-    QVERIFY(!shown(program.screen, "loadingView"));
-    for (const auto& destination : app::DestinationTable::shared().destinations()) {
-      auto* tab = button(program.screen, QString::fromStdString("destinationTab_" + destination.name));
-      QVERIFY(tab);
-      QVERIFY2(tab->isVisible(), destination.name.c_str());
-      tab->click();
-      QCOMPARE(program.screen->catalogTypeDestination()->name, destination.name);
-      auto* pane = program.screen->currentSettingsViewController();
-      QVERIFY(pane);
-      QCOMPARE(pane->objectName(), QString::fromStdString(destination.name + "SettingsPane"));
-      // One control per option that reaches the writer, and none for the others.
-      for (const auto& option : app::DestinationTable::options()) {
-        const bool offered = destination.offers(option.id);
-        QCOMPARE(pane->control(option.id) != nullptr, offered);
+    // A folder tree is offered every destination but Photos, which a Lightroom catalog is offered.
+    std::set<std::string> checked;
+    for (const bool fromLightroom : {false, true}) {
+      TestServices services;
+      Program program(services);
+      QVERIFY(program.open(fromLightroom ? tests::smallLightroomCatalog(services.home(), 2)
+                                         : photoFolder(services.home())));
+      QVERIFY(program.screen->isPrepared());
+      QVERIFY(!shown(program.screen, "loadingView"));
+      for (const auto& destination : app::DestinationTable::shared().destinations()) {
+        auto* tab = button(program.screen, QString::fromStdString("destinationTab_" + destination.name));
+        QVERIFY(tab);
+        if (!tab->isVisible() || checked.count(destination.name)) continue;
+        checked.insert(destination.name);
+        tab->click();
+        QCOMPARE(program.screen->catalogTypeDestination()->name, destination.name);
+        auto* pane = program.screen->currentSettingsViewController();
+        QVERIFY(pane);
+        QCOMPARE(pane->objectName(), QString::fromStdString(destination.name + "SettingsPane"));
+        // One control per option that reaches the writer, and none for the others.
+        for (const auto& option : app::DestinationTable::options()) {
+          const bool offered = destination.offers(option.id);
+          QCOMPARE(pane->control(option.id) != nullptr, offered);
+        }
+        QVERIFY(tab->isChecked());
+        TREMOLINE_CHECK_SCREEN(program.window, QString::fromStdString("conversion_options_" + destination.name));
       }
-      QVERIFY(tab->isChecked());
-      TREMOLINE_CHECK_SCREEN(program.window, QString::fromStdString("conversion_options_" + destination.name));
     }
+    QCOMPARE(checked.size(), app::DestinationTable::shared().destinations().size());
   }
 
   void theLoadingViewCoversTheScreenWhileTheCatalogIsReadAndThenGoes() {
