@@ -840,7 +840,7 @@ void applyDevelop(ZVARIANTLAYER& layer, const VariantLayerSettings& s, bool adju
   curve(layer.ZLEVELSTARGETHIGHLIGHT, s.levelsTargetHighlight);
   curve(layer.ZMIDTONE, s.midtone);
   curve(layer.ZCOLORCORRECTIONS, s.colorCorrections);
-  if (adjustment) layer.ZLENSVIGNETTING = s.vignetting;
+  curve(layer.ZLENSVIGNETTING, s.vignetting);
   if (s.hasColorBalance) {
     layer.ZCOLORBALANCE = s.colorBalance;
     layer.ZCOLORBALANCESHADOW = s.colorBalanceShadow;
