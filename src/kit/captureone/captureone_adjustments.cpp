@@ -177,14 +177,15 @@ std::optional<Curve> extractCurve(const std::string& text) {
 
 std::optional<std::array<float, 3>> whiteBalanceMultipliers(const ZVARIANTLAYER& layer) {
   if (!layer.ZWHITEBALANCE) return std::nullopt;
-  const auto parts = pieces(*layer.ZWHITEBALANCE, ';');
-  if (parts.size() != 3) return std::nullopt;
+  Scanner scanner(*layer.ZWHITEBALANCE);
   std::array<float, 3> values{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto value = strictReal(parts[i]);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0 && !scanner.separator(';')) return std::nullopt;
+    const auto value = scanner.real<float>();
     if (!value) return std::nullopt;
-    values[i] = static_cast<float>(*value);
+    values[i] = *value;
   }
+  if (!scanner.atEnd()) return std::nullopt;
   return values;
 }
 

@@ -86,6 +86,26 @@ TEST(CaptureOneLevelsText, NeutralTextsAreNoLevelsAndAMidtoneMovesTheInputMiddle
   EXPECT_FALSE(levelsAdjustment(broken));
 }
 
+TEST(CaptureOneWhiteBalanceText, ThreeSinglePrecisionMultipliers) {
+  using Multipliers = std::optional<std::array<float, 3>>;
+  const std::array<std::pair<std::optional<std::string>, Multipliers>, 6> cases = {{
+      {"2.1;1;1.5", std::array<float, 3>{2.1f, 1.0f, 1.5f}},
+      {" 2.1 ; 1 ;1.5 ", std::array<float, 3>{2.1f, 1.0f, 1.5f}},
+      {"2.1;1;1.5;", std::nullopt},
+      {"2.1;1", std::nullopt},
+      {"2.1,1,1.5", std::nullopt},
+      {std::nullopt, std::nullopt},
+  }};
+  for (const auto& [text, expected] : cases) {
+    ZVARIANTLAYER layer;
+    layer.ZWHITEBALANCE = text;
+    EXPECT_EQ(whiteBalanceMultipliers(layer), expected) << text.value_or("(absent)");
+  }
+  ZVARIANTLAYER layer;
+  layer.ZWHITEBALANCE = "2.1;1;1.5";
+  EXPECT_EQ(static_cast<double>((*whiteBalanceMultipliers(layer))[0]), 2.0999999046325684);
+}
+
 TEST(CaptureOneVignettingText, ANumberAndThreeFlagsGiveAmountAndShape) {
   struct Case {
     std::optional<std::string> text;
