@@ -1,7 +1,9 @@
 // The texts a Capture One database stores and the reader decodes: rectangles and four-number texts
-// of layers, object identifiers, GPS and exposure texts of images and IPTC lists of variants.
+// of layers (levels, vignetting, colour corrections), object identifiers, GPS and exposure texts of images and IPTC
+// lists of variants.
 
 #include "fuzz_support.h"
+#include "kit/captureone/captureone_adjustments.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_photo_metadata.h"
 
@@ -11,6 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)captureone_detail::rectFromCaptureOneString(text);
   (void)captureone_detail::fourValuesFromCaptureOneString(text);
   (void)captureone_detail::pkFromUUID(text);
+  captureone_detail::ZVARIANTLAYER layer;
+  layer.ZLEVELSSHADOW = layer.ZLEVELSHIGHLIGHT = layer.ZMIDTONE = text;
+  layer.ZLEVELSTARGETSHADOW = layer.ZLEVELSTARGETHIGHLIGHT = text;
+  layer.ZLENSVIGNETTING = text;
+  (void)captureone_detail::levelsAdjustment(layer);
+  (void)captureone_detail::creativeVignetting(layer);
+  (void)captureone_detail::extractCorrections(text);
   (void)captureone_detail::imageTypeFromCaptureOneFormat(text);
   const CaptureOneMetadata::Texts texts{{"Latitude", text}, {"Longitude", text}};
   const CaptureOneMetadata::Texts iptc{

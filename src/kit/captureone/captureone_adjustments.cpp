@@ -1,8 +1,10 @@
 #include "kit/captureone/captureone_adjustments.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "kit/adjustments/captureone_image_adjustment_stack.h"
 #include "kit/adjustments/color_mix.h"
@@ -60,6 +62,96 @@ std::int64_t degreesOf(const std::optional<COImageOrientation>& orientation) {
   return orientation ? rotationDegrees(*orientation) : 0;
 }
 
+// Left-to-right reading of numbers and separators, blanks skipped before each item and at the end.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+
+  template <typename Real>
+  std::optional<Real> real() {
+    skipBlanks();
+    const std::size_t start = position_;
+    std::size_t at = position_;
+    if (at < text_.size() && (text_[at] == '+' || text_[at] == '-')) ++at;
+    const std::size_t digitsFrom = at;
+    while (at < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at]))) ++at;
+    bool digits = at > digitsFrom;
+    if (at < text_.size() && text_[at] == '.') {
+      const std::size_t fractionFrom = ++at;
+      while (at < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at]))) ++at;
+      digits = digits || at > fractionFrom;
+    }
+    if (!digits) return std::nullopt;
+    if (at < text_.size() && (text_[at] == 'e' || text_[at] == 'E')) {
+      std::size_t exponent = at + 1;
+      if (exponent < text_.size() && (text_[exponent] == '+' || text_[exponent] == '-')) ++exponent;
+      const std::size_t exponentDigits = exponent;
+      while (exponent < text_.size() && std::isdigit(static_cast<unsigned char>(text_[exponent]))) ++exponent;
+      if (exponent > exponentDigits) at = exponent;
+    }
+    // from_chars takes no leading "+".
+    const std::size_t from = text_[start] == '+' ? start + 1 : start;
+    Real value{};
+    const auto result = std::from_chars(text_.data() + from, text_.data() + at, value);
+    if (result.ptr != text_.data() + at) return std::nullopt;
+    position_ = at;
+    return value;
+  }
+
+  std::optional<std::int64_t> integer() {
+    skipBlanks();
+    if (position_ >= text_.size()) return std::nullopt;
+    const std::size_t from = text_[position_] == '+' ? position_ + 1 : position_;
+    std::int64_t value = 0;
+    const auto result = std::from_chars(text_.data() + from, text_.data() + text_.size(), value);
+    if (result.ec != std::errc() || result.ptr == text_.data() + from) return std::nullopt;
+    position_ = static_cast<std::size_t>(result.ptr - text_.data());
+    return value;
+  }
+
+  bool separator(char c) {
+    skipBlanks();
+    if (position_ >= text_.size() || text_[position_] != c) return false;
+    ++position_;
+    return true;
+  }
+
+  bool atEnd() {
+    skipBlanks();
+    return position_ == text_.size();
+  }
+
+ private:
+  void skipBlanks() {
+    while (position_ < text_.size() && (text_[position_] == ' ' || text_[position_] == '\t' ||
+                                        text_[position_] == '\n' || text_[position_] == '\r'))
+      ++position_;
+  }
+
+  std::string_view text_;
+  std::size_t position_ = 0;
+};
+
+constexpr std::string_view kNeutralLowLevels = "0.000000;0.000000;0.000000;0.000000";
+constexpr std::string_view kNeutralHighLevels = "1.000000;1.000000;1.000000;1.000000";
+
+// The hue of a colour as a fraction of a turn; grey and black give 0.
+double hueOf(double red, double green, double blue) {
+  const double largest = std::max({red, green, blue});
+  const double smallest = std::min({red, green, blue});
+  const double saturation = largest == 0 ? 0 : (largest - smallest) / largest;
+  const double difference = saturation == 0 ? 0.00001 : largest - smallest;
+  double hue = 0;
+  if (red == largest) {
+    hue = (green - blue) / difference;
+  } else if (green == largest) {
+    hue = (blue - red) / difference + 2;
+  } else {
+    hue = (red - green) / difference + 4;
+  }
+  return std::fmod(hue / 6 + 1000, 1.0);
+}
+
 }  // namespace
 
 std::optional<Curve> extractCurve(const std::string& text) {
@@ -85,15 +177,149 @@ std::optional<Curve> extractCurve(const std::string& text) {
 
 std::optional<std::array<float, 3>> whiteBalanceMultipliers(const ZVARIANTLAYER& layer) {
   if (!layer.ZWHITEBALANCE) return std::nullopt;
-  const auto parts = pieces(*layer.ZWHITEBALANCE, ';');
-  if (parts.size() != 3) return std::nullopt;
+  Scanner scanner(*layer.ZWHITEBALANCE);
   std::array<float, 3> values{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto value = strictReal(parts[i]);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0 && !scanner.separator(';')) return std::nullopt;
+    const auto value = scanner.real<float>();
     if (!value) return std::nullopt;
-    values[i] = static_cast<float>(*value);
+    values[i] = *value;
+  }
+  if (!scanner.atEnd()) return std::nullopt;
+  return values;
+}
+
+std::optional<std::array<double, 4>> extractLevels(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  Scanner scanner(*text);
+  std::array<double, 4> values{};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0 && !scanner.separator(';')) return std::nullopt;
+    const auto value = scanner.real<double>();
+    if (!value) return std::nullopt;
+    values[i] = *value;
+  }
+  if (!scanner.atEnd()) return std::nullopt;
+  return values;
+}
+
+std::optional<std::array<double, 4>> absoluteMidtoneLevels(const ZVARIANTLAYER& layer) {
+  const auto midtone = extractLevels(layer.ZMIDTONE);
+  const auto shadow = midtone ? extractLevels(layer.ZLEVELSSHADOW) : std::nullopt;
+  const auto highlight = shadow ? extractLevels(layer.ZLEVELSHIGHLIGHT) : std::nullopt;
+  if (!highlight) return std::nullopt;
+  std::array<double, 4> values{};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double m = (*midtone)[i], s = (*shadow)[i], h = (*highlight)[i];
+    values[i] = m * (h - s) * 0.5 + (s + h) * 0.5;
   }
   return values;
+}
+
+bool hasLevels(const ZVARIANTLAYER& layer) {
+  // Texts are compared, not numbers: "0;0;0;0" is not the neutral text.
+  const auto is = [](const std::optional<std::string>& text, std::string_view neutral) {
+    return text && *text == neutral;
+  };
+  return !(is(layer.ZLEVELSSHADOW, kNeutralLowLevels) && is(layer.ZLEVELSTARGETSHADOW, kNeutralLowLevels) &&
+           is(layer.ZMIDTONE, kNeutralLowLevels) && is(layer.ZLEVELSHIGHLIGHT, kNeutralHighLevels) &&
+           is(layer.ZLEVELSTARGETHIGHLIGHT, kNeutralHighLevels));
+}
+
+std::optional<LevelsDevelopmentAdjustment> levelsAdjustment(const ZVARIANTLAYER& layer) {
+  if (!hasLevels(layer)) return std::nullopt;
+  const auto shadow = extractLevels(layer.ZLEVELSSHADOW);
+  const auto highlight = extractLevels(layer.ZLEVELSHIGHLIGHT);
+  const auto targetShadow = extractLevels(layer.ZLEVELSTARGETSHADOW);
+  const auto targetHighlight = extractLevels(layer.ZLEVELSTARGETHIGHLIGHT);
+  const auto midtone = absoluteMidtoneLevels(layer);
+  if (!shadow || !highlight || !targetShadow || !targetHighlight || !midtone) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "Levels were detected in C1 but some of the data was nil");
+    return std::nullopt;
+  }
+  LevelsDevelopmentAdjustment levels(CatalogType::captureOne());
+  const std::array<LevelsDevelopmentAdjustment::Channel*, 4> channels = {&levels.redChannel, &levels.greenChannel,
+                                                                         &levels.blueChannel, &levels.luminanceChannel};
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    const double s = (*shadow)[i], h = (*highlight)[i], ts = (*targetShadow)[i], th = (*targetHighlight)[i];
+    const double m = (*midtone)[i];
+    // The output side has no midtone of its own: its middle is halfway between black and white.
+    const double tm = (ts + th) * 0.5;
+    auto& channel = *channels[i];
+    channel.low = {s, ts};
+    channel.shadow = {(s + m) * 0.5, (ts + tm) * 0.5};
+    channel.mid = {m, tm};
+    channel.highlight = {(h + m) * 0.5, (th + tm) * 0.5};
+    channel.high = {h, th};
+  }
+  levels.isEnabled = false;
+  return levels;
+}
+
+std::optional<PhotoDevelopmentAdjustment::HSLChannelMixer> extractCorrections(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const auto entries = pieces(*text, ';');
+  if (entries.size() != 9) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "Unable to extract Color Corrections because of unexpected count of points " +
+                                           std::to_string(entries.size()) + " : " + *text);
+    return std::nullopt;
+  }
+  const auto source = CatalogType::captureOne();
+  auto hue = std::make_shared<ColorMix>(source, ColorMixType::FullColorMix);
+  auto saturation = std::make_shared<ColorMix>(source, ColorMixType::RGBMix);
+  auto lightness = std::make_shared<ColorMix>(source, ColorMixType::RGBMix);
+  auto reference = std::make_shared<ColorMix>(source, ColorMixType::RGBMix);
+  constexpr std::array<ColorMixColor, 8> ranges = {ColorMixColor::magenta, ColorMixColor::purple, ColorMixColor::blue,
+                                                   ColorMixColor::cyan,    ColorMixColor::green,  ColorMixColor::yellow,
+                                                   ColorMixColor::orange,  ColorMixColor::red};
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    const auto fields = pieces(entries[i], ',');
+    std::array<double, 18> f{};
+    bool readable = fields.size() == 18;
+    for (const std::size_t k : {6, 7, 8, 3, 4, 5, 10, 14}) {
+      if (!readable) break;
+      const auto value = strictReal(fields[k]);
+      readable = value.has_value();
+      if (value) f[k] = *value;
+    }
+    if (!readable) {
+      TREMOLINE_KIT_LOG(LogLevel::error, "Unable to extract Color Corrections because of corrupted data : " + *text);
+      return std::nullopt;
+    }
+    hue->setValue(f[3] / 30 * f[10], ranges[i]);
+    saturation->setValue(f[4] * 100 / 80, ranges[i]);
+    lightness->setValue(f[5] * 100 / 5, ranges[i]);
+    reference->setValue(hueOf(f[6], f[7], f[8]), ranges[i]);
+  }
+  PhotoDevelopmentAdjustment::HSLChannelMixer mixer;
+  mixer.isEnabled = false;
+  mixer.hueReference = reference;
+  mixer.hueColorMix = hue;
+  mixer.saturationColorMix = saturation;
+  mixer.lightnessColorMix = lightness;
+  return mixer;
+}
+
+std::optional<CreativeVignetting> creativeVignetting(const ZVARIANTLAYER& layer) {
+  if (!layer.ZLENSVIGNETTING || layer.ZLENSVIGNETTING->empty()) return std::nullopt;
+  Scanner scanner(*layer.ZLENSVIGNETTING);
+  const auto value = scanner.real<float>();
+  std::array<std::int64_t, 3> flags{};
+  if (!value) return std::nullopt;
+  for (auto& flag : flags) {
+    if (!scanner.separator('|')) return std::nullopt;
+    const auto read = scanner.integer();
+    if (!read) return std::nullopt;
+    flag = *read;
+  }
+  if (!scanner.atEnd()) return std::nullopt;
+  CreativeVignetting vignetting;
+  vignetting.isEnabled = true;
+  vignetting.amount = static_cast<double>(*value) * 100 * 0.25;
+  vignetting.type = flags[1] == 1   ? VignettingType::Circular
+                    : flags[2] == 1 ? VignettingType::EllipticOnCrop
+                                    : VignettingType::CircularOnCrop;
+  return vignetting;
 }
 
 void applyCaptureOneLayer(PhotoDevelopmentAdjustment& develop, const ZVARIANTLAYER& layer,
@@ -173,6 +399,15 @@ void applyCaptureOneLayer(PhotoDevelopmentAdjustment& develop, const ZVARIANTLAY
       *target = std::move(parsed);
     }
   }
+
+  if (layer.ZCOLORCORRECTIONS && *layer.ZCOLORCORRECTIONS != kDefaultColorCorrections) {
+    if (auto mixer = extractCorrections(layer.ZCOLORCORRECTIONS)) {
+      develop.hslChannelMixer = std::move(*mixer);
+      develop.hslChannelMixer.isEnabled = true;
+    }
+  }
+  if (hasLevels(layer)) develop.levels = levelsAdjustment(layer);
+  develop.vignetting = creativeVignetting(layer);
 
   auto& details = develop.details;
   const bool amountDiffers = differs(layer.ZUSMAMOUNT, defaultLayer.ZUSMAMOUNT);

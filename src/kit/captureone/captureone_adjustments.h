@@ -22,6 +22,20 @@ std::optional<Curve> extractCurve(const std::string& text);
 /// The three white-balance multipliers of a layer ("r;g;b").
 std::optional<std::array<float, 3>> whiteBalanceMultipliers(const ZVARIANTLAYER& layer);
 
+/// Four numbers "r;g;b;l" (blanks around items allowed); none for an absent or any other text.
+std::optional<std::array<double, 4>> extractLevels(const std::optional<std::string>& text);
+/// The midtone of each channel on the scale of the black and white points.
+std::optional<std::array<double, 4>> absoluteMidtoneLevels(const ZVARIANTLAYER& layer);
+/// Any of the five levels texts differs from its neutral text (an absent one does).
+bool hasLevels(const ZVARIANTLAYER& layer);
+/// The layer's levels; none for neutral levels, and (with a log line) for incomplete ones.
+std::optional<LevelsDevelopmentAdjustment> levelsAdjustment(const ZVARIANTLAYER& layer);
+/// The hue, saturation and lightness corrections of the eight colour ranges; none (and a log line
+/// for a present text) when the text is absent or malformed.
+std::optional<PhotoDevelopmentAdjustment::HSLChannelMixer> extractCorrections(const std::optional<std::string>& text);
+/// The vignetting "v|i|j|k"; none for an absent, empty or malformed text.
+std::optional<CreativeVignetting> creativeVignetting(const ZVARIANTLAYER& layer);
+
 /// Fills the develop settings from the combined layer (the default layer is the reference for
 /// sharpening and noise). Throws CaptureOneError malformedAdjustmentsInDB for a corrupt curve text.
 void applyCaptureOneLayer(PhotoDevelopmentAdjustment& develop, const ZVARIANTLAYER& layer,

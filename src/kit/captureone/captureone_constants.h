@@ -73,6 +73,15 @@ std::int64_t captureOneEntityNumber(std::string_view name);
 
 /// The default of several text fields of the definitions.
 inline constexpr std::string_view kUnsetText = "Unset";
+/// The colour corrections of a new layer: nine ranges, none corrected.
+inline constexpr std::string_view kDefaultColorCorrections =
+    "1,1,1,0,0,0,255,0,168.909881591797,-7.11462593078613,7.11462593078613,-100,100,15,0,0,0,0;1,1,1,0,0,0,"
+    "170.93928527832,0,255,-17.8928756713867,17.8928756713867,-100,100,15,0,0,0,0;1,1,1,0,0,0,0,64.2907180786133,255,"
+    "-22.4273700714111,22.4273700714111,-100,100,15,0,0,0,0;1,1,1,0,0,0,0,255,236.14192199707,-11.8545951843262,"
+    "11.8545951843262,-100,100,15,0,0,0,0;1,1,1,0,0,0,45.498851776123,255,0,-39.3857116699219,39.3857116699219,-100,"
+    "100,15,0,0,0,0;1,1,1,0,0,0,255,211.99267578125,0,-5,5,-100,100,15,0,0,0,0;1,1,1,0,0,0,255,101.301910400391,0,"
+    "-6.01692199707031,6.01692199707031,-100,100,15,0,0,0,0;1,1,1,0,0,0,255,0,31.4708557128906,-10.195873260498,"
+    "10.195873260498,-100,100,15,0,0,0,0;0,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
 /// The folder of managed files inside a catalog package.
 inline constexpr std::string_view kMastersFolder = "Masters";
 /// The catalog uuid kept for tests (upper-case hexadecimal 8-4-4-4-12).

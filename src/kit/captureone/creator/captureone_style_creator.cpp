@@ -177,6 +177,10 @@ std::string CaptureOneStyleCreator::styleText(const PhotoDevelopmentAdjustment& 
   } else {
     keys["ColorBalance"] = "1;1;1";
   }
+  const auto& hsl = develop.hslChannelMixer;
+  if (hsl.isEnabled)
+    keys["ColorCorrections"] =
+        captureOneColorCorrections(hsl.hueColorMix, hsl.saturationColorMix, hsl.lightnessColorMix);
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<SL Engine=\"900\">\n";
   for (const auto& [key, value] : keys) text += "\t<E K=\"" + key + "\" V=\"" + escaped(value) + "\" />\n";
   text += "</SL>";

@@ -32,14 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDefaultColorCorrections =
-    "1,1,1,0,0,0,255,0,168.909881591797,-7.11462593078613,7.11462593078613,-100,100,15,0,0,0,0;1,1,1,0,0,0,"
-    "170.93928527832,0,255,-17.8928756713867,17.8928756713867,-100,100,15,0,0,0,0;1,1,1,0,0,0,0,64.2907180786133,255,"
-    "-22.4273700714111,22.4273700714111,-100,100,15,0,0,0,0;1,1,1,0,0,0,0,255,236.14192199707,-11.8545951843262,"
-    "11.8545951843262,-100,100,15,0,0,0,0;1,1,1,0,0,0,45.498851776123,255,0,-39.3857116699219,39.3857116699219,-100,"
-    "100,15,0,0,0,0;1,1,1,0,0,0,255,211.99267578125,0,-5,5,-100,100,15,0,0,0,0;1,1,1,0,0,0,255,101.301910400391,0,"
-    "-6.01692199707031,6.01692199707031,-100,100,15,0,0,0,0;1,1,1,0,0,0,255,0,31.4708557128906,-10.195873260498,"
-    "10.195873260498,-100,100,15,0,0,0,0;0,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
 constexpr const char* kIdentityCurve = "0.000,0.000;1.000,1.000";
 constexpr const char* kLensGuid = "E936EE15-75CA-42EC-9602-629D90D9947E";
 constexpr const char* kLensRevisionGuid = "A44D1953-3984-4FD6-B95F-A8B93D3EF4D8";
@@ -711,7 +703,7 @@ ZVARIANTLAYER initialLayer(std::int64_t ent, std::int64_t pk, std::int64_t metad
   layer.ZCLARITYSTRUCTURE = 0.0;
   layer.ZCLEANLONGEXPOSUREAMOUNT = 0.0;
   layer.ZCOLORBALANCE = "1.000000;1.000000;1.000000";
-  layer.ZCOLORCORRECTIONS = kDefaultColorCorrections;
+  layer.ZCOLORCORRECTIONS = std::string(kDefaultColorCorrections);
   layer.ZCONTRAST = 0.0;
   layer.ZCROP = "0.000000;0.000000;0.000000;0.000000";
   layer.ZCROPOUTSIDEIMAGE = false;
@@ -847,7 +839,8 @@ void applyDevelop(ZVARIANTLAYER& layer, const VariantLayerSettings& s, bool adju
   curve(layer.ZLEVELSTARGETSHADOW, s.levelsTargetShadow);
   curve(layer.ZLEVELSTARGETHIGHLIGHT, s.levelsTargetHighlight);
   curve(layer.ZMIDTONE, s.midtone);
-  if (adjustment) layer.ZLENSVIGNETTING = s.vignetting;
+  curve(layer.ZCOLORCORRECTIONS, s.colorCorrections);
+  curve(layer.ZLENSVIGNETTING, s.vignetting);
   if (s.hasColorBalance) {
     layer.ZCOLORBALANCE = s.colorBalance;
     layer.ZCOLORBALANCESHADOW = s.colorBalanceShadow;

@@ -1,10 +1,12 @@
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "core/util/number_date_helpers.h"
 #include "kit/adjustments/color_mix.h"
+#include "kit/adjustments/number_text.h"
 #include "kit/aperture/dg_control_point.h"
 #include "kit/model/catalog_definitions.h"
 
@@ -17,6 +19,35 @@ std::string sixDecimals(double value) { return core::formatted(value, 6); }
 double roundedToThousandths(double value) { return std::round(value * 1000.0) / 1000.0; }
 
 bool nonZero(const std::optional<double>& value) { return value && *value != 0; }
+
+// One colour range of the corrections: its mix colour, its extent e and the rest of its row.
+struct CorrectionRange {
+  ColorMixColor color;
+  double extent;
+  const char* tail;
+};
+
+// In the row order Capture One keeps: magenta first, red last.
+constexpr std::array<CorrectionRange, 8> kCorrectionRanges = {{
+    {ColorMixColor::magenta, 10.9784049987793,
+     ",255,0,182.239120483398,-10.9784049987793,10.9784049987793,-100,100,1,0,0,0,0"},
+    {ColorMixColor::purple, 23.1330871582031,
+     ",178.41828918457,0,255,-23.1330871582031,23.1330871582031,-100,100,1,0,0,0,0"},
+    {ColorMixColor::blue, 30.5550689697266,
+     ",0,54.1251792907715,255,-30.5550689697266,30.5550689697266,-100,100,1,0,0,0,0"},
+    {ColorMixColor::cyan, 15.8070030212402,
+     ",0,255,254.466995239258,-15.8070030212402,15.8070030212402,-100,100,1,0,0,0,0"},
+    {ColorMixColor::green, 44.8886070251465,
+     ",7.85882949829102,255,0,-44.8886070251465,44.8886070251465,-100,100,1,0,0,0,0"},
+    {ColorMixColor::yellow, 17.7327136993408,
+     ",255,231.631301879883,0,-17.7327136993408,17.7327136993408,-100,100,1,0,0,0,0"},
+    {ColorMixColor::orange, 15.7212562561035,
+     ",255,85.0831527709961,0,-15.7212562561035,15.7212562561035,-100,100,1,0,0,0,0"},
+    {ColorMixColor::red, 17.0718269348145,
+     ",255,0,58.6557846069336,-17.0718269348145,17.0718269348145,-100,100,1,0,0,0,0"},
+}};
+
+bool activeMix(const std::shared_ptr<ColorMix>& mix) { return mix && mix->isActive; }
 
 }  // namespace
 
@@ -62,6 +93,54 @@ std::optional<std::string> captureOneColorBalanceString(int hue, int saturation,
   }
   return sixDecimals(roundedToThousandths(r)) + ";" + sixDecimals(roundedToThousandths(g)) + ";" +
          sixDecimals(roundedToThousandths(b));
+}
+
+std::string captureOneLevelsString(const std::array<double, 4>& values) {
+  return sixDecimals(values[0]) + ";" + sixDecimals(values[1]) + ";" + sixDecimals(values[2]) + ";" +
+         sixDecimals(values[3]);
+}
+
+CaptureOneLevelsTexts captureOneLevels(const LevelsDevelopmentAdjustment& levels) {
+  const std::array<const LevelsDevelopmentAdjustment::Channel*, 4> channels = {
+      &levels.redChannel, &levels.greenChannel, &levels.blueChannel, &levels.luminanceChannel};
+  std::array<double, 4> shadow{}, highlight{}, targetShadow{}, targetHighlight{}, midtone{};
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    const auto& c = *channels[i];
+    shadow[i] = c.low.src, highlight[i] = c.high.src;
+    targetShadow[i] = c.low.dest, targetHighlight[i] = c.high.dest;
+    // Capture One keeps the midtone relative to the input range: -1 at black, 0 halfway, 1 at white.
+    // A channel without a range has its midtone halfway.
+    const double range = c.high.src - c.low.src;
+    const double relative = 2 * (c.mid.src - c.low.src) / range - 1;
+    midtone[i] = range != 0 && std::isfinite(relative) ? relative : 0.0;
+  }
+  return {captureOneLevelsString(shadow), captureOneLevelsString(highlight), captureOneLevelsString(targetShadow),
+          captureOneLevelsString(targetHighlight), captureOneLevelsString(midtone)};
+}
+
+std::string captureOneColorCorrections(const std::shared_ptr<ColorMix>& hue,
+                                       const std::shared_ptr<ColorMix>& saturation,
+                                       const std::shared_ptr<ColorMix>& lightness) {
+  using adjustments_detail::shortest;
+  const auto valueOf = [](const std::shared_ptr<ColorMix>& mix, ColorMixColor color) {
+    return mix ? mix->value(color) : 0.0;
+  };
+  std::string text;
+  for (const auto& range : kCorrectionRanges) {
+    const double h = std::clamp(valueOf(hue, range.color), -range.extent, range.extent) * 30 / range.extent;
+    const double s = std::clamp(valueOf(saturation, range.color) * 80 / 100, -80.0, 80.0);
+    const double l = std::clamp(valueOf(lightness, range.color) * 5 / 100, -5.0, 5.0);
+    text += "1,1,1," + shortest(h) + "," + shortest(s) + "," + shortest(l) + range.tail + ";";
+  }
+  return text + "0,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+}
+
+std::string captureOneVignettingString(double amount, const std::optional<double>& midpoint) {
+  // Capture One's amount is in stops, at most four either way.
+  const float a = static_cast<float>(std::clamp(amount * 10 / 100, -4.0, 4.0));
+  const float m = midpoint ? static_cast<float>(*midpoint / 100) : 0.0f;
+  const float v = a * (1.0f - m);
+  return sixDecimals(v) + "|1|1|0";
 }
 
 std::optional<std::string> captureOneCropString(const CropAdjustment& crop) {
@@ -149,6 +228,23 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
     settings.lumaCurve = text(curves.lumaCurve);
     settings.hasCurves = true;
   }
+
+  const auto& hsl = develop->hslChannelMixer;
+  if (hsl.isEnabled &&
+      (activeMix(hsl.hueColorMix) || activeMix(hsl.saturationColorMix) || activeMix(hsl.lightnessColorMix))) {
+    settings.colorCorrections =
+        captureOneColorCorrections(hsl.hueColorMix, hsl.saturationColorMix, hsl.lightnessColorMix);
+  }
+  if (develop->levels && develop->levels->isEnabled) {
+    const auto texts = captureOneLevels(*develop->levels);
+    settings.levelsShadow = texts.shadow;
+    settings.levelsHighlight = texts.highlight;
+    settings.levelsTargetShadow = texts.targetShadow;
+    settings.levelsTargetHighlight = texts.targetHighlight;
+    settings.midtone = texts.midtone;
+  }
+  if (develop->vignetting && develop->vignetting->isEnabled && nonZero(develop->vignetting->amount))
+    settings.vignetting = captureOneVignettingString(*develop->vignetting->amount, develop->vignetting->midpoint);
 
   if (develop->colorGrading && develop->colorGrading->isEnabled) {
     const auto& grading = *develop->colorGrading;

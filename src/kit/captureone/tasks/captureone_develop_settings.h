@@ -3,6 +3,8 @@
 // The develop values of a version as Capture One's layers hold them, converted from the neutral
 // adjustment model: tone, colour, detail, black and white, curves, crop and geometry.
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +30,7 @@ struct VariantLayerSettings {
   std::optional<double> bwRed, bwGreen, bwBlue, bwCyan, bwMagenta, bwYellow;
   std::optional<std::string> levelsShadow, levelsHighlight, levelsTargetShadow, levelsTargetHighlight, midtone;
   std::optional<std::string> vignetting;
+  std::optional<std::string> colorCorrections;
   std::optional<std::string> colorBalance, colorBalanceShadow, colorBalanceMidtone, colorBalanceHighlight;
   bool hasColorBalance = false;
   std::optional<double> sharpeningAmount, sharpeningRadius, sharpeningThreshold, clarity, clarityStructure, dehaze;
@@ -41,6 +44,21 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
 std::string asCaptureOneString(const Curve& curve);
 /// The colour-balance text of a hue (degrees), saturation and lightness; none for no saturation.
 std::optional<std::string> captureOneColorBalanceString(int hue, int saturation, int lightness);
+/// A levels text: four numbers (red, green, blue, luminance) with six decimals, ";" between them.
+std::string captureOneLevelsString(const std::array<double, 4>& values);
+/// The five levels texts of the layer: shadow, highlight, target shadow, target highlight and the
+/// midtone relative to the input black and white points.
+struct CaptureOneLevelsTexts {
+  std::string shadow, highlight, targetShadow, targetHighlight, midtone;
+};
+CaptureOneLevelsTexts captureOneLevels(const LevelsDevelopmentAdjustment& levels);
+/// The colour-corrections text of the hue, saturation and lightness mixes (an absent mix is all 0):
+/// eight ranges from magenta to red, then the fixed ninth row.
+std::string captureOneColorCorrections(const std::shared_ptr<ColorMix>& hue,
+                                       const std::shared_ptr<ColorMix>& saturation,
+                                       const std::shared_ptr<ColorMix>& lightness);
+/// The vignetting text "v|1|1|0" of an amount (-100..100) and a midpoint (0..100).
+std::string captureOneVignettingString(double amount, const std::optional<double>& midpoint);
 /// A crop in Capture One's form "cx;cy;w;h": pixels of the master, centre-based, y from the bottom.
 std::optional<std::string> captureOneCropString(const CropAdjustment& crop);
 

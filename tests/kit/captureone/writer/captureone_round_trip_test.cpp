@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
@@ -131,6 +132,53 @@ TEST_P(CaptureOneRoundTrip, TheLightroomCatalogReadsBackWithItsContent) {
     ASSERT_TRUE(row.field("keywords"));
     EXPECT_EQ(listingValueText(row.field("keywords")->value), "[Places|Harbour,\"Rejected (in Lightroom)\"]");
   }
+}
+
+// Hue, saturation and lightness of the colour ranges and the vignetting come back from the layer's
+// texts: the corrections within the texts' precision, the vignetting in the reader's own scale
+// (a quarter of its stops as percent), as a circular vignetting.
+TEST(CaptureOneRoundTripDevelop, CorrectedColoursAndVignettingReadBack) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  {
+    core::db::Database db(sourcePath);
+    db.execute(
+        "UPDATE Adobe_imageDevelopSettings SET text = replace(text, 'Exposure2012 = 0.5,', 'Exposure2012 = 0.5,\n"
+        "EnableColorAdjustments = true,\nHueAdjustmentMagenta = 8,\nHueAdjustmentRed = -30,\n"
+        "SaturationAdjustmentBlue = -40,\nLuminanceAdjustmentGreen = 20,\nEnableEffects = true,\n"
+        "PostCropVignetteAmount = -30,\nPostCropVignetteMidpoint = 40,') WHERE text LIKE '%Exposure2012 = 0.5,%'");
+  }
+  const auto source = lightroomReader(sourcePath);
+  const auto original = source->version("W1");
+  ASSERT_TRUE(original && original->adjustments() && original->adjustments()->developAdjustment());
+  ASSERT_TRUE(original->adjustments()->developAdjustment()->hslChannelMixer.isEnabled);
+  CaptureOneCatalogCreatorOptions options("Develop", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  const auto reader = captureOneReader(fs::path(*outcome.catalogPath).parent_path().string());
+  const auto version = reader->version("W1");
+  ASSERT_TRUE(version && version->adjustments());
+  const auto develop = version->adjustments()->developAdjustment();
+  ASSERT_TRUE(develop);
+  const auto& hsl = develop->hslChannelMixer;
+  ASSERT_TRUE(hsl.isEnabled);
+  ASSERT_TRUE(hsl.hueColorMix && hsl.saturationColorMix && hsl.lightnessColorMix);
+  EXPECT_NEAR(hsl.hueColorMix->magentaValue, 8, 1e-9);
+  // A hue beyond its range's extent is kept at the extent.
+  EXPECT_NEAR(hsl.hueColorMix->redValue, -17.0718269348145, 1e-9);
+  EXPECT_NEAR(hsl.saturationColorMix->blueValue, -40, 1e-9);
+  EXPECT_NEAR(hsl.lightnessColorMix->greenValue, 20, 1e-9);
+  EXPECT_EQ(hsl.saturationColorMix->redValue, 0);
+  ASSERT_TRUE(develop->vignetting);
+  EXPECT_TRUE(develop->vignetting->isEnabled);
+  EXPECT_EQ(develop->vignetting->type, VignettingType::Circular);
+  // -30 % is -3 stops, moved by the midpoint 40 % to -1.8 stops; read back as 25 % per stop.
+  EXPECT_NEAR(*develop->vignetting->amount, -1.8 * 25, 1e-4);
+  // The other versions keep the untouched corrections.
+  const auto other = reader->version("W1-BW");
+  ASSERT_TRUE(other && other->adjustments() && other->adjustments()->developAdjustment());
+  EXPECT_FALSE(other->adjustments()->developAdjustment()->hslChannelMixer.isEnabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneRoundTrip,

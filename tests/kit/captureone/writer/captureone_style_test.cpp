@@ -74,6 +74,28 @@ TEST(CaptureOneStyles, APresetGivesItsStyleFileBelowTheMigratedFolder) {
   EXPECT_NE(read(file).find("000000000001"), std::string::npos);
 }
 
+// A preset's colour ranges become the style's corrections, in the layers' form.
+TEST(CaptureOneStyles, APresetsColourRangesBecomeTheStylesCorrections) {
+  tests::TemporaryFolder folder;
+  const auto path = folder.path() / "hues.xmp";
+  std::string preset = kPreset;
+  preset.replace(preset.find(" crs:Dehaze"), 0,
+                 " crs:HueAdjustmentRed=\"0\" crs:HueAdjustmentMagenta=\"-5\" crs:SaturationAdjustmentRed=\"+25\"");
+  std::ofstream(path) << preset;
+  const CaptureOneStyleCreator creator((folder.path() / "Styles").string());
+  const auto style = creator.makeStyle(PresetDefinition{"P-3", "hues", "c", path.string(), std::nullopt}, "U");
+  const auto key = style.text.find("<E K=\"ColorCorrections\" V=\"");
+  ASSERT_NE(key, std::string::npos) << style.text;
+  const auto start = key + std::string("<E K=\"ColorCorrections\" V=\"").size();
+  const auto text = style.text.substr(start, style.text.find('"', start) - start);
+  EXPECT_EQ(text.substr(0, 40), "1,1,1,-13.663186958094427,0.0,0.0,255,0,");
+  EXPECT_NE(text.find("1,1,1,0.0,20.0,0.0,255,0,58.6557846069336"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.rfind(';') + 1), "0,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+  // Without colour ranges the style has none.
+  const auto plain = creator.makeStyle(writePreset(folder.path() / "presets", "plain", "c"), "V");
+  EXPECT_EQ(plain.text.find("ColorCorrections"), std::string::npos);
+}
+
 TEST(CaptureOneStyles, NamesFromTheCatalogStayInsideTheStylesFolder) {
   tests::TemporaryFolder folder;
   const auto styles = folder.path() / "Styles";

@@ -1,0 +1,117 @@
+// The levels, vignetting and colour-correction texts the writer stores in a layer, and what the
+// reader makes of them again.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/adjustments/color_mix.h"
+#include "kit/captureone/captureone_adjustments.h"
+#include "kit/captureone/tasks/captureone_develop_settings.h"
+
+namespace tremoline::kit {
+namespace {
+
+LevelsDevelopmentAdjustment::Channel channel(double low, double mid, double high, double outLow, double outHigh) {
+  LevelsDevelopmentAdjustment::Channel c;
+  c.low = {low, outLow};
+  c.mid = {mid, (outLow + outHigh) / 2};
+  c.high = {high, outHigh};
+  c.shadow = {(low + mid) / 2, (outLow + c.mid.dest) / 2};
+  c.highlight = {(high + mid) / 2, (outHigh + c.mid.dest) / 2};
+  return c;
+}
+
+TEST(CaptureOneLevelsWriter, FourSixDecimalNumbersAndTheMidtoneRelativeToTheInputRange) {
+  LevelsDevelopmentAdjustment levels(CatalogType::lightroom());
+  levels.isEnabled = true;
+  levels.redChannel = channel(0, 128.0 / 255, 1, 0, 1);
+  levels.greenChannel = channel(0, 0.25, 1, 0, 1);
+  levels.blueChannel = channel(0.1, 0.7, 0.9, 0.2, 0.6);
+  levels.luminanceChannel = channel(0.5, 0.5, 0.5, 0, 1);  // no input range
+  const auto texts = captureOneLevels(levels);
+  EXPECT_EQ(texts.shadow, "0.000000;0.000000;0.100000;0.500000");
+  EXPECT_EQ(texts.highlight, "1.000000;1.000000;0.900000;0.500000");
+  EXPECT_EQ(texts.targetShadow, "0.000000;0.000000;0.200000;0.000000");
+  EXPECT_EQ(texts.targetHighlight, "1.000000;1.000000;0.600000;1.000000");
+  EXPECT_EQ(texts.midtone, "0.003922;-0.500000;0.500000;0.000000");
+  EXPECT_EQ(captureOneLevelsString({-0.0000004, 1, 2, 3}), "-0.000000;1.000000;2.000000;3.000000");
+}
+
+TEST(CaptureOneCorrectionsWriter, RangesFromMagentaToRedThenTheFixedRow) {
+  const auto none = captureOneColorCorrections(nullptr, nullptr, nullptr);
+  EXPECT_EQ(none,
+            "1,1,1,0.0,0.0,0.0,255,0,182.239120483398,-10.9784049987793,10.9784049987793,-100,100,1,0,0,0,0;"
+            "1,1,1,0.0,0.0,0.0,178.41828918457,0,255,-23.1330871582031,23.1330871582031,-100,100,1,0,0,0,0;"
+            "1,1,1,0.0,0.0,0.0,0,54.1251792907715,255,-30.5550689697266,30.5550689697266,-100,100,1,0,0,0,0;"
+            "1,1,1,0.0,0.0,0.0,0,255,254.466995239258,-15.8070030212402,15.8070030212402,-100,100,1,0,0,0,0;"
+            "1,1,1,0.0,0.0,0.0,7.85882949829102,255,0,-44.8886070251465,44.8886070251465,-100,100,1,0,0,0,0;"
+            "1,1,1,0.0,0.0,0.0,255,231.631301879883,0,-17.7327136993408,17.7327136993408,-100,100,1,0,0,0,0;"
+            "1,1,1,0.0,0.0,0.0,255,85.0831527709961,0,-15.7212562561035,15.7212562561035,-100,100,1,0,0,0,0;"
+            "1,1,1,0.0,0.0,0.0,255,0,58.6557846069336,-17.0718269348145,17.0718269348145,-100,100,1,0,0,0,0;"
+            "0,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+  const auto source = CatalogType::lightroom();
+  auto hue = std::make_shared<ColorMix>(source, ColorMixType::FullColorMix);
+  auto saturation = std::make_shared<ColorMix>(source, ColorMixType::FullColorMix);
+  auto lightness = std::make_shared<ColorMix>(source, ColorMixType::FullColorMix);
+  hue->setValue(40, ColorMixColor::magenta);  // beyond the range's extent
+  saturation->setValue(50, ColorMixColor::magenta);
+  lightness->setValue(-200, ColorMixColor::magenta);
+  hue->setValue(-10, ColorMixColor::red);
+  const auto text = captureOneColorCorrections(hue, saturation, lightness);
+  EXPECT_EQ(text.substr(0, 24), "1,1,1,30.0,40.0,-5.0,255");
+  // The reader gives the values back.
+  const auto mixer = captureone_detail::extractCorrections(text);
+  ASSERT_TRUE(mixer);
+  EXPECT_NEAR(mixer->hueColorMix->magentaValue, 10.9784049987793, 1e-9);
+  EXPECT_NEAR(mixer->saturationColorMix->magentaValue, 50, 1e-9);
+  EXPECT_NEAR(mixer->lightnessColorMix->magentaValue, -100, 1e-9);
+  EXPECT_NEAR(mixer->hueColorMix->redValue, -10, 1e-9);
+  EXPECT_EQ(mixer->hueColorMix->greenValue, 0);
+}
+
+TEST(CaptureOneVignettingWriter, StopsClampedAndMovedByTheMidpoint) {
+  EXPECT_EQ(captureOneVignettingString(-50, 50.0), "-2.000000|1|1|0");
+  EXPECT_EQ(captureOneVignettingString(30, std::nullopt), "3.000000|1|1|0");
+  EXPECT_EQ(captureOneVignettingString(100, 0.0), "4.000000|1|1|0");
+  // Read back as a circular vignetting, in the reader's own scale.
+  captureone_detail::ZVARIANTLAYER layer;
+  layer.ZLENSVIGNETTING = captureOneVignettingString(-50, 50.0);
+  const auto vignetting = captureone_detail::creativeVignetting(layer);
+  ASSERT_TRUE(vignetting);
+  EXPECT_EQ(vignetting->type, VignettingType::Circular);
+  EXPECT_EQ(vignetting->amount, -50.0);
+}
+
+// Levels written by the writer come back from the reader within the texts' six decimals.
+TEST(CaptureOneLevelsWriter, WrittenLevelsReadBack) {
+  LevelsDevelopmentAdjustment levels(CatalogType::lightroom());
+  levels.isEnabled = true;
+  levels.redChannel = channel(0.05, 0.4, 0.95, 0.1, 0.9);
+  levels.greenChannel = channel(0, 0.5, 1, 0, 1);
+  levels.blueChannel = channel(0.2, 0.3, 0.8, 0, 0.7);
+  levels.luminanceChannel = channel(0.1, 0.6, 0.7, 0.05, 1);
+  const auto texts = captureOneLevels(levels);
+  captureone_detail::ZVARIANTLAYER layer;
+  layer.ZLEVELSSHADOW = texts.shadow;
+  layer.ZLEVELSHIGHLIGHT = texts.highlight;
+  layer.ZLEVELSTARGETSHADOW = texts.targetShadow;
+  layer.ZLEVELSTARGETHIGHLIGHT = texts.targetHighlight;
+  layer.ZMIDTONE = texts.midtone;
+  const auto read = captureone_detail::levelsAdjustment(layer);
+  ASSERT_TRUE(read);
+  const auto near = [](const LevelsDevelopmentAdjustment::Channel& a, const LevelsDevelopmentAdjustment::Channel& b) {
+    for (const auto& [x, y] : {std::pair{a.low, b.low}, std::pair{a.shadow, b.shadow}, std::pair{a.mid, b.mid},
+                               std::pair{a.highlight, b.highlight}, std::pair{a.high, b.high}}) {
+      EXPECT_NEAR(x.src, y.src, 2e-6);
+      EXPECT_NEAR(x.dest, y.dest, 2e-6);
+    }
+  };
+  near(read->redChannel, levels.redChannel);
+  near(read->greenChannel, levels.greenChannel);
+  near(read->blueChannel, levels.blueChannel);
+  near(read->luminanceChannel, levels.luminanceChannel);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
