@@ -15,6 +15,7 @@
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/export_location.h"
+#include "kit/metadata/xml_text_detail.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -98,34 +99,7 @@ std::optional<std::string> CaptureOneStyleCreator::existingStyleUUID(const std::
   return std::nullopt;
 }
 
-std::string CaptureOneStyleCreator::escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string CaptureOneStyleCreator::escaped(const std::string& text) { return metadata_detail::xmlEscape(text); }
 
 std::string CaptureOneStyleCreator::styleText(const PhotoDevelopmentAdjustment& develop, const std::string& name,
                                               const std::string& uuid) {
