@@ -238,10 +238,13 @@ std::vector<std::optional<DensityPeak>> densityPeaks(const std::vector<std::int6
       peaks.emplace_back();
       continue;
     }
-    // log10(1) is 0: a chart whose highest bin holds one photo draws every peak full.
-    const double ratio = count >= maxCount || maxCount <= 1
-                             ? 1.0
-                             : std::clamp(std::log10(double(count)) / std::log10(double(maxCount)), 0.0, 1.0);
+    // log10(1) is 0: a chart whose highest bin holds one photo draws every peak full, and a single
+    // photo under a higher bin is measured against twice the highest so its peak does not vanish.
+    double ratio = 1.0;
+    if (count < maxCount && maxCount > 1) {
+      ratio = count == 1 ? std::log10(2.0) / std::log10(2.0 * double(maxCount))
+                         : std::clamp(std::log10(double(count)) / std::log10(double(maxCount)), 0.0, 1.0);
+    }
     peaks.push_back(DensityPeak{5 + step * (double(i) + 0.5), base, ratio * plot, (1 - ratio) * 50 + 100});
   }
   return peaks;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "app/catalog_discovery.h"
@@ -203,7 +204,9 @@ TEST(BrowserModel, DensityPeaks) {
   EXPECT_DOUBLE_EQ(peaks[2]->left, 5 + step * 2.5);
   EXPECT_DOUBLE_EQ(peaks[2]->base, 1.2 * step);
   EXPECT_DOUBLE_EQ(peaks[1]->height, 25);
-  EXPECT_DOUBLE_EQ(peaks[3]->height, 0);
+  // A single photo still shows: measured as two against twice the highest.
+  EXPECT_DOUBLE_EQ(peaks[3]->height, 50 * std::log10(2.0) / std::log10(200.0));
+  EXPECT_GT(peaks[3]->z, peaks[1]->z);
   EXPECT_GT(peaks[1]->z, peaks[2]->z);
   // One photo at most: every peak full, no division by log10(1).
   const auto single = densityPeaks({1, 0, 1}, 1, 100, 50, 1);

@@ -169,6 +169,8 @@ class BrowserTest : public QObject {
 
     // The filters: a status that no catalog has, then the screen shown again resets the pop-ups
     // but keeps the search text.
+    QVERIFY(qobject_cast<FlatPopUpButton*>(named<QComboBox>(program.browser, "filterOnStatusPopup")));
+    QVERIFY(qobject_cast<FlatPopUpButton*>(named<QComboBox>(program.browser, "filterOnFormatPopup")));
     named<QComboBox>(program.browser, "filterOnStatusPopup")->setCurrentIndex(1);
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::noCatalogFound);
     named<QLineEdit>(program.browser, "searchField")->setText("ful");

@@ -171,6 +171,8 @@ class ConversionScreenTest : public QObject {
     auto* version = qobject_cast<QComboBox*>(pane->control("lightroom-version"));
     auto* structure = qobject_cast<QComboBox*>(pane->control("library-structure"));
     QVERIFY(version && structure);
+    // The panes' pop-ups wear the kit's flat look.
+    QVERIFY(qobject_cast<FlatPopUpButton*>(version) && qobject_cast<FlatPopUpButton*>(structure));
     // The pop-up shows the value the options hold, not a choice of its own.
     QCOMPARE(version->currentData().toString().toStdString(), pane->conversionOptions().targetLibraryVersion);
     QCOMPARE(structure->currentData().toString(), QString("same-as-original"));

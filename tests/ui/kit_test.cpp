@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <set>
 
 #include "support/ui_test_support.h"
 #include "ui/conversion/catalog_info_view.h"
@@ -315,6 +316,93 @@ class KitTest : public QObject {
     skipAnimations = true;
   }
 
+  // The chart draws the peaks of its bins: one under each non-empty interval, none over an empty one.
+  void theTimelineDrawsOnePeakPerNonEmptyInterval() {
+    TimelineDensityView view;
+    view.setShowYearLabels(false);
+    view.resize(500, 120);
+    const core::Date start(std::chrono::seconds(1500000000));
+    const auto day = std::chrono::hours(24);
+    // 100 days; the first, a middle and the last intervals hold photos, one of them only one.
+    std::vector<core::CountOnDate> counts{{start, 400}, {start + 50 * day, 1}, {start + 99 * day, 30}};
+    view.setDensityFunction(counts);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto& bins = view.bins();
+    QCOMPARE(bins.bins, app::timelineBins(counts, TimelineDensityView::kNumberOfIntervals).bins);
+    const auto peaks = view.peaks();
+    QCOMPARE(peaks.size(), bins.bins.size());
+    const QRectF chart = view.chartRect();
+    QCOMPARE(chart, QRectF(0, 0, 500, 120));
+    const auto expected = app::densityPeaks(bins.bins, bins.maxCount, 500, 120, TimelineDensityView::kAxisWidth);
+    const QImage image = view.grab().toImage();
+    const QColor background = image.pixelColor(2, 2);
+    const double axisY = TimelineDensityView::kAxisWidth + 5;
+    const double step = (500 - 10) / (double(bins.bins.size()) + 1.2);
+    int drawn = 0;
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+      QCOMPARE(peaks[i].has_value(), bins.bins[i] > 0);
+      const double apexX = 5 + step * (double(i) + 1.1);
+      if (!peaks[i]) {
+        QCOMPARE(image.pixelColor(int(apexX), int(120 - axisY - 12)), background);
+        continue;
+      }
+      ++drawn;
+      QCOMPARE(peaks[i]->left, expected[i]->left);
+      QCOMPARE(peaks[i]->height, expected[i]->height);
+      const QColor inside = image.pixelColor(int(apexX), int(120 - axisY - peaks[i]->height / 2));
+      QVERIFY2(inside.blue() > 150 && inside.red() < 60, qPrintable(inside.name()));
+    }
+    QCOMPARE(drawn, 3);
+    // The highest interval fills the plot; a one-photo interval stays low.
+    QCOMPARE(peaks.front()->height, 120 - 10 - TimelineDensityView::kAxisWidth);
+    QVERIFY(peaks[10]->height < peaks.back()->height);
+  }
+
+  // The flat pop-up: its look follows the state, and the angle is made once in the first look's colour.
+  void aFlatPopUpOutlinesItsStateAndKeepsItsFirstAngle() {
+    using Look = FlatPopUpButton::Look;
+    QWidget board;
+    auto* popUp = new FlatPopUpButton(&board);
+    popUp->addItems({"Same as original", "By date"});
+    popUp->setGeometry(10, 10, 180, 24);
+    popUp->setEnabled(false);
+    QCOMPARE(popUp->look(), Look::disabled);
+    QVERIFY(!popUp->rightIcon());
+    board.resize(200, 44);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    auto* angle = popUp->rightIcon();
+    QVERIFY(angle && angle->isVisible());
+    QCOMPARE(angle->geometry(), QRect(180 - 25, 1, 20, 24));
+    const QImage firstAngle = angle->pixmap().toImage();
+    QVERIFY(!firstAngle.isNull());
+    popUp->setEnabled(true);
+    QCOMPARE(popUp->look(), Look::plain);
+    popUp->setOn(true);
+    QCOMPARE(popUp->look(), Look::on);
+    popUp->showPopup();
+    QCOMPARE(popUp->look(), Look::highlighted);
+    popUp->hidePopup();
+    QCOMPARE(popUp->look(), Look::on);
+    // Shown again: still one angle, still in its first colour.
+    board.hide();
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    QCOMPARE(popUp->findChildren<Label*>("flatPopUpRightIcon").size(), 1);
+    QCOMPARE(angle->pixmap().toImage(), firstAngle);
+    // Every look its own pair; the open one has the white outline, the on one no fill.
+    std::set<QRgb> fills, strokes;
+    for (Look look : {Look::disabled, Look::highlighted, Look::on, Look::plain}) {
+      fills.insert(FlatPopUpButton::colors(look).fill.rgba());
+      strokes.insert(FlatPopUpButton::colors(look).stroke.rgba());
+    }
+    QCOMPARE(fills.size(), 4u);
+    QCOMPARE(strokes.size(), 4u);
+    QCOMPARE(FlatPopUpButton::colors(Look::highlighted).stroke, QColor(Qt::white));
+    QCOMPARE(FlatPopUpButton::colors(Look::on).fill.alpha(), 0);
+  }
+
   void theKitWidgetsDrawSomething() {
     QWidget board;
     board.setObjectName("kitBoard");
@@ -332,6 +420,14 @@ class KitTest : public QObject {
     counter->setText("12 345", false);
     auto* button = new FlatButton("FLAT BUTTON", &board);
     button->setGeometry(290, 90, 200, 32);
+    auto* popUp = new FlatPopUpButton(&board);
+    popUp->setObjectName("flatPopUp");
+    popUp->addItem("Same as original");
+    popUp->setGeometry(10, 200 + 40, 180, 24);
+    auto* disabledPopUp = new FlatPopUpButton(&board);
+    disabledPopUp->addItem("Disabled");
+    disabledPopUp->setEnabled(false);
+    disabledPopUp->setGeometry(200, 200 + 40, 180, 24);
     auto* timeline = new TimelineDensityView(&board);
     timeline->setGeometry(10, 150, 600, 80);
     std::vector<core::CountOnDate> counts;
@@ -353,9 +449,10 @@ class KitTest : public QObject {
     auto* picture = new AspectFillImageView(&board);
     picture->setGeometry(560, 90, 70, 40);
     picture->setImage(iconPixmap("app-tremoline", 64));
-    board.resize(640, 240);
+    board.resize(640, 280);
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
+    QVERIFY(popUp->rightIcon() && disabledPopUp->rightIcon());
     TREMOLINE_CHECK_SCREEN(&board, "kit_widgets");
   }
 };

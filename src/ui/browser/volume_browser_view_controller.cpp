@@ -353,9 +353,9 @@ void VolumeBrowserViewController::buildViews() {
   searchView_->setObjectName("searchView");
   auto* filters = new QHBoxLayout(searchView_);
   filters->setContentsMargins(0, 0, 0, 0);
-  formatPopup_ = new QComboBox(searchView_);
+  formatPopup_ = new FlatPopUpButton(searchView_);
   formatPopup_->setObjectName("filterOnFormatPopup");
-  statusPopup_ = new QComboBox(searchView_);
+  statusPopup_ = new FlatPopUpButton(searchView_);
   statusPopup_->setObjectName("filterOnStatusPopup");
   statusPopup_->addItem("Any status");
   statusPopup_->addItem("Converted", true);

@@ -13,6 +13,7 @@
 #include "app/settings_pane_model.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/palette.h"
+#include "ui/kit/widgets.h"
 
 namespace tremoline::ui {
 
@@ -61,7 +62,7 @@ void SettingsViewController::build() {
       connect(box, &QCheckBox::toggled, this, [this, id = option.id](bool on) { setValue(id, on ? "yes" : "no"); });
       control = box;
     } else if (option.kind == app::OptionKind::choice) {
-      auto* combo = new QComboBox(holder);
+      auto* combo = new FlatPopUpButton(holder);
       for (const auto& value : option.values) combo->addItem(valueTitle(value), QString::fromStdString(value));
       connect(combo, &QComboBox::activated, this, [this, combo, id = option.id](int index) {
         setValue(id, combo->itemData(index).toString().toStdString());

@@ -270,53 +270,143 @@ void ImageMorphingView::paintEvent(QPaintEvent*) {
   if (!second_.isNull()) painter.drawPixmap(image.toRect(), second_);
 }
 
+FlatPopUpButton::FlatPopUpButton(QWidget* parent) : QComboBox(parent) {}
+
+FlatPopUpButton::Colors FlatPopUpButton::colors(Look look) {
+  const auto grey = [](float white, float alpha) { return QColor::fromRgbF(white, white, white, alpha); };
+  switch (look) {
+    case Look::disabled:
+      return {grey(0, 0.5f), grey(1.0f / 3, 1)};
+    case Look::highlighted:
+      return {grey(2.0f / 3, 0.5f), grey(1, 1)};
+    case Look::on:
+      return {grey(1.0f / 3, 0), grey(2.0f / 3, 1)};
+    case Look::plain:
+      break;
+  }
+  return {grey(1.0f / 3, 0.5f), grey(0.5f, 1)};
+}
+
+FlatPopUpButton::Look FlatPopUpButton::look() const {
+  if (!isEnabled()) return Look::disabled;
+  if (open_) return Look::highlighted;
+  if (on_) return Look::on;
+  return Look::plain;
+}
+
+void FlatPopUpButton::showPopup() {
+  open_ = true;
+  update();
+  QComboBox::showPopup();
+}
+
+void FlatPopUpButton::hidePopup() {
+  QComboBox::hidePopup();
+  open_ = false;
+  update();
+}
+
+void FlatPopUpButton::showEvent(QShowEvent* event) {
+  QComboBox::showEvent(event);
+  if (rightIcon_) return;
+  rightIcon_ = new Label({}, this);
+  rightIcon_->setObjectName("flatPopUpRightIcon");
+  rightIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The angle keeps the colour of the first look it was shown in.
+  rightIcon_->setIcon("angle.down", colors(look()).stroke, 10);
+  placeRightIcon();
+  rightIcon_->show();
+}
+
+void FlatPopUpButton::resizeEvent(QResizeEvent* event) {
+  QComboBox::resizeEvent(event);
+  placeRightIcon();
+}
+
+void FlatPopUpButton::placeRightIcon() {
+  if (!rightIcon_) return;
+  rightIcon_->setAlignment(Qt::AlignCenter);
+  rightIcon_->setGeometry(width() - 5 - 20, 1, 20, height());
+}
+
+void FlatPopUpButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const Colors look = colors(this->look());
+  QPainterPath frame;
+  frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+  painter.fillPath(frame, look.fill);
+  painter.setPen(QPen(look.stroke, 0.5));
+  painter.drawPath(frame);
+  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+  const QRect text = rect().adjusted(8, 0, -30, 0);
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(currentText(), Qt::ElideRight, text.width()));
+}
+
 TimelineDensityView::TimelineDensityView(QWidget* parent) : QWidget(parent) { setMinimumHeight(60); }
 
 void TimelineDensityView::setDensityFunction(std::vector<core::CountOnDate> counts) {
   counts_ = std::move(counts);
+  bins_ = app::timelineBins(counts_, kNumberOfIntervals);
   update();
+}
+
+QRectF TimelineDensityView::chartRect() const {
+  const qreal labels = showYearLabels_ ? 16 : 0;
+  return QRectF(0, 0, width(), std::max<qreal>(0, height() - labels));
+}
+
+std::vector<std::optional<app::DensityPeak>> TimelineDensityView::peaks() const {
+  const QRectF chart = chartRect();
+  return app::densityPeaks(bins_.bins, bins_.maxCount, chart.width(), chart.height(), kAxisWidth);
 }
 
 void TimelineDensityView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const qreal labels = showYearLabels_ ? 16 : 0;
-  const QRectF area(8, 4, width() - 16, height() - 8 - labels);
-  painter.setPen(QPen(namedColor("LineColor"), 1));
-  painter.drawLine(area.bottomLeft(), area.bottomRight());
-  if (counts_.empty()) return;
-  auto [low, high] =
-      std::minmax_element(counts_.begin(), counts_.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
-  const auto first = low->date;
-  const double span = std::max<double>(1, std::chrono::duration<double>(high->date - first).count());
-  const auto most = std::max_element(counts_.begin(), counts_.end())->count;
-  QPainterPath path(area.bottomLeft());
-  std::vector<std::pair<double, std::int64_t>> points;
-  for (const auto& c : counts_)
-    points.emplace_back(std::chrono::duration<double>(c.date - first).count() / span, c.count);
-  std::sort(points.begin(), points.end());
-  for (const auto& [at, count] : points) {
-    path.lineTo(area.left() + at * area.width(),
-                area.bottom() - area.height() * double(count) / double(most ? most : 1));
+  const QRectF chart = chartRect();
+  // The chart's coordinates have y up from its bottom edge.
+  const auto toView = [&](double x, double y) { return QPointF(chart.left() + x, chart.bottom() - y); };
+  const double axisY = kAxisWidth + 5;
+  const QColor axis = QColor::fromRgbF(0.28f, 0.3f, 0.3f);
+  auto peakList = peaks();
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < peakList.size(); ++i)
+    if (peakList[i]) order.push_back(i);
+  // Higher peaks first, so the lower ones are drawn in front.
+  std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return peakList[a]->z < peakList[b]->z; });
+  painter.setPen(QPen(QColor::fromRgbF(0.07f, 0.37f, 0.63f), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(QColor::fromRgbF(0.09f, 0.45f, 0.78f));
+  for (auto i : order) {
+    const auto& peak = *peakList[i];
+    QPainterPath path(toView(peak.left, axisY));
+    path.lineTo(toView(peak.left + peak.base / 2, axisY + peak.height));
+    path.lineTo(toView(peak.left + peak.base, axisY));
+    painter.fillPath(path, painter.brush());
+    QPainterPath sides(toView(peak.left, axisY));
+    sides.lineTo(toView(peak.left + peak.base / 2, axisY + peak.height));
+    sides.lineTo(toView(peak.left + peak.base, axisY));
+    painter.strokePath(sides, painter.pen());
   }
-  path.lineTo(area.bottomRight());
-  path.closeSubpath();
-  QColor fill = namedColor("GenericBlue");
-  fill.setAlphaF(0.45);
-  painter.fillPath(path, fill);
-  painter.setPen(QPen(namedColor("GenericBlue"), 1.5));
-  painter.drawPath(path);
-  if (!showYearLabels_) return;
-  const auto year = [](core::Date date) {
+  painter.setPen(QPen(axis, kAxisWidth, Qt::SolidLine, Qt::RoundCap));
+  painter.drawLine(toView(5, axisY), toView(chart.width() - 5, axisY));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(axis);
+  for (const double x : {5.0, chart.width() - 5}) painter.drawEllipse(toView(x, axisY), kAxisWidth * 2, kAxisWidth * 2);
+  if (!showYearLabels_ || !bins_.startDate || !bins_.endDate) return;
+  const auto year = [](app::TimelineBins::Date date) {
     return QDateTime::fromSecsSinceEpoch(
                std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count(), Qt::UTC)
         .date()
         .year();
   };
   painter.setPen(namedColor("TextSecondary"));
-  painter.drawText(QRectF(area.left(), area.bottom() + 2, 80, labels), Qt::AlignLeft, QString::number(year(first)));
-  painter.drawText(QRectF(area.right() - 80, area.bottom() + 2, 80, labels), Qt::AlignRight,
-                   QString::number(year(high->date)));
+  const qreal labelTop = chart.bottom() + 1;
+  painter.drawText(QRectF(5, labelTop, 80, height() - labelTop), Qt::AlignLeft,
+                   QString::number(year(*bins_.startDate)));
+  painter.drawText(QRectF(width() - 85, labelTop, 80, height() - labelTop), Qt::AlignRight,
+                   QString::number(year(*bins_.endDate)));
 }
 
 GradientView::GradientView(QWidget* parent) : QWidget(parent) {}

@@ -1,15 +1,20 @@
 #pragma once
 
 #include <QColor>
+#include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "app/browser_model.h"
+#include "app/timeline_bins.h"
 #include "core/util/count_on_date.h"
 
 namespace tremoline::ui {
@@ -44,6 +49,44 @@ class FlatButton : public QPushButton {
   qreal cornerRadius_ = 4;
   int onAnimationDuration_ = 150;
   qreal activity_ = 0;
+};
+
+class Label;
+
+/// A pop-up whose bezel is a thin rounded outline with a state fill and a small angle at the right.
+class FlatPopUpButton : public QComboBox {
+  Q_OBJECT
+ public:
+  enum class Look { disabled, highlighted, on, plain };
+  struct Colors {
+    QColor fill;
+    QColor stroke;
+  };
+  explicit FlatPopUpButton(QWidget* parent = nullptr);
+  /// The fill and the outline of a look.
+  static Colors colors(Look look);
+  /// The first that holds: disabled, pressed (its list open), on, plain.
+  Look look() const;
+  void setOn(bool on) {
+    on_ = on;
+    update();
+  }
+  bool isOn() const { return on_; }
+  /// The angle at the right edge; made once, before the first draw, in that draw's outline colour.
+  Label* rightIcon() const { return rightIcon_; }
+  void showPopup() override;
+  void hidePopup() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void placeRightIcon();
+  Label* rightIcon_ = nullptr;
+  bool on_ = false;
+  bool open_ = false;
 };
 
 /// A plain label: no frame, not selectable, centred unless told; it can show one of our glyphs.
@@ -132,6 +175,13 @@ class TimelineDensityView : public QWidget {
   explicit TimelineDensityView(QWidget* parent = nullptr);
   void setDensityFunction(std::vector<core::CountOnDate> counts);
   const std::vector<core::CountOnDate>& densityFunction() const { return counts_; }
+  const app::TimelineBins& bins() const { return bins_; }
+  /// The peaks drawn at the current size, in the chart's own coordinates (y up).
+  std::vector<std::optional<app::DensityPeak>> peaks() const;
+  /// The chart above the year labels.
+  QRectF chartRect() const;
+  static constexpr double kAxisWidth = 4;
+  static constexpr int kNumberOfIntervals = 20;
   void setShowYearLabels(bool show) {
     showYearLabels_ = show;
     update();
@@ -142,6 +192,7 @@ class TimelineDensityView : public QWidget {
 
  private:
   std::vector<core::CountOnDate> counts_;
+  app::TimelineBins bins_;
   bool showYearLabels_ = true;
 };
 
