@@ -13,6 +13,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/image_cache.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
 #include "ui/main_window.h"
@@ -112,6 +113,79 @@ class KitTest : public QObject {
     view.setText("7", true, [&] { immediate = true; });
     QVERIFY(immediate);
     skipAnimations = true;
+  }
+
+  // The glyph cache: one entry per key, absent and clear backgrounds apart, entries kept while held.
+  void theGlyphCacheKeepsWhatIsHeldAndDropsTheRest() {
+    DefaultImageCache cache;
+    const QFont font = uiFont(FontRole::thin, 20);
+    const QColor blue = namedColor("GenericBlue");
+    QImage first(4, 4, QImage::Format_ARGB32_Premultiplied), second = first;
+    first.fill(Qt::red);
+    second.fill(Qt::green);
+    QVERIFY(!cache.cachedImage("digits", font, blue, std::nullopt, std::nullopt));
+    auto firstBox = cache.cacheImage(first, "digits", font, blue, std::nullopt, std::nullopt);
+    auto secondBox = cache.cacheImage(second, "digits", font, blue, std::nullopt, std::nullopt);
+    QCOMPARE(cache.size(), 1u);
+    QCOMPARE(cache.cachedImage("digits", font, blue, std::nullopt, std::nullopt), secondBox);
+    QCOMPARE(firstBox->value(), first);
+    QVERIFY(!cache.cachedImage("digits", font, blue, QColor(Qt::transparent), std::nullopt));
+    QVERIFY(!cache.cachedImage("digits", font, QColor(Qt::white), std::nullopt, std::nullopt));
+    QVERIFY(!cache.cachedImage("digits", uiFont(FontRole::thin, 21), blue, std::nullopt, std::nullopt));
+    // Stored: held once; acquired twice and relinquished once it stays.
+    cache.evict();
+    QCOMPARE(cache.size(), 1u);
+    QCOMPARE(secondBox->acquire(), second);
+    secondBox->relinquish();
+    secondBox->relinquish();
+    cache.evict();
+    QCOMPARE(cache.size(), 0u);
+    // A dropped box still lends its image to whoever keeps it.
+    QCOMPARE(secondBox->value(), second);
+  }
+
+  // Counters of one look share their glyph images and let go of them when the look changes.
+  void countersShareTheirGlyphImages() {
+    DefaultImageCache cache;
+    QWidget board;
+    const QFont font = uiFont(FontRole::thin, 30);
+    std::vector<NumberScrollView*> counters;
+    for (int i = 0; i < 2; ++i) {
+      auto* counter = new NumberScrollView(&board);
+      counter->setImageCache(&cache);
+      counter->setFont(font, namedColor("GenericBlue"));
+      counter->setText("1 024 MB", false);
+      counter->setGeometry(0, 50 * i, 200, 50);
+      counters.push_back(counter);
+    }
+    board.resize(200, 100);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    QImage drawn = board.grab().toImage();
+    // One strip and the two letters, each held by both.
+    QCOMPARE(cache.size(), 3u);
+    QCOMPARE(counters[0]->heldImages(), 3u);
+    const auto strip =
+        cache.cachedImage("NumberScrollView.digits", font, namedColor("GenericBlue"), std::nullopt, std::nullopt);
+    QVERIFY(strip);
+    QCOMPARE(strip->acquireCount(), 2);
+    // Both rows drew the same text the same way, and something of it.
+    QCOMPARE(drawn.copy(0, 0, 200, 50), drawn.copy(0, 50, 200, 50));
+    int inked = 0;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 200; ++x) inked += drawn.pixelColor(x, y) != drawn.pixelColor(0, 0);
+    QVERIFY(inked > 100);
+    counters[0]->setFont(font, QColor(Qt::white));
+    QCOMPARE(counters[0]->heldImages(), 0u);
+    QCOMPARE(strip->acquireCount(), 1);
+    QCOMPARE(cache.size(), 3u);
+    delete counters[1];
+    QCOMPARE(strip->acquireCount(), 0);
+    // The old look is gone; the white one is drawn when the counter paints again.
+    QVERIFY(!cache.cachedImage("NumberScrollView.digits", font, namedColor("GenericBlue"), std::nullopt, std::nullopt));
+    counters[0]->grab();
+    QVERIFY(cache.cachedImage("NumberScrollView.digits", font, QColor(Qt::white), std::nullopt, std::nullopt));
+    delete counters[0];
   }
 
   void aGradientRunsFromRedOnTheLeftToYellowOnTheRight() {

@@ -121,8 +121,36 @@ QSize Label::setIcon(const QString& name, const QColor& color, int size) {
   return pixmap.size();
 }
 
-NumberScrollView::NumberScrollView(QWidget* parent) : QWidget(parent), color_(namedColor("GenericBlue")) {
+NumberScrollView::NumberScrollView(QWidget* parent)
+    : QWidget(parent), cache_(&DefaultImageCache::shared()), color_(namedColor("GenericBlue")) {
   font_ = QWidget::font();
+}
+
+NumberScrollView::~NumberScrollView() { relinquishImages(); }
+
+void NumberScrollView::setImageCache(NumberScrollLayerImageCache* cache) {
+  relinquishImages();
+  cache_ = cache ? cache : &DefaultImageCache::shared();
+  update();
+}
+
+void NumberScrollView::relinquishImages() {
+  if (held_.empty()) return;
+  for (auto& [key, box] : held_) box->relinquish();
+  held_.clear();
+  // Images no other counter holds go now, so looks that are gone do not pile up.
+  cache_->evict();
+}
+
+QImage NumberScrollView::glyphImage(const QString& key, const std::function<QImage()>& draw) {
+  if (auto found = held_.find(key); found != held_.end()) return found->second->value();
+  if (auto box = cache_->cachedImage(key, font_, color_, std::nullopt, std::nullopt)) {
+    held_.emplace(key, box);
+    return box->acquire();
+  }
+  auto box = cache_->cacheImage(draw(), key, font_, color_, std::nullopt, std::nullopt);
+  held_.emplace(key, box);
+  return box->value();
 }
 
 void NumberScrollView::setText(const QString& text, bool animated, std::function<void()> completion) {
@@ -148,6 +176,7 @@ void NumberScrollView::setText(const QString& text, bool animated, std::function
 }
 
 void NumberScrollView::setFont(const QFont& font, const QColor& color) {
+  relinquishImages();
   font_ = font;
   color_ = color;
   updateGeometry();
@@ -155,6 +184,7 @@ void NumberScrollView::setFont(const QFont& font, const QColor& color) {
 }
 
 void NumberScrollView::setKerning(qreal numeric, qreal alpha) {
+  relinquishImages();
   numericKerning_ = numeric;
   alphaKerning_ = alpha;
   update();
@@ -175,33 +205,61 @@ QSize NumberScrollView::sizeHint() const {
   return {int(std::ceil(std::max<qreal>(width, 20))) + 4, int(std::ceil(metrics.height())) + 2};
 }
 
+// Glyph images are drawn at twice the size, so they stay sharp on dense screens.
+static constexpr qreal kGlyphScale = 2;
+
+static QImage glyphCanvas(qreal width, qreal height) {
+  QImage image(int(std::ceil(width * kGlyphScale)), int(std::ceil(height * kGlyphScale)),
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  return image;
+}
+
 void NumberScrollView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setFont(font_);
-  painter.setPen(color_);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QFontMetricsF metrics(font_);
   const qreal cell = metrics.height();
+  const qreal digitWidth = advanceOf(metrics, '0');
+  const auto drawGlyphs = [&](qreal width, const QString& glyphs) {
+    QImage image = glyphCanvas(width, cell * qreal(glyphs.size()));
+    QPainter glyph(&image);
+    glyph.setRenderHint(QPainter::TextAntialiasing);
+    glyph.scale(kGlyphScale, kGlyphScale);
+    glyph.setFont(font_);
+    glyph.setPen(color_);
+    for (int row = 0; row < glyphs.size(); ++row)
+      glyph.drawText(QPointF(0, row * cell + metrics.ascent()), QString(glyphs[row]));
+    return image;
+  };
+  // One strip for all digits, counting down so that the digit below each one is the one before it;
+  // the 9 comes again at the end for the roll from 0 to 9.
+  const QImage strip =
+      glyphImage(QStringLiteral("NumberScrollView.digits"), [&] { return drawGlyphs(digitWidth, "98765432109"); });
   qreal total = 0;
   for (const QChar c : text_) total += advanceOf(metrics, c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
   qreal x = (width() - total) / 2;
-  const qreal baseline = (height() - cell) / 2 + metrics.ascent();
+  const qreal top = (height() - cell) / 2;
   painter.setClipRect(rect());
   const int n = int(text_.size());
   for (int i = 0; i < n; ++i) {
     const QChar c = text_[i];
     const qreal advance = advanceOf(metrics, c);
-    if (c.isDigit() && roll_ < 1) {
-      // Column i ends its roll at the share (i + 2) / (n + 1) of the whole; it passes ten digits.
-      const qreal share = std::min<qreal>(1, roll_ * (n + 1) / (i + 2));
-      const qreal position = (1 - share) * 10;
-      const int digit = c.digitValue();
-      const qreal offset = position - std::floor(position);
-      const int shown = (digit + int(std::floor(position))) % 10;
-      painter.drawText(QPointF(x, baseline - offset * cell), QString::number(shown));
-      painter.drawText(QPointF(x, baseline + (1 - offset) * cell), QString::number((shown + 9) % 10));
-    } else {
-      painter.drawText(QPointF(x, baseline), QString(c));
+    if (c.isDigit()) {
+      qreal row = 9 - c.digitValue();
+      if (roll_ < 1) {
+        // Column i ends its roll at the share (i + 2) / (n + 1) of the whole; it passes ten digits.
+        const qreal share = std::min<qreal>(1, roll_ * (n + 1) / (i + 2));
+        const qreal position = (1 - share) * 10;
+        const int shown = (c.digitValue() + int(std::floor(position))) % 10;
+        row = 9 - shown + (position - std::floor(position));
+      }
+      painter.drawImage(QRectF(x, top, advance, cell), strip,
+                        QRectF(0, row * cell * kGlyphScale, advance * kGlyphScale, cell * kGlyphScale));
+    } else if (!c.isSpace()) {
+      const QImage glyph = glyphImage(QStringLiteral("NumberScrollView.characters.") + c,
+                                      [&] { return drawGlyphs(advance, QString(c)); });
+      painter.drawImage(QRectF(x, top, advance, cell), glyph);
     }
     x += advance + (c.isDigit() ? numericKerning_ : alphaKerning_);
   }

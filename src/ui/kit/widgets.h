@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "app/browser_model.h"
 #include "app/timeline_bins.h"
 #include "core/util/count_on_date.h"
+#include "ui/kit/image_cache.h"
 
 namespace tremoline::ui {
 
@@ -112,11 +115,21 @@ class NumberScrollView : public QWidget {
   void setKerning(qreal numeric, qreal alpha);
   void setAnimationDuration(int milliseconds) { duration_ = milliseconds; }
   QSize sizeHint() const override;
+  ~NumberScrollView() override;
+  /// The glyph images come from `cache` (the process-wide one unless told).
+  void setImageCache(NumberScrollLayerImageCache* cache);
+  /// How many cached images this counter holds now.
+  std::size_t heldImages() const { return held_.size(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  /// The image under `key`, from the cache or drawn by `draw` and stored; held until the look changes.
+  QImage glyphImage(const QString& key, const std::function<QImage()>& draw);
+  void relinquishImages();
+  NumberScrollLayerImageCache* cache_;
+  std::map<QString, std::shared_ptr<ImageBox>> held_;
   QString text_;
   QFont font_;
   QColor color_;
