@@ -12,6 +12,11 @@ const platform::SettingKey<std::string>& AppSettings::lastOutputFolderKey() {
   return key;
 }
 
+const platform::SettingKey<std::string>& AppSettings::lastOpenedCatalogDirectoryKey() {
+  static const platform::SettingKey<std::string> key{"lastOpenedCatalogDirectory", ""};
+  return key;
+}
+
 const platform::SettingKey<bool>& AppSettings::deepScanByDefaultKey() {
   static const platform::SettingKey<bool> key{"deepScanByDefault", false};
   return key;
@@ -32,5 +37,15 @@ std::optional<std::string> AppSettings::lastOutputFolder() const {
 }
 
 void AppSettings::setLastOutputFolder(const std::string& folder) { settings_.set(lastOutputFolderKey(), folder); }
+
+std::optional<std::string> AppSettings::lastOpenedCatalogDirectory() const {
+  auto folder = settings_.get(lastOpenedCatalogDirectoryKey());
+  if (folder.empty()) return std::nullopt;
+  return folder;
+}
+
+void AppSettings::setLastOpenedCatalogDirectory(const std::string& folder) {
+  settings_.set(lastOpenedCatalogDirectoryKey(), folder);
+}
 
 }  // namespace tremoline::app

@@ -16,12 +16,16 @@ class AppSettings {
   static const platform::SettingKey<std::string>& defaultDestinationKey();
   static const platform::SettingKey<std::string>& lastOutputFolderKey();
   static const platform::SettingKey<bool>& deepScanByDefaultKey();
+  static const platform::SettingKey<std::string>& lastOpenedCatalogDirectoryKey();
 
   /// The destination to preselect: the stored one when this build writes it, else the first built one.
   const Destination* defaultDestination(const DestinationTable& table) const;
   void setDefaultDestination(const std::string& name);
   std::optional<std::string> lastOutputFolder() const;
   void setLastOutputFolder(const std::string& folder);
+  /// The folder that held the catalog last opened by hand; the open dialog starts there.
+  std::optional<std::string> lastOpenedCatalogDirectory() const;
+  void setLastOpenedCatalogDirectory(const std::string& folder);
 
  private:
   platform::Settings& settings_;

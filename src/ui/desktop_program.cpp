@@ -25,10 +25,12 @@ MainWindow* buildMainWindow(DesktopServices services) {
   window->registerScreen("conversion", conversion);
   window->addCloseGuard([conversion] { return conversion->mayClose(); });
   QPointer<ConversionViewController> screen(conversion);
-  conversion->completionHandler = [screen, choose = services.chooseCatalog] {
-    if (!screen || !choose) return;
-    const QString path = choose();
-    if (!path.isEmpty()) screen->openCatalog(path);
+  conversion->completionHandler = [screen, services] {
+    if (!screen) return;
+    const QString path = chooseCatalogFromLastFolder(services);
+    if (path.isEmpty()) return;
+    rememberCatalogFolder(services, path);
+    screen->openCatalog(path);
   };
   installShell(window, services, conversion);
   return window;

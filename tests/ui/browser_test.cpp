@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/app_settings.h"
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
 #include "platform/settings/settings.h"
@@ -270,6 +271,24 @@ class BrowserTest : public QObject {
     QCOMPARE(services.alerts.size(), 2);
     QVERIFY(services.alerts[0].startsWith("Not a supported catalog"));
     QVERIFY(services.alerts[1].startsWith("Not a supported folder"));
+    QCOMPARE(opened.size(), 1);
+
+    // The chooser starts where the last catalog opened by hand lay, a refused one too, and in its
+    // default place once that folder has gone.
+    auto* open = named<QPushButton>(program.browser, "openCatalogButton");
+    const auto other = services.home() / "Users" / "anna" / "Bilder 写真";
+    std::filesystem::create_directories(other);
+    tremoline::testing::writeText(other / "readme.txt", "not a catalog");
+    services.chosenCatalog = str(other / "readme.txt");
+    open->click();
+    QCOMPARE(services.catalogChooserStarts.value(0), str(disk.parent_path()));
+    open->click();
+    QCOMPARE(services.catalogChooserStarts.value(1), str(other));
+    QCOMPARE(app::AppSettings(*services.services().settings).lastOpenedCatalogDirectory(), other.string());
+    std::filesystem::remove_all(other);
+    services.chosenCatalog.clear();
+    open->click();
+    QCOMPARE(services.catalogChooserStarts.value(2), QString());
     QCOMPARE(opened.size(), 1);
   }
 

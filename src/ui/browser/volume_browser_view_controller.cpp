@@ -670,12 +670,13 @@ void VolumeBrowserViewController::showViewState(app::BrowserViewState state) {
 }
 
 void VolumeBrowserViewController::openCatalogFromChooser() {
-  if (!services_.chooseCatalog) return;
-  const QString path = services_.chooseCatalog();
+  const QString path = chooseCatalogFromLastFolder(services_);
   if (!path.isEmpty()) openCatalogFrom(path, false);
 }
 
 bool VolumeBrowserViewController::openCatalogFrom(const QString& path, bool dropped) {
+  // Remembered before any test, so a refused pick still opens the chooser there next time.
+  rememberCatalogFolder(services_, path);
   const auto offer = app::dropOffer(
       {QFileInfo(path).absoluteFilePath().toStdString()},
       [this](const std::string& folder) { return dropView_->isTakeout && dropView_->isTakeout(text(folder)); });

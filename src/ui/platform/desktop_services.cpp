@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "app/app_settings.h"
 #include "platform/settings/settings.h"
 
 namespace tremoline::ui {
@@ -33,6 +34,23 @@ void revealInFileManager(const QString& path) {
   });
 }
 
+QString chooseCatalogFromLastFolder(const DesktopServices& services) {
+  if (!services.chooseCatalog) return {};
+  QString start;
+  if (services.settings) {
+    const auto folder = app::AppSettings(*services.settings).lastOpenedCatalogDirectory();
+    // A folder that has gone since (an unmounted volume) starts the chooser in its default place.
+    if (folder && QFileInfo(QString::fromStdString(*folder)).isDir()) start = QString::fromStdString(*folder);
+  }
+  return services.chooseCatalog(start);
+}
+
+void rememberCatalogFolder(const DesktopServices& services, const QString& path) {
+  if (!services.settings || path.isEmpty()) return;
+  app::AppSettings(*services.settings)
+      .setLastOpenedCatalogDirectory(QFileInfo(QFileInfo(path).absoluteFilePath()).absolutePath().toStdString());
+}
+
 DesktopServices defaultDesktopServices() {
   DesktopServices services;
   services.history = std::make_shared<app::ConversionHistory>(app::ConversionHistory::defaultPath());
@@ -43,9 +61,10 @@ DesktopServices defaultDesktopServices() {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), "Choose where to put the converted catalog",
                                              start.isEmpty() ? pictures : start);
   };
-  services.chooseCatalog = [] {
+  services.chooseCatalog = [](const QString& start) {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), "Choose a catalog to convert",
-                                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+                                        start.isEmpty() ? pictures : start);
   };
   services.confirm = [](const QString& title, const QString& text) {
     return QMessageBox::question(QApplication::activeWindow(), title, text) == QMessageBox::Yes;

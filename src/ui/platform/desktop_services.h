@@ -27,8 +27,8 @@ struct DesktopServices {
   platform::Settings* settings = nullptr;
   /// The chosen folder, or empty when the user cancels; starts in `start`.
   std::function<QString(const QString& start)> chooseDestinationFolder;
-  /// A catalog file or folder, or empty.
-  std::function<QString()> chooseCatalog;
+  /// A catalog file or folder, or empty; starts in `start` (the Pictures folder when empty).
+  std::function<QString(const QString& start)> chooseCatalog;
   /// A yes/no question; true for yes.
   std::function<bool(const QString& title, const QString& text)> confirm;
   std::function<void(const QString& title, const QString& text)> alert;
@@ -46,5 +46,10 @@ DesktopServices defaultDesktopServices();
 
 /// Reveals `path` through org.freedesktop.FileManager1, else opens the folder that holds it.
 void revealInFileManager(const QString& path);
+
+/// Asks for a catalog, starting in the folder of the one last opened by hand.
+QString chooseCatalogFromLastFolder(const DesktopServices& services);
+/// Remembers the folder that holds `path` for the next time the catalog chooser opens.
+void rememberCatalogFolder(const DesktopServices& services, const QString& path);
 
 }  // namespace tremoline::ui

@@ -76,7 +76,10 @@ DesktopServices TestServices::services() {
   s.cache = cache;
   s.settings = settings_.get();
   s.chooseDestinationFolder = [this](const QString&) { return chosenFolder; };
-  s.chooseCatalog = [] { return QString(); };
+  s.chooseCatalog = [this](const QString& start) {
+    catalogChooserStarts << start;
+    return chosenCatalog;
+  };
   s.confirm = [this](const QString&, const QString&) {
     ++confirmations;
     return confirmAnswer;

@@ -70,6 +70,9 @@ class TestServices {
   DesktopServices services();
   std::filesystem::path home() const { return home_.path(); }
   QString chosenFolder;
+  /// What the catalog chooser answers, and the folders it was started in.
+  QString chosenCatalog;
+  QStringList catalogChooserStarts;
   bool confirmAnswer = true;
   int confirmations = 0;
   QStringList opened;
