@@ -37,7 +37,13 @@ int main(int argc, char** argv) {
   const auto readStart = Clock::now();
   std::size_t versions = 0;
   {
-    auto reader = kit::NewApplePhotosCatalogHelper::make(package.string(), kit::CatalogHelperConfiguration{});
+    // The library's own rows only: the generated masters do not exist, so no file is read.
+    kit::CatalogHelperConfiguration configuration;
+    configuration.add(
+        kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk));
+    configuration.add(
+        kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk));
+    auto reader = kit::NewApplePhotosCatalogHelper::make(package.string(), configuration);
     reader->load(kit::CatalogLoadingHint::standard);
     versions = reader->versions(nullptr).size();
   }
