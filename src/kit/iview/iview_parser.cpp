@@ -296,6 +296,8 @@ class Walk {
 std::optional<Flaw> Walk::read(std::uint64_t offset, std::size_t length, void* out, const char* what) {
   if (offset > fileSize_ || length > fileSize_ - offset)
     return Flaw{IVParseStatus::badSeek, std::string(what) + " at " + hex(offset) + " lies past the end of the file"};
+  // An empty record has nothing to copy, and its buffer may have no storage at all.
+  if (length == 0) return std::nullopt;
   auto* target = static_cast<std::uint8_t*>(out);
   // Records are small and mostly follow one another: they are served from a window of the file
   // read in one call, not a system call each.
