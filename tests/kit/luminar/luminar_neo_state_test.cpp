@@ -40,23 +40,23 @@ LuminarNeoToolSpec defaultEffects(bool raw, std::map<std::string, std::string> d
 
 LuminarNeoToolSpec tool(std::string name, std::optional<std::string> enabled = "true",
                         std::optional<std::string> mask = std::nullopt) {
-  LuminarNeoToolSpec spec;
-  spec.name = std::move(name);
-  spec.enabled = std::move(enabled);
-  spec.mask = std::move(mask);
-  return spec;
+  LuminarNeoToolSpec recipe;
+  recipe.name = std::move(name);
+  recipe.enabled = std::move(enabled);
+  recipe.mask = std::move(mask);
+  return recipe;
 }
 
 using Texts = std::optional<std::vector<std::string>>;
 
 Json document(std::vector<LuminarNeoToolSpec> tools, Texts crop = std::nullopt, Texts canvas = std::nullopt,
               std::vector<LuminarNeoToolSpec> second = {}) {
-  LuminarNeoStateSpec spec;
-  spec.tools = std::move(tools);
-  spec.secondLayerTools = std::move(second);
-  spec.crop = std::move(crop);
-  spec.canvas = std::move(canvas);
-  return luminarNeoStateJson(spec);
+  LuminarNeoStateSpec recipe;
+  recipe.tools = std::move(tools);
+  recipe.secondLayerTools = std::move(second);
+  recipe.crop = std::move(crop);
+  recipe.canvas = std::move(canvas);
+  return luminarNeoStateJson(recipe);
 }
 
 TEST(LuminarNeoState, DecodesOnlyWholeDocuments) {
