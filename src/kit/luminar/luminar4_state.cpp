@@ -8,6 +8,8 @@
 
 #include "kit/adjustments/color_mix.h"
 #include "kit/aperture/dg_control_point.h"
+#include "kit/luminar/luminar_native_adjustments.h"
+#include "kit/luminar/luminar_tools.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/plist/plist.h"
 
@@ -73,6 +75,11 @@ LuminarEffectParameter decodeParameter(const PlistValue& value) {
   p.normalizedValue = optional(value, "NormalizedValue", realOf);
   p.numberMultiplier = optional(value, "NumberMultiplier", realOf);
   p.type = optional(value, "Type", stringOf);
+  if (const auto* discrete = value.find("DiscreteValues")) {
+    std::vector<std::string> texts;
+    for (const auto& item : arrayOf(*discrete, "DiscreteValues")) texts.push_back(stringOf(item, "DiscreteValues"));
+    p.discreteValues = std::move(texts);
+  }
   if (const auto* data = value.find("OptionalData"); data && p.optionalDataType) {
     if (*p.optionalDataType == 1) {
       std::vector<double> numbers;
@@ -449,6 +456,53 @@ std::optional<LuminarEffectParameter> Luminar4StateProxy::dehazeParameter() cons
 }
 std::optional<LuminarEffectParameter> Luminar4StateProxy::sharpeningParameter(const std::string& key) const {
   return parameterOf(effectNamed(rootSubLayer(layers::kDetailsEnhancer), "MIPLSharpenEffect"), key);
+}
+
+const LuminarLayerState* Luminar4StateProxy::toolLayer(LayerStateIdentifier layer) const {
+  if (appVersion() == LuminarAppVersion::luminarAI) {
+    // Luminar AI keeps its glow in "GlowOrtonAdjustmentLayer" and has no Orton layer of its own.
+    if (layer == LayerStateIdentifier::GlowEffectAdjustmentLayer)
+      return rootSubLayer(std::string(rawValue(LayerStateIdentifier::GlowOrtonEffectAdjustmentLayer)));
+    if (layer == LayerStateIdentifier::OrtonEffectAdjustmentLayer) return nullptr;
+  } else if (layer == LayerStateIdentifier::GlowOrtonEffectAdjustmentLayer) {
+    return nullptr;
+  }
+  return rootSubLayer(std::string(rawValue(layer)));
+}
+
+bool Luminar4StateProxy::hasLayer(LayerStateIdentifier layer) const {
+  using L = LayerStateIdentifier;
+  switch (layer) {
+    case L::DevelopAdjustmentSubLayer:
+      return hasDevelopSubLayer();
+    case L::CurveLayer:
+    case L::ClarityLayerSubLayer:
+    case L::BlacksWhitesEffectSubLayer:
+      return developChild(std::string(rawValue(layer))) != nullptr;
+    case L::VignetteAdjustmentLayer:
+      return false;
+    default:
+      return toolLayer(layer) != nullptr;
+  }
+}
+
+LayerStatus Luminar4StateProxy::layerStatus(LayerStateIdentifier layer) const {
+  // Only the root's own sub-layers have a status; masks are not read.
+  const auto* found = rootSubLayer(std::string(rawValue(layer)));
+  return found ? LayerStatus{found->enabled, false} : LayerStatus{};
+}
+
+std::optional<LuminarEffectParameter> Luminar4StateProxy::toolParameter(LayerStateIdentifier layer,
+                                                                        std::size_t position) const {
+  // Luminar AI reads its glow through the glow-Orton layer only.
+  if (appVersion() == LuminarAppVersion::luminarAI && layer == LayerStateIdentifier::GlowEffectAdjustmentLayer)
+    return std::nullopt;
+  const auto* tool = LuminarTools::shared().tool(layer);
+  if (!tool || position >= tool->parameters.size()) return std::nullopt;
+  const auto* found = layer == LayerStateIdentifier::GlowOrtonEffectAdjustmentLayer
+                          ? toolLayer(layer)
+                          : rootSubLayer(std::string(rawValue(layer)));
+  return luminarLayerParameter(found, tool->parameters[position]);
 }
 
 // ---- develop settings ----

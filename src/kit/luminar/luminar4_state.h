@@ -14,6 +14,7 @@
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/luminar/luminar_definitions.h"
+#include "kit/luminar/luminar_layer_identifier.h"
 #include "kit/metadata/exif.h"
 
 namespace tremoline::platform {
@@ -37,6 +38,7 @@ struct LuminarEffectParameter {
   std::optional<double> value;
   std::optional<double> normalizedValue;
   std::optional<double> numberMultiplier;
+  std::optional<std::vector<std::string>> discreteValues;
   std::optional<std::string> type;
   /// The value as Luminar shows it: `value` × `numberMultiplier` when both are there.
   std::optional<double> scaledValue() const;
@@ -172,6 +174,14 @@ class LuminarStateProxy {
   virtual std::optional<LuminarEffectParameter> extendedColorParameter(const std::string& key) const = 0;
   /// Position 0 of the landscape enhancer: the dehaze amount.
   virtual std::optional<LuminarEffectParameter> dehazeParameter() const = 0;
+  /// Whether the state holds a layer of this kind.
+  virtual bool hasLayer(LayerStateIdentifier layer) const = 0;
+  /// Whether the layer of this kind is switched on and masked; false, false without one.
+  virtual LayerStatus layerStatus(LayerStateIdentifier layer) const = 0;
+  /// The stored parameter at `position` of the parameter list `LuminarTools` gives the layer's
+  /// tool, unchanged; none when any step is missing.
+  virtual std::optional<LuminarEffectParameter> toolParameter(LayerStateIdentifier layer,
+                                                              std::size_t position) const = 0;
   /// "Amount" or "Radius" of the sharpening effect of the details enhancer.
   virtual std::optional<LuminarEffectParameter> sharpeningParameter(const std::string& key) const = 0;
 };
@@ -207,8 +217,14 @@ class Luminar4StateProxy : public LuminarStateProxy {
   std::optional<LuminarEffectParameter> extendedColorParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> dehazeParameter() const override;
   std::optional<LuminarEffectParameter> sharpeningParameter(const std::string& key) const override;
+  bool hasLayer(LayerStateIdentifier layer) const override;
+  /// The "Enabled" flag of the root's sub-layer of that kind; Luminar 4 reports no masks.
+  LayerStatus layerStatus(LayerStateIdentifier layer) const override;
+  std::optional<LuminarEffectParameter> toolParameter(LayerStateIdentifier layer, std::size_t position) const override;
 
  private:
+  /// The root sub-layer a layer kind is kept in: Luminar AI keeps its glow in a layer of its own.
+  const LuminarLayerState* toolLayer(LayerStateIdentifier layer) const;
   const LuminarLayerState* rootSubLayer(const std::string& identifier) const;
   const LuminarLayerState* developSubLayer() const;
   const LuminarLayerState* developChild(const std::string& identifier) const;

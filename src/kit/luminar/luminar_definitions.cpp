@@ -5,6 +5,7 @@
 
 #include "core/imaging/image_source.h"
 #include "core/util/date_formatter.h"
+#include "kit/luminar/luminar_native_adjustments.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
@@ -125,6 +126,14 @@ std::string LuminarImageAdjustmentStack::description() const {
   text += "\nCrop : " + (cropAdjustment_ ? cropAdjustment_->description() : "none");
   text += "\nStraighten : " + (straightenAdjustment_ ? straightenAdjustment_->description() : "none");
   text += "\nDevelop Adj: " + (developAdjustment_ ? developAdjustment_->description() : "none");
+  text += "\nNative Adj: ";
+  if (!nativeAdjustments) return text + "None";
+  bool first = true;
+  for (const auto& [key, value] : *nativeAdjustments) {
+    if (!value) continue;
+    text += (first ? "" : ", ") + value->description();
+    first = false;
+  }
   return text;
 }
 

@@ -4,6 +4,7 @@
 // the albums of `filters`, the import sessions and the volumes of the catalog.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "core/imaging/image_properties.h"
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/luminar/luminar_layer_identifier.h"
 #include "kit/luminar/luminar_photo_metadata.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_sources.h"
@@ -57,6 +59,8 @@ std::string luminarVersionUuid(const std::string& masterUuid);
 /// The identity of the import session of an import date: "L4Import_" and the date's seconds.
 std::string luminarImportUuid(std::uint64_t importDate);
 
+class LuminarNativeAdjustment;
+
 /// The neutral adjustments of one version: its geometry, and what its edit state gives.
 class LuminarImageAdjustmentStack final : public ImageAdjustmentStack {
  public:
@@ -79,6 +83,12 @@ class LuminarImageAdjustmentStack final : public ImageAdjustmentStack {
   /// adjustments: a writer to another kind counts them as losses.
   std::vector<std::string> nativeLayers;
   std::int64_t layerCount = 0;
+  /// The Luminar-only adjustments by their layer; none until the first is stored.
+  std::optional<std::map<LayerStateIdentifier, std::shared_ptr<const LuminarNativeAdjustment>>> nativeAdjustments;
+  /// Some stored adjustment is limited by a mask.
+  bool hasMasks = false;
+  /// Stores (or replaces) the adjustment of a layer.
+  void setNativeAdjustment(LayerStateIdentifier key, LuminarNativeAdjustment value);
 
   std::string debugDescription() const override { return description(); }
   std::string description() const override;
@@ -88,8 +98,8 @@ class LuminarImageAdjustmentStack final : public ImageAdjustmentStack {
   void setHasNonSupportedAdjustments(bool value) override { hasNonSupportedAdjustments_ = value; }
   bool hasStandardAdjustmentsAppliedLocally() const override { return hasStandardAdjustmentsAppliedLocally_; }
   void setHasStandardAdjustmentsAppliedLocally(bool value) override { hasStandardAdjustmentsAppliedLocally_ = value; }
-  bool hasNativeAdjustments() const override { return false; }
-  bool hasEnabledNativeAdjustments() const override { return false; }
+  bool hasNativeAdjustments() const override { return nativeAdjustments && !nativeAdjustments->empty(); }
+  bool hasEnabledNativeAdjustments() const override;
   std::int64_t originalImageRotation() const override { return originalImageRotation_; }
   std::int64_t combinedRotation() const override { return combinedRotation_; }
   std::optional<CropAdjustment> cropAdjustment() const override { return cropAdjustment_; }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "kit/luminar/luminar_tools.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -360,7 +361,19 @@ std::int64_t LuminarNeoStateProxy::layerCount() const {
   return state_.layersArray ? static_cast<std::int64_t>(state_.layersArray->size()) : 0;
 }
 
-bool LuminarNeoStateProxy::hasBWChannelsLayer() const { return hasTool("BWChannels_v1_Effect"); }
+bool LuminarNeoStateProxy::hasBWChannelsLayer() const { return hasTool(tools::kBWChannelsTool); }
+
+bool LuminarNeoStateProxy::hasExtendedColorLayer() const {
+  // Neo keeps saturation and vibrance among the default effects, not in a colour layer of their own.
+  const auto* entry = defaultEffects();
+  return entry &&
+         (entry->effects.count(tools::kSaturationEffect) != 0 || entry->effects.count(tools::kVibranceEffect) != 0);
+}
+
+bool LuminarNeoStateProxy::isCurveLayerEnabled() const {
+  const auto* entry = defaultEffects();
+  return entry && entry->enabled && entry->effects.count(tools::kCurveEffect) != 0;
+}
 bool LuminarNeoStateProxy::hasVignetteLayer() const { return hasTool("VignetteAdjustmentLayer"); }
 
 bool LuminarNeoStateProxy::hasDevelopSubLayer() const {
@@ -421,9 +434,48 @@ std::optional<LuminarEffectParameter> LuminarNeoStateProxy::curveParameter(const
   return defaultEffectParameter(tools::kCurveEffect, key);
 }
 std::optional<LuminarEffectParameter> LuminarNeoStateProxy::extendedColorParameter(const std::string& key) const {
-  if (key == "Saturation") return defaultEffectParameter("MIPLSaturationEffect", key);
-  if (key == "Vibrance") return defaultEffectParameter("MIPLVibranceEffect", key);
+  if (key == "Saturation") return defaultEffectParameter(tools::kSaturationEffect, key);
+  if (key == "Vibrance") return defaultEffectParameter(tools::kVibranceEffect, key);
   return std::nullopt;
+}
+bool LuminarNeoStateProxy::hasLayer(LayerStateIdentifier layer) const {
+  using L = LayerStateIdentifier;
+  switch (layer) {
+    case L::DevelopAdjustmentSubLayer:
+      return hasDevelopSubLayer();
+    case L::CurveLayer:
+      return hasCurveLayer();
+    case L::ExtendedColorAdjustmentLayer:
+      return hasExtendedColorLayer();
+    default:
+      return hasTool(rawValue(layer));
+  }
+}
+
+LayerStatus LuminarNeoStateProxy::layerStatus(LayerStateIdentifier layer) const {
+  const auto [enabled, mask] = isLayerEnabled(rawValue(layer));
+  return {enabled, mask};
+}
+
+std::optional<LuminarEffectParameter> LuminarNeoStateProxy::toolParameter(LayerStateIdentifier layer,
+                                                                          std::size_t position) const {
+  const char* effect = nullptr;
+  if (layer == LayerStateIdentifier::DenoiseLaplacianEffect) effect = "MIPLDenoiseLaplacianEffect";
+  if (layer == LayerStateIdentifier::DetailsEnhancerAdjustmentLayer) effect = "MIPLSharpenEffect";
+  if (!effect) return std::nullopt;
+  const auto* tool = LuminarTools::shared().tool(layer);
+  if (!tool || position >= tool->parameters.size()) return std::nullopt;
+  return defaultEffectParameter(effect, tool->parameters[position].key);
+}
+
+std::optional<LuminarEffectParameter> LuminarNeoStateProxy::bwChannelsParameter(const std::string& key) const {
+  const auto* entry = toolEntry(tools::kBWChannelsTool);
+  if (!entry) return std::nullopt;
+  const auto effect = entry->effects.find(tools::kBWChannelsEffect);
+  if (effect == entry->effects.end()) return std::nullopt;
+  const auto parameter = effect->second.params.find(key);
+  if (parameter == effect->second.params.end()) return std::nullopt;
+  return parameter->second.common();
 }
 std::optional<LuminarEffectParameter> LuminarNeoStateProxy::sharpeningParameter(const std::string& key) const {
   return defaultEffectParameter("MIPLSharpenEffect", key);

@@ -135,6 +135,10 @@ inline constexpr const char* kDefaultEffects = "DefaultEffects";
 inline constexpr const char* kRawDevelopEffect = "MIPLRawDevelopEffect";
 inline constexpr const char* kDevelopEffect = "MIPLDevelopCommonEffectID";
 inline constexpr const char* kCurveEffect = "MIPLCurveEffect";
+inline constexpr const char* kSaturationEffect = "MIPLSaturationEffect";
+inline constexpr const char* kVibranceEffect = "MIPLVibranceEffect";
+inline constexpr const char* kBWChannelsTool = "BWChannels_v1_Effect";
+inline constexpr const char* kBWChannelsEffect = "MIPLBWChannels_v1_Effect";
 }  // namespace luminar_neo_tools
 
 /// The proxy over a Luminar Neo state document.
@@ -161,22 +165,31 @@ class LuminarNeoStateProxy final : public LuminarStateProxy {
   EXIF::EXIFOrientation orientation() const override { return orientation_; }
   WhiteBalance whiteBalance() const override;
   std::int64_t layerCount() const override;
-  bool hasExtendedColorLayer() const override { return false; }
+  /// The saturation or vibrance effect among the default effects.
+  bool hasExtendedColorLayer() const override;
   bool hasBWChannelsLayer() const override;
   bool hasDevelopSubLayer() const override;
   bool hasCurveLayer() const override;
   bool hasVignetteLayer() const override;
-  bool isBWChannelsLayerEnabled() const override { return false; }
-  bool isCurveLayerEnabled() const override { return false; }
+  /// The black-and-white tool entry is switched on.
+  bool isBWChannelsLayerEnabled() const override { return hasBWChannelsLayer(); }
+  /// The curve effect stands in a default-effects entry that is switched on.
+  bool isCurveLayerEnabled() const override;
   std::vector<std::string> luminarOnlyLayers() const override;
   std::optional<LuminarEffectParameter> developParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> blacksWhitesParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> clarityParameter() const override { return std::nullopt; }
   std::optional<LuminarEffectParameter> curveParameter(const std::string& key) const override;
-  std::optional<LuminarEffectParameter> bwChannelsParameter(const std::string&) const override { return std::nullopt; }
+  /// A channel of the black-and-white tool entry's channel effect.
+  std::optional<LuminarEffectParameter> bwChannelsParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> extendedColorParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> dehazeParameter() const override { return std::nullopt; }
   std::optional<LuminarEffectParameter> sharpeningParameter(const std::string& key) const override;
+  /// The enabled flag of the tool entry of that name; the develop, curve and colour kinds as above.
+  bool hasLayer(LayerStateIdentifier layer) const override;
+  LayerStatus layerStatus(LayerStateIdentifier layer) const override;
+  /// Denoise and details from the default-effects entry; nothing for the other tools.
+  std::optional<LuminarEffectParameter> toolParameter(LayerStateIdentifier layer, std::size_t position) const override;
   /// A parameter of an effect of the default-effects entry ("DefaultEffectsRAW" for a raw master).
   std::optional<LuminarEffectParameter> defaultEffectParameter(std::string_view effect, const std::string& key) const;
 

@@ -7,10 +7,13 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/imaging/image_utilities.h"
 #include "kit/luminar/luminar4_state.h"
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/luminar/luminar_native_adjustments.h"
 #include "kit/luminar/luminar_neo_state.h"
 #include "kit/luminar/luminar_queries.h"
+#include "kit/metadata/image_property_keys.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/progress/progress.h"
 
@@ -208,8 +211,27 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
     stack->layerCount = proxy->layerCount();
     stack->nativeLayers = proxy->luminarOnlyLayers();
     stack->hasNonSupportedAdjustments_ = !stack->nativeLayers.empty();
+    applyNativeAdjustments(*stack, proxy.get());
     PhotoDevelopmentAdjustment develop(CatalogType::luminar4());
     updateFromLuminarState(develop, proxy.get());
+    // A raw master's own white-balance mode and light source say what "as shot" meant.
+    if (stack->originalImageIsRaw_ && master._masterPath &&
+        !configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)) {
+      std::error_code error;
+      if (fs::is_regular_file(*master._masterPath, error)) {
+        if (const auto exif = core::ImageUtilities::exifDictionary(*master._masterPath)) {
+          const auto integer = [&](std::string_view key) -> std::optional<std::int64_t> {
+            const auto found = exif->find(std::string(key));
+            if (found == exif->end()) return std::nullopt;
+            return found->second.integerValue();
+          };
+          if (const auto mode = integer(imageio::kCGImagePropertyExifWhiteBalance))
+            develop.cameraWB.cameraWB = fromRawValue<EXIF::EXIFWhiteBalance>(*mode);
+          if (const auto source = integer(imageio::kCGImagePropertyExifLightSource))
+            develop.cameraWB.lightSource = fromRawValue<EXIF::EXIFLightSource>(*source);
+        }
+      }
+    }
     stack->developAdjustment_ = std::make_unique<PhotoDevelopmentAdjustment>(std::move(develop));
     if (const auto crop = proxy->cropDescription()) {
       // A rotation that is no number gives no straighten.

@@ -259,6 +259,50 @@ TEST(LuminarNeoState, FollowsWhatTheDocumentHolds) {
   }
 }
 
+// Neo keeps saturation, vibrance and the curve among the default effects, and black and white as a
+// tool entry: their switches follow those entries, and their values reach the develop settings.
+TEST(LuminarNeoState, ColourCurveAndBlackAndWhiteFollowTheirEntries) {
+  auto raw = defaultEffects(true, {{"Exposure", "0.5"}});
+  raw.effects["MIPLSaturationEffect"] = {{"Saturation", "12"}};
+  raw.effects["MIPLVibranceEffect"] = {{"Vibrance", "-7"}};
+  raw.arrays["MIPLCurveEffect"] = {{"RGB", {"0.5", "0", "0", "0.5", "0.6", "1", "1"}}};
+  auto bw = tool("BWChannels_v1_Effect");
+  bw.effects["MIPLBWChannels_v1_Effect"] = {{"lRed", "30"}, {"sBlue", "-20"}};
+
+  LuminarNeoStateProxy proxy(decode(document({raw, bw})), EXIF::EXIFOrientation::TopLeft, true);
+  EXPECT_TRUE(proxy.hasExtendedColorLayer());
+  EXPECT_TRUE(proxy.isCurveLayerEnabled());
+  EXPECT_TRUE(proxy.isBWChannelsLayerEnabled());
+  EXPECT_EQ(proxy.bwChannelsParameter("lRed")->value, 30);
+  EXPECT_FALSE(proxy.bwChannelsParameter("lGreen"));
+  PhotoDevelopmentAdjustment develop(CatalogType::luminar4());
+  updateFromLuminarState(develop, &proxy);
+  EXPECT_TRUE(develop.color.isEnabled);
+  EXPECT_EQ(develop.color.saturation, 12);
+  EXPECT_EQ(develop.color.vibrance, -7);
+  EXPECT_TRUE(develop.curves.isEnabled);
+  EXPECT_TRUE(develop.bwChannelMixer.isEnabled);
+  ASSERT_TRUE(develop.bwChannelMixer.bwColorMix && develop.bwChannelMixer.altColorMix);
+  EXPECT_EQ(develop.bwChannelMixer.bwColorMix->value(ColorMixColor::red), 30);
+  EXPECT_EQ(develop.bwChannelMixer.altColorMix->value(ColorMixColor::blue), -20);
+
+  // Switched off, or without the effects, they read as off.
+  auto rawOff = raw;
+  rawOff.enabled = "false";
+  LuminarNeoStateProxy off(decode(document({rawOff, tool("BWChannels_v1_Effect", "false")})),
+                           EXIF::EXIFOrientation::TopLeft, true);
+  EXPECT_TRUE(off.hasCurveLayer());
+  EXPECT_FALSE(off.isCurveLayerEnabled());
+  EXPECT_FALSE(off.isBWChannelsLayerEnabled());
+  LuminarNeoStateProxy bare(decode(document({defaultEffects(true, {{"Exposure", "0.5"}})})),
+                            EXIF::EXIFOrientation::TopLeft, true);
+  EXPECT_FALSE(bare.hasExtendedColorLayer());
+  EXPECT_FALSE(bare.isCurveLayerEnabled());
+  PhotoDevelopmentAdjustment plain(CatalogType::luminar4());
+  updateFromLuminarState(plain, &bare);
+  EXPECT_FALSE(plain.color.saturation);
+}
+
 TEST(LuminarNeoState, CatalogImagesReadWithTheirEdits) {
   TemporaryFolder folder;
   const auto path = folder.file("Reise.luminarneo");

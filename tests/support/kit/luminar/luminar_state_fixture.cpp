@@ -44,6 +44,19 @@ PlistValue layer(const std::string& identifier, PlistArray effects, PlistArray s
 
 }  // namespace
 
+PlistValue luminarValue(double value) { return PlistDict{{"Value", value}}; }
+
+PlistValue luminarToolLayer(const std::string& identifier, const std::vector<LuminarEffectSpec>& effects,
+                            bool enabled) {
+  PlistArray list;
+  for (const auto& e : effects) {
+    PlistDict params;
+    for (const auto& [key, record] : e.parameters) params[key] = record;
+    list.push_back(effect(e.identifier, std::move(params)));
+  }
+  return layer(identifier, std::move(list), {}, enabled);
+}
+
 PlistValue luminarStatePlist(const LuminarStateSpec& recipe) {
   PlistArray developChildren;
   if (!recipe.blacksWhites.empty()) {
@@ -78,11 +91,13 @@ PlistValue luminarStatePlist(const LuminarStateSpec& recipe) {
     rootChildren.push_back(layer("ExtendedColorAdjustmentLayer", effects));
   }
   if (!recipe.bwChannels.empty()) {
-    rootChildren.push_back(layer(
-        "BWChannels_v1_Effect", {effect("MIPLBWChannels_v1_Effect", parameters(recipe.bwChannels))}, {}, recipe.bwEnabled));
+    rootChildren.push_back(layer("BWChannels_v1_Effect",
+                                 {effect("MIPLBWChannels_v1_Effect", parameters(recipe.bwChannels))}, {},
+                                 recipe.bwEnabled));
   }
   for (const auto& other : recipe.otherLayers)
     rootChildren.push_back(layer(other, {effect("MIPL" + other, PlistDict{})}));
+  for (const auto& tool : recipe.toolLayers) rootChildren.push_back(tool);
   PlistDict root{{"kMPHistoryDictionaryOrientationKey", recipe.orientation},
                  {"Layers", PlistArray{layer("RootLayer", {}, rootChildren)}},
                  {"CreationInfo", PlistDict{{"Build", "4.3.3"}, {"Platform", "Mac"}, {"Version", "4.3.3"}}}};

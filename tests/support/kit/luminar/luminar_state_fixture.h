@@ -28,13 +28,27 @@ struct LuminarStateSpec {
   bool bwEnabled = true;
   /// Further root layers by identifier ("AIStructureEffect" ...), each with one empty effect.
   std::vector<std::string> otherLayers;
+  /// Further root layers as they stand (`luminarToolLayer`), after `otherLayers`.
+  std::vector<platform::PlistValue> toolLayers;
   std::int64_t orientation = 1;
   /// cropRectX, cropRectY, cropRectWidht, cropRectHeight, imageSizeWidht, imageSizeHeight, rotation.
   std::optional<std::vector<double>> crop;
 };
 
+/// One effect: its identifier and its parameters by key, each a record ("Value" ...) as stored.
+struct LuminarEffectSpec {
+  std::string identifier;
+  std::map<std::string, platform::PlistValue> parameters;
+};
+/// A parameter record holding only a value.
+platform::PlistValue luminarValue(double value);
+/// A root layer of a creative or AI tool, as Luminar 4 writes it.
+platform::PlistValue luminarToolLayer(const std::string& identifier, const std::vector<LuminarEffectSpec>& effects,
+                                      bool enabled = true);
+
 platform::PlistValue luminarStatePlist(const LuminarStateSpec& recipe);
 /// Writes "<guid>.state" into the History folder beside the catalog, as XML.
-std::string writeLuminar4State(const std::string& catalogFolder, const std::string& guid, const LuminarStateSpec& recipe);
+std::string writeLuminar4State(const std::string& catalogFolder, const std::string& guid,
+                               const LuminarStateSpec& recipe);
 
 }  // namespace tremoline::tests
