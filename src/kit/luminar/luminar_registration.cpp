@@ -1,4 +1,5 @@
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/luminar/luminar_catalog_opener.h"
 #include "kit/model/catalog_app.h"
 #include "kit/reader/catalog_kind_registry.h"
 
@@ -33,6 +34,9 @@ void registerCatalogKind_luminar(CatalogKindRegistry& registry) {
   registry.registerReader(ReaderKind::luminar4, make);
   registry.registerReader(ReaderKind::luminarAI, make);
   registry.registerReader(ReaderKind::luminarNeo, make);
+  CatalogOpenerFactory::registerOpener(CatalogOpenerKind::luminar4, [](const std::string& path) {
+    return std::unique_ptr<CatalogOpener>(Luminar4CatalogOpener::make(path));
+  });
   // Luminar 4 names its open catalog in its preferences; the later generations keep none we read.
   registry.registerApp(CatalogTypeID::Luminar4,
                        luminarApp("Luminar 4", "Skylum Luminar", LuminarCatalogHelper::luminar4BundleIdentifier,
