@@ -459,13 +459,25 @@ LayerStatus LuminarNeoStateProxy::layerStatus(LayerStateIdentifier layer) const 
 
 std::optional<LuminarEffectParameter> LuminarNeoStateProxy::toolParameter(LayerStateIdentifier layer,
                                                                           std::size_t position) const {
-  const char* effect = nullptr;
-  if (layer == LayerStateIdentifier::DenoiseLaplacianEffect) effect = "MIPLDenoiseLaplacianEffect";
-  if (layer == LayerStateIdentifier::DetailsEnhancerAdjustmentLayer) effect = "MIPLSharpenEffect";
-  if (!effect) return std::nullopt;
   const auto* tool = LuminarTools::shared().tool(layer);
   if (!tool || position >= tool->parameters.size()) return std::nullopt;
-  return defaultEffectParameter(effect, tool->parameters[position].key);
+  const auto& parameter = tool->parameters[position];
+  // Denoise and sharpening stand among the default effects.
+  if (layer == LayerStateIdentifier::DenoiseLaplacianEffect)
+    return defaultEffectParameter("MIPLDenoiseLaplacianEffect", parameter.key);
+  if (layer == LayerStateIdentifier::DetailsEnhancerAdjustmentLayer)
+    return defaultEffectParameter("MIPLSharpenEffect", parameter.key);
+  // Every other tool keeps its settings in its own entry: without reading them, a Neo film grain or
+  // sky would carry Luminar's defaults instead of what the user set.
+  const auto* entry = toolEntry(rawValue(layer));
+  if (!entry) return std::nullopt;
+  const std::string effectId =
+      parameter.effect.empty() && !tool->effects.empty() ? tool->effects.front() : parameter.effect;
+  const auto effect = entry->effects.find(effectId);
+  if (effect == entry->effects.end()) return std::nullopt;
+  const auto found = effect->second.params.find(std::string(parameter.searchedKey()));
+  if (found == effect->second.params.end()) return std::nullopt;
+  return found->second.common();
 }
 
 std::optional<LuminarEffectParameter> LuminarNeoStateProxy::bwChannelsParameter(const std::string& key) const {

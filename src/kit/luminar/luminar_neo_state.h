@@ -188,7 +188,7 @@ class LuminarNeoStateProxy final : public LuminarStateProxy {
   /// The enabled flag of the tool entry of that name; the develop, curve and colour kinds as above.
   bool hasLayer(LayerStateIdentifier layer) const override;
   LayerStatus layerStatus(LayerStateIdentifier layer) const override;
-  /// Denoise and details from the default-effects entry; nothing for the other tools.
+  /// Denoise and details from the default-effects entry, every other tool from its own entry.
   std::optional<LuminarEffectParameter> toolParameter(LayerStateIdentifier layer, std::size_t position) const override;
   /// A parameter of an effect of the default-effects entry ("DefaultEffectsRAW" for a raw master).
   std::optional<LuminarEffectParameter> defaultEffectParameter(std::string_view effect, const std::string& key) const;

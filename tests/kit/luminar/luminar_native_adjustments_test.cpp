@@ -395,7 +395,9 @@ TEST(LuminarNativeAdjustments, AIAndNeoProxies) {
   EXPECT_TRUE(noise->isEnabled() && noise->hasMask());
   EXPECT_TRUE(neoStack.hasMasks);
   EXPECT_EQ(neoStack.nativeAdjustments->at(L::DevelopAdjustmentSubLayer)->number("temperature"), 12);
-  EXPECT_TRUE(neoStack.nativeAdjustments->count(L::FilmGrainAdjustmentLayer));
+  // The grain keeps what the user set, from its own entry.
+  EXPECT_EQ(neoStack.nativeAdjustments->at(L::FilmGrainAdjustmentLayer)->number("amount"), 60);
+  EXPECT_EQ(neoStack.nativeAdjustments->at(L::FilmGrainAdjustmentLayer)->number("roughness"), 30);
   EXPECT_TRUE(neoStack.hasNonSupportedAdjustments());
 }
 
