@@ -444,11 +444,21 @@ std::optional<LuminarEffectParameter> Luminar4StateProxy::bwChannelsParameter(co
   return parameterOf(effectNamed(rootSubLayer(layers::kBWChannels), "MIPLBWChannels_v1_Effect"), key);
 }
 std::optional<LuminarEffectParameter> Luminar4StateProxy::extendedColorParameter(const std::string& key) const {
+  // The colour layer holds one effect per tool; the vocabulary says which effect a key is in.
   std::string effect = "MIPLChannelsEffect";
-  if (key == "Saturation") effect = "MIPLSaturationEffect";
-  if (key == "Vibrance") effect = "MIPLVibranceEffect";
-  if (key == "Hue") effect = "MIPLHueShiftEffect";
-  if (key == "Amount" || key == "Color" || key == "RemovalMethod") effect = "MIPLRemoveColorCastEffect";
+  try {
+    if (const auto* vocabulary = LuminarTools::shared().develop("ExtendedColorAdjustmentSubLayer")) {
+      for (std::size_t i = 0; i < vocabulary->keys.size(); ++i) {
+        if (vocabulary->keys[i] == key && !vocabulary->keyEffects[i].empty()) {
+          effect = vocabulary->keyEffects[i];
+          break;
+        }
+      }
+    }
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error, std::string("The Luminar tools cannot be read: ") + error.what());
+    return std::nullopt;
+  }
   return parameterOf(effectNamed(rootSubLayer(layers::kExtendedColor), effect), key);
 }
 std::optional<LuminarEffectParameter> Luminar4StateProxy::dehazeParameter() const {

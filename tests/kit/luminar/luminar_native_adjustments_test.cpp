@@ -135,6 +135,27 @@ TEST(LuminarTools, LayerIdentifiersMatchLuminarsTexts) {
   EXPECT_FALSE(layerName(L::NEO_DefaultEffects));
 }
 
+// The colour layer keeps each tool in an effect of its own; every key is found in the effect the
+// vocabulary names.
+TEST(LuminarTools, ColourKeysAreReadFromTheirEffects) {
+  const auto* vocabulary = LuminarTools::shared().develop("ExtendedColorAdjustmentSubLayer");
+  ASSERT_TRUE(vocabulary);
+  std::map<std::string, LuminarEffectSpec> effects;
+  for (std::size_t i = 0; i < vocabulary->keys.size(); ++i) {
+    auto& effect = effects[vocabulary->keyEffects[i]];
+    effect.identifier = vocabulary->keyEffects[i];
+    effect.parameters[vocabulary->keys[i]] = luminarValue(static_cast<double>(i + 1));
+  }
+  std::vector<LuminarEffectSpec> list;
+  for (auto& [id, effect] : effects) list.push_back(effect);
+  const auto proxy = proxyOf(withTools({luminarToolLayer("ExtendedColorAdjustmentLayer", list)}));
+  for (std::size_t i = 0; i < vocabulary->keys.size(); ++i) {
+    const auto parameter = proxy.extendedColorParameter(vocabulary->keys[i]);
+    ASSERT_TRUE(parameter) << vocabulary->keys[i];
+    EXPECT_EQ(parameter->value, static_cast<double>(i + 1)) << vocabulary->keys[i];
+  }
+}
+
 // What each layer of a Luminar 4 state reads as: stored values, defaults where the state is silent.
 TEST(LuminarNativeAdjustments, LayersOfALuminar4State) {
   struct Case {
