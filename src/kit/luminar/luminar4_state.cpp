@@ -66,45 +66,6 @@ auto optional(const PlistValue& dict, const char* key, F&& read) -> std::optiona
   return read(*value, key);
 }
 
-LuminarEffectParameter decodeParameter(const PlistValue& value) {
-  dictOf(value, "Parameters");
-  LuminarEffectParameter p;
-  p.name = optional(value, "Name", stringOf);
-  p.optionalDataType = optional(value, "OptionalDataType", integerOf);
-  p.value = optional(value, "Value", realOf);
-  p.normalizedValue = optional(value, "NormalizedValue", realOf);
-  p.numberMultiplier = optional(value, "NumberMultiplier", realOf);
-  p.type = optional(value, "Type", stringOf);
-  if (const auto* discrete = value.find("DiscreteValues")) {
-    std::vector<std::string> texts;
-    for (const auto& item : arrayOf(*discrete, "DiscreteValues")) texts.push_back(stringOf(item, "DiscreteValues"));
-    p.discreteValues = std::move(texts);
-  }
-  if (const auto* data = value.find("OptionalData"); data && p.optionalDataType) {
-    if (*p.optionalDataType == 1) {
-      std::vector<double> numbers;
-      for (const auto& item : arrayOf(*data, "OptionalData")) numbers.push_back(realOf(item, "OptionalData"));
-      p.optionalDataAsDoubleArray = std::move(numbers);
-    } else if (*p.optionalDataType == 5 || *p.optionalDataType == 6) {
-      std::map<std::string, std::string> texts;
-      for (const auto& [k, v] : dictOf(*data, "OptionalData")) texts[k] = stringOf(v, "OptionalData");
-      p.optionalDataAsStringDictionary = std::move(texts);
-    }
-  }
-  return p;
-}
-
-LuminarEffect decodeEffect(const PlistValue& value) {
-  dictOf(value, "EffectsArray");
-  LuminarEffect effect;
-  effect.Identifier = stringOf(required(value, "Identifier", "an effect"), "Identifier");
-  effect.SelectedPresetId = stringOf(required(value, "SelectedPresetId", "an effect"), "SelectedPresetId");
-  for (const auto& [key, parameter] : dictOf(required(value, "Parameters", "an effect"), "Parameters")) {
-    effect.Parameters[key] = decodeParameter(parameter);
-  }
-  return effect;
-}
-
 LuminarLayerState decodeLayer(const PlistValue& value, bool ai) {
   dictOf(value, "Layers");
   LuminarLayerState layer;
@@ -115,7 +76,7 @@ LuminarLayerState decodeLayer(const PlistValue& value, bool ai) {
   layer.effectsAmount = realOf(req("EffectsAmount"), "EffectsAmount");
   if (const auto* effects = value.find("EffectsArray")) {
     std::vector<LuminarEffect> list;
-    for (const auto& item : arrayOf(*effects, "EffectsArray")) list.push_back(decodeEffect(item));
+    for (const auto& item : arrayOf(*effects, "EffectsArray")) list.push_back(decodeLuminarEffect(item));
     layer.effectsArray = std::move(list);
   }
   layer.enabled = booleanOf(req("Enabled"), "Enabled");

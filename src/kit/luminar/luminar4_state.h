@@ -14,6 +14,7 @@
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/luminar/luminar_definitions.h"
+#include "kit/luminar/luminar_effect_records.h"
 #include "kit/luminar/luminar_layer_identifier.h"
 #include "kit/metadata/exif.h"
 
@@ -29,29 +30,58 @@ class LuminarStateDecodingError : public KitError {
   using KitError::KitError;
 };
 
-/// One parameter of an effect, as Luminar stores it.
+/// One parameter of an effect, as Luminar stores it (every field optional). "OptionalData" holds a
+/// list of numbers for optional-data type 1, a map of texts for types 5 and 6, nothing otherwise.
 struct LuminarEffectParameter {
+  std::optional<LuminarGradient> gradient;
+  std::optional<bool> hidden;
   std::optional<std::string> name;
   std::optional<std::int64_t> optionalDataType;
   std::optional<std::vector<double>> optionalDataAsDoubleArray;
   std::optional<std::map<std::string, std::string>> optionalDataAsStringDictionary;
   std::optional<double> value;
+  std::optional<bool> valueFill;
   std::optional<double> normalizedValue;
+  std::optional<bool> nonlinearForRaw;
+  std::optional<std::string> numberFormat;
   std::optional<double> numberMultiplier;
+  std::optional<std::int64_t> defaultValueRAW;
+  std::optional<std::int64_t> defaultForNonlinearRaw;
   std::optional<std::vector<std::string>> discreteValues;
+  std::optional<std::int64_t> discreteValuesMultiplier;
+  std::optional<bool> skipUpdateLowResOnChange;
   std::optional<std::string> type;
+  std::optional<std::string> viewControllerType;
+  /// "hiddenCondition", the one key with a lower-case first letter.
+  std::optional<std::string> hiddenCondition;
+  std::optional<std::string> historySuffix;
+  std::optional<std::string> historyPrefix;
+  std::optional<double> visibleMin;
+  std::optional<double> visibleMax;
   /// The value as Luminar shows it: `value` × `numberMultiplier` when both are there.
   std::optional<double> scaledValue() const;
   bool operator==(const LuminarEffectParameter&) const = default;
 };
 
-/// One effect of a layer: its MIPL identifier, chosen preset and parameters.
+/// One effect of a layer: its MIPL identifier, chosen preset, parameters and presentation.
 struct LuminarEffect {
   std::string Identifier;
   std::string SelectedPresetId;
   std::map<std::string, LuminarEffectParameter> Parameters;
+  std::optional<std::vector<LuminarEffectParameterGroup>> AdvancedGroups;
+  std::optional<std::vector<LuminarEffectParameterGroup>> Groups;
+  std::optional<std::vector<LuminarEffectPreset>> Presets;
+  std::optional<std::vector<LuminarEffectTabGroupList>> ExtendedTabGroups;
   bool operator==(const LuminarEffect&) const = default;
 };
+
+/// Decodes an effect's dictionary; throws LuminarStateDecodingError when a required key is missing
+/// or a key holds a value of another type. Keys it does not know are ignored.
+LuminarEffect decodeLuminarEffect(const platform::PlistValue& value);
+LuminarEffectParameter decodeLuminarEffectParameter(const platform::PlistValue& value);
+/// The dictionaries as Luminar stores them; absent fields are left out.
+platform::PlistValue encodeLuminarEffect(const LuminarEffect& effect);
+platform::PlistValue encodeLuminarEffectParameter(const LuminarEffectParameter& parameter);
 
 /// A layer, or a sub-layer (same shape, nested).
 struct LuminarLayerState {
