@@ -9,6 +9,7 @@
 #include <map>
 
 #include "core/db/database.h"
+#include "kit/luminar/luminar4_state.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/model/catalog_volume.h"
 #include "platform/crypto/digest.h"
@@ -437,6 +438,27 @@ TEST(LuminarReader, FindsMastersThroughTheVolumeMap) {
   ASSERT_EQ(volumes.size(), 1u);
   EXPECT_TRUE(volumes[0]->isOnline());
   EXPECT_EQ(reader->masterCount(*volumes[0]), 1);
+}
+
+// What a Luminar definition holds before anything is read into it.
+TEST(LuminarReader, DefinitionsStartPlain) {
+  const LuminarMasterDefinition master;
+  EXPECT_EQ(master.uuid(), "Unset");
+  EXPECT_TRUE(master.currentStateIsOriginal);
+  EXPECT_EQ(master.fileFormat(), ImageType::Unknown);
+  EXPECT_FALSE(master.captureDate() || master.masterPath() || master.fileWidth() || master.orientation());
+  const LuminarVersionDefinition version("IMG");
+  EXPECT_EQ(version.flagStatus(), PhotoStatusFlag::none);
+  EXPECT_EQ(version.colorTag(), PhotoColorTag::clear);
+  const LuminarImageAdjustmentStack stack;
+  EXPECT_EQ(stack.origin(), DataOrigin::unspecified);
+  EXPECT_FALSE(stack.hasNonSupportedAdjustments() || stack.hasStandardAdjustmentsAppliedLocally());
+  EXPECT_FALSE(stack.nativeAdjustments);
+  const LuminarFileVolume volume;
+  EXPECT_TRUE(volume.isOnline());
+  EXPECT_EQ(volume._id_int_64, -1);
+  EXPECT_FALSE(volume.internalDrive || volume.ejectableDrive);
+  EXPECT_EQ(LuminarStateCropInfo::_SYNTHETIC_CROP_TOLERANCE, 0.002);
 }
 
 }  // namespace
