@@ -3,6 +3,7 @@
 // from the source's previews.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -133,7 +134,17 @@ TEST(LuminarExportPreviews, AnEditedVersionGetsAnImageFromItsPreviewInThePreview
   options._previewImportType = PreviewImportType::WhenApproximateOrLossy;
   options._previewImportQuality = PreviewImportQuality::AnySize;
   options._previewFileNameSuffix = "-preview";
+  // The Lightroom reader writes each preview it hands out into the temporary folder: this test's own.
+  const char* previousTemporary = std::getenv("TMPDIR");
+  const std::string keptTemporary = previousTemporary ? previousTemporary : "";
+  const fs::path temporary = folder.path() / "tmp";
+  fs::create_directories(temporary);
+  setenv("TMPDIR", temporary.c_str(), 1);
   const auto outcome = convertIntoLuminar(lightroomReader(source), options);
+  if (previousTemporary)
+    setenv("TMPDIR", keptTemporary.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
   if (outcome.error) {
     try {
       std::rethrow_exception(outcome.error);
