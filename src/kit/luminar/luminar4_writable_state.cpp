@@ -404,10 +404,11 @@ LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& i
         effect("MIPLHueShiftEffect", {{"Hue", slider(0)}})};
     children.push_back(std::move(color));
   }
-  if (develop &&
-      (isSet(develop->effects.clarity) || isSet(develop->effects.dehaze) || isSet(develop->effects.texture))) {
+  // Clarity lives in the develop layer; the landscape layer holds the dehaze alone, and is written only
+  // when it carries one: an empty one would read back as a Luminar-only tool.
+  if (develop && develop->effects.isEnabled && isSet(develop->effects.dehaze)) {
     auto landscape = layer("Landscape Enhancer", luminar_layers::kLandscapeEnhancer, canvas);
-    const bool dehaze = develop->effects.isEnabled && isSet(develop->effects.dehaze);
+    const bool dehaze = true;
     landscape.enabled = dehaze;
     // The dehaze amount is carried in the dehaze effect, so an enabled layer says what it does.
     std::map<std::string, LuminarEffectParameter> dehazeParameters;

@@ -113,6 +113,7 @@ TEST(Luminar4States, TheStateTextParsesBackWithoutItsIdentifier) {
 }
 
 TEST(Luminar4States, AnEnabledDehazeIsCarriedInItsLayerAndReadsBack) {
+  // (and a stack without one has no landscape layer, so it reads back without Luminar-only tools)
   struct Case {
     bool enabled;
     std::optional<double> dehaze, clarity;
@@ -120,9 +121,10 @@ TEST(Luminar4States, AnEnabledDehazeIsCarriedInItsLayerAndReadsBack) {
     std::optional<double> readBack;
   } cases[] = {
       {true, 30, std::nullopt, true, true, 30},
-      // Clarity alone brings the layer, disabled, and no dehaze amount.
-      {true, std::nullopt, 0.3, true, false, std::nullopt},
-      {false, 30, std::nullopt, true, false, std::nullopt},
+      // Without a dehaze to carry there is no layer: an empty one would read back as a Luminar-only
+      // tool (clarity lives in the develop layer).
+      {true, std::nullopt, 0.3, false, false, std::nullopt},
+      {false, 30, std::nullopt, false, false, std::nullopt},
       {true, 0, std::nullopt, false, false, std::nullopt},
   };
   for (const auto& c : cases) {

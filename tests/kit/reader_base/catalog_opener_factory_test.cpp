@@ -33,6 +33,7 @@ TEST(CatalogOpenerFactory, KindsByPath) {
   fs::create_directories(folder / "Old.migratedphotolibrary");
   fs::create_directories(folder / "Cat.cocatalog");
   fs::create_directories(folder / "Plain");
+  fs::create_directories(folder / "Lib.aplibrary");
   testing::writeFile(folder / "Session" / "Session.cosessiondb", "db");
   testing::writeFile(folder / "a.lrcat", "x");
   testing::writeFile(folder / "b.LRCAT", "x");
@@ -75,7 +76,7 @@ TEST(CatalogOpenerFactory, KindsByPath) {
     EXPECT_EQ(e.payload(), "No file at specified path.");
   }
 
-  EXPECT_EQ(CatalogOpenerFactory::getCatalogOpener((folder / "c.luminarneo").string()), nullptr)
+  EXPECT_EQ(CatalogOpenerFactory::getCatalogOpener((folder / "Lib.aplibrary").string()), nullptr)
       << "no opener registered for the kind";
   CatalogOpenerFactory::registerOpener(Kind::lightroom,
                                        [](const std::string& path) { return std::make_unique<RecordingOpener>(path); });

@@ -320,26 +320,79 @@ void LuminarCatalogCreator::addVersion(const VersionDefinition* version, const s
   if (version) album->_versionsUuids.insert(version->uuid());
 }
 
+namespace {
+
+// A value counts when it is there and not 0 (a NaN counts: it is no default).
+bool isSet(const std::optional<double>& value) { return value && *value != 0.0; }
+
+// An Apple Photos stack with nothing beyond the neutral model: no Photos-only tools, no crop of its
+// own, nothing unsupported, no local corrections.
+bool isPlainStack(const ImageAdjustmentStack& stack) {
+  if (stack.hasEnabledNativeAdjustments() || stack.hasNonSupportedAdjustments()) return false;
+  if (const auto crop = stack.cropAdjustment(); crop && crop->isEnabled && crop->hasValues()) return false;
+  return !stack.hasNonDefaultLocalCorrections();
+}
+
+}  // namespace
+
 AdjustmentConversionQuality LuminarCatalogCreator::conversionQuality(const CatalogType& source,
                                                                      const ImageAdjustmentStack& stack) const {
+  using Quality = AdjustmentConversionQuality;
   const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(&stack);
   if (source.rawValue() == CatalogType::luminar4().rawValue()) {
-    if (!luminar) return AdjustmentConversionQuality::original;
-    return luminar->layerCount > 1 ? AdjustmentConversionQuality::withLosses : AdjustmentConversionQuality::original;
+    if (!luminar) return Quality::original;
+    return luminar->layerCount > 1 ? Quality::withLosses : Quality::original;
   }
   if (source.rawValue() == CatalogType::luminarAI().rawValue()) {
-    if (!luminar) return AdjustmentConversionQuality::approximate;
-    if (luminar->layerCount >= 2) return AdjustmentConversionQuality::withLosses;
-    return luminar->nativeLayers.empty() ? AdjustmentConversionQuality::approximate
-                                         : AdjustmentConversionQuality::withLosses;
+    if (!luminar) return Quality::approximate;
+    if (luminar->layerCount >= 2) return Quality::withLosses;
+    return luminar->nativeLayers.empty() ? Quality::approximate : Quality::withLosses;
   }
-  if (!isEditSourceCatalogType(source)) return AdjustmentConversionQuality::unknown;
-  if (stack.hasNonSupportedAdjustments() || stack.hasStandardAdjustmentsAppliedLocally() ||
-      stack.hasNonDefaultLocalCorrections())
-    return AdjustmentConversionQuality::withLosses;
-  if (!stack.developAdjustment()) return AdjustmentConversionQuality::exact;
-  return stack.hasNonDefaultDevelopment() ? AdjustmentConversionQuality::approximate
-                                          : AdjustmentConversionQuality::exact;
+  if (source.rawValue() == CatalogType::newApplePhotos().rawValue() && !isPlainStack(stack)) return Quality::withLosses;
+  if (!isEditSourceCatalogType(source)) return Quality::unknown;
+
+  // What Luminar cannot hold at all.
+  if (stack.hasNonSupportedAdjustments() || stack.hasStandardAdjustmentsAppliedLocally()) return Quality::withLosses;
+  if (const auto local = stack.localAdjustment(); local && local->isEnabled && local->hasActiveAdjustments)
+    return Quality::withLosses;
+  if (const auto redEye = stack.redEyeAdjustment(); redEye && redEye->isEnabled && redEye->spotCount > 0)
+    return Quality::withLosses;
+  if (const auto gradients = stack.gradientBasedCorrections();
+      gradients && gradients->isEnabled && gradients->gradientCount > 0)
+    return Quality::withLosses;
+  if (const auto circles = stack.circularGradientBasedCorrections();
+      circles && circles->isEnabled && circles->gradientCount > 0)
+    return Quality::withLosses;
+  if (const auto paint = stack.paintBasedCorrections(); paint && paint->isEnabled && paint->areaCount > 0)
+    return Quality::withLosses;
+  const auto develop = stack.developAdjustment();
+  if (develop) {
+    if (develop->vignetting && develop->vignetting->isEnabled && isSet(develop->vignetting->amount))
+      return Quality::withLosses;
+    if (develop->devignetting && develop->devignetting->isEnabled && isSet(develop->devignetting->amount))
+      return Quality::withLosses;
+  }
+  if (!develop) return Quality::exact;
+
+  const auto& bw = develop->bwChannelMixer;
+  if (bw.isEnabled && (bw.bwColorMix || bw.applePhotoColorMix)) return Quality::withLosses;
+  const auto& details = develop->details;
+  if (details.isEnabled && !details.isDefaultSharpeningForApp &&
+      (isSet(details.sharpening) || isSet(details.sharpeningRadius) || isSet(details.sharpeningDetail)))
+    return Quality::withLosses;
+  // Custom curves first: a luma curve beside them is carried approximately with them.
+  const auto& curves = develop->curves;
+  if (curves.isEnabled && curves.hasCustomCurves()) return Quality::approximate;
+  if (curves.isEnabled && curves.lumaCurve) return Quality::withLosses;
+  // What Luminar's own tools hold with other scales.
+  const auto& color = develop->color;
+  if (color.isEnabled && (color.wb.isCustomized() || isSet(color.saturation) || isSet(color.vibrance)))
+    return Quality::approximate;
+  if (develop->light.isEnabled && develop->light.hasValues()) return Quality::approximate;
+  const auto& effects = develop->effects;
+  if (effects.isEnabled && (isSet(effects.clarity) || isSet(effects.dehaze) || isSet(effects.texture)))
+    return Quality::approximate;
+  return Quality::exact;
 }
 
 }  // namespace tremoline::kit

@@ -88,7 +88,10 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   void processVersion(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
                       const MasterDefinitionPtr& master, const VersionDefinitionPtr& version,
                       const ImportDefinitionPtr& session, bool copyMaster, LuminarFolderHelper* helper,
-                      bool isFirstVersion);
+                      bool isFirstVersion, bool isSyntheticVersion = false,
+                      const std::optional<std::string>& syntheticMasterFilePath = std::nullopt);
+  /// Whether the options ask for a preview-made image beside a version converted with this quality.
+  bool wantsPreview(AdjustmentConversionQuality quality) const;
 
   LuminarCatalogCreatorOptions _options;
   std::optional<std::string> _masterFolderURL;
@@ -102,6 +105,8 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   std::shared_ptr<core::db::DatabaseQueue> _migrationDatabaseQueueWrite;
   std::optional<std::string> _migratedPreviewsCollAlbumName;
   std::map<std::int64_t, std::shared_ptr<LuminarAlbumDefinition>> _specialCollections;
+  /// Places the images made from previews, while a run plans its tasks.
+  std::shared_ptr<LuminarFolderHelper> _previewFolderHelper;
   /// The topmost folders and files `prepare` made, to remove exactly those.
   std::vector<std::string> _made;
   std::int64_t _editedVersionsWithoutHistory = 0;
@@ -109,6 +114,10 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   bool _didNeedVersionsCollection = false;
   bool _exportFinished = false;
 };
+
+/// The import sessions in the order the writer takes them: dated ones earliest first, then the
+/// undated ones in the reader's order.
+std::vector<ImportDefinitionPtr> sortedImportSessions(std::vector<ImportDefinitionPtr> sessions);
 
 /// What one run of `convertIntoLuminar` ends with.
 struct LuminarConversionOutcome {

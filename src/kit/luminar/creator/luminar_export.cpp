@@ -1,9 +1,11 @@
 // The export of the Luminar writer: plans every master, version, video and album of the source as
 // coordinator tasks, runs them, and reports. Nothing is written before the task run.
 
+#include <algorithm>
 #include <any>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
@@ -20,6 +22,7 @@
 #include "kit/luminar/tasks/luminar_tasks.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -101,6 +104,19 @@ fs::path videoSubfolder(const VideoMasterDefinition& video, FolderLayoutType lay
 }
 
 }  // namespace
+
+std::vector<ImportDefinitionPtr> sortedImportSessions(std::vector<ImportDefinitionPtr> sessions) {
+  std::erase(sessions, nullptr);
+  // Dated sessions earliest first; an undated one is never moved before another, so the undated
+  // ones follow in the reader's order.
+  std::stable_sort(sessions.begin(), sessions.end(), [](const ImportDefinitionPtr& a, const ImportDefinitionPtr& b) {
+    const auto da = a->importDate();
+    const auto db = b->importDate();
+    if (da && db) return *da < *db;
+    return da.has_value() && !db.has_value();
+  });
+  return sessions;
+}
 
 std::shared_ptr<LuminarFolderHelper> LuminarCatalogCreator::makeFolderHelper(const std::string& root) {
   if (!_entityGenerator) return nullptr;
@@ -192,18 +208,40 @@ void LuminarCatalogCreator::processMastersAndVersions(ConversionCoordinator& coo
   }
 }
 
+bool LuminarCatalogCreator::wantsPreview(AdjustmentConversionQuality quality) const {
+  switch (_options._previewImportType) {
+    case PreviewImportType::Never:
+      return false;
+    case PreviewImportType::WhenApproximateOrLossy:
+      return quality == AdjustmentConversionQuality::withLosses || quality == AdjustmentConversionQuality::approximate;
+    case PreviewImportType::WhenLossy:
+      return quality == AdjustmentConversionQuality::withLosses;
+    case PreviewImportType::Always:
+      return true;
+  }
+  return false;
+}
+
 void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
                                            const MasterDefinitionPtr& master, const VersionDefinitionPtr& version,
                                            const ImportDefinitionPtr& session, bool copyMaster,
-                                           LuminarFolderHelper* helper, bool isFirstVersion) {
-  if (!_masterFolderURL || !master->masterPath()) return;
+                                           LuminarFolderHelper* masterHelper, bool isFirstVersion,
+                                           bool isSyntheticVersion,
+                                           const std::optional<std::string>& syntheticMasterFilePath) {
+  // An image made from a preview goes into the previews folder, copied from the preview file.
+  const auto& folderURL = isSyntheticVersion ? _previewFolderURL : _masterFolderURL;
+  LuminarFolderHelper* helper = isSyntheticVersion ? _previewFolderHelper.get() : masterHelper;
+  const std::string& folderName = isSyntheticVersion ? _options.PREVIEW_FOLDER_NAME : _options.MASTER_FOLDER_NAME;
+  if (!folderURL || !master->masterPath()) return;
   const std::string path = *master->masterPath();
+  const std::string copySource = syntheticMasterFilePath.value_or(path);
   const auto stack = version->adjustments();
-  const bool edited = Luminar4LayerStateFactory::adjustmentSummary(*version).hasAnyEdit;
+  // A preview shows the edits already rendered: applying them again would edit twice.
+  const bool edited = !isSyntheticVersion && Luminar4LayerStateFactory::adjustmentSummary(*version).hasAnyEdit;
   // Luminar 4 and AI get the edits as their history; Luminar Neo gets the image unedited.
   const bool writesHistory = edited && _options.appVersion != LuminarAppVersion::luminarNeo;
   bool written = false;
-  if (!copyMaster && version->isMasterVersion()) {
+  if (!copyMaster && version->isMasterVersion() && !isSyntheticVersion) {
     // The master version of a referenced master is the file where it is.
     const fs::path file(path);
     if (_options.createReferencedFolders) {
@@ -262,11 +300,12 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
       fields.fullFolderPath = folder;
       fields.masterFolderURL = helper->rootURL();
       fields.relativeFolderPath = location->relativePath();
-      fields.masterFolderName = _options.MASTER_FOLDER_NAME;
+      fields.masterFolderName = folderName;
       fields.fileName = fileName;
       fields.importSession = session;
       fields.isMaster = isFirstVersion;
-      if (_options.createReferencedFolders) {
+      fields.isPreview = isSyntheticVersion;
+      if (_options.createReferencedFolders || isSyntheticVersion) {
         coordinator.addTask(std::make_shared<LuminarVersionInRefFolderCreationTask>(std::move(fields)),
                             CoordinatorTaskType::coreTask);
       } else {
@@ -276,11 +315,12 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
             CoordinatorTaskType::coreTask);
       }
       const std::string destination = (fs::path(folder) / fileName).string();
-      coordinator.addTask(std::make_shared<FileManagerCopyItemTask>(path, destination), CoordinatorTaskType::coreTask);
+      coordinator.addTask(std::make_shared<FileManagerCopyItemTask>(copySource, destination),
+                          CoordinatorTaskType::coreTask);
       if (writesHistory)
         coordinator.addTask(std::make_shared<LuminarImageHistoryTask>(destination, master, version),
                             CoordinatorTaskType::coreTask);
-      if (!version->isMasterVersion()) {
+      if (!version->isMasterVersion() && !isSyntheticVersion) {
         addVersion(version.get(), VERSIONS_COLLECTION);
         _didNeedVersionsCollection = true;
       }
@@ -296,13 +336,39 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
         CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
                                   version->versionName().value_or(master->fileNameOrName())));
   }
-  const auto quality =
-      stack ? conversionQuality(coordinator.sourceCatalogType(), *stack) : AdjustmentConversionQuality::exact;
+  const auto quality = stack && !isSyntheticVersion ? conversionQuality(coordinator.sourceCatalogType(), *stack)
+                                                    : AdjustmentConversionQuality::exact;
   // Edits that are not written are losses, whatever their quality would have been.
   if (quality == AdjustmentConversionQuality::withLosses || editsLost)
     addVersion(version.get(), LOSSY_CONVERSION_COLLECTION);
   else if (quality == AdjustmentConversionQuality::approximate)
     addVersion(version.get(), APPROX_CONVERSION_COLLECTION);
+
+  // An image made from a preview is never the source of another.
+  if (isSyntheticVersion) {
+    if (_migratedPreviewsCollAlbumName) addVersion(version.get(), *_migratedPreviewsCollAlbumName);
+    return;
+  }
+  if (!wantsPreview(quality)) return;
+  auto* previews = capability<HasPreviews>(coordinator.readerPointer());
+  if (!previews) return;
+  MasterDefinitionPtr previewMaster;
+  VersionDefinitionPtr previewVersion;
+  std::optional<std::string> previewFile;
+  try {
+    std::tie(previewMaster, previewVersion, previewFile) =
+        synthesizeMasterFromPreview(*previews, *version, *master, static_cast<int>(_options._previewImportQuality),
+                                    _options._previewFileNameSuffix, _options._applyPreviewSuffixToVersionName);
+  } catch (const std::exception&) {
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::corruptedDataInSource(),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
+    return;
+  }
+  if (!previewMaster || !previewVersion || !previewMaster->masterPath() || !previewMaster->fileName()) return;
+  coordinator.setData(previewMaster->uuid(), "SyntheticVersion|" + previewVersion->uuid());
+  processVersion(coordinator, result, previewMaster, previewVersion, session, true, masterHelper, false, true,
+                 previewFile);
 }
 
 void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
@@ -371,6 +437,8 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
 
   addVersion(nullptr, LOSSY_CONVERSION_COLLECTION);
   addVersion(nullptr, APPROX_CONVERSION_COLLECTION);
+  if (_options._previewImportType != PreviewImportType::Never && _migratedPreviewsCollAlbumName)
+    addVersion(nullptr, *_migratedPreviewsCollAlbumName);
 
   const double versionTotal = static_cast<double>(
       std::max<std::size_t>(1, coordinator.versions().value_or(std::vector<VersionDefinitionPtr>{}).size()));
@@ -379,16 +447,44 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   send(messageState(luminarText("Luminar.PreparingMastersAndVersions")));
   send(messageState(luminarText("Luminar.ConvertingMastersAndVersions")));
   std::shared_ptr<LuminarFolderHelper> masterHelper;
+  std::shared_ptr<LuminarFolderHelper> previewHelper;
   if (allMasters) {
     masterHelper = makeFolderHelper(*_masterFolderURL);
+    if (_options._previewImportType != PreviewImportType::Never && _previewFolderURL)
+      previewHelper = makeFolderHelper(*_previewFolderURL);
+    _previewFolderHelper = previewHelper;
     double versionProcessed = 0;
     std::int64_t masterProcessed = 0;
     bool cancelled = false;
-    processMastersAndVersions(coordinator, result, send, *allMasters, nullptr, masterHelper.get(), versionProcessed,
-                              versionTotal, masterProcessed, masterTotal, cancelled);
+    const auto pass = [&](const std::vector<MasterDefinitionPtr>& masters, const ImportDefinitionPtr& session) {
+      processMastersAndVersions(coordinator, result, send, masters, session, masterHelper.get(), versionProcessed,
+                                versionTotal, masterProcessed, masterTotal, cancelled);
+    };
+    if (auto* sessions = capability<HasImportSessions>(coordinator.readerPointer())) {
+      // One pass per import session, earliest first, then the masters of no session. A master is
+      // written once, and one whose session the reader does not list still gets its pass.
+      std::set<std::string> seen;
+      const auto unseen = [&](const std::vector<MasterDefinitionPtr>& masters) {
+        std::vector<MasterDefinitionPtr> fresh;
+        for (const auto& master : masters)
+          if (master && seen.insert(master->uuid()).second) fresh.push_back(master);
+        return fresh;
+      };
+      for (const auto& session : sortedImportSessions(sessions->importSessions())) {
+        pass(unseen(sessions->masters(*session)), session);
+        if (cancelled) return cancelNow(true);
+      }
+      pass(unseen(sessions->mastersWithoutImportSession()), nullptr);
+      if (cancelled) return cancelNow(true);
+      pass(unseen(*allMasters), nullptr);
+    } else {
+      pass(*allMasters, nullptr);
+    }
     if (cancelled) return cancelNow(true);
-    if (masterHelper)
-      for (const auto& task : masterHelper->tasks()) coordinator.addTask(task, CoordinatorTaskType::preTask);
+    _previewFolderHelper.reset();
+    for (const auto& helper : {masterHelper, previewHelper})
+      if (helper)
+        for (const auto& task : helper->tasks()) coordinator.addTask(task, CoordinatorTaskType::preTask);
   }
   send(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
   coordinator.addTask(std::make_shared<LuminarRefFolderSystemCreationTask>(_entityGenerator),
@@ -504,6 +600,19 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                                                    {platform::FormatArg(APPROX_CONVERSION_COLLECTION),
                                                                     platform::FormatArg(LOSSY_CONVERSION_COLLECTION)})),
                   library);
+  // Only a run that was asked for previews says how many it brought.
+  if (_options._previewImportType != PreviewImportType::Never && coordinator.readerHasPreviews()) {
+    if (result.previewsCount() > 0)
+      result.addIssue(
+          CatalogCreatorIssueCategory::catalogContent,
+          CatalogCreatorIssueSubCategory::message(luminarText("CatalogCreator.Message.NumberPreviewsExported",
+                                                              {platform::FormatArg(result.previewsCount())})),
+          library);
+    else
+      result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                      CatalogCreatorIssueSubCategory::message(luminarText("CatalogCreator.Message.NoPreviewsExported")),
+                      library);
+  }
   if (_options.appVersion == LuminarAppVersion::luminarNeo && _editedVersionsWithoutHistory > 0)
     result.addIssue(CatalogCreatorIssueCategory::catalogEdits,
                     CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.Neo.NoEdits")), library);

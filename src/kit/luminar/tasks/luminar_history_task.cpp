@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
 #include "kit/luminar/creator/luminar_task_context.h"
+#include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_records.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
@@ -25,6 +27,53 @@ void writeText(const fs::path& file, const std::string& text) {
 }
 
 }  // namespace
+
+std::unique_ptr<TaskResult> LuminarResourceCopyTask::run(CoordinatorTaskContext& context,
+                                                         ConversionCoordinator& coordinator) {
+  auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
+  if (!luminar)
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt));
+  const std::string failure = "FileSystem error [Failed to write the resource '" + resource_.name + "']";
+  const auto refuse = [&](const std::string& why) {
+    KespCatalogKitModule::log(platform::LogLevel::error,
+                              [&] { return "Failed to copy resources because of error " + why; });
+    throw CatalogCreatorError::failedToRunTask(description(), failure);
+  };
+  // The name becomes a file of the resources folder: one component, nothing that climbs out.
+  if (resource_.name.empty() || resource_.name == "." || resource_.name == ".." ||
+      core::sanitizedPathComponent(resource_.name) != resource_.name)
+    refuse("the resource name '" + resource_.name + "' is no file name");
+  const fs::path destination =
+      fs::path(luminar->catalogRootPath) / HISTORY_FOLDER_NAME / RESOURCES_FOLDER_NAME / resource_.name;
+  coordinator.requireInsideDestination(destination.string());
+  std::error_code error;
+  if (fs::symlink_status(destination, error).type() != fs::file_type::not_found && !error)
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+  // A state names its resource by a path; only the source catalog's own resources are ours to copy.
+  const auto* reader = dynamic_cast<const LuminarCatalogHelper*>(coordinator.readerPointer().get());
+  if (!reader) refuse("the source is no Luminar catalog with resources");
+  const fs::path folder = fs::weakly_canonical(reader->historyResourcesFolderUrl(), error);
+  if (error) refuse("the source catalog has no resources folder");
+  const fs::path source = fs::weakly_canonical(resource_.originalPath, error);
+  if (error) refuse(resource_.originalPath + " cannot be resolved");
+  const auto relative = source.lexically_relative(folder);
+  if (relative.empty() || *relative.begin() == ".." || relative == ".")
+    refuse(resource_.originalPath + " lies outside the source catalog's resources");
+  if (!fs::is_regular_file(fs::symlink_status(source, error))) refuse(resource_.originalPath + " is no regular file");
+  fs::copy_file(source, destination, fs::copy_options::none, error);
+  if (error) refuse(error.message());
+  coordinator.noteWrittenFile(destination.string());
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+}
+
+std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> LuminarImageHistoryTask::secondaryDatabaseTasks(
+    ConversionCoordinator&) {
+  if (!resourcesToCopy_) return std::nullopt;
+  std::vector<std::shared_ptr<CoordinatorTask>> tasks;
+  for (const auto& resource : *resourcesToCopy_) tasks.push_back(std::make_shared<LuminarResourceCopyTask>(resource));
+  return tasks;
+}
 
 std::string LuminarImageHistoryTask::stateHash(const std::string& uuidText) {
   return platform::Digest::hexOf(platform::DigestAlgorithm::md5, uuidText);
@@ -55,6 +104,10 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
   try {
     for (const auto& state : states) {
       const std::string fileName = state.fileName();
+      if (const auto resources = state.resources()) {
+        if (!resourcesToCopy_) resourcesToCopy_.emplace();
+        resourcesToCopy_->insert(resourcesToCopy_->end(), resources->begin(), resources->end());
+      }
       const auto stateEntity = generator.makeEntity(fileName, std::string("HistoryState"), std::nullopt);
       if (stateEntity) LuminarEntityJournal::note(*stateEntity);
       const auto proxyEntity = generator.makeEntity(fileName, std::string("HistoryStateProxy"), std::nullopt);
@@ -81,6 +134,7 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
       written.push_back(file);
     }
   } catch (const std::exception& error) {
+    resourcesToCopy_.reset();
     // The savepoint takes the rows back; the files go too, so no state file is left without its row.
     for (const auto& file : written) {
       std::error_code ignored;

@@ -9,6 +9,24 @@
 
 namespace tremoline::kit {
 
+/// Copies one file an edit state needs into the written catalog's History/resources folder. Only a
+/// regular file of the source catalog's own History/resources folder is copied, under a name that is
+/// one path component; a resource already there is kept.
+class LuminarResourceCopyTask final : public FileBasedCoordinatorTask {
+ public:
+  explicit LuminarResourceCopyTask(LuminarResourceToCopy resource) : resource_(std::move(resource)) {}
+  std::string description() const override { return "LuminarResourceCopyTask"; }
+  std::string debugDescription() const override {
+    return "LuminarResourceCopyTask for resource: Luminar resource '" + resource_.name +
+           "' copied from: " + resource_.originalPath;
+  }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+  const LuminarResourceToCopy& resource() const { return resource_; }
+
+ private:
+  LuminarResourceToCopy resource_;
+};
+
 /// Writes the edit history of one version: a state file in the catalog's History folder and its
 /// `img_history_states` and `image_history_state_proxy` rows per state.
 class LuminarImageHistoryTask final : public LuminarDatabaseTask {
@@ -19,6 +37,10 @@ class LuminarImageHistoryTask final : public LuminarDatabaseTask {
   std::string debugDescription() const override { return "LuminarImageHistoryTask"; }
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
                                   ConversionCoordinator& coordinator) override;
+  /// One resource copy per resource the written states named, in state order; none without any.
+  std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> secondaryDatabaseTasks(
+      ConversionCoordinator& coordinator) override;
+  const std::optional<std::vector<LuminarResourceToCopy>>& resourcesToCopy() const { return resourcesToCopy_; }
   /// MD5 of the text, as 32 lower-case hexadecimal digits.
   static std::string stateHash(const std::string& uuidText);
 
@@ -26,6 +48,7 @@ class LuminarImageHistoryTask final : public LuminarDatabaseTask {
   std::string imagePath_;
   MasterDefinitionPtr master_;
   VersionDefinitionPtr version_;
+  std::optional<std::vector<LuminarResourceToCopy>> resourcesToCopy_;
 };
 
 }  // namespace tremoline::kit

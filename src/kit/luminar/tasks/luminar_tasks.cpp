@@ -136,7 +136,9 @@ std::unique_ptr<TaskResult> LuminarVersionInRefFolderCreationTask::run(core::db:
     throw CatalogCreatorError::failedToRunTask(
         description(), "Database error [Failed to write the image data for '" + fileNameOr(*f_.master) + "']");
   journal.commit();
-  return boxed(BasicTaskResult::withCounts(true, f_.isMaster && !f_.isPreview ? 1 : 0, f_.isPreview ? 0 : 1, 0));
+  // An image made from a preview is counted as the preview it is, so the end note can say how many arrived.
+  return boxed(BasicTaskResult::withCounts(true, f_.isMaster && !f_.isPreview ? 1 : 0, f_.isPreview ? 0 : 1,
+                                           f_.isPreview ? 1 : 0));
 }
 
 std::optional<std::vector<std::shared_ptr<CoordinatorTask>>>

@@ -1,0 +1,124 @@
+// The resource files edit states name: copied from the source catalog's own History/resources
+// folder only, never overwritten, never outside the written catalog.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/luminar/creator/luminar_task_context.h"
+#include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/luminar/tasks/luminar_history_task.h"
+#include "support/kit/luminar/luminar_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct CopyRun {
+  tests::TemporaryFolder folder;
+  fs::path sourceResources = folder.path() / "Source" / "History" / "resources";
+  fs::path destination = folder.path() / "Out" / "Converted";
+  fs::path destinationResources = destination / "History" / "resources";
+  std::shared_ptr<LuminarCatalogHelper> reader = [this] {
+    fs::create_directories(sourceResources);
+    fs::create_directories(destinationResources);
+    const std::string catalog = (folder.path() / "Source" / "Source.luminarai").string();
+    tests::LuminarFixture(catalog, 124, 5).close();
+    auto made = LuminarCatalogHelper::make(catalog, {});
+    made->load(CatalogLoadingHint::standard);
+    return made;
+  }();
+  LuminarCatalogCreatorOptions options{"Unused", (folder.path() / "unused").string()};
+  ConversionCoordinator coordinator{reader, LuminarCatalogCreator::make(&options)};
+  LuminarTaskContext context{CatalogType::luminarAI(), LuminarAppVersion::luminarAI, nullptr, destination.string(),
+                             false};
+
+  CopyRun() { coordinator.setDestinationRoot(destination.string()); }
+
+  // The failure reason, or "" when the copy succeeded.
+  std::string copy(const std::string& name, const fs::path& from) {
+    LuminarResourceCopyTask task(LuminarResourceToCopy{name, from.string()});
+    try {
+      const auto result = task.run(context, coordinator);
+      return result && result->success() ? "" : "failed result";
+    } catch (const CatalogCreatorError& error) {
+      return error.localizedDescription();
+    }
+  }
+};
+
+TEST(LuminarResourceCopy, ASourceResourceIsCopiedOnceAndNeverOverwritten) {
+  CopyRun run;
+  std::ofstream(run.sourceResources / "sky.jpg") << "first sky";
+  std::ofstream(run.sourceResources / "other-sky.jpg") << "second sky";
+  EXPECT_EQ(run.copy("sky.jpg", run.sourceResources / "sky.jpg"), "");
+  EXPECT_EQ(readText(run.destinationResources / "sky.jpg"), "first sky");
+  // A second state naming the same resource finds it in place.
+  EXPECT_EQ(run.copy("sky.jpg", run.sourceResources / "other-sky.jpg"), "");
+  EXPECT_EQ(readText(run.destinationResources / "sky.jpg"), "first sky");
+}
+
+TEST(LuminarResourceCopy, OnlyRegularFilesOfTheSourceResourcesAreCopied) {
+  CopyRun run;
+  const fs::path outside = run.folder.path() / "secret.txt";
+  std::ofstream(outside) << "not a resource";
+  fs::create_symlink(outside, run.sourceResources / "link.jpg");
+  fs::create_directories(run.sourceResources / "folder.jpg");
+  std::ofstream(run.sourceResources / "sky.jpg") << "sky";
+  const struct {
+    const char* what;
+    std::string name;
+    fs::path from;
+  } refused[] = {
+      {"a file outside the resources", "secret.txt", outside},
+      {"a way out through ..", "escape.jpg", run.sourceResources / ".." / ".." / "secret.txt"},
+      {"a link leading outside", "link.jpg", run.sourceResources / "link.jpg"},
+      {"a folder", "folder.jpg", run.sourceResources / "folder.jpg"},
+      {"a missing file", "gone.jpg", run.sourceResources / "gone.jpg"},
+      {"a name with a folder", "../sky.jpg", run.sourceResources / "sky.jpg"},
+      {"a name that climbs", "..", run.sourceResources / "sky.jpg"},
+      {"a tilde is no home", "tilde.jpg", fs::path("~/sky.jpg")},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    const auto reason = run.copy(c.name, c.from);
+    EXPECT_NE(reason.find("Failed to write the resource '" + c.name + "'"), std::string::npos) << reason;
+  }
+  std::vector<std::string> copied;
+  for (const auto& item : fs::directory_iterator(run.destinationResources)) copied.push_back(item.path().string());
+  EXPECT_TRUE(copied.empty());
+  EXPECT_FALSE(fs::exists(run.destination / "History" / "sky.jpg"));
+}
+
+TEST(LuminarResourceCopy, AHistoryWithoutResourcesHasNoFollowUps) {
+  CopyRun run;
+  LuminarImageHistoryTask task("/x/a.jpg", nullptr, nullptr);
+  EXPECT_FALSE(task.secondaryDatabaseTasks(run.coordinator));
+  LuminarResourceCopyTask copy(LuminarResourceToCopy{"sky.jpg", "/x"});
+  CoordinatorTaskContext* other = nullptr;
+  struct Other final : CoordinatorTaskContext {
+    std::string description() const override { return "other"; }
+  } wrong;
+  other = &wrong;
+  const auto result = copy.run(*other, run.coordinator);
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->success());
+  EXPECT_EQ(result->failureReason(), "Internal error [wrong Context]");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
