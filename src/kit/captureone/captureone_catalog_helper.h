@@ -85,6 +85,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
                                 public HasImportSessions,
                                 public HasTimeline,
                                 public HasAlbums,
+                                public HasSmartAlbums,
                                 public HasProjects,
                                 public HasOrganizationFolders,
                                 public HasVolumes,
@@ -177,6 +178,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::vector<AlbumDefinitionPtr> albums() override;
   AlbumDefinitionPtr album(const std::string& forId) override;
   std::optional<bool> isRootAlbum(const std::string& forId) override;
+  /// The smart albums with their rules as Capture One keeps them.
+  std::vector<std::shared_ptr<SmartAlbumDefinition>> smartAlbums() override;
   std::set<std::string> projectIds() override;
   std::vector<ProjectDefinitionPtr> projects() override;
   ProjectDefinitionPtr project(const std::string& forId) override;

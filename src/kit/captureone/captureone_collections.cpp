@@ -127,6 +127,33 @@ std::optional<bool> CaptureOneCatalogHelper::isRootAlbum(const std::string& forI
   return !found->parentUuid().has_value();
 }
 
+std::vector<std::shared_ptr<SmartAlbumDefinition>> CaptureOneCatalogHelper::smartAlbums() {
+  std::vector<std::shared_ptr<SmartAlbumDefinition>> list;
+  try {
+    read([&](Database& db) {
+      // The album query with the rule: smart albums are rows of their own entity.
+      static const std::string query =
+          "SELECT zc.Z_PK, zc.ZNAME, zc.ZPARENT, zc.Z_ENT, zc.ZCOLLECTIONINDEX, zc.ZSMARTCRITERIA, (SELECT zcp.Z_ENT "
+          "FROM ZCOLLECTION zcp WHERE zcp.Z_PK = zc.ZPARENT) as ZPARENT_ENT FROM ZCOLLECTION zc WHERE zc.Z_ENT = ? "
+          "AND zc.ZPARENT IS NOT NULL";
+      db.forEachRow(query, {entity("SmartCollection")}, [&](const Row& row) {
+        const auto pk = field<std::int64_t>(row, "Z_PK");
+        const auto ent = field<std::int64_t>(row, "Z_ENT");
+        const auto name = field<std::string>(row, "ZNAME");
+        if (!pk || !ent || !name) return;
+        list.push_back(std::make_shared<CaptureOneSmartAlbumDefinition>(
+            *name, uuidFor(*pk, *ent, catalogUUID_), parentUuidOf(row),
+            field<std::string>(row, "ZSMARTCRITERIA").value_or(""), field<std::int64_t>(row, "ZCOLLECTIONINDEX")));
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the smart albums of the C1 catalog '" + catalogFileName() +
+                                            "' : " + error.what());
+    list.clear();
+  }
+  return list;
+}
+
 // ---- Projects ------------------------------------------------------------------------------------
 
 std::set<std::string> CaptureOneCatalogHelper::projectIds() {

@@ -6,6 +6,7 @@
 #include "core/imaging/image_source.h"
 #include "core/util/date_formatter.h"
 #include "kit/metadata/meta_container.h"
+#include "kit/metadata/xml_text_detail.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -143,6 +144,31 @@ CaptureOneAlbumDefinition::CaptureOneAlbumDefinition(std::string name, std::stri
 std::string CaptureOneAlbumDefinition::description() const {
   return "Album '" + name_ + "' : size=" + std::to_string(_versionUuids ? _versionUuids->size() : 0) +
          " uuid=" + uuid_ + ", parentUuid=" + parentUuid_.value_or("unspecified");
+}
+
+std::shared_ptr<CaptureOneSmartAlbumDefinition> CaptureOneSmartAlbumDefinition::withKeyword(
+    std::string name, std::string uuid, const std::string& criterion, std::optional<std::string> parentUuid,
+    std::optional<std::int64_t> orderNumber) {
+  // The criterion stays one text inside its element, whatever characters the keyword has.
+  const std::string escaped = metadata_detail::xmlEscape(criterion);
+  std::string query =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MatchOperator Kind=\"AND\"><MatchOperator Kind=\"AND\">"
+      "<Condition Enabled=\"YES\"><Key>IB_S_CONTENT_KEYWORDS</Key><Operator>6</Operator><Criterion>" +
+      escaped + "</Criterion></Condition></MatchOperator></MatchOperator>";
+  return std::make_shared<CaptureOneSmartAlbumDefinition>(std::move(name), std::move(uuid), std::move(parentUuid),
+                                                          std::move(query), orderNumber);
+}
+
+bool isCaptureOneSmartAlbumRule(const std::string& queryString) {
+  std::size_t start = queryString.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return false;
+  if (queryString.compare(start, 5, "<?xml") == 0) {
+    const auto end = queryString.find("?>", start);
+    if (end == std::string::npos) return false;
+    start = queryString.find_first_not_of(" \t\r\n", end + 2);
+    if (start == std::string::npos) return false;
+  }
+  return queryString.compare(start, 14, "<MatchOperator") == 0;
 }
 
 std::string CaptureOneImportDefinition::description() const {

@@ -337,6 +337,42 @@ class CaptureOneAlbumDefinition final : public AlbumDefinition {
   std::optional<std::int64_t> order_;
 };
 
+/// A smart album: its rule in Capture One's XML form.
+class CaptureOneSmartAlbumDefinition final : public SmartAlbumDefinition {
+ public:
+  CaptureOneSmartAlbumDefinition(std::string name, std::string uuid, std::optional<std::string> parentUuid,
+                                 std::string queryString, std::optional<std::int64_t> orderNumber)
+      : uuid_(std::move(uuid)),
+        name_(std::move(name)),
+        parentUuid_(std::move(parentUuid)),
+        query_(std::move(queryString)),
+        order_(orderNumber) {}
+  /// The smart album of the photos that have the keyword named `criterion`.
+  static std::shared_ptr<CaptureOneSmartAlbumDefinition> withKeyword(std::string name, std::string uuid,
+                                                                     const std::string& criterion,
+                                                                     std::optional<std::string> parentUuid,
+                                                                     std::optional<std::int64_t> orderNumber);
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override {
+    return "SmartAlbum '" + name_ + "' : uuid=" + uuid_ + ", parentUuid=" + parentUuid_.value_or("unspecified");
+  }
+  std::optional<std::string> parentUuid() const override { return parentUuid_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return order_; }
+  std::string queryString() const override { return query_; }
+
+ private:
+  std::string uuid_;
+  std::string name_;
+  std::optional<std::string> parentUuid_;
+  std::string query_;
+  std::optional<std::int64_t> order_;
+};
+
+/// Whether a rule text is in Capture One's XML form (a smart album of another application keeps
+/// its own, which Capture One cannot read).
+bool isCaptureOneSmartAlbumRule(const std::string& queryString);
+
 /// A volume that holds files of the catalog; only its name is recorded.
 class CaptureOneFileVolume final : public FileVolume {
  public:

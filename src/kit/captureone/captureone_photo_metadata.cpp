@@ -475,11 +475,8 @@ EXIF CaptureOneMetadata::exif() const {
     record.gps._imgDirection = whole + fraction;
   }
   if (const auto flash = truncated(number(kCGImagePropertyExifFlash))) {
-    record.flash.exifFired = (*flash & 1) != 0;
-    record.flash.exifReturn = (*flash >> 3) & 3;
-    record.flash.exifMode = (*flash >> 1) & 3;
-    record.flash.exifFunction = (*flash & 0x20) == 0;
-    record.flash.exifRedEyeMode = (*flash & 0x40) != 0;
+    // The EXIF Flash bits: the return light in bits 1-2, the mode in bits 3-4.
+    record.flash = EXIF::ExifFlash(static_cast<std::int64_t>(*flash));
   }
   return record;
 }

@@ -70,11 +70,19 @@ TEST(CaptureOneMetadataTest, EXIFNumbers) {
                   {"Longitude", 18.4}, {"ExposureProgram", 3}, {"ISOSpeed", 199.5},     {"WhiteBalance", 2}};
   auto exif =
       std::make_shared<CaptureOneMetadata>(Texts{}, numbers, Texts{}, Texts{}, std::nullopt, std::nullopt)->exif();
+  // 25: fired in auto mode (bits 3-4), no return light detection (bits 1-2).
   EXPECT_TRUE(exif.flash.exifFired);
-  EXPECT_EQ(exif.flash.exifReturn, 3);
-  EXPECT_EQ(exif.flash.exifMode, 0);
+  EXPECT_EQ(exif.flash.exifReturn, 0);
+  EXPECT_EQ(exif.flash.exifMode, 3);
   EXPECT_TRUE(exif.flash.exifFunction);
   EXPECT_FALSE(exif.flash.exifRedEyeMode);
+  // Every code comes back as it was stored: off in compulsory mode, fired with return light, no flash.
+  for (const double code : {16.0, 7.0, 32.0, 95.0}) {
+    Numbers flash{{"Flash", code}};
+    const auto read =
+        std::make_shared<CaptureOneMetadata>(Texts{}, flash, Texts{}, Texts{}, std::nullopt, std::nullopt)->exif();
+    EXPECT_EQ(read.flash.flashCode(), static_cast<std::int64_t>(code)) << code;
+  }
   EXPECT_EQ(exif.exposure.meteringMode, EXIF::EXIFMeteringMode::Other);
   EXPECT_EQ(exif.exposure.exposureProgram, EXIF::EXIFExposureProgram::AperturePriority);
   EXPECT_EQ(exif.exposure.ISO, 200);

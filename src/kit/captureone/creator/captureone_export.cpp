@@ -9,6 +9,7 @@
 #include <set>
 
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/captureone/captureone_definitions.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/creator/captureone_task_context.h"
@@ -24,6 +25,7 @@
 #include "kit/metadata/meta_utilities.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
+#include "kit/reader/face_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/resources/string_table.h"
@@ -64,21 +66,6 @@ class WriterFolder final : public OrganizationFolder {
   std::string uuid_, name_;
 };
 
-class WriterAlbum final : public AlbumDefinition {
- public:
-  WriterAlbum(std::string uuid, std::string name) : uuid_(std::move(uuid)), name_(std::move(name)) {}
-  std::string uuid() const override { return uuid_; }
-  std::optional<std::string> parentUuid() const override { return std::nullopt; }
-  std::string name() const override { return name_; }
-  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
-  std::set<std::string> versionsUuids() const override { return {members.begin(), members.end()}; }
-  std::vector<std::string> orderedVersionsUuids() const override { return members; }
-  std::vector<std::string> members;
-
- private:
-  std::string uuid_, name_;
-};
-
 std::string extensionOf(const std::string& path) {
   const std::string extension = fs::path(path).extension().string();
   return extension.empty() ? extension : extension.substr(1);
@@ -105,7 +92,8 @@ struct ExportRun {
   platform::Observer<CatalogCreationState>& observer;
   CatalogCreatorResult& result;
 
-  std::shared_ptr<WriterAlbum> approxCollection, lossyCollection;
+  // The writer's smart albums, each of the photos with one of its keywords: (album name, keyword name).
+  std::vector<std::pair<std::string, std::string>> specialCollections;
   std::set<std::string> madeFolders;
   // The names a copy run has given in each folder, so two copies never aim at one file.
   std::map<std::string, std::set<std::string>> namesInFolder;
@@ -166,19 +154,41 @@ struct ExportRun {
       return CatalogKeywordTreeNode::make(
           CatalogKeyword(-1, uuid, name, std::nullopt, std::nullopt, true, CatalogKeywordType::none));
     };
+    // The people of the source, each a keyword below one of the writer's; the photos showing a face
+    // get its person's keyword.
+    auto faces = keyword(CaptureOneSpecialKeywords::uuidOfFacesKeyword(),
+                         text("CatalogCreator.Keywords.FacesKeyword", {platform::FormatArg(source)}));
+    if (auto* people = capability<HasPeople>(coordinator.readerPointer())) {
+      try {
+        for (const auto& person : people->people()) {
+          if (person)
+            faces->addChild(keyword(CaptureOneSpecialKeywords::faceKeywordReference(person->uuid()), person->name()));
+        }
+      } catch (const std::exception& error) {
+        TREMOLINE_KIT_LOG(LogLevel::error, std::string("The people of the source are not read: ") + error.what());
+      }
+    }
+    root->addChild(faces);
     auto quality = keyword(CaptureOneSpecialKeywords::uuidOfConversionQualityKeyword(),
                            text("CatalogCreator.Keywords.ConversionQualityKeyword", {platform::FormatArg(source)}));
-    quality->addChild(keyword(CaptureOneSpecialKeywords::uuidOfApproximateQualityKeyword(),
-                              text("CatalogCreator.Keywords.ApproximateQualityKeyword")));
-    quality->addChild(keyword(CaptureOneSpecialKeywords::uuidOfLossyQualityKeyword(),
-                              text("CatalogCreator.Keywords.LossyQualityKeyword")));
+    const std::string approximate = text("CatalogCreator.Keywords.ApproximateQualityKeyword");
+    const std::string lossy = text("CatalogCreator.Keywords.LossyQualityKeyword");
+    quality->addChild(keyword(CaptureOneSpecialKeywords::uuidOfApproximateQualityKeyword(), approximate));
+    quality->addChild(keyword(CaptureOneSpecialKeywords::uuidOfLossyQualityKeyword(), lossy));
     root->addChild(quality);
     root->addChild(keyword(CaptureOneSpecialKeywords::uuidOfRejectedFlagKeyword(),
                            text("CatalogCreator.Keywords.RejectedKeyword", {platform::FormatArg(source)})));
     root->addChild(keyword(CaptureOneSpecialKeywords::uuidOfPickedFlagKeyword(),
                            text("CatalogCreator.Keywords.PickedKeyword", {platform::FormatArg(source)})));
-    lossyCollection = std::make_shared<WriterAlbum>(platform::randomUUIDText(), creator.LOSSY_CONVERSION_COLLECTION);
-    approxCollection = std::make_shared<WriterAlbum>(platform::randomUUIDText(), creator.APPROX_CONVERSION_COLLECTION);
+    // The presets the versions were developed with: one keyword each below "with a preset".
+    const std::string presets = text("CatalogCreator.Keywords.HasPresetKeyword", {platform::FormatArg(source)});
+    auto withPresets = keyword(CaptureOneSpecialKeywords::uuidOfWithPresetFlagKeyword(), presets);
+    for (const auto& name : coordinator.presetIds())
+      withPresets->addChild(keyword(CaptureOneEntityKey::presetKeywordInSource(name).entityKey(), name));
+    root->addChild(withPresets);
+    specialCollections = {{creator.LOSSY_CONVERSION_COLLECTION, keywordRowName(lossy)},
+                          {creator.APPROX_CONVERSION_COLLECTION, keywordRowName(approximate)},
+                          {text("CatalogCreator.Collection.HasPresets"), keywordRowName(presets)}};
     coordinator.addTask(std::make_shared<CaptureOneKeywordCreationTask>(root), CoordinatorTaskType::preTask);
   }
 
@@ -262,12 +272,6 @@ struct ExportRun {
     return quality;
   }
 
-  void noteQuality(const std::string& versionUuid, AdjustmentConversionQuality quality) {
-    if (quality == AdjustmentConversionQuality::approximate) approxCollection->members.push_back(versionUuid);
-    if (quality == AdjustmentConversionQuality::withLosses || quality == AdjustmentConversionQuality::unknown)
-      lossyCollection->members.push_back(versionUuid);
-  }
-
   // ---- masters and versions ----
   std::map<std::string, ImportDefinitionPtr> sessionsByUuid() const {
     std::map<std::string, ImportDefinitionPtr> sessions;
@@ -318,13 +322,11 @@ struct ExportRun {
       burnGPS(*placement, versions.empty() ? static_cast<const PhotoDefinition&>(*master) : *versions.front());
       VersionDefinitionPtr first = versions.empty() ? nullptr : versions.front();
       const auto firstQuality = first ? qualityOf(*first) : AdjustmentConversionQuality::exact;
-      if (first) noteQuality(first->uuid(), firstQuality);
       core(std::make_shared<CaptureOneMasterCreationTask>(master, first, firstQuality, session, placement->folder,
                                                           placement->fileName, options.useIPTCStatusForVersionName,
                                                           false));
       for (std::size_t i = 1; i < versions.size(); ++i) {
         const auto quality = qualityOf(*versions[i]);
-        noteQuality(versions[i]->uuid(), quality);
         core(std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,
                                                              options.useIPTCStatusForVersionName));
       }
@@ -376,22 +378,70 @@ struct ExportRun {
     for (const auto& id : folderIds)
       if (auto folder = coordinator.organizationFolder(id)) items.push_back(folder);
     if (auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer())) {
-      for (const auto& album : smart->smartAlbums())
-        if (album) items.push_back(album);
+      for (const auto& album : smart->smartAlbums()) {
+        if (!album) continue;
+        // Another application's rule would make a smart album Capture One cannot read.
+        if (!isCaptureOneSmartAlbumRule(album->queryString())) {
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                          CatalogCreatorIssueSubCategory::missingConceptInDestination(
+                              text("CaptureOneCreator.Message.SmartAlbumRule")),
+                          CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
+          continue;
+        }
+        items.push_back(album);
+      }
     }
     std::set<std::string> written;
     for (const auto& item : items) written.insert(item->uuid());
 
-    const double total = std::max<double>(1.0, static_cast<double>(items.size() + 3));
+    const double total = std::max<double>(1.0, static_cast<double>(items.size() + 5));
     std::int64_t offset = 0;
-    for (const auto& item : items) {
+    // Aperture and Photos keep their top-level projects and their top-level albums in two trees of
+    // their own: the new catalog gets a folder for each tree that has any.
+    const auto source = static_cast<CatalogTypeID>(coordinator.sourceCatalogType().rawValue());
+    const bool ownTrees = source == CatalogTypeID::Aperture || source == CatalogTypeID::MigratedAperture ||
+                          source == CatalogTypeID::NewApplePhotos;
+    std::vector<bool> topLevel;
+    std::optional<std::string> allProjects, allAlbums;
+    if (ownTrees) {
+      bool projectsTree = false, albumsTree = false;
+      for (const auto& item : items) {
+        std::optional<bool> top;
+        if (dynamic_cast<const ProjectDefinition*>(item.get())) {
+          top = coordinator.isRootProject(item->uuid());
+        } else if (dynamic_cast<const AlbumDefinition*>(item.get())) {
+          top = coordinator.isRootAlbum(item->uuid());
+        } else if (dynamic_cast<const OrganizationFolder*>(item.get())) {
+          top = coordinator.isRootFolder(item->uuid());
+        }
+        topLevel.push_back(top.value_or(false));
+        const std::string key =
+            topLevel.back() ? rootUuid(item->typeOfRoot()) : item->parentUuid().value_or(rootUuid(item->typeOfRoot()));
+        projectsTree = projectsTree || key == rootUuid(OrganizableRootType::projects);
+        albumsTree = albumsTree || key == rootUuid(OrganizableRootType::albums);
+      }
+      const auto folder = [&](std::optional<std::string>& uuid, std::string_view name) {
+        uuid = platform::randomUUIDText();
+        core(std::make_shared<CaptureOneCollectionCreationTask>(std::make_shared<WriterFolder>(*uuid, text(name)),
+                                                                false, false, offset++, std::nullopt));
+      };
+      if (projectsTree) folder(allProjects, "CaptureOne.Folder.AllProjects");
+      if (albumsTree) folder(allAlbums, "CaptureOne.Folder.AllAlbums");
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto& item = items[i];
       if (coordinator.isCancelled()) return false;
       CatalogCreationState progress;
       progress.albumProgress = 0.4 + (static_cast<double>(offset) / total) * 0.04999999999999999;
       send(progress);
-      // A parent that is not written is no parent: the collection goes to the top.
-      std::optional<std::string> parent = item->parentUuid();
-      if (parent && !written.count(*parent)) parent.reset();
+      std::optional<std::string> parent;
+      if (ownTrees && topLevel[i]) {
+        parent = item->typeOfRoot() == OrganizableRootType::projects ? allProjects : allAlbums;
+      } else {
+        // A parent that is not written is no parent: the collection goes to the top.
+        parent = item->parentUuid();
+        if (parent && !written.count(*parent)) parent.reset();
+      }
       const bool isAlbum = dynamic_cast<const AlbumDefinition*>(item.get()) != nullptr;
       const bool isProject = dynamic_cast<const ProjectDefinition*>(item.get()) != nullptr;
       core(std::make_shared<CaptureOneCollectionCreationTask>(item, isAlbum, isProject, offset++, parent));
@@ -399,9 +449,11 @@ struct ExportRun {
     auto set = std::make_shared<WriterFolder>(creator.uuidOfTremolineCollectionSet,
                                               text("CaptureOne.CollectionSet.Tremoline"));
     core(std::make_shared<CaptureOneCollectionCreationTask>(set, false, false, offset++, std::nullopt));
-    for (const auto& special : {lossyCollection, approxCollection}) {
-      if (special->members.empty()) continue;
-      core(std::make_shared<CaptureOneCollectionCreationTask>(special, false, false, offset++,
+    std::int64_t order = 0;
+    for (const auto& [name, criterion] : specialCollections) {
+      const auto smart = CaptureOneSmartAlbumDefinition::withKeyword(name, platform::randomUUIDText(), criterion,
+                                                                     creator.uuidOfTremolineCollectionSet, order++);
+      core(std::make_shared<CaptureOneCollectionCreationTask>(smart, false, false, offset++,
                                                               creator.uuidOfTremolineCollectionSet));
     }
     send(completionState(CatalogCreationStateCompletion::albums));
@@ -469,7 +521,7 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (_options.presetConversionType() != PresetsConversionType::Never)
     coordinator.addDestinationRoot(_options.resolvedStylesFolder());
 
-  ExportRun run{*this, coordinator, _options, *_entityGenerator, observable, result, {}, {}, {}, {}};
+  ExportRun run{*this, coordinator, _options, *_entityGenerator, observable, result, {}, {}, {}};
   try {
     run.loadPresets();
     run.createKeywords();

@@ -20,6 +20,7 @@
 #include "kit/metadata/meta_utilities.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
+#include "kit/reader/face_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/volumes/volume_service.h"
@@ -587,6 +588,21 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
       add(CaptureOneSpecialKeywords::uuidOfApproximateQualityKeyword());
     if (quality == AdjustmentConversionQuality::withLosses || quality == AdjustmentConversionQuality::unknown)
       add(CaptureOneSpecialKeywords::uuidOfLossyQualityKeyword());
+  }
+  if (const auto* version = dynamic_cast<const VersionDefinition*>(&photo)) {
+    const auto stack = version->adjustments();
+    const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+    if (develop && develop->presetName) {
+      add(CaptureOneSpecialKeywords::uuidOfWithPresetFlagKeyword());
+      add(CaptureOneEntityKey::presetKeywordInSource(*develop->presetName).entityKey());
+    }
+    // The people whose faces the photo shows (the keywords exist for readers with people only); a
+    // reader that cannot tell gives none.
+    if (capability<HasPeople>(run.coordinator.readerPointer())) {
+      if (const auto faces = run.coordinator.detectedFaceUuids(*version)) {
+        for (const auto& uuid : *faces) add(CaptureOneSpecialKeywords::faceKeywordReference(uuid));
+      }
+    }
   }
   std::string text;
   for (const auto& path : paths) text += (text.empty() ? "" : ",") + path;

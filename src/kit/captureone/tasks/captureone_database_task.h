@@ -127,6 +127,9 @@ struct CaptureOneSpecialKeywords {
   static const std::string& uuidOfLossyQualityKeyword();
   static const std::string& uuidOfFacesKeyword();
   static const std::string& uuidOfWithPresetFlagKeyword();
+  /// The reference of a person's keyword below the faces keyword: apart from the source's own
+  /// keyword of that person, which may carry the person's identifier.
+  static std::string faceKeywordReference(const std::string& personUuid) { return "Face|" + personUuid; }
 };
 
 }  // namespace captureone_tasks

@@ -135,21 +135,22 @@ std::string captureOneColorCorrections(const std::shared_ptr<ColorMix>& hue,
   return text + "0,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
 }
 
-std::string captureOneVignettingString(double amount, const std::optional<double>& midpoint) {
-  // Capture One's amount is in stops, at most four either way.
-  const float a = static_cast<float>(std::clamp(amount * 10 / 100, -4.0, 4.0));
-  const float m = midpoint ? static_cast<float>(*midpoint / 100) : 0.0f;
-  const float v = a * (1.0f - m);
+std::string captureOneVignettingString(double amount) {
+  // Capture One keeps the amount in stops, four either way for the whole neutral range; the reader
+  // takes a stop as 25 %. Capture One has no midpoint: the amount is kept as it is.
+  const float v = static_cast<float>(std::clamp(amount / 25, -4.0, 4.0));
   return sixDecimals(v) + "|1|1|0";
 }
 
-std::optional<std::string> captureOneCropString(const CropAdjustment& crop) {
+std::optional<std::string> captureOneCropString(const CropAdjustment& crop, bool sidesTurned) {
   if (!crop.isEnabled || crop.newSize.width <= 0 || crop.newSize.height <= 0) return std::nullopt;
-  // The neutral rectangle has its origin at the lower-left corner, as Capture One measures y.
-  const double width = crop.newSize.width;
-  const double height = crop.newSize.height;
+  // The neutral rectangle has its origin at the lower-left corner, as Capture One measures y; its
+  // centre lies on the master as it is, its sides are those of the turned picture.
+  double width = crop.newSize.width;
+  double height = crop.newSize.height;
   const double centreX = crop.origin.x + width / 2;
   const double centreY = crop.origin.y + height / 2;
+  if (sidesTurned) std::swap(width, height);
   return sixDecimals(centreX) + ";" + sixDecimals(centreY) + ";" + sixDecimals(width) + ";" + sixDecimals(height);
 }
 
@@ -164,11 +165,9 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
   if (const auto flip = stack->flipAdjustment(); flip && flip->isEnabled && flip->isFlipped())
     settings.flip = flip->type;
   if (const auto crop = stack->cropAdjustment(); crop && crop->isEnabled && !crop->isSyntheticFromRotation) {
-    auto cropped = *crop;
     // Capture One keeps the crop's sides in the turned picture: an odd number of quarter turns swaps them.
     const int turns = ((version.rotation().value_or(0) / 90) % 4 + 4) % 4;
-    if (turns % 2 == 1) std::swap(cropped.newSize.width, cropped.newSize.height);
-    settings.crop = captureOneCropString(cropped);
+    settings.crop = captureOneCropString(*crop, turns % 2 == 1);
   }
   if (!transferDevelopSettings) return settings;
   const auto develop = stack->developAdjustment();
@@ -235,7 +234,8 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
     settings.colorCorrections =
         captureOneColorCorrections(hsl.hueColorMix, hsl.saturationColorMix, hsl.lightnessColorMix);
   }
-  if (develop->levels && develop->levels->isEnabled) {
+  // Capture One's own levels read back disabled, yet they are live in every layer that has them.
+  if (develop->levels && (develop->levels->isEnabled || develop->levels->model == CatalogType::captureOne())) {
     const auto texts = captureOneLevels(*develop->levels);
     settings.levelsShadow = texts.shadow;
     settings.levelsHighlight = texts.highlight;
@@ -244,7 +244,7 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
     settings.midtone = texts.midtone;
   }
   if (develop->vignetting && develop->vignetting->isEnabled && nonZero(develop->vignetting->amount))
-    settings.vignetting = captureOneVignettingString(*develop->vignetting->amount, develop->vignetting->midpoint);
+    settings.vignetting = captureOneVignettingString(*develop->vignetting->amount);
 
   if (develop->colorGrading && develop->colorGrading->isEnabled) {
     const auto& grading = *develop->colorGrading;

@@ -57,9 +57,10 @@ CaptureOneLevelsTexts captureOneLevels(const LevelsDevelopmentAdjustment& levels
 std::string captureOneColorCorrections(const std::shared_ptr<ColorMix>& hue,
                                        const std::shared_ptr<ColorMix>& saturation,
                                        const std::shared_ptr<ColorMix>& lightness);
-/// The vignetting text "v|1|1|0" of an amount (-100..100) and a midpoint (0..100).
-std::string captureOneVignettingString(double amount, const std::optional<double>& midpoint);
-/// A crop in Capture One's form "cx;cy;w;h": pixels of the master, centre-based, y from the bottom.
-std::optional<std::string> captureOneCropString(const CropAdjustment& crop);
+/// The vignetting text "v|1|1|0" of an amount (-100..100): v in stops, 25 % each.
+std::string captureOneVignettingString(double amount);
+/// A crop in Capture One's form "cx;cy;w;h": pixels of the master, centre-based, y from the bottom;
+/// `sidesTurned` (an odd number of quarter turns) gives the sides of the turned picture.
+std::optional<std::string> captureOneCropString(const CropAdjustment& crop, bool sidesTurned = false);
 
 }  // namespace tremoline::kit

@@ -70,17 +70,22 @@ TEST(CaptureOneCorrectionsWriter, RangesFromMagentaToRedThenTheFixedRow) {
   EXPECT_EQ(mixer->hueColorMix->greenValue, 0);
 }
 
-TEST(CaptureOneVignettingWriter, StopsClampedAndMovedByTheMidpoint) {
-  EXPECT_EQ(captureOneVignettingString(-50, 50.0), "-2.000000|1|1|0");
-  EXPECT_EQ(captureOneVignettingString(30, std::nullopt), "3.000000|1|1|0");
-  EXPECT_EQ(captureOneVignettingString(100, 0.0), "4.000000|1|1|0");
-  // Read back as a circular vignetting, in the reader's own scale.
-  captureone_detail::ZVARIANTLAYER layer;
-  layer.ZLENSVIGNETTING = captureOneVignettingString(-50, 50.0);
-  const auto vignetting = captureone_detail::creativeVignetting(layer);
-  ASSERT_TRUE(vignetting);
-  EXPECT_EQ(vignetting->type, VignettingType::Circular);
-  EXPECT_EQ(vignetting->amount, -50.0);
+// The writer keeps the reader's scale (25 % a stop), so an amount comes back as it went in; beyond
+// four stops it is held at four. Capture One has no midpoint: it does not move the amount.
+TEST(CaptureOneVignettingWriter, AmountsReadBackAsTheyWentIn) {
+  EXPECT_EQ(captureOneVignettingString(-50), "-2.000000|1|1|0");
+  EXPECT_EQ(captureOneVignettingString(30), "1.200000|1|1|0");
+  EXPECT_EQ(captureOneVignettingString(100), "4.000000|1|1|0");
+  EXPECT_EQ(captureOneVignettingString(-150), "-4.000000|1|1|0");
+  for (const double amount : {-100.0, -50.0, -30.0, -7.5, 0.25, 12.5, 64.0, 100.0}) {
+    SCOPED_TRACE(amount);
+    captureone_detail::ZVARIANTLAYER layer;
+    layer.ZLENSVIGNETTING = captureOneVignettingString(amount);
+    const auto vignetting = captureone_detail::creativeVignetting(layer);
+    ASSERT_TRUE(vignetting && vignetting->amount);
+    EXPECT_EQ(vignetting->type, VignettingType::Circular);
+    EXPECT_NEAR(*vignetting->amount, amount, 1e-5);
+  }
 }
 
 // Levels written by the writer come back from the reader within the texts' six decimals.

@@ -14,8 +14,11 @@
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
+#include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
@@ -76,7 +79,9 @@ std::vector<AllowedLoss> captureOneLosses() {
       {"versions", "flash", "a variant shows its image's camera data", photo + "|copy:"},
       {"versions", "latitude", "a variant shows its image's camera data", photo + "|copy:"},
       {"versions", "longitude", "a variant shows its image's camera data", photo + "|copy:"},
-      {"albums", "", "the reader of Capture One catalogs lists no smart collections", "smart:"},
+      {"albums", "", "a Lightroom smart collection's rule is not Capture One's: left out, the result says so",
+       "smart:Journeys/Picked"},
+      {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
       {"stacks", "", "the writer puts no stacks into Capture One catalogs"},
       {"faces", "", "faces are not written into Capture One catalogs"},
       {"timeline", "", "a Capture One catalog's timeline counts calendar days"},
@@ -88,6 +93,8 @@ std::vector<AllowedLoss> captureOneLosses() {
       {"keywords", "", "the writer's quality and flag keywords", "Conversion from", true},
       {"keywords", "", "the writer's quality and flag keywords", "Picked (in", true},
       {"keywords", "", "the writer's quality and flag keywords", "Rejected (in", true},
+      {"keywords", "", "the writer's keyword of the people (the source has none of its own)", "Faces (from", true},
+      {"keywords", "", "the writer's keyword of the versions developed with a preset", "With a preset (in", true},
   };
 }
 
@@ -135,8 +142,8 @@ TEST_P(CaptureOneRoundTrip, TheLightroomCatalogReadsBackWithItsContent) {
 }
 
 // Hue, saturation and lightness of the colour ranges and the vignetting come back from the layer's
-// texts: the corrections within the texts' precision, the vignetting in the reader's own scale
-// (a quarter of its stops as percent), as a circular vignetting.
+// texts: the corrections within the texts' precision, the vignetting's amount as it was, as a
+// circular vignetting.
 TEST(CaptureOneRoundTripDevelop, CorrectedColoursAndVignettingReadBack) {
   tests::TemporaryFolder folder;
   const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
@@ -173,8 +180,8 @@ TEST(CaptureOneRoundTripDevelop, CorrectedColoursAndVignettingReadBack) {
   ASSERT_TRUE(develop->vignetting);
   EXPECT_TRUE(develop->vignetting->isEnabled);
   EXPECT_EQ(develop->vignetting->type, VignettingType::Circular);
-  // -30 % is -3 stops, moved by the midpoint 40 % to -1.8 stops; read back as 25 % per stop.
-  EXPECT_NEAR(*develop->vignetting->amount, -1.8 * 25, 1e-4);
+  // The amount comes back as it went in; the midpoint has no place in Capture One.
+  EXPECT_NEAR(*develop->vignetting->amount, -30, 1e-5);
   // The other versions keep the untouched corrections.
   const auto other = reader->version("W1-BW");
   ASSERT_TRUE(other && other->adjustments() && other->adjustments()->developAdjustment());
@@ -214,6 +221,166 @@ TEST(CaptureOneCopies, CopiedMastersGetTheCatalogsPositionAndTheSourceStaysUntou
   // The catalog names the copies, in the flat layout.
   const auto listing = catalogListing(captureOneReader(fs::path(*outcome.catalogPath).parent_path().string()));
   EXPECT_NE(listingText(listing).find(copy.string()), std::string::npos) << listingText(listing);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// What a Capture One catalog written again into a new one differs in, each with its reason.
+std::vector<AllowedLoss> captureOneAgainLosses() {
+  return {
+      {"masters", "path", "the catalog's own files are copied beside the new catalog", "IMG_0001"},
+      {"masters", "resolvedPath", "the catalog's own files are copied beside the new catalog", "IMG_0001"},
+      {"masters", "reference", "the new catalog refers to the copies of the catalog's own files", "IMG_0001"},
+      {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
+      {"videos", "path", "the catalog's own files are copied beside the new catalog"},
+      {"videos", "resolvedBy", "the new catalog's paths are found as recorded"},
+      {"versions", "whiteBalance.*", "noticed, not yet written: the white balance of the layers"},
+      {"albums", "", "the writer gives a project's own photos an album of their own", "album:Portfolio/Portfolio (",
+       true},
+      {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
+      {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
+      {"keywords", "", "the writer's keywords", "Conversion from", true},
+      {"keywords", "", "the writer's keywords", "Faces (from", true},
+      {"keywords", "", "the writer's keywords", "Picked (in", true},
+      {"keywords", "", "the writer's keywords", "Rejected (in", true},
+      {"keywords", "", "the writer's keywords", "With a preset (in", true},
+      {"volumes", "masters", "the catalog's own files now lie on the volume of the copies"},
+      {"volumes", "", "a drive none of whose files the catalog lists as masters (a Windows drive letter)", "D"},
+  };
+}
+
+// What an Aperture library written into a new Capture One catalog differs in, each with its reason.
+std::vector<AllowedLoss> captureOneFromApertureLosses() {
+  return {
+      {"masters", "path", "the library's own files are copied beside the new catalog", "IMG_"},
+      {"masters", "resolvedPath", "the library's own files are copied beside the new catalog", "IMG_"},
+      {"masters", "reference", "the new catalog refers to the copies of the library's own files", "IMG_"},
+      {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
+      {"videos", "path", "the library's own files are copied beside the new catalog"},
+      {"videos", "resolvedBy", "the new catalog's paths are found as recorded"},
+      {"videos", "duration", "a Capture One catalog keeps no duration"},
+      {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
+      {"videos", "title", "Capture One names a video by its file and keeps the name as its title"},
+      {"versions", "flag", "Capture One has no pick flag: the flags become keywords, the log says so"},
+      {"versions", "keywords", "the writer's flag, quality and people keywords"},
+      {"versions", "people", "Capture One has no person keywords: the people are keywords below the writer's"},
+      {"versions", "timeZone", "Capture One keeps the wall-clock time without its zone"},
+      {"versions", "name", "Capture One names a variant by its title"},
+      {"versions", "title", "Capture One names a variant by its title"},
+      {"versions", "", "Capture One names a variant by its title", "IMG_0001.JPG|copy:"},
+      {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:Beste Bilder"},
+      {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:All Albums/", true},
+      {"albums", "", "the writer gives a project's own photos an album of their own", "album:All Projects/", true},
+      {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
+      {"folders", "", "top-level projects go into the writer's \"All Projects\" folder"},
+      {"folders", "", "the writer's folders for the top-level projects and albums", "All ", true},
+      {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
+      {"stacks", "", "the writer puts no stacks into Capture One catalogs"},
+      {"keywords", "person", "Capture One has no person keywords"},
+      {"keywords", "referenced", "a Capture One keyword is listed as used"},
+      {"keywords", "", "the writer's keywords", "Conversion from", true},
+      {"keywords", "", "the writer's keywords, the people below its own", "Faces (from", true},
+      {"keywords", "", "the writer's keywords", "Picked (in", true},
+      {"keywords", "", "the writer's keywords", "Rejected (in", true},
+      {"keywords", "", "the writer's keywords", "With a preset (in", true},
+      {"faces", "", "Capture One keeps no face regions: the people are keywords"},
+      {"people", "", "Capture One keeps no people: they are keywords below the writer's"},
+      {"volumes", "online", "Aperture records whether the disk was mounted when it last looked"},
+      {"volumes", "", "the new catalog lists the disk of its own folder", "", true},
+  };
+}
+
+// A Capture One catalog written again into a new one: what our reader lists of it comes back, the
+// levels of a layer (which read back as not enabled, yet are live), its vignetting and a smart
+// album's rule included.
+TEST(CaptureOneRoundTripDevelop, ACaptureOneCatalogKeepsItsLevelsAndVignetting) {
+  tests::TemporaryFolder folder;
+  const auto package = tremoline::testing::writeGoldenCaptureOneCatalog(folder.path() / "source", 1600);
+  {
+    core::db::Database db((package / "Golden.cocatalogdb").string());
+    db.execute(
+        "UPDATE ZVARIANTLAYER SET ZLEVELSSHADOW = '0.050000;0.000000;0.100000;0.020000', "
+        "ZLEVELSHIGHLIGHT = '0.950000;1.000000;0.800000;0.900000', "
+        "ZLEVELSTARGETSHADOW = '0.000000;0.100000;0.000000;0.050000', "
+        "ZLEVELSTARGETHIGHLIGHT = '1.000000;0.900000;1.000000;0.950000', "
+        "ZMIDTONE = '0.100000;0.000000;-0.200000;0.300000', ZLENSVIGNETTING = '-1.200000|0|1|0' "
+        "WHERE Z_ENT = 20 AND ZVARIANT = (SELECT Z_PK FROM ZVARIANT WHERE ZVARIANTUUID = ?)",
+        {std::string("A1B2C3D4-0001-4000-8000-000000000001")});
+    // A smart album of Capture One's own, in a group: its rule is written again as it is.
+    db.execute(
+        "INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZNAME, ZPARENT, ZCOLLECTIONINDEX, ZSMARTCRITERIA) SELECT 5, "
+        "max(Z_PK) + 1, 'Five stars', (SELECT Z_PK FROM ZCOLLECTION WHERE ZNAME = 'Trips'), 40, ? FROM ZCOLLECTION",
+        {std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><MatchOperator Kind=\"AND\"><Condition "
+                     "Enabled=\"YES\"><Key>IB_S_CONTENT_RATING</Key><Operator>0</Operator><Criterion>5</Criterion>"
+                     "</Condition></MatchOperator>")});
+  }
+  const auto source = captureOneReader(package.string());
+  CaptureOneCatalogCreatorOptions options("Again", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  const auto written = captureOneReader(fs::path(*outcome.catalogPath).parent_path().string());
+
+  const auto before = source->version("A1B2C3D4-0001-4000-8000-000000000001");
+  const auto after = written->version("A1B2C3D4-0001-4000-8000-000000000001");
+  ASSERT_TRUE(before && after && before->adjustments() && after->adjustments());
+  const auto levelsBefore = before->adjustments()->developAdjustment()->levels;
+  const auto levelsAfter = after->adjustments()->developAdjustment()->levels;
+  ASSERT_TRUE(levelsBefore && levelsAfter);
+  EXPECT_EQ(levelsAfter->description(), levelsBefore->description());
+  const auto vignetting = after->adjustments()->developAdjustment()->vignetting;
+  ASSERT_TRUE(vignetting && vignetting->amount);
+  EXPECT_NEAR(*vignetting->amount, -30, 1e-5);
+
+  testing::expectSameContent(source, written, captureOneAgainLosses(), testing::fileNameMatchKey);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// An Aperture library into Capture One: the people become keywords below the writer's faces
+// keyword and the photos showing them get theirs; the top-level projects and albums go into the
+// writer's "All Projects" and "All Albums" folders; what else the library lists comes back.
+TEST(CaptureOneFromAperture, PeopleBecomeKeywordsOfThePhotosShowingThem) {
+  tests::TemporaryFolder folder;
+  const auto library = tests::writeGoldenApertureLibrary(folder.path().string());
+  auto source = CatalogHelperFactory::getCatalogHelper(library, {});
+  ASSERT_TRUE(source);
+  source->load(CatalogLoadingHint::standard);
+  CaptureOneCatalogCreatorOptions options("FromAperture", CaptureOneLibraryVersion::v23,
+                                          (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  EXPECT_EQ(outcome.result->csvData().value_or("").find("Failed task"), std::string::npos)
+      << outcome.result->csvData().value_or("");
+  const auto written = captureOneReader(fs::path(*outcome.catalogPath).parent_path().string());
+
+  const auto listing = testing::rewrittenMatchKeys(catalogListing(written), testing::fileNameMatchKey);
+  const auto* keywords = listing.section("keywords");
+  ASSERT_TRUE(keywords);
+  bool anna = false;
+  for (const auto& row : keywords->rows) anna = anna || row.matchKey == "Faces (from Apple Aperture)|Anna";
+  EXPECT_TRUE(anna) << listingText(listing);
+  const auto* versions = listing.section("versions");
+  ASSERT_TRUE(versions);
+  std::size_t showingAnna = 0;
+  for (const auto& row : versions->rows) {
+    const auto* field = row.field("keywords");
+    if (field && listingValueText(field->value).find("Faces (from Apple Aperture)|Anna") != std::string::npos)
+      ++showingAnna;
+  }
+  // Aperture finds faces on masters: both versions of the master show Anna.
+  EXPECT_EQ(showingAnna, 2u) << listingText(listing);
+
+  testing::expectSameContent(source, written, captureOneFromApertureLosses(), testing::fileNameMatchKey);
 }
 
 }  // namespace

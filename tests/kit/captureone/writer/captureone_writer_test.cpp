@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
@@ -345,6 +346,61 @@ TEST(CaptureOneDocumentTask, TheCatalogGetsItsOwnIdentifier) {
   h.creator->openDatabases().main->write(
       [&](core::db::Database& db) { refused = task.run(db, other, *h.coordinator); });
   EXPECT_EQ(refused->failureReason(), "Internal error [wrong Context]");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// The writer's smart albums match a keyword by its name, the name kept one text inside its element;
+// only rules in this form are Capture One's.
+TEST(CaptureOneSmartAlbumRule, AKeywordRuleInCaptureOnesForm) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MatchOperator Kind=\"AND\"><MatchOperator Kind=\"AND\"><Condition "
+      "Enabled=\"YES\"><Key>IB_S_CONTENT_KEYWORDS</Key><Operator>6</Operator><Criterion>";
+  const std::string tail = "</Criterion></Condition></MatchOperator></MatchOperator>";
+  const auto kids = CaptureOneSmartAlbumDefinition::withKeyword("Kids", "U1", "Kids", std::string("SET"), 0);
+  EXPECT_EQ(kids->queryString(), head + "Kids" + tail);
+  EXPECT_EQ(kids->parentUuid(), "SET");
+  EXPECT_EQ(kids->orderNumber(), 0);
+  const auto pets = CaptureOneSmartAlbumDefinition::withKeyword("Pets", "U2", "Tom & <Jerry> \"it's\"", {}, 1);
+  EXPECT_EQ(pets->queryString(), head + "Tom &amp; &lt;Jerry&gt; &quot;it&apos;s&quot;" + tail);
+  EXPECT_TRUE(isCaptureOneSmartAlbumRule(kids->queryString()));
+  EXPECT_TRUE(isCaptureOneSmartAlbumRule("  <MatchOperator Kind=\"OR\"></MatchOperator>"));
+  EXPECT_FALSE(isCaptureOneSmartAlbumRule("s = { { criteria = \"pick\", operation = \"==\", value = 1 } }"));
+  EXPECT_FALSE(isCaptureOneSmartAlbumRule("<?xml version=\"1.0\"?><plist></plist>"));
+  EXPECT_FALSE(isCaptureOneSmartAlbumRule(""));
+}
+
+// A Lightroom catalog's smart collection keeps Lightroom's rule: it is left out and the result says
+// so; the writer's own smart albums hang in its collection set, each matching its keyword.
+TEST(CaptureOneSmartAlbums, TheWritersRulesAreWrittenAnotherApplicationsAreLeftOut) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  auto source = LightroomCatalogHelper::make(sourcePath, {});
+  source->load(CatalogLoadingHint::standard);
+  CaptureOneCatalogCreatorOptions options("Smart", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  EXPECT_NE(outcome.result->csvData().value_or("").find("The rule of a smart album of another application"),
+            std::string::npos)
+      << outcome.result->csvData().value_or("");
+  auto reader = CaptureOneCatalogHelper::make(fs::path(*outcome.catalogPath).parent_path().string(), {});
+  reader->load(CatalogLoadingHint::standard);
+  std::map<std::string, std::string> rules;
+  for (const auto& album : reader->smartAlbums()) rules[album->name()] = album->queryString();
+  ASSERT_EQ(rules.size(), 3u);
+  EXPECT_EQ(rules.count("Picked"), 0u);
+  EXPECT_NE(rules["Conversion With Losses"].find("<Criterion>Lossy Conversion</Criterion>"), std::string::npos);
+  EXPECT_NE(rules["Approximate Conversion"].find("<Criterion>Approximate Conversion</Criterion>"), std::string::npos);
+  EXPECT_NE(rules["With presets"].find("<Criterion>With a preset (in Lightroom)</Criterion>"), std::string::npos);
+  core::db::Database db(*outcome.catalogPath);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION s JOIN ZCOLLECTION p ON p.Z_PK = s.ZPARENT "
+                                        "WHERE s.Z_ENT = 5 AND p.ZNAME = 'Tremoline'"),
+            3);
 }
 
 }  // namespace
