@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "kit/adjustments/number_text.h"
+#include "kit/aperture/aperture_definitions.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/plist/keyed_archive.h"
 #include "platform/plist/plist.h"
@@ -387,6 +388,35 @@ ApertureImageAdjustmentStack::ApertureImageAdjustmentStack(bool originalImageIsR
     : StoredImageAdjustmentStack(originalImageSize, originalImageIsRaw, originalImageRotation, combinedRotation) {
   _developAdjustment = PhotoDevelopmentAdjustment(CatalogType::aperture());
 }
+
+namespace {
+
+std::int64_t degreesOf(const std::optional<EXIF::EXIFOrientation>& orientation) {
+  using O = EXIF::EXIFOrientation;
+  if (!orientation) return 0;
+  switch (*orientation) {
+    case O::TopLeft:
+    case O::TopRight:
+      return 0;
+    case O::BottomRight:
+    case O::BottomLeft:
+      return 180;
+    case O::LeftTop:
+    case O::RightTop:
+      return 90;
+    case O::RightBottom:
+    case O::LeftBottom:
+      return 270;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ApertureImageAdjustmentStack::ApertureImageAdjustmentStack(const AperturePhotoVersionDefinition& version)
+    : ApertureImageAdjustmentStack(
+          version.hasRawMaster(), degreesOf(version.masterOrientation()), version.rotation().value_or(0),
+          core::CGSize{version.masterFileWidth().value_or(0), version.masterFileHeight().value_or(0)}) {}
 
 std::string ApertureImageAdjustmentStack::description() const {
   using adjustments_detail::shortest;

@@ -76,11 +76,17 @@ struct ApertureImageAdjustmentData {
 /// does not read as a dictionary. A malformed or undecodable entry is logged and skipped.
 std::vector<ApertureImageAdjustmentData> apertureAdjustmentsFromVersionFile(const std::filesystem::path& file);
 
+class AperturePhotoVersionDefinition;
+
 /// The neutral stack of one Aperture version.
 class ApertureImageAdjustmentStack final : public StoredImageAdjustmentStack {
  public:
   ApertureImageAdjustmentStack(bool originalImageIsRaw, std::int64_t originalImageRotation,
                                std::int64_t combinedRotation, core::CGSize originalImageSize);
+  /// The stack of a version before any of its adjustments: the master's size (0 for a side it lacks),
+  /// its raw flag, the master's orientation as degrees (0 without one) and the version's own
+  /// rotation as the combined one (0 without one).
+  explicit ApertureImageAdjustmentStack(const AperturePhotoVersionDefinition& version);
 
   std::string description() const override;
 };

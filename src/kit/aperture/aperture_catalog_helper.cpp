@@ -878,7 +878,9 @@ void ApertureCatalogHelper::buildVersions() {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "An error was caught when building the versionMap: " + std::string(error.what()) + ".");
   }
-  for (const auto& version : versionOrder_) version->buildAdjustments();
+  const bool skipReadMetadataFromDisk =
+      configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  for (const auto& version : versionOrder_) version->buildAdjustments(skipReadMetadataFromDisk);
 }
 
 void ApertureCatalogHelper::locateAdjustments(Database& db, AperturePhotoVersionDefinition& version,

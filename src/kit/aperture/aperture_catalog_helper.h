@@ -46,6 +46,7 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                     public HasFacesInMasters,
                                     public HasVideoVersions,
                                     public HasPreviews,
+                                    public HasFastCatalogPreview,
                                     public CatalogHelperChangeComparable {
  public:
   /// Null unless `path` names an existing folder.
@@ -177,6 +178,16 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<VersionPreview> fullSizePreview(const VersionDefinition& forVersion) override;
   bool hasPreview(const VersionDefinition& forVersion) override;
 
+  // Fast preview: the thumbnails Aperture rendered, of the versions not in the trash, oldest
+  // capture first, read without the library's lists. A missing or undecodable thumbnail is passed
+  // over and does not count towards the limit.
+  bool supportsFastPreview() const override { return true; }
+  bool supportsFastPreviewBeforeLoading() const override { return true; }
+  /// Only the versions (or the versions of the masters) named, when any are.
+  PreviewImageStream fetchPreviewImages(const std::vector<std::string>& forIds, std::size_t limit) override;
+  /// From a capture date on (inclusive), when one is given.
+  PreviewImageStream fetchPreviewImages(std::optional<Date> from, std::size_t limit);
+
   // Changes since a date, from the change journal History.apdb and the modification dates of
   // Properties.apdb; the fingerprint is not used. A journal that cannot be opened or read is an
   // error, never "nothing changed".
@@ -216,6 +227,7 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
     std::optional<std::string> preview, thumbnail, miniThumbnail;
   };
   ImageProxyPaths imageProxies(const std::string& versionUuid);
+  PreviewImageStream previewImages(std::optional<Date> from, std::size_t limit, const std::set<std::string>& onlyIds);
   /// The person keywords of the people named on a master.
   std::vector<CatalogKeyword> personKeywords(const std::string& masterUuid);
   /// The property rows of one version, with its place filling the location keys they leave empty;

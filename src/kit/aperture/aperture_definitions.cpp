@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "kit/adjustments/camera_white_balance.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -59,39 +60,27 @@ std::optional<CGFloat> ApertureMasterDefinition::pixelHeight() const {
 }
 std::optional<CGFloat> ApertureMasterDefinition::aspectRatio() const { return ratio(pixelWidth(), pixelHeight()); }
 
-void AperturePhotoVersionDefinition::buildAdjustments() {
+void AperturePhotoVersionDefinition::buildAdjustments(bool skipReadMetadataFromDisk) {
   std::vector<ApertureImageAdjustmentData> entries;
+  bool mayReadMasterFile = true;
   if (apversionUrl) {
     entries = apertureAdjustmentsFromVersionFile(*apversionUrl);
+    mayReadMasterFile = !skipReadMetadataFromDisk;
   } else if (_rawImageAdjustmentData) {
+    // The entries of the database are read whatever the option says; so is the master file.
     entries = std::move(*_rawImageAdjustmentData);
     _rawImageAdjustmentData.reset();
   } else {
     return;
   }
-  std::int64_t masterRotation = 0;
-  if (masterOrientation_) {
-    switch (*masterOrientation_) {
-      case EXIF::EXIFOrientation::BottomRight:
-      case EXIF::EXIFOrientation::BottomLeft:
-        masterRotation = 180;
-        break;
-      case EXIF::EXIFOrientation::LeftTop:
-      case EXIF::EXIFOrientation::RightTop:
-        masterRotation = 90;
-        break;
-      case EXIF::EXIFOrientation::RightBottom:
-      case EXIF::EXIFOrientation::LeftBottom:
-        masterRotation = 270;
-        break;
-      default:
-        break;
-    }
-  }
-  auto stack = std::make_shared<ApertureImageAdjustmentStack>(
-      hasRawMaster_, masterRotation, rotation_.value_or(0),
-      core::CGSize{masterFileWidth_.value_or(0), masterFileHeight_.value_or(0)});
+  auto stack = std::make_shared<ApertureImageAdjustmentStack>(*this);
   for (const auto& entry : entries) entry.update(*stack);
+  if (!masterIOProperties && masterPath_ && hasRawMaster_ && mayReadMasterFile) {
+    masterIOProperties = masterFileProperties(*masterPath_);
+  }
+  if (masterIOProperties && stack->_developAdjustment) {
+    applyCameraWhiteBalance(stack->_developAdjustment->cameraWB, *masterIOProperties);
+  }
   _adjustments = std::move(stack);
 }
 

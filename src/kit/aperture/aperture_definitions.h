@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/imaging/image_properties.h"
 #include "kit/aperture/aperture_adjustments.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/file_types.h"
@@ -188,9 +189,14 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
   std::optional<std::string> thumbnailPath_;
   std::optional<std::string> miniThumbnailPath_;
 
+  /// The image properties of the master file, read when a raw version's stack is built.
+  std::optional<core::ImageProperties> masterIOProperties;
+
   /// The stack from the version property list when there is one, else from the database entries;
-  /// none with neither. Clears the database entries.
-  void buildAdjustments();
+  /// none with neither. Clears the database entries. A raw version also gets the white balance its
+  /// camera recorded in the master file; with `skipReadMetadataFromDisk` a version with a property
+  /// list does not open the master file for it.
+  void buildAdjustments(bool skipReadMetadataFromDisk = false);
 
   std::string uuid() const override { return uuid_; }
   PhotoStatusFlag flagStatus() const override { return flagStatus_; }

@@ -1,7 +1,15 @@
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
+#include "core/db/database.h"
+#include "core/db/database_writer.h"
+#include "core/db/row.h"
+#include "core/imaging/image_source.h"
 #include "kit/aperture/aperture_catalog_helper.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
 
@@ -22,7 +30,91 @@ VersionPreview previewOf(const std::string& uuid, PreviewQuality quality, const 
                         std::nullopt);
 }
 
+// A thumbnail is some tens of kilobytes; anything far larger is no thumbnail of Aperture's.
+constexpr std::uintmax_t kMaximumThumbnailBytes = 16u * 1024u * 1024u;
+
+constexpr const char* kFastPreviewQuery =
+    "select UUID, masterUuid from RKVersion WHERE isInTrash == 0 AND imageDate IS NOT NULL ";
+
+std::optional<std::vector<std::uint8_t>> thumbnailBytes(const std::string& path) {
+  std::error_code error;
+  const auto status = fs::symlink_status(path, error);
+  if (error || !fs::is_regular_file(status)) return std::nullopt;
+  const auto size = fs::file_size(path, error);
+  if (error || size == 0 || size > kMaximumThumbnailBytes) return std::nullopt;
+  std::ifstream stream(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    return std::nullopt;
+  }
+  // Only a picture that decodes is handed out.
+  const auto source = core::ImageSource::fromData(bytes);
+  if (!source || !source->cgImage(0)) return std::nullopt;
+  return bytes;
+}
+
+PreviewImageStream streamOf(std::vector<std::vector<std::uint8_t>> images) {
+  auto buffered = std::make_shared<std::vector<std::vector<std::uint8_t>>>(std::move(images));
+  auto next = std::make_shared<std::size_t>(0);
+  return [buffered, next]() -> std::optional<std::vector<std::uint8_t>> {
+    if (*next >= buffered->size()) return std::nullopt;
+    return std::move((*buffered)[(*next)++]);
+  };
+}
+
 }  // namespace
+
+PreviewImageStream ApertureCatalogHelper::fetchPreviewImages(const std::vector<std::string>& forIds,
+                                                             std::size_t limit) {
+  return previewImages(std::nullopt, limit, {forIds.begin(), forIds.end()});
+}
+
+PreviewImageStream ApertureCatalogHelper::fetchPreviewImages(std::optional<Date> from, std::size_t limit) {
+  return previewImages(from, limit, {});
+}
+
+PreviewImageStream ApertureCatalogHelper::previewImages(std::optional<Date> from, std::size_t limit,
+                                                        const std::set<std::string>& onlyIds) {
+  if (!dbQueue()) throw CatalogError::cannotLoad("Catalog is not loaded");
+  std::vector<std::vector<std::uint8_t>> images;
+  if (limit == 0) return streamOf(std::move(images));
+  std::string sql = kFastPreviewQuery;
+  core::db::StatementArguments arguments;
+  if (from) {
+    sql += " AND imageDate >= ? ";
+    const auto unix = std::chrono::duration<double>(from->time_since_epoch()).count();
+    arguments = core::db::StatementArguments{unix - 978307200.0};
+  }
+  sql += " ORDER BY imageDate ";
+  const auto thumbnails = (fs::path(getCatalogURL()) / "Thumbnails").string();
+  try {
+    dbQueue()->read([&](core::db::Database& db) {
+      auto statement = db.prepare(sql);
+      statement.bind(arguments);
+      while (images.size() < limit && statement.step()) {
+        const core::db::Row row = statement.row();
+        const auto* uuid = row.value(0).text();
+        // A version without its uuid has no thumbnail to look up.
+        if (!uuid || uuid->empty()) continue;
+        if (!onlyIds.empty()) {
+          const auto* master = row.value(1).text();
+          if (!onlyIds.contains(*uuid) && !(master && onlyIds.contains(*master))) continue;
+        }
+        const auto proxies = imageProxies(*uuid);
+        if (!proxies.thumbnail || proxies.thumbnail->empty()) continue;
+        // The recorded path is the library's: it never leads out of its "Thumbnails" folder.
+        const auto path = platform::VolumeService::resolveInside(thumbnails, *proxies.thumbnail);
+        if (!path) continue;
+        if (auto bytes = thumbnailBytes(*path)) images.push_back(std::move(*bytes));
+      }
+    });
+  } catch (const std::exception& error) {
+    // What was read before the failure is still shown.
+    TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                      std::string("An Error occur when fetching Catalog Paths: ") + error.what());
+  }
+  return streamOf(std::move(images));
+}
 
 std::optional<VersionPreview> ApertureCatalogHelper::fullSizePreview(const VersionDefinition& forVersion) {
   const auto* version = dynamic_cast<const AperturePhotoVersionDefinition*>(&forVersion);

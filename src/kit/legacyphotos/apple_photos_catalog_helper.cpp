@@ -12,6 +12,7 @@
 #include "kit/legacyphotos/apple_photos_queries.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/reader/database_value_observation.h"
 #include "kit/reader/loose_row_values.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
@@ -128,7 +129,7 @@ std::shared_ptr<ApplePhotosCatalogHelper> ApplePhotosCatalogHelper::make(
 ApplePhotosCatalogHelper::ApplePhotosCatalogHelper(std::string path, CatalogHelperConfiguration configuration)
     : SQLiteDatabaseCatalogHelper(std::move(path), std::move(configuration)) {}
 
-ApplePhotosCatalogHelper::~ApplePhotosCatalogHelper() = default;
+ApplePhotosCatalogHelper::~ApplePhotosCatalogHelper() { deactivateDBMonitoring(); }
 
 std::optional<std::string> ApplePhotosCatalogHelper::mainDatabaseUrl() const {
   return (fs::path(getCatalogURL()) / "database" / "photos.db").string();
@@ -272,9 +273,10 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::getInfo() {
   });
   quietly([&](Database& db) {
     if (auto v = fetchInt(db, q::kDualFormatCountQuery)) info.photoCount->dualFormatMasterCount = *v / 2;
-    if (auto v = fetchInt(db, q::kVersionsCountQuery)) info.photoCount->versionCount = *v;
+    if (auto v = fetchInt(db, q::kPhotoVersionsCountQuery)) info.photoCount->versionCount = *v;
     info.videoCount = CatalogVideoCount{};
     if (auto v = fetchInt(db, q::kVideoCountQuery)) info.videoCount->supportedVideoCount = *v;
+    if (auto v = fetchInt(db, q::kVideoVersionsCountQuery)) info.videoCount->versionCount = *v;
   });
   quietly([&](Database& db) {
     if (const auto row = db.fetchOne(q::kDateRangeQuery)) {
@@ -302,32 +304,6 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::getInfo() {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   TREMOLINE_KIT_LOG(LogLevel::info, "getInfo() computed in " + std::to_string(seconds) + "s");
   return info_;
-}
-
-ApplePhotosUncarriedContent ApplePhotosCatalogHelper::uncarriedContent() {
-  if (uncarried_) return *uncarried_;
-  ApplePhotosUncarriedContent content;
-  try {
-    read([&](Database& db) {
-      if (auto v = fetchInt(db, q::kAlbumCountQuery)) content.albums = *v;
-      if (db.hasTable("RKKeywordForVersion")) content.keywords = fetchInt(db, q::kKeywordCountQuery).value_or(0);
-      if (db.hasTable("RKPerson")) content.people = fetchInt(db, q::kPersonCountQuery).value_or(0);
-      if (auto v = fetchInt(db, q::kVideoCountQuery)) content.videos = *v;
-    });
-  } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::error,
-                      "'" + catalogFileName() + "' : cannot count the albums, keywords and people: " + error.what());
-  }
-  if (dbQueue()) uncarried_ = content;
-  return content;
-}
-
-std::vector<HasUncarriedContent::Item> ApplePhotosCatalogHelper::uncarriedItems() {
-  const auto content = uncarriedContent();
-  std::vector<Item> items;
-  // Albums, keywords and people are read; videos are not.
-  if (content.videos > 0) items.push_back({"videos", content.videos});
-  return items;
 }
 
 // ---- Signature -----------------------------------------------------------------------------
@@ -464,6 +440,8 @@ void ApplePhotosCatalogHelper::buildMasters() {
   masterMap_.emplace();
   importMasterMap_.emplace();
   masterOrder_.clear();
+  videoMap_.clear();
+  videoOrder_.clear();
   if (!dbQueue()) return;
   try {
     read([&](Database& db) {
@@ -516,9 +494,16 @@ void ApplePhotosCatalogHelper::buildMasters() {
             std::move(strings), std::nullopt, std::nullopt, std::move(integers), std::move(blob), std::nullopt,
             realOf(row, "latitude"), realOf(row, "longitude"));
 
-        if (!masterMap_->contains(master->uuid_)) masterOrder_.push_back(master);
-        (*masterMap_)[master->uuid_] = master;
-        if (master->importUuid_) (*importMasterMap_)[*master->importUuid_].push_back(master->uuid_);
+        if (master->duration && *master->duration > 0) {
+          // A video: handed on as a video, not as a photo.
+          auto video = std::make_shared<ApplePhotosVideoMasterDefinition>(master);
+          if (!videoMap_.contains(master->uuid_)) videoOrder_.push_back(video);
+          videoMap_[master->uuid_] = std::move(video);
+        } else {
+          if (!masterMap_->contains(master->uuid_)) masterOrder_.push_back(master);
+          (*masterMap_)[master->uuid_] = master;
+          if (master->importUuid_) (*importMasterMap_)[*master->importUuid_].push_back(master->uuid_);
+        }
         countProgress(ProgressScope::masterScanning, ++done);
       });
     });
@@ -752,6 +737,8 @@ ApplePhotosCatalogHelper::versionsMap() {
         // The version's file is its master's: the masters were read first and hold the real path.
         if (const auto master = masterMap_->find(*masterUuid); master != masterMap_->end()) {
           version->masterPath_ = master->second->masterPath_;
+        } else if (const auto video = videoMap_.find(*masterUuid); video != videoMap_.end()) {
+          version->masterPath_ = video->second->videoPath();
         } else {
           version->masterPath_ = masterFilePath(false, textOf(row, "imagePath"), std::nullopt);
         }

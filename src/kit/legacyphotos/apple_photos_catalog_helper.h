@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "kit/legacyphotos/apple_photos_definitions.h"
+#include "kit/legacyphotos/apple_photos_videos.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/change_detection.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
@@ -20,17 +22,25 @@ class Database;
 
 namespace tremoline::platform {
 class Progress;
-}
+class SerialQueue;
+}  // namespace tremoline::platform
 
 namespace tremoline::kit {
 
-/// What an older Apple Photos library holds that this reader does not carry into a conversion.
-struct ApplePhotosUncarriedContent {
-  std::int64_t albums = 0;
-  std::int64_t keywords = 0;
-  std::int64_t people = 0;
-  std::int64_t videos = 0;
-  bool operator==(const ApplePhotosUncarriedContent&) const = default;
+template <class Value>
+class DatabaseValueObservation;
+
+/// One version at one moment: the same version when the uuids are equal, updated when its time
+/// stamp differs too.
+struct ApplePhotosFingerPrintedVersion {
+  std::string uuid;
+  Date timestamp;
+
+  bool isDifferentVersion(const ApplePhotosFingerPrintedVersion& from) const { return uuid != from.uuid; }
+  bool isUpdatedVersion(const ApplePhotosFingerPrintedVersion& of) const {
+    return uuid == of.uuid && timestamp != of.timestamp;
+  }
+  bool operator==(const ApplePhotosFingerPrintedVersion&) const = default;
 };
 
 /// The reader of an older Apple Photos library ("Apple Photos (v4)"): a package whose database is
@@ -42,10 +52,12 @@ struct ApplePhotosUncarriedContent {
 class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                        public HasImportSessions,
                                        public HasVersions,
-                                       public HasUncarriedContent,
+                                       public HasVideoVersions,
                                        public HasKeywords,
                                        public HasPeople,
-                                       public HasAlbums {
+                                       public HasAlbums,
+                                       public MonitorsChanges,
+                                       public ChangeComparable {
  public:
   /// Null unless `path` names an existing folder.
   static std::shared_ptr<ApplePhotosCatalogHelper> make(const std::string& path,
@@ -83,10 +95,18 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
 
   bool isSystemLibrary() const { return isSystemLibrary_; }
   bool usesiCloud() const { return usesiCloud_; }
-  /// Counted at the first call after loading.
-  ApplePhotosUncarriedContent uncarriedContent();
-  /// The videos the library holds: this reader does not carry them.
-  std::vector<Item> uncarriedItems() override;
+
+  // Monitoring: while an observer is set, the library's RKMaster rows are read again after each
+  // change of its database files; a change is logged and told to the observer.
+  void startMonitoringChanges(std::weak_ptr<CatalogChangeObserver> observer) override;
+  void stopMonitoringChanges() override;
+  bool isMonitoringChanges() const { return observation_ != nullptr; }
+
+  // Comparison with an earlier reader of the same library.
+  std::set<std::string> modifiedMasterIds() override { return {}; }
+  std::set<std::string> modifiedVersionIds() override { return {}; }
+  /// Bits 2 to 4 of `flags` compare the masters, bits 5 to 7 the versions; higher bits are ignored.
+  CatalogChangeSet changeSet(std::uint64_t flags, CatalogHelper& comparedTo) override;
 
   // Keywords, with the people shown on a version as person keywords.
   std::shared_ptr<KeywordManager> keywordManager() override;
@@ -133,12 +153,36 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   VersionDefinitionPtr version(const std::string& forId) override;
   bool hasVersion(const std::string& forId) override;
 
+  // Videos: the masters with a duration, and their versions. A referenced video lies on its
+  // volume like a referenced photo.
+  std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) override;
+  std::set<std::string> videoIds() override;
+  VideoMasterDefinitionPtr video(const std::string& forId) override;
+  std::vector<std::string> videoFolders() override;
+  std::optional<std::vector<std::string>> videoFolders(const std::string& inFolder) override;
+  std::vector<MasterRootFolder> videoRootFolders() override;
+  std::optional<MasterRootFolder> videoRootFolder(const std::string& forVideoPath) override;
+  std::set<std::string> videoVersionIds() override;
+  std::vector<VideoVersionDefinitionPtr> videoVersions(CancellationToken cancellation) override;
+  std::optional<std::vector<VideoVersionDefinitionPtr>> videoVersions(const VideoMasterDefinition& forVideo) override;
+  VideoVersionDefinitionPtr videoVersion(const std::string& forId) override;
+
+  /// A row of RKMaster as monitoring compares it: its id and a digest of all its values.
+  struct RKMaster {
+    std::int64_t modelId = 0;
+    std::string digest;
+    bool operator==(const RKMaster&) const = default;
+  };
+
  private:
   template <class F>
   bool read(F&& body);
   void validate(core::db::Database& db);
   void buildMasters();
+  void buildVideoVersions();
   void buildOrganization();
+  void activateDBMonitoring();
+  void deactivateDBMonitoring();
   const std::map<std::string, std::vector<std::shared_ptr<ApplePhotosVersionDefinition>>>& versionsMap();
   std::optional<std::string> masterFilePath(bool isReference, const std::optional<std::string>& imagePath,
                                             const std::optional<std::string>& volumeName) const;
@@ -160,7 +204,15 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::int64_t mediaPropertiesAtomID_ = 0;
   bool isSystemLibrary_ = false;
   bool usesiCloud_ = false;
-  std::optional<ApplePhotosUncarriedContent> uncarried_;
+  // Videos, read with the masters and versions and kept apart from them.
+  std::map<std::string, std::shared_ptr<ApplePhotosVideoMasterDefinition>> videoMap_;
+  std::vector<std::shared_ptr<ApplePhotosVideoMasterDefinition>> videoOrder_;
+  std::optional<std::map<std::string, std::shared_ptr<ApplePhotosVideoVersionDefinition>>> videoVersionMap_;
+  std::map<std::string, std::vector<std::shared_ptr<ApplePhotosVideoVersionDefinition>>> videoVersionsForVideo_;
+  std::vector<std::shared_ptr<ApplePhotosVideoVersionDefinition>> videoVersionOrder_;
+  std::weak_ptr<CatalogChangeObserver> changeObserver_;
+  std::optional<std::string> monitoringFolder_;
+  std::unique_ptr<DatabaseValueObservation<std::vector<RKMaster>>> observation_;
   bool organizationBuilt_ = false;
   std::shared_ptr<KeywordManager> keywords_ = std::make_shared<KeywordManager>();
   std::map<std::string, std::vector<std::int64_t>> versionKeywordIds_;
@@ -170,3 +222,14 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
 };
 
 }  // namespace tremoline::kit
+
+/// The uuid, then the time stamp, fed into one hash.
+template <>
+struct std::hash<tremoline::kit::ApplePhotosFingerPrintedVersion> {
+  std::size_t operator()(const tremoline::kit::ApplePhotosFingerPrintedVersion& version) const noexcept {
+    std::size_t seed = std::hash<std::string>{}(version.uuid);
+    const std::int64_t ticks = version.timestamp.time_since_epoch().count();
+    seed ^= std::hash<std::int64_t>{}(ticks) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
+  }
+};

@@ -22,9 +22,12 @@ inline constexpr const char* kMastersOnDiskCountQuery =
     "    WHERE rk.isInTrash == 0 AND rc.isOnDisk = 1\n)";
 inline constexpr const char* kMastersSimpleCountQuery =
     "SELECT count(*) as numrows\nFROM RKMaster rk\nWHERE rk.isInTrash == 0";
+// A master with a duration is a video: it is handed on as a video, not counted or listed as a photo.
 inline constexpr const char* kMastersCountQuery =
-    "SELECT UTI, count(*) as numrows\nFROM RKMaster rk\nWHERE rk.isInTrash == 0\nGROUP by UTI";
-inline constexpr const char* kMastersAllMasterIdsQuery = "SELECT ma.uuid\nFROM RKMaster ma\nWHERE ma.isInTrash=0";
+    "SELECT UTI, count(*) as numrows\nFROM RKMaster rk\nWHERE rk.isInTrash == 0 AND NOT ifnull(rk.duration, 0) > "
+    "0.0\nGROUP by UTI";
+inline constexpr const char* kMastersAllMasterIdsQuery =
+    "SELECT ma.uuid\nFROM RKMaster ma\nWHERE ma.isInTrash=0 AND NOT ifnull(ma.duration, 0) > 0.0";
 // The volume and duration of each master come beside the columns the masters need: a referenced
 // file lives on its volume, not inside the library.
 inline constexpr const char* kMastersPhotoQuery =
@@ -38,7 +41,19 @@ inline constexpr const char* kMastersPhotoQuery =
 inline constexpr const char* kVersionsCountQuery =
     "SELECT count(*) AS numrows\nFROM RKVersion rk\nWHERE rk.isInTrash == 0 and rk.showInLibrary=1";
 inline constexpr const char* kVersionsAllVersionIdsQuery =
-    "SELECT ve.uuid\nFROM RKVersion ve\nWHERE ve.isInTrash=0 and ve.showInLibrary=1";
+    "SELECT ve.uuid\nFROM RKVersion ve\nJOIN RKMaster ma ON ma.modelId = ve.masterId\nWHERE ve.isInTrash=0 and "
+    "ve.showInLibrary=1 AND NOT ifnull(ma.duration, 0) > 0.0";
+inline constexpr const char* kPhotoVersionsCountQuery =
+    "SELECT count(*) AS numrows\nFROM RKVersion rk\nJOIN RKMaster ma ON ma.modelId = rk.masterId\nWHERE "
+    "rk.isInTrash == 0 and rk.showInLibrary=1 AND NOT ifnull(ma.duration, 0) > 0.0";
+inline constexpr const char* kVideoIdsQuery =
+    "SELECT ma.uuid\nFROM RKMaster ma\nWHERE ma.isInTrash=0 AND ma.duration > 0.0";
+inline constexpr const char* kVideoVersionIdsQuery =
+    "SELECT ve.uuid\nFROM RKVersion ve\nJOIN RKMaster ma ON ma.modelId = ve.masterId\nWHERE ve.isInTrash=0 and "
+    "ve.showInLibrary=1 AND ma.isInTrash=0 AND ma.duration > 0.0";
+inline constexpr const char* kVideoVersionsCountQuery =
+    "SELECT count(*) AS numrows\nFROM RKVersion ve\nJOIN RKMaster ma ON ma.modelId = ve.masterId\nWHERE "
+    "ve.isInTrash=0 and ve.showInLibrary=1 AND ma.isInTrash=0 AND ma.duration > 0.0";
 inline constexpr const char* kVersionsPhotoQuery =
     "SELECT ve.uuid, ve.name, ma.originalVersionName, ve.masterUuid, ve.masterId, ve.processedHeight, "
     "ve.processedWidth, ve.masterHeight, ve.masterWidth, ve.orientation, ve.createDate, ve.imageDate, "
@@ -84,9 +99,8 @@ inline constexpr const char* kImportNamesQuery = "select name\nFROM RKImportGrou
 inline constexpr const char* kLastTouchQuery = "select MAX(fileModificationDate) as lasttouch\nFROM RKMaster";
 inline constexpr const char* kAlbumCountQuery =
     "SELECT count(*) as numAlbums\nFROM RKAlbum al\nWHERE al.albumType = 1 AND al.albumSubclass=3 and al.isMagic=0";
-// What the library holds that this reader does not carry.
-inline constexpr const char* kKeywordCountQuery = "SELECT count(DISTINCT kv.keywordId) FROM RKKeywordForVersion kv";
-inline constexpr const char* kPersonCountQuery = "SELECT count(*) FROM RKPerson";
+// The rows that change monitoring compares.
+inline constexpr const char* kMonitoredMastersQuery = "SELECT * FROM RKMaster ORDER BY modelId";
 
 inline constexpr const char* kImportHashQuery =
     "SELECT imp.uuid, imp.importDate\nFROM RKImportGroup imp\nWHERE isSynthesized = 0";

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/imaging/image_source.h"
+#include "kit/adjustments/camera_white_balance.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/metadata/image_property_keys.h"
@@ -52,18 +53,7 @@ std::string LightroomImageAdjustmentStack::description() const {
 }
 
 void applyCameraWhiteBalance(PhotoDevelopmentAdjustment::CameraWB& cameraWB, const std::string& masterPath) {
-  const auto source = core::ImageSource::fromURL(masterPath);
-  if (!source) return;
-  const auto properties = source->properties(0);
-  if (!properties) return;
-  const auto* exif = core::property_read::dictionary(properties->rawValue, core::image_property::exifDictionary);
-  if (!exif) return;
-  if (const auto mode = core::property_read::integer(*exif, imageio::kCGImagePropertyExifWhiteBalance)) {
-    cameraWB.cameraWB = fromRawValue<EXIF::EXIFWhiteBalance>(*mode);
-  }
-  if (const auto light = core::property_read::integer(*exif, imageio::kCGImagePropertyExifLightSource)) {
-    cameraWB.lightSource = fromRawValue<EXIF::EXIFLightSource>(*light);
-  }
+  if (const auto properties = masterFileProperties(masterPath)) applyCameraWhiteBalance(cameraWB, *properties);
 }
 
 void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settings) {

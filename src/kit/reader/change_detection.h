@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_quick_fingerprint.h"
+#include "kit/reader/catalog_snapshot.h"
 
 namespace tremoline::kit {
 
@@ -142,6 +144,27 @@ class AsyncCatalogHelperChangeComparable : public virtual CatalogHelperChangeCom
   virtual void prepareForSync(CatalogSyncOptions options, std::function<void()> completion) = 0;
   /// Blocks until the completion ran.
   void prepareForSync(CatalogSyncOptions options);
+};
+
+/// Readers that compare what they hold with an earlier reader of the same catalog.
+class ChangeComparable {
+ public:
+  virtual ~ChangeComparable() = default;
+  virtual std::set<std::string> modifiedMasterIds() = 0;
+  virtual std::set<std::string> modifiedVersionIds() = 0;
+  /// This reader is the newer state: what only it holds is added, what only `comparedTo` holds is
+  /// deleted. `flags` chooses which kinds are compared. Throws CatalogError
+  /// cannotCompareDistinctCatalogTypes for a reader of another kind.
+  virtual CatalogChangeSet changeSet(std::uint64_t flags, CatalogHelper& comparedTo) = 0;
+};
+
+/// A version value that tells another state of itself from a different version: equality and a
+/// std::hash, `isDifferentVersion` and `isUpdatedVersion`.
+template <class T>
+concept FingerPrintedVersion = std::equality_comparable<T> && requires(const T& a, const T& b) {
+  { std::hash<T>{}(a) } -> std::convertible_to<std::size_t>;
+  { a.isDifferentVersion(b) } -> std::same_as<bool>;
+  { a.isUpdatedVersion(b) } -> std::same_as<bool>;
 };
 
 /// The identifiers known at a reference moment.

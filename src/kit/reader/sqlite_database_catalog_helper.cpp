@@ -300,7 +300,32 @@ void SQLiteDatabaseCatalogHelper::reload(CatalogLoadingHint hint) {
   }
 }
 
-void SQLiteDatabaseCatalogHelper::copyDatabase(const std::string& main, const std::string& destination) {
+std::unique_ptr<core::db::Database> SQLiteDatabaseCatalogHelper::openCurrentState(
+    const std::string& privateFolder) const {
+  const auto main = mainDatabaseUrl();
+  if (!main) throw CatalogError(CatalogError::Case::cannotBuildLocation);
+  core::db::Configuration configuration;
+  configuration.label = getCatalogType().name() + " - " + fs::path(catalogUrl_).filename().string();
+  try {
+    if (canOpenImmutable()) {
+      configuration.openMode = core::db::OpenMode::readOnly;
+      configuration.immutable = true;
+      return std::make_unique<core::db::Database>(*main, configuration);
+    }
+    const std::string destination = (fs::path(privateFolder) / "current.db").string();
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-journal", "-shm"}) fs::remove(destination + suffix, ignored);
+    copyDatabase(*main, destination);
+    configuration.openMode = core::db::OpenMode::readWrite;
+    return std::make_unique<core::db::Database>(destination, configuration);
+  } catch (const CatalogError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw CatalogError::cannotLoad(*main + ": " + localizedDescriptionOf(error));
+  }
+}
+
+void SQLiteDatabaseCatalogHelper::copyDatabase(const std::string& main, const std::string& destination) const {
   const auto wal = walDatabaseUrl().value_or(main + "-wal");
   const std::string journal = main + "-journal";
   if (!isWriteLocked(main) && !isOpenInWalMode(main)) {
@@ -365,9 +390,10 @@ void SQLiteDatabaseCatalogHelper::unLoad() {
     try {
       dbQueue_->close();
     } catch (const std::exception& e) {
-      logger().log(LogLevel::error,
-                   "Closing the database instance failed because of error: " + localizedDescriptionOf(e) + ". Ignoring.",
-                   TREMOLINE_LOG_SITE);
+      logger().log(
+          LogLevel::error,
+          "Closing the database instance failed because of error: " + localizedDescriptionOf(e) + ". Ignoring.",
+          TREMOLINE_LOG_SITE);
     }
   }
   dbQueue_.reset();

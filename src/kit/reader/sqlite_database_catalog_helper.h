@@ -159,12 +159,18 @@ class SQLiteDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
   /// Whether an in-place open may use immutable=1: no log or lock file beside the catalog and no
   /// process holding a write lock on it (a shared lock could be taken).
   virtual bool canOpenImmutable() const;
+  /// A new read-only connection on the catalog's database as it is now, for questions the loaded
+  /// database cannot answer (it is immutable or a copy, so it never sees later changes): in place
+  /// with immutable=1 when nothing beside the file can hold more, else a copy made in
+  /// `privateFolder` (the previous copy there is replaced). Creates nothing beside the catalog.
+  /// Throws CatalogError.
+  std::unique_ptr<core::db::Database> openCurrentState(const std::string& privateFolder) const;
 
  private:
   void reload(CatalogLoadingHint hint);
   /// The catalog's private copy at `destination`: its files as they are when no process has it open,
   /// else the online backup; throws CatalogError ("the catalog is in use by another program").
-  void copyDatabase(const std::string& main, const std::string& destination);
+  void copyDatabase(const std::string& main, const std::string& destination) const;
   void removeWorkingCopy();
   std::map<std::string, ProgressBlock>& blocksFor(ProgressScope scope);
   std::shared_ptr<platform::Progress> progressFor(ProgressScope scope) const;

@@ -244,6 +244,94 @@ TEST_F(ApertureAdjustments, DevelopSettingsArriveInLightroom) {
   EXPECT_NEAR(*develop->color.saturation, 50, 0.5);
 }
 
+// Raw masters whose files carry the camera's white balance in their EXIF block: "M-FILE" keeps its
+// edits in a version file, "M-ROWS" in database rows; "M-JPEG" is no raw file; "M-ODD" records a
+// white-balance code the standard does not define.
+class ApertureCameraWhiteBalance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ApertureFixture f(folder.path().string(), "Raw Library");
+    library = f.libraryPath();
+    f.addImportGroup("IMPORT-1", "2013-05-11 @ 11:00:00 PM", 390000000);
+    const auto jpeg = *::tremoline::testing::sceneImage(32, 24).jpegData(0.8);
+    struct Master {
+      const char* uuid;
+      const char* path;
+      const char* subtype;
+      std::uint16_t whiteBalance;
+      bool versionFile;
+    };
+    for (const auto& m : {Master{"M-FILE", "2013/05/11/東京/IMG_0001.NEF", "RAWST", 1, true},
+                          Master{"M-ROWS", "2013/05/11/東京/IMG_0002.NEF", "RAWST", 0, false},
+                          Master{"M-JPEG", "2013/05/11/東京/IMG_0003.JPG", "JPGST", 1, false},
+                          Master{"M-ODD", "2013/05/11/東京/IMG_0004.NEF", "RAWST", 7, false}}) {
+      ApertureMasterSpec master;
+      master.uuid = m.uuid;
+      master.imagePath = m.path;
+      master.subtype = std::string(m.subtype);
+      const auto id = f.addMaster(master);
+      ::tremoline::testing::ExifFields fields;
+      fields.whiteBalance = m.whiteBalance;
+      fields.lightSource = 3;  // tungsten
+      const auto bytes = ::tremoline::testing::withExifFields(jpeg, fields);
+      f.writeMasterFile(master.imagePath, std::string(bytes.begin(), bytes.end()));
+      ApertureVersionSpec version;
+      version.uuid = std::string("V") + (m.uuid + 1);
+      version.masterId = id;
+      version.masterUuid = m.uuid;
+      f.addVersion(version);
+      const auto exposure = adjustment("RKExposureOperation", {{"inputEV", 0.5}});
+      if (m.versionFile) {
+        f.writeVersionFile(master.imagePath, m.uuid, 1, {exposure});
+      } else {
+        f.addAdjustment(version.uuid, exposure);
+      }
+    }
+  }
+
+  std::optional<PhotoDevelopmentAdjustment::CameraWB> cameraWB(const std::string& versionUuid,
+                                                               const CatalogHelperConfiguration& configuration = {}) {
+    auto reader = ApertureCatalogHelper::make(library, configuration);
+    EXPECT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+    const auto version = reader ? reader->version(versionUuid) : nullptr;
+    if (!version || !version->adjustments() || !version->adjustments()->developAdjustment()) return std::nullopt;
+    return version->adjustments()->developAdjustment()->cameraWB;
+  }
+
+  tests::TemporaryFolder folder;
+  std::string library;
+};
+
+TEST_F(ApertureCameraWhiteBalance, RawVersionsGetTheModeAndLightOfTheirFile) {
+  const auto fromFile = cameraWB("V-FILE");
+  ASSERT_TRUE(fromFile);
+  EXPECT_EQ(fromFile->cameraWB, EXIF::EXIFWhiteBalance::Manual);
+  EXPECT_EQ(fromFile->lightSource, EXIF::EXIFLightSource::Tungsten);
+  const auto fromRows = cameraWB("V-ROWS");
+  ASSERT_TRUE(fromRows);
+  EXPECT_EQ(fromRows->cameraWB, EXIF::EXIFWhiteBalance::Auto);
+  EXPECT_EQ(fromRows->lightSource, EXIF::EXIFLightSource::Tungsten);
+  const auto odd = cameraWB("V-ODD");
+  ASSERT_TRUE(odd);
+  EXPECT_FALSE(odd->cameraWB) << "a code the standard does not define is no mode";
+  EXPECT_EQ(odd->lightSource, EXIF::EXIFLightSource::Tungsten) << "and costs nothing else";
+  const auto jpeg = cameraWB("V-JPEG");
+  ASSERT_TRUE(jpeg);
+  EXPECT_FALSE(jpeg->cameraWB) << "only raw masters are opened for it";
+  EXPECT_FALSE(jpeg->lightSource);
+}
+
+TEST_F(ApertureCameraWhiteBalance, SkippingMetadataFromDiskSparesOnlyVersionsWithAFile) {
+  const CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  const auto fromFile = cameraWB("V-FILE", configuration);
+  ASSERT_TRUE(fromFile);
+  EXPECT_FALSE(fromFile->cameraWB);
+  const auto fromRows = cameraWB("V-ROWS", configuration);
+  ASSERT_TRUE(fromRows);
+  EXPECT_EQ(fromRows->cameraWB, EXIF::EXIFWhiteBalance::Auto) << "the database's entries still open the file";
+}
+
 TEST(ApertureArchive, ControlPointsAndRetouchObjectsDecodeOthersAreRefused) {
   const auto archive = [](const PlistDict& inputKeys) {
     return platform::KeyedArchive::encodeToBytes({{"root", PlistDict{{"inputKeys", inputKeys}}}});

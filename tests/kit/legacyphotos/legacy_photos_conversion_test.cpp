@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "kit/folders/folders_catalog_creator.h"
@@ -23,7 +24,7 @@ using tests::LegacyPhotosMasterSpec;
 using tests::LegacyPhotosVersionSpec;
 
 // A small library with real image files: a titled, captioned favourite with a position, a second
-// photo in another import, an album, a keyword and a person shown on the first. The files
+// photo in another import, a titled video, an album, a keyword and a person shown on the first. The files
 // are referenced on the boot volume, so a conversion that references them keeps their paths.
 std::string buildLibrary(const fs::path& folder) {
   LegacyPhotosFixture f(folder.string(), "Holidays");
@@ -72,6 +73,23 @@ std::string buildLibrary(const fs::path& folder) {
   const auto v2 = f.addVersion(w);
   ::tremoline::testing::writeBytes(pictures / "IMG_0001.jpg", jpeg);
   ::tremoline::testing::writeBytes(pictures / "Café.jpg", jpeg);
+  // A video beside the photos, titled in Photos.
+  LegacyPhotosMasterSpec clip = first;
+  clip.uuid = "M-MOV";
+  clip.imagePath = (pictures / "Fa\u0308hre.mov").string().substr(1);
+  clip.name = "Fa\u0308hre";
+  clip.uti = "com.apple.quicktime-movie";
+  clip.duration = 8.5;
+  clip.fileSize = 11;
+  clip.importGroupUuid = "IMPORT-1";
+  const auto m3 = f.addMaster(clip);
+  LegacyPhotosVersionSpec c = w;
+  c.uuid = "V-MOV";
+  c.masterId = m3;
+  c.masterUuid = "M-MOV";
+  c.name = "Crossing";
+  f.addVersion(c);
+  std::ofstream(pictures / "Fa\u0308hre.mov", std::ios::binary) << "movie bytes";
   f.addAlbumVersion(f.addAlbum("ALBUM-1", "Best of"), v1);
   f.tagVersion(v2, f.addKeyword("KW-1", "lake"));
   f.addFace(v1, f.addPerson("P-1", "Anna"), "FACE-1");
@@ -79,11 +97,11 @@ std::string buildLibrary(const fs::path& folder) {
   return f.libraryPath();
 }
 
-// Albums, keywords and people are carried: no issue says otherwise.
+// Albums, keywords, people and videos are carried: no issue says otherwise.
 bool reportsNothingNotCarried(const CatalogCreatorResult& result) {
   for (const auto& [text, count] : result.issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent)) {
     if (text.find("albums") != std::string::npos || text.find("keywords") != std::string::npos ||
-        text.find("people") != std::string::npos) {
+        text.find("people") != std::string::npos || text.find("videos") != std::string::npos) {
       return false;
     }
   }
@@ -104,6 +122,7 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
   EXPECT_EQ(outcome.result->masterCount().actual, 2);
+  EXPECT_EQ(outcome.result->videoCount().actual, 1) << "the video arrives as a video, not as a photo";
 
   EXPECT_TRUE(reportsNothingNotCarried(*outcome.result));
 
@@ -117,6 +136,11 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
       {"keywords", "", "the writer's keywords of the preview collections", "", true},
       {"masters", "resolvedBy", "the new catalog records its masters relative to itself", ""},
       {"masters", "importUuid", "Lightroom makes its own import sessions", ""},
+      {"videos", "resolvedBy", "the new catalog records its videos relative to itself", ""},
+      {"videos", "rating", "an unrated video is written as rated 0"},
+      {"videos", "name", "noticed, left to the Lightroom writer: a video's name comes back as its title"},
+      {"videos", "title", "noticed, left to the Lightroom writer: a video's title comes back as its name only"},
+      {"videos", "favorite", "Lightroom Classic has no favourite flag (the conversion reports it)"},
       {"imports", "", "Lightroom makes its own import sessions", ""},
       {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
       {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
@@ -153,6 +177,7 @@ TEST_F(LegacyPhotosConversion, IntoFoldersCopiesEveryMaster) {
   EXPECT_TRUE(files.contains("Holidays/Masters/2019/07/IMG_0001.jpg")) << ::testing::PrintToString(files);
   EXPECT_TRUE(files.contains("Holidays/Masters/2019/07/Café.jpg")) << ::testing::PrintToString(files);
   EXPECT_TRUE(files.contains("Holidays/Masters/2019/07/IMG_0001.xmp")) << ::testing::PrintToString(files);
+  EXPECT_EQ(outcome.result->videoCount().actual, 1) << ::testing::PrintToString(files);
 }
 
 }  // namespace

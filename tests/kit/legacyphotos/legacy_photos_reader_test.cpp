@@ -63,8 +63,9 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
 
     std::map<std::string, MasterDefinitionPtr> masters;
     for (const auto& m : reader->masters(nullptr)) masters[m->uuid()] = m;
-    EXPECT_EQ(masters.size(), 5u);
+    EXPECT_EQ(masters.size(), 4u);
     EXPECT_FALSE(masters.contains("M-TRASH"));
+    EXPECT_FALSE(masters.contains("M-MOV")) << "a video is handed on as a video";
     ASSERT_TRUE(masters.contains("M-LOG")) << "the rows of the log are read";
 
     auto& raw = dynamic_cast<ApplePhotosMasterDefinition&>(*masters["M-RAW"]);
@@ -83,7 +84,6 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
     const auto& referenced = *masters["M-REF"];
     EXPECT_TRUE(referenced.fileIsReference());
     EXPECT_EQ(referenced.masterPath(), "/Volumes/Photo Disk/Pictures/Trip/日本/IMG_0042.jpg");
-    EXPECT_EQ(masters["M-MOV"]->fileFormat(), ImageType::Unknown);
 
     std::map<std::string, VersionDefinitionPtr> versions;
     for (const auto& v : reader->versions(nullptr)) versions[v->uuid()] = v;
@@ -136,7 +136,7 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
     ASSERT_TRUE(reader->importSessionForMasterId("M-RAW"));
     EXPECT_EQ(reader->importSessionForMasterId("M-RAW")->uuid(), "IMPORT-1");
     EXPECT_EQ(reader->masters(*reader->importSession("IMPORT-1")).size(), 2u);
-    EXPECT_EQ(reader->mastersWithoutImportSession().size(), 2u);
+    EXPECT_EQ(reader->mastersWithoutImportSession().size(), 1u);
     EXPECT_EQ(reader->importSessions(dateFromReferenceSeconds(kJuly5 + 200), false).size(), 1u);
 
     const auto info = reader->getInfo();
@@ -145,23 +145,22 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
     EXPECT_EQ(info->databaseVersion, "112");
     EXPECT_EQ(info->photoCount->rawMasterCount, 1);
     EXPECT_EQ(info->photoCount->jpegMasterCount, 3);
-    EXPECT_EQ(info->photoCount->otherMasterCount, 1);
+    EXPECT_EQ(info->photoCount->otherMasterCount, 0) << "videos are no other kind of photo";
     EXPECT_EQ(info->photoCount->dualFormatMasterCount, 1);
     EXPECT_EQ(info->photoCount->versionCount, 5);
-    EXPECT_EQ(info->videoCount->supportedVideoCount, 1);
+    EXPECT_EQ(info->videoCount->supportedVideoCount, 2);
+    EXPECT_EQ(info->videoCount->versionCount, 2);
     EXPECT_EQ(info->albumCount, 1);
     EXPECT_FALSE(info->cloudUsage);
     // The latest import is the one after midnight, though its 12-hour name text sorts first.
     EXPECT_EQ(CatalogSignature::iso8601(*info->lastImportDate), "2019-07-15T00:30:00.000Z");
 
-    const auto uncarried = reader->uncarriedContent();
-    EXPECT_EQ(uncarried, (ApplePhotosUncarriedContent{1, 1, 3, 1}));
-
     const auto signature = reader->signature();
     ASSERT_TRUE(signature);
     EXPECT_EQ(signature->subtype(), "Apple Photos");
     EXPECT_EQ(signature->albumMetaHash(), signature->albumContentHash());
-    EXPECT_EQ(signature->masterCount(), 5);
+    EXPECT_EQ(signature->masterCount(), 4);
+    EXPECT_EQ(signature->videoCount(), 2);
   }
   EXPECT_EQ(snapshot(library), before) << "the library's folder is byte-identical, with no new file";
 }
@@ -172,8 +171,8 @@ TEST_F(LegacyPhotosLibrary, AFilteredListingDoesNotLimitLaterListings) {
   const auto one = reader->masters(nullptr, std::set<std::string>{"M-REF"});
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one.front()->uuid(), "M-REF");
-  EXPECT_EQ(reader->masters(nullptr).size(), 5u);
-  EXPECT_EQ(reader->masters(nullptr, std::set<std::string>{}).size(), 5u);
+  EXPECT_EQ(reader->masters(nullptr).size(), 4u);
+  EXPECT_EQ(reader->masters(nullptr, std::set<std::string>{}).size(), 4u);
   EXPECT_TRUE(reader->master("M-JPG"));
 }
 
@@ -202,7 +201,6 @@ TEST_F(LegacyPhotosLibrary, AlbumsKeywordsAndPeopleAreRead) {
   const auto bjorn = reader->keywordManager()->keyword(std::string("P-2"));
   ASSERT_TRUE(bjorn);
   EXPECT_FALSE(bjorn->isReferenced) << "shown on no version";
-  for (const auto& item : reader->uncarriedItems()) EXPECT_EQ(item.what, "videos");
 }
 
 TEST_F(LegacyPhotosLibrary, TheFactoryRecognisesTheOlderFormat) {
@@ -213,7 +211,61 @@ TEST_F(LegacyPhotosLibrary, TheFactoryRecognisesTheOlderFormat) {
   EXPECT_TRUE(capability<HasImportSessions>(reader));
   EXPECT_TRUE(capability<HasAlbums>(reader));
   EXPECT_TRUE(capability<HasKeywords>(reader));
-  EXPECT_FALSE(capability<HasVideos>(reader));
+  EXPECT_TRUE(capability<HasVideoVersions>(reader));
+  EXPECT_TRUE(capability<MonitorsChanges>(reader));
+}
+
+TEST_F(LegacyPhotosLibrary, VideosAreHandedOnAsVideosWithTheirVersions) {
+  auto reader = loaded(library);
+  ASSERT_TRUE(reader);
+  std::map<std::string, VideoMasterDefinitionPtr> videos;
+  for (const auto& v : reader->videos(nullptr)) videos[v->uuid()] = v;
+  ASSERT_EQ(videos.size(), 2u);
+  EXPECT_EQ(reader->videoIds(), (std::set<std::string>{"M-MOV", "M-MP4"}));
+
+  const auto& managed = *videos["M-MOV"];
+  EXPECT_EQ(managed.videoPath(), (fs::path(library) / "Masters/2019/07/15/clip.mov").string());
+  EXPECT_FALSE(managed.fileIsReference());
+  EXPECT_EQ(managed.videoFormat(), VideoType::MOV);
+  EXPECT_EQ(managed.isSupportedFormat(), true);
+  EXPECT_EQ(managed.duration(), 12.5);
+  EXPECT_EQ(managed.name(), "clip");
+  EXPECT_EQ(managed.importUuid(), "IMPORT-2");
+  EXPECT_EQ(managed.rotation(), 90);
+  EXPECT_EQ(managed.pixelWidth(), 1080) << "the stored size is the file's, turned by its orientation";
+  EXPECT_EQ(managed.captureDate(), dateFromReferenceSeconds(kJuly5));
+  ASSERT_TRUE(managed.metadata());
+  EXPECT_EQ(managed.metadata()->title(), "Ferry to the island") << "the video carries what Photos shows of it";
+  EXPECT_EQ(managed.metadata()->favorite(), true);
+
+  // A referenced video lies on its volume, under the decomposed name it was recorded with.
+  const auto& referenced = *videos["M-MP4"];
+  EXPECT_TRUE(referenced.fileIsReference());
+  EXPECT_EQ(referenced.videoPath(), "/Volumes/Photo Disk/Movies/Cafe\u0301/boat.mp4");
+  EXPECT_EQ(referenced.videoFormat(), VideoType::MP4);
+  EXPECT_EQ(reader->videoFolders(), (std::vector<std::string>{"/Volumes/Photo Disk/Movies/Cafe\u0301"}));
+  ASSERT_TRUE(reader->videoRootFolder("/Volumes/Photo Disk/Movies/Cafe\u0301/boat.mp4"));
+
+  EXPECT_EQ(reader->videoVersionIds(), (std::set<std::string>{"V-MOV", "V-MP4"}));
+  const auto version = reader->videoVersion("V-MOV");
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->masterUuid(), "M-MOV");
+  EXPECT_EQ(version->versionName(), "Ferry to the island");
+  EXPECT_EQ(version->metadata()->title(), "Ferry to the island");
+  EXPECT_EQ(version->caption(), "Crossing at noon");
+  EXPECT_EQ(version->flagStatus(), PhotoStatusFlag::picked);
+  EXPECT_EQ(version->masterPath(), managed.videoPath());
+  EXPECT_EQ(version->masterRotation(), 90);
+  ASSERT_TRUE(reader->videoVersions(managed));
+  EXPECT_EQ(reader->videoVersions(managed)->size(), 1u);
+  EXPECT_EQ(reader->videoVersion("V-MP4")->masterPath(), referenced.videoPath());
+
+  // Photos and videos are kept apart in every listing.
+  EXPECT_FALSE(reader->version("V-MOV"));
+  EXPECT_FALSE(reader->versionIds().contains("V-MOV"));
+  EXPECT_FALSE(reader->master("M-MOV"));
+  EXPECT_FALSE(reader->masterIds().contains("M-MP4"));
+  EXPECT_EQ(reader->versions(nullptr).size(), reader->versionIds().size());
 }
 
 struct RefusedLibrary {

@@ -124,7 +124,8 @@ inline constexpr double kTripLibraryImageDate = 584000000;
 
 /// A library of a trip in "<folder>/Trip.photoslibrary": a RAW+JPEG pair, a titled and captioned
 /// favourite with a position and image properties, a hidden edited copy, a referenced file on a
-/// named volume, a video, a master in the trash, an album, a keyword and a person, and one photo
+/// named volume, a titled video in the library and a referenced one on the volume (in a folder with
+/// a decomposed name), a master in the trash, an album, a keyword and a person, and one photo
 /// written only to the database's log, as Photos leaves recent changes. Returns its path.
 std::string writeTripLegacyPhotosLibrary(const std::string& folder);
 
