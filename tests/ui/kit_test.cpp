@@ -1,10 +1,12 @@
 // The user-interface kit: named colours, our marks, the animation helper and the kit's widgets.
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <map>
 #include <set>
 
 #include "support/ui_test_support.h"
@@ -186,6 +188,66 @@ class KitTest : public QObject {
     counters[0]->grab();
     QVERIFY(cache.cachedImage("NumberScrollView.digits", font, QColor(Qt::white), std::nullopt, std::nullopt));
     delete counters[0];
+  }
+
+  void digitsTakeOneWidthAndStandInTheMiddleOfIt() {
+    // Qt 6.4 cannot ask the font for its tabular figures: every digit is drawn in a cell as wide as
+    // the widest, so counts of as many digits take as much room and a rolling count keeps its width.
+    const QFont font = uiFont(FontRole::thin, 40);
+    QWidget board;
+    std::map<QString, NumberScrollView*> counters;
+    int row = 0;
+    for (const char* value : {"1111", "8888", "4 07", "1 11"}) {
+      auto* counter = new NumberScrollView(&board);
+      counter->setFont(font, Qt::white);
+      counter->setText(value, false);
+      counter->setGeometry(0, 60 * row++, 240, 60);
+      counters[value] = counter;
+    }
+    QCOMPARE(counters["1111"]->sizeHint(), counters["8888"]->sizeHint());
+    QCOMPARE(counters["4 07"]->sizeHint(), counters["1 11"]->sizeHint());
+    board.resize(240, 240);
+    board.setAutoFillBackground(true);
+    QPalette black = board.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    board.setPalette(black);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    const QImage drawn = board.grab().toImage();
+    // The ink of the ones lies about the middle of the counter, not against the left of each cell.
+    const auto inkCentre = [&](int top) {
+      double sum = 0, weight = 0;
+      for (int y = top; y < top + 60; ++y)
+        for (int x = 0; x < 240; ++x) {
+          const int ink = qGray(drawn.pixel(x, y));
+          sum += ink * x;
+          weight += ink;
+        }
+      return weight > 0 ? sum / weight : -1;
+    };
+    const double digit = QFontMetricsF(font).horizontalAdvance('8');
+    QVERIFY2(std::abs(inkCentre(0) - 120) < digit * 0.2, qPrintable(QString::number(inkCentre(0))));
+    QVERIFY2(std::abs(inkCentre(60) - 120) < digit * 0.2, qPrintable(QString::number(inkCentre(60))));
+  }
+
+  void aLinearBarFillsToItsValueWithinItsMaximum() {
+    LinearProgressIndicator bar;
+    bar.resize(200, 6);
+    QCOMPARE(bar.maximum(), 1.0);
+    bar.setValue(1.5);
+    QCOMPARE(bar.value(), 1.0);
+    bar.setValue(-1);
+    QCOMPARE(bar.value(), 0.0);
+    bar.setValue(0.25);
+    const QImage image = bar.grab().toImage();
+    const QColor blue = namedColor("GenericBlue");
+    const auto isBlue = [&](int x) { return QColor(image.pixel(x, 3)) == blue; };
+    QVERIFY(isBlue(20));
+    QVERIFY(isBlue(45));
+    QVERIFY(!isBlue(60));
+    QVERIFY(!isBlue(180));
+    bar.setMaximum(0.5);
+    QCOMPARE(bar.fraction(), 0.5);
   }
 
   void aGradientRunsFromRedOnTheLeftToYellowOnTheRight() {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <future>
 #include <map>
@@ -26,6 +27,7 @@ class QFrame;
 namespace tremoline::ui {
 
 class FlatButton;
+class LinearProgressIndicator;
 class NumberScrollView;
 class TeardownSpinnerView;
 class ImageMorphingView;
@@ -128,6 +130,8 @@ class ConversionViewController : public QWidget {
   void showCancelledState();
   void showRunError(const app::SessionReport& report);
   void fillResultTable(const kit::CatalogCreatorResult* result);
+  /// Draws `kindBars_` into the bars and check marks of the progress page.
+  void showKindBars();
   void joinWorker();
   QString catalogDisplayName() const;
 
@@ -144,6 +148,7 @@ class ConversionViewController : public QWidget {
   bool cancelling_ = false;
   app::LoadingViewState loading_;
   app::PercentProgress percent_;
+  app::KindProgressBars kindBars_;
   QString destinationURL_;
   QString chosenFolder_;
   QString openableURL_;
@@ -184,6 +189,9 @@ class ConversionViewController : public QWidget {
   QLabel* mainProgressLabel_ = nullptr;
   QLabel* mainPercentProgressLabel_ = nullptr;
   ImageMorphingView* mainProgressView_ = nullptr;
+  /// One bar and one check mark per kind, in the order of app::ProgressKind.
+  std::array<LinearProgressIndicator*, app::progressKindCount> kindProgressViews_{};
+  std::array<QLabel*, app::progressKindCount> kindCheckmarks_{};
   QFrame* questionPanel_ = nullptr;
   QLabel* questionText_ = nullptr;
   QHBoxLayout* questionChoices_ = nullptr;

@@ -3,13 +3,18 @@
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QTimerEvent>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
 #include "ui/kit/animation.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
 
@@ -228,8 +233,11 @@ void NumberScrollView::paintEvent(QPaintEvent*) {
     glyph.scale(kGlyphScale, kGlyphScale);
     glyph.setFont(font_);
     glyph.setPen(color_);
-    for (int row = 0; row < glyphs.size(); ++row)
-      glyph.drawText(QPointF(0, row * cell + metrics.ascent()), QString(glyphs[row]));
+    // Each glyph stands in the middle of its cell, as figures of one width are designed to.
+    for (int row = 0; row < glyphs.size(); ++row) {
+      const qreal inset = std::max<qreal>(0, (width - metrics.horizontalAdvance(glyphs[row])) / 2);
+      glyph.drawText(QPointF(inset, row * cell + metrics.ascent()), QString(glyphs[row]));
+    }
     return image;
   };
   // One strip for all digits, counting down so that the digit below each one is the one before it;
@@ -465,6 +473,39 @@ void TimelineDensityView::paintEvent(QPaintEvent*) {
                    QString::number(year(*bins_.startDate)));
   painter.drawText(QRectF(width() - 85, labelTop, 80, height() - labelTop), Qt::AlignRight,
                    QString::number(year(*bins_.endDate)));
+}
+
+LinearProgressIndicator::LinearProgressIndicator(QWidget* parent) : QWidget(parent) {
+  setFixedHeight(6);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void LinearProgressIndicator::setValue(qreal value) {
+  value = std::clamp<qreal>(value, 0, maximum_);
+  if (value == value_) return;
+  value_ = value;
+  update();
+}
+
+void LinearProgressIndicator::setMaximum(qreal maximum) {
+  maximum_ = std::max<qreal>(0, maximum);
+  value_ = std::clamp<qreal>(value_, 0, maximum_);
+  update();
+}
+
+void LinearProgressIndicator::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const qreal radius = track.height() / 2;
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(namedColor("LineColor"));
+  painter.drawRoundedRect(track, radius, radius);
+  if (fraction() <= 0) return;
+  QRectF filled = track;
+  filled.setWidth(std::max(track.height(), track.width() * fraction()));
+  painter.setBrush(namedColor("GenericBlue"));
+  painter.drawRoundedRect(filled, radius, radius);
 }
 
 GradientView::GradientView(QWidget* parent) : QWidget(parent) {}

@@ -20,7 +20,11 @@
 #include "core/util/count_on_date.h"
 #include "ui/kit/image_cache.h"
 
+class QVariantAnimation;
+
 namespace tremoline::ui {
+
+class ToolTip;
 
 /// A flat, bordered button whose colours change when it is pressed or hovered.
 class FlatButton : public QPushButton {
@@ -280,6 +284,27 @@ class MaskProgressBar : public QWidget {
   int animationMs_ = 300;
   qreal progress_ = 0;
   qreal shown_ = 0;
+};
+
+/// A thin horizontal bar that fills from the left to its value (0 to its maximum, 1 by default).
+class LinearProgressIndicator : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LinearProgressIndicator(QWidget* parent = nullptr);
+  void setValue(qreal value);
+  qreal value() const { return value_; }
+  void setMaximum(qreal maximum);
+  qreal maximum() const { return maximum_; }
+  /// The filled part, 0 to 1.
+  qreal fraction() const { return maximum_ > 0 ? value_ / maximum_ : 0; }
+  QSize sizeHint() const override { return {120, 6}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  qreal value_ = 0;
+  qreal maximum_ = 1;
 };
 
 /// One dot of a page indicator, cross-fading between its on and off looks.
