@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -493,6 +494,63 @@ class KitTest : public QObject {
     // The highest interval fills the plot; a one-photo interval stays low.
     QCOMPARE(peaks.front()->height, 120 - 10 - TimelineDensityView::kAxisWidth);
     QVERIFY(peaks[10]->height < peaks.back()->height);
+  }
+
+  // The pointer over a peak highlights it and shows its dates and count; the next peak takes over
+  // where the two areas overlap; the years stand over the chart.
+  void theTimelineFollowsThePointerAndShowsTheYears() {
+    TimelineDensityView view;
+    view.setShowYearLabels(true);
+    view.resize(900, 110);
+    const core::Date start(std::chrono::seconds(1555200000));  // 2019-04-14
+    const auto day = std::chrono::hours(24);
+    std::vector<core::CountOnDate> counts;
+    for (int d = 0; d < 1200; d += 40) counts.push_back({start + d * day, 1 + (d * 7) % 90});
+    counts.push_back({start + 600 * day, 1});
+    view.setDensityFunction(counts);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.growth(), 1.0);
+    // Separators at 2020, 2021 and 2022, labelled but the last.
+    const auto axis = view.yearAxis();
+    QCOMPARE(int(axis.separators.size()), 3);
+    QCOMPARE(axis.separators.front().year, 2020);
+    QVERIFY(axis.labelShown(0));
+    QVERIFY(!axis.labelShown(2));
+    const auto rects = view.hoverRects();
+    QVERIFY(rects.size() >= 10);
+    const auto move = [&](QPointF at) {
+      QMouseEvent event(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(&view, &event);
+    };
+    const auto& [bin, rect] = rects[3];
+    move(QPointF(rect.center().x(), view.height() - 20));
+    QCOMPARE(view.currentTrackedBin(), int(bin));
+    QTRY_VERIFY(view.toolTip()->isVisible());
+    QVERIFY(view.toolTip()->text().contains(" - "));
+    QVERIFY(view.toolTip()->text().contains(QString::number(view.bins().bins[bin]) + " photo"));
+    // The hovered peak takes the highlight colour.
+    const auto peak = *view.peaks()[bin];
+    const QImage lit = view.grab().toImage();
+    const QColor inside = lit.pixelColor(int(peak.left + peak.base / 2), int(view.height() - 9 - peak.height / 3));
+    QVERIFY2(inside.green() > 140 && inside.blue() > 230, qPrintable(inside.name()));
+    TREMOLINE_CHECK_SCREEN(&view, "timeline_hover");
+    // Where the next area overlaps, the next peak is tracked, and leaving the first changes nothing.
+    const auto& [next, nextRect] = rects[4];
+    move(QPointF(nextRect.left() + 1, view.height() - 20));
+    QCOMPARE(view.currentTrackedBin(), int(next));
+    move(QPointF(rect.right() + 1, view.height() - 20));
+    QCOMPARE(view.currentTrackedBin(), int(next));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    QCOMPARE(view.currentTrackedBin(), -1);
+    QVERIFY(!view.toolTip()->isVisible());
+    // New data: the peaks stand as built, then rise to their heights.
+    skipAnimations = false;
+    view.setDensityFunction(counts);
+    QCOMPARE(view.growth(), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(view.growth(), 1.0, 5000);
+    skipAnimations = true;
   }
 
   // The flat pop-up: its look follows the state, and the angle is made once in the first look's colour.

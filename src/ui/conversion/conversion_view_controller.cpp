@@ -719,8 +719,9 @@ QString ConversionViewController::catalogDisplayName() const {
 }
 
 void ConversionViewController::openCatalog(const QString& path, ConversionViewMode mode, std::int64_t estimatedSize,
-                                           bool dropped) {
+                                           bool dropped, const std::string& destination) {
   if (idleState_ == ConversionState::running) return;
+  requestedDestination_ = destination;
   if (loader_.joinable()) loader_.join();
   sourcePath_ = QFileInfo(path).absoluteFilePath();
   sourceKind_.reset();
@@ -845,8 +846,9 @@ void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& an
   }
 
   for (auto& [name, pane] : panes_) pane->setSourceCatalogType(sourceKind_);
-  const app::Destination* preferred = nullptr;
-  if (services_.settings != nullptr)
+  const app::Destination* preferred =
+      requestedDestination_.empty() ? nullptr : services_.table->find(std::string_view(requestedDestination_));
+  if (preferred == nullptr && services_.settings != nullptr)
     preferred = app::AppSettings(*services_.settings).defaultDestination(*services_.table);
   const auto tabs = app::destinationTabs(*services_.table, sourceKind_, preferred);
   destination_ = tabs.selected;

@@ -58,8 +58,9 @@ class ConversionViewController : public QWidget {
   ~ConversionViewController() override;
 
   /// Reads the catalog at `path` and shows its summary; `mode` says whether it may be converted.
+  /// The tab of `destination` is chosen when it is shown, else the usual one.
   void openCatalog(const QString& path, ConversionViewMode mode = ConversionViewMode::Conversion,
-                   std::int64_t estimatedSize = 0, bool dropped = false);
+                   std::int64_t estimatedSize = 0, bool dropped = false, const std::string& destination = {});
   /// Called to leave the screen (the back buttons, the main button once finished).
   std::function<void()> completionHandler;
 
@@ -154,6 +155,7 @@ class ConversionViewController : public QWidget {
   QString openableURL_;
   std::optional<app::SessionReport> report_;
   std::int64_t loadGeneration_ = 0;
+  std::string requestedDestination_;
 
   std::thread worker_;
   std::thread loader_;
