@@ -589,7 +589,9 @@ SessionReport ConversionSession::convert() {
     std::mutex mutex;
     std::array<double, 3> fractions{0, 0, 0};
     bool over = false;
-  } reading;
+  };
+  // Shared with the reader's blocks, which a reader may still call once this run has ended.
+  const auto reading = std::make_shared<Reading>();
   std::vector<std::shared_ptr<kit::ProgressNotificationToken>> readingTokens;
   if (auto* withProgress = kit::capability<kit::CatalogHelperWithProgress>(reader)) {
     const std::pair<kit::ProgressScope, ProgressKind> scopes[] = {
@@ -598,25 +600,24 @@ SessionReport ConversionSession::convert() {
         {kit::ProgressScope::videoScanning, ProgressKind::videos}};
     for (const auto& [scope, kind] : scopes) {
       readingTokens.push_back(withProgress->addProgressBlock(
-          scope, [this, &reading, kind = kind](const std::shared_ptr<platform::Progress>& progress) {
+          scope, [this, reading, kind = kind](const std::shared_ptr<platform::Progress>& progress) {
             if (!progress) return;
             const double fraction = std::clamp(progress->fractionCompleted(), 0.0, 1.0);
             SessionProgress event{"reading", std::nullopt, std::nullopt, {{kind, fraction}}};
-            {
-              std::lock_guard lock(reading.mutex);
-              if (reading.over) return;
-              reading.fractions[static_cast<std::size_t>(kind)] = fraction;
-              const auto& f = reading.fractions;
-              event.fraction = (f[0] + f[1] + f[2]) / 3 * 0.2;
-            }
+            // Held while the event goes out, so that once reading is over no block reaches the session.
+            std::lock_guard lock(reading->mutex);
+            if (reading->over) return;
+            reading->fractions[static_cast<std::size_t>(kind)] = fraction;
+            const auto& f = reading->fractions;
+            event.fraction = (f[0] + f[1] + f[2]) / 3 * 0.2;
             emit(std::move(event));
           }));
     }
   }
   const auto endReading = [&] {
     {
-      std::lock_guard lock(reading.mutex);
-      reading.over = true;
+      std::lock_guard lock(reading->mutex);
+      reading->over = true;
     }
     // A reader asked again while writing must not move the reading bars back.
     for (const auto& token : readingTokens)

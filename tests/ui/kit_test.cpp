@@ -215,7 +215,8 @@ class KitTest : public QObject {
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
     const QImage drawn = board.grab().toImage();
-    // The ink of the ones lies about the middle of the counter, not against the left of each cell.
+    // The ink of the ones lies in the middle of the counter, not against the left of each cell (a
+    // one of Inter is a third narrower than its widest digit).
     const auto inkCentre = [&](int top) {
       double sum = 0, weight = 0;
       for (int y = top; y < top + 60; ++y)
@@ -227,8 +228,8 @@ class KitTest : public QObject {
       return weight > 0 ? sum / weight : -1;
     };
     const double digit = QFontMetricsF(font).horizontalAdvance('8');
-    QVERIFY2(std::abs(inkCentre(0) - 120) < digit * 0.2, qPrintable(QString::number(inkCentre(0))));
-    QVERIFY2(std::abs(inkCentre(60) - 120) < digit * 0.2, qPrintable(QString::number(inkCentre(60))));
+    QVERIFY2(std::abs(inkCentre(0) - 120) < digit * 0.06, qPrintable(QString::number(inkCentre(0))));
+    QVERIFY2(std::abs(inkCentre(60) - 120) < digit * 0.06, qPrintable(QString::number(inkCentre(60))));
   }
 
   void aLinearBarFillsToItsValueWithinItsMaximum() {
