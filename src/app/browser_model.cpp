@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <set>
 
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
+#include "kit/conversion/conversion_destinations.h"
 #include "kit/model/catalog_app.h"
 
 namespace tremoline::app {
@@ -50,6 +53,16 @@ std::string catalogRowTitle(const kit::CatalogInfo& info) {
   if (info.url && title.empty()) title = withoutExtension(fs::path(*info.url).parent_path().filename().string());
   if (info.appVersion) title += " (v " + info.appVersion->text() + ")";
   return title;
+}
+
+std::string volumeIconName(const platform::MountedVolume& volume) {
+  if (volume.isRootFileSystem()) return "volume-computer";
+  static const std::set<std::string> network{"nfs",   "nfs4", "cifs",       "smb3",          "smbfs",
+                                             "afpfs", "9p",   "fuse.sshfs", "sshfs",         "fuse.rclone",
+                                             "davfs", "ceph", "glusterfs",  "fuse.glusterfs"};
+  if (network.count(volume.fsType)) return "volume-network";
+  if (volume.isRemovable.value_or(false)) return "volume-removable";
+  return "volume-drive";
 }
 
 std::string volumeKey(const platform::MountedVolume& volume) {
@@ -128,7 +141,8 @@ std::vector<VolumeStripItem> VolumeBrowserModel::stripItems() const {
   std::vector<VolumeStripItem> items;
   for (const auto& volume : volumes_) {
     const auto key = volumeKey(volume);
-    items.push_back({key, volume.mountPoint, volumeDisplayName(volume), catalogsFoundText(catalogCount(key))});
+    items.push_back({key, volume.mountPoint, volumeDisplayName(volume), catalogsFoundText(catalogCount(key)),
+                     volumeIconName(volume)});
   }
   return items;
 }
@@ -245,9 +259,132 @@ std::vector<std::optional<DensityPeak>> densityPeaks(const std::vector<std::int6
       ratio = count == 1 ? std::log10(2.0) / std::log10(2.0 * double(maxCount))
                          : std::clamp(std::log10(double(count)) / std::log10(double(maxCount)), 0.0, 1.0);
     }
-    peaks.push_back(DensityPeak{5 + step * (double(i) + 0.5), base, ratio * plot, (1 - ratio) * 50 + 100});
+    // Built with the plain logarithm, which leaves a single photo flat until it animates up.
+    const double built = count >= maxCount || maxCount <= 1
+                             ? 1.0
+                             : std::clamp(std::log10(double(count)) / std::log10(double(maxCount)), 0.0, 1.0);
+    peaks.push_back(
+        DensityPeak{5 + step * (double(i) + 0.5), base, ratio * plot, (1 - built) * 50 + 100, ratio, built});
   }
   return peaks;
+}
+
+std::vector<TimelineHoverArea> timelineHoverAreas(const std::vector<std::int64_t>& bins, std::int64_t maxCount,
+                                                  double width, double height, double axisWidth) {
+  std::vector<TimelineHoverArea> areas;
+  const auto peaks = densityPeaks(bins, maxCount, width, height, axisWidth);
+  if (peaks.empty()) return areas;
+  const double plot = std::max(0.0, height - 10 - axisWidth);
+  const double step = std::max(0.0, width - 10) / (double(bins.size()) + 1.2);
+  for (std::size_t i = 0; i < peaks.size(); ++i) {
+    if (!peaks[i]) continue;
+    // Centred on the peak's apex: the interval's column from x = 5 + step × (i + 0.6), 2 points wider each side.
+    const double x = double(i) * step + 5 + 0.6 * step;
+    areas.push_back(TimelineHoverArea{i, bins[i], x - 2, 0, step + 4, plot});
+  }
+  return areas;
+}
+
+void TimelineHoverTracker::setAreas(std::vector<TimelineHoverArea> areas) {
+  areas_ = std::move(areas);
+  inside_.assign(areas_.size(), false);
+  if (tracked_ && std::none_of(areas_.begin(), areas_.end(), [&](const auto& a) { return a.bin == *tracked_; })) {
+    tracked_.reset();
+  }
+}
+
+bool TimelineHoverTracker::move(double x, double y) {
+  const auto before = tracked_;
+  // Leaving comes before entering: a jump from one area into another tracks the new one.
+  for (std::size_t i = 0; i < areas_.size(); ++i) {
+    if (inside_[i] && !areas_[i].contains(x, y)) {
+      inside_[i] = false;
+      if (tracked_ == areas_[i].bin) tracked_.reset();
+    }
+  }
+  for (std::size_t i = 0; i < areas_.size(); ++i) {
+    if (!inside_[i] && areas_[i].contains(x, y)) {
+      inside_[i] = true;
+      tracked_ = areas_[i].bin;
+    }
+  }
+  return tracked_ != before;
+}
+
+bool TimelineHoverTracker::leave() {
+  inside_.assign(areas_.size(), false);
+  const bool had = tracked_.has_value();
+  tracked_.reset();
+  return had;
+}
+
+std::string mediumDate(TimelineBins::Date date) {
+  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(date.time_since_epoch()).count();
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  ::localtime_r(&time, &local);
+  return std::string(months[local.tm_mon]) + " " + std::to_string(local.tm_mday) + ", " +
+         std::to_string(local.tm_year + 1900);
+}
+
+TimelineTooltipText timelineTooltip(const TimelineBins& bins, std::size_t bin) {
+  TimelineTooltipText text;
+  if (bin < bins.bins.size()) text.subtitle = countText(bins.bins[bin], "photo", "photos");
+  const auto range = bins.range(bin);
+  if (!range) return text;
+  const auto start = mediumDate(range->first);
+  const auto end = mediumDate(range->second);
+  text.title = start == end ? start : start + " - " + end;
+  return text;
+}
+
+double timelineTooltipLeft(double pointerX, double tooltipWidth) { return std::max(0.0, pointerX - tooltipWidth); }
+
+std::string CatalogChooserMemory::startFolder(const std::string& base, const std::string& fallback,
+                                              const std::function<bool(const std::string&)>& isFolder) const {
+  if (const auto found = folders_.find(base); found != folders_.end() && (!isFolder || isFolder(found->second))) {
+    return found->second;
+  }
+  return base == "/" ? fallback : base;
+}
+
+void CatalogChooserMemory::remember(const std::string& base, const std::string& path) {
+  auto trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const auto folder = fs::path(trimmed).parent_path().string();
+  if (!folder.empty()) folders_[base] = folder;
+}
+
+std::string chooserBaseFolder(const std::optional<platform::MountedVolume>& chosen, const std::string& pictures) {
+  return chosen ? chosen->mountPoint : pictures;
+}
+
+std::vector<ConvertedRowDestination> convertedRowDestinations(const kit::CatalogLocation& catalog,
+                                                              const ConversionHistoryEvent* event,
+                                                              const DestinationTable& table) {
+  std::vector<ConvertedRowDestination> rows;
+  for (const auto& kind : {kit::CatalogType::newApplePhotos(), kit::CatalogType::fileSystem()}) {
+    ConvertedRowDestination row;
+    row.kind = kind;
+    const auto* destination = table.find(kind);
+    if (destination != nullptr) row.destinationName = destination->name;
+    const bool canGo = destination != nullptr && kit::canRunConversion(catalog.type(), kind);
+    if (event != nullptr && catalog.url()) {
+      for (const auto& result : event->to) {
+        if (result.type().rawValue() != kind.rawValue() || !result.url()) continue;
+        row.showsGroup = true;
+        row.resultPath = *result.url();
+        row.resultName = result.name();
+        row.conversionDate = event->conversionDate;
+        break;
+      }
+    }
+    row.showsConvert = !row.showsGroup && canGo;
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 double parallaxDistance(double pictureWidth, double windowWidth, int pages) {

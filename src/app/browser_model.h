@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "app/catalog_summaries.h"
+#include "app/destination_table.h"
+#include "app/timeline_bins.h"
 #include "kit/model/catalog_location.h"
 #include "kit/reader/catalog_info.h"
 #include "platform/volumes/volume_service.h"
@@ -15,6 +18,7 @@
 namespace tremoline::app {
 
 class ConversionHistory;
+struct ConversionHistoryEvent;
 
 /// "1 photo", "2 photos", "0 photos": the count and the form that goes with it.
 std::string countText(std::int64_t count, std::string_view singular, std::string_view plural);
@@ -24,6 +28,10 @@ std::string catalogsFoundText(std::size_t count);
 std::string mediaSummaryText(const kit::CatalogInfo& info);
 /// The title of a catalog row: its name (extensions removed) and " (v 12.3)" when the version is known.
 std::string catalogRowTitle(const kit::CatalogInfo& info);
+
+/// The mark of a volume in the strip: the computer for the start-up volume, a network share for a
+/// network file system, a removable drive, else a fixed drive.
+std::string volumeIconName(const platform::MountedVolume& volume);
 
 /// The key of a volume in the strip: its UUID, else its mount point.
 std::string volumeKey(const platform::MountedVolume& volume);
@@ -36,6 +44,8 @@ struct VolumeStripItem {
   std::string mountPoint;
   std::string name;
   std::string subLabel;
+  /// The volume's mark (volumeIconName).
+  std::string iconName;
 };
 
 /// The four states of the browser, by page.
@@ -124,11 +134,100 @@ struct DensityPeak {
   double height = 0;
   /// Lower peaks lie in front of higher ones.
   double z = 0;
+  /// Its height as a share of the plot, and the share it is built with when new data comes (the
+  /// plain logarithm: a one-photo bin under a higher one starts flat and rises to its share).
+  double ratio = 0;
+  double builtRatio = 0;
 };
 /// The peaks of `bins` in a chart `width` × `height` with an axis `axisWidth` thick; an empty bin
 /// has no peak. The highest bin fills the plot; the others by the logarithm of their count.
 std::vector<std::optional<DensityPeak>> densityPeaks(const std::vector<std::int64_t>& bins, std::int64_t maxCount,
                                                      double width, double height, double axisWidth);
+
+/// The hover area of a drawn peak: the interval's column widened by 2 points each side, as high
+/// as the plot, in the chart's own coordinates (y up from its bottom edge). Neighbours overlap.
+struct TimelineHoverArea {
+  std::size_t bin = 0;
+  std::int64_t count = 0;
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  bool contains(double px, double py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+/// One area per bin that has a peak, in bin order.
+std::vector<TimelineHoverArea> timelineHoverAreas(const std::vector<std::int64_t>& bins, std::int64_t maxCount,
+                                                  double width, double height, double axisWidth);
+
+/// Which bin the pointer tracks as it moves: entering an area tracks its bin (the later of two
+/// overlapping ones, as it is entered last), leaving an area ends the tracking only when that area
+/// is the tracked one.
+class TimelineHoverTracker {
+ public:
+  /// The areas after a layout; a tracked bin that no longer has an area is let go.
+  void setAreas(std::vector<TimelineHoverArea> areas);
+  /// The pointer moved to (x, y) in the chart's coordinates; true when the tracked bin changed.
+  bool move(double x, double y);
+  /// The pointer left the chart; true when a bin was tracked.
+  bool leave();
+  std::optional<std::size_t> trackedBin() const { return tracked_; }
+  const std::vector<TimelineHoverArea>& areas() const { return areas_; }
+
+ private:
+  std::vector<TimelineHoverArea> areas_;
+  std::vector<bool> inside_;
+  std::optional<std::size_t> tracked_;
+};
+
+/// The tooltip of a bin: its dates ("Mar 7, 2021 - Apr 2, 2021", one date when both fall on the same
+/// day, in the medium style of local time) and its count ("12 photos", as the chart has always said).
+struct TimelineTooltipText {
+  std::string title;
+  std::string subtitle;
+};
+TimelineTooltipText timelineTooltip(const TimelineBins& bins, std::size_t bin);
+/// "Mar 7, 2021": a date in the medium style of local time.
+std::string mediumDate(TimelineBins::Date date);
+/// The left edge of a tooltip `tooltipWidth` wide for the pointer at `pointerX`: the bubble ends at
+/// the pointer, and never crosses the chart's left edge.
+double timelineTooltipLeft(double pointerX, double tooltipWidth);
+
+/// Where the catalog chooser starts. Each base folder (the chosen volume's mount point, else the
+/// Pictures folder) remembers the folder of the catalog last opened by hand while it was the base,
+/// for the length of the launch.
+class CatalogChooserMemory {
+ public:
+  /// The folder remembered for `base` while it still is one (`isFolder`); else `base` itself, except
+  /// the start-up volume "/", where the user's files are: there `fallback`.
+  std::string startFolder(const std::string& base, const std::string& fallback,
+                          const std::function<bool(const std::string&)>& isFolder) const;
+  /// A catalog (or anything picked) at `path` was opened while `base` was the base.
+  void remember(const std::string& base, const std::string& path);
+
+ private:
+  std::map<std::string, std::string> folders_;
+};
+/// The chooser's base folder: the chosen volume's mount point, else `pictures`.
+std::string chooserBaseFolder(const std::optional<platform::MountedVolume>& chosen, const std::string& pictures);
+
+/// One destination of a converted catalog's row, in the row's order (Apple Photos, then the folder
+/// tree): the group of actions on the earlier result (reveal, open for a library, convert again)
+/// when the history holds a result of that kind, else the plain convert action when a run can take
+/// the catalog's kind there and this build writes it.
+struct ConvertedRowDestination {
+  kit::CatalogType kind = kit::CatalogType::unknown();
+  /// The destination's name in the table ("photos", "folders"); empty when the build has none.
+  std::string destinationName;
+  bool showsGroup = false;
+  bool showsConvert = false;
+  /// The earlier result: where it is, its name and when it was made (seconds since 2001).
+  std::string resultPath;
+  std::string resultName;
+  double conversionDate = 0;
+};
+std::vector<ConvertedRowDestination> convertedRowDestinations(const kit::CatalogLocation& catalog,
+                                                              const ConversionHistoryEvent* event,
+                                                              const DestinationTable& table);
 
 /// How far the onboarding picture moves per page: half of what it is wider than the window, shared
 /// by the page changes; nothing when the window is the wider.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/error_text.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
@@ -52,7 +53,7 @@ CatalogSummaryAnswer CatalogSummaries::getCatalogInfo(const std::string& path) {
     }
   } catch (const std::exception& e) {
     answer.status = AsyncCatalogAnalyserStatus::error;
-    answer.error = kit::localizedDescriptionOf(e);
+    answer.error = plainErrorText(kit::localizedDescriptionOf(e));
     const std::string text = "Cannot read the summary of " + path + ": " + e.what();
     kit::KespCatalogKitModule::log(platform::LogLevel::error, [&] { return text; });
   }

@@ -11,6 +11,7 @@
 #include "app/catalog_cache.h"
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
+#include "app/error_text.h"
 #include "app/settings_pane_model.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/model/catalog_app.h"
@@ -110,12 +111,10 @@ CatalogAnalysis analyseCatalog(const std::string& path) {
       analysis.countOnDates = chartedDates(timeline->getPhotoDates());
     }
     return analysis;
-  } catch (const std::runtime_error& e) {
-    const std::string message = e.what();
-    if (message.find(path) != std::string::npos) throw;
-    throw std::runtime_error(path + ": " + kit::localizedDescriptionOf(e));
   } catch (const std::exception& e) {
-    throw std::runtime_error(path + ": " + kit::localizedDescriptionOf(e));
+    // The user reads the kit's own words; the error's name, its statement and its codes are for the log.
+    const std::string message = plainErrorText(kit::localizedDescriptionOf(e));
+    throw std::runtime_error(message.find(path) != std::string::npos ? message : path + ": " + message);
   }
 }
 
@@ -290,6 +289,40 @@ std::optional<std::string> PercentProgress::update(double percent) {
 }
 
 double mainProgress(const SessionProgress& progress) { return std::clamp(progress.fraction.value_or(0.0), 0.0, 1.0); }
+
+void KindProgressBars::start() {
+  for (auto& bar : bars_) bar = Bar{0, true, false};
+}
+
+void KindProgressBars::apply(const SessionProgress& progress) {
+  for (const auto& [kind, value] : progress.kinds)
+    bars_[static_cast<std::size_t>(kind)].value = std::clamp(value, 0.0, 1.0);
+  for (const auto kind : progress.finished) {
+    auto& bar = bars_[static_cast<std::size_t>(kind)];
+    bar.checked = true;
+    bar.visible = false;
+  }
+}
+
+void KindProgressBars::hide() {
+  for (auto& bar : bars_) bar = Bar{};
+}
+
+bool ProgressThrottle::pass(const SessionProgress& progress) {
+  const auto moved = [](double from, double to) {
+    return std::fabs(to - from) >= 0.002 - 1e-12 || ((to <= 0 || to >= 1) && to != from);
+  };
+  bool worth = progress.message.has_value() || !progress.finished.empty();
+  const double main = mainProgress(progress);
+  if (progress.fraction && moved(main_, main)) worth = true;
+  for (const auto& [kind, value] : progress.kinds) {
+    if (moved(kinds_[static_cast<std::size_t>(kind)], value)) worth = true;
+  }
+  if (!worth) return false;
+  if (progress.fraction) main_ = main;
+  for (const auto& [kind, value] : progress.kinds) kinds_[static_cast<std::size_t>(kind)] = value;
+  return true;
+}
 
 const std::vector<kit::CatalogCreatorIssueCategory>& resultCategoryOrder() {
   using C = kit::CatalogCreatorIssueCategory;

@@ -4,6 +4,7 @@
 // panel and its estimate, the destination tabs, the pane's settings for a run, the percentage, the
 // result rows and the record of a finished run. The desktop program binds its widgets to these.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -168,6 +169,40 @@ class PercentProgress {
 
 /// The main progress: reading fills the first fifth, writing the rest.
 double mainProgress(const SessionProgress& progress);
+
+/// The bar of each kind on the progress page, with the check mark that takes its place once the
+/// kind is finished. A run starts with every bar shown at 0; the faces get no value while it runs.
+class KindProgressBars {
+ public:
+  struct Bar {
+    double value = 0;
+    bool visible = false;
+    bool checked = false;
+    bool operator==(const Bar&) const = default;
+  };
+  /// Every bar shown at 0, no mark.
+  void start();
+  /// Moves the bars the event names; a finished kind shows its mark and hides its bar.
+  void apply(const SessionProgress& progress);
+  /// Every bar hidden at 0 and every mark hidden (a run that ended or was cancelled).
+  void hide();
+  const Bar& bar(ProgressKind kind) const { return bars_[static_cast<std::size_t>(kind)]; }
+
+ private:
+  std::array<Bar, progressKindCount> bars_{};
+};
+
+/// Which events of a run are worth drawing: one with a message or a finished kind always is, one
+/// that reaches 0 or 1 too; any other only when the main fraction or one of its kinds moved by
+/// 0.002 or more since the last event drawn.
+class ProgressThrottle {
+ public:
+  bool pass(const SessionProgress& progress);
+
+ private:
+  double main_ = -1;
+  std::array<double, progressKindCount> kinds_{-1, -1, -1, -1, -1};
+};
 
 /// One row of the result table.
 struct ResultRow {

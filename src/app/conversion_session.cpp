@@ -4,15 +4,19 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 
 #include "app/app_info.h"
 #include "app/file_writing.h"
+#include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -23,6 +27,7 @@
 #include "kit/reader/catalog_info.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
+#include "platform/progress/progress.h"
 
 namespace tremoline::app {
 namespace {
@@ -124,6 +129,22 @@ std::string name(SessionOutcome outcome) {
   return "failed";
 }
 
+std::string name(ProgressKind kind) {
+  switch (kind) {
+    case ProgressKind::masters:
+      return "masters";
+    case ProgressKind::versions:
+      return "versions";
+    case ProgressKind::videos:
+      return "videos";
+    case ProgressKind::faces:
+      return "faces";
+    case ProgressKind::albums:
+      return "albums";
+  }
+  return "masters";
+}
+
 const std::vector<std::string>& preflightQuestionIds() {
   static const std::vector<std::string> ids = {"photos-source",  "iview-source",  "previews-all",   "no-previews",
                                                "masters-synced", "photo-streams", "volumes-offline"};
@@ -196,6 +217,7 @@ void ConversionSession::setState(SessionState state) {
 }
 
 void ConversionSession::emit(SessionProgress progress) {
+  std::lock_guard lock(emitMutex_);
   if (observer_.progress) observer_.progress(progress);
 }
 
@@ -562,19 +584,80 @@ SessionReport ConversionSession::convert() {
 
   setState(SessionState::running);
   emit({"reading", 0.0, std::nullopt});
+  // While the source is read, each of its three kinds moves its own bar and a third of the first fifth.
+  struct Reading {
+    std::mutex mutex;
+    std::array<double, 3> fractions{0, 0, 0};
+    bool over = false;
+  };
+  // Shared with the reader's blocks, which a reader may still call once this run has ended.
+  const auto reading = std::make_shared<Reading>();
+  std::vector<std::shared_ptr<kit::ProgressNotificationToken>> readingTokens;
+  if (auto* withProgress = kit::capability<kit::CatalogHelperWithProgress>(reader)) {
+    const std::pair<kit::ProgressScope, ProgressKind> scopes[] = {
+        {kit::ProgressScope::masterScanning, ProgressKind::masters},
+        {kit::ProgressScope::versionScanning, ProgressKind::versions},
+        {kit::ProgressScope::videoScanning, ProgressKind::videos}};
+    for (const auto& [scope, kind] : scopes) {
+      readingTokens.push_back(withProgress->addProgressBlock(
+          scope, [this, reading, kind = kind](const std::shared_ptr<platform::Progress>& progress) {
+            if (!progress) return;
+            const double fraction = std::clamp(progress->fractionCompleted(), 0.0, 1.0);
+            SessionProgress event{"reading", std::nullopt, std::nullopt, {{kind, fraction}}};
+            // Held while the event goes out, so that once reading is over no block reaches the session.
+            std::lock_guard lock(reading->mutex);
+            if (reading->over) return;
+            reading->fractions[static_cast<std::size_t>(kind)] = fraction;
+            const auto& f = reading->fractions;
+            event.fraction = (f[0] + f[1] + f[2]) / 3 * 0.2;
+            emit(std::move(event));
+          }));
+    }
+  }
+  const auto endReading = [&] {
+    {
+      std::lock_guard lock(reading->mutex);
+      reading->over = true;
+    }
+    // A reader asked again while writing must not move the reading bars back.
+    for (const auto& token : readingTokens)
+      if (token) token->invalidate();
+    readingTokens.clear();
+  };
   bool writerStarted = false;
   const auto onState = [&](const kit::CatalogCreationState& state) {
     writerStarted = true;
     SessionProgress progress{"writing", std::nullopt, state.message};
-    if (state.mainProgress) progress.fraction = *state.mainProgress * 0.8 + 0.2;
+    if (state.mainProgress) progress.fraction = std::clamp(*state.mainProgress, 0.0, 1.0) * 0.8 + 0.2;
+    const std::pair<const std::optional<double>*, ProgressKind> kinds[] = {
+        {&state.masterProgress, ProgressKind::masters},
+        {&state.versionProgress, ProgressKind::versions},
+        {&state.videoProgress, ProgressKind::videos},
+        {&state.albumProgress, ProgressKind::albums}};
+    for (const auto& [value, kind] : kinds) {
+      if (*value) progress.kinds.emplace_back(kind, std::clamp(**value, 0.0, 1.0));
+    }
+    if (state.completionStatus) {
+      using Bits = kit::CatalogCreationStateCompletion;
+      const std::pair<std::uint8_t, ProgressKind> bits[] = {{Bits::masters, ProgressKind::masters},
+                                                            {Bits::versions, ProgressKind::versions},
+                                                            {Bits::videos, ProgressKind::videos},
+                                                            {Bits::faces, ProgressKind::faces},
+                                                            {Bits::albums, ProgressKind::albums}};
+      for (const auto& [bit, kind] : bits) {
+        if (state.completionStatus->contains(bit)) progress.finished.push_back(kind);
+      }
+    }
     emit(progress);
   };
   std::optional<std::string> written;
   auto run = kit::runConversion(
       reader, creator, onState, [this] { return cancelRequested(); },
       [&] {
+        endReading();
         emit({"writing", 0.2, std::nullopt});
       });
+  endReading();
   written = creator->outputCatalogURL();
   if (destination.kind == kit::CatalogType::fileSystem()) {
     if (const auto* folders = dynamic_cast<const kit::FoldersCatalogCreatorOptions*>(creatorOptions.get())) {

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <functional>
-#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,12 +38,22 @@ struct SessionQuestion {
   bool proceeds(const std::string& choice) const;
 };
 
+/// The kinds a run reports apart, in the order a screen shows them.
+enum class ProgressKind { masters, versions, videos, faces, albums };
+inline constexpr std::size_t progressKindCount = 5;
+/// "masters", "versions", "videos", "faces", "albums".
+std::string name(ProgressKind kind);
+
 /// A progress event: the phase ("reading", "writing"), the whole run's fraction from 0 to 1 (reading
-/// is the first fifth) and the writer's message.
+/// is the first fifth), the writer's message, the kinds whose own fraction moved and the kinds that
+/// finished. While reading, the whole run's fraction is the mean of the masters, versions and videos
+/// read so far, times a fifth.
 struct SessionProgress {
   std::string phase;
   std::optional<double> fraction;
   std::optional<std::string> message;
+  std::vector<std::pair<ProgressKind, double>> kinds = {};
+  std::vector<ProgressKind> finished = {};
 };
 
 /// How a session ended.
@@ -143,6 +153,8 @@ class ConversionSession {
   Observer observer_;
   std::atomic<bool> cancelled_{false};
   std::atomic<SessionState> state_{SessionState::idle};
+  // A reader may report its kinds from several threads; the observer sees one event at a time.
+  std::mutex emitMutex_;
 };
 
 /// The first lines of "Tremoline.log": the machine, the versions, the options, the two applications

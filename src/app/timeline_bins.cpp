@@ -1,5 +1,6 @@
 #include "app/timeline_bins.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -131,6 +132,27 @@ bool YearAxis::labelShown(std::size_t index) const {
   if (index + 1 >= separators.size()) return false;
   if (yearsPerLabel < 2) return true;
   return (static_cast<std::size_t>(dilutionFactor) * index) % static_cast<std::size_t>(yearsPerLabel) == 0;
+}
+
+bool YearAxis::separatorTall(std::size_t index) const {
+  if (labelCapacity <= 0 || yearsPerLabel < 2) return true;
+  return (static_cast<std::size_t>(dilutionFactor) * index) % static_cast<std::size_t>(yearsPerLabel) == 0;
+}
+
+double YearAxis::labelWidth(std::size_t index, double width) const {
+  if (index >= separators.size() || labelCapacity <= 0) return 0;
+  // Where every label fits, yearsPerLabel is 0: a label still spans its own year.
+  return separators[index].length * (width - 10) * std::max(1, yearsPerLabel);
+}
+
+YearAxis relaidYearAxis(const YearAxis& built, TimelineBins::Date start, TimelineBins::Date end, double width,
+                        double labelWidth) {
+  YearAxis axis = built;
+  const auto now = yearAxis(start, end, width, labelWidth, built.dilutionFactor);
+  axis.labelCapacity = now.labelCapacity;
+  axis.yearsPerLabel = axis.labelCapacity > 0 ? now.yearsPerLabel : 0;
+  for (auto& separator : axis.separators) separator.x = std::round(separator.offset * (width - 10) + 5) - 0.5;
+  return axis;
 }
 
 }  // namespace tremoline::app

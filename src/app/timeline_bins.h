@@ -48,8 +48,18 @@ struct YearAxis {
   std::vector<YearSeparator> separators;
   /// Whether label i (of `separators`) is shown: every yearsPerLabel-th, never the last.
   bool labelShown(std::size_t index) const;
+  /// Whether separator i reaches the top in the separator colour (a labelled year, or every year
+  /// when the labels all fit); the others stand 30 points shorter, thin and in the axis colour.
+  bool separatorTall(std::size_t index) const;
+  /// The width of label i: the years it stands for (its own year at least), at `width`; 0 when no
+  /// label fits.
+  double labelWidth(std::size_t index, double width) const;
 };
 YearAxis yearAxis(TimelineBins::Date start, TimelineBins::Date end, double width, double labelWidth,
                   int previousDilutionFactor = 1);
+/// The axis built for new data, laid out again at another width: the separators and the dilution
+/// stay as built, how many labels fit and how many years each stands for follow the width.
+YearAxis relaidYearAxis(const YearAxis& built, TimelineBins::Date start, TimelineBins::Date end, double width,
+                        double labelWidth);
 
 }  // namespace tremoline::app

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "app/catalog_discovery.h"
@@ -213,6 +216,151 @@ TEST(BrowserModel, DensityPeaks) {
   EXPECT_DOUBLE_EQ(single[0]->height, 39);
   // A chart narrower than its margins draws nothing below zero.
   for (const auto& peak : densityPeaks({3, 4}, 4, 4, 5, 2)) EXPECT_GE(peak->height, 0);
+}
+
+TEST(BrowserModel, HoverAreasFollowThePeaksAndOverlapTheirNeighbours) {
+  // With maxCount 10, the bins of 0 get no area and the others keep their index.
+  const std::vector<std::int64_t> bins{0, 1, 10, 3};
+  const auto areas = timelineHoverAreas(bins, 10, 114, 60, 3);
+  ASSERT_EQ(areas.size(), 3u);
+  const double step = 104 / 5.2;
+  EXPECT_EQ(areas[0].bin, 1u);
+  EXPECT_EQ(areas[0].count, 1);
+  EXPECT_DOUBLE_EQ(areas[0].x, step + 5 + 0.6 * step - 2);
+  EXPECT_DOUBLE_EQ(areas[0].width, step + 4);
+  EXPECT_DOUBLE_EQ(areas[0].height, 47);
+  EXPECT_DOUBLE_EQ(areas[1].x - areas[0].x, step);  // 4 points of overlap
+  // The area is centred on its peak's apex.
+  const auto peaks = densityPeaks(bins, 10, 114, 60, 3);
+  EXPECT_NEAR(areas[1].x + areas[1].width / 2, peaks[2]->left + peaks[2]->base / 2, 1e-9);
+  // A one-photo bin is built flat and rises to log10(2) / log10(20) of the plot.
+  EXPECT_DOUBLE_EQ(peaks[1]->builtRatio, 0);
+  EXPECT_DOUBLE_EQ(peaks[1]->ratio, std::log10(2.0) / std::log10(20.0));
+  EXPECT_DOUBLE_EQ(peaks[1]->z, 150);
+  EXPECT_DOUBLE_EQ(peaks[2]->builtRatio, 1);
+  EXPECT_TRUE(timelineHoverAreas({}, 0, 400, 100, 3).empty());
+
+  // Entering the next peak while still inside the previous one moves the tracking; the later exit
+  // from the previous area changes nothing.
+  TimelineHoverTracker tracker;
+  tracker.setAreas(areas);
+  const double y = 10;
+  EXPECT_FALSE(tracker.move(1, y));
+  EXPECT_TRUE(tracker.move(areas[0].x + 1, y));
+  EXPECT_EQ(tracker.trackedBin(), 1u);
+  EXPECT_TRUE(tracker.move(areas[1].x + 1, y));  // inside both
+  EXPECT_EQ(tracker.trackedBin(), 2u);
+  EXPECT_FALSE(tracker.move(areas[0].x + areas[0].width + 1, y));  // out of the first only
+  EXPECT_EQ(tracker.trackedBin(), 2u);
+  EXPECT_TRUE(tracker.move(areas[1].x + 1, 55));  // above the plot
+  EXPECT_FALSE(tracker.trackedBin());
+  EXPECT_TRUE(tracker.move(areas[2].x + areas[2].width - 1, y));
+  EXPECT_EQ(tracker.trackedBin(), 3u);
+  EXPECT_TRUE(tracker.leave());
+  EXPECT_FALSE(tracker.leave());
+  // New areas without the tracked bin let it go.
+  tracker.move(areas[2].x + areas[2].width - 1, y);
+  tracker.setAreas({areas[0]});
+  EXPECT_FALSE(tracker.trackedBin());
+}
+
+TEST(BrowserModel, TheTooltipSaysTheBinsDatesAndCount) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  using namespace std::chrono;
+  const auto at = [](int y, int m, int d, int h = 12) {
+    return sys_days(year(y) / month(unsigned(m)) / std::chrono::day(unsigned(d))) + hours(h);
+  };
+  TimelineBins bins;
+  bins.bins = {12, 1, 0};
+  bins.maxCount = 12;
+  bins.startDate = at(2021, 3, 7, 0);
+  bins.endDate = at(2021, 3, 7, 0) + hours(24 * 30);
+  auto tip = timelineTooltip(bins, 0);
+  EXPECT_EQ(tip.title, "Mar 7, 2021 - Mar 17, 2021");
+  EXPECT_EQ(tip.subtitle, "12 photos");
+  EXPECT_EQ(timelineTooltip(bins, 1).subtitle, "1 photo");
+  // A bin within one day shows that day alone.
+  bins.endDate = at(2021, 3, 7, 0) + hours(3);
+  EXPECT_EQ(timelineTooltip(bins, 2).title, "Mar 7, 2021");
+  EXPECT_EQ(mediumDate(at(1999, 12, 31)), "Dec 31, 1999");
+  EXPECT_TRUE(timelineTooltip(TimelineBins{}, 0).title.empty());
+  // The bubble ends at the pointer, and stays inside the chart near its left edge.
+  EXPECT_DOUBLE_EQ(timelineTooltipLeft(300, 200), 100);
+  EXPECT_DOUBLE_EQ(timelineTooltipLeft(200, 200), 0);
+  EXPECT_DOUBLE_EQ(timelineTooltipLeft(40, 200), 0);
+}
+
+TEST(BrowserModel, TheChooserStartsWhereTheLastCatalogOfItsVolumeLay) {
+  CatalogChooserMemory memory;
+  const auto always = [](const std::string&) { return true; };
+  const std::string pictures = "/home/anna/Pictures";
+  // The start-up volume first opens in Pictures (or the folder last opened by hand), then where its
+  // last catalog lay.
+  EXPECT_EQ(memory.startFolder("/", pictures, always), pictures);
+  memory.remember("/", "/home/anna/Lightroom/Family.lrcat");
+  EXPECT_EQ(memory.startFolder("/", pictures, always), "/home/anna/Lightroom");
+  // Each volume keeps its own; another volume starts at its mount point.
+  EXPECT_EQ(memory.startFolder("/media/anna/Travel Disk", pictures, always), "/media/anna/Travel Disk");
+  memory.remember("/media/anna/Travel Disk", "/media/anna/Travel Disk/写真/Trip.photoslibrary/");
+  EXPECT_EQ(memory.startFolder("/media/anna/Travel Disk", pictures, always), "/media/anna/Travel Disk/写真");
+  EXPECT_EQ(memory.startFolder("/", pictures, always), "/home/anna/Lightroom");
+  // A remembered folder that has gone since starts at the base again.
+  EXPECT_EQ(memory.startFolder("/", pictures, [](const std::string&) { return false; }), pictures);
+  EXPECT_EQ(chooserBaseFolder(std::nullopt, pictures), pictures);
+  EXPECT_EQ(chooserBaseFolder(mount("/media/x", std::nullopt, std::nullopt), pictures), "/media/x");
+}
+
+TEST(BrowserModel, AConvertedRowOffersEachDestinationItsActions) {
+  const auto& table = DestinationTable::shared();
+  const auto lightroom = catalogAt("/Volumes/Disk/Family.lrcat");
+  const auto photos =
+      locationFor("/Users/anna/Pictures/Photos Library.photoslibrary", kit::CatalogType::newApplePhotos());
+  const auto find = [](const std::vector<ConvertedRowDestination>& rows, const kit::CatalogType& kind) {
+    for (const auto& row : rows)
+      if (row.kind == kind) return row;
+    return ConvertedRowDestination{};
+  };
+  // Photos first, then the folder tree.
+  const auto none = convertedRowDestinations(lightroom, nullptr, table);
+  ASSERT_EQ(none.size(), 2u);
+  EXPECT_EQ(none[0].kind, kit::CatalogType::newApplePhotos());
+  EXPECT_EQ(none[1].kind, kit::CatalogType::fileSystem());
+  for (const auto& row : none) {
+    EXPECT_FALSE(row.showsGroup);
+    EXPECT_EQ(row.showsConvert, table.find(row.kind) != nullptr) << row.kind.name();
+  }
+  // Converted into Photos: its group with the result; the folder tree still offers its convert.
+  ConversionHistoryEvent event{lightroom, {}, 0, ConversionStatus::ok};
+  event.to = {locationFor("/Volumes/Disk/Out/Family [Converted].photoslibrary", kit::CatalogType::newApplePhotos())};
+  event.conversionDate = 800000000;
+  auto rows = convertedRowDestinations(lightroom, &event, table);
+  EXPECT_TRUE(find(rows, kit::CatalogType::newApplePhotos()).showsGroup);
+  EXPECT_FALSE(find(rows, kit::CatalogType::newApplePhotos()).showsConvert);
+  EXPECT_EQ(find(rows, kit::CatalogType::newApplePhotos()).resultPath,
+            "/Volumes/Disk/Out/Family [Converted].photoslibrary");
+  EXPECT_EQ(find(rows, kit::CatalogType::newApplePhotos()).conversionDate, 800000000);
+  EXPECT_FALSE(find(rows, kit::CatalogType::fileSystem()).showsGroup);
+  // A Photos library never goes into Photos; into a folder tree it can.
+  rows = convertedRowDestinations(photos, nullptr, table);
+  EXPECT_FALSE(find(rows, kit::CatalogType::newApplePhotos()).showsConvert);
+  EXPECT_FALSE(find(rows, kit::CatalogType::newApplePhotos()).showsGroup);
+  EXPECT_EQ(find(rows, kit::CatalogType::fileSystem()).showsConvert,
+            table.find(kit::CatalogType::fileSystem()) != nullptr);
+}
+
+TEST(BrowserModel, EachVolumeHasItsMark) {
+  auto root = mount("/", std::nullopt, std::nullopt);
+  EXPECT_EQ(volumeIconName(root), "volume-computer");
+  auto share = mount("/mnt/nas", std::nullopt, std::nullopt);
+  share.fsType = "cifs";
+  EXPECT_EQ(volumeIconName(share), "volume-network");
+  auto stick = mount("/media/anna/STICK", std::nullopt, std::nullopt);
+  stick.fsType = "vfat";
+  stick.isRemovable = true;
+  EXPECT_EQ(volumeIconName(stick), "volume-removable");
+  stick.isRemovable.reset();
+  EXPECT_EQ(volumeIconName(stick), "volume-drive");
 }
 
 TEST(BrowserModel, ShellRules) {

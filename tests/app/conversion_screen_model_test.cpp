@@ -207,6 +207,73 @@ TEST(ConversionScreenModel, ThePercentageMovesOnlyForChangesAboveAHundredth) {
   EXPECT_DOUBLE_EQ(mainProgress({"reading", std::nullopt, std::nullopt}), 0.0);
 }
 
+TEST(ConversionScreenModel, AnUnreadableCatalogIsDescribedInTheUsersWordsNamingIt) {
+  tests::TemporaryFolder folder;
+  const auto broken = folder.path() / "Broken.lrcat";
+  const auto damaged = folder.path() / "Damaged.lrcat";
+  { std::ofstream(broken) << "this is no catalog"; }
+  { std::ofstream(damaged) << "SQLite format 3" << std::string(3000, 'x'); }
+  for (const auto& path : {broken, damaged}) {
+    try {
+      analyseCatalog(path.string());
+      ADD_FAILURE() << path << " was read";
+    } catch (const std::runtime_error& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(path.string()), std::string::npos) << message;
+      // The string table's text, not the error's case name nor its key.
+      EXPECT_EQ(message.find("CatalogError"), std::string::npos) << message;
+      EXPECT_EQ(message.find("localizedDescription"), std::string::npos) << message;
+      EXPECT_NE(message.find("The catalog cannot be loaded"), std::string::npos) << message;
+      EXPECT_EQ(message.find("SQLite code"), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(ConversionScreenModel, EachKindHasItsBarUntilItsMarkTakesItsPlace) {
+  using Kind = ProgressKind;
+  KindProgressBars bars;
+  EXPECT_FALSE(bars.bar(Kind::masters).visible);
+  bars.start();
+  for (std::size_t i = 0; i < progressKindCount; ++i) {
+    EXPECT_EQ(bars.bar(Kind(i)), (KindProgressBars::Bar{0, true, false})) << name(Kind(i));
+  }
+  bars.apply({"reading", 0.1, std::nullopt, {{Kind::masters, 1.0}, {Kind::versions, 0.5}}});
+  EXPECT_EQ(bars.bar(Kind::masters).value, 1.0);
+  EXPECT_EQ(bars.bar(Kind::versions).value, 0.5);
+  EXPECT_EQ(bars.bar(Kind::videos).value, 0.0);
+  // A value out of range is drawn at its end; masters and albums finish, the others go on.
+  bars.apply({"writing", std::nullopt, std::nullopt, {{Kind::albums, 1.4}}, {Kind::masters, Kind::albums}});
+  EXPECT_EQ(bars.bar(Kind::albums).value, 1.0);
+  for (const auto kind : {Kind::masters, Kind::albums}) {
+    EXPECT_FALSE(bars.bar(kind).visible);
+    EXPECT_TRUE(bars.bar(kind).checked);
+  }
+  for (const auto kind : {Kind::versions, Kind::videos, Kind::faces}) {
+    EXPECT_TRUE(bars.bar(kind).visible);
+    EXPECT_FALSE(bars.bar(kind).checked);
+  }
+  bars.hide();
+  for (std::size_t i = 0; i < progressKindCount; ++i) EXPECT_EQ(bars.bar(Kind(i)), KindProgressBars::Bar{});
+}
+
+TEST(ConversionScreenModel, OnlyEventsThatMoveSomethingAreDrawn) {
+  using Kind = ProgressKind;
+  ProgressThrottle throttle;
+  const SessionProgress events[] = {
+      {"reading", 0.0, std::nullopt},                                 // the first
+      {"reading", 0.001, std::nullopt},                               // too small
+      {"reading", 0.001, std::nullopt, {{Kind::masters, 0.3}}},       // a kind moved
+      {"reading", 0.0015, std::nullopt, {{Kind::masters, 0.301}}},    // neither moved enough
+      {"reading", 0.0016, std::nullopt, {{Kind::masters, 1.0}}},      // a kind reached its end
+      {"writing", 0.0016, std::string("Copying")},                    // a message
+      {"writing", std::nullopt, std::nullopt, {}, {Kind::versions}},  // a finished kind
+      {"writing", std::nullopt, std::nullopt},                        // nothing
+      {"writing", 0.004, std::nullopt},                               // the main fraction
+  };
+  const bool drawn[] = {true, false, true, false, true, true, true, false, true};
+  for (std::size_t i = 0; i < std::size(events); ++i) EXPECT_EQ(throttle.pass(events[i]), drawn[i]) << "event " << i;
+}
+
 TEST(ConversionScreenModel, ResultRowsComeInTheFixedOrderWithTheirCounts) {
   kit::CatalogCreatorResult result(3, 3, 0, 0, 1, 0, kit::CatalogCreatorMLUsageState::Off);
   const auto library = Proxy::named(Proxy::Case::library, "L");

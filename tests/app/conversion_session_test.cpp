@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "kit/folders/folders_catalog_creator.h"
@@ -97,6 +99,45 @@ TEST(ConversionSession, AConversionRunsThroughItsStatesAndWritesItsHeader) {
   EXPECT_TRUE(run.report.logErrors.empty());
   EXPECT_NE(readAll(out / "conversion.log.txt").find("[Cancelled]: no"), std::string::npos);
   EXPECT_TRUE(fs::exists(out / "conversion.log.csv"));
+}
+
+TEST(ConversionSession, EachKindReportsItsOwnProgressWhileReadingAndWriting) {
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
+  const auto run = convert(request(catalog, "folders", folder.path() / "out"));
+  ASSERT_EQ(run.report.outcome, SessionOutcome::completed) << run.report.message;
+  std::map<std::string, double> lastRead;
+  std::set<std::string> written, finished;
+  bool writing = false;
+  for (const auto& event : run.progress) {
+    if (event.phase == "writing") writing = true;
+    // Once the writer started, the reader's kinds no longer move the bars.
+    EXPECT_EQ(event.phase, writing ? "writing" : "reading");
+    for (const auto& [kind, value] : event.kinds) {
+      EXPECT_GE(value, 0.0);
+      EXPECT_LE(value, 1.0);
+      if (writing) {
+        written.insert(name(kind));
+      } else {
+        lastRead[name(kind)] = value;
+      }
+    }
+    for (const auto kind : event.finished) finished.insert(name(kind));
+    if (!event.fraction) continue;
+    if (writing) {
+      EXPECT_GE(*event.fraction, 0.2);
+    } else if (!event.kinds.empty()) {
+      // Reading fills the first fifth: the mean of its three kinds.
+      double sum = 0;
+      for (const auto& [kind, value] : lastRead) sum += value;
+      EXPECT_NEAR(*event.fraction, sum / 3 * 0.2, 1e-9);
+    }
+  }
+  EXPECT_EQ(lastRead["masters"], 1.0);
+  EXPECT_EQ(lastRead["versions"], 1.0);
+  EXPECT_TRUE(written.count("masters"));
+  EXPECT_TRUE(finished.count("masters"));
+  EXPECT_TRUE(finished.count("versions"));
 }
 
 TEST(ConversionSession, EveryFailureEndsInAFinalStateAndWritesNothing) {

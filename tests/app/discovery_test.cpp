@@ -217,6 +217,27 @@ TEST(YearAxis, SeparatorsAtEachNewYearThinnedToTheWidth) {
   EXPECT_FALSE(narrow.labelShown(1));
   // An inverted range has no separators.
   EXPECT_TRUE(yearAxis(end, start, 1000, 36).separators.empty());
+  // Where all labels fit, every separator is tall and each label spans its own year.
+  for (std::size_t i = 0; i < wide.separators.size(); ++i) EXPECT_TRUE(wide.separatorTall(i));
+  EXPECT_NEAR(wide.labelWidth(0, 1000), wide.separators[0].length * 990, 1e-9);
+  // Narrow: only every k-th separator is tall, and a label spans the k years it stands for.
+  const int k = narrow.yearsPerLabel;
+  for (std::size_t i = 0; i < narrow.separators.size(); ++i) {
+    EXPECT_EQ(narrow.separatorTall(i), (i * std::size_t(narrow.dilutionFactor)) % std::size_t(k) == 0) << i;
+  }
+  EXPECT_NEAR(narrow.labelWidth(0, 400), narrow.separators[0].length * 390 * k, 1e-9);
+  // Laid out again at another width, the separators stay as built and move with the width; the
+  // labels follow the new room, none where none fits.
+  const auto relaid = relaidYearAxis(wide, start, end, 300, 36);
+  ASSERT_EQ(relaid.separators.size(), wide.separators.size());
+  EXPECT_EQ(relaid.dilutionFactor, wide.dilutionFactor);
+  EXPECT_EQ(relaid.separators[1].x, std::round(wide.separators[1].offset * 290 + 5) - 0.5);
+  EXPECT_EQ(relaid.labelCapacity, 1);
+  EXPECT_EQ(relaid.yearsPerLabel, 4);
+  const auto tight = relaidYearAxis(wide, start, end, 200, 36);
+  EXPECT_LE(tight.labelCapacity, 0);
+  EXPECT_EQ(tight.labelWidth(0, 200), 0);
+  EXPECT_FALSE(tight.labelShown(0) && tight.labelWidth(0, 200) > 0);
 }
 
 }  // namespace

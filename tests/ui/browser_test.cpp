@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -32,6 +33,7 @@
 #include "ui/conversion/conversion_view_controller.h"
 #include "ui/desktop_program.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/widgets.h"
 #include "ui/main_window.h"
 #include "ui/onboarding/onboarding_dialog.h"
@@ -147,6 +149,9 @@ class BrowserTest : public QObject {
     // The root, then by mount point: Archive before Photos.
     QCOMPARE(strip->component(1)->contentData().mainLabel, QString("Archive"));
     QCOMPARE(strip->component(2)->contentData().mainLabel, QString("Photos"));
+    // Each volume shows the mark of its kind: the computer for the root, a drive for the others.
+    QCOMPARE(strip->component(0)->contentData().image.toImage(), iconPixmap("volume-computer", 56).toImage());
+    QCOMPARE(strip->component(1)->contentData().image.toImage(), iconPixmap("volume-drive", 56).toImage());
 
     QVERIFY(program.browser->chooseVolume(str(photos)));
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::searching);
@@ -244,7 +249,8 @@ class BrowserTest : public QObject {
     Program program(services, *volumes.service);
     QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
     QStringList opened;
-    program.browser->didSelectCatalog = [&](const QString& path, bool analysisOnly, std::int64_t, bool dropped) {
+    program.browser->didSelectCatalog = [&](const QString& path, bool analysisOnly, std::int64_t, bool dropped,
+                                            const QString&) {
       QVERIFY(analysisOnly);
       QVERIFY(dropped);
       opened << path;
@@ -288,8 +294,26 @@ class BrowserTest : public QObject {
     std::filesystem::remove_all(other);
     services.chosenCatalog.clear();
     open->click();
-    QCOMPARE(services.catalogChooserStarts.value(2), QString());
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QCOMPARE(services.catalogChooserStarts.value(2), pictures);
     QCOMPARE(opened.size(), 1);
+
+    // Each volume remembers its own folder: a volume starts at its mount point, then where its last
+    // catalog lay; the other base keeps what it had.
+    QVERIFY(program.choose(disk));
+    program.browser->didSelectCatalog = [&](const QString& path, bool, std::int64_t, bool, const QString&) {
+      opened << path;
+    };
+    services.chosenCatalog = str(second);
+    open->click();
+    QCOMPARE(services.catalogChooserStarts.value(3), str(disk));
+    services.chosenCatalog = str(catalog);
+    open->click();
+    QCOMPARE(services.catalogChooserStarts.value(4), str(disk));
+    services.chosenCatalog.clear();
+    open->click();
+    QCOMPARE(services.catalogChooserStarts.value(5), str(catalog.parent_path()));
+    QCOMPARE(opened.size(), 3);
   }
 
   void preferencesHaveNoUpdateTab() {
@@ -435,6 +459,8 @@ class BrowserTest : public QObject {
     QVERIFY(accordion->button(9)->isHidden());
     accordion->button(7)->click();
     QVERIFY(!accordion->isCollapsed(7));
+    // Opening one group dims the others that are shown and keeps the hidden ones hidden.
+    QVERIFY(accordion->button(21)->isHidden());
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_converted_cell");
     accordion->button(4)->click();
     QVERIFY(services.opened.contains("reveal " + QString::fromStdString(event->to.front().url().value_or(""))));
@@ -452,6 +478,65 @@ class BrowserTest : public QObject {
     auto* listed = next.browser->cell(str(catalog));
     QVERIFY(listed && listed->isConverted());
     QCOMPARE(named<QLabel>(listed, "catalogDetailsLabel")->text(), QString("3 photos, 1 video"));
+  }
+
+  // A converted row offers Apple Photos and the folder tree: each destination's group once the
+  // history holds a result of its kind, else its convert action.
+  void aConvertedRowOffersEachDestination() {
+    TestServices services;
+    const auto disk = services.home() / "mnt" / "PhotoDisk";
+    FakeVolumes volumes(services.home(), {disk});
+    const auto catalog = fs::path(kit::testing::buildFullLightroomCatalog(disk / "Library"));
+    const auto source = app::locationFor(catalog.string(), kit::CatalogType::lightroom());
+    const auto folders = services.home() / "Converted" / "Full";
+    const auto library = services.home() / "Converted" / "Full [Converted].photoslibrary";
+    fs::create_directories(folders);
+    fs::create_directories(library);
+    services.history->record(source, app::locationFor(folders.string(), kit::CatalogType::fileSystem()),
+                             app::ConversionStatus::ok, app::ConversionHistory::now());
+    Program program(services, *volumes.service);
+    QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
+    QVERIFY(program.choose(disk));
+    auto* cell = program.browser->cell(str(catalog));
+    QVERIFY(cell && cell->isConverted());
+    auto* accordion = named<ButtonBarAccordion>(cell, "convertedCatalogsAccordion");
+    const bool photosBuilt = services.services().table->find(kit::CatalogType::newApplePhotos()) != nullptr;
+    // Into folders only: the folder tree's group, Photos' convert action.
+    QVERIFY(!accordion->button(7)->isHidden());
+    QVERIFY(accordion->button(9)->isHidden());
+    QVERIFY(accordion->button(21)->isHidden());
+    QCOMPARE(!accordion->button(20)->isHidden(), photosBuilt);
+
+    // Converted into Photos too: its group, with the result and its date in the tooltip.
+    services.history->record(source, app::locationFor(library.string(), kit::CatalogType::newApplePhotos()),
+                             app::ConversionStatus::ok, app::ConversionHistory::now());
+    program.browser->refreshTable();
+    cell = program.browser->cell(str(catalog));
+    accordion = named<ButtonBarAccordion>(cell, "convertedCatalogsAccordion");
+    QVERIFY(!accordion->button(21)->isHidden());
+    QVERIFY(accordion->button(20)->isHidden());
+    QVERIFY(accordion->button(21)->toolTip().contains("Converted on "));
+    accordion->button(21)->click();
+    QVERIFY(!accordion->isCollapsed(21));
+    QVERIFY(shown(cell, "accordionButton_301"));
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_converted_cell_photos");
+    accordion->button(300)->click();
+    QVERIFY(services.opened.contains("reveal " + str(library)));
+    // Apple Photos is not on this system: opening the library says so and opens nothing.
+    const auto openedBefore = services.opened.size();
+    accordion->button(301)->click();
+    QCOMPARE(services.opened.size(), openedBefore);
+    QVERIFY(!services.alerts.isEmpty());
+    QVERIFY(services.alerts.last().contains("cannot be opened here"));
+    // Converting again goes to the conversion screen with that destination's tab.
+    if (photosBuilt) {
+      QSignalSpy prepared(program.screen, &Screen::catalogPrepared);
+      accordion->button(302)->click();
+      QCOMPARE(program.window->currentScreenName(), QString("conversion"));
+      QVERIFY(prepared.wait(30000) || prepared.count() > 0);
+      QVERIFY(program.screen->catalogTypeDestination());
+      QCOMPARE(program.screen->catalogTypeDestination()->kind, kit::CatalogType::newApplePhotos());
+    }
   }
 
   // The menus reach every window of the shell.

@@ -271,10 +271,28 @@ class ConversionScreenTest : public QObject {
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_destination_page");
     button(program.screen, "convertButton")->click();  // convert
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::running);
-    // The progress page, as the run starts.
-    program.screen->showProgress({"reading", 0.45, std::string("masters 1 of 2")});
+    // The progress page, as the run starts: a bar per kind at 0, no mark.
+    const QStringList kinds{"master", "version", "video", "faces", "album"};
+    for (const auto& kind : kinds) {
+      QVERIFY2(shown(program.screen, kind + "ProgressView"), qPrintable(kind));
+      QCOMPARE(named<LinearProgressIndicator>(program.screen, kind + "ProgressView")->value(), 0.0);
+      QVERIFY2(!shown(program.screen, kind + "Checkmark"), qPrintable(kind));
+    }
+    using Kind = app::ProgressKind;
+    program.screen->showProgress(
+        {"reading", 0.45, std::string("masters 1 of 2"), {{Kind::masters, 1.0}, {Kind::versions, 0.35}}});
     QVERIFY(shown(program.screen, "mainProgressView"));
     QCOMPARE(named<QLabel>(program.screen, "mainPercentProgressLabel")->text(), QString("45.0%"));
+    QCOMPARE(named<LinearProgressIndicator>(program.screen, "masterProgressView")->value(), 1.0);
+    QCOMPARE(named<LinearProgressIndicator>(program.screen, "versionProgressView")->value(), 0.35);
+    // A writer's state without the whole run's fraction moves its kinds only; masters are done.
+    program.screen->showProgress(
+        {"writing", std::nullopt, std::nullopt, {{Kind::videos, 0.6}, {Kind::albums, 0.2}}, {Kind::masters}});
+    QCOMPARE(named<QLabel>(program.screen, "mainPercentProgressLabel")->text(), QString("45.0%"));
+    QVERIFY(!shown(program.screen, "masterProgressView"));
+    QVERIFY(shown(program.screen, "masterCheckmark"));
+    QCOMPARE(named<LinearProgressIndicator>(program.screen, "videoProgressView")->value(), 0.6);
+    QVERIFY(shown(program.screen, "facesProgressView"));
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_progress");
     QTRY_VERIFY_WITH_TIMEOUT(shown(program.screen, "preflightQuestionPanel"), 20000);
     QCOMPARE(named<QWidget>(program.screen, "preflightQuestionPanel")->property("questionId").toString(),
@@ -288,6 +306,10 @@ class ConversionScreenTest : public QObject {
     QVERIFY(named<QLabel>(program.screen, "mainProgressLabel")->text().contains("cancelled"));
     QCOMPARE(named<QLabel>(program.screen, "mainPercentProgressLabel")->text(), QString("0%"));
     QCOMPARE(button(program.screen, "convertButton")->text(), QString("Browse"));
+    for (const auto& kind : kinds) {
+      QVERIFY2(!named<QWidget>(program.screen, kind + "ProgressView")->isVisibleTo(program.screen), qPrintable(kind));
+      QVERIFY2(!named<QWidget>(program.screen, kind + "Checkmark")->isVisibleTo(program.screen), qPrintable(kind));
+    }
     // Nothing of the run is left but its own empty folder, and nothing was recorded.
     for (const auto& entry : fs::recursive_directory_iterator(out))
       QVERIFY2(entry.is_directory(), entry.path().c_str());
@@ -383,6 +405,9 @@ class ConversionScreenTest : public QObject {
     QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewError);
     QVERIFY(shown(program.screen, "errorLogo"));
     QVERIFY(named<QLabel>(program.screen, "errorDetail")->text().contains("Broken.lrcat"));
+    // The user reads the kit's own words, never its error's name.
+    const QString detail = named<QLabel>(program.screen, "errorDetail")->text();
+    QVERIFY2(!detail.contains("CatalogError"), qPrintable(detail));
     QVERIFY(!shown(program.screen, "loadingView"));
     QVERIFY(!shown(program.screen, "convertButton"));
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_error");

@@ -1,10 +1,13 @@
 // The user-interface kit: named colours, our marks, the animation helper and the kit's widgets.
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <map>
 #include <set>
 
 #include "support/ui_test_support.h"
@@ -186,6 +189,67 @@ class KitTest : public QObject {
     counters[0]->grab();
     QVERIFY(cache.cachedImage("NumberScrollView.digits", font, QColor(Qt::white), std::nullopt, std::nullopt));
     delete counters[0];
+  }
+
+  void digitsTakeOneWidthAndStandInTheMiddleOfIt() {
+    // Qt 6.4 cannot ask the font for its tabular figures: every digit is drawn in a cell as wide as
+    // the widest, so counts of as many digits take as much room and a rolling count keeps its width.
+    const QFont font = uiFont(FontRole::thin, 40);
+    QWidget board;
+    std::map<QString, NumberScrollView*> counters;
+    int row = 0;
+    for (const char* value : {"1111", "8888", "4 07", "1 11"}) {
+      auto* counter = new NumberScrollView(&board);
+      counter->setFont(font, Qt::white);
+      counter->setText(value, false);
+      counter->setGeometry(0, 60 * row++, 240, 60);
+      counters[value] = counter;
+    }
+    QCOMPARE(counters["1111"]->sizeHint(), counters["8888"]->sizeHint());
+    QCOMPARE(counters["4 07"]->sizeHint(), counters["1 11"]->sizeHint());
+    board.resize(240, 240);
+    board.setAutoFillBackground(true);
+    QPalette black = board.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    board.setPalette(black);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    const QImage drawn = board.grab().toImage();
+    // The ink of the ones lies in the middle of the counter, not against the left of each cell (a
+    // one of Inter is a third narrower than its widest digit).
+    const auto inkCentre = [&](int top) {
+      double sum = 0, weight = 0;
+      for (int y = top; y < top + 60; ++y)
+        for (int x = 0; x < 240; ++x) {
+          const int ink = qGray(drawn.pixel(x, y));
+          sum += ink * x;
+          weight += ink;
+        }
+      return weight > 0 ? sum / weight : -1;
+    };
+    const double digit = QFontMetricsF(font).horizontalAdvance('8');
+    QVERIFY2(std::abs(inkCentre(0) - 120) < digit * 0.06, qPrintable(QString::number(inkCentre(0))));
+    QVERIFY2(std::abs(inkCentre(60) - 120) < digit * 0.06, qPrintable(QString::number(inkCentre(60))));
+  }
+
+  void aLinearBarFillsToItsValueWithinItsMaximum() {
+    LinearProgressIndicator bar;
+    bar.resize(200, 6);
+    QCOMPARE(bar.maximum(), 1.0);
+    bar.setValue(1.5);
+    QCOMPARE(bar.value(), 1.0);
+    bar.setValue(-1);
+    QCOMPARE(bar.value(), 0.0);
+    bar.setValue(0.25);
+    const QImage image = bar.grab().toImage();
+    const QColor blue = namedColor("GenericBlue");
+    const auto isBlue = [&](int x) { return QColor(image.pixel(x, 3)) == blue; };
+    QVERIFY(isBlue(20));
+    QVERIFY(isBlue(45));
+    QVERIFY(!isBlue(60));
+    QVERIFY(!isBlue(180));
+    bar.setMaximum(0.5);
+    QCOMPARE(bar.fraction(), 0.5);
   }
 
   void aGradientRunsFromRedOnTheLeftToYellowOnTheRight() {
@@ -431,6 +495,63 @@ class KitTest : public QObject {
     // The highest interval fills the plot; a one-photo interval stays low.
     QCOMPARE(peaks.front()->height, 120 - 10 - TimelineDensityView::kAxisWidth);
     QVERIFY(peaks[10]->height < peaks.back()->height);
+  }
+
+  // The pointer over a peak highlights it and shows its dates and count; the next peak takes over
+  // where the two areas overlap; the years stand over the chart.
+  void theTimelineFollowsThePointerAndShowsTheYears() {
+    TimelineDensityView view;
+    view.setShowYearLabels(true);
+    view.resize(900, 110);
+    const core::Date start(std::chrono::seconds(1555200000));  // 2019-04-14
+    const auto day = std::chrono::hours(24);
+    std::vector<core::CountOnDate> counts;
+    for (int d = 0; d < 1200; d += 40) counts.push_back({start + d * day, 1 + (d * 7) % 90});
+    counts.push_back({start + 600 * day, 1});
+    view.setDensityFunction(counts);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.growth(), 1.0);
+    // Separators at 2020, 2021 and 2022, labelled but the last.
+    const auto axis = view.yearAxis();
+    QCOMPARE(int(axis.separators.size()), 3);
+    QCOMPARE(axis.separators.front().year, 2020);
+    QVERIFY(axis.labelShown(0));
+    QVERIFY(!axis.labelShown(2));
+    const auto rects = view.hoverRects();
+    QVERIFY(rects.size() >= 10);
+    const auto move = [&](QPointF at) {
+      QMouseEvent event(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(&view, &event);
+    };
+    const auto& [bin, rect] = rects[3];
+    move(QPointF(rect.center().x(), view.height() - 20));
+    QCOMPARE(view.currentTrackedBin(), int(bin));
+    QTRY_VERIFY(view.toolTip()->isVisible());
+    QVERIFY(view.toolTip()->text().contains(" - "));
+    QVERIFY(view.toolTip()->text().contains(QString::number(view.bins().bins[bin]) + " photo"));
+    // The hovered peak takes the highlight colour.
+    const auto peak = *view.peaks()[bin];
+    const QImage lit = view.grab().toImage();
+    const QColor inside = lit.pixelColor(int(peak.left + peak.base / 2), int(view.height() - 9 - peak.height / 3));
+    QVERIFY2(inside.green() > 140 && inside.blue() > 230, qPrintable(inside.name()));
+    TREMOLINE_CHECK_SCREEN(&view, "timeline_hover");
+    // Where the next area overlaps, the next peak is tracked, and leaving the first changes nothing.
+    const auto& [next, nextRect] = rects[4];
+    move(QPointF(nextRect.left() + 1, view.height() - 20));
+    QCOMPARE(view.currentTrackedBin(), int(next));
+    move(QPointF(rect.right() + 1, view.height() - 20));
+    QCOMPARE(view.currentTrackedBin(), int(next));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    QCOMPARE(view.currentTrackedBin(), -1);
+    QVERIFY(!view.toolTip()->isVisible());
+    // New data: the peaks stand as built, then rise to their heights.
+    skipAnimations = false;
+    view.setDensityFunction(counts);
+    QCOMPARE(view.growth(), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(view.growth(), 1.0, 5000);
+    skipAnimations = true;
   }
 
   // The flat pop-up: its look follows the state, and the angle is made once in the first look's colour.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -14,14 +15,20 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <set>
 
 #include "app/conversion_history.h"
+#include "app/conversion_screen_model.h"
 #include "kit/model/catalog_type.h"
+#include "platform/apps/app_locator.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/fonts.h"
@@ -198,34 +205,61 @@ CatalogBrowserCellView::CatalogBrowserCellView(const kit::CatalogLocation& locat
     auto* info = makeSmallButton("GET INFO", "action-open", "getInfo", this);
     connect(info, &QPushButton::clicked, this, [this] { Q_EMIT convertRequested(true); });
     row->addWidget(info);
-    // The destination actions: the folder tree's group (reveal the result, convert again) once it
-    // was converted into one, its convert button otherwise.
+    // The destination actions, Apple Photos first: each destination's group (reveal the result,
+    // open it for a library, convert again) once it was converted into one, its convert button
+    // otherwise.
     accordion_ = new ButtonBarAccordion(this);
     accordion_->setObjectName("convertedCatalogsAccordion");
     accordion_->dataSource = [] {
-      AccordionItem reveal{{}, {}, "REVEAL", AccordionItem::Kind::content, 4, QString("gotoConvertedCatalog"), {}};
-      AccordionItem redo{{}, {}, "CONVERT AGAIN", AccordionItem::Kind::content, 6, QString("convert"), {}};
-      AccordionItem group{"kind-folders",
-                          {reveal, redo},
-                          {},
-                          AccordionItem::Kind::main,
-                          7,
-                          QString("none"),
-                          {"Folder tree", "What the last conversion wrote"}};
-      AccordionItem convert{"action-convert",
-                            {},
-                            {},
-                            AccordionItem::Kind::content,
-                            9,
-                            QString("convert"),
-                            {"Convert", "Into a folder tree"}};
-      return std::vector<AccordionItem>{group, convert};
+      const auto content = [](int target, const char* caption, const char* action) {
+        return AccordionItem{{}, {}, caption, AccordionItem::Kind::content, target, QString(action), {}};
+      };
+      AccordionItem photosConvert{"convert-to-photos",
+                                  {},
+                                  {},
+                                  AccordionItem::Kind::content,
+                                  20,
+                                  QString("convert"),
+                                  {"Convert", "Into an Apple Photos library"}};
+      AccordionItem photosGroup{
+          "kind-photos",
+          {content(300, "REVEAL", "gotoConvertedCatalog"), content(301, "OPEN", "openConvertedCatalog"),
+           content(302, "CONVERT AGAIN", "convert")},
+          {},
+          AccordionItem::Kind::main,
+          21,
+          QString("none"),
+          {"Apple Photos", "What the last conversion wrote"}};
+      AccordionItem foldersGroup{"kind-folders",
+                                 {content(4, "REVEAL", "gotoConvertedCatalog"), content(6, "CONVERT AGAIN", "convert")},
+                                 {},
+                                 AccordionItem::Kind::main,
+                                 7,
+                                 QString("none"),
+                                 {"Folder tree", "What the last conversion wrote"}};
+      AccordionItem foldersConvert{"convert-to-folders",
+                                   {},
+                                   {},
+                                   AccordionItem::Kind::content,
+                                   9,
+                                   QString("convert"),
+                                   {"Convert", "Into a folder tree"}};
+      return std::vector<AccordionItem>{photosConvert, photosGroup, foldersGroup, foldersConvert};
     };
     accordion_->reloadAccordion();
     connect(accordion_, &ButtonBarAccordion::triggerAction, this, [this](const AccordionItem& item) {
+      static const std::set<int> photosTargets{20, 21, 300, 301, 302};
+      const std::size_t index = photosTargets.count(item.targetID) ? 0 : 1;
+      if (index >= destinations_.size()) return;
+      const auto& destination = destinations_[index];
       const auto action = item.actionDescriptor.toString();
-      if (action == "gotoConvertedCatalog") Q_EMIT revealResultRequested(convertedPath_);
-      if (action == "convert") Q_EMIT convertRequested(false);
+      if (action == "gotoConvertedCatalog") Q_EMIT revealResultRequested(text(destination.resultPath));
+      if (action == "openConvertedCatalog") {
+        Q_EMIT openResultRequested(text(destination.resultPath), qint64(destination.kind.rawValue()));
+      }
+      if (action == "convert" && !destination.destinationName.empty()) {
+        Q_EMIT convertIntoRequested(text(destination.destinationName));
+      }
     });
     row->addWidget(accordion_);
   }
@@ -254,7 +288,8 @@ void CatalogBrowserCellView::showState(const app::CatalogRowState& state) {
   upgrade_->setToolTip(text(state.warningText));
 }
 
-void CatalogBrowserCellView::showConversion(const app::ConversionHistoryEvent& event) {
+void CatalogBrowserCellView::showConversion(const app::ConversionHistoryEvent& event,
+                                            const app::DestinationTable& table) {
   if (!conversionInfo_ || event.to.empty()) return;
   const auto& last = event.to.back();
   // Seconds since 2001-01-01T00:00:00Z.
@@ -262,14 +297,22 @@ void CatalogBrowserCellView::showConversion(const app::ConversionHistoryEvent& e
   conversionInfo_->setText(
       QString("Converted into %1 on %2").arg(text(last.type().name()), when.toString("yyyy-MM-dd hh:mm")));
   conversionInfo_->setToolTip(text(last.url().value_or("")));
-  // The folder tree's status: its group when it has a result, else its convert button.
+  // A reused row never keeps a group open for another catalog.
   accordion_->collapseAll(false);
-  convertedPath_.clear();
-  for (const auto& destination : event.to) {
-    if (destination.type() == kit::CatalogType::fileSystem()) convertedPath_ = text(destination.url().value_or(""));
+  destinations_ = app::convertedRowDestinations(location_, &event, table);
+  const std::pair<int, int> targets[] = {{21, 20}, {7, 9}};  // (group, convert) of Photos, of the folder tree
+  for (std::size_t i = 0; i < destinations_.size() && i < std::size(targets); ++i) {
+    const auto& destination = destinations_[i];
+    auto* group = accordion_->button(targets[i].first);
+    auto* convert = accordion_->button(targets[i].second);
+    if (group == nullptr || convert == nullptr) continue;
+    group->setVisible(destination.showsGroup);
+    convert->setVisible(destination.showsConvert);
+    if (destination.showsGroup) {
+      const auto date = std::chrono::system_clock::from_time_t(std::time_t(destination.conversionDate) + 978307200);
+      group->setToolTip(text(destination.resultName) + "\nConverted on " + text(app::mediumDate(date)));
+    }
   }
-  if (auto* group = accordion_->button(7)) group->setVisible(!convertedPath_.isEmpty());
-  if (auto* convert = accordion_->button(9)) convert->setVisible(convertedPath_.isEmpty());
 }
 
 void CatalogBrowserCellView::enterEvent(QEnterEvent* event) {
@@ -489,7 +532,7 @@ void VolumeBrowserViewController::reloadVolumeSelector() {
     sameOrder = selector_->component(int(i))->contentData().uuid == text(items[i].key);
   }
   const auto content = [](const app::VolumeStripItem& item) {
-    return ComponentSelectorItemView::ContentData{text(item.key), iconPixmap("kind-folders", 56), text(item.name),
+    return ComponentSelectorItemView::ContentData{text(item.key), iconPixmap(text(item.iconName), 56), text(item.name),
                                                   text(item.subLabel), text(item.mountPoint)};
   };
   if (sameOrder) {
@@ -603,7 +646,7 @@ void VolumeBrowserViewController::refreshTable() {
     }
     const auto answer = answers_.find(path.toStdString());
     cell->showState(app::catalogRowState(location, answer == answers_.end() ? nullptr : &answer->second));
-    if (converted) cell->showConversion(*event);
+    if (converted) cell->showConversion(*event, *services_.table);
     connect(cell, &CatalogBrowserCellView::convertRequested, this, [this, path](bool analysisOnly) {
       std::int64_t estimate = 0;
       if (const auto found = answers_.find(path.toStdString());
@@ -611,7 +654,23 @@ void VolumeBrowserViewController::refreshTable() {
         const auto& count = *found->second.info->photoCount;
         estimate = std::max(count.masterCount(), count.versionCount);
       }
-      if (didSelectCatalog) didSelectCatalog(path, analysisOnly, estimate, false);
+      if (didSelectCatalog) didSelectCatalog(path, analysisOnly, estimate, false, {});
+    });
+    connect(cell, &CatalogBrowserCellView::convertIntoRequested, this, [this, path](const QString& destination) {
+      if (didSelectCatalog) didSelectCatalog(path, false, 0, false, destination);
+    });
+    connect(cell, &CatalogBrowserCellView::openResultRequested, this, [this](const QString& result, qint64 kind) {
+      if (result.isEmpty()) return;
+      const auto type = kit::CatalogType::fromRawValue(kind).value_or(kit::CatalogType::unknown());
+      // The photo applications are not on this system: say so rather than open the library as a folder.
+      if (const auto missing = app::applicationMissing(type, platform::AppLocator::shared())) {
+        if (services_.alert) {
+          services_.alert("The catalog cannot be opened here",
+                          text(*missing) + ". The converted catalog is in " + QDir::toNativeSeparators(result) + ".");
+        }
+        return;
+      }
+      if (services_.open) services_.open(result);
     });
     connect(cell, &CatalogBrowserCellView::revealRequested, this, [this, path] {
       if (services_.reveal) services_.reveal(path);
@@ -669,13 +728,26 @@ void VolumeBrowserViewController::showViewState(app::BrowserViewState state) {
   spinner_->setSpeed(state == S::searching ? 1 : 0);
 }
 
+QString VolumeBrowserViewController::chooserBase() const {
+  return text(app::chooserBaseFolder(model_.chosenVolume(),
+                                     QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString()));
+}
+
 void VolumeBrowserViewController::openCatalogFromChooser() {
-  const QString path = chooseCatalogFromLastFolder(services_);
+  if (!services_.chooseCatalog) return;
+  // Each volume remembers where its last catalog lay; the start-up volume first falls back to the
+  // folder last opened by hand in any launch, else Pictures.
+  const QString fallback = lastCatalogFolder(services_);
+  const auto start =
+      chooserMemory_.startFolder(chooserBase().toStdString(), fallback.toStdString(),
+                                 [](const std::string& folder) { return QFileInfo(text(folder)).isDir(); });
+  const QString path = services_.chooseCatalog(text(start));
   if (!path.isEmpty()) openCatalogFrom(path, false);
 }
 
 bool VolumeBrowserViewController::openCatalogFrom(const QString& path, bool dropped) {
   // Remembered before any test, so a refused pick still opens the chooser there next time.
+  chooserMemory_.remember(chooserBase().toStdString(), QFileInfo(path).absoluteFilePath().toStdString());
   rememberCatalogFolder(services_, path);
   const auto offer = app::dropOffer(
       {QFileInfo(path).absoluteFilePath().toStdString()},
@@ -692,7 +764,7 @@ bool VolumeBrowserViewController::openCatalogFrom(const QString& path, bool drop
     if (dropped) dropView_->fadeOutDropZone();
     return false;
   }
-  if (didSelectCatalog) didSelectCatalog(text(offer->path), true, 0, dropped);
+  if (didSelectCatalog) didSelectCatalog(text(offer->path), true, 0, dropped, {});
   return true;
 }
 

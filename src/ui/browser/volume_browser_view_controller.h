@@ -61,15 +61,20 @@ class CatalogBrowserCellView : public QWidget {
  public:
   CatalogBrowserCellView(const kit::CatalogLocation& location, bool converted, QWidget* parent);
   void showState(const app::CatalogRowState& state);
-  /// The destinations of an earlier conversion, newest first.
-  void showConversion(const app::ConversionHistoryEvent& event);
+  /// What an earlier conversion made: for Apple Photos and for the folder tree, the group of actions
+  /// on its result (with a tooltip naming it and its date), else the convert action where it can go.
+  void showConversion(const app::ConversionHistoryEvent& event, const app::DestinationTable& table);
   const kit::CatalogLocation& location() const { return location_; }
   bool isConverted() const { return converted_; }
 
  Q_SIGNALS:
   void convertRequested(bool analysisOnly);
+  /// Convert (again) into the destination of this name.
+  void convertIntoRequested(const QString& destination);
   void revealRequested();
   void revealResultRequested(const QString& path);
+  /// Open an earlier result (of `kind`, by raw value) in its application.
+  void openResultRequested(const QString& path, qint64 kind);
 
  protected:
   void enterEvent(QEnterEvent* event) override;
@@ -87,7 +92,8 @@ class CatalogBrowserCellView : public QWidget {
   QPushButton* reveal_;
   QLabel* conversionInfo_ = nullptr;
   ButtonBarAccordion* accordion_ = nullptr;
-  QString convertedPath_;
+  /// The earlier result and the table's name of each destination of the row, by accordion group.
+  std::vector<app::ConvertedRowDestination> destinations_;
 };
 
 /// The first screen: the mounted volumes as a strip, the catalogs found on the chosen one, their
@@ -100,9 +106,10 @@ class VolumeBrowserViewController : public QWidget {
                               QWidget* parent = nullptr);
   ~VolumeBrowserViewController() override;
 
-  /// Where a chosen catalog goes: its path, analysis only or conversion, its estimated size, and
-  /// whether it came from a drop.
-  std::function<void(const QString& path, bool analysisOnly, std::int64_t estimatedSize, bool dropped)>
+  /// Where a chosen catalog goes: its path, analysis only or conversion, its estimated size, whether
+  /// it came from a drop, and the destination asked for (empty for the usual one).
+  std::function<void(const QString& path, bool analysisOnly, std::int64_t estimatedSize, bool dropped,
+                     const QString& destination)>
       didSelectCatalog;
 
   /// Reads the volumes again and refreshes the strip and the list (also when shown again).
@@ -138,6 +145,8 @@ class VolumeBrowserViewController : public QWidget {
   void reloadVolumeSelector();
   void applyFilterFromControls();
   void requestSummary(const QString& path);
+  /// The base folder of the catalog chooser: the chosen volume's mount point, else Pictures.
+  QString chooserBase() const;
   void fillFormatPopup();
 
   DesktopServices services_;
@@ -166,6 +175,7 @@ class VolumeBrowserViewController : public QWidget {
   FlatButton* deepScanButton_ = nullptr;
   TeardownSpinnerView* spinner_ = nullptr;
   DragnDropView* dropView_ = nullptr;
+  app::CatalogChooserMemory chooserMemory_;
 };
 
 }  // namespace tremoline::ui

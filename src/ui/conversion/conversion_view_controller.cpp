@@ -21,7 +21,9 @@
 #include <utility>
 
 #include "app/app_settings.h"
+#include "app/error_text.h"
 #include "core/util/file_system_helpers.h"
+#include "kit/support/kit_error.h"
 #include "platform/apps/app_locator.h"
 #include "platform/settings/settings.h"
 #include "ui/conversion/settings_pane.h"
@@ -364,6 +366,43 @@ QWidget* ConversionViewController::buildProgressPage() {
   mainPercentProgressLabel_ =
       makeLabel(page, "mainPercentProgressLabel", "0%", uiFont(FontRole::thin, 28), namedColor("GenericBlue"));
   column->addWidget(mainPercentProgressLabel_);
+  // One bar per kind; a finished kind shows its check mark in the bar's place.
+  auto* kinds = new QWidget(page);
+  kinds->setObjectName("kindProgressViews");
+  auto* kindRow = new QHBoxLayout(kinds);
+  kindRow->setContentsMargins(60, 8, 60, 8);
+  kindRow->setSpacing(28);
+  const std::array<std::pair<const char*, const char*>, app::progressKindCount> kindNames = {
+      {{"master", "MASTERS"}, {"version", "VERSIONS"}, {"video", "VIDEOS"}, {"faces", "FACES"}, {"album", "ALBUMS"}}};
+  for (std::size_t i = 0; i < kindNames.size(); ++i) {
+    const auto& [key, caption] = kindNames[i];
+    auto* cell = new QVBoxLayout;
+    cell->setSpacing(6);
+    cell->addWidget(makeLabel(kinds, QString("%1ProgressCaption").arg(key), caption, uiFont(FontRole::medium, 10),
+                              namedColor("TextSecondary")));
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    auto* bar = new LinearProgressIndicator(kinds);
+    bar->setObjectName(QString("%1ProgressView").arg(key));
+    QSizePolicy keep = bar->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    bar->setSizePolicy(keep);
+    auto* check = new QLabel(kinds);
+    check->setObjectName(QString("%1Checkmark").arg(key));
+    check->setPixmap(iconPixmap("status-ok", 16));
+    check->setFixedSize(16, 16);
+    QSizePolicy keepCheck = check->sizePolicy();
+    keepCheck.setRetainSizeWhenHidden(true);
+    check->setSizePolicy(keepCheck);
+    line->addWidget(bar, 1, Qt::AlignVCenter);
+    line->addWidget(check, 0, Qt::AlignVCenter);
+    cell->addLayout(line);
+    kindRow->addLayout(cell, 1);
+    kindProgressViews_[i] = bar;
+    kindCheckmarks_[i] = check;
+  }
+  column->addWidget(kinds);
+  showKindBars();
   questionPanel_ = new QFrame(page);
   questionPanel_->setObjectName("preflightQuestionPanel");
   questionPanel_->setFrameShape(QFrame::StyledPanel);
@@ -680,8 +719,9 @@ QString ConversionViewController::catalogDisplayName() const {
 }
 
 void ConversionViewController::openCatalog(const QString& path, ConversionViewMode mode, std::int64_t estimatedSize,
-                                           bool dropped) {
+                                           bool dropped, const std::string& destination) {
   if (idleState_ == ConversionState::running) return;
+  requestedDestination_ = destination;
   if (loader_.joinable()) loader_.join();
   sourcePath_ = QFileInfo(path).absoluteFilePath();
   sourceKind_.reset();
@@ -698,6 +738,8 @@ void ConversionViewController::openCatalog(const QString& path, ConversionViewMo
   setBottomView(BottomViewType::BottomViewOptions);
   setIdleState(ConversionState::idle);
   mainProgressLabel_->clear();
+  kindBars_.hide();
+  showKindBars();
   // The loading view shows unless the selection is small.
   const bool small = app::isSmallSelection(estimatedSize, dropped);
   loading_.show(small, false);
@@ -717,7 +759,7 @@ void ConversionViewController::openCatalog(const QString& path, ConversionViewMo
     try {
       analysis = app::analyseCatalog(source);
     } catch (const std::exception& e) {
-      error = QString::fromStdString(e.what());
+      error = QString::fromStdString(kit::localizedDescriptionOf(e));
     }
     if (!self) return;
     QMetaObject::invokeMethod(
@@ -804,8 +846,9 @@ void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& an
   }
 
   for (auto& [name, pane] : panes_) pane->setSourceCatalogType(sourceKind_);
-  const app::Destination* preferred = nullptr;
-  if (services_.settings != nullptr)
+  const app::Destination* preferred =
+      requestedDestination_.empty() ? nullptr : services_.table->find(std::string_view(requestedDestination_));
+  if (preferred == nullptr && services_.settings != nullptr)
     preferred = app::AppSettings(*services_.settings).defaultDestination(*services_.table);
   const auto tabs = app::destinationTabs(*services_.table, sourceKind_, preferred);
   destination_ = tabs.selected;
@@ -948,6 +991,8 @@ void ConversionViewController::startConversion() {
   mainProgressView_->setImages(iconPixmap(kindIconNameOrGeneric(*sourceKind_), 96),
                                iconPixmap(kindIconNameOrGeneric(destination_->kind), 96));
   mainProgressView_->setProgress(0);
+  kindBars_.start();
+  showKindBars();
   mainProgressLabel_->setText("Preparing the conversion…");
   questionPanel_->setVisible(false);
   setBottomView(BottomViewType::BottomViewProgress);
@@ -965,10 +1010,9 @@ void ConversionViewController::startConversion() {
   QPointer<ConversionViewController> self(this);
   auto flag = cancelFlag_;
   app::ConversionSession::Observer observer;
-  observer.progress = [self, last = std::make_shared<double>(-1)](const app::SessionProgress& progress) {
-    const double fraction = app::mainProgress(progress);
-    if (std::abs(fraction - *last) < 0.002 && !progress.message) return;
-    *last = fraction;
+  observer.progress = [self,
+                       throttle = std::make_shared<app::ProgressThrottle>()](const app::SessionProgress& progress) {
+    if (!throttle->pass(progress)) return;
     QMetaObject::invokeMethod(
         self.data(),
         [self, progress] {
@@ -1044,9 +1088,14 @@ void ConversionViewController::showQuestion(const app::SessionQuestion& question
 
 void ConversionViewController::showProgress(const app::SessionProgress& progress) {
   if (idleState_ != ConversionState::running || cancelling_) return;
-  const double fraction = app::mainProgress(progress);
-  mainProgressView_->setProgress(fraction);
-  if (const auto shown = percent_.update(fraction * 100)) mainPercentProgressLabel_->setText(text(*shown));
+  // An event without the whole run's fraction leaves the ring and the percentage where they are.
+  if (progress.fraction) {
+    const double fraction = app::mainProgress(progress);
+    mainProgressView_->setProgress(fraction);
+    if (const auto shown = percent_.update(fraction * 100)) mainPercentProgressLabel_->setText(text(*shown));
+  }
+  kindBars_.apply(progress);
+  showKindBars();
   QString line = progress.phase == "reading" ? "Reading the catalog…" : "Writing the new catalog…";
   if (progress.message) line += "  " + text(*progress.message);
   mainProgressLabel_->setText(line);
@@ -1116,6 +1165,8 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   fillResultTable(report.result ? &*report.result : nullptr);
   openCatalogButton_->setVisible(report.destination != nullptr && !report.destination->kind.isFolderTree());
   mainProgressView_->setProgress(1);
+  kindBars_.hide();
+  showKindBars();
   mainProgressLabel_->setText("Conversion finished");
   mainPercentProgressLabel_->setText("100%");
   setBottomView(BottomViewType::BottomViewFinished);
@@ -1124,6 +1175,15 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   if (services_.notifications) {
     services_.notifications->deliver("Conversion finished",
                                      catalogDisplayName() + " was converted into " + destinationName);
+  }
+}
+
+void ConversionViewController::showKindBars() {
+  for (std::size_t i = 0; i < app::progressKindCount; ++i) {
+    const auto& bar = kindBars_.bar(app::ProgressKind(i));
+    kindProgressViews_[i]->setValue(bar.value);
+    kindProgressViews_[i]->setVisible(bar.visible);
+    kindCheckmarks_[i]->setVisible(bar.checked);
   }
 }
 
@@ -1159,6 +1219,8 @@ void ConversionViewController::showCancelledState() {
   goBackState_ = true;
   mainProgressView_->setProgress(0);
   mainPercentProgressLabel_->setText("0%");
+  kindBars_.hide();
+  showKindBars();
   questionPanel_->setVisible(false);
   mainProgressLabel_->setText("The conversion was cancelled; what it wrote was removed.");
   if (services_.notifications) {
@@ -1173,8 +1235,11 @@ void ConversionViewController::showRunError(const app::SessionReport& report) {
                                  report.outcome == app::SessionOutcome::unanswered
                              ? "The conversion did not start"
                              : "The conversion failed");
-  errorDetail_->setText(text(report.message));
-  mainProgressLabel_->setText(text(report.message));
+  const QString message = text(app::plainErrorText(report.message));
+  errorDetail_->setText(message);
+  mainProgressLabel_->setText(message);
+  kindBars_.hide();
+  showKindBars();
   setBottomView(BottomViewType::BottomViewError);
   setIdleState(ConversionState::idle);
   goBackState_ = true;

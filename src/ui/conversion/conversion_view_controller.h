@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <future>
 #include <map>
@@ -26,6 +27,7 @@ class QFrame;
 namespace tremoline::ui {
 
 class FlatButton;
+class LinearProgressIndicator;
 class NumberScrollView;
 class TeardownSpinnerView;
 class ImageMorphingView;
@@ -56,8 +58,9 @@ class ConversionViewController : public QWidget {
   ~ConversionViewController() override;
 
   /// Reads the catalog at `path` and shows its summary; `mode` says whether it may be converted.
+  /// The tab of `destination` is chosen when it is shown, else the usual one.
   void openCatalog(const QString& path, ConversionViewMode mode = ConversionViewMode::Conversion,
-                   std::int64_t estimatedSize = 0, bool dropped = false);
+                   std::int64_t estimatedSize = 0, bool dropped = false, const std::string& destination = {});
   /// Called to leave the screen (the back buttons, the main button once finished).
   std::function<void()> completionHandler;
 
@@ -128,6 +131,8 @@ class ConversionViewController : public QWidget {
   void showCancelledState();
   void showRunError(const app::SessionReport& report);
   void fillResultTable(const kit::CatalogCreatorResult* result);
+  /// Draws `kindBars_` into the bars and check marks of the progress page.
+  void showKindBars();
   void joinWorker();
   QString catalogDisplayName() const;
 
@@ -144,11 +149,13 @@ class ConversionViewController : public QWidget {
   bool cancelling_ = false;
   app::LoadingViewState loading_;
   app::PercentProgress percent_;
+  app::KindProgressBars kindBars_;
   QString destinationURL_;
   QString chosenFolder_;
   QString openableURL_;
   std::optional<app::SessionReport> report_;
   std::int64_t loadGeneration_ = 0;
+  std::string requestedDestination_;
 
   std::thread worker_;
   std::thread loader_;
@@ -184,6 +191,9 @@ class ConversionViewController : public QWidget {
   QLabel* mainProgressLabel_ = nullptr;
   QLabel* mainPercentProgressLabel_ = nullptr;
   ImageMorphingView* mainProgressView_ = nullptr;
+  /// One bar and one check mark per kind, in the order of app::ProgressKind.
+  std::array<LinearProgressIndicator*, app::progressKindCount> kindProgressViews_{};
+  std::array<QLabel*, app::progressKindCount> kindCheckmarks_{};
   QFrame* questionPanel_ = nullptr;
   QLabel* questionText_ = nullptr;
   QHBoxLayout* questionChoices_ = nullptr;

@@ -192,7 +192,8 @@ void ButtonBarAccordion::toggleCollapse(int targetID) {
   for (const auto& other : model_) {
     if (other.targetID == targetID || other.kind != AccordionItem::Kind::main) continue;
     if (!isCollapsed(other.targetID)) setOpen(other.targetID, false);
-    if (auto* b = button(other.targetID)) fade(b, opening ? 0.5 : 1.0, 200);
+    // Only the buttons shown are dimmed: a fade would show a hidden one.
+    if (auto* b = button(other.targetID); b && !b->isHidden()) fade(b, opening ? 0.5 : 1.0, 200);
   }
   if (auto* b = button(targetID); b && opening) fade(b, 1.0, 200);
   Q_EMIT collapseStatusChanged(opening ? CollapseStatus::endAtLeastOneOpened : CollapseStatus::allClosed);

@@ -3,13 +3,18 @@
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QTimerEvent>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
 #include "ui/kit/animation.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
 
@@ -228,8 +233,11 @@ void NumberScrollView::paintEvent(QPaintEvent*) {
     glyph.scale(kGlyphScale, kGlyphScale);
     glyph.setFont(font_);
     glyph.setPen(color_);
-    for (int row = 0; row < glyphs.size(); ++row)
-      glyph.drawText(QPointF(0, row * cell + metrics.ascent()), QString(glyphs[row]));
+    // Each glyph stands in the middle of its cell, as figures of one width are designed to.
+    for (int row = 0; row < glyphs.size(); ++row) {
+      const qreal inset = std::max<qreal>(0, (width - metrics.horizontalAdvance(glyphs[row])) / 2);
+      glyph.drawText(QPointF(inset, row * cell + metrics.ascent()), QString(glyphs[row]));
+    }
     return image;
   };
   // One strip for all digits, counting down so that the digit below each one is the one before it;
@@ -402,22 +410,162 @@ void FlatPopUpButton::paintEvent(QPaintEvent*) {
                    fontMetrics().elidedText(currentText(), Qt::ElideRight, text.width()));
 }
 
-TimelineDensityView::TimelineDensityView(QWidget* parent) : QWidget(parent) { setMinimumHeight(60); }
+namespace {
 
-void TimelineDensityView::setDensityFunction(std::vector<core::CountOnDate> counts) {
-  counts_ = std::move(counts);
-  bins_ = app::timelineBins(counts_, kNumberOfIntervals);
+// The chart's colours: the peaks, the hovered peak, the axis, the year separators and labels.
+const QColor kPeakFill = QColor::fromRgbF(0.09f, 0.45f, 0.78f);
+const QColor kPeakLine = QColor::fromRgbF(0.07f, 0.37f, 0.63f);
+const QColor kPeakHighlightFill = QColor::fromRgbF(0.22f, 0.62f, 0.97f);
+const QColor kPeakHighlightLine = QColor::fromRgbF(1, 1, 1);
+const QColor kAxis = QColor::fromRgbF(0.28f, 0.3f, 0.3f);
+const QColor kSeparator = QColor::fromRgbF(1, 1, 1, 0.6f);
+const QColor kYearText = QColor::fromRgbF(1, 1, 1, 0.6f);
+constexpr int kGrowthDelayMs = 300;
+constexpr int kGrowthMs = 500;
+
+QFont yearFont() { return uiFont(FontRole::bold, 15); }
+
+QFont yearLabelFont() {
+  QFont font = uiFont(FontRole::thin, 20);
+  font.setPixelSize(20);
+  return font;
+}
+
+}  // namespace
+
+TimelineDensityView::TimelineDensityView(QWidget* parent) : QWidget(parent) {
+  setMinimumHeight(60);
+  setMouseTracking(true);
+  tooltip_ = new ToolTip(this);
+  // Wide and tall enough for a range of two dates over the count.
+  tooltip_->setupToolTip(QPoint(5, 0), QSize(210, 44));
+}
+
+TimelineDensityView::~TimelineDensityView() = default;
+
+void TimelineDensityView::setShowYearLabels(bool show) {
+  showYearLabels_ = show;
+  rebuild();
   update();
 }
 
-QRectF TimelineDensityView::chartRect() const {
-  const qreal labels = showYearLabels_ ? 16 : 0;
-  return QRectF(0, 0, width(), std::max<qreal>(0, height() - labels));
+void TimelineDensityView::setDensityFunction(std::vector<core::CountOnDate> counts) {
+  counts_ = std::move(counts);
+  // An empty list clears the chart: nothing of an earlier catalog stays.
+  bins_ = app::timelineBins(counts_, kNumberOfIntervals);
+  tooltip_->hideToolTip();
+  rebuild();
+  startGrowth();
+  update();
 }
+
+void TimelineDensityView::rebuild() {
+  builtAxis_ = {};
+  if (showYearLabels_ && bins_.startDate && bins_.endDate) {
+    builtAxis_ =
+        app::yearAxis(*bins_.startDate, *bins_.endDate, width(), QFontMetricsF(yearFont()).horizontalAdvance("8888"));
+  }
+  layoutAreas();
+}
+
+app::YearAxis TimelineDensityView::yearAxis() const {
+  if (!showYearLabels_ || !bins_.startDate || !bins_.endDate) return {};
+  return app::relaidYearAxis(builtAxis_, *bins_.startDate, *bins_.endDate, width(),
+                             QFontMetricsF(yearFont()).horizontalAdvance("8888"));
+}
+
+void TimelineDensityView::layoutAreas() {
+  const QRectF chart = chartRect();
+  tracker_.setAreas(app::timelineHoverAreas(bins_.bins, bins_.maxCount, chart.width(), chart.height(), kAxisWidth));
+  if (!tracker_.trackedBin()) tooltip_->hideToolTip();
+}
+
+void TimelineDensityView::startGrowth() {
+  if (growthAnimation_ != nullptr) {
+    growthAnimation_->stop();
+    delete growthAnimation_;
+    growthAnimation_ = nullptr;
+  }
+  if (skipAnimations || bins_.bins.empty()) {
+    growth_ = 1;
+    return;
+  }
+  // The peaks stand as built for a moment, then rise to their heights, easing out.
+  growth_ = 0;
+  growthAnimation_ = new QVariantAnimation(this);
+  growthAnimation_->setStartValue(0.0);
+  growthAnimation_->setEndValue(1.0);
+  growthAnimation_->setDuration(kGrowthDelayMs + kGrowthMs);
+  connect(growthAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    const qreal elapsed = value.toReal() * (kGrowthDelayMs + kGrowthMs) - kGrowthDelayMs;
+    growth_ = elapsed <= 0 ? 0 : QEasingCurve(QEasingCurve::OutQuad).valueForProgress(elapsed / kGrowthMs);
+    update();
+  });
+  connect(growthAnimation_, &QVariantAnimation::finished, this, [this] {
+    growth_ = 1;
+    update();
+  });
+  growthAnimation_->start();
+}
+
+QRectF TimelineDensityView::chartRect() const { return QRectF(0, 0, width(), height()); }
 
 std::vector<std::optional<app::DensityPeak>> TimelineDensityView::peaks() const {
   const QRectF chart = chartRect();
   return app::densityPeaks(bins_.bins, bins_.maxCount, chart.width(), chart.height(), kAxisWidth);
+}
+
+std::vector<std::pair<std::size_t, QRectF>> TimelineDensityView::hoverRects() const {
+  std::vector<std::pair<std::size_t, QRectF>> rects;
+  const QRectF chart = chartRect();
+  for (const auto& area : tracker_.areas()) {
+    // The areas have y up from the chart's bottom edge.
+    rects.emplace_back(area.bin,
+                       QRectF(chart.left() + area.x, chart.bottom() - area.y - area.height, area.width, area.height));
+  }
+  return rects;
+}
+
+int TimelineDensityView::currentTrackedBin() const {
+  const auto bin = tracker_.trackedBin();
+  return bin ? int(*bin) : -1;
+}
+
+void TimelineDensityView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (event->size().width() != event->oldSize().width()) rebuild();
+  layoutAreas();
+  if (event->oldSize().isValid() && event->size() != event->oldSize()) startGrowth();
+}
+
+void TimelineDensityView::trackPointer(const QPointF& position) {
+  const QRectF chart = chartRect();
+  if (!tracker_.move(position.x() - chart.left(), chart.bottom() - position.y())) return;
+  update();
+  const auto bin = tracker_.trackedBin();
+  if (!bin) {
+    tooltip_->hideToolTip();
+    return;
+  }
+  const auto tip = app::timelineTooltip(bins_, *bin);
+  // The bubble ends at the pointer, above the middle of the chart, and never leaves it on the left.
+  const int w = tooltip_->width();
+  const int h = tooltip_->height();
+  const int left = int(app::timelineTooltipLeft(position.x(), w));
+  const int top = std::max(0, int(height() / 2.0 - 1.5 * h));
+  tooltip_->showToolTip(QString::fromStdString(tip.title), QString::fromStdString(tip.subtitle), QPoint(left, top),
+                        100);
+}
+
+void TimelineDensityView::mouseMoveEvent(QMouseEvent* event) {
+  trackPointer(event->position());
+  QWidget::mouseMoveEvent(event);
+}
+
+void TimelineDensityView::leaveEvent(QEvent* event) {
+  if (tracker_.leave()) update();
+  tooltip_->hideToolTip();
+  QWidget::leaveEvent(event);
 }
 
 void TimelineDensityView::paintEvent(QPaintEvent*) {
@@ -427,44 +575,96 @@ void TimelineDensityView::paintEvent(QPaintEvent*) {
   // The chart's coordinates have y up from its bottom edge.
   const auto toView = [&](double x, double y) { return QPointF(chart.left() + x, chart.bottom() - y); };
   const double axisY = kAxisWidth + 5;
-  const QColor axis = QColor::fromRgbF(0.28f, 0.3f, 0.3f);
+  const double w = chart.width();
+  const double h = chart.height();
+
+  // Behind the peaks: the year labels, then the separators (dotted; the unlabelled ones short,
+  // thin and in the axis colour).
+  const auto axis = yearAxis();
+  if (!axis.separators.empty()) {
+    painter.setFont(yearLabelFont());
+    for (std::size_t i = 0; i < axis.separators.size(); ++i) {
+      const double labelWidth = axis.labelWidth(i, w);
+      if (!axis.labelShown(i) || labelWidth <= 0) continue;
+      const auto& separator = axis.separators[i];
+      painter.setPen(kYearText);
+      painter.drawText(QRectF(toView(separator.x + 10, h - 5), QSizeF(std::max(labelWidth, 60.0), 24)),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::number(separator.year));
+    }
+    for (std::size_t i = 0; i < axis.separators.size(); ++i) {
+      const auto& separator = axis.separators[i];
+      const bool tall = axis.separatorTall(i);
+      const double lineWidth = axis.labelCapacity <= 0 ? 0.5 : tall ? 1.0 : 0.7;
+      QPen pen(axis.labelCapacity <= 0 ? QColor(Qt::white)
+               : tall                  ? kSeparator
+                                       : kAxis,
+               lineWidth, Qt::CustomDashLine, Qt::RoundCap);
+      // Round dots twice the line width apart.
+      pen.setDashPattern({0.01 / lineWidth, 2});
+      painter.setPen(pen);
+      const double top = tall ? h - 5 : h - 35;
+      painter.drawLine(toView(separator.x, axisY - 0.5), toView(separator.x, top - 0.5));
+    }
+  }
+
   auto peakList = peaks();
+  const double plot = std::max(0.0, h - 10 - kAxisWidth);
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < peakList.size(); ++i)
     if (peakList[i]) order.push_back(i);
   // Higher peaks first, so the lower ones are drawn in front.
   std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return peakList[a]->z < peakList[b]->z; });
-  painter.setPen(QPen(QColor::fromRgbF(0.07f, 0.37f, 0.63f), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.setBrush(QColor::fromRgbF(0.09f, 0.45f, 0.78f));
+  const auto tracked = tracker_.trackedBin();
   for (auto i : order) {
     const auto& peak = *peakList[i];
+    const double ratio = peak.builtRatio + (peak.ratio - peak.builtRatio) * growth_;
+    const double top = ratio * plot;
+    const bool highlighted = tracked == i;
     QPainterPath path(toView(peak.left, axisY));
-    path.lineTo(toView(peak.left + peak.base / 2, axisY + peak.height));
+    path.lineTo(toView(peak.left + peak.base / 2, axisY + top));
     path.lineTo(toView(peak.left + peak.base, axisY));
-    painter.fillPath(path, painter.brush());
-    QPainterPath sides(toView(peak.left, axisY));
-    sides.lineTo(toView(peak.left + peak.base / 2, axisY + peak.height));
-    sides.lineTo(toView(peak.left + peak.base, axisY));
-    painter.strokePath(sides, painter.pen());
+    painter.fillPath(path, highlighted ? kPeakHighlightFill : kPeakFill);
+    painter.strokePath(
+        path, QPen(highlighted ? kPeakHighlightLine : kPeakLine, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   }
-  painter.setPen(QPen(axis, kAxisWidth, Qt::SolidLine, Qt::RoundCap));
-  painter.drawLine(toView(5, axisY), toView(chart.width() - 5, axisY));
+  painter.setPen(QPen(kAxis, kAxisWidth, Qt::SolidLine, Qt::RoundCap));
+  painter.drawLine(toView(5, axisY), toView(w - 5, axisY));
   painter.setPen(Qt::NoPen);
-  painter.setBrush(axis);
-  for (const double x : {5.0, chart.width() - 5}) painter.drawEllipse(toView(x, axisY), kAxisWidth * 2, kAxisWidth * 2);
-  if (!showYearLabels_ || !bins_.startDate || !bins_.endDate) return;
-  const auto year = [](app::TimelineBins::Date date) {
-    return QDateTime::fromSecsSinceEpoch(
-               std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count(), Qt::UTC)
-        .date()
-        .year();
-  };
-  painter.setPen(namedColor("TextSecondary"));
-  const qreal labelTop = chart.bottom() + 1;
-  painter.drawText(QRectF(5, labelTop, 80, height() - labelTop), Qt::AlignLeft,
-                   QString::number(year(*bins_.startDate)));
-  painter.drawText(QRectF(width() - 85, labelTop, 80, height() - labelTop), Qt::AlignRight,
-                   QString::number(year(*bins_.endDate)));
+  painter.setBrush(kAxis);
+  for (const double x : {5.0, w - 5}) painter.drawEllipse(toView(x, axisY), kAxisWidth * 2, kAxisWidth * 2);
+}
+
+LinearProgressIndicator::LinearProgressIndicator(QWidget* parent) : QWidget(parent) {
+  setFixedHeight(6);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void LinearProgressIndicator::setValue(qreal value) {
+  value = std::clamp<qreal>(value, 0, maximum_);
+  if (value == value_) return;
+  value_ = value;
+  update();
+}
+
+void LinearProgressIndicator::setMaximum(qreal maximum) {
+  maximum_ = std::max<qreal>(0, maximum);
+  value_ = std::clamp<qreal>(value_, 0, maximum_);
+  update();
+}
+
+void LinearProgressIndicator::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const qreal radius = track.height() / 2;
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(namedColor("LineColor"));
+  painter.drawRoundedRect(track, radius, radius);
+  if (fraction() <= 0) return;
+  QRectF filled = track;
+  filled.setWidth(std::max(track.height(), track.width() * fraction()));
+  painter.setBrush(namedColor("GenericBlue"));
+  painter.drawRoundedRect(filled, radius, radius);
 }
 
 GradientView::GradientView(QWidget* parent) : QWidget(parent) {}

@@ -20,7 +20,11 @@
 #include "core/util/count_on_date.h"
 #include "ui/kit/image_cache.h"
 
+class QVariantAnimation;
+
 namespace tremoline::ui {
+
+class ToolTip;
 
 /// A flat, bordered button whose colours change when it is pressed or hovered.
 class FlatButton : public QPushButton {
@@ -181,32 +185,53 @@ class ImageMorphingView : public QWidget {
   qreal progress_ = 0;
 };
 
-/// Photos per day over a catalog's life, as a density curve with the years under it.
+/// Photos per day over a catalog's life, as a density curve with the years over it. The pointer
+/// over a peak highlights it and shows its dates and count in a bubble; new data makes the peaks
+/// rise to their heights.
 class TimelineDensityView : public QWidget {
   Q_OBJECT
  public:
   explicit TimelineDensityView(QWidget* parent = nullptr);
+  ~TimelineDensityView() override;
   void setDensityFunction(std::vector<core::CountOnDate> counts);
   const std::vector<core::CountOnDate>& densityFunction() const { return counts_; }
   const app::TimelineBins& bins() const { return bins_; }
-  /// The peaks drawn at the current size, in the chart's own coordinates (y up).
+  /// The peaks drawn at the current size, in the chart's own coordinates (y up), at their full height.
   std::vector<std::optional<app::DensityPeak>> peaks() const;
-  /// The chart above the year labels.
+  /// The chart, the whole view: the year labels stand inside it, over the peaks.
   QRectF chartRect() const;
+  /// The hover area of each drawn peak, in the view's coordinates.
+  std::vector<std::pair<std::size_t, QRectF>> hoverRects() const;
+  /// The bin under the pointer; -1 when none.
+  int currentTrackedBin() const;
+  ToolTip* toolTip() const { return tooltip_; }
+  /// The year axis as drawn at the current width.
+  app::YearAxis yearAxis() const;
+  /// How far the peaks have risen to their heights since the data came (1 when they stand).
+  qreal growth() const { return growth_; }
   static constexpr double kAxisWidth = 4;
   static constexpr int kNumberOfIntervals = 20;
-  void setShowYearLabels(bool show) {
-    showYearLabels_ = show;
-    update();
-  }
+  void setShowYearLabels(bool show);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void rebuild();
+  void layoutAreas();
+  void startGrowth();
+  void trackPointer(const QPointF& position);
   std::vector<core::CountOnDate> counts_;
   app::TimelineBins bins_;
-  bool showYearLabels_ = true;
+  app::YearAxis builtAxis_;
+  app::TimelineHoverTracker tracker_;
+  bool showYearLabels_ = false;
+  ToolTip* tooltip_ = nullptr;
+  QVariantAnimation* growthAnimation_ = nullptr;
+  qreal growth_ = 1;
 };
 
 /// A two-colour linear gradient between two points of the unit square; by default red on the
@@ -280,6 +305,27 @@ class MaskProgressBar : public QWidget {
   int animationMs_ = 300;
   qreal progress_ = 0;
   qreal shown_ = 0;
+};
+
+/// A thin horizontal bar that fills from the left to its value (0 to its maximum, 1 by default).
+class LinearProgressIndicator : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LinearProgressIndicator(QWidget* parent = nullptr);
+  void setValue(qreal value);
+  qreal value() const { return value_; }
+  void setMaximum(qreal maximum);
+  qreal maximum() const { return maximum_; }
+  /// The filled part, 0 to 1.
+  qreal fraction() const { return maximum_ > 0 ? value_ / maximum_ : 0; }
+  QSize sizeHint() const override { return {120, 6}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  qreal value_ = 0;
+  qreal maximum_ = 1;
 };
 
 /// One dot of a page indicator, cross-fading between its on and off looks.

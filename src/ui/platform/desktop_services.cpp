@@ -34,15 +34,18 @@ void revealInFileManager(const QString& path) {
   });
 }
 
-QString chooseCatalogFromLastFolder(const DesktopServices& services) {
-  if (!services.chooseCatalog) return {};
-  QString start;
+QString lastCatalogFolder(const DesktopServices& services) {
   if (services.settings) {
     const auto folder = app::AppSettings(*services.settings).lastOpenedCatalogDirectory();
     // A folder that has gone since (an unmounted volume) starts the chooser in its default place.
-    if (folder && QFileInfo(QString::fromStdString(*folder)).isDir()) start = QString::fromStdString(*folder);
+    if (folder && QFileInfo(QString::fromStdString(*folder)).isDir()) return QString::fromStdString(*folder);
   }
-  return services.chooseCatalog(start);
+  return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+QString chooseCatalogFromLastFolder(const DesktopServices& services) {
+  if (!services.chooseCatalog) return {};
+  return services.chooseCatalog(lastCatalogFolder(services));
 }
 
 void rememberCatalogFolder(const DesktopServices& services, const QString& path) {

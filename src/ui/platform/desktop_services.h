@@ -11,7 +11,7 @@
 namespace tremoline::platform {
 class Settings;
 class VolumeService;
-}
+}  // namespace tremoline::platform
 
 namespace tremoline::ui {
 
@@ -47,6 +47,9 @@ DesktopServices defaultDesktopServices();
 /// Reveals `path` through org.freedesktop.FileManager1, else opens the folder that holds it.
 void revealInFileManager(const QString& path);
 
+/// The folder of the catalog last opened by hand (in this launch or an earlier one) while it still
+/// is one, else the Pictures folder.
+QString lastCatalogFolder(const DesktopServices& services);
 /// Asks for a catalog, starting in the folder of the one last opened by hand.
 QString chooseCatalogFromLastFolder(const DesktopServices& services);
 /// Remembers the folder that holds `path` for the next time the catalog chooser opens.

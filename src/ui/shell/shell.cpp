@@ -148,13 +148,13 @@ VolumeBrowserViewController* installShell(MainWindow* window, const DesktopServi
   QPointer<VolumeBrowserViewController> list(browser);
   QPointer<ConversionViewController> screen(conversion);
   browser->didSelectCatalog = [shell, screen](const QString& path, bool analysisOnly, std::int64_t estimate,
-                                              bool dropped) {
+                                              bool dropped, const QString& destination) {
     if (!shell || !screen) return;
     shell->showScreen("conversion");
     screen->openCatalog(path,
                         analysisOnly ? ConversionViewController::ConversionViewMode::AnalysisOnly
                                      : ConversionViewController::ConversionViewMode::Conversion,
-                        estimate, dropped);
+                        estimate, dropped, destination.toStdString());
   };
   conversion->completionHandler = [shell, list] {
     if (!shell || !list) return;
