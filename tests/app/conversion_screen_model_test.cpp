@@ -144,7 +144,9 @@ TEST(ConversionScreenModel, TabsAreTheBuiltDestinationsAndTheChoiceFallsBack) {
   EXPECT_EQ(fromLightroom.selected->name, "folders");
   const auto fromFolders = destinationTabs(table, kit::CatalogType::fileSystem(), lightroom);
   EXPECT_EQ(fromFolders.selected, lightroom);
-  EXPECT_EQ(destinationTabs(table, kit::CatalogType::fileSystem(), nullptr).selected, &table.destinations().front());
+  // A folder tree is not converted into a folder tree: the first shown tab is the next one.
+  EXPECT_EQ(destinationTabs(table, kit::CatalogType::fileSystem(), nullptr).selected, lightroom);
+  EXPECT_EQ(destinationTabs(table, kit::CatalogType::lightroom(), nullptr).selected, &table.destinations().front());
   // Nothing to choose: no tab is selected.
   DestinationTable onlyLightroom({*lightroom});
   EXPECT_EQ(destinationTabs(onlyLightroom, kit::CatalogType::lightroom(), nullptr).selected, nullptr);

@@ -7,8 +7,10 @@
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_queries.h"
 #include "kit/captureone/captureone_record_decoding.h"
+#include "kit/captureone/captureone_scripts.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/automation/script_runner.h"
 
 namespace tremoline::kit {
 
@@ -77,13 +79,32 @@ std::optional<std::int64_t> CaptureOneCatalogOpener::lookupVariantId(const std::
 
 void CaptureOneCatalogOpener::openVersion(const std::string& variantUUID,
                                           std::function<void(CatalogOpenResult)> completion) {
-  const auto fail = [&](CatalogOpenError::Case which) {
-    if (completion) completion(std::make_exception_ptr(CatalogOpenError(which)));
+  const auto fail = [&](CatalogOpenError::Case which, std::string reason = {}) {
+    if (completion) completion(std::make_exception_ptr(CatalogOpenError(which, std::move(reason))));
   };
   if (!isInstalled_()) return fail(CatalogOpenError::Case::targetAppIsNotInstalled);
-  if (!lookupVariantId(variantUUID)) return fail(CatalogOpenError::Case::failedToFindVersionForOpening);
-  // Capture One is driven by AppleScript, which this platform cannot send.
-  fail(CatalogOpenError::Case::unexpectedError);
+  const auto variantId = lookupVariantId(variantUUID);
+  if (!variantId) return fail(CatalogOpenError::Case::failedToFindVersionForOpening);
+  // The row key, the database and the name go to the handler as arguments, never into its text.
+  const auto call = captureOneOpenVariantCall(std::to_string(*variantId), _path, _documentName, session_);
+  const auto outcome = platform::ScriptRunner::shared().run(call);
+  switch (outcome.status) {
+    case platform::ScriptRunResult::Status::completed:
+      break;
+    case platform::ScriptRunResult::Status::scriptError:
+      // The script shows its own dialogs; an error it reports does not undo the opening.
+      TREMOLINE_KIT_LOG(LogLevel::error, "An error as occured when we try to open a picture in capture One: " +
+                                             outcome.errorDescription);
+      break;
+    case platform::ScriptRunResult::Status::compileFailed: {
+      const std::string reason = outcome.errorDescription.empty() ? "-" : outcome.errorDescription;
+      TREMOLINE_KIT_LOG(LogLevel::error, "Failed to compile AppleScript: " + reason);
+      return fail(CatalogOpenError::Case::failedToCreateAndCompileAppleScript, reason);
+    }
+    case platform::ScriptRunResult::Status::applicationNotInstalled:
+      return fail(CatalogOpenError::Case::unexpectedError);
+  }
+  if (completion) completion(_path);
 }
 
 std::shared_ptr<CaptureOneCatalogAutomator> CaptureOneCatalogAutomator::make(const std::string& path,
@@ -101,14 +122,35 @@ CaptureOneCatalogAutomator::CaptureOneCatalogAutomator(std::string path, std::st
 
 CatalogType CaptureOneCatalogAutomator::catalogType() const { return CatalogType::captureOne(); }
 
-void CaptureOneCatalogAutomator::ingestNewMasterFiles(const std::vector<MasterToIngest>& /*mastersToIngest*/,
+void CaptureOneCatalogAutomator::ingestNewMasterFiles(const std::vector<MasterToIngest>& mastersToIngest,
                                                       const std::function<void(AutomatorResult)>& completion) {
   if (!isInstalled_()) {
     if (completion) completion(CatalogAutomatorError::ingestionError("CaptureOne not installed"));
     return;
   }
-  TREMOLINE_KIT_LOG(LogLevel::error, "Error in script: AppleScript cannot be sent on this platform");
-  if (completion) completion(CatalogAutomatorError::ingestionError("AppleScript cannot be sent on this platform"));
+  std::vector<std::string> paths;
+  paths.reserve(mastersToIngest.size());
+  for (const auto& master : mastersToIngest) paths.push_back(master.path);
+  const auto outcome = platform::ScriptRunner::shared().run(captureOneImportCall(paths, _path, _documentName));
+  switch (outcome.status) {
+    case platform::ScriptRunResult::Status::completed:
+      break;
+    case platform::ScriptRunResult::Status::scriptError:
+      // Capture One refusing a file is its own business: the files were handed over.
+      TREMOLINE_KIT_LOG(LogLevel::error, "An error has occured when we tried to ingest a picture in capture One: " +
+                                             outcome.errorDescription);
+      break;
+    case platform::ScriptRunResult::Status::compileFailed: {
+      const std::string reason = outcome.errorDescription.empty() ? "-" : outcome.errorDescription;
+      TREMOLINE_KIT_LOG(LogLevel::error, "Error in script " + reason);
+      if (completion) completion(CatalogAutomatorError::ingestionError(reason));
+      return;
+    }
+    case platform::ScriptRunResult::Status::applicationNotInstalled:
+      if (completion) completion(CatalogAutomatorError::ingestionError("CaptureOne not installed"));
+      return;
+  }
+  if (completion) completion(_path);
 }
 
 }  // namespace tremoline::kit

@@ -51,9 +51,10 @@ bool canConvert(const CatalogType& source, const CatalogType& destination) {
 std::vector<CatalogType> availableDestinations(const CatalogType& source) {
   if (source.rawValue() == CatalogType::unknown().rawValue()) return {};
   // A folder tree is not written into Apple Photos: the writer takes catalogs with albums and versions.
+  // Nor into a folder tree: a kind is never its own destination.
   if (source.rawValue() == CatalogType::fileSystem().rawValue()) {
-    return {CatalogType::luminarAI(), CatalogType::luminarNeo(), CatalogType::fileSystem(),
-            CatalogType::captureOne(), CatalogType::luminar4(),   CatalogType::lightroom()};
+    return {CatalogType::luminarAI(), CatalogType::luminarNeo(), CatalogType::captureOne(), CatalogType::luminar4(),
+            CatalogType::lightroom()};
   }
   auto destinations = conversionDestinations(source).value_or(std::vector<CatalogType>{});
   // Luminar Neo is written wherever Luminar AI is: the same catalog without edit states.

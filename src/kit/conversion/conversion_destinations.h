@@ -15,8 +15,8 @@ std::optional<std::vector<CatalogType>> conversionDestinations(const CatalogType
 bool canConvert(const CatalogType& source, const CatalogType& destination);
 
 /// The kinds a readable source can be converted into by a run: its own list, and a folder tree, which
-/// takes every readable source (a folder tree into a folder tree re-files it); a folder tree goes to
-/// every destination kind but Apple Photos. None for the unknown kind.
+/// takes every readable source but a folder tree; a folder tree goes to every destination kind but
+/// Apple Photos and folder trees. None for the unknown kind.
 std::vector<CatalogType> availableDestinations(const CatalogType& source);
 
 /// Whether a run converts `source` into `destination`: `destination` is among availableDestinations.

@@ -68,7 +68,7 @@ TEST(ConversionDestinations, Matrix) {
 }
 
 // What a run takes beyond the list: a folder tree from every readable source, and from a folder tree
-// every destination but Apple Photos.
+// every destination but Apple Photos and a folder tree, which is never converted into its own kind.
 TEST(ConversionDestinations, ARunAddsTheFolderTreeBothWays) {
   const struct {
     const CatalogType& source;
@@ -78,7 +78,7 @@ TEST(ConversionDestinations, ARunAddsTheFolderTreeBothWays) {
       {CatalogType::googlePhotos(), CatalogType::fileSystem(), true},
       {CatalogType::googlePhotos(), CatalogType::newApplePhotos(), false},
       {CatalogType::fileSystem(), CatalogType::lightroom(), true},
-      {CatalogType::fileSystem(), CatalogType::fileSystem(), true},
+      {CatalogType::fileSystem(), CatalogType::fileSystem(), false},
       {CatalogType::fileSystem(), CatalogType::newApplePhotos(), false},
       {CatalogType::lightroom(), CatalogType::newApplePhotos(), true},
       {CatalogType::newApplePhotos(), CatalogType::newApplePhotos(), false},
