@@ -1,5 +1,7 @@
 // Reading a large generated Apple Photos library, against a plain scan of the same rows with the
 // columns the reader reads. Prints both and their ratio (target: at most 10×).
+//
+//   photos_reader_bench [ASSETS] [FOLDER]   FOLDER keeps the generated library for later runs
 
 #include <unistd.h>
 
@@ -19,9 +21,15 @@ int main(int argc, char** argv) {
   using namespace tremoline;
   namespace fs = std::filesystem;
   const std::int64_t assets = argc > 1 ? std::atoll(argv[1]) : 100'000;
-  const auto folder = fs::temp_directory_path() / ("tremoline-photos-bench-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  const auto package = testing::buildLargePhotosLibrary(folder, assets);
+  const bool kept = argc > 2;
+  const auto folder = kept ? fs::path(argv[2]) / std::to_string(assets)
+                           : fs::temp_directory_path() / ("tremoline-photos-bench-" + std::to_string(::getpid()));
+  auto package = folder / "Large.photoslibrary";
+  if (!kept || !fs::exists(package / "database" / "Photos.sqlite")) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    package = testing::buildLargePhotosLibrary(folder, assets);
+  }
   const auto database = (package / "database" / "Photos.sqlite").string();
 
   using Clock = std::chrono::steady_clock;
@@ -48,7 +56,7 @@ int main(int argc, char** argv) {
     versions = reader->versions(nullptr).size();
   }
   const auto read = Clock::now() - readStart;
-  fs::remove_all(folder);
+  if (!kept) fs::remove_all(folder);
 
   const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
   std::cout << assets << " assets (" << scanned << " scanned, " << versions << " versions): plain scan " << ms(scan)

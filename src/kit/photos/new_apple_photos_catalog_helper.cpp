@@ -144,7 +144,6 @@ struct NewApplePhotosCatalogHelper::Content {
   // The top folders the referenced files cluster under (each holds files itself, or two folders
   // that do): the roots writers keep the files' layout below.
   std::vector<std::string> masterRoots, videoRoots;
-  std::set<std::string> memberIds;
 };
 
 // ---- Construction ----------------------------------------------------------------------------
@@ -566,7 +565,9 @@ std::shared_ptr<const NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalo
     album = std::make_shared<NewApplePhotoAlbumDefinition>(*album);
     auto& members = album->members_;
     members.erase(std::remove_if(members.begin(), members.end(),
-                                 [&](const std::string& member) { return read->memberIds.count(member) == 0; }),
+                                 [&](const std::string& member) {
+                                   return read->versions.count(member) == 0 && read->videoVersions.count(member) == 0;
+                                 }),
                   members.end());
   }
   content_ = read;
@@ -610,8 +611,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   if (cancelled()) return nullptr;
 
   const std::string originals = catalogOriginalsUrl();
-  const std::string derivatives = catalogDerivativesUrl() + "/", renders = catalogRendersUrl() + "/",
-                    thumbnails = catalogMastersUrl() + "/";
+  const auto folders = std::make_shared<const PhotosPackageFolders>(
+      PhotosPackageFolders{catalogDerivativesUrl() + "/", catalogRendersUrl() + "/", catalogMastersUrl() + "/"});
   const std::string untitled = localizedString("Base.Untitled.versionName", "Untitled");
   // A library uses a handful of extensions: their kinds are worked out once each.
   std::map<std::string, std::pair<ImageType, bool>> extensionKinds;
@@ -751,6 +752,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       built;
 
   core::FilePathTrie masterTrie(true), videoTrie(true);
+  NewApplePhotosVersionDefinition::BuildCache buildCache;
   bool stopped = false;
   ColumnIndex photoColumns, videoColumns;
   PhotosLocalDates localDates;
@@ -810,10 +812,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         located = locate(r, r.fileName);
       }
       m->masterPath_ = located.path;
-      const std::string first(1, r.uuid.front());
-      m->previewPath_ = derivatives + first + "/" + r.uuid + "_1_100_o.jpeg";
-      m->thumbnailPath_ = derivatives + first + "/" + r.uuid + "_1_105_c.jpeg";
-      m->miniThumbnailPath_ = thumbnails + first + "/" + r.uuid + "_4_5005_c.jpeg";
+      m->folders_ = folders;
       const auto storedOrientation = optionalColumn<std::int64_t>(row, cols, "ZORIGINALORIENTATION");
       m->orientation_ = photosOrientation(storedOrientation);
       m->fileWidth_ = optionalColumn<double>(row, cols, "ZORIGINALWIDTH");
@@ -864,25 +863,19 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       if (const auto edited = photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP"))) v->lastEditedDate_ = edited;
       v->metadata_ = makeMetadata(row, cols, r, v->captureDate_, localDate, v->pixelWidth_, v->pixelHeight_);
       v->masterPath_ = m->masterPath_;
-      const std::string u = r.uuid;
-      const std::string p(1, u.front());
+      v->folders_ = folders;
       if (v->hasAdjustments_) {
-        for (const char* extension : {".heic", ".jpeg"}) {
-          const auto render = renders + p + "/" + u + "_1_201_a" + extension;
+        for (const char* extension : {"_1_201_a.heic", "_1_201_a.jpeg"}) {
+          auto render = PhotosPackageFolders::file(folders->renders, r.uuid, extension);
           std::error_code error;
-          if (fs::is_regular_file(render, error)) {
-            v->fullSizeEditedPreviewPath_ = render;
+          if (buildCache.files.mayExist(render) && fs::is_regular_file(render, error)) {
+            v->fullSizeEditedPreviewPath_ = std::move(render);
             break;
           }
         }
       }
-      v->fullSizeUneditedOriginalPreviewPath_ =
-          v->hasRawMaster_ ? std::optional<std::string>(derivatives + p + "/" + u + "_1_100_o.jpeg") : v->masterPath_;
-      v->previewPath_ = derivatives + p + "/" + u + "_1_105_c.jpeg";
-      v->thumbnailPath_ = thumbnails + p + "/" + u + "_4_5005_c.jpeg";
-      v->adjustmentDataPath_ = renders + p + "/" + u + ".plist";
       // Masters are not opened while the library loads; their own properties are read later.
-      v->buildAdjustmentsFromData(true);
+      v->buildAdjustmentsFromData(true, &buildCache);
       // An edit whose data is there but does not decode is lost: the conversion says so.
       if (v->hasAdjustments_ && v->adjustments_ && v->adjustments_->origin() == DataOrigin::originalPartial)
         addIssue({PhotosReadingIssue::Kind::unreadableEdit, CatalogObjectType::version, v->uuid_,
@@ -895,7 +888,6 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         content->masterFolders.insert(folder);
         masterTrie.insert(folder);
       }
-      content->memberIds.insert(v->uuid_);
       content->masters[m->uuid_] = m;
       content->versions[v->uuid_] = v;
       built.emplace_back(m, v);
@@ -992,7 +984,6 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         content->videoFolders.insert(folder);
         videoTrie.insert(folder);
       }
-      content->memberIds.insert(videoVersion->uuid());
       content->videos[video->uuid_] = video;
       content->videoVersions[videoVersion->uuid()] = videoVersion;
     } catch (const std::exception& error) {

@@ -227,7 +227,58 @@ std::string NewApplePhotosAssetMetadata::description() const {
          ", Rating: " + std::to_string(starRating().value_or(0));
 }
 
+// ---- Package folders -----------------------------------------------------------------------
+
+std::string PhotosPackageFolders::file(const std::string& folder, const std::string& uuid, std::string_view suffix) {
+  std::string path;
+  path.reserve(folder.size() + 2 + uuid.size() + suffix.size());
+  // uuid[0] is the terminating zero of an empty uuid.
+  path.append(folder).append(1, uuid[0]).append(1, '/').append(uuid).append(suffix);
+  return path;
+}
+
+bool PhotosFolderListing::mayExist(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return true;
+  const std::string_view folder(path.data(), slash);
+  auto found = folders_.find(folder);
+  if (found == folders_.end()) {
+    std::optional<std::set<std::string>> names;
+    std::error_code error;
+    const fs::path directory(folder);
+    if (!fs::is_directory(directory, error)) {
+      names.emplace();
+    } else {
+      std::set<std::string> listed;
+      fs::directory_iterator entries(directory, error), end;
+      while (!error && entries != end) {
+        listed.insert(entries->path().filename().string());
+        entries.increment(error);
+      }
+      if (!error) names = std::move(listed);
+    }
+    found = folders_.emplace(std::string(folder), std::move(names)).first;
+  }
+  return !found->second || found->second->count(path.substr(slash + 1)) > 0;
+}
+
 // ---- Masters -------------------------------------------------------------------------------
+
+const std::string& NewApplePhotosMasterDefinition::assetUuid() const {
+  return alternateMasterUuid_ && uuid_.ends_with("_ALT") ? *alternateMasterUuid_ : uuid_;
+}
+std::optional<std::string> NewApplePhotosMasterDefinition::previewPath() const {
+  if (!folders_) return std::nullopt;
+  return PhotosPackageFolders::file(folders_->derivatives, assetUuid(), "_1_100_o.jpeg");
+}
+std::optional<std::string> NewApplePhotosMasterDefinition::thumbnailPath() const {
+  if (!folders_) return std::nullopt;
+  return PhotosPackageFolders::file(folders_->derivatives, assetUuid(), "_1_105_c.jpeg");
+}
+std::optional<std::string> NewApplePhotosMasterDefinition::miniThumbnailPath() const {
+  if (!folders_) return std::nullopt;
+  return PhotosPackageFolders::file(folders_->thumbnails, assetUuid(), "_4_5005_c.jpeg");
+}
 
 void NewApplePhotosMasterDefinition::copyFrom(const NewApplePhotosMasterDefinition& other) {
   uuid_ = other.uuid_;
@@ -241,9 +292,7 @@ void NewApplePhotosMasterDefinition::copyFrom(const NewApplePhotosMasterDefiniti
   name_ = other.name_;
   originalFileName_ = other.originalFileName_;
   masterPath_ = other.masterPath_;
-  thumbnailPath_ = other.thumbnailPath_;
-  miniThumbnailPath_ = other.miniThumbnailPath_;
-  previewPath_ = other.previewPath_;
+  folders_ = other.folders_;
   imageEnclosingFolderPath_ = other.imageEnclosingFolderPath_;
   recordedPath_ = other.recordedPath_;
   pathResolution_ = other.pathResolution_;
@@ -346,7 +395,24 @@ std::optional<int> NewApplePhotosVersionDefinition::rotation() const {
 }
 std::optional<std::string> NewApplePhotosVersionDefinition::fullSizePreviewPath() const {
   if (hasAdjustments_ && fullSizeEditedPreviewPath_) return fullSizeEditedPreviewPath_;
-  return fullSizeUneditedOriginalPreviewPath_;
+  // A raw master's full-size image is Photos' own rendering of it.
+  if (hasRawMaster_)
+    return folders_ ? std::optional<std::string>(
+                          PhotosPackageFolders::file(folders_->derivatives, masterUuid_, "_1_100_o.jpeg"))
+                    : std::nullopt;
+  return masterPath_;
+}
+std::optional<std::string> NewApplePhotosVersionDefinition::previewPath() const {
+  if (!folders_) return std::nullopt;
+  return PhotosPackageFolders::file(folders_->derivatives, masterUuid_, "_1_105_c.jpeg");
+}
+std::optional<std::string> NewApplePhotosVersionDefinition::thumbnailPath() const {
+  if (!folders_) return std::nullopt;
+  return PhotosPackageFolders::file(folders_->thumbnails, masterUuid_, "_4_5005_c.jpeg");
+}
+std::optional<std::string> NewApplePhotosVersionDefinition::adjustmentDataPath() const {
+  if (!folders_) return std::nullopt;
+  return PhotosPackageFolders::file(folders_->renders, masterUuid_, ".plist");
 }
 
 // ---- Videos --------------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "kit/metadata/metadata_sources.h"
@@ -93,6 +95,27 @@ struct PhotosAssetRecord {
   bool isReference = false;
 };
 
+/// The package's folders of previews and edits, shared by the assets of one read: an asset's
+/// files there are named after its uuid, so each path is made when asked for instead of kept.
+struct PhotosPackageFolders {
+  /// Each ends with "/".
+  std::string derivatives, renders, thumbnails;
+  /// `folder` + the uuid's first character + "/" + the uuid + `suffix`.
+  static std::string file(const std::string& folder, const std::string& uuid, std::string_view suffix);
+};
+
+/// The names each folder holds, every folder listed once: a read asks about every asset's edit
+/// files, and most assets have none.
+class PhotosFolderListing {
+ public:
+  /// False only when the file's folder is known to lack the name (or is no folder at all); a
+  /// folder that cannot be listed leaves the answer to the caller's own check.
+  bool mayExist(const std::string& path);
+
+ private:
+  std::map<std::string, std::optional<std::set<std::string>>, std::less<>> folders_;
+};
+
 /// The original file of one photo asset.
 class NewApplePhotosMasterDefinition final : public HasMasterFileProperties, public MasterWithAlternate {
  public:
@@ -114,9 +137,9 @@ class NewApplePhotosMasterDefinition final : public HasMasterFileProperties, pub
   std::optional<std::string> caption() const override { return caption_; }
   bool fileIsReference() const override { return fileIsReference_; }
   std::optional<std::string> originalFileName() const override { return originalFileName_; }
-  std::optional<std::string> thumbnailPath() const override { return thumbnailPath_; }
-  std::optional<std::string> miniThumbnailPath() const override { return miniThumbnailPath_; }
-  std::optional<std::string> previewPath() const override { return previewPath_; }
+  std::optional<std::string> thumbnailPath() const override;
+  std::optional<std::string> miniThumbnailPath() const override;
+  std::optional<std::string> previewPath() const override;
   std::optional<CGFloat> fileWidth() const override;
   std::optional<CGFloat> fileHeight() const override;
   std::optional<EXIF::EXIFOrientation> orientation() const override { return orientation_; }
@@ -150,8 +173,11 @@ class NewApplePhotosMasterDefinition final : public HasMasterFileProperties, pub
   std::optional<Date> captureDate_;
   std::optional<int> captureDateOffset_;
   std::optional<std::string> colorSpaceName_, caption_, name_, originalFileName_, masterPath_;
-  std::optional<std::string> thumbnailPath_, miniThumbnailPath_, previewPath_, imageEnclosingFolderPath_;
+  std::optional<std::string> imageEnclosingFolderPath_;
   std::optional<std::string> recordedPath_, pathResolution_;
+  // The previews are the asset's: a raw+JPEG companion names them after its raw master.
+  std::shared_ptr<const PhotosPackageFolders> folders_;
+  const std::string& assetUuid() const;
   std::shared_ptr<const NewApplePhotosAssetMetadata> metadata_;
   bool fileIsReference_ = false;
   bool isTrulyRaw_ = false;
@@ -196,9 +222,9 @@ class NewApplePhotosVersionDefinition final : public VersionDefinition, public E
   std::optional<CGFloat> aspectRatio() const override;
   /// Set by buildAdjustmentsFromData.
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return adjustments_; }
-  std::optional<std::string> thumbnailPath() const override { return thumbnailPath_; }
+  std::optional<std::string> thumbnailPath() const override;
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> previewPath() const override { return previewPath_; }
+  std::optional<std::string> previewPath() const override;
   /// The edited render when the asset is edited and has one, else the unedited full-size image.
   std::optional<std::string> fullSizePreviewPath() const override;
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
@@ -207,14 +233,25 @@ class NewApplePhotosVersionDefinition final : public VersionDefinition, public E
   std::optional<std::int64_t> changeTag() const override { return std::nullopt; }
 
   bool hasAdjustments() const { return hasAdjustments_; }
-  const std::optional<std::string>& adjustmentDataPath() const { return adjustmentDataPath_; }
+  std::optional<std::string> adjustmentDataPath() const;
   const std::optional<int>& rotationFromAdjustment() const { return rotationFromAdjustment_; }
+
+  /// What the versions of one read share while their stacks are built: the stacks of versions
+  /// without adjustment data, by frame (every such version of one frame gets the same stack, a
+  /// library has few frames, and a stack is a few kilobytes), and the listing of the edit folders.
+  struct BuildCache {
+    std::map<std::tuple<double, double, bool, std::int64_t, std::int64_t, bool>,
+             std::shared_ptr<const ImageAdjustmentStack>>
+        plainStacks;
+    PhotosFolderListing files;
+  };
 
   /// Turns the adjustment plist at adjustmentDataPath into the neutral stack, stores it as
   /// adjustments() and returns it. Never throws: a plist that does not decode is logged and gives
   /// the unedited stack marked partial. With `skipReadMetadataFromDisk` the master is not opened
   /// (otherwise a raw master gives its camera white balance).
-  std::shared_ptr<const ImageAdjustmentStack> buildAdjustmentsFromData(bool skipReadMetadataFromDisk);
+  std::shared_ptr<const ImageAdjustmentStack> buildAdjustmentsFromData(bool skipReadMetadataFromDisk,
+                                                                       BuildCache* cache = nullptr);
 
  private:
   friend class NewApplePhotosCatalogHelper;
@@ -229,8 +266,9 @@ class NewApplePhotosVersionDefinition final : public VersionDefinition, public E
   std::optional<CGFloat> masterFileWidth_, masterFileHeight_, masterPixelWidth_, masterPixelHeight_;
   std::optional<EXIF::EXIFOrientation> masterOrientation_;
   bool hasRawMaster_ = false;
-  std::optional<std::string> masterPath_, thumbnailPath_, previewPath_, fullSizeEditedPreviewPath_,
-      fullSizeUneditedOriginalPreviewPath_, adjustmentDataPath_;
+  std::optional<std::string> masterPath_, fullSizeEditedPreviewPath_;
+  // The previews and the adjustment data, named after masterUuid_.
+  std::shared_ptr<const PhotosPackageFolders> folders_;
   std::optional<Date> lastEditedDate_;
   std::optional<int> rotationFromAdjustment_;
   std::shared_ptr<const ImageAdjustmentStack> adjustments_;

@@ -46,25 +46,40 @@ std::optional<std::int64_t> exifInteger(const core::PropertyValue::Dictionary& e
 }  // namespace
 
 std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::buildAdjustmentsFromData(
-    bool skipReadMetadataFromDisk) {
-  const auto makeStack = [this] {
-    const auto combined =
-        rotationFromAdjustment_
-            ? *rotationFromAdjustment_
-            : photosRotation(orientation_ ? std::optional<std::int64_t>(static_cast<std::int64_t>(*orientation_))
-                                          : std::nullopt);
-    const auto master =
-        photosRotation(masterOrientation_ ? std::optional<std::int64_t>(static_cast<std::int64_t>(*masterOrientation_))
-                                          : std::nullopt);
-    return std::make_shared<NewApplePhotosImageAdjustmentStack>(
-        core::CGSize{masterFileWidth_.value_or(0.0), masterFileHeight_.value_or(0.0)}, hasRawMaster_, master, combined);
+    bool skipReadMetadataFromDisk, BuildCache* cache) {
+  const auto combinedRotation = [this] {
+    return rotationFromAdjustment_
+               ? *rotationFromAdjustment_
+               : photosRotation(orientation_ ? std::optional<std::int64_t>(static_cast<std::int64_t>(*orientation_))
+                                             : std::nullopt);
   };
+  const auto masterRotation = photosRotation(
+      masterOrientation_ ? std::optional<std::int64_t>(static_cast<std::int64_t>(*masterOrientation_)) : std::nullopt);
+  const auto makeStack = [&] {
+    return std::make_shared<NewApplePhotosImageAdjustmentStack>(
+        core::CGSize{masterFileWidth_.value_or(0.0), masterFileHeight_.value_or(0.0)}, hasRawMaster_, masterRotation,
+        combinedRotation());
+  };
+  const auto dataPath = adjustmentDataPath();
+  // Without adjustment data and without the master's camera values the stack depends on the frame alone.
+  std::optional<decltype(cache->plainStacks)::key_type> plainKey;
+  if (cache && (skipReadMetadataFromDisk || !hasRawMaster_ || !masterPath_)) {
+    std::error_code error;
+    if (!dataPath || !cache->files.mayExist(*dataPath) || !std::filesystem::is_regular_file(*dataPath, error)) {
+      plainKey.emplace(masterFileWidth_.value_or(0.0), masterFileHeight_.value_or(0.0), hasRawMaster_, masterRotation,
+                       combinedRotation(), hasAdjustments_);
+      if (const auto found = cache->plainStacks.find(*plainKey); found != cache->plainStacks.end()) {
+        adjustments_ = found->second;
+        return adjustments_;
+      }
+    }
+  }
   auto stack = makeStack();
   bool partial = false;
   std::optional<C> container;
-  if (adjustmentDataPath_) {
+  if (dataPath && !plainKey) {
     try {
-      container = C::loadFromAdjustmentPlist(*adjustmentDataPath_);
+      container = C::loadFromAdjustmentPlist(*dataPath);
     } catch (const KitError& error) {
       const auto masterName = masterPath_ ? std::filesystem::path(*masterPath_).filename().string() : std::string("-");
       TREMOLINE_KIT_LOG(LogLevel::error,
@@ -233,6 +248,7 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::bui
   if (hasAdjustments_ && (partial || !stack->hasNonDefaultAdjustments())) stack->_hasNonSupportedAdjustments = true;
   stack->_origin = partial ? DataOrigin::originalPartial : DataOrigin::originalOK;
   adjustments_ = stack;
+  if (plainKey) cache->plainStacks.emplace(*plainKey, adjustments_);
   return stack;
 }
 

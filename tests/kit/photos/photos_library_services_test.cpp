@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/photos/new_apple_photos_app.h"
@@ -103,6 +104,48 @@ TEST_F(PhotosServicesTest, PreviewsAreTheLibrarysDerivativesThatExist) {
   ASSERT_TRUE(edited);
   EXPECT_EQ(fs::path(*edited->path()).filename().string(), sample_.edited + "_1_201_a.jpeg");
   EXPECT_FALSE(reader->hasPreview(*reader->version(sample_.epoch + "-MV")));
+}
+
+// Each asset's previews and edit are named after its uuid below the package's folders; the JPEG
+// companion of a raw+JPEG pair shares its raw master's, and a raw version's full-size image is
+// Photos' rendering of it.
+TEST_F(PhotosServicesTest, PackageFilesAreNamedAfterTheAsset) {
+  sample_ = testing::buildPhotosSampleLibrary(folder_.path(), testing::currentPhotosGenerations()[5]);
+  auto reader = NewApplePhotosCatalogHelper::make(sample_.package.string(), CatalogHelperConfiguration{});
+  reader->load(CatalogLoadingHint::migration);
+  const auto resources = sample_.package / "resources";
+  const auto file = [&](const char* folder, const std::string& uuid, const std::string& suffix) {
+    return (resources / folder / uuid.substr(0, 1) / (uuid + suffix)).string();
+  };
+  for (const auto& [id, asset] :
+       std::vector<std::pair<std::string, std::string>>{{sample_.sunset, sample_.sunset},
+                                                        {sample_.rawPair, sample_.rawPair},
+                                                        {sample_.rawPair + "_ALT", sample_.rawPair}}) {
+    SCOPED_TRACE(id);
+    const auto master = reader->master(id);
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->previewPath(), file("derivatives", asset, "_1_100_o.jpeg"));
+    EXPECT_EQ(master->thumbnailPath(), file("derivatives", asset, "_1_105_c.jpeg"));
+    EXPECT_EQ(master->miniThumbnailPath(), file("derivatives/masters", asset, "_4_5005_c.jpeg"));
+  }
+  const auto plain =
+      std::dynamic_pointer_cast<NewApplePhotosVersionDefinition>(reader->version(sample_.sunset + "-MV"));
+  const auto raw = std::dynamic_pointer_cast<NewApplePhotosVersionDefinition>(reader->version(sample_.rawPair + "-MV"));
+  const auto edited =
+      std::dynamic_pointer_cast<NewApplePhotosVersionDefinition>(reader->version(sample_.edited + "-MV"));
+  ASSERT_TRUE(plain && raw && edited);
+  EXPECT_EQ(plain->previewPath(), file("derivatives", sample_.sunset, "_1_105_c.jpeg"));
+  EXPECT_EQ(plain->thumbnailPath(), file("derivatives/masters", sample_.sunset, "_4_5005_c.jpeg"));
+  EXPECT_EQ(plain->miniThumbnailPath(), std::nullopt);
+  EXPECT_EQ(plain->adjustmentDataPath(), file("renders", sample_.sunset, ".plist"));
+  EXPECT_EQ(plain->fullSizePreviewPath(), plain->masterPath());
+  EXPECT_TRUE(raw->hasRawMaster());
+  EXPECT_EQ(raw->fullSizePreviewPath(), file("derivatives", sample_.rawPair, "_1_100_o.jpeg"));
+  EXPECT_EQ(edited->fullSizePreviewPath(), file("renders", sample_.edited, "_1_201_a.jpeg"));
+  // Unedited versions of one frame share one stack; the edited one has its own.
+  EXPECT_NE(edited->adjustments(), plain->adjustments());
+  EXPECT_FALSE(plain->adjustments()->hasNonDefaultAdjustments());
+  EXPECT_TRUE(edited->adjustments()->hasNonDefaultAdjustments());
 }
 
 std::vector<std::uint8_t> bytesOf(const fs::path& path) {
