@@ -43,6 +43,11 @@ struct ConversionOptions {
   std::string lightroomPresetsFolderPath;
   /// Referenced masters' folders become the destination's own folders (Luminar).
   bool createReferencedFolders = false;
+  /// An export folder that is not empty is refused unless one of these is set. A merge writes into
+  /// it and keeps the files that are identical to what the run would write (folder trees only); a
+  /// forced run writes beside what it holds, into a new folder of a free name inside it.
+  bool mergeIntoExportFolder = false;
+  bool forceIntoExportFolder = false;
 
   explicit ConversionOptions(kit::CatalogType destination = {}) : conversionDestination(std::move(destination)) {}
 };

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "app/app_info.h"
+#include "app/conversion_screen_model.h"
 #include "app/file_writing.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_destinations.h"
@@ -56,6 +57,34 @@ std::string describe(std::exception_ptr error, std::string* technical) {
   } catch (...) {
     if (technical != nullptr) *technical = "unknown error";
     return "unknown error";
+  }
+}
+
+// The run's three logs in the export folder, with `suffix` ("-1") after the first part of each name.
+RunLogFiles logFilesIn(const fs::path& folder, const std::string& suffix) {
+  return {(folder / ("Tremoline" + suffix + ".log")).string(), (folder / ("conversion" + suffix + ".log.csv")).string(),
+          (folder / ("conversion" + suffix + ".log.txt")).string()};
+}
+
+bool existsHere(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// The first free suffix ("", "-1", "-2" ...) for this run's logs in a folder that holds a run's logs.
+std::string freeLogSuffix(const fs::path& folder) {
+  for (unsigned long long n = 0;; ++n) {
+    const std::string suffix = n == 0 ? std::string() : "-" + std::to_string(n);
+    const auto logs = logFilesIn(folder, suffix);
+    if (!existsHere(logs.textLog) && !existsHere(logs.issueLog) && !existsHere(logs.resultText)) return suffix;
+  }
+}
+
+// "<name>", "<name>-1", "<name>-2" ...: the first that nothing in `parent` holds.
+fs::path freeFolderIn(const fs::path& parent, const std::string& name) {
+  for (unsigned long long n = 0;; ++n) {
+    const fs::path candidate = parent / (n == 0 ? name : name + "-" + std::to_string(n));
+    if (!existsHere(candidate.string())) return candidate;
   }
 }
 
@@ -309,13 +338,30 @@ bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& re
       report.message = "--out " + output.string() + " is not a folder";
       return false;
     }
-    if (fs::is_directory(output, ec) && !fs::is_empty(output, ec) && !request_.merge) {
-      report.outcome = SessionOutcome::refused;
-      report.message =
-          "--out " + output.string() + " is not empty; choose an empty or new folder, or add --force to write into it";
-      return false;
+    auto& options = *report.options;
+    fs::path exportFolder = output;
+    std::string logSuffix;
+    if (fs::is_directory(output, ec) && !fs::is_empty(output, ec)) {
+      if (!options.mergeIntoExportFolder && !options.forceIntoExportFolder) {
+        report.outcome = SessionOutcome::refused;
+        report.message = "--out " + output.string() + " is not empty; choose an empty or new folder, or add " +
+                         (destination.accepts("merge") ? "--merge to merge into what it holds (identical files are "
+                                                         "kept) or "
+                                                       : "") +
+                         "--force to write into a new folder of a free name inside it";
+        return false;
+      }
+      if (options.forceIntoExportFolder) {
+        // Beside what the folder holds: the run gets a new export folder of a free name in it, as every
+        // run of the desktop program does.
+        exportFolder = freeFolderIn(output, exportFolderName());
+      } else {
+        // A merge goes into the tree of the same name; its logs never replace an earlier run's.
+        logSuffix = freeLogSuffix(output);
+      }
     }
-    report.options->catalogFolderPath = output.string();
+    report.logFiles = logFilesIn(exportFolder, logSuffix);
+    options.catalogFolderPath = exportFolder.string();
   }
   return true;
 }
@@ -577,7 +623,7 @@ SessionReport ConversionSession::convert() {
   }
   // The header describes this run: it is written once the writer exists.
   try {
-    writeFileAtomically(output / "Tremoline.log", conversionLogHeader(*reader, destination, options));
+    writeFileAtomically(report.logFiles.textLog, conversionLogHeader(*reader, destination, options));
   } catch (const std::exception& e) {
     report.logErrors.push_back(e.what());
   }
@@ -695,12 +741,12 @@ SessionReport ConversionSession::convert() {
         kit::CatalogCreatorIssueCategory::catalogContent, kit::CatalogCreatorIssueCategory::catalogStructure,
         kit::CatalogCreatorIssueCategory::catalogEdits, kit::CatalogCreatorIssueCategory::taskError});
     try {
-      if (issues) writeFileAtomically(output / "conversion.log.csv", *issues);
+      if (issues) writeFileAtomically(report.logFiles.issueLog, *issues);
     } catch (const std::exception& e) {
       report.logErrors.push_back(e.what());
     }
     try {
-      writeFileAtomically(output / "conversion.log.txt", report.result->description() + "\n");
+      writeFileAtomically(report.logFiles.resultText, report.result->description() + "\n");
     } catch (const std::exception& e) {
       report.logErrors.push_back(e.what());
     }

@@ -77,14 +77,21 @@ struct SessionRequest {
   std::string sourcePath;
   std::string destination;
   std::vector<OptionSetting> settings;
-  /// The export folder (absolute); made when missing.
+  /// The export folder (absolute); made when missing. One that is not empty is refused unless the
+  /// settings merge into it or force the run into a new folder inside it (the report's options
+  /// name the folder written).
   std::string outputFolder;
-  /// Write into a folder that is not empty.
-  bool merge = false;
   /// Polled while the session runs; once true the session cancels.
   std::function<bool()> cancelRequested;
   /// The destinations to choose from; the build's table when absent.
   const DestinationTable* table = nullptr;
+};
+
+/// Where a run writes its text log, its issue log and its result's text.
+struct RunLogFiles {
+  std::string textLog;
+  std::string issueLog;
+  std::string resultText;
 };
 
 /// The end of a session.
@@ -113,6 +120,9 @@ struct SessionReport {
   std::optional<kit::CatalogInfo> sourceInfo;
   std::vector<core::CountOnDate> countOnDates;
   std::string sourcePath;
+  /// The run's logs in the export folder: "Tremoline.log", "conversion.log.csv" and
+  /// "conversion.log.txt", with a free suffix ("Tremoline-1.log") where a merge finds them there.
+  RunLogFiles logFiles;
   /// The run's logs that could not be written, each naming its file and the reason.
   std::vector<std::string> logErrors;
 };

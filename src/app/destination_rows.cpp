@@ -28,6 +28,7 @@ Destination foldersRow() {
       {"preview-suffix-in-version-name", "a folder tree has no version names"},
       {"develop", "a folder tree keeps no develop settings"},
   };
+  row.exportFolderOptionIds = {"merge", "force"};
   row.makeOptions = [] { return ConversionOptions(kit::CatalogType::fileSystem()); };
   row.creatorOptions = [](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
     auto options = std::make_unique<kit::FoldersCatalogCreatorOptions>(o.fileConvertedName, o.catalogFolderPath,
@@ -42,6 +43,7 @@ Destination foldersRow() {
     options->applyPreviewSuffixToVersionName_ = false;
     options->shouldTransferDevelopSettings_ = false;
     options->presetConversionType_ = kit::PresetsConversionType::Never;
+    options->mergeIdenticalFiles_ = o.mergeIntoExportFolder;
     return options;
   };
   row.makeCreator = [](const kit::CatalogCreatorOptions& options) -> std::shared_ptr<kit::CatalogCreator> {
@@ -265,13 +267,23 @@ Destination photosRow() {
 }  // namespace
 
 std::vector<Destination> builtDestinations() {
-  return {foldersRow(),
-          lightroomRow(),
-          captureOneRow(),
-          luminarRow("luminar4", kit::LuminarAppVersion::luminar4, "a Luminar 4 catalog"),
-          luminarRow("luminarai", kit::LuminarAppVersion::luminarAI, "a Luminar AI catalog"),
-          luminarRow("luminarneo", kit::LuminarAppVersion::luminarNeo, "a Luminar Neo catalog"),
-          photosRow()};
+  std::vector<Destination> rows{foldersRow(),
+                                lightroomRow(),
+                                captureOneRow(),
+                                luminarRow("luminar4", kit::LuminarAppVersion::luminar4, "a Luminar 4 catalog"),
+                                luminarRow("luminarai", kit::LuminarAppVersion::luminarAI, "a Luminar AI catalog"),
+                                luminarRow("luminarneo", kit::LuminarAppVersion::luminarNeo, "a Luminar Neo catalog"),
+                                photosRow()};
+  // Every run can write beside what a used export folder holds; only a folder tree is merged into.
+  for (auto& row : rows) {
+    if (row.exportFolderOptionIds.empty()) row.exportFolderOptionIds = {"force"};
+    if (!row.accepts("merge")) {
+      row.refusalReasons.emplace("merge",
+                                 "only a folder tree is merged into; --force writes beside what the "
+                                 "folder holds");
+    }
+  }
+  return rows;
 }
 
 }  // namespace tremoline::app

@@ -166,6 +166,14 @@ std::vector<DestinationOption> makeOptions() {
   list.push_back(text("lightroom-presets", "--lightroom-presets",
                       "folder of the Lightroom presets a Lightroom source uses",
                       &ConversionOptions::lightroomPresetsFolderPath));
+  list.push_back(toggle("merge", "--merge", "",
+                        "write into an export folder that is not empty: files identical to the ones the run would "
+                        "write are kept, the others get free names; nothing there is replaced",
+                        &ConversionOptions::mergeIntoExportFolder));
+  list.push_back(toggle("force", "--force", "",
+                        "write into an export folder that is not empty, beside what it holds: the run makes a new "
+                        "folder of a free name in it (\"Tremoline Export\", \"Tremoline Export-1\" ...)",
+                        &ConversionOptions::forceIntoExportFolder));
   return list;
 }
 
@@ -197,8 +205,13 @@ bool Destination::offers(std::string_view optionId) const {
   return std::find(optionIds.begin(), optionIds.end(), optionId) != optionIds.end();
 }
 
+bool Destination::accepts(std::string_view optionId) const {
+  return offers(optionId) ||
+         std::find(exportFolderOptionIds.begin(), exportFolderOptionIds.end(), optionId) != exportFolderOptionIds.end();
+}
+
 std::optional<std::string> Destination::refusal(std::string_view optionId, std::string_view usedFlag) const {
-  if (offers(optionId)) return std::nullopt;
+  if (accepts(optionId)) return std::nullopt;
   const auto* option = DestinationTable::option(optionId);
   const std::string flag = !usedFlag.empty() ? std::string(usedFlag) : option ? option->flag : std::string(optionId);
   const auto reason = refusalReasons.find(std::string(optionId));
@@ -289,6 +302,11 @@ ConversionOptions applySettings(const Destination& destination, const std::vecto
               : master->flag + " " + option.inactiveWhen;
       throw std::invalid_argument(option.flag + " has no effect with " + masterFlag);
     }
+  }
+  if (options.mergeIntoExportFolder && options.forceIntoExportFolder) {
+    throw std::invalid_argument(
+        "--merge and --force exclude each other: merge into the folder's tree, or write "
+        "beside what the folder holds");
   }
   if (kit::isProjectBased(options.targetFolderStructure) &&
       (!source || !source->enablesExtendedFolderExportOptions())) {

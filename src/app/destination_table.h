@@ -61,6 +61,9 @@ struct Destination {
   std::string optionsClass;
   /// The ids of the options that reach its writer, in pane order.
   std::vector<std::string> optionIds;
+  /// The ids of the options on how a run uses an export folder that is not empty ("merge",
+  /// "force"): chosen with the folder, not in the settings pane.
+  std::vector<std::string> exportFolderOptionIds;
   /// Why an option outside `optionIds` has no effect here, where there is more to say than that.
   std::map<std::string, std::string> refusalReasons;
   /// Fresh options with this destination's defaults.
@@ -75,7 +78,10 @@ struct Destination {
   /// A short text for help and error messages ("a folder tree").
   std::string description;
 
+  /// Whether the settings pane has the option.
   bool offers(std::string_view optionId) const;
+  /// Whether a run takes the option: a pane option or an export-folder option.
+  bool accepts(std::string_view optionId) const;
   /// Why `optionId` has no effect for this destination; none when it has one.
   /// `usedFlag` names the option as the user wrote it (a negation, an alias).
   std::optional<std::string> refusal(std::string_view optionId, std::string_view usedFlag = {}) const;
@@ -121,7 +127,8 @@ struct OptionSetting {
 
 /// Applies settings to fresh options of `destination`. Throws std::invalid_argument with the reason
 /// when an option has no effect there, a value is not one of the option's, or an option's dependency
-/// leaves it without effect; project layouts need a source that has projects.
+/// leaves it without effect, or when --merge and --force are both given; project layouts need a
+/// source that has projects.
 ConversionOptions applySettings(const Destination& destination, const std::vector<OptionSetting>& settings,
                                 const std::optional<kit::CatalogType>& source);
 

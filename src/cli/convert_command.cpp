@@ -106,7 +106,8 @@ Completeness completeness(const kit::CatalogCreatorResult& result, bool intoFold
 }
 
 void printSummary(std::ostream& err, const kit::CatalogCreatorResult& result, bool intoFolders,
-                  const std::string& written, const std::string& outputFolder, const std::string& logPath) {
+                  const std::string& written, const std::string& outputFolder, const std::string& logPath,
+                  const std::string& issueLogPath) {
   const auto line = [&](const char* what, const kit::CatalogCreatorCount& count, const char* note = nullptr) {
     err << "  " << what << ": " << count.actual << " of " << count.expected << " converted";
     if (note != nullptr && count.actual < count.expected) err << " (" << note << ")";
@@ -135,7 +136,8 @@ void printSummary(std::ostream& err, const kit::CatalogCreatorResult& result, bo
     for (const auto& failure : failures) err << "  " << failure << '\n';
   }
   std::error_code ec;
-  const auto issueLog = fs::path(outputFolder) / "conversion.log.csv";
+  const fs::path issueLog =
+      issueLogPath.empty() ? fs::path(outputFolder) / "conversion.log.csv" : fs::path(issueLogPath);
   if (fs::exists(issueLog, ec)) err << "Issue report: " << issueLog.string() << '\n';
   if (!logPath.empty()) err << "Log: " << logPath << '\n';
 }
@@ -249,7 +251,6 @@ int runConvert(cli::CommandContext& context) {
   fs::path out = fs::absolute(arguments.outputFolder).lexically_normal();
   while (out.has_relative_path() && out.filename().empty()) out = out.parent_path();
   request.outputFolder = out.string();
-  request.merge = arguments.force;
   request.cancelRequested = [] { return cli::interruptRequested(); };
 
   cli::ProgressLine line(stderr, ::isatty(STDERR_FILENO) != 0 && !quietRun);
@@ -294,12 +295,14 @@ int runConvert(cli::CommandContext& context) {
   const bool intoFolders = report.destination->kind == kit::CatalogType::fileSystem();
   // "a Lightroom Classic catalog" names the kind; the written one is "the ... catalog <path>".
   const std::string& kind = report.destination->description;
-  const std::string written = intoFolders ? "a folder tree into " + request.outputFolder
+  // A forced run into a used folder writes into a new folder inside it.
+  const std::string exportFolder = report.options ? report.options->catalogFolderPath : request.outputFolder;
+  const std::string written = intoFolders ? "a folder tree into " + exportFolder
                                           : (kind.rfind("a ", 0) == 0 ? "the " + kind.substr(2) : kind) + " " +
-                                                report.writtenPath.value_or(request.outputFolder);
+                                                report.writtenPath.value_or(exportFolder);
   const auto state = completeness(result, intoFolders);
   if (!quietRun || result.isCancelled() || state.nothingWritten || state.incomplete) {
-    printSummary(context.err, result, intoFolders, written, request.outputFolder, context.logPath);
+    printSummary(context.err, result, intoFolders, written, exportFolder, context.logPath, report.logFiles.issueLog);
   }
   if (report.outcome == app::SessionOutcome::cancelled || result.isCancelled()) return cli::kExitInterrupted;
   if (state.nothingWritten) {

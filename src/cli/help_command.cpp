@@ -45,6 +45,8 @@ void writeDestinations(std::ostream& out) {
     out << "  " << destination.name << "  " << destination.description << " (" << destination.optionsClass
         << "); options:";
     for (const auto& id : destination.optionIds) out << ' ' << app::DestinationTable::option(id)->flag;
+    out << "; with a used --out:";
+    for (const auto& id : destination.exportFolderOptionIds) out << ' ' << app::DestinationTable::option(id)->flag;
     out << '\n';
   }
 }
@@ -82,6 +84,9 @@ std::string manPage() {
   for (const auto& destination : app::DestinationTable::shared().destinations()) {
     out << ".TP\n.B " << roff(destination.name) << '\n' << roff(destination.description) << "; options:";
     for (const auto& id : destination.optionIds) out << ' ' << roff(app::DestinationTable::option(id)->flag);
+    out << "; with a used export folder:";
+    for (const auto& id : destination.exportFolderOptionIds)
+      out << ' ' << roff(app::DestinationTable::option(id)->flag);
     out << '\n';
   }
   out << ".SH EXIT STATUS\n0 everything converted, 1 failure, 2 bad usage, 3 completed with items not converted, "

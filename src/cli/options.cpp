@@ -56,8 +56,8 @@ std::vector<FlagHelp> runFlags(bool converting) {
   for (const auto& destination : app::DestinationTable::shared().destinations()) names.push_back(destination.name);
   flags.push_back({"--to", "DESTINATION", "the destination kind: " + app::DestinationTable::shared().names(), names});
   if (converting) {
-    flags.push_back({"--out", "DIR", "the export folder; made when missing, refused when not empty", {}});
-    flags.push_back({"--force", "", "write into an --out folder that is not empty", {}});
+    flags.push_back(
+        {"--out", "DIR", "the export folder; made when missing, refused when not empty (see --merge, --force)", {}});
   } else {
     flags.push_back({"--out", "DIR", "the export folder the conversion would use, checked as convert checks it", {}});
   }
@@ -75,7 +75,7 @@ std::vector<FlagHelp> destinationFlags(const app::DestinationTable& table) {
   for (const auto& option : app::DestinationTable::options()) {
     std::string where;
     for (const auto& destination : table.destinations()) {
-      if (!destination.offers(option.id)) continue;
+      if (!destination.accepts(option.id)) continue;
       const auto value = option.read(destination.makeOptions());
       where += (where.empty() ? "" : ", ") + destination.name;
       if (option.id != "name") where += " (default " + (value.empty() ? std::string("none") : value) + ")";
@@ -131,9 +131,6 @@ ConversionArguments parseConversionArguments(const std::vector<std::string>& arg
       parsed.outputFolder = value();
     } else if (arg == "--out") {
       parsed.outputFolder = value();
-    } else if (arg == "--force" && converting) {
-      noValue();
-      parsed.force = true;
     } else if (arg == "--yes") {
       noValue();
       parsed.yes = true;

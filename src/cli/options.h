@@ -33,7 +33,6 @@ struct ConversionArguments {
   std::string source;
   std::string destination;
   std::string outputFolder;
-  bool force = false;
   bool yes = false;
   bool json = false;
   std::vector<std::pair<std::string, std::string>> answers;

@@ -175,6 +175,21 @@ TEST(ConversionSession, EveryFailureEndsInAFinalStateAndWritesNothing) {
   bad.settings.push_back({DestinationTable::optionForFlag("--develop"), "yes"});
   cases.push_back({"option without effect", bad, SessionOutcome::refused, SessionState::refused,
                    "--develop has no effect for --to folders", out});
+  // A folder tree is never converted into its own kind.
+  const auto tree = folder.path() / "Tree";
+  testing::writeBytes(tree / "a.jpg", testing::datedJpeg("2021:03:07 10:00:00", std::nullopt));
+  cases.push_back({"folder tree into folders", request(tree, "folders", out), SessionOutcome::refused,
+                   SessionState::refused, "cannot be converted into 'folders'", out});
+  auto both = request(catalog, "folders", folder.path() / "used");
+  both.settings.push_back({DestinationTable::optionForFlag("--merge"), "yes"});
+  both.settings.push_back({DestinationTable::optionForFlag("--force"), "yes"});
+  cases.push_back({"merge and force", both, SessionOutcome::refused, SessionState::refused,
+                   "--merge and --force exclude each other", folder.path() / "used" / "Tremoline.log"});
+  auto mergeCatalog = request(tree, "lightroom", folder.path() / "used");
+  mergeCatalog.settings.push_back({DestinationTable::optionForFlag("--merge"), "yes"});
+  cases.push_back({"merge into a catalog", mergeCatalog, SessionOutcome::refused, SessionState::refused,
+                   "--merge has no effect for --to lightroom: only a folder tree is merged into",
+                   folder.path() / "used" / "Tremoline.log"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto run = convert(c.request);
@@ -185,6 +200,150 @@ TEST(ConversionSession, EveryFailureEndsInAFinalStateAndWritesNothing) {
     EXPECT_EQ(std::count(run.states.begin(), run.states.end(), SessionState::running), 0);
   }
   EXPECT_EQ(readAll(folder.path() / "used" / "keep.txt"), "mine");
+}
+
+std::string listed(const fs::path& root) {
+  std::string text;
+  for (const auto& line : testing::treeListing(root)) text += line + "\n";
+  return text;
+}
+
+// Every regular file below `root` with its bytes.
+std::map<std::string, std::string> files(const fs::path& root) {
+  std::map<std::string, std::string> all;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) all[fs::relative(entry.path(), root).string()] = readAll(entry.path());
+  }
+  return all;
+}
+
+// The files of `after` that `before` did not have; every file of `before` must still be there unchanged.
+std::vector<std::string> addedFiles(const std::map<std::string, std::string>& before,
+                                    const std::map<std::string, std::string>& after) {
+  std::vector<std::string> added;
+  for (const auto& [path, bytes] : before) {
+    const auto found = after.find(path);
+    EXPECT_TRUE(found != after.end() && found->second == bytes) << path << " was changed or removed";
+  }
+  for (const auto& [path, bytes] : after)
+    if (!before.count(path)) added.push_back(path);
+  return added;
+}
+
+// An export folder that is not empty: refused without a flag; --merge keeps what is identical and
+// writes the rest under free names; --force writes the whole run beside it. Nothing there is replaced.
+TEST(ConversionSession, AUsedExportFolderIsRefusedMergedIntoOrWrittenBeside) {
+  ::setenv("TZ", "UTC", 1);
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
+  const auto masters = fs::path("Catalog") / "Masters" / "2019" / "06";
+  const auto withFlags = [&](const fs::path& out, std::vector<std::string> flags) {
+    auto r = request(catalog, "folders", out);
+    r.settings.push_back({DestinationTable::optionForFlag("--xmp"), "yes"});
+    for (const auto& flag : flags) r.settings.push_back({DestinationTable::optionForFlag(flag), "yes"});
+    return convert(r);
+  };
+  // An empty folder takes a run as a new one does.
+  const auto first = folder.path() / "first";
+  fs::create_directories(first);
+  ASSERT_EQ(withFlags(first, {}).report.outcome, SessionOutcome::completed);
+  const auto previous = files(first);
+  ASSERT_TRUE(previous.count((masters / "IMG_1000.jpg").string())) << listed(first);
+  ASSERT_TRUE(previous.count((masters / "IMG_1000.xmp").string()));
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+    std::function<void(const fs::path&)> change;  // what happened in the folder since the first run
+    SessionOutcome outcome;
+    std::vector<std::string> added;
+  };
+  const auto logs = [](const std::string& suffix) {
+    return std::vector<std::string>{"Tremoline" + suffix + ".log", "conversion" + suffix + ".log.csv",
+                                    "conversion" + suffix + ".log.txt"};
+  };
+  const auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    return a;
+  };
+  const auto at = [&](const char* name) { return (masters / name).string(); };
+  const Case cases[] = {
+      {"without a flag", {}, {}, SessionOutcome::refused, {}},
+      {"merge, all identical", {"--merge"}, {}, SessionOutcome::completed, logs("-1")},
+      {"merge, a new file",
+       {"--merge"},
+       [&](const fs::path& out) {
+         fs::remove(out / masters / "IMG_1001.jpg");
+         fs::remove(out / masters / "IMG_1001.xmp");
+       },
+       SessionOutcome::completed,
+       plus(logs("-1"), {at("IMG_1001.jpg"), at("IMG_1001.xmp")})},
+      {"merge, a different file",
+       {"--merge"},
+       [&](const fs::path& out) { testing::writeText(out / masters / "IMG_1002.jpg", "edited elsewhere"); },
+       SessionOutcome::completed,
+       plus(logs("-1"), {at("IMG_10021.jpg"), at("IMG_10021.xmp")})},
+      {"merge, a different sidecar",
+       {"--merge"},
+       [&](const fs::path& out) { testing::writeText(out / masters / "IMG_1000.xmp", "<x:xmpmeta/>"); },
+       SessionOutcome::completed,
+       plus(logs("-1"), {at("IMG_10001.jpg"), at("IMG_10001.xmp")})},
+      {"merge, a sidecar missing",
+       {"--merge"},
+       [&](const fs::path& out) { fs::remove(out / masters / "IMG_1000.xmp"); },
+       SessionOutcome::completed,
+       plus(logs("-1"), {at("IMG_1000.xmp")})},
+      {"force",
+       {"--force"},
+       {},
+       SessionOutcome::completed,
+       {"Tremoline Export/Catalog/Masters/2019/06/IMG_1000.jpg",
+        "Tremoline Export/Catalog/Masters/2019/06/IMG_1000.xmp",
+        "Tremoline Export/Catalog/Masters/2019/06/IMG_1001.jpg",
+        "Tremoline Export/Catalog/Masters/2019/06/IMG_1001.xmp",
+        "Tremoline Export/Catalog/Masters/2019/06/IMG_1002.jpg",
+        "Tremoline Export/Catalog/Masters/2019/06/IMG_1002.xmp", "Tremoline Export/Tremoline.log",
+        "Tremoline Export/conversion.log.csv", "Tremoline Export/conversion.log.txt"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto out = folder.path() / ("used" + std::to_string(n++));
+    fs::copy(first, out, fs::copy_options::recursive);
+    if (c.change) c.change(out);
+    const auto before = files(out);
+    const auto run = withFlags(out, c.flags);
+    EXPECT_EQ(run.report.outcome, c.outcome) << run.report.message;
+    EXPECT_EQ(addedFiles(before, files(out)), c.added) << listed(out);
+    if (c.outcome == SessionOutcome::refused) {
+      EXPECT_NE(run.report.message.find("--out " + out.string() + " is not empty"), std::string::npos)
+          << run.report.message;
+      EXPECT_NE(run.report.message.find("--merge"), std::string::npos);
+      continue;
+    }
+    // Kept or written, every master counts as converted.
+    ASSERT_TRUE(run.report.result);
+    EXPECT_EQ(run.report.result->masterCount().actual, 3);
+    const bool forced = c.flags == std::vector<std::string>{"--force"};
+    EXPECT_EQ(run.report.logFiles.issueLog,
+              (forced ? out / "Tremoline Export" / "conversion.log.csv" : out / "conversion-1.log.csv").string());
+  }
+  // Into a catalog destination, --force makes the next free export folder, whatever the folder holds.
+  const auto lightroomOut = folder.path() / "lr";
+  fs::create_directories(lightroomOut / "Converted" / "Masters");
+  testing::writeText(lightroomOut / "Converted" / "Converted.lrcat", "not mine to replace");
+  testing::writeText(lightroomOut / "Tremoline Export", "a file of that name");
+  const auto tree = folder.path() / "Converted";
+  testing::writeBytes(tree / "a.jpg", testing::datedJpeg("2021:03:07 10:00:00", std::nullopt));
+  auto intoLightroom = request(tree, "lightroom", lightroomOut);
+  intoLightroom.settings.push_back({DestinationTable::optionForFlag("--force"), "yes"});
+  const auto before = files(lightroomOut);
+  const auto forced = convert(intoLightroom);
+  ASSERT_EQ(forced.report.outcome, SessionOutcome::completed) << forced.report.message;
+  EXPECT_EQ(forced.report.options->catalogFolderPath, (lightroomOut / "Tremoline Export-1").string());
+  addedFiles(before, files(lightroomOut));
+  EXPECT_TRUE(fs::exists(lightroomOut / "Tremoline Export-1" / "Converted" / "Converted.lrcat"));
 }
 
 TEST(ConversionSession, TheNameComesFromTheResolvedSourceAndIsNeverHidden) {
@@ -263,9 +422,9 @@ TEST(ConversionSession, ACancelIsItsOwnOutcomeAndRemovesOnlyWhatTheRunMade) {
   EXPECT_FALSE(fs::exists(folder.path() / "new"));
   // Into a used folder (--force): its own entries stay, the run's go.
   testing::writeText(folder.path() / "used" / "keep.txt", "mine");
-  auto merge = request(catalog, "folders", folder.path() / "used");
-  merge.merge = true;
-  const auto used = convert(merge, std::nullopt, false, cancelWhenRunning);
+  auto forced = request(catalog, "folders", folder.path() / "used");
+  forced.settings.push_back({DestinationTable::optionForFlag("--force"), "yes"});
+  const auto used = convert(forced, std::nullopt, false, cancelWhenRunning);
   EXPECT_EQ(used.report.outcome, SessionOutcome::cancelled);
   EXPECT_EQ(listing(folder.path() / "used"), std::vector<std::string>{"keep.txt"});
 }

@@ -34,11 +34,19 @@ TEST(DestinationTable, EveryRowNamesKnownOptionsAndRefusesTheOthersWithAReason) 
     for (const auto& id : destination.optionIds) EXPECT_NE(DestinationTable::option(id), nullptr) << id;
     for (const auto& option : DestinationTable::options()) {
       const auto refusal = destination.refusal(option.id);
-      EXPECT_EQ(refusal.has_value(), !destination.offers(option.id));
+      EXPECT_EQ(refusal.has_value(), !destination.accepts(option.id));
       if (refusal) {
         EXPECT_NE(refusal->find(option.flag + " has no effect for --to " + destination.name), std::string::npos);
       }
     }
+    // How a used export folder is taken is chosen with the folder, never in a pane: every run can
+    // write beside what it holds, only a folder tree is merged into.
+    for (const auto& id : destination.exportFolderOptionIds) {
+      EXPECT_NE(DestinationTable::option(id), nullptr) << id;
+      EXPECT_FALSE(destination.offers(id)) << id;
+    }
+    EXPECT_TRUE(destination.accepts("force"));
+    EXPECT_EQ(destination.accepts("merge"), destination.kind == kit::CatalogType::fileSystem());
     // Fresh options make writer options of the row's own kind.
     auto options = destination.makeOptions();
     options.fileConvertedName = "Name";
@@ -242,11 +250,16 @@ TEST(DestinationTable, TheCaptureOneRowReferencesByDefaultAndMapsItsOwnOptions) 
   EXPECT_EQ(DestinationTable::option("layout")->read(defaults), "flat");
   EXPECT_EQ(DestinationTable::option("captureone-version")->read(defaults), "v23");
   EXPECT_EQ(DestinationTable::option("presets")->read(defaults), "never");
-  const std::vector<OptionSetting> settings = {
-      setting("--captureone-version", "v20"), setting("--gps", "masters"),   setting("--presets", "apply"),
-      setting("--iptc-status-names"),         setting("--no-models"),        setting("--no-videos"),
-      setting("--styles-folder", "/tmp/st"),  setting("--lightroom-presets", "/tmp/lp"), setting("--copy"),
-      setting("--layout", "year-month")};
+  const std::vector<OptionSetting> settings = {setting("--captureone-version", "v20"),
+                                               setting("--gps", "masters"),
+                                               setting("--presets", "apply"),
+                                               setting("--iptc-status-names"),
+                                               setting("--no-models"),
+                                               setting("--no-videos"),
+                                               setting("--styles-folder", "/tmp/st"),
+                                               setting("--lightroom-presets", "/tmp/lp"),
+                                               setting("--copy"),
+                                               setting("--layout", "year-month")};
   auto options = applySettings(*row, settings, kit::CatalogType::lightroom());
   options.fileConvertedName = "C1";
   options.catalogFolderPath = "/tmp/out";

@@ -321,7 +321,31 @@ INSTANTIATE_TEST_SUITE_P(
                        "convert", path(lightroomCatalog(f, 1)), "--to", "folders", "--out", path(f / "out")};
                  },
                  2,
-                 {"out is not empty", "--force"}},
+                 {"out is not empty", "/out is not empty", "--merge", "--force"}},
+        ExitCase{"merge_and_force",
+                 [](const fs::path& f) {
+                   tremoline::testing::writeText(f / "out" / "keep.txt", "mine");
+                   return std::vector<std::string>{
+                       "convert", path(lightroomCatalog(f, 1)), "--to", "folders", "--out", path(f / "out"), "--merge",
+                       "--force"};
+                 },
+                 2,
+                 {"--merge and --force exclude each other"}},
+        ExitCase{"merge_into_a_catalog",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{
+                       "convert", path(lightroomCatalog(f, 1)), "--to", "captureone", "--out", path(f / "out"),
+                       "--merge"};
+                 },
+                 2,
+                 {"--merge has no effect for --to captureone: only a folder tree is merged into"}},
+        ExitCase{"folder_tree_into_folders_refused",
+                 [](const fs::path& f) {
+                   const auto tree = corruptRawTree(f);
+                   return std::vector<std::string>{"convert", path(tree), "--to", "folders", "--out", path(f / "out")};
+                 },
+                 2,
+                 {"cannot be converted into 'folders'"}},
         ExitCase{"out_not_empty_forced",
                  [](const fs::path& f) {
                    tremoline::testing::writeText(f / "out" / "keep.txt", "mine");
@@ -456,7 +480,7 @@ TEST(CliOutput, StdoutHoldsOnlyTheCommandsOutputWithCorruptRawFiles) {
        {std::vector<std::string>{"dump", tree.string(), "--json"},
         std::vector<std::string>{"--json", "dump", tree.string(), "--masters", "--previews"},
         std::vector<std::string>{"info", tree.string(), "--json", "-v"},
-        std::vector<std::string>{"convert", tree.string(), "--to", "folders", "--out", "out", "--json", "--force"},
+        std::vector<std::string>{"convert", tree.string(), "--to", "captureone", "--out", "out", "--json", "--force"},
         std::vector<std::string>{"convert", tree.string(), "--to", "lightroom", "--out", "lr", "--json", "--copy"}}) {
     const auto run = runTremoline(folder.path(), arguments);
     EXPECT_EQ(run.status, 0) << arguments.front() << ": " << run.err;

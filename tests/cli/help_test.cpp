@@ -160,6 +160,29 @@ TEST(CliConventions, ValuesAfterEqualsSignsDoubleDashAndGlobalOptionsAfterTheCom
   EXPECT_EQ(again.status, 2);
   EXPECT_NE(again.err.find("is not empty"), std::string::npos) << again.err;
   EXPECT_EQ(readAll(folder.path() / "out" / "Tremoline.log"), before);
+  // --merge keeps the identical copy and adds only its own logs; --force writes into a new folder of
+  // a free name inside. Neither replaces a file.
+  const auto out = folder.path() / "out";
+  const auto merged = tremoline(
+      {"convert", "--to", "folders", "--out", "out", "--layout=flat", "--merge", "--", relative}, folder.path());
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_NE(merged.err.find("Issue report: " + (out / "conversion-1.log.csv").string()), std::string::npos)
+      << merged.err;
+  EXPECT_EQ(readAll(out / "Tremoline.log"), before);
+  EXPECT_TRUE(fs::exists(out / "Tremoline-1.log"));
+  const auto forced = tremoline(
+      {"convert", "--to", "folders", "--out", "out", "--layout=flat", "--force", "--", relative}, folder.path());
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_TRUE(fs::exists(out / "Tremoline Export" / "Tremoline.log"));
+  EXPECT_NE(forced.err.find("Wrote a folder tree into " + (out / "Tremoline Export").string()), std::string::npos)
+      << forced.err;
+  EXPECT_EQ(readAll(out / "Tremoline.log"), before);
+  copies.clear();
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (entry.path().filename() == "IMG_1000.jpg") copies.push_back(entry.path().parent_path().parent_path());
+  }
+  std::sort(copies.begin(), copies.end());
+  EXPECT_EQ(copies, (std::vector<fs::path>{out / "Catalog", out / "Tremoline Export" / "Catalog"}));
   // An option without effect for the destination is refused with its reason, before anything is written.
   const auto refused =
       tremoline({"convert", "--to", "folders", "--out", "o2", "--no-develop", "--", relative}, folder.path());

@@ -209,6 +209,16 @@ bool ConversionCoordinator::wasWrittenByRun(const std::string& path) const {
   return writtenFiles_.count(std::filesystem::path(path).lexically_normal().string()) > 0;
 }
 
+void ConversionCoordinator::noteReusedFile(const std::string& path) {
+  std::lock_guard lock(writtenFilesMutex_);
+  reusedFiles_.insert(std::filesystem::path(path).lexically_normal().string());
+}
+
+bool ConversionCoordinator::wasReused(const std::string& path) const {
+  std::lock_guard lock(writtenFilesMutex_);
+  return reusedFiles_.count(std::filesystem::path(path).lexically_normal().string()) > 0;
+}
+
 void ConversionCoordinator::addVersionWithMissingPreview(const std::string& versionUuid) {
   std::unique_lock lock(dataMutex_);
   versionUUIDsWithMissingPreview_.insert(versionUuid);

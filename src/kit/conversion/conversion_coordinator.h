@@ -147,6 +147,10 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// sidecar written.
   void noteWrittenFile(const std::string& path);
   bool wasWrittenByRun(const std::string& path) const;
+  /// A file that was there before the run and holds what the run would have written (a merge takes
+  /// it as the copy): a sidecar may be added beside it, but it is never replaced or removed.
+  void noteReusedFile(const std::string& path);
+  bool wasReused(const std::string& path) const;
 
   void addVersionWithMissingPreview(const std::string& versionUuid);
   void addVersionWithMigratedPreview(const std::string& versionUuid);
@@ -234,6 +238,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::map<std::string, std::string> collisions_;
   std::vector<std::string> destinationRoots_;
   std::set<std::string> writtenFiles_;
+  std::set<std::string> reusedFiles_;
   mutable std::mutex writtenFilesMutex_;
   std::map<std::string, MasterDefinitionPtr> corruptedMasterUuids_;
 

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -176,6 +179,23 @@ std::string plannedCopyName(const std::string& fromPath, const std::optional<std
   return safeFileName(newName ? *newName : lastComponent(fromPath));
 }
 
+bool haveSameBytes(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (!fs::is_regular_file(a, ec) || !fs::is_regular_file(fs::symlink_status(b, ec))) return false;
+  const auto size = fs::file_size(a, ec);
+  if (ec || fs::file_size(b, ec) != size || ec) return false;
+  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+  if (!first || !second) return false;
+  std::vector<char> left(1 << 16), right(1 << 16);
+  while (first && second) {
+    first.read(left.data(), static_cast<std::streamsize>(left.size()));
+    second.read(right.data(), static_cast<std::streamsize>(right.size()));
+    if (first.gcount() != second.gcount()) return false;
+    if (!std::equal(left.begin(), left.begin() + first.gcount(), right.begin())) return false;
+  }
+  return first.eof() && second.eof();
+}
+
 fs::path nextAvailablePath(const fs::path& path) {
   if (!existsFollowingLinks(path)) return path;
   const fs::path parent = path.parent_path();
@@ -240,13 +260,18 @@ std::string PathCopyItemTask::debugDescription() const {
 
 std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
   const fs::path first = toFolder_ / plannedCopyName(fromPath_.string(), newName_);
-  const fs::path destination = allowCollisions_ ? first : nextAvailablePath(first);
-  if (destination.filename() != first.filename()) {
-    coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
+  coordinator.requireInsideDestination(first.string());
+  if (reuseIdentical_ && haveSameBytes(fromPath_, first) && reuseIdentical_(first.string(), coordinator)) {
+    coordinator.noteReusedFile(first.string());
+  } else {
+    const fs::path destination = allowCollisions_ ? first : nextAvailablePath(first);
+    if (destination.filename() != first.filename()) {
+      coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
+    }
+    coordinator.requireInsideDestination(destination.string());
+    copyItem(fromPath_, destination);
+    coordinator.noteWrittenFile(destination.string());
   }
-  coordinator.requireInsideDestination(destination.string());
-  copyItem(fromPath_, destination);
-  coordinator.noteWrittenFile(destination.string());
   if (!createdObjectType_) return plainSuccess();
   switch (*createdObjectType_) {
     case CatalogObjectType::master:

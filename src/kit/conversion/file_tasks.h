@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,8 @@ class FilePathError : public KitError {
 
 /// The path itself when nothing exists there, else the first "<stem><n>.<ext>" beside it that is free (n = 1, 2 ...).
 std::filesystem::path nextAvailablePath(const std::filesystem::path& path);
+/// Whether both are regular files with the same bytes (`b` itself, not what a link at `b` names).
+bool haveSameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 /// Throws FilePathError naming the path unless it is a readable regular file (a link to one counts) and its
 /// text holds no NUL or other control character: a catalog can name a folder, a device or a path cut short.
 void requireCopyableFile(const std::string& path);
@@ -88,8 +91,15 @@ class PathCopyItemTask final : public FileBasedCoordinatorTask {
   std::string description() const override { return "PathCopyItemTask"; }
   std::string debugDescription() const override;
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+  /// For a merge: a regular file at the planned name with the source's bytes is taken as the copy
+  /// (counted, noted as reused, nothing written) when `accept` agrees; otherwise the copy gets a free
+  /// name as usual.
+  void reuseIdenticalFile(std::function<bool(const std::string& existing, ConversionCoordinator&)> accept) {
+    reuseIdentical_ = std::move(accept);
+  }
 
  private:
+  std::function<bool(const std::string&, ConversionCoordinator&)> reuseIdentical_;
   std::filesystem::path fromPath_;
   std::filesystem::path toFolder_;
   bool allowCollisions_;

@@ -248,13 +248,39 @@ bool createExclusively(const std::string& path, const std::string& text) {
 // cannot be written whole. Only a full-name sidecar this run wrote itself is replaced, through a
 // temporary file, so a reader never sees half a sidecar; a file that was there before is kept.
 // A copy that did not arrive gets no sidecar: nothing is written beside a missing master.
-void writeSidecarBeside(const std::string& copyPath, const std::string& text, ConversionCoordinator& coordinator) {
-  if (!coordinator.wasWrittenByRun(copyPath)) return;
+// Whether `path` is a regular file (not a link) whose whole content is `text`.
+bool fileHoldsText(const std::string& path, const std::string& text) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(path, error))) return false;
+  if (fs::file_size(path, error) != text.size() || error) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::string content(text.size(), '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  return in.gcount() == static_cast<std::streamsize>(text.size()) && content == text;
+}
+
+std::string stemmedSidecarPath(const std::string& copyPath) {
   const fs::path path(copyPath);
-  const std::string stemmed = (path.parent_path() / (path.stem().string() + ".xmp")).string();
+  return (path.parent_path() / (path.stem().string() + ".xmp")).string();
+}
+
+void writeSidecarBeside(const std::string& copyPath, const std::string& text, ConversionCoordinator& coordinator) {
+  const bool reused = coordinator.wasReused(copyPath);
+  if (!coordinator.wasWrittenByRun(copyPath) && !reused) return;
+  const fs::path path(copyPath);
+  const std::string stemmed = stemmedSidecarPath(copyPath);
   const std::string full = (path.parent_path() / (path.filename().string() + ".xmp")).string();
   coordinator.requireInsideDestination(stemmed);
   coordinator.requireInsideDestination(full);
+  if (reused) {
+    // A merge kept the copy that was there: its sidecar is there already with this text, or is added.
+    if (fileHoldsText(stemmed, text)) return;
+    if (createExclusively(stemmed, text)) {
+      coordinator.noteWrittenFile(stemmed);
+      return;
+    }
+    throw std::runtime_error("cannot write the XMP sidecar " + stemmed + ": a different file of that name is there");
+  }
   if (createExclusively(stemmed, text)) {
     coordinator.noteWrittenFile(stemmed);
     return;
@@ -391,8 +417,22 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
 void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath, const std::string& toFolder,
                   const std::optional<std::string>& copyName, ConversionCoordinator& coordinator) {
   const std::string copyPath = copyPathOf(fromPath, toFolder, copyName, coordinator);
-  if (!coordinator.wasWrittenByRun(copyPath)) return;
+  if (!coordinator.wasWrittenByRun(copyPath) && !coordinator.wasReused(copyPath)) return;
   if (auto text = sidecarText(definition, coordinator, false)) writeSidecarBeside(copyPath, *text, coordinator);
+}
+
+// For a merge: an existing copy is kept only with its sidecar, which holds the text the run would
+// write or is not there yet.
+using SidecarDocument = std::function<std::optional<std::string>(ConversionCoordinator&)>;
+std::function<bool(const std::string&, ConversionCoordinator&)> keepingSidecar(SidecarDocument document) {
+  return [document = std::move(document)](const std::string& existing, ConversionCoordinator& coordinator) {
+    if (!document) return true;
+    const auto text = document(coordinator);
+    if (!text) return true;
+    const std::string stemmed = stemmedSidecarPath(existing);
+    std::error_code error;
+    return !fs::exists(fs::symlink_status(stemmed, error)) || fileHoldsText(stemmed, *text);
+  };
 }
 
 // The definition whose values a master's sidecar carries: its master version when there is one.
@@ -429,6 +469,14 @@ std::unique_ptr<TaskResult> FoldersMasterXMPCreationTask::run(CoordinatorTaskCon
     writeSidecar(definition, fromPath_, toFolder_, copyName_, coordinator);
   }
   return std::make_unique<BasicTaskResult>(true);
+}
+
+std::optional<std::string> FoldersMasterXMPCreationTask::documentText(ConversionCoordinator& coordinator) const {
+  if (preparedText_) return preparedText_;
+  auto [master, version] = sidecarDefinition(masterUuid_, coordinator);
+  if (!master) return std::nullopt;
+  const PhotoDefinition& definition = version ? static_cast<const PhotoDefinition&>(*version) : *master;
+  return sidecarText(definition, coordinator, false);
 }
 
 std::unique_ptr<TaskResult> FoldersVideoXMPCreationTask::run(CoordinatorTaskContext&,
@@ -702,8 +750,10 @@ void FoldersCatalogCreator::addPreviewTasks(const MasterDefinition& master, Cata
     folder = standardizedFilePath(folder);
     folderSet.insert(folder);
     // Counted as previews: a preview stands beside its master, it is no version of its own.
-    tasks.push_back(std::make_shared<PathCopyItemTask>(path.value_or(*synthesized->masterPath()), folder, false,
-                                                       CatalogObjectType::preview, synthesized->fileName()));
+    auto copy = std::make_shared<PathCopyItemTask>(path.value_or(*synthesized->masterPath()), folder, false,
+                                                   CatalogObjectType::preview, synthesized->fileName());
+    if (options_.mergeIdenticalFiles_) copy->reuseIdenticalFile(keepingSidecar(nullptr));
+    tasks.push_back(std::move(copy));
   }
 }
 
@@ -961,6 +1011,11 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         sidecar = std::make_shared<FoldersMasterXMPCreationTask>(*masterPath, master->uuid(), folder, copyName);
         masterTasks.push_back(sidecar);
       }
+      if (options_.mergeIdenticalFiles_) {
+        copy->reuseIdenticalFile(keepingSidecar(
+            sidecar ? SidecarDocument([sidecar](ConversionCoordinator& c) { return sidecar->documentText(c); })
+                    : SidecarDocument()));
+      }
       if (!previewsRoot) {
         MasterFiles files;
         files.folder = folder;
@@ -1049,9 +1104,20 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         folder = standardizedFilePath(folder);
         coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::coreTask);
         const auto copyName = copyFileName(*videoPath, video->originalFileName());
-        coordinator.addTask(
-            std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster, copyName),
-            CoordinatorTaskType::coreTask);
+        auto copy =
+            std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster, copyName);
+        if (options_.mergeIdenticalFiles_) {
+          SidecarDocument document;
+          if (options_.exportSidecarXMP()) {
+            document = [uuid = video->uuid()](ConversionCoordinator& c) -> std::optional<std::string> {
+              const auto found = c.masterVideoUuids().find(uuid);
+              if (found == c.masterVideoUuids().end() || !found->second) return std::nullopt;
+              return sidecarText(*found->second, c, false);
+            };
+          }
+          copy->reuseIdenticalFile(keepingSidecar(std::move(document)));
+        }
+        coordinator.addTask(std::move(copy), CoordinatorTaskType::coreTask);
         if (options_.exportSidecarXMP()) {
           coordinator.addTask(
               std::make_shared<FoldersVideoXMPCreationTask>(*videoPath, video->uuid(), folder, copyName),

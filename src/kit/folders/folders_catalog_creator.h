@@ -87,6 +87,9 @@ class FoldersCatalogCreatorOptions final : public CatalogCreatorOptions {
   bool ignoreVideos_ = false;
   bool separateImageAndVideoMasterHierarchies = true;
   bool shouldTransferDevelopSettings_ = false;
+  /// Into an existing tree: a file identical to the one the run would write (with its sidecar) is
+  /// kept and counted instead of a copy under a free name.
+  bool mergeIdenticalFiles_ = false;
 
  private:
   std::string outputName_;
@@ -115,6 +118,8 @@ class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
   void prepare(ConversionCoordinator& coordinator);
   /// Whether `prepare` made the document (only folder-tree sources have one made ahead).
   bool hasPreparedText() const { return preparedText_.has_value(); }
+  /// The document the task writes; absent when nothing can be said of the master.
+  std::optional<std::string> documentText(ConversionCoordinator& coordinator) const;
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
  private:
