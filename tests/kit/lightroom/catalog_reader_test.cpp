@@ -181,6 +181,9 @@ TEST_F(LightroomCatalogTest, SummaryCountsAndIdentity) {
   EXPECT_EQ(info->albumCount, 2);  // Paris and Best; sets, smart and system collections do not count
   EXPECT_EQ(info->faceCount, 1);
   EXPECT_EQ(info->faceDetectionCount, 3);
+  // The one touched image (a day after 2001-01-01); untouched ones keep 0, which is no edit.
+  ASSERT_TRUE(info->lastEditDate);
+  EXPECT_EQ(*info->lastEditDate, std::chrono::system_clock::time_point(std::chrono::seconds(978307200 + 86400)));
   const auto signature = reader->signature();
   ASSERT_TRUE(signature);
   EXPECT_EQ(signature->masterCount(), 4);
@@ -756,6 +759,7 @@ TEST(LightroomReferenceCatalogs, OpenWithZeroPhotos) {
     ASSERT_TRUE(info) << name;
     EXPECT_EQ(info->databaseVersion, version) << name;
     EXPECT_EQ(info->photoCount->masterCount(), 0) << name;
+    EXPECT_FALSE(info->lastEditDate) << name;
   }
 }
 
