@@ -145,6 +145,159 @@ std::size_t ApertureImageAdjustmentOperation::count(std::string_view key) const 
   return value && value->array() ? value->array()->size() : 0;
 }
 
+// ---- Typed operations -----------------------------------------------------------------------
+
+namespace {
+
+using adjustments_detail::shortest;
+
+template <class Operation>
+std::shared_ptr<const ApertureImageAdjustmentOperation> make(const PlistDict& dictionary) {
+  return std::make_shared<const Operation>(dictionary);
+}
+
+// The shortest text of a curve's points: "[ControlPoint[x=...], ...]".
+std::string curveText(const Curve& curve) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < curve.size(); ++i) text += (i ? ", " : "") + curve[i]->description();
+  return text + "]";
+}
+
+std::string dictionaryText(const PlistDict& dict) {
+  std::string text = "{";
+  bool first = true;
+  for (const auto& [key, value] : dict) {
+    text += (first ? "" : ", ") + key + " = ";
+    if (value.isReal() || value.isInteger()) {
+      text += shortest(*value.real());
+    } else if (value.string()) {
+      text += *value.string();
+    } else {
+      text += "...";
+    }
+    first = false;
+  }
+  return text + "}";
+}
+
+// One channel's line of the levels text, numbers written without the process locale.
+std::string levelsLine(const char* mark, const LevelsDevelopmentAdjustment::Channel& c) {
+  using adjustments_detail::fixed;
+  const auto row = [&](const char* what, double low, double shadow, double mid, double highlight, double high) {
+    return std::string(mark) + " (" + what + "): 0%: " + fixed(low, 3) + " - 25%: " + fixed(shadow, 3) +
+           " - 50%: " + fixed(mid, 3) + " - 75%: " + fixed(highlight, 3) + " - 100%: " + fixed(high, 3) + "\n";
+  };
+  return row("src", c.low.src, c.shadow.src, c.mid.src, c.highlight.src, c.high.src) + " " +
+         row("dest", c.low.dest, c.shadow.dest, c.mid.dest, c.highlight.dest, c.high.dest);
+}
+
+}  // namespace
+
+std::shared_ptr<const ApertureImageAdjustmentOperation> makeApertureImageAdjustmentOperation(
+    std::string_view name, const PlistDict& dictionary) {
+  using Maker = std::shared_ptr<const ApertureImageAdjustmentOperation> (*)(const PlistDict&);
+  static const std::pair<std::string_view, Maker> classes[] = {
+      {"RKRawDecodeOperation", &make<ApertureImageAdjustmentRawDecodeOperation>},
+      {"RKCropOperation", &make<ApertureImageAdjustmentCropOperation>},
+      {"RKFlipOperation", &make<ApertureImageAdjustmentFlipOperation>},
+      {"RKStraightenCropOperation", &make<ApertureImageAdjustmentStraightenCropOperation>},
+      {"RKNoiseReductionOperation", &make<ApertureImageAdjustmentNoiseReductionOperation>},
+      {"RKSharpenOperation", &make<ApertureImageAdjustmentSharpenOperation>},
+      {"RKProSharpenOperation", &make<ApertureImageAdjustmentProSharpenOperation>},
+      {"RKVignetteOperation", &make<ApertureImageAdjustmentVignetteOperation>},
+      {"RKDevignetteOperation", &make<ApertureImageAdjustmentDevignetteOperation>},
+      {"RKWhiteBalanceOperation", &make<ApertureImageAdjustmentWhiteBalanceOperation>},
+      {"RKEnhanceOperation", &make<ApertureImageAdjustmentEnhanceOperation>},
+      {"RKShadowHighlightOperation", &make<ApertureImageAdjustmentShadowHighlightOperation>},
+      {"RKExposureOperation", &make<ApertureImageAdjustmentExposureOperation>},
+      {"RKCurvesOperation", &make<ApertureImageAdjustmentCurvesOperation>},
+      {"RKChannelMixerOperation", &make<ApertureImageAdjustmentChannelMixerOperation>},
+      {"RKLevelsOperation", &make<ApertureImageAdjustmentLevelsOperation>},
+  };
+  for (const auto& [known, maker] : classes) {
+    if (known == name) return maker(dictionary);
+  }
+  return make<ApertureImageAdjustmentUnknownOperation>(dictionary);
+}
+
+std::string ApertureImageAdjustmentSharpenOperation::debugDescription() const {
+  return "ApertureImageAdjustmentSharpenOperation (intensity= " + shortest(intensity()) +
+         "; radius= " + shortest(radius()) + ")";
+}
+std::string ApertureImageAdjustmentProSharpenOperation::debugDescription() const {
+  return "ApertureImageAdjustmentProSharpenOperation (falloff= " + shortest(falloff()) +
+         "; sharpness= " + shortest(sharpness()) + ")";
+}
+std::string ApertureImageAdjustmentNoiseReductionOperation::debugDescription() const {
+  return "ApertureImageAdjustmentNoiseReductionOperation (edgeDetail= " + shortest(edgeDetail()) +
+         "; radius= " + shortest(radius()) + ")";
+}
+std::string ApertureImageAdjustmentVignetteOperation::debugDescription() const {
+  return "ApertureImageAdjustmentVignetteOperation (intensity= " + shortest(intensity()) +
+         "; radius= " + shortest(radius()) + "; type=" + std::to_string(type()) + ")";
+}
+std::string ApertureImageAdjustmentDevignetteOperation::debugDescription() const {
+  return "ApertureImageAdjustmentDevignetteOperation (intensity= " + shortest(intensity()) +
+         "; radius= " + shortest(radius()) + ")";
+}
+std::string ApertureImageAdjustmentExposureOperation::debugDescription() const {
+  return "ApertureImageAdjustmentExposureOperation (EV= " + shortest(exposure()) +
+         "; recovery= " + shortest(recovery()) + "; brightness=" + shortest(brightness()) +
+         "; blackpoint=" + shortest(blackPoint());
+}
+std::string ApertureImageAdjustmentCropOperation::debugDescription() const {
+  return "ApertureImageAdjustmentCropOperation (x=" + shortest(xOrigin()) + "  ; y=" + shortest(yOrigin()) +
+         " ; w=" + shortest(width()) + " ; h=" + shortest(height()) + " ) \n rawData = " + dictionaryText(data);
+}
+std::string ApertureImageAdjustmentFlipOperation::debugDescription() const {
+  return "ApertureImageAdjustmentFlipOperation (flip=" + std::to_string(flipType()) + ")";
+}
+std::string ApertureImageAdjustmentStraightenCropOperation::debugDescription() const {
+  return "ApertureImageAdjustmentStraightenCropOperation (rotation=" + shortest(rotation()) + ")";
+}
+std::string ApertureImageAdjustmentWhiteBalanceOperation::debugDescription() const {
+  return "ApertureImageWhiteBalanceOperation (temp=" + shortest(temperature()) + " ; tint=" + shortest(tint()) + ")";
+}
+std::string ApertureImageAdjustmentEnhanceOperation::debugDescription() const {
+  const auto offset = [&](const char* key) { return shortest(number(key)); };
+  return "ApertureImageAdjustmentEnhanceOperation (definition=" + shortest(definition()) +
+         " ; contrast=" + shortest(contrast()) + " ; saturation=" + shortest(saturation()) +
+         " ; vibrancy=" + shortest(vibrancy()) + " ; BlackOffsets (" + offset("inputBlackUOffset") + "," +
+         offset("inputBlackVOffset") + ") ; GrayOffsets (" + offset("inputGrayUOffset") + "," +
+         offset("inputGrayVOffset") + ") ; WhiteOffsets (" + offset("inputWhiteUOffset") + "," +
+         offset("inputWhiteVOffset") + ")";
+}
+std::string ApertureImageAdjustmentShadowHighlightOperation::debugDescription() const {
+  return "ApertureImageAdjustmentShadowHighlightOperation (shadows=" + shortest(shadowAmount()) +
+         " ; midtones=" + shortest(midtoneContrast()) + " ; highlights=" + shortest(highlightAmount());
+}
+std::string ApertureImageAdjustmentChannelMixerOperation::debugDescription() const {
+  return "ApertureImageAdjustmentChannelMixerOperation (type=" + std::to_string(type()) +
+         " ; blue=" + shortest(blueValue()) + " ; green=" + shortest(greenValue()) + " ; red=" + shortest(redValue());
+}
+
+LevelsDevelopmentAdjustment::Channel ApertureImageAdjustmentLevelsOperation::channel(std::string_view suffix) const {
+  const auto pair = [&](const char* point, double fallback) {
+    const std::string tail = std::string(suffix);
+    return LevelsDevelopmentAdjustment::Point{number("input" + std::string(point) + "Src" + tail, fallback),
+                                              number("input" + std::string(point) + "Dst" + tail, fallback)};
+  };
+  return LevelsDevelopmentAdjustment::Channel{pair("Black", 0), pair("Shadow", 0.25), pair("Mid", 0.5),
+                                              pair("Hilight", 0.75), pair("White", 1.0)};
+}
+
+std::string ApertureImageAdjustmentLevelsOperation::debugDescription() const {
+  return "ApertureImageAdjustmentLevelsOperation (type=" + std::to_string(integer("inputType").value_or(0)) + "\n " +
+         levelsLine("\U0001F7E5", redChannel()) + levelsLine("\U0001F7E9", greenChannel()) +
+         levelsLine("\U0001F7E6", blueChannel()) + levelsLine("\U0001F308", luminanceChannel());
+}
+
+std::string ApertureImageAdjustmentCurvesOperation::debugDescription() const {
+  return "ApertureImageAdjustmentCurvesOperation (rgbCurve=" + curveText(rgbCurve()) +
+         " ; redCurve=" + curveText(redCurve()) + " ; greenCurve=" + curveText(greenCurve()) +
+         " ; blueCurve=" + curveText(blueCurve());
+}
+
 // ---- Entry ----------------------------------------------------------------------------------
 
 ApertureImageAdjustmentData::ApertureImageAdjustmentData(std::string name_, std::string uuid_, std::int64_t modelId_,
@@ -154,13 +307,13 @@ ApertureImageAdjustmentData::ApertureImageAdjustmentData(std::string name_, std:
       modelId(modelId_),
       adjIndex(adjIndex_),
       hasMask(hasMask_),
-      adjData(std::make_shared<ApertureImageAdjustmentOperation>(root)) {
+      adjData(makeApertureImageAdjustmentOperation(name, root)) {
   isEnabled = adjData->isEnabled;
 }
 
 std::string ApertureImageAdjustmentData::debugDescription() const {
   return "ApertureImageAdjustment [" + name + "] \n  uuid: " + uuid + "\n  adjIndex: " + std::to_string(adjIndex) +
-         "\n";
+         "\n   data: " + adjData->debugDescription() + "\n";
 }
 
 void ApertureImageAdjustmentData::update(ApertureImageAdjustmentStack& adj) const {
@@ -170,134 +323,123 @@ void ApertureImageAdjustmentData::update(ApertureImageAdjustmentStack& adj) cons
     if (hasMask) adj._hasStandardAdjustmentsAppliedLocally = true;
   };
   auto* develop = adj._developAdjustment ? &*adj._developAdjustment : nullptr;
+  const auto* typed = adjData.get();
 
-  if (name == "RKCropOperation") {
-    CropAdjustment crop;
-    crop.model = aperture;
-    crop.isEnabled = op.isEnabled;
-    crop.originalSize = adj._originalImageSize;
-    crop.newSize = {op.number("inputWidth"), op.number("inputHeight")};
-    crop.origin = {op.number("inputXOrigin"), op.number("inputYOrigin")};
-    adj._cropAdjustment = crop;
-  } else if (name == "RKStraightenCropOperation") {
-    StraightenAdjustment straighten;
-    straighten.model = aperture;
-    straighten.isEnabled = op.isEnabled;
-    straighten.rotation = -op.number("inputRotation");
-    adj._straightenAdjustment = straighten;
-  } else if (name == "RKFlipOperation") {
-    FlipAdjustment flip;
-    flip.model = aperture;
-    flip.isEnabled = op.isEnabled;
-    const auto type = op.integer("inputFlipType");
-    flip.type = !type        ? FlipType::FlipHorizontal
-                : *type == 0 ? FlipType::FlipHorizontal
-                : *type == 1 ? FlipType::FlipVertical
-                : *type == 2 ? FlipType::FlipBoth
-                             : FlipType::noFlip;
-    adj._flipAdjustment = flip;
-  } else if (name == "RKExposureOperation") {
+  if (const auto* crop = dynamic_cast<const ApertureImageAdjustmentCropOperation*>(typed)) {
+    CropAdjustment neutral;
+    neutral.model = aperture;
+    neutral.isEnabled = op.isEnabled;
+    neutral.originalSize = adj._originalImageSize;
+    neutral.newSize = {crop->width(), crop->height()};
+    neutral.origin = {crop->xOrigin(), crop->yOrigin()};
+    adj._cropAdjustment = neutral;
+  } else if (const auto* straighten = dynamic_cast<const ApertureImageAdjustmentStraightenCropOperation*>(typed)) {
+    StraightenAdjustment neutral;
+    neutral.model = aperture;
+    neutral.isEnabled = op.isEnabled;
+    neutral.rotation = -straighten->rotation();
+    adj._straightenAdjustment = neutral;
+  } else if (const auto* flip = dynamic_cast<const ApertureImageAdjustmentFlipOperation*>(typed)) {
+    FlipAdjustment neutral;
+    neutral.model = aperture;
+    neutral.isEnabled = op.isEnabled;
+    const auto type = flip->flipType();
+    neutral.type = type == 0   ? FlipType::FlipHorizontal
+                   : type == 1 ? FlipType::FlipVertical
+                   : type == 2 ? FlipType::FlipBoth
+                               : FlipType::noFlip;
+    adj._flipAdjustment = neutral;
+  } else if (const auto* exposure = dynamic_cast<const ApertureImageAdjustmentExposureOperation*>(typed)) {
     if (!isEnabled || !develop) return;
-    develop->light.exposure = op.number("inputEV");
-    develop->light.brightness = clamp100(200 * op.number("inputBrightness"));
-    develop->light.whites = clamp100(100 * op.number("inputRecoveryEV") / 1.5);
-    develop->light.blacks = clamp100(op.number("inputBias"));
+    develop->light.exposure = exposure->exposure();
+    develop->light.brightness = clamp100(200 * exposure->brightness());
+    develop->light.whites = clamp100(100 * exposure->recovery() / 1.5);
+    develop->light.blacks = clamp100(exposure->blackPoint());
     maskRule();
-  } else if (name == "RKEnhanceOperation") {
+  } else if (const auto* enhance = dynamic_cast<const ApertureImageAdjustmentEnhanceOperation*>(typed)) {
     if (!isEnabled || !develop) return;
-    develop->light.contrast = clamp100(200 * op.number("inputContrast"));
-    const auto* saturation = find(op.data, "inputSaturation");
-    develop->color.saturation = saturation && (saturation->isReal() || saturation->isInteger())
-                                    ? clamp100(100 * (*saturation->real() - 1))
-                                    : 0.0;
-    develop->color.vibrance = clamp100(100 * op.number("inputVibrancy"));
-    develop->structure.definition = clamp100(100 * op.number("inputDefinition"));
-    if (op.hasColorOffsets()) adj._hasNonSupportedAdjustments = true;
+    develop->light.contrast = clamp100(200 * enhance->contrast());
+    develop->color.saturation = clamp100(100 * (enhance->saturation() - 1));
+    develop->color.vibrance = clamp100(100 * enhance->vibrancy());
+    develop->structure.definition = clamp100(100 * enhance->definition());
+    if (enhance->hasColorOffsets()) adj._hasNonSupportedAdjustments = true;
     maskRule();
-  } else if (name == "RKShadowHighlightOperation") {
+  } else if (const auto* shadows = dynamic_cast<const ApertureImageAdjustmentShadowHighlightOperation*>(typed)) {
     if (!isEnabled || !develop) return;
-    develop->light.highlights = clamp100(op.number("inputHighlightAmount"));
-    develop->light.shadows = clamp100(op.number("inputShadowAmount"));
-    develop->light.midcontrast = clamp100(op.number("inputMidtoneContrast"));
+    develop->light.highlights = clamp100(shadows->highlightAmount());
+    develop->light.shadows = clamp100(shadows->shadowAmount());
+    develop->light.midcontrast = clamp100(shadows->midtoneContrast());
     maskRule();
-  } else if (name == "RKNoiseReductionOperation") {
+  } else if (const auto* noise = dynamic_cast<const ApertureImageAdjustmentNoiseReductionOperation*>(typed)) {
     if (!isEnabled || !develop) return;
     develop->details.isEnabled = true;
-    develop->details.noiseReductionDetail = clamp0to100(100 * op.number("inputEdgeDetail") / 3);
-    develop->details.noiseReductionRadius = clamp0to100(50 * op.number("inputRadius"));
+    develop->details.noiseReductionDetail = clamp0to100(100 * noise->edgeDetail() / 3);
+    develop->details.noiseReductionRadius = clamp0to100(50 * noise->radius());
     maskRule();
-  } else if (name == "RKSharpenOperation") {
+  } else if (const auto* sharpen = dynamic_cast<const ApertureImageAdjustmentSharpenOperation*>(typed)) {
     if (!isEnabled || !develop) return;
-    const double intensity = op.number("inputIntensity");
-    const double radius = op.number("inputRadius");
+    const double intensity = sharpen->intensity();
+    const double radius = sharpen->radius();
     develop->details.isEnabled = true;
     develop->details.sharpening = clamp0to100(100 * intensity);
     develop->details.sharpeningRadius = radius;
     maskRule();
     develop->details.isDefaultSharpeningForApp = intensity == 0.5 && radius == 1.0;
-  } else if (name == "RKWhiteBalanceOperation") {
+  } else if (const auto* balance = dynamic_cast<const ApertureImageAdjustmentWhiteBalanceOperation*>(typed)) {
     if (!develop) return;
     develop->color.isEnabled = true;
     auto& wb = develop->color.wb;
     wb.isEnabled = op.isEnabled;
-    const auto colorType = op.integer("inputColorType").value_or(2);
+    const auto colorType = balance->colorType();
     if (colorType == 1) {
-      wb.setSkinWarmth(op.number("inputFaceWarmth"));
-      wb.modelColor = op.color("inputFaceColor");
+      wb.setSkinWarmth(balance->faceWarmth());
+      wb.modelColor = balance->faceColor();
     } else if (colorType == 0) {
-      wb.setGrayWarmth(op.number("inputGrayWarmth"));
-      wb.modelColor = op.color("inputGrayColor");
+      wb.setGrayWarmth(balance->grayWarmth());
+      wb.modelColor = balance->grayColor();
     } else {
-      wb.setTemperature(op.number("inputTemperature", 5000));
-      wb.setTint(clamp100(2 * op.number("inputTint")));
+      wb.setTemperature(balance->temperature());
+      wb.setTint(clamp100(2 * balance->tint()));
     }
     wb.whiteBalance = op.isEnabled ? WhiteBalance::custom : WhiteBalance::asShot;
-  } else if (name == "RKRawDecodeOperation") {
+  } else if (const auto* rawDecode = dynamic_cast<const ApertureImageAdjustmentRawDecodeOperation*>(typed)) {
     if (!isEnabled || !adj._rawDecodeAdjustment) return;
-    adj._rawDecodeAdjustment->boostAmount = static_cast<double>(op.integer("inputBoostAmount").value_or(0));
-    adj._rawDecodeAdjustment->contrastAmount = static_cast<double>(op.integer("inputContrastAmount").value_or(0));
-  } else if (name == "RKCurvesOperation") {
+    adj._rawDecodeAdjustment->boostAmount = static_cast<double>(rawDecode->boostAmount());
+    adj._rawDecodeAdjustment->contrastAmount = static_cast<double>(rawDecode->contrastAmount());
+  } else if (const auto* curves = dynamic_cast<const ApertureImageAdjustmentCurvesOperation*>(typed)) {
     if (!isEnabled || !develop) return;
     develop->curves.isEnabled = true;
-    develop->curves.rgbCurve = op.curve("RGBCurvePoints");
-    develop->curves.redCurve = op.curve("redCurvePoints");
-    develop->curves.greenCurve = op.curve("greenCurvePoints");
-    develop->curves.blueCurve = op.curve("blueCurvePoints");
-  } else if (name == "RKChannelMixerOperation") {
+    develop->curves.rgbCurve = curves->rgbCurve();
+    develop->curves.redCurve = curves->redCurve();
+    develop->curves.greenCurve = curves->greenCurve();
+    develop->curves.blueCurve = curves->blueCurve();
+  } else if (const auto* mixer = dynamic_cast<const ApertureImageAdjustmentChannelMixerOperation*>(typed)) {
     if (!develop) return;
     develop->bwChannelMixer.isEnabled = op.isEnabled;
     develop->bwChannelMixer.bwColorMix =
-        ColorMix::rgb(aperture, op.number("inputRValue"), op.number("inputGValue"), op.number("inputBValue"));
-  } else if (name == "RKLevelsOperation") {
+        ColorMix::rgb(aperture, mixer->redValue(), mixer->greenValue(), mixer->blueValue());
+  } else if (const auto* levelsOp = dynamic_cast<const ApertureImageAdjustmentLevelsOperation*>(typed)) {
     if (!develop) return;
     LevelsDevelopmentAdjustment levels(aperture);
-    const auto channel = [&](const std::string& suffix) {
-      const auto pair = [&](const char* point, double fallback) {
-        return LevelsDevelopmentAdjustment::Point{op.number("input" + std::string(point) + "Src" + suffix, fallback),
-                                                  op.number("input" + std::string(point) + "Dst" + suffix, fallback)};
-      };
-      return LevelsDevelopmentAdjustment::Channel{pair("Black", 0), pair("Shadow", 0.25), pair("Mid", 0.5),
-                                                  pair("Hilight", 0.75), pair("White", 1.0)};
-    };
-    levels.redChannel = channel("Red");
-    levels.greenChannel = channel("Green");
-    levels.blueChannel = channel("Blue");
-    levels.luminanceChannel = channel("RGB");
+    levels.redChannel = levelsOp->redChannel();
+    levels.greenChannel = levelsOp->greenChannel();
+    levels.blueChannel = levelsOp->blueChannel();
+    levels.luminanceChannel = levelsOp->luminanceChannel();
     levels.isEnabled = op.isEnabled;
     develop->levels = levels;
     if (isEnabled) adj._hasNonSupportedAdjustments = true;
-  } else if (name == "RKVignetteOperation" || name == "RKDevignetteOperation") {
+  } else if (const auto* vignette = dynamic_cast<const ApertureImageAdjustmentVignetteOperation*>(typed)) {
     if (!develop) return;
-    const double radius = op.number("inputRadius");
-    const double amount = -60 * op.number("inputIntensity");
+    const double radius = vignette->radius();
+    const double amount = -60 * vignette->intensity();
     const double midpoint = clamp0to100(100 - 25 * radius);
-    if (name == "RKVignetteOperation") {
+    if (!dynamic_cast<const ApertureImageAdjustmentDevignetteOperation*>(typed)) {
       CreativeVignetting vignetting;
       vignetting.isEnabled = isEnabled;
       vignetting.amount = amount;
       vignetting.midpoint = midpoint;
       vignetting.feather = radius < 1 ? 100.0 : clamp0to100(140 - 40 * radius);
-      vignetting.type = op.integer("inputType").value_or(0) != 0 ? VignettingType::Gamma : VignettingType::Exposure;
+      vignetting.type = vignette->type() != 0 ? VignettingType::Gamma : VignettingType::Exposure;
       develop->vignetting = vignetting;
     } else {
       Devignetting devignetting;
@@ -306,8 +448,11 @@ void ApertureImageAdjustmentData::update(ApertureImageAdjustmentStack& adj) cons
       devignetting.midpoint = midpoint;
       develop->devignetting = devignetting;
     }
+  } else if (dynamic_cast<const ApertureImageAdjustmentProSharpenOperation*>(typed)) {
+    if (isEnabled) adj._hasNonSupportedAdjustments = true;
   } else if (name == "RKDustRemovalOperation" || name == "RKRetouchOperation" || name == "DGGNGTintOperation" ||
              name == "DGGNGMultiplyOperation" || name == "DGGNGBlurOperation" || name == "DGGNGDodgeOperation") {
+    // Known by name only: their objects are of the unknown class.
     LocalDevelopmentAdjustment local(aperture);
     local.isEnabled = op.isEnabled;
     local.hasActiveAdjustments = true;
@@ -317,8 +462,6 @@ void ApertureImageAdjustmentData::update(ApertureImageAdjustmentStack& adj) cons
     redEye.isEnabled = isEnabled;
     redEye.spotCount = static_cast<std::int64_t>(op.count("inputSpots"));
     adj._redEyeAdjustment = redEye;
-  } else if (name == "RKProSharpenOperation") {
-    if (isEnabled) adj._hasNonSupportedAdjustments = true;
   } else if (name == "RKColorOperation" || name == "DGiOSEditsOperation" || name == "DGiPhotoEffectsOperation" ||
              name == "DGGNGSkinSmoothingOperation") {
     if (isEnabled) adj._hasNonSupportedAdjustments = true;
