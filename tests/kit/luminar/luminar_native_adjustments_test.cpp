@@ -308,6 +308,27 @@ TEST(LuminarNativeAdjustments, LayersOfALuminar4State) {
   }
 }
 
+TEST(LuminarNativeAdjustments, ReadersTakeTheEffectEachParameterBelongsTo) {
+  const auto proxy = proxyOf(withTools(
+      {luminarToolLayer("SkinSoftenerNNEffect", {{"MIPLSkinDefectsEffect", {{"Model", luminarValue(1)}}},
+                                                 {"MIPLSkinSoftenerNNEffect", {{"Model", luminarValue(2)}}}}),
+       luminarToolLayer("AIEnhanceAdjustmentLayer", {{"MIPLSkyEnhancerEffect", {{"Boost", luminarValue(9)}}}}),
+       luminarToolLayer("DetailsEnhancerAdjustmentLayer",
+                        {{"MIPLDetailsEffect", {{"Masking", PlistDict{{"Name", "Masking"}}}}}})}));
+  EXPECT_EQ(proxy.toolParameter(L::SkinAiAdjustmentLayer, 14)->value, 2);  // "SkinSoftenerModel" is stored as "Model"
+  EXPECT_EQ(proxy.toolParameter(L::SkinAiAdjustmentLayer, 1)->value, 1);
+  EXPECT_FALSE(proxy.toolParameter(L::EnhanceAiAdjustmentLayer, 0));  // Boost belongs to dynamic contrast
+  EXPECT_FALSE(proxy.toolParameter(L::DetailsEnhancerAdjustmentLayer, 13));
+  const auto masking = proxy.toolParameter(L::DetailsEnhancerAdjustmentLayer, 4);
+  ASSERT_TRUE(masking);  // a record without a value is still the record
+  EXPECT_FALSE(masking->value);
+  EXPECT_FALSE(proxy.toolParameter(L::DetailsEnhancerAdjustmentLayer, 99));
+  EXPECT_EQ(proxy.layerStatus(L::EnhanceAiAdjustmentLayer), (LayerStatus{true, false}));
+  EXPECT_EQ(proxy.layerStatus(L::DevelopAdjustmentSubLayer), LayerStatus{});
+  EXPECT_FALSE(proxy.hasLayer(L::VignetteAdjustmentLayer));
+  EXPECT_TRUE(proxy.hasLayer(L::DevelopAdjustmentSubLayer));
+}
+
 TEST(LuminarNativeAdjustments, TextFormsAndResources) {
   const auto proxy = proxyOf(withTools(
       {luminarToolLayer("SkinSoftenerNNEffect", {{"MIPLSkinDefectsEffect", {{"RemoveDefects", luminarValue(10)}}},
