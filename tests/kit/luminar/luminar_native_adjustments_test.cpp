@@ -425,8 +425,11 @@ TEST(LuminarNativeAdjustments, AIAndNeoProxies) {
   LuminarNeoToolSpec grain;
   grain.name = "GrainNewAdjustmentLayer";
   grain.effects["MIPLGrainNewEffect"] = {{"Amount", "60"}};
+  LuminarNeoToolSpec glowTool;
+  glowTool.name = "GlowNewAdjustmentLayer";
+  glowTool.effects["MIPLOrtonGlowEffect"] = {{"Amount", "45"}, {"Contrast", "5"}};
   LuminarNeoStateSpec neoRecipe;
-  neoRecipe.tools = {develop, denoise, grain};
+  neoRecipe.tools = {develop, denoise, grain, glowTool};
   const LuminarNeoStateProxy neo(LuminarNeoState::decode(luminarNeoStateJson(neoRecipe).dump(), "ABC.json"),
                                  EXIF::EXIFOrientation::TopLeft, false);
   LuminarImageAdjustmentStack neoStack;
@@ -440,7 +443,25 @@ TEST(LuminarNativeAdjustments, AIAndNeoProxies) {
   // The grain keeps what the user set, from its own entry.
   EXPECT_EQ(neoStack.nativeAdjustments->at(L::FilmGrainAdjustmentLayer)->number("amount"), 60);
   EXPECT_EQ(neoStack.nativeAdjustments->at(L::FilmGrainAdjustmentLayer)->number("roughness"), 30);
+  // Neo's glow tool goes by Luminar 4's name and holds the glow-Orton effect.
+  const auto& neoGlow = neoStack.nativeAdjustments->at(L::GlowEffectAdjustmentLayer);
+  EXPECT_EQ(neoGlow->number("amount"), 45);
+  EXPECT_EQ(neoGlow->number("contrast"), 5);
+  EXPECT_TRUE(neoGlow->isEnabled());
   EXPECT_TRUE(neoStack.hasNonSupportedAdjustments());
+
+  // A glow tool holding Luminar 4's glow effect gives what that effect shares with the glow-Orton one.
+  LuminarNeoToolSpec oldGlow;
+  oldGlow.name = "GlowNewAdjustmentLayer";
+  oldGlow.effects["MIPLGlowNewEffect"] = {{"Amount", "70"}};
+  LuminarNeoStateSpec oldRecipe;
+  oldRecipe.tools = {develop, oldGlow};
+  const LuminarNeoStateProxy oldNeo(LuminarNeoState::decode(luminarNeoStateJson(oldRecipe).dump(), "DEF.json"),
+                                    EXIF::EXIFOrientation::TopLeft, false);
+  LuminarImageAdjustmentStack oldStack;
+  applyNativeAdjustments(oldStack, &oldNeo);
+  EXPECT_EQ(oldStack.nativeAdjustments->at(L::GlowEffectAdjustmentLayer)->number("amount"), 70);
+  EXPECT_EQ(oldStack.nativeAdjustments->at(L::GlowEffectAdjustmentLayer)->number("contrast"), 15);
 }
 
 TEST(LuminarNativeAdjustments, TheVersionCarriesThemBesideTheNeutralOnes) {
