@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::size_t kMaximumStateBytes = 32u * 1024u * 1024u;
 constexpr int kMaximumDepth = 64;
+/// The effect of Luminar 4's glow, which a Neo glow tool may hold instead of the glow-Orton one.
+constexpr const char* kGlowNewEffect = "MIPLGlowNewEffect";
 
 [[noreturn]] void fail(const std::string& what) { throw LuminarStateDecodingError(what); }
 
@@ -470,10 +472,14 @@ std::optional<LuminarEffectParameter> LuminarNeoStateProxy::toolParameter(LayerS
   // Every other tool keeps its settings in its own entry: without reading them, a Neo film grain or
   // sky would carry Luminar's defaults instead of what the user set.
   const auto* entry = toolEntry(rawValue(layer));
+  const bool glow = layer == LayerStateIdentifier::GlowOrtonEffectAdjustmentLayer;
+  // Neo names its glow tool as Luminar 4 did, whichever of the two glows it holds.
+  if (!entry && glow) entry = toolEntry(rawValue(LayerStateIdentifier::GlowEffectAdjustmentLayer));
   if (!entry) return std::nullopt;
   const std::string effectId =
       parameter.effect.empty() && !tool->effects.empty() ? tool->effects.front() : parameter.effect;
-  const auto effect = entry->effects.find(effectId);
+  auto effect = entry->effects.find(effectId);
+  if (effect == entry->effects.end() && glow) effect = entry->effects.find(kGlowNewEffect);
   if (effect == entry->effects.end()) return std::nullopt;
   const auto found = effect->second.params.find(std::string(parameter.searchedKey()));
   if (found == effect->second.params.end()) return std::nullopt;

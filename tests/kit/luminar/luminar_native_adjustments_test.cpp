@@ -308,6 +308,27 @@ TEST(LuminarNativeAdjustments, LayersOfALuminar4State) {
   }
 }
 
+TEST(LuminarNativeAdjustments, ReadersTakeTheEffectEachParameterBelongsTo) {
+  const auto proxy = proxyOf(withTools(
+      {luminarToolLayer("SkinSoftenerNNEffect", {{"MIPLSkinDefectsEffect", {{"Model", luminarValue(1)}}},
+                                                 {"MIPLSkinSoftenerNNEffect", {{"Model", luminarValue(2)}}}}),
+       luminarToolLayer("AIEnhanceAdjustmentLayer", {{"MIPLSkyEnhancerEffect", {{"Boost", luminarValue(9)}}}}),
+       luminarToolLayer("DetailsEnhancerAdjustmentLayer",
+                        {{"MIPLDetailsEffect", {{"Masking", PlistDict{{"Name", "Masking"}}}}}})}));
+  EXPECT_EQ(proxy.toolParameter(L::SkinAiAdjustmentLayer, 14)->value, 2);  // "SkinSoftenerModel" is stored as "Model"
+  EXPECT_EQ(proxy.toolParameter(L::SkinAiAdjustmentLayer, 1)->value, 1);
+  EXPECT_FALSE(proxy.toolParameter(L::EnhanceAiAdjustmentLayer, 0));  // Boost belongs to dynamic contrast
+  EXPECT_FALSE(proxy.toolParameter(L::DetailsEnhancerAdjustmentLayer, 13));
+  const auto masking = proxy.toolParameter(L::DetailsEnhancerAdjustmentLayer, 4);
+  ASSERT_TRUE(masking);  // a record without a value is still the record
+  EXPECT_FALSE(masking->value);
+  EXPECT_FALSE(proxy.toolParameter(L::DetailsEnhancerAdjustmentLayer, 99));
+  EXPECT_EQ(proxy.layerStatus(L::EnhanceAiAdjustmentLayer), (LayerStatus{true, false}));
+  EXPECT_EQ(proxy.layerStatus(L::DevelopAdjustmentSubLayer), LayerStatus{});
+  EXPECT_FALSE(proxy.hasLayer(L::VignetteAdjustmentLayer));
+  EXPECT_TRUE(proxy.hasLayer(L::DevelopAdjustmentSubLayer));
+}
+
 TEST(LuminarNativeAdjustments, TextFormsAndResources) {
   const auto proxy = proxyOf(withTools(
       {luminarToolLayer("SkinSoftenerNNEffect", {{"MIPLSkinDefectsEffect", {{"RemoveDefects", luminarValue(10)}}},
@@ -404,8 +425,11 @@ TEST(LuminarNativeAdjustments, AIAndNeoProxies) {
   LuminarNeoToolSpec grain;
   grain.name = "GrainNewAdjustmentLayer";
   grain.effects["MIPLGrainNewEffect"] = {{"Amount", "60"}};
+  LuminarNeoToolSpec glowTool;
+  glowTool.name = "GlowNewAdjustmentLayer";
+  glowTool.effects["MIPLOrtonGlowEffect"] = {{"Amount", "45"}, {"Contrast", "5"}};
   LuminarNeoStateSpec neoRecipe;
-  neoRecipe.tools = {develop, denoise, grain};
+  neoRecipe.tools = {develop, denoise, grain, glowTool};
   const LuminarNeoStateProxy neo(LuminarNeoState::decode(luminarNeoStateJson(neoRecipe).dump(), "ABC.json"),
                                  EXIF::EXIFOrientation::TopLeft, false);
   LuminarImageAdjustmentStack neoStack;
@@ -419,7 +443,25 @@ TEST(LuminarNativeAdjustments, AIAndNeoProxies) {
   // The grain keeps what the user set, from its own entry.
   EXPECT_EQ(neoStack.nativeAdjustments->at(L::FilmGrainAdjustmentLayer)->number("amount"), 60);
   EXPECT_EQ(neoStack.nativeAdjustments->at(L::FilmGrainAdjustmentLayer)->number("roughness"), 30);
+  // Neo's glow tool goes by Luminar 4's name and holds the glow-Orton effect.
+  const auto& neoGlow = neoStack.nativeAdjustments->at(L::GlowEffectAdjustmentLayer);
+  EXPECT_EQ(neoGlow->number("amount"), 45);
+  EXPECT_EQ(neoGlow->number("contrast"), 5);
+  EXPECT_TRUE(neoGlow->isEnabled());
   EXPECT_TRUE(neoStack.hasNonSupportedAdjustments());
+
+  // A glow tool holding Luminar 4's glow effect gives what that effect shares with the glow-Orton one.
+  LuminarNeoToolSpec oldGlow;
+  oldGlow.name = "GlowNewAdjustmentLayer";
+  oldGlow.effects["MIPLGlowNewEffect"] = {{"Amount", "70"}};
+  LuminarNeoStateSpec oldRecipe;
+  oldRecipe.tools = {develop, oldGlow};
+  const LuminarNeoStateProxy oldNeo(LuminarNeoState::decode(luminarNeoStateJson(oldRecipe).dump(), "DEF.json"),
+                                    EXIF::EXIFOrientation::TopLeft, false);
+  LuminarImageAdjustmentStack oldStack;
+  applyNativeAdjustments(oldStack, &oldNeo);
+  EXPECT_EQ(oldStack.nativeAdjustments->at(L::GlowEffectAdjustmentLayer)->number("amount"), 70);
+  EXPECT_EQ(oldStack.nativeAdjustments->at(L::GlowEffectAdjustmentLayer)->number("contrast"), 15);
 }
 
 TEST(LuminarNativeAdjustments, TheVersionCarriesThemBesideTheNeutralOnes) {
