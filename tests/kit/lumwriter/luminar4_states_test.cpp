@@ -156,8 +156,8 @@ TEST(Luminar4States, StateTextsAreTheLibrarysOwnLayout) {
   using platform::PlistValue;
   // Every kind of value a state holds, and the texts and numbers whose form is easy to get wrong.
   PlistArray reals;
-  for (const double v : {0.0, -0.0, 1.0, -1.0, 0.5, 1e20, 1e-7, 123456789.123, 0.1, 3.0, 1e17, 1e16, 2.5e-310,
-                         -12.75, std::nan(""), HUGE_VAL, -HUGE_VAL, 6000.0, 0.30000000000000004})
+  for (const double v : {0.0, -0.0, 1.0, -1.0, 0.5, 1e20, 1e-7, 123456789.123, 0.1, 3.0, 1e17, 1e16, 2.5e-310, -12.75,
+                         std::nan(""), HUGE_VAL, -HUGE_VAL, 6000.0, 0.30000000000000004})
     reals.emplace_back(v);
   PlistArray integers;
   for (const std::int64_t v : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{42}, INT64_MIN, INT64_MAX})
