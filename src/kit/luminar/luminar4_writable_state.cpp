@@ -1,5 +1,6 @@
 #include "kit/luminar/luminar4_writable_state.h"
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -15,6 +16,100 @@ namespace {
 using platform::PlistArray;
 using platform::PlistDict;
 using platform::PlistValue;
+
+// ---- XML text: the property-list library's own layout, written directly ----
+
+// A text as the library takes it: up to its first NUL, with &, < and > escaped.
+void appendEscaped(std::string& out, std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+void appendReal(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "nan";
+  } else if (std::isinf(value)) {
+    out += value > 0 ? "+infinity" : "-infinity";
+  } else if (value == 0.0) {
+    out += "0.0";
+  } else {
+    // "%.17g" without the locale.
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17).ptr;
+    out.append(buffer, end);
+  }
+}
+
+bool appendNode(std::string& out, const PlistValue& value, int depth) {
+  const auto indent = [&](int level) { out.append(static_cast<std::size_t>(level), '\t'); };
+  indent(depth);
+  switch (value.type()) {
+    case PlistValue::Type::dict: {
+      const auto& dict = *value.dict();
+      if (dict.empty()) {
+        out += "<dict/>\n";
+        return true;
+      }
+      out += "<dict>\n";
+      for (const auto& [key, item] : dict) {
+        indent(depth + 1);
+        out += "<key>";
+        appendEscaped(out, key);
+        out += "</key>\n";
+        if (!appendNode(out, item, depth + 1)) return false;
+      }
+      indent(depth);
+      out += "</dict>\n";
+      return true;
+    }
+    case PlistValue::Type::array: {
+      const auto& array = *value.array();
+      if (array.empty()) {
+        out += "<array/>\n";
+        return true;
+      }
+      out += "<array>\n";
+      for (const auto& item : array)
+        if (!appendNode(out, item, depth + 1)) return false;
+      indent(depth);
+      out += "</array>\n";
+      return true;
+    }
+    case PlistValue::Type::string:
+      out += "<string>";
+      appendEscaped(out, *value.string());
+      out += "</string>\n";
+      return true;
+    case PlistValue::Type::integer:
+      out += "<integer>" + std::to_string(*value.integer()) + "</integer>\n";
+      return true;
+    case PlistValue::Type::real:
+      out += "<real>";
+      appendReal(out, *value.real());
+      out += "</real>\n";
+      return true;
+    case PlistValue::Type::boolean:
+      out += *value.boolean() ? "<true/>\n" : "<false/>\n";
+      return true;
+    default:
+      // Dates, data and identifiers are left to the library.
+      return false;
+  }
+}
 
 // ---- encoding: the keys our reader decodes ----
 
@@ -91,6 +186,7 @@ PlistValue encode(const LuminarStateCropInfo& c) {
 
 std::string xmlOf(const PlistValue& value, const std::string& what) {
   try {
+    if (auto text = luminarPlistXml(value)) return std::move(*text);
     return platform::Plist::toXml(value);
   } catch (const std::exception& error) {
     throw LuminarError(LuminarError::Case::cannotWriteStateHistory, error.what(),
@@ -237,6 +333,16 @@ LuminarLayerState developLayer(const ImageAdjustmentStack& stack,
 }
 
 }  // namespace
+
+std::optional<std::string> luminarPlistXml(const platform::PlistValue& value) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n";
+  out.reserve(16384);
+  if (!appendNode(out, value, 0)) return std::nullopt;
+  out += "</plist>\n";
+  return out;
+}
 
 std::optional<std::string> Luminar4WritableState::cropInfoText() const {
   if (!state.cropDescription) return std::nullopt;

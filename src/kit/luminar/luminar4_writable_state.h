@@ -11,6 +11,7 @@
 
 #include "kit/luminar/luminar4_state.h"
 #include "kit/model/catalog_definitions.h"
+#include "platform/plist/plist_value.h"
 
 namespace tremoline::kit {
 
@@ -59,6 +60,9 @@ struct Luminar4WritableState final : LuminarWritableState {
   std::string stateText() const override;
 };
 
+/// The XML property list of a value in the property-list library's own layout, written without the
+/// library (state documents are many); none for a value holding dates, data or identifiers.
+std::optional<std::string> luminarPlistXml(const platform::PlistValue& value);
 /// The XML property list of a state document and of a crop description.
 std::string luminarStateText(const Luminar4State& state);
 std::string luminarCropText(const LuminarStateCropInfo& crop);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/luminar/luminar4_writable_state.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/tasks/luminar_history_task.h"
+#include "platform/plist/plist.h"
 
 namespace tremoline::kit {
 namespace {
@@ -145,6 +147,48 @@ TEST(Luminar4States, AnEnabledDehazeIsCarriedInItsLayerAndReadsBack) {
     if (landscape != layers.end()) EXPECT_EQ(landscape->enabled, c.layerEnabled);
     const auto amount = proxy.dehazeParameter();
     EXPECT_EQ(amount ? amount->value : std::nullopt, c.readBack);
+  }
+}
+
+TEST(Luminar4States, StateTextsAreTheLibrarysOwnLayout) {
+  using platform::PlistArray;
+  using platform::PlistDict;
+  using platform::PlistValue;
+  // Every kind of value a state holds, and the texts and numbers whose form is easy to get wrong.
+  PlistArray reals;
+  for (const double v : {0.0, -0.0, 1.0, -1.0, 0.5, 1e20, 1e-7, 123456789.123, 0.1, 3.0, 1e17, 1e16, 2.5e-310, -12.75,
+                         std::nan(""), HUGE_VAL, -HUGE_VAL, 6000.0, 0.30000000000000004})
+    reals.emplace_back(v);
+  PlistArray integers;
+  for (const std::int64_t v : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{42}, INT64_MIN, INT64_MAX})
+    integers.emplace_back(v);
+  PlistDict nested{{"empty array", PlistArray{}}, {"empty dict", PlistDict{}}, {"yes", true}, {"no", false}};
+  PlistDict value{{"reals", reals},
+                  {"integers", integers},
+                  {"a&<key>", std::string("a&b<c>d\"e'f\tg\nh\x01i]]>j \xC3\xA9 \xE6\x9D\xB1")},
+                  {"empty", std::string()},
+                  {"nested", PlistArray{nested, PlistArray{PlistArray{}}}}};
+  const auto fast = luminarPlistXml(value);
+  ASSERT_TRUE(fast);
+  EXPECT_EQ(*fast, platform::Plist::toXml(value));
+  // A value with data is left to the library.
+  EXPECT_FALSE(luminarPlistXml(PlistDict{{"data", platform::PlistData{1, 2, 3}}}));
+
+  // Whole state documents: the library writes the same text for what our text holds.
+  LuminarImageAdjustmentStack edited;
+  edited.originalImageSize_ = {6000, 4000};
+  auto develop = std::make_unique<PhotoDevelopmentAdjustment>(CatalogType::lightroom());
+  develop->light.exposure = 0.7;
+  develop->light.contrast = 15;
+  develop->light.whites = 8;
+  develop->effects.isEnabled = true;
+  develop->effects.dehaze = 12.5;
+  develop->effects.clarity = 0.3;
+  develop->color.saturation = 20;
+  edited.developAdjustment_ = std::move(develop);
+  for (const auto* stack : {static_cast<const ImageAdjustmentStack*>(&edited)}) {
+    const auto text = luminarStateText(Luminar4LayerStateFactory::state("/Photos/東京/IMG_1.jpg", *stack));
+    EXPECT_EQ(text, platform::Plist::toXml(platform::Plist::parse(text, "state")));
   }
 }
 

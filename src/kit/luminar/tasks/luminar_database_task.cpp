@@ -144,7 +144,8 @@ std::string importReference(const ImportDefinition* session) {
 }
 
 LuminarExifMetadata exifRow(const MasterDefinition& master, const VersionDefinition& version,
-                            const std::string& fileName, std::int64_t captureTime) {
+                            const std::string& fileName, std::int64_t captureTime,
+                            const std::shared_ptr<MetaContainer>* versionMetadata) {
   LuminarExifMetadata row;
   row.iso_speed = row.shutter_speed = row.focal_len = row.focal_len35mm = row.ev = -1;
   row.focal_len_min = row.focal_len_max = -1;
@@ -161,7 +162,11 @@ LuminarExifMetadata exifRow(const MasterDefinition& master, const VersionDefinit
   for (const PhotoDefinition* definition :
        {static_cast<const PhotoDefinition*>(&version), static_cast<const PhotoDefinition*>(&master)}) {
     try {
-      container = MetaUtilities::makeMetaContainer(*definition, false, std::nullopt, std::nullopt);
+      if (definition == &version && versionMetadata) {
+        container = *versionMetadata;
+      } else {
+        container = MetaUtilities::makeMetaContainer(*definition, false, std::nullopt, std::nullopt);
+      }
     } catch (const std::exception&) {
       container.reset();
     }
@@ -323,7 +328,7 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertPath(core::db::Dat
 std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
     core::db::Database& db, const MasterDefinition& master, const VersionDefinition& version,
     const std::string& fileName, const GenericEntity& path, GenericEntityGenerator& generator,
-    const ImportDefinition* importSession) {
+    const ImportDefinition* importSession, const std::shared_ptr<MetaContainer>* versionMetadata) {
   const auto width = wholePixels(master.resolvedPixelWidth());
   const auto height = wholePixels(master.resolvedPixelHeight());
   const auto describe = [](const std::optional<std::int64_t>& v) {
@@ -397,7 +402,7 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
     if (!generator.existingEntity(key, std::string("image_exiv_attributes"))) {
       exifAttributes = make(generator, key, "image_exiv_attributes");
       if (exifAttributes) {
-        auto exif = exifRow(master, version, fileName, captureTime);
+        auto exif = exifRow(master, version, fileName, captureTime, versionMetadata);
         exif._id_int_64 = exifAttributes->id_local;
         exif._out_id_int_64 = image->id_local;
         insertLuminarRecord(db, exif);

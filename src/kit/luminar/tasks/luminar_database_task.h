@@ -16,6 +16,8 @@ class Database;
 
 namespace tremoline::kit {
 
+class MetaContainer;
+
 /// The entities one task run makes. A run that does not commit (it throws, or fails) takes them
 /// back from the generator: its savepoint takes back their rows.
 class LuminarEntityJournal {
@@ -53,11 +55,12 @@ class LuminarDatabaseTask : public SQLiteDatabaseCoordinatorTask {
                                                        GenericEntityGenerator& generator,
                                                        const std::optional<std::string>& relativePath);
   /// The image rows of one version: `images`, `paths_images`, `image_user_attributes` and
-  /// `image_exiv_attributes`. `fileName` is the name of the file as the catalog finds it.
-  static std::optional<GenericEntity> getAndInsertImage(core::db::Database& db, const MasterDefinition& master,
-                                                        const VersionDefinition& version, const std::string& fileName,
-                                                        const GenericEntity& path, GenericEntityGenerator& generator,
-                                                        const ImportDefinition* importSession);
+  /// `image_exiv_attributes`. `fileName` is the name of the file as the catalog finds it. A given
+  /// `versionMetadata` is the version's metadata container already built (null: none could be).
+  static std::optional<GenericEntity> getAndInsertImage(
+      core::db::Database& db, const MasterDefinition& master, const VersionDefinition& version,
+      const std::string& fileName, const GenericEntity& path, GenericEntityGenerator& generator,
+      const ImportDefinition* importSession, const std::shared_ptr<MetaContainer>* versionMetadata = nullptr);
   /// The reference folders from the root folder down the relative path; the highest level below the
   /// root (the root itself for an empty relative path).
   static std::optional<GenericEntity> getAndInsertRefFolder(core::db::Database& db, const GenericEntity& volume,

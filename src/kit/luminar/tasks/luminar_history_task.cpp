@@ -1,7 +1,11 @@
 #include "kit/luminar/tasks/luminar_history_task.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator.h"
@@ -18,12 +22,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One open, one write, one close: a run writes tens of thousands of these files.
 void writeText(const fs::path& file, const std::string& text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("Cannot write the state file " + file.string());
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error("Cannot write the state file " + file.string());
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("Cannot write the state file " + file.string() + ": " + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int error = errno;
+      ::close(fd);
+      throw std::runtime_error("Cannot write the state file " + file.string() + ": " + std::strerror(error));
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  if (::close(fd) != 0)
+    throw std::runtime_error("Cannot write the state file " + file.string() + ": " + std::strerror(errno));
 }
 
 }  // namespace

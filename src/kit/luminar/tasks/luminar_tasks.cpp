@@ -39,9 +39,26 @@ std::optional<std::vector<CatalogKeyword>> versionKeywords(ConversionCoordinator
   }
 }
 
+// Parsing a version's metadata is the dearest step of an image: its row and its migration record
+// share one container.
+LuminarVersionMetadata versionMetadata(ConversionCoordinator& coordinator, const VersionDefinition& version) {
+  LuminarVersionMetadata metadata;
+  metadata.keywords = versionKeywords(coordinator, version);
+  try {
+    metadata.container = MetaUtilities::makeMetaContainer(version, false, metadata.keywords, std::nullopt);
+  } catch (const std::exception&) {
+    metadata.container.reset();
+  }
+  return metadata;
+}
+
 std::vector<std::shared_ptr<CoordinatorTask>> migrationFollowUp(ConversionCoordinator& coordinator,
                                                                 const MasterDefinitionPtr& master,
-                                                                const VersionDefinitionPtr& version) {
+                                                                const VersionDefinitionPtr& version,
+                                                                const std::optional<LuminarVersionMetadata>& metadata) {
+  if (metadata)
+    return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, metadata->keywords, std::nullopt,
+                                                             metadata->container)};
   return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, versionKeywords(coordinator, *version),
                                                            std::nullopt)};
 }
@@ -69,7 +86,7 @@ std::string LuminarMasterCreationTask::debugDescription() const {
 }
 
 std::unique_ptr<TaskResult> LuminarMasterCreationTask::run(core::db::Database& db, CoordinatorTaskContext&,
-                                                           ConversionCoordinator&) {
+                                                           ConversionCoordinator& coordinator) {
   const auto path = master_->masterPath();
   if (!path) {
     log(platform::LogLevel::error, "Failed to write master because of error fileName: " +
@@ -92,8 +109,10 @@ std::unique_ptr<TaskResult> LuminarMasterCreationTask::run(core::db::Database& d
   const auto folder = getAndInsertPath(db, placement_.folderPath, *volume, *info, generator, std::nullopt);
   if (!folder)
     throw CatalogCreatorError::failedToRunTask(description(), "FileSystem error [Failed to create the path]");
-  const auto image =
-      getAndInsertImage(db, *master_, *version_, placement_.fileName, *folder, generator, importSession_.get());
+  metadata_ = versionMetadata(coordinator, *version_);
+  const auto image = getAndInsertImage(db, *master_, *version_, placement_.fileName, *folder, generator,
+                                       importSession_.get(), &metadata_->container);
+  if (!image) metadata_.reset();
   if (!image)
     throw CatalogCreatorError::failedToRunTask(
         description(), "Database error [Failed to write the image data for '" + fileNameOr(*master_) + "']");
@@ -103,7 +122,10 @@ std::unique_ptr<TaskResult> LuminarMasterCreationTask::run(core::db::Database& d
 
 std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> LuminarMasterCreationTask::secondaryDatabaseTasks(
     ConversionCoordinator& coordinator) {
-  return migrationFollowUp(coordinator, master_, version_);
+  // The tasks stay listed until the run ends: the container goes with the follow-up.
+  auto tasks = migrationFollowUp(coordinator, master_, version_, metadata_);
+  metadata_.reset();
+  return tasks;
 }
 
 // ---- reference folders ----
@@ -113,7 +135,7 @@ std::string LuminarVersionInRefFolderCreationTask::debugDescription() const {
 }
 
 std::unique_ptr<TaskResult> LuminarVersionInRefFolderCreationTask::run(core::db::Database& db, CoordinatorTaskContext&,
-                                                                       ConversionCoordinator&) {
+                                                                       ConversionCoordinator& coordinator) {
   if (!f_.entityGenerator)
     return boxed(BasicTaskResult::failure(description(), "Internal error [missing EntityGenerator]", std::nullopt));
   auto& generator = *f_.entityGenerator;
@@ -130,8 +152,10 @@ std::unique_ptr<TaskResult> LuminarVersionInRefFolderCreationTask::run(core::db:
                                             f_.masterFolderName);
   if (!folder)
     throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the reference folder]");
-  const auto image =
-      getAndInsertImage(db, *f_.master, *f_.version, f_.fileName, *path, generator, f_.importSession.get());
+  metadata_ = versionMetadata(coordinator, *f_.version);
+  const auto image = getAndInsertImage(db, *f_.master, *f_.version, f_.fileName, *path, generator,
+                                       f_.importSession.get(), &metadata_->container);
+  if (!image) metadata_.reset();
   if (!image)
     throw CatalogCreatorError::failedToRunTask(
         description(), "Database error [Failed to write the image data for '" + fileNameOr(*f_.master) + "']");
@@ -143,7 +167,9 @@ std::unique_ptr<TaskResult> LuminarVersionInRefFolderCreationTask::run(core::db:
 
 std::optional<std::vector<std::shared_ptr<CoordinatorTask>>>
 LuminarVersionInRefFolderCreationTask::secondaryDatabaseTasks(ConversionCoordinator& coordinator) {
-  return migrationFollowUp(coordinator, f_.master, f_.version);
+  auto tasks = migrationFollowUp(coordinator, f_.master, f_.version, metadata_);
+  metadata_.reset();
+  return tasks;
 }
 
 std::unique_ptr<TaskResult> LuminarRefFolderSystemCreationTask::run(core::db::Database& db, CoordinatorTaskContext&,
@@ -194,7 +220,8 @@ std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Databa
   row.src_version_name_wide_ch = version_->versionName();
   if (!row.src_version_name_wide_ch) row.src_version_name_wide_ch = fs::path(row.src_filename_wide_ch).stem().string();
   try {
-    const auto container = MetaUtilities::makeMetaContainer(*version_, false, keywords_, faces_);
+    const auto container =
+        container_ ? *container_ : MetaUtilities::makeMetaContainer(*version_, false, keywords_, faces_);
     if (container && container->iptc) row.iptc_wide_ch = container->iptc->toJSON();
   } catch (const std::exception&) {
     // A version whose metadata cannot be built is recorded without IPTC.

@@ -18,6 +18,13 @@ struct LuminarImagePlacement {
   std::string fileName;
 };
 
+/// The metadata of one version, built once for its image row and its migration record: the
+/// container with the version's keywords (null when none can be built).
+struct LuminarVersionMetadata {
+  std::optional<std::vector<CatalogKeyword>> keywords;
+  std::shared_ptr<MetaContainer> container;
+};
+
 /// Writes one version as a Luminar image: its volume, folder and image rows.
 class LuminarMasterCreationTask final : public LuminarDatabaseTask {
  public:
@@ -38,6 +45,7 @@ class LuminarMasterCreationTask final : public LuminarDatabaseTask {
   std::shared_ptr<GenericEntityGenerator> entityGenerator_;
   bool isMaster_;
   LuminarImagePlacement placement_;
+  std::optional<LuminarVersionMetadata> metadata_;
 };
 
 /// Writes one version as a Luminar image inside the reference folders of its root folder.
@@ -66,6 +74,7 @@ class LuminarVersionInRefFolderCreationTask final : public LuminarDatabaseTask {
 
  private:
   Fields f_;
+  std::optional<LuminarVersionMetadata> metadata_;
 };
 
 /// Links every reference folder of the run to its parent.
@@ -85,13 +94,16 @@ class LuminarRefFolderSystemCreationTask final : public LuminarDatabaseTask {
 /// Records one written version in the migration database.
 class LuminarPopulateMigrationDBTask final : public LuminarDatabaseTask {
  public:
+  /// A given `container` is the version's metadata with these keywords, already built.
   LuminarPopulateMigrationDBTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
                                  std::optional<std::vector<CatalogKeyword>> keywords,
-                                 std::optional<std::vector<std::string>> faces)
+                                 std::optional<std::vector<std::string>> faces,
+                                 std::optional<std::shared_ptr<MetaContainer>> container = std::nullopt)
       : master_(std::move(master)),
         version_(std::move(version)),
         keywords_(std::move(keywords)),
-        faces_(std::move(faces)) {}
+        faces_(std::move(faces)),
+        container_(std::move(container)) {}
   std::string description() const override;
   std::string debugDescription() const override;
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
@@ -102,6 +114,7 @@ class LuminarPopulateMigrationDBTask final : public LuminarDatabaseTask {
   VersionDefinitionPtr version_;
   std::optional<std::vector<CatalogKeyword>> keywords_;
   std::optional<std::vector<std::string>> faces_;
+  std::optional<std::shared_ptr<MetaContainer>> container_;
 };
 
 /// Writes one album (and the folders above it) as Luminar filters.
