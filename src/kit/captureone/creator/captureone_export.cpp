@@ -364,6 +364,31 @@ struct ExportRun {
     return true;
   }
 
+  // ---- stacks ----
+  void processStacks() {
+    auto* stacks = capability<HasStacks>(coordinator.readerPointer());
+    auto* versions = capability<HasVersions>(coordinator.readerPointer());
+    if (!stacks || !versions) return;
+    const auto list = stacks->stacks();
+    if (list.empty()) return;
+    // The oldest generation keeps every member of a collection as a stack of its own.
+    if (options._targetLibraryVersion == CaptureOneLibraryVersion::v20) {
+      result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                      CatalogCreatorIssueSubCategory::missingFeatureInDestination(text("CatalogObjectType.Stack")),
+                      CatalogObjectProxy::named(CatalogObjectProxy::Case::library, coordinator.sourceCatalogName()));
+      return;
+    }
+    for (const auto& stack : list) {
+      if (!stack) continue;
+      std::vector<std::string> masters;
+      for (const auto& uuid : stack->versionUuids()) {
+        if (const auto version = versions->version(uuid)) masters.push_back(version->masterUuid());
+      }
+      if (masters.size() > 1)
+        core(std::make_shared<CaptureOneStackCreationTask>(stack->uuid(), masters, stack->isExpanded()));
+    }
+  }
+
   // ---- albums, projects, folders ----
   bool processStructure() {
     send(messageState(text("CaptureOne.ConvertingAllCollections")));
@@ -531,6 +556,7 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     send(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
     if (!_options.ignoreVideos() && _videoFolderURL) send(messageState(text("CaptureOne.PreparingVideos")));
     if (!run.processVideos()) return cancelNow();
+    run.processStacks();
     if (!_options.ignoreVideos() && _videoFolderURL) send(messageState(text("CaptureOne.ConvertingVideos")));
     send(completionState(CatalogCreationStateCompletion::videos));
     send(completionState(CatalogCreationStateCompletion::faces));

@@ -1,5 +1,6 @@
 #include "kit/captureone/tasks/captureone_tasks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -281,6 +282,58 @@ bool CaptureOneCollectionCreationTask::insertSteps(CaptureOneTaskRun& run) {
     }
   }
   if (album) populateCollection(run, uuid, album->orderedVersionsUuids(), *collection);
+  return true;
+}
+
+// ---- Stacks --------------------------------------------------------------------------------------
+
+CaptureOneStackCreationTask::CaptureOneStackCreationTask(std::string stackUuid, std::vector<std::string> masterUuids,
+                                                         bool isExpanded)
+    : stackUuid_(std::move(stackUuid)), masterUuids_(std::move(masterUuids)), isExpanded_(isExpanded) {}
+
+bool CaptureOneStackCreationTask::insertSteps(CaptureOneTaskRun& run) {
+  // The folder collection an image was placed in.
+  const auto folderOf = [&](const GenericEntity& image) {
+    return run.db.fetchValue<std::int64_t>(
+        "SELECT ic.ZCOLLECTION FROM ZIMAGEINCOLLECTION ic JOIN ZCOLLECTION c ON c.Z_PK = ic.ZCOLLECTION "
+        "WHERE ic.ZIMAGE = ? AND c.Z_ENT = ? ORDER BY ic.Z_PK LIMIT 1",
+        {image.id_local, entity::catalogFolderCollection});
+  };
+  std::vector<GenericEntity> images;
+  std::optional<std::int64_t> folder;
+  for (const auto& uuid : masterUuids_) {
+    const auto image = run.existing(uuid, "ZIMAGE");
+    // A member whose master was not written is not in the catalog to stack.
+    if (!image) continue;
+    if (std::any_of(images.begin(), images.end(), [&](const auto& e) { return e.id_local == image->id_local; }))
+      continue;
+    const auto in = folderOf(*image);
+    if (!in) continue;
+    // A stack lies in one folder: the pick's.
+    if (!folder) folder = in;
+    if (*in != *folder) continue;
+    images.push_back(*image);
+  }
+  if (images.size() < 2) return true;
+  const auto stackEntity = run.make("Stack|" + stackUuid_, "ZSTACK");
+  if (!stackEntity) return false;
+  ZSTACK stack;
+  stack.Z_ENT = entity::stack;
+  stack.Z_PK = stackEntity->id_local;
+  stack.ZOUTLINE = isExpanded_ ? "Expanded" : "Collapsed";
+  stack.ZSORTORDER = "filename";
+  stack.ZCOLLECTION = *folder;
+  stack.ZPICKEDIMAGE = images.front().id_local;
+  stack.insert(run.db);
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    ZSTACKIMAGELINK link;
+    link.Z_ENT = entity::stackImageLink;
+    link.Z_PK = run.generator.nextKey("ZSTACKIMAGELINK");
+    link.ZINDEX = static_cast<std::int64_t>(127 * (i + 1));
+    link.ZIMAGE = images[i].id_local;
+    link.ZSTACK = stackEntity->id_local;
+    link.insert(run.db);
+  }
   return true;
 }
 

@@ -82,7 +82,8 @@ std::vector<AllowedLoss> captureOneLosses() {
       {"albums", "", "a Lightroom smart collection's rule is not Capture One's: left out, the result says so",
        "smart:Journeys/Picked"},
       {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
-      {"stacks", "", "the writer puts no stacks into Capture One catalogs"},
+      {"stacks", "",
+       "a Capture One stack lies in one folder, the fixture's spans two (and the oldest generation keeps none)"},
       {"faces", "", "faces are not written into Capture One catalogs"},
       {"timeline", "", "a Capture One catalog's timeline counts calendar days"},
       {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
@@ -279,7 +280,6 @@ std::vector<AllowedLoss> captureOneFromApertureLosses() {
       {"folders", "", "top-level projects go into the writer's \"All Projects\" folder"},
       {"folders", "", "the writer's folders for the top-level projects and albums", "All ", true},
       {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
-      {"stacks", "", "the writer puts no stacks into Capture One catalogs"},
       {"keywords", "person", "Capture One has no person keywords"},
       {"keywords", "referenced", "a Capture One keyword is listed as used"},
       {"keywords", "", "the writer's keywords", "Conversion from", true},
@@ -347,7 +347,8 @@ namespace {
 
 // An Aperture library into Capture One: the people become keywords below the writer's faces
 // keyword and the photos showing them get theirs; the top-level projects and albums go into the
-// writer's "All Projects" and "All Albums" folders; what else the library lists comes back.
+// writer's "All Projects" and "All Albums" folders; what else the library lists comes back, its
+// stack of a RAW+JPEG pair included.
 TEST(CaptureOneFromAperture, PeopleBecomeKeywordsOfThePhotosShowingThem) {
   tests::TemporaryFolder folder;
   const auto library = tests::writeGoldenApertureLibrary(folder.path().string());
@@ -379,6 +380,11 @@ TEST(CaptureOneFromAperture, PeopleBecomeKeywordsOfThePhotosShowingThem) {
   }
   // Aperture finds faces on masters: both versions of the master show Anna.
   EXPECT_EQ(showingAnna, 2u) << listingText(listing);
+
+  // The RAW+JPEG pair is one stack again (the listing compares whether it is expanded).
+  const auto stacks = written->stacks();
+  ASSERT_EQ(stacks.size(), 1u);
+  EXPECT_EQ(stacks.front()->versionUuids().size(), 2u);
 
   testing::expectSameContent(source, written, captureOneFromApertureLosses(), testing::fileNameMatchKey);
 }
