@@ -239,7 +239,9 @@ std::vector<AllowedLoss> captureOneAgainLosses() {
       {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
       {"videos", "path", "the catalog's own files are copied beside the new catalog"},
       {"videos", "resolvedBy", "the new catalog's paths are found as recorded"},
-      {"versions", "whiteBalance.*", "noticed, not yet written: the white balance of the layers"},
+      {"versions", "whiteBalance.xyz",
+       "a raw file's as-shot white is read from the file, which is not at hand: the generic one is written",
+       "IMG_0002.CR3"},
       {"albums", "", "the writer gives a project's own photos an album of their own", "album:Portfolio/Portfolio (",
        true},
       {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
@@ -270,6 +272,8 @@ std::vector<AllowedLoss> captureOneFromApertureLosses() {
       {"versions", "keywords", "the writer's flag, quality and people keywords"},
       {"versions", "people", "Capture One has no person keywords: the people are keywords below the writer's"},
       {"versions", "timeZone", "Capture One keeps the wall-clock time without its zone"},
+      {"versions", "whiteBalance.*",
+       "every variant has a white balance in Capture One: as shot where Aperture gives none", "", true},
       {"versions", "name", "Capture One names a variant by its title"},
       {"versions", "title", "Capture One names a variant by its title"},
       {"versions", "", "Capture One names a variant by its title", "IMG_0001.JPG|copy:"},
@@ -295,8 +299,8 @@ std::vector<AllowedLoss> captureOneFromApertureLosses() {
 }
 
 // A Capture One catalog written again into a new one: what our reader lists of it comes back, the
-// levels of a layer (which read back as not enabled, yet are live), its vignetting and a smart
-// album's rule included.
+// levels of a layer (which read back as not enabled, yet are live), its vignetting, the white
+// balance of its layers and a smart album's rule included.
 TEST(CaptureOneRoundTripDevelop, ACaptureOneCatalogKeepsItsLevelsAndVignetting) {
   tests::TemporaryFolder folder;
   const auto package = tremoline::testing::writeGoldenCaptureOneCatalog(folder.path() / "source", 1600);
