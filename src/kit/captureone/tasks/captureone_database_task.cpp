@@ -11,6 +11,7 @@
 #include "core/db/database.h"
 #include "core/util/date_formatter.h"
 #include "core/util/number_date_helpers.h"
+#include "kit/captureone/captureone_camera_names.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_records.h"
 #include "kit/captureone/creator/captureone_style_creator.h"
@@ -620,7 +621,23 @@ struct Recipe {
   bool isRawLikeFile = true;
 };
 
-Recipe recipeFor(ImageType type) {
+Recipe genericRecipeFor(ImageType type);
+
+// A raw file is processed with its camera's calibration where Capture One's data knows the camera,
+// else with the generic one.
+Recipe recipeFor(ImageType type, const std::optional<EXIF>& exif) {
+  Recipe recipe = genericRecipeFor(type);
+  if (type != ImageType::DNG && type != ImageType::RAW) return recipe;
+  const auto model = exif ? exif->photo.model : std::nullopt;
+  const auto make = exif ? exif->photo.make : std::nullopt;
+  const auto& data = CaptureOneDataHelper::shared();
+  if (auto curve = data.filmCurve(model, make)) recipe.filmCurve = std::move(curve);
+  if (auto profile = data.inputProfile(model, make)) recipe.iccProfile = std::move(profile);
+  if (auto product = data.cameraIdentifier(model, make)) recipe.productID = std::move(product);
+  return recipe;
+}
+
+Recipe genericRecipeFor(ImageType type) {
   switch (type) {
     case ImageType::DNG:
     case ImageType::RAW:
@@ -932,7 +949,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
     exif = container->exif;
   if (const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt))
     iptc = container->iptc;
-  const Recipe recipe = recipeFor(master.fileFormat());
+  const Recipe recipe = recipeFor(master.fileFormat(), exif);
   const auto settings = variantLayerSettings(version, run.context.shouldTransferDevelopSettings);
   const double rotation = static_cast<double>(version.rotation().value_or(0));
   const auto stack = version.adjustments();

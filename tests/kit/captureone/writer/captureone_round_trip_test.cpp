@@ -340,6 +340,25 @@ TEST(CaptureOneRoundTripDevelop, ACaptureOneCatalogKeepsItsLevelsAndVignetting) 
   ASSERT_TRUE(vignetting && vignetting->amount);
   EXPECT_NEAR(*vignetting->amount, -30, 1e-5);
 
+  // The raw file of a camera Capture One's data knows is processed with its calibration, the JPEG
+  // with the generic one.
+  {
+    core::db::Database db(*outcome.catalogPath);
+    const auto recipe = [&](const std::string& variant) {
+      const auto row = db.fetchOne(
+          "SELECT v.ZPRODUCTID, l.ZFILMCURVE, l.ZICCPROFILE FROM ZVARIANT v JOIN ZVARIANTLAYER l ON l.Z_PK = "
+          "v.ZDEFAULTLAYER WHERE v.ZVARIANTUUID = ?",
+          {variant});
+      return row ? row->get<std::string>("ZPRODUCTID").value_or("") + " " +
+                       row->get<std::string>("ZFILMCURVE").value_or("") + " " +
+                       row->get<std::string>("ZICCPROFILE").value_or("")
+                 : std::string("(none)");
+    };
+    EXPECT_EQ(recipe("B1B2C3D4-0002-4000-8000-000000000001"), "CanonEOSR5 CanonEOSR5-Auto.fcrv CanonEOSR5-Generic.icm");
+    EXPECT_EQ(recipe("A1B2C3D4-0001-4000-8000-000000000001"),
+              "FileSystemJpeg FileSystemJpeg-Auto.fcrv FileSystemJpeg-neutral.icm");
+  }
+
   testing::expectSameContent(source, written, captureOneAgainLosses(), testing::fileNameMatchKey);
 }
 
