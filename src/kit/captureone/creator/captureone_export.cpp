@@ -250,6 +250,14 @@ struct ExportRun {
     return Placement{folder, name, true};
   }
 
+  // The rows are written before the copy is made: a copy that does not arrive takes them back.
+  void unarrivedCopy(const Placement& placement, const std::string& masterUuid, bool isVideo) {
+    if (!placement.copied) return;
+    coordinator.addTask(std::make_shared<CaptureOneUnarrivedCopyRemovalTask>(
+                            masterUuid, (fs::path(placement.folder) / placement.fileName).string(), isVideo),
+                        CoordinatorTaskType::postFileTask);
+  }
+
   // The catalog's position goes into the copy itself when asked, after the copy is made.
   void burnGPS(const Placement& placement, const PhotoDefinition& photo) {
     const auto rule = options.writeExifGPSInMaster;
@@ -325,6 +333,7 @@ struct ExportRun {
       core(std::make_shared<CaptureOneMasterCreationTask>(master, first, firstQuality, session, placement->folder,
                                                           placement->fileName, options.useIPTCStatusForVersionName,
                                                           false));
+      unarrivedCopy(*placement, master->uuid(), false);
       for (std::size_t i = 1; i < versions.size(); ++i) {
         const auto quality = qualityOf(*versions[i]);
         core(std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,
@@ -360,6 +369,7 @@ struct ExportRun {
       std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
       core(std::make_shared<CaptureOneVideoCreationTask>(video, versions, session, placement->folder,
                                                          placement->fileName));
+      unarrivedCopy(*placement, video->uuid(), true);
     }
     return true;
   }

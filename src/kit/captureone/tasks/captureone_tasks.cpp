@@ -337,6 +337,55 @@ bool CaptureOneStackCreationTask::insertSteps(CaptureOneTaskRun& run) {
   return true;
 }
 
+// ---- Copies that did not arrive ------------------------------------------------------------------
+
+std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Database& db,
+                                                                    CoordinatorTaskContext& context,
+                                                                    ConversionCoordinator& coordinator) {
+  if (coordinator.wasWrittenByRun(copyPath_)) return std::make_unique<BasicTaskResult>(BasicTaskResult(true));
+  auto* coContext = dynamic_cast<CaptureOneTaskContext*>(&context);
+  if (!coContext || !coContext->entityGenerator) {
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::failure(description(), CaptureOneDatabaseTask::kWrongContext, std::nullopt));
+  }
+  const auto image = coContext->entityGenerator->existingEntity(masterUuid_, "ZIMAGE");
+  // Its task failed: nothing was written for it.
+  if (!image) return std::make_unique<BasicTaskResult>(BasicTaskResult(true));
+  const std::int64_t pk = image->id_local;
+  const auto variants = db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANT WHERE ZIMAGE = ?", {pk}).value_or(0);
+  constexpr const char* kVariantsOfImage = "(SELECT Z_PK FROM ZVARIANT WHERE ZIMAGE = ?)";
+  db.execute("SAVEPOINT unarrived");
+  try {
+    db.execute(std::string("DELETE FROM ZVARIANTMETADATA WHERE ZLAYER IN (SELECT Z_PK FROM ZVARIANTLAYER WHERE "
+                           "ZVARIANT IN ") +
+                   kVariantsOfImage + ")",
+               {pk});
+    // The rows that hang on a variant or an image name it in a column of that name; the schema says
+    // which tables have one.
+    std::vector<std::string> ofVariant, ofImage;
+    for (const auto& row : db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+      const auto table = row.require<std::string>("name");
+      if (table != "ZVARIANT" && db.hasColumn(table, "ZVARIANT")) ofVariant.push_back(table);
+      if (table != "ZIMAGE" && db.hasColumn(table, "ZIMAGE")) ofImage.push_back(table);
+    }
+    for (const auto& table : ofVariant)
+      db.execute("DELETE FROM \"" + table + "\" WHERE ZVARIANT IN " + kVariantsOfImage, {pk});
+    db.execute("DELETE FROM ZSTACKIMAGELINK WHERE ZSTACK IN (SELECT Z_PK FROM ZSTACK WHERE ZPICKEDIMAGE = ?)", {pk});
+    db.execute("DELETE FROM ZSTACK WHERE ZPICKEDIMAGE = ?", {pk});
+    for (const auto& table : ofImage) db.execute("DELETE FROM \"" + table + "\" WHERE ZIMAGE = ?", {pk});
+    db.execute("DELETE FROM ZIMAGE WHERE Z_PK = ?", {pk});
+  } catch (const std::exception& error) {
+    logError(std::string("Failed to remove the rows of a copy that did not arrive: ") + error.what());
+    db.execute("ROLLBACK TRANSACTION TO SAVEPOINT unarrived");
+    db.execute("RELEASE SAVEPOINT unarrived");
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::failure(description(), CaptureOneDatabaseTask::kRolledBack, std::nullopt));
+  }
+  db.execute("RELEASE SAVEPOINT unarrived");
+  if (isVideo_) return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, -1, -variants));
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, -1, -variants, 0));
+}
+
 // ---- Keywords ------------------------------------------------------------------------------------
 
 std::vector<CaptureOneKeywordCreationTask::NestedNode> CaptureOneKeywordCreationTask::flattenKeywordTree(

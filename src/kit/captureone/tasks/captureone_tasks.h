@@ -124,6 +124,27 @@ class CaptureOneStackCreationTask final : public CaptureOneDatabaseTask {
   bool isExpanded_;
 };
 
+/// Runs after the file phase for one copied master or video: when its copy did not arrive, the rows
+/// of its image (variants, layers, metadata, memberships, stacks it is the pick of) are removed and
+/// the counts given back, so that the catalog names no missing file. The failed copy is reported by
+/// its own task.
+class CaptureOneUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {
+ public:
+  CaptureOneUnarrivedCopyRemovalTask(std::string masterUuid, std::string copyPath, bool isVideo)
+      : masterUuid_(std::move(masterUuid)), copyPath_(std::move(copyPath)), isVideo_(isVideo) {}
+  std::string description() const override { return "CaptureOneUnarrivedCopyRemovalTask"; }
+  std::string debugDescription() const override {
+    return "CaptureOneUnarrivedCopyRemovalTask for master " + masterUuid_ + " copied to " + copyPath_;
+  }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+
+ private:
+  std::string masterUuid_;
+  std::string copyPath_;
+  bool isVideo_;
+};
+
 /// The keyword tree as ZKEYWORD rows (parent links and a nested set), in one savepoint: either the
 /// whole tree is written or none of it.
 class CaptureOneKeywordCreationTask final : public SQLiteDatabaseCoordinatorTask {

@@ -16,6 +16,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "platform/resources/string_table.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/captureone/captureone_fixture.h"
@@ -410,6 +411,52 @@ TEST(CaptureOneFromAperture, PeopleBecomeKeywordsOfThePhotosShowingThem) {
   EXPECT_EQ(stacks.front()->versionUuids().size(), 2u);
 
   testing::expectSameContent(source, written, captureOneFromApertureLosses(), testing::fileNameMatchKey);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A copy planned but never made (its file went away after the rows were planned) takes its rows
+// back: the catalog names no missing file, stays sound, and the counts and the log say so.
+TEST(CaptureOneCopies, ACopyThatNeverArrivesLeavesNoRows) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto tokyo = testing::fullCatalogTokyoPhoto(folder.path() / "source");
+  CaptureOneCatalogCreatorOptions options("Copied", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  bool removed = false;
+  const auto outcome = convertIntoCaptureOne(lightroomReader(sourcePath), options, [&](const CatalogCreationState& s) {
+    if (removed || !s.message || *s.message != platform::localized("Converter.WritingDB")) return;
+    removed = fs::remove(tokyo);
+  });
+  ASSERT_TRUE(removed);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+  const std::string log = outcome.result->csvData().value_or("");
+  EXPECT_NE(log.find(tokyo.filename().string()), std::string::npos) << log;
+  const auto empty = folder.path() / "empty.cocatalogdb";
+  CaptureOneCatalogTemplate::build(*CaptureOneCatalogTemplate::files(CaptureOneLibraryVersion::v23), empty);
+  std::string broken;
+  for (const auto& line : tremoline::testing::captureOneInvariantViolations(*outcome.catalogPath, empty))
+    broken += line + "\n";
+  EXPECT_EQ(broken, "");
+  const auto written = captureOneReader(fs::path(*outcome.catalogPath).parent_path().string());
+  const auto masters = written->masters(nullptr);
+  for (const auto& master : masters) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+    EXPECT_NE(fs::path(*master->masterPath()).filename(), tokyo.filename());
+  }
+  EXPECT_EQ(outcome.result->masterCount().actual, static_cast<std::int64_t>(masters.size()));
+  core::db::Database db(*outcome.catalogPath);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANT WHERE ZIMAGE NOT IN (SELECT Z_PK FROM ZIMAGE)"),
+            0);
+  EXPECT_EQ(db.fetchValue<std::int64_t>(
+                "SELECT count(*) FROM ZVARIANTLAYER WHERE ZVARIANT NOT IN (SELECT Z_PK FROM ZVARIANT)"),
+            0);
 }
 
 }  // namespace
