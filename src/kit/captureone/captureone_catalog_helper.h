@@ -86,6 +86,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
                                 public HasTimeline,
                                 public HasAlbums,
                                 public HasSmartAlbums,
+                                public HasStacks,
                                 public HasProjects,
                                 public HasOrganizationFolders,
                                 public HasVolumes,
@@ -180,6 +181,10 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<bool> isRootAlbum(const std::string& forId) override;
   /// The smart albums with their rules as Capture One keeps them.
   std::vector<std::shared_ptr<SmartAlbumDefinition>> smartAlbums() override;
+  /// Stacks of two images or more (a stack of one is how the oldest generation keeps a member).
+  std::set<std::string> stackIds() override;
+  StackDefinitionPtr stack(const std::string& forId) override;
+  std::vector<StackDefinitionPtr> stacks() override;
   std::set<std::string> projectIds() override;
   std::vector<ProjectDefinitionPtr> projects() override;
   ProjectDefinitionPtr project(const std::string& forId) override;

@@ -154,6 +154,69 @@ std::vector<std::shared_ptr<SmartAlbumDefinition>> CaptureOneCatalogHelper::smar
   return list;
 }
 
+// ---- Stacks --------------------------------------------------------------------------------------
+
+std::vector<StackDefinitionPtr> CaptureOneCatalogHelper::stacks() {
+  struct Member {
+    std::int64_t stack = 0;
+    bool expanded = true;
+    std::int64_t image = 0;
+    std::string variant;
+  };
+  std::vector<Member> members;
+  try {
+    read([&](Database& db) {
+      static const std::string query =
+          "SELECT zs.Z_PK AS stack, zs.ZOUTLINE AS outline, zsil.ZIMAGE AS image, zv.ZVARIANTUUID AS vuuid FROM ZSTACK "
+          "zs JOIN ZSTACKIMAGELINK zsil ON zsil.ZSTACK = zs.Z_PK JOIN ZVARIANT zv ON zv.ZIMAGE = zsil.ZIMAGE ORDER BY "
+          "zs.Z_PK, zsil.ZINDEX, zsil.Z_PK, zv.ZINDEX, zv.Z_PK";
+      db.forEachRow(query, {}, [&](const Row& row) {
+        const auto stack = field<std::int64_t>(row, "stack");
+        const auto image = field<std::int64_t>(row, "image");
+        auto variant = field<std::string>(row, "vuuid");
+        if (!stack || !image || !variant) return;
+        members.push_back({*stack, field<std::string>(row, "outline") != "Collapsed", *image, std::move(*variant)});
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Unable to retrieve the stacks of the C1 catalog '" + catalogFileName() + "' : " + error.what());
+    return {};
+  }
+  std::vector<StackDefinitionPtr> list;
+  for (std::size_t first = 0; first < members.size();) {
+    std::size_t end = first;
+    std::vector<std::string> versions;
+    std::set<std::int64_t> images;
+    for (; end < members.size() && members[end].stack == members[first].stack; ++end) {
+      // Variants the catalog does not list (in the trash) are no members.
+      if (!hasVersion(members[end].variant)) continue;
+      versions.push_back(members[end].variant);
+      images.insert(members[end].image);
+    }
+    if (images.size() > 1) {
+      list.push_back(std::make_shared<CaptureOneStackDefinition>(
+          uuidFor(members[first].stack, entity("Stack"), catalogUUID_), std::move(versions), members[first].expanded));
+    }
+    first = end;
+  }
+  return list;
+}
+
+std::set<std::string> CaptureOneCatalogHelper::stackIds() {
+  std::set<std::string> ids;
+  for (const auto& found : stacks()) ids.insert(found->uuid());
+  return ids;
+}
+
+StackDefinitionPtr CaptureOneCatalogHelper::stack(const std::string& forId) {
+  if (!ownsIdentifier(forId, {"Stack"})) return nullptr;
+  for (auto& found : stacks()) {
+    if (found->uuid() == forId) return found;
+  }
+  return nullptr;
+}
+
 // ---- Projects ------------------------------------------------------------------------------------
 
 std::set<std::string> CaptureOneCatalogHelper::projectIds() {

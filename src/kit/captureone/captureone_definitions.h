@@ -369,6 +369,24 @@ class CaptureOneSmartAlbumDefinition final : public SmartAlbumDefinition {
   std::optional<std::int64_t> order_;
 };
 
+/// A stack: the variants of its images, the pick's first.
+class CaptureOneStackDefinition final : public StackDefinition {
+ public:
+  CaptureOneStackDefinition(std::string uuid, std::vector<std::string> versionUuids, bool isExpanded)
+      : uuid_(std::move(uuid)), versionUuids_(std::move(versionUuids)), expanded_(isExpanded) {}
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override {
+    return "CaptureOne Stack uuid=" + uuid_ + " size=" + std::to_string(versionUuids_.size());
+  }
+  std::vector<std::string> versionUuids() const override { return versionUuids_; }
+  bool isExpanded() const override { return expanded_; }
+
+ private:
+  std::string uuid_;
+  std::vector<std::string> versionUuids_;
+  bool expanded_;
+};
+
 /// Whether a rule text is in Capture One's XML form (a smart album of another application keeps
 /// its own, which Capture One cannot read).
 bool isCaptureOneSmartAlbumRule(const std::string& queryString);

@@ -250,6 +250,14 @@ struct ExportRun {
     return Placement{folder, name, true};
   }
 
+  // The rows are written before the copy is made: a copy that does not arrive takes them back.
+  void unarrivedCopy(const Placement& placement, const std::string& masterUuid, bool isVideo) {
+    if (!placement.copied) return;
+    coordinator.addTask(std::make_shared<CaptureOneUnarrivedCopyRemovalTask>(
+                            masterUuid, (fs::path(placement.folder) / placement.fileName).string(), isVideo),
+                        CoordinatorTaskType::postFileTask);
+  }
+
   // The catalog's position goes into the copy itself when asked, after the copy is made.
   void burnGPS(const Placement& placement, const PhotoDefinition& photo) {
     const auto rule = options.writeExifGPSInMaster;
@@ -325,6 +333,7 @@ struct ExportRun {
       core(std::make_shared<CaptureOneMasterCreationTask>(master, first, firstQuality, session, placement->folder,
                                                           placement->fileName, options.useIPTCStatusForVersionName,
                                                           false));
+      unarrivedCopy(*placement, master->uuid(), false);
       for (std::size_t i = 1; i < versions.size(); ++i) {
         const auto quality = qualityOf(*versions[i]);
         core(std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,
@@ -360,8 +369,34 @@ struct ExportRun {
       std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
       core(std::make_shared<CaptureOneVideoCreationTask>(video, versions, session, placement->folder,
                                                          placement->fileName));
+      unarrivedCopy(*placement, video->uuid(), true);
     }
     return true;
+  }
+
+  // ---- stacks ----
+  void processStacks() {
+    auto* stacks = capability<HasStacks>(coordinator.readerPointer());
+    auto* versions = capability<HasVersions>(coordinator.readerPointer());
+    if (!stacks || !versions) return;
+    const auto list = stacks->stacks();
+    if (list.empty()) return;
+    // The oldest generation keeps every member of a collection as a stack of its own.
+    if (options._targetLibraryVersion == CaptureOneLibraryVersion::v20) {
+      result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                      CatalogCreatorIssueSubCategory::missingFeatureInDestination(text("CatalogObjectType.Stack")),
+                      CatalogObjectProxy::named(CatalogObjectProxy::Case::library, coordinator.sourceCatalogName()));
+      return;
+    }
+    for (const auto& stack : list) {
+      if (!stack) continue;
+      std::vector<std::string> masters;
+      for (const auto& uuid : stack->versionUuids()) {
+        if (const auto version = versions->version(uuid)) masters.push_back(version->masterUuid());
+      }
+      if (masters.size() > 1)
+        core(std::make_shared<CaptureOneStackCreationTask>(stack->uuid(), masters, stack->isExpanded()));
+    }
   }
 
   // ---- albums, projects, folders ----
@@ -531,6 +566,7 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     send(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
     if (!_options.ignoreVideos() && _videoFolderURL) send(messageState(text("CaptureOne.PreparingVideos")));
     if (!run.processVideos()) return cancelNow();
+    run.processStacks();
     if (!_options.ignoreVideos() && _videoFolderURL) send(messageState(text("CaptureOne.ConvertingVideos")));
     send(completionState(CatalogCreationStateCompletion::videos));
     send(completionState(CatalogCreationStateCompletion::faces));

@@ -11,13 +11,16 @@
 #include "core/db/database.h"
 #include "core/util/date_formatter.h"
 #include "core/util/number_date_helpers.h"
+#include "kit/captureone/captureone_camera_names.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_records.h"
 #include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/raw/cct.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/face_capabilities.h"
@@ -618,7 +621,23 @@ struct Recipe {
   bool isRawLikeFile = true;
 };
 
-Recipe recipeFor(ImageType type) {
+Recipe genericRecipeFor(ImageType type);
+
+// A raw file is processed with its camera's calibration where Capture One's data knows the camera,
+// else with the generic one.
+Recipe recipeFor(ImageType type, const std::optional<EXIF>& exif) {
+  Recipe recipe = genericRecipeFor(type);
+  if (type != ImageType::DNG && type != ImageType::RAW) return recipe;
+  const auto model = exif ? exif->photo.model : std::nullopt;
+  const auto make = exif ? exif->photo.make : std::nullopt;
+  const auto& data = CaptureOneDataHelper::shared();
+  if (auto curve = data.filmCurve(model, make)) recipe.filmCurve = std::move(curve);
+  if (auto profile = data.inputProfile(model, make)) recipe.iccProfile = std::move(profile);
+  if (auto product = data.cameraIdentifier(model, make)) recipe.productID = std::move(product);
+  return recipe;
+}
+
+Recipe genericRecipeFor(ImageType type) {
   switch (type) {
     case ImageType::DNG:
     case ImageType::RAW:
@@ -696,6 +715,26 @@ ZVARIANTMETADATA metadataRow(std::int64_t pk, std::int64_t layerPK, const PhotoD
   if (!keywordsText.empty()) row.ZCONTENT_KEYWORDS = keywordsText;
   row.ZCOLOR_TAG_INDEX = captureOneColorIndex(colorTag);
   return row;
+}
+
+// The camera's as-shot white of a raw-like master: its multipliers, else the file's as-shot neutral.
+std::optional<std::string> asShotWhiteBalance(const MasterDefinition& master) {
+  if (const auto cct = master.cct()) {
+    if (const auto multipliers = cct->normalizedMultipliers()) {
+      if (auto text = captureOneWhiteBalanceFromXYZ(multipliers->X(), multipliers->Y(), multipliers->Z())) return text;
+    }
+  }
+  const auto path = master.masterPath();
+  if (!path) return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(*path, error)) return std::nullopt;
+  try {
+    const auto values = ExivLib().readAsShotFrom(*path);
+    if (values && values->size() == 3) return captureOneWhiteBalanceString((*values)[0], (*values)[1], (*values)[2]);
+  } catch (const std::exception& e) {
+    TREMOLINE_KIT_LOG(LogLevel::debug, std::string("No as-shot white balance in the master: ") + e.what());
+  }
+  return std::nullopt;
 }
 
 // The default-layer initial row: what an untouched variant's default layer and combined settings hold.
@@ -910,9 +949,14 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
     exif = container->exif;
   if (const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt))
     iptc = container->iptc;
-  const Recipe recipe = recipeFor(master.fileFormat());
+  const Recipe recipe = recipeFor(master.fileFormat(), exif);
   const auto settings = variantLayerSettings(version, run.context.shouldTransferDevelopSettings);
   const double rotation = static_cast<double>(version.rotation().value_or(0));
+  const auto stack = version.adjustments();
+  const auto whiteBalance = captureOneWhiteBalanceTexts(
+      stack ? stack->developAdjustment() : std::nullopt, run.context.shouldTransferDevelopSettings,
+      recipe.isRawLikeFile, master.fileFormat() == ImageType::TIFF, isPreview,
+      recipe.isRawLikeFile && !isPreview ? asShotWhiteBalance(master) : std::nullopt);
 
   std::map<std::int64_t, std::int64_t> layers;
   for (const std::int64_t kind : {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer}) {
@@ -930,6 +974,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
       layer.ZVARIANT = variantEntity->id_local;
       layer.ZCOLORCORRECTIONS = std::string();
       applyDevelop(layer, settings, true, rotation);
+      layer.ZWHITEBALANCE = whiteBalance.adjustment;
     } else {
       layer = initialLayer(kind, layerPK, metadataPK, variantEntity->id_local, recipe);
       if (exif) {
@@ -943,8 +988,10 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
       }
       if (kind == entity::defaultLayer) {
         layer.ZROTATION = rotation;
+        layer.ZWHITEBALANCE = whiteBalance.defaultLayer;
       } else {
         applyDevelop(layer, settings, false, rotation);
+        layer.ZWHITEBALANCE = whiteBalance.combined;
       }
     }
     layer.insert(run.db);

@@ -8,6 +8,7 @@
 #include "kit/adjustments/color_mix.h"
 #include "kit/adjustments/number_text.h"
 #include "kit/aperture/dg_control_point.h"
+#include "kit/metadata/raw/cct.h"
 #include "kit/model/catalog_definitions.h"
 
 namespace tremoline::kit {
@@ -140,6 +141,45 @@ std::string captureOneVignettingString(double amount) {
   // takes a stop as 25 %. Capture One has no midpoint: the amount is kept as it is.
   const float v = static_cast<float>(std::clamp(amount / 25, -4.0, 4.0));
   return sixDecimals(v) + "|1|1|0";
+}
+
+std::string captureOneWhiteBalanceString(double first, double second, double third) {
+  return sixDecimals(roundedToThousandths(first)) + ";" + sixDecimals(roundedToThousandths(second)) + ";" +
+         sixDecimals(roundedToThousandths(third));
+}
+
+std::optional<std::string> captureOneWhiteBalanceFromXYZ(double x, double y, double z) {
+  if (y == 0 || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return std::nullopt;
+  return captureOneWhiteBalanceString(x / y, 1.0, z / y);
+}
+
+CaptureOneWhiteBalanceTexts captureOneWhiteBalanceTexts(const std::optional<PhotoDevelopmentAdjustment>& develop,
+                                                        bool transferDevelopSettings, bool rawLike, bool isTIFF,
+                                                        bool isPreview, const std::optional<std::string>& asShot) {
+  const std::string neutral = kCaptureOneNeutralWhiteBalance;
+  if (isPreview) return {neutral, std::nullopt, neutral};
+  const auto* wb = develop ? &develop->color.wb : nullptr;
+  if (!rawLike) {
+    CaptureOneWhiteBalanceTexts texts{neutral, neutral, neutral};
+    // An edited white of a JPEG would come from the trained models: without them it stays neutral.
+    const bool edited =
+        wb && (wb->hasTemperatureTintOffset() || (wb->isCustomized() && wb->temperature() && wb->tint()));
+    if (!transferDevelopSettings || !edited) texts.adjustment.reset();
+    return texts;
+  }
+  const std::string shot = asShot.value_or(kCaptureOneFallbackAsShotWhiteBalance);
+  if (!transferDevelopSettings || !wb || wb->isAsShot()) return {shot, std::nullopt, shot};
+  if (isTIFF) {
+    std::optional<std::string> white;
+    if (wb->temperature() && wb->tint()) {
+      if (const auto xyz = CCT::planckianXYZ(wb->temperature(), *wb->tint() / -3000.0))
+        white = captureOneWhiteBalanceFromXYZ(xyz->X(), xyz->Y(), xyz->Z());
+    }
+    const std::string text = white.value_or(kCaptureOneFallbackAsShotWhiteBalance);
+    return {shot, text, text};
+  }
+  // A raw file's white needs the trained models and the camera's matrices: none is written.
+  return {shot, std::nullopt, std::nullopt};
 }
 
 std::optional<std::string> captureOneCropString(const CropAdjustment& crop, bool sidesTurned) {

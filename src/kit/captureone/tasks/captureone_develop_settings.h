@@ -59,6 +59,26 @@ std::string captureOneColorCorrections(const std::shared_ptr<ColorMix>& hue,
                                        const std::shared_ptr<ColorMix>& lightness);
 /// The vignetting text "v|1|1|0" of an amount (-100..100): v in stops, 25 % each.
 std::string captureOneVignettingString(double amount);
+/// Capture One's white-balance text: three numbers, each rounded to three decimals, written with six
+/// and joined by ";".
+std::string captureOneWhiteBalanceString(double first, double second, double third);
+/// The text of a white given in XYZ: X / Y, 1, Z / Y; none when Y is 0 or a value is not finite.
+std::optional<std::string> captureOneWhiteBalanceFromXYZ(double x, double y, double z);
+inline constexpr const char* kCaptureOneNeutralWhiteBalance = "1.000000;1.000000;1.000000";
+/// The as-shot white of a raw file whose own is not at hand.
+inline constexpr const char* kCaptureOneFallbackAsShotWhiteBalance = "0.981000;1.000000;0.863000";
+
+/// The white-balance texts of a variant's default layer, adjustment layer and combined settings.
+struct CaptureOneWhiteBalanceTexts {
+  std::optional<std::string> defaultLayer, adjustment, combined;
+};
+/// The texts of a version from its develop settings. `asShot` is the camera's as-shot text of a
+/// raw-like master (the generic one when absent). No trained white-balance model ships: where one
+/// would predict the white, a JPEG keeps the neutral text and a raw file none.
+CaptureOneWhiteBalanceTexts captureOneWhiteBalanceTexts(const std::optional<PhotoDevelopmentAdjustment>& develop,
+                                                        bool transferDevelopSettings, bool rawLike, bool isTIFF,
+                                                        bool isPreview, const std::optional<std::string>& asShot);
+
 /// A crop in Capture One's form "cx;cy;w;h": pixels of the master, centre-based, y from the bottom;
 /// `sidesTurned` (an odd number of quarter turns) gives the sides of the turned picture.
 std::optional<std::string> captureOneCropString(const CropAdjustment& crop, bool sidesTurned = false);

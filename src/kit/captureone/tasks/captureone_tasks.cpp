@@ -1,5 +1,6 @@
 #include "kit/captureone/tasks/captureone_tasks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -282,6 +283,107 @@ bool CaptureOneCollectionCreationTask::insertSteps(CaptureOneTaskRun& run) {
   }
   if (album) populateCollection(run, uuid, album->orderedVersionsUuids(), *collection);
   return true;
+}
+
+// ---- Stacks --------------------------------------------------------------------------------------
+
+CaptureOneStackCreationTask::CaptureOneStackCreationTask(std::string stackUuid, std::vector<std::string> masterUuids,
+                                                         bool isExpanded)
+    : stackUuid_(std::move(stackUuid)), masterUuids_(std::move(masterUuids)), isExpanded_(isExpanded) {}
+
+bool CaptureOneStackCreationTask::insertSteps(CaptureOneTaskRun& run) {
+  // The folder collection an image was placed in.
+  const auto folderOf = [&](const GenericEntity& image) {
+    return run.db.fetchValue<std::int64_t>(
+        "SELECT ic.ZCOLLECTION FROM ZIMAGEINCOLLECTION ic JOIN ZCOLLECTION c ON c.Z_PK = ic.ZCOLLECTION "
+        "WHERE ic.ZIMAGE = ? AND c.Z_ENT = ? ORDER BY ic.Z_PK LIMIT 1",
+        {image.id_local, entity::catalogFolderCollection});
+  };
+  std::vector<GenericEntity> images;
+  std::optional<std::int64_t> folder;
+  for (const auto& uuid : masterUuids_) {
+    const auto image = run.existing(uuid, "ZIMAGE");
+    // A member whose master was not written is not in the catalog to stack.
+    if (!image) continue;
+    if (std::any_of(images.begin(), images.end(), [&](const auto& e) { return e.id_local == image->id_local; }))
+      continue;
+    const auto in = folderOf(*image);
+    if (!in) continue;
+    // A stack lies in one folder: the pick's.
+    if (!folder) folder = in;
+    if (*in != *folder) continue;
+    images.push_back(*image);
+  }
+  if (images.size() < 2) return true;
+  const auto stackEntity = run.make("Stack|" + stackUuid_, "ZSTACK");
+  if (!stackEntity) return false;
+  ZSTACK stack;
+  stack.Z_ENT = entity::stack;
+  stack.Z_PK = stackEntity->id_local;
+  stack.ZOUTLINE = isExpanded_ ? "Expanded" : "Collapsed";
+  stack.ZSORTORDER = "filename";
+  stack.ZCOLLECTION = *folder;
+  stack.ZPICKEDIMAGE = images.front().id_local;
+  stack.insert(run.db);
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    ZSTACKIMAGELINK link;
+    link.Z_ENT = entity::stackImageLink;
+    link.Z_PK = run.generator.nextKey("ZSTACKIMAGELINK");
+    link.ZINDEX = static_cast<std::int64_t>(127 * (i + 1));
+    link.ZIMAGE = images[i].id_local;
+    link.ZSTACK = stackEntity->id_local;
+    link.insert(run.db);
+  }
+  return true;
+}
+
+// ---- Copies that did not arrive ------------------------------------------------------------------
+
+std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Database& db,
+                                                                    CoordinatorTaskContext& context,
+                                                                    ConversionCoordinator& coordinator) {
+  if (coordinator.wasWrittenByRun(copyPath_)) return std::make_unique<BasicTaskResult>(BasicTaskResult(true));
+  auto* coContext = dynamic_cast<CaptureOneTaskContext*>(&context);
+  if (!coContext || !coContext->entityGenerator) {
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::failure(description(), CaptureOneDatabaseTask::kWrongContext, std::nullopt));
+  }
+  const auto image = coContext->entityGenerator->existingEntity(masterUuid_, "ZIMAGE");
+  // Its task failed: nothing was written for it.
+  if (!image) return std::make_unique<BasicTaskResult>(BasicTaskResult(true));
+  const std::int64_t pk = image->id_local;
+  const auto variants = db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANT WHERE ZIMAGE = ?", {pk}).value_or(0);
+  constexpr const char* kVariantsOfImage = "(SELECT Z_PK FROM ZVARIANT WHERE ZIMAGE = ?)";
+  db.execute("SAVEPOINT unarrived");
+  try {
+    db.execute(std::string("DELETE FROM ZVARIANTMETADATA WHERE ZLAYER IN (SELECT Z_PK FROM ZVARIANTLAYER WHERE "
+                           "ZVARIANT IN ") +
+                   kVariantsOfImage + ")",
+               {pk});
+    // The rows that hang on a variant or an image name it in a column of that name; the schema says
+    // which tables have one.
+    std::vector<std::string> ofVariant, ofImage;
+    for (const auto& row : db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+      const auto table = row.require<std::string>("name");
+      if (table != "ZVARIANT" && db.hasColumn(table, "ZVARIANT")) ofVariant.push_back(table);
+      if (table != "ZIMAGE" && db.hasColumn(table, "ZIMAGE")) ofImage.push_back(table);
+    }
+    for (const auto& table : ofVariant)
+      db.execute("DELETE FROM \"" + table + "\" WHERE ZVARIANT IN " + kVariantsOfImage, {pk});
+    db.execute("DELETE FROM ZSTACKIMAGELINK WHERE ZSTACK IN (SELECT Z_PK FROM ZSTACK WHERE ZPICKEDIMAGE = ?)", {pk});
+    db.execute("DELETE FROM ZSTACK WHERE ZPICKEDIMAGE = ?", {pk});
+    for (const auto& table : ofImage) db.execute("DELETE FROM \"" + table + "\" WHERE ZIMAGE = ?", {pk});
+    db.execute("DELETE FROM ZIMAGE WHERE Z_PK = ?", {pk});
+  } catch (const std::exception& error) {
+    logError(std::string("Failed to remove the rows of a copy that did not arrive: ") + error.what());
+    db.execute("ROLLBACK TRANSACTION TO SAVEPOINT unarrived");
+    db.execute("RELEASE SAVEPOINT unarrived");
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::failure(description(), CaptureOneDatabaseTask::kRolledBack, std::nullopt));
+  }
+  db.execute("RELEASE SAVEPOINT unarrived");
+  if (isVideo_) return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, -1, -variants));
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, -1, -variants, 0));
 }
 
 // ---- Keywords ------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/captureone/tasks/captureone_database_task.h"
 #include "kit/model/keywords.h"
@@ -103,6 +104,45 @@ class CaptureOneCollectionCreationTask final : public CaptureOneDatabaseTask {
   bool isExtra_;
   std::int64_t zCollectionOffset_;
   std::optional<std::string> parentUuid_;
+};
+
+/// A stack of the source: its masters' images as one stack in the folder of the first (the pick);
+/// members in other folders, or not written, stay out of it.
+class CaptureOneStackCreationTask final : public CaptureOneDatabaseTask {
+ public:
+  CaptureOneStackCreationTask(std::string stackUuid, std::vector<std::string> masterUuids, bool isExpanded);
+  std::string description() const override { return "CaptureOneStackCreationTask"; }
+
+ protected:
+  const char* savepointName() const override { return "stack"; }
+  bool insertSteps(CaptureOneTaskRun& run) override;
+  BasicTaskResult successResult() const override { return BasicTaskResult::successResult(); }
+
+ private:
+  std::string stackUuid_;
+  std::vector<std::string> masterUuids_;
+  bool isExpanded_;
+};
+
+/// Runs after the file phase for one copied master or video: when its copy did not arrive, the rows
+/// of its image (variants, layers, metadata, memberships, stacks it is the pick of) are removed and
+/// the counts given back, so that the catalog names no missing file. The failed copy is reported by
+/// its own task.
+class CaptureOneUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {
+ public:
+  CaptureOneUnarrivedCopyRemovalTask(std::string masterUuid, std::string copyPath, bool isVideo)
+      : masterUuid_(std::move(masterUuid)), copyPath_(std::move(copyPath)), isVideo_(isVideo) {}
+  std::string description() const override { return "CaptureOneUnarrivedCopyRemovalTask"; }
+  std::string debugDescription() const override {
+    return "CaptureOneUnarrivedCopyRemovalTask for master " + masterUuid_ + " copied to " + copyPath_;
+  }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+
+ private:
+  std::string masterUuid_;
+  std::string copyPath_;
+  bool isVideo_;
 };
 
 /// The keyword tree as ZKEYWORD rows (parent links and a nested set), in one savepoint: either the

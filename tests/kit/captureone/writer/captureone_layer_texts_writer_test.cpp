@@ -120,3 +120,66 @@ TEST(CaptureOneLevelsWriter, WrittenLevelsReadBack) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+PhotoDevelopmentAdjustment withWhiteBalance(WhiteBalance preset, std::optional<double> temperature,
+                                            std::optional<double> tint) {
+  PhotoDevelopmentAdjustment develop(CatalogType::lightroom());
+  develop.color.isEnabled = true;
+  develop.color.wb.isEnabled = true;
+  develop.color.wb.whiteBalance = preset;
+  if (temperature) develop.color.wb.setTemperature(temperature);
+  if (tint) develop.color.wb.setTint(tint);
+  return develop;
+}
+
+// The three white-balance texts of a variant: neutral for JPEGs and previews, the camera's as-shot
+// white for raw files (Capture One's generic one when it is not at hand), an edited white only
+// where it can be made without the trained models (a TIFF's from its temperature and tint).
+TEST(CaptureOneWhiteBalanceWriter, TextsOfEachKindOfMaster) {
+  const std::string neutral = "1.000000;1.000000;1.000000";
+  const std::string generic = "0.981000;1.000000;0.863000";
+  const auto asShot = withWhiteBalance(WhiteBalance::asShot, std::nullopt, std::nullopt);
+  const auto custom = withWhiteBalance(WhiteBalance::custom, 6500.0, 10.0);
+  struct Case {
+    const char* name;
+    std::optional<PhotoDevelopmentAdjustment> develop;
+    bool transfer, raw, tiff, preview;
+    std::optional<std::string> shot;
+    std::optional<std::string> defaultLayer, adjustment, combined;
+  };
+  const std::vector<Case> cases = {
+      {"preview of a raw file", custom, true, true, false, true, std::string("0.5;1;0.5"), neutral, std::nullopt,
+       neutral},
+      {"JPEG not transferred", custom, false, false, false, false, std::nullopt, neutral, std::nullopt, neutral},
+      {"JPEG as shot", asShot, true, false, false, false, std::nullopt, neutral, std::nullopt, neutral},
+      {"JPEG edited", custom, true, false, false, false, std::nullopt, neutral, neutral, neutral},
+      {"raw without anything", std::nullopt, true, true, false, false, std::nullopt, generic, std::nullopt, generic},
+      {"raw as shot", asShot, true, true, false, false, std::string("0.432000;1.000000;0.679000"),
+       std::string("0.432000;1.000000;0.679000"), std::nullopt, std::string("0.432000;1.000000;0.679000")},
+      {"raw edited, no model", custom, true, true, false, false, std::nullopt, generic, std::nullopt, std::nullopt},
+      {"TIFF without tint", withWhiteBalance(WhiteBalance::custom, 6500.0, std::nullopt), true, true, true, false,
+       std::nullopt, generic, generic, generic},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto texts = captureOneWhiteBalanceTexts(c.develop, c.transfer, c.raw, c.tiff, c.preview, c.shot);
+    EXPECT_EQ(texts.defaultLayer, c.defaultLayer);
+    EXPECT_EQ(texts.adjustment, c.adjustment);
+    EXPECT_EQ(texts.combined, c.combined);
+  }
+  // A TIFF's edited white is its temperature's: bluer than daylight for 6500 K.
+  const auto tiff = captureOneWhiteBalanceTexts(custom, true, true, true, false, std::nullopt);
+  ASSERT_TRUE(tiff.combined);
+  EXPECT_NE(*tiff.combined, generic);
+  EXPECT_EQ(tiff.adjustment, tiff.combined);
+  // Three decimals, written with six; Y = 0 gives no text.
+  EXPECT_EQ(captureOneWhiteBalanceString(0.4321, 1, 0.6789), "0.432000;1.000000;0.679000");
+  EXPECT_EQ(captureOneWhiteBalanceFromXYZ(0.95047, 1, 1.08883), "0.950000;1.000000;1.089000");
+  EXPECT_FALSE(captureOneWhiteBalanceFromXYZ(0.5, 0, 0.5));
+}
+
+}  // namespace
+}  // namespace tremoline::kit

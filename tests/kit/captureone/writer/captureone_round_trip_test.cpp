@@ -16,6 +16,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "platform/resources/string_table.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/captureone/captureone_fixture.h"
@@ -82,7 +83,8 @@ std::vector<AllowedLoss> captureOneLosses() {
       {"albums", "", "a Lightroom smart collection's rule is not Capture One's: left out, the result says so",
        "smart:Journeys/Picked"},
       {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
-      {"stacks", "", "the writer puts no stacks into Capture One catalogs"},
+      {"stacks", "",
+       "a Capture One stack lies in one folder, the fixture's spans two (and the oldest generation keeps none)"},
       {"faces", "", "faces are not written into Capture One catalogs"},
       {"timeline", "", "a Capture One catalog's timeline counts calendar days"},
       {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
@@ -238,7 +240,9 @@ std::vector<AllowedLoss> captureOneAgainLosses() {
       {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
       {"videos", "path", "the catalog's own files are copied beside the new catalog"},
       {"videos", "resolvedBy", "the new catalog's paths are found as recorded"},
-      {"versions", "whiteBalance.*", "noticed, not yet written: the white balance of the layers"},
+      {"versions", "whiteBalance.xyz",
+       "a raw file's as-shot white is read from the file, which is not at hand: the generic one is written",
+       "IMG_0002.CR3"},
       {"albums", "", "the writer gives a project's own photos an album of their own", "album:Portfolio/Portfolio (",
        true},
       {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
@@ -269,6 +273,8 @@ std::vector<AllowedLoss> captureOneFromApertureLosses() {
       {"versions", "keywords", "the writer's flag, quality and people keywords"},
       {"versions", "people", "Capture One has no person keywords: the people are keywords below the writer's"},
       {"versions", "timeZone", "Capture One keeps the wall-clock time without its zone"},
+      {"versions", "whiteBalance.*",
+       "every variant has a white balance in Capture One: as shot where Aperture gives none", "", true},
       {"versions", "name", "Capture One names a variant by its title"},
       {"versions", "title", "Capture One names a variant by its title"},
       {"versions", "", "Capture One names a variant by its title", "IMG_0001.JPG|copy:"},
@@ -279,7 +285,6 @@ std::vector<AllowedLoss> captureOneFromApertureLosses() {
       {"folders", "", "top-level projects go into the writer's \"All Projects\" folder"},
       {"folders", "", "the writer's folders for the top-level projects and albums", "All ", true},
       {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
-      {"stacks", "", "the writer puts no stacks into Capture One catalogs"},
       {"keywords", "person", "Capture One has no person keywords"},
       {"keywords", "referenced", "a Capture One keyword is listed as used"},
       {"keywords", "", "the writer's keywords", "Conversion from", true},
@@ -295,8 +300,8 @@ std::vector<AllowedLoss> captureOneFromApertureLosses() {
 }
 
 // A Capture One catalog written again into a new one: what our reader lists of it comes back, the
-// levels of a layer (which read back as not enabled, yet are live), its vignetting and a smart
-// album's rule included.
+// levels of a layer (which read back as not enabled, yet are live), its vignetting, the white
+// balance of its layers and a smart album's rule included.
 TEST(CaptureOneRoundTripDevelop, ACaptureOneCatalogKeepsItsLevelsAndVignetting) {
   tests::TemporaryFolder folder;
   const auto package = tremoline::testing::writeGoldenCaptureOneCatalog(folder.path() / "source", 1600);
@@ -336,6 +341,25 @@ TEST(CaptureOneRoundTripDevelop, ACaptureOneCatalogKeepsItsLevelsAndVignetting) 
   ASSERT_TRUE(vignetting && vignetting->amount);
   EXPECT_NEAR(*vignetting->amount, -30, 1e-5);
 
+  // The raw file of a camera Capture One's data knows is processed with its calibration, the JPEG
+  // with the generic one.
+  {
+    core::db::Database db(*outcome.catalogPath);
+    const auto recipe = [&](const std::string& variant) {
+      const auto row = db.fetchOne(
+          "SELECT v.ZPRODUCTID, l.ZFILMCURVE, l.ZICCPROFILE FROM ZVARIANT v JOIN ZVARIANTLAYER l ON l.Z_PK = "
+          "v.ZDEFAULTLAYER WHERE v.ZVARIANTUUID = ?",
+          {variant});
+      return row ? row->get<std::string>("ZPRODUCTID").value_or("") + " " +
+                       row->get<std::string>("ZFILMCURVE").value_or("") + " " +
+                       row->get<std::string>("ZICCPROFILE").value_or("")
+                 : std::string("(none)");
+    };
+    EXPECT_EQ(recipe("B1B2C3D4-0002-4000-8000-000000000001"), "CanonEOSR5 CanonEOSR5-Auto.fcrv CanonEOSR5-Generic.icm");
+    EXPECT_EQ(recipe("A1B2C3D4-0001-4000-8000-000000000001"),
+              "FileSystemJpeg FileSystemJpeg-Auto.fcrv FileSystemJpeg-neutral.icm");
+  }
+
   testing::expectSameContent(source, written, captureOneAgainLosses(), testing::fileNameMatchKey);
 }
 
@@ -347,7 +371,8 @@ namespace {
 
 // An Aperture library into Capture One: the people become keywords below the writer's faces
 // keyword and the photos showing them get theirs; the top-level projects and albums go into the
-// writer's "All Projects" and "All Albums" folders; what else the library lists comes back.
+// writer's "All Projects" and "All Albums" folders; what else the library lists comes back, its
+// stack of a RAW+JPEG pair included.
 TEST(CaptureOneFromAperture, PeopleBecomeKeywordsOfThePhotosShowingThem) {
   tests::TemporaryFolder folder;
   const auto library = tests::writeGoldenApertureLibrary(folder.path().string());
@@ -380,7 +405,58 @@ TEST(CaptureOneFromAperture, PeopleBecomeKeywordsOfThePhotosShowingThem) {
   // Aperture finds faces on masters: both versions of the master show Anna.
   EXPECT_EQ(showingAnna, 2u) << listingText(listing);
 
+  // The RAW+JPEG pair is one stack again (the listing compares whether it is expanded).
+  const auto stacks = written->stacks();
+  ASSERT_EQ(stacks.size(), 1u);
+  EXPECT_EQ(stacks.front()->versionUuids().size(), 2u);
+
   testing::expectSameContent(source, written, captureOneFromApertureLosses(), testing::fileNameMatchKey);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A copy planned but never made (its file went away after the rows were planned) takes its rows
+// back: the catalog names no missing file, stays sound, and the counts and the log say so.
+TEST(CaptureOneCopies, ACopyThatNeverArrivesLeavesNoRows) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto tokyo = testing::fullCatalogTokyoPhoto(folder.path() / "source");
+  CaptureOneCatalogCreatorOptions options("Copied", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  bool removed = false;
+  const auto outcome = convertIntoCaptureOne(lightroomReader(sourcePath), options, [&](const CatalogCreationState& s) {
+    if (removed || !s.message || *s.message != platform::localized("Converter.WritingDB")) return;
+    removed = fs::remove(tokyo);
+  });
+  ASSERT_TRUE(removed);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+  const std::string log = outcome.result->csvData().value_or("");
+  EXPECT_NE(log.find(tokyo.filename().string()), std::string::npos) << log;
+  const auto empty = folder.path() / "empty.cocatalogdb";
+  CaptureOneCatalogTemplate::build(*CaptureOneCatalogTemplate::files(CaptureOneLibraryVersion::v23), empty);
+  std::string broken;
+  for (const auto& line : tremoline::testing::captureOneInvariantViolations(*outcome.catalogPath, empty))
+    broken += line + "\n";
+  EXPECT_EQ(broken, "");
+  const auto written = captureOneReader(fs::path(*outcome.catalogPath).parent_path().string());
+  const auto masters = written->masters(nullptr);
+  for (const auto& master : masters) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+    EXPECT_NE(fs::path(*master->masterPath()).filename(), tokyo.filename());
+  }
+  EXPECT_EQ(outcome.result->masterCount().actual, static_cast<std::int64_t>(masters.size()));
+  core::db::Database db(*outcome.catalogPath);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANT WHERE ZIMAGE NOT IN (SELECT Z_PK FROM ZIMAGE)"),
+            0);
+  EXPECT_EQ(db.fetchValue<std::int64_t>(
+                "SELECT count(*) FROM ZVARIANTLAYER WHERE ZVARIANT NOT IN (SELECT Z_PK FROM ZVARIANT)"),
+            0);
 }
 
 }  // namespace
