@@ -3,6 +3,7 @@
 //
 //   photos_reader_bench [ASSETS] [FOLDER]   FOLDER keeps the generated library for later runs
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,34 +34,53 @@ int main(int argc, char** argv) {
   const auto database = (package / "database" / "Photos.sqlite").string();
 
   using Clock = std::chrono::steady_clock;
-  const auto scanStart = Clock::now();
+  using Duration = Clock::duration;
+  // Each side's best of a few runs: one run of either is easily doubled by another process here.
+  constexpr int kRuns = 3;
+  Duration scan = Duration::max(), read = Duration::max(), load = {}, lists = {}, freeing = {};
   std::int64_t scanned = 0;
-  {
-    core::db::Database db(database);
-    db.forEachRow(kit::photos_detail::assetsQuery(0, "ZHASADJUSTMENTS", false), {},
-                  [&](const core::db::Row& row) { scanned += row.get<std::int64_t>(0).value_or(0) > 0; });
-  }
-  const auto scan = Clock::now() - scanStart;
-
-  const auto readStart = Clock::now();
   std::size_t versions = 0;
-  {
-    // The library's own rows only: the generated masters do not exist, so no file is read.
-    kit::CatalogHelperConfiguration configuration;
-    configuration.add(
-        kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk));
-    configuration.add(
-        kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk));
-    auto reader = kit::NewApplePhotosCatalogHelper::make(package.string(), configuration);
-    reader->load(kit::CatalogLoadingHint::standard);
-    versions = reader->versions(nullptr).size();
+  for (int run = 0; run < kRuns; ++run) {
+    const auto scanStart = Clock::now();
+    scanned = 0;
+    {
+      core::db::Database db(database);
+      db.forEachRow(kit::photos_detail::assetsQuery(0, "ZHASADJUSTMENTS", false), {},
+                    [&](const core::db::Row& row) { scanned += row.get<std::int64_t>(0).value_or(0) > 0; });
+    }
+    scan = std::min(scan, Clock::now() - scanStart);
+
+    const auto readStart = Clock::now();
+    Clock::time_point loaded, listed;
+    {
+      // The library's own rows only: the generated masters do not exist, so no file is read.
+      kit::CatalogHelperConfiguration configuration;
+      configuration.add(
+          kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk));
+      configuration.add(
+          kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk));
+      auto reader = kit::NewApplePhotosCatalogHelper::make(package.string(), configuration);
+      reader->load(kit::CatalogLoadingHint::standard);
+      loaded = Clock::now();
+      versions = reader->versions(nullptr).size();
+      listed = Clock::now();
+    }
+    const auto end = Clock::now();
+    // The next run starts on fresh memory, as a new process would: first touches are a real cost.
+    ::malloc_trim(0);
+    if (end - readStart < read) {
+      read = end - readStart;
+      load = loaded - readStart;
+      lists = listed - loaded;
+      freeing = end - listed;
+    }
   }
-  const auto read = Clock::now() - readStart;
   if (!kept) fs::remove_all(folder);
 
   const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-  std::cout << assets << " assets (" << scanned << " scanned, " << versions << " versions): plain scan " << ms(scan)
-            << " ms, reader " << ms(read) << " ms, ratio "
+  std::cout << assets << " assets (" << scanned << " scanned, " << versions << " versions), best of " << kRuns
+            << ": plain scan " << ms(scan) << " ms, reader " << ms(read) << " ms (load " << ms(load) << ", lists "
+            << ms(lists) << ", freeing " << ms(freeing) << "), ratio "
             << static_cast<double>(ms(read)) / std::max<long>(1, ms(scan)) << "×\n";
   return versions == static_cast<std::size_t>(assets) ? 0 : 1;
 }

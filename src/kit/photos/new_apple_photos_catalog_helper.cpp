@@ -82,6 +82,12 @@ std::optional<T> optionalColumn(const Row& row, ColumnIndex& columns, std::strin
   }
 }
 
+template <class T>
+T requiredColumn(const Row& row, ColumnIndex& columns, std::string_view name) {
+  const auto index = columns.of(row, name);
+  return index ? row.require<T>(*index) : row.require<T>(name);
+}
+
 const DatabaseValue& valueOf(const Row& row, ColumnIndex& columns, std::string_view name) {
   static const DatabaseValue null;
   const auto index = columns.of(row, name);
@@ -133,8 +139,9 @@ std::vector<std::string> clusterRoots(core::FilePathTrie& trie, const std::set<s
 
 // The families read from the store, built once and then only read.
 struct NewApplePhotosCatalogHelper::Content {
-  std::map<std::string, std::shared_ptr<NewApplePhotosMasterDefinition>> masters;
-  std::map<std::string, std::shared_ptr<NewApplePhotosVersionDefinition>> versions;
+  // Keyed by a view of the object's own uuid: the map holds the object, so the key lives as long.
+  std::map<std::string_view, std::shared_ptr<NewApplePhotosMasterDefinition>> masters;
+  std::map<std::string_view, std::shared_ptr<NewApplePhotosVersionDefinition>> versions;
   std::map<std::string, std::shared_ptr<NewApplePhotosVideoMasterDefinition>> videos;
   std::map<std::string, std::shared_ptr<NewApplePhotosVideoVersionDefinition>> videoVersions;
   // Asset uuid to its keyword ids (ZKEYWORD.Z_PK), in the join table's order.
@@ -519,11 +526,18 @@ void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
     if (!album->parentUuid_)
       TREMOLINE_KIT_LOG(LogLevel::error, "Failed to lookup the parent for album: " + album->name_);
   }
-  // Members that are no visible asset (hidden, trashed, invisible) reach no destination.
-  std::set<std::string> visible;
-  db.forEachRow(q::kAllVisibleAssetsIds, {}, [&](const Row& row) {
-    if (const auto uuid = optionalColumn<std::string>(row, "uuid")) visible.insert(*uuid);
-  });
+  // Members that are no visible asset (hidden, trashed, invisible) reach no destination. The
+  // visible assets are looked up once a member is there to check.
+  std::optional<std::set<std::string>> visibleAssets;
+  const auto isVisible = [&](const std::string& uuid) {
+    if (!visibleAssets) {
+      visibleAssets.emplace();
+      db.forEachRow(q::kAllVisibleAssetsIds, {}, [&](const Row& row) {
+        if (const auto visible = optionalColumn<std::string>(row, "uuid")) visibleAssets->insert(*visible);
+      });
+    }
+    return visibleAssets->count(uuid) > 0;
+  };
   if (schema_.albumTable) {
     std::map<std::int64_t, std::shared_ptr<NewApplePhotoAlbumDefinition>> byRow;
     for (const auto& [uuid, album] : albums_) byRow[album->modelId_] = album;
@@ -531,7 +545,7 @@ void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
                   [&](const Row& row) {
                     const auto albumId = optionalColumn<std::int64_t>(row, "albumId");
                     const auto asset = optionalColumn<std::string>(row, "uuid");
-                    if (!albumId || !asset || !visible.count(*asset)) return;
+                    if (!albumId || !asset || !isVisible(*asset)) return;
                     const auto album = byRow.find(*albumId);
                     if (album == byRow.end()) return;
                     auto& members = album->second->members_;
@@ -640,10 +654,10 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
 
   // The fields a master, a version and a video share.
   const auto readRecord = [&](const Row& row, ColumnIndex& cols, PhotosAssetRecord& r) {
-    r.modelId = row.require<std::int64_t>("Z_PK");
-    r.uuid = row.require<std::string>("ZUUID");
-    r.fileName = row.require<std::string>("ZFILENAME");
-    r.directory = row.require<std::string>("ZDIRECTORY");
+    r.modelId = requiredColumn<std::int64_t>(row, cols, "Z_PK");
+    r.uuid = requiredColumn<std::string>(row, cols, "ZUUID");
+    r.fileName = requiredColumn<std::string>(row, cols, "ZFILENAME");
+    r.directory = requiredColumn<std::string>(row, cols, "ZDIRECTORY");
     r.attributesId = optionalColumn<std::int64_t>(row, cols, "attributesId");
     r.title = optionalColumn<std::string>(row, cols, "title");
     r.caption = optionalColumn<std::string>(row, cols, "caption");
@@ -751,6 +765,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       std::pair<std::shared_ptr<NewApplePhotosMasterDefinition>, std::shared_ptr<NewApplePhotosVersionDefinition>>>
       built;
 
+  // A later row of the same uuid replaces the earlier one, key included: the key views the object.
+  const auto byOwnUuid = [](auto& map, const auto& object, const std::string& uuid) {
+    map.erase(uuid);
+    map.emplace(uuid, object);
+  };
   core::FilePathTrie masterTrie(true), videoTrie(true);
   NewApplePhotosVersionDefinition::BuildCache buildCache;
   bool stopped = false;
@@ -861,7 +880,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         v->captureDateOffset_ = offset;
       }
       if (const auto edited = photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP"))) v->lastEditedDate_ = edited;
-      v->metadata_ = makeMetadata(row, cols, r, v->captureDate_, localDate, v->pixelWidth_, v->pixelHeight_);
+      // The rest comes from the same row: where these agree, the master's metadata is the version's.
+      v->metadata_ =
+          v->captureDate_ == m->captureDate_ && v->pixelWidth_ == m->pixelWidth() && v->pixelHeight_ == m->pixelHeight()
+              ? m->metadata_
+              : makeMetadata(row, cols, r, v->captureDate_, localDate, v->pixelWidth_, v->pixelHeight_);
       v->masterPath_ = m->masterPath_;
       v->folders_ = folders;
       if (v->hasAdjustments_) {
@@ -888,12 +911,12 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         content->masterFolders.insert(folder);
         masterTrie.insert(folder);
       }
-      content->masters[m->uuid_] = m;
-      content->versions[v->uuid_] = v;
+      byOwnUuid(content->masters, m, m->uuid_);
+      byOwnUuid(content->versions, v, v->uuid_);
       built.emplace_back(m, v);
       if (alt) {
         if (r.importUuid) content->importMasters[*r.importUuid].push_back(alt->uuid_);
-        content->masters[alt->uuid_] = alt;
+        byOwnUuid(content->masters, alt, alt->uuid_);
         built.emplace_back(alt, nullptr);
       }
     } catch (const std::exception& error) {
@@ -1009,7 +1032,7 @@ std::vector<To> valuesOf(const Map& map) {
 template <class Map>
 std::set<std::string> keysOf(const Map& map) {
   std::set<std::string> keys;
-  for (const auto& [key, value] : map) keys.insert(key);
+  for (const auto& [key, value] : map) keys.emplace(key);
   return keys;
 }
 std::vector<std::string> foldersBelow(const std::set<std::string>& folders, const std::string& inFolder) {
@@ -1080,7 +1103,7 @@ std::set<std::string> NewApplePhotosCatalogHelper::masterIdsWithAlternate() {
   std::set<std::string> ids;
   if (const auto c = content(nullptr))
     for (const auto& [uuid, master] : c->masters)
-      if (master->alternateMasterUuid() && !uuid.ends_with("_ALT")) ids.insert(uuid);
+      if (master->alternateMasterUuid() && !uuid.ends_with("_ALT")) ids.emplace(uuid);
   return ids;
 }
 
