@@ -535,23 +535,7 @@ ApertureImageAdjustmentStack::ApertureImageAdjustmentStack(bool originalImageIsR
 namespace {
 
 std::int64_t degreesOf(const std::optional<EXIF::EXIFOrientation>& orientation) {
-  using O = EXIF::EXIFOrientation;
-  if (!orientation) return 0;
-  switch (*orientation) {
-    case O::TopLeft:
-    case O::TopRight:
-      return 0;
-    case O::BottomRight:
-    case O::BottomLeft:
-      return 180;
-    case O::LeftTop:
-    case O::RightTop:
-      return 90;
-    case O::RightBottom:
-    case O::LeftBottom:
-      return 270;
-  }
-  return 0;
+  return orientation ? rotationDegrees(*orientation) : 0;
 }
 
 }  // namespace

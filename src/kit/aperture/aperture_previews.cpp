@@ -8,6 +8,7 @@
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
 #include "kit/aperture/aperture_catalog_helper.h"
+#include "kit/support/file_utilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/volumes/volume_service.h"
 
@@ -37,18 +38,10 @@ constexpr const char* kFastPreviewQuery =
     "select UUID, masterUuid from RKVersion WHERE isInTrash == 0 AND imageDate IS NOT NULL ";
 
 std::optional<std::vector<std::uint8_t>> thumbnailBytes(const std::string& path) {
-  std::error_code error;
-  const auto status = fs::symlink_status(path, error);
-  if (error || !fs::is_regular_file(status)) return std::nullopt;
-  const auto size = fs::file_size(path, error);
-  if (error || size == 0 || size > kMaximumThumbnailBytes) return std::nullopt;
-  std::ifstream stream(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    return std::nullopt;
-  }
+  auto bytes = regularFileBytes(path, kMaximumThumbnailBytes);
+  if (!bytes) return std::nullopt;
   // Only a picture that decodes is handed out.
-  const auto source = core::ImageSource::fromData(bytes);
+  const auto source = core::ImageSource::fromData(*bytes);
   if (!source || !source->cgImage(0)) return std::nullopt;
   return bytes;
 }

@@ -105,21 +105,7 @@ std::optional<CGFloat> ApplePhotosVersionDefinition::aspectRatio() const { retur
 
 std::optional<int> ApplePhotosVersionDefinition::rotation() const {
   if (!orientation_) return std::nullopt;
-  switch (*orientation_) {
-    case O::TopLeft:
-    case O::TopRight:
-      return 0;
-    case O::BottomRight:
-    case O::BottomLeft:
-      return 180;
-    case O::LeftTop:
-    case O::RightTop:
-      return 90;
-    case O::RightBottom:
-    case O::LeftBottom:
-      return 270;
-  }
-  return std::nullopt;
+  return rotationDegrees(*orientation_);
 }
 
 std::string ApplePhotosVersionDefinition::description() const {

@@ -10,6 +10,7 @@
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/support/file_utilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -26,16 +27,7 @@ constexpr std::string_view kPreviewAssets =
     "select ZUUID from ZASSET WHERE ZTRASHEDSTATE = 0 AND ZHIDDEN = 0 AND ZVISIBILITYSTATE = 0";
 
 std::optional<std::vector<std::uint8_t>> derivativeBytes(const fs::path& path) {
-  std::error_code error;
-  const auto status = fs::symlink_status(path, error);
-  if (error || !fs::is_regular_file(status)) return std::nullopt;
-  const auto size = fs::file_size(path, error);
-  if (error || size == 0 || size > kMaximumDerivativeBytes) return std::nullopt;
-  std::ifstream stream(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-    return std::nullopt;
-  return bytes;
+  return regularFileBytes(path, kMaximumDerivativeBytes);
 }
 
 PreviewImageStream streamOf(std::vector<std::vector<std::uint8_t>> images) {

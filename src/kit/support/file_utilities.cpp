@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
@@ -175,6 +176,21 @@ std::vector<std::string> hexByteStrings(std::span<const std::uint8_t> bytes) {
   texts.reserve(bytes.size());
   for (const std::uint8_t byte : bytes) texts.push_back({digits[byte >> 4], digits[byte & 0x0f]});
   return texts;
+}
+
+std::optional<std::vector<std::uint8_t>> regularFileBytes(const std::filesystem::path& path,
+                                                          std::uintmax_t maximumBytes) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(path, error);
+  if (error || !std::filesystem::is_regular_file(status)) return std::nullopt;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size == 0 || size > maximumBytes) return std::nullopt;
+  std::ifstream stream(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 }  // namespace tremoline::kit

@@ -77,6 +77,11 @@ std::string contentDigest(const std::filesystem::path& path);
 std::vector<std::uint8_t> sha256Digest(const std::filesystem::path& path);
 std::vector<std::uint8_t> md5Digest(const std::filesystem::path& path);
 
+/// The bytes of a regular file (a link is not followed) of 1 to `maximumBytes` bytes; none for
+/// anything else or a failed read.
+std::optional<std::vector<std::uint8_t>> regularFileBytes(const std::filesystem::path& path,
+                                                          std::uintmax_t maximumBytes);
+
 /// One two-character lower-case hexadecimal text per byte.
 std::vector<std::string> hexByteStrings(std::span<const std::uint8_t> bytes);
 
