@@ -90,6 +90,14 @@ std::optional<GenericEntity> CaptureOneTaskRun::make(const std::string& referenc
   return entity;
 }
 
+std::shared_ptr<MetaContainer> CaptureOneTaskRun::metaContainer(const PhotoDefinition& photo) {
+  const auto found = metaContainers.find(&photo);
+  if (found != metaContainers.end()) return found->second;
+  auto container = MetaUtilities::makeMetaContainer(photo, false, std::nullopt, std::nullopt);
+  metaContainers.emplace(&photo, container);
+  return container;
+}
+
 std::optional<GenericEntity> CaptureOneTaskRun::existing(const std::string& reference,
                                                          const std::string& category) const {
   return generator.existingEntity(reference, category);
@@ -103,7 +111,7 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   }
   const std::string name = savepointName();
   db.execute("SAVEPOINT " + name);
-  CaptureOneTaskRun run{db, *coContext, coordinator, *coContext->entityGenerator, {}};
+  CaptureOneTaskRun run{db, *coContext, coordinator, *coContext->entityGenerator, {}, {}};
   bool succeeded = false;
   try {
     succeeded = insertSteps(run);
@@ -498,8 +506,7 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
   const auto imageEntity = run.make(definition.uuid(), "ZIMAGE", definition.uuid());
   if (!imageEntity) return std::nullopt;
   std::optional<EXIF> exif;
-  if (const auto container = MetaUtilities::makeMetaContainer(definition, false, std::nullopt, std::nullopt))
-    exif = container->exif;
+  if (const auto container = run.metaContainer(definition)) exif = container->exif;
 
   const Date importDate = session && session->importDate() ? *session->importDate() : std::chrono::system_clock::now();
   const std::string importSeconds = shortestDecimal(secondsOf(importDate));
@@ -945,10 +952,8 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   }
   std::optional<EXIF> exif;
   std::optional<IPTC> iptc;
-  if (const auto container = MetaUtilities::makeMetaContainer(master, false, std::nullopt, std::nullopt))
-    exif = container->exif;
-  if (const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt))
-    iptc = container->iptc;
+  if (const auto container = run.metaContainer(master)) exif = container->exif;
+  if (const auto container = run.metaContainer(version)) iptc = container->iptc;
   const Recipe recipe = recipeFor(master.fileFormat(), exif);
   const auto settings = variantLayerSettings(version, run.context.shouldTransferDevelopSettings);
   const double rotation = static_cast<double>(version.rotation().value_or(0));

@@ -5,6 +5,7 @@
 // tasks share: path locations, images, variants with their layers, memberships and sessions.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ class Database;
 namespace tremoline::kit {
 
 class ConversionCoordinator;
+class MetaContainer;
 
 /// One run of a writer task: the connection, the context and the entities the run made.
 struct CaptureOneTaskRun {
@@ -32,6 +34,11 @@ struct CaptureOneTaskRun {
   ConversionCoordinator& coordinator;
   GenericEntityGenerator& generator;
   std::vector<GenericEntity> newEntitiesInTransaction;
+  /// The metadata of the photos the run writes, built once: an image and its first variant read the
+  /// same master's.
+  std::map<const PhotoDefinition*, std::shared_ptr<MetaContainer>> metaContainers;
+
+  std::shared_ptr<MetaContainer> metaContainer(const PhotoDefinition& photo);
 
   /// A new entity, listed so that a failed run takes it back.
   std::optional<GenericEntity> make(const std::string& reference, const std::string& category,
