@@ -255,6 +255,24 @@ INSTANTIATE_TEST_SUITE_P(
             },
             3,
             {"Not converted", "DSC_1000.NEF"}},
+        // The folder that holds a Lightroom catalog given instead of the catalog: no photo is in
+        // the tree itself, and nothing is written.
+        ExitCase{"a_folder_holding_only_a_catalog",
+                 [](const fs::path& f) {
+                   lightroomCatalog(f, 2);
+                   return std::vector<std::string>{"convert", path(f / "Catalog"), "--to", "lightroom",
+                                                   "--out",   path(f / "out")};
+                 },
+                 1,
+                 {"no photos or videos", "Catalog.lrcat"}},
+        ExitCase{"an_empty_folder_tree",
+                 [](const fs::path& f) {
+                   fs::create_directories(f / "Empty" / "2021");
+                   return std::vector<std::string>{"convert",   path(f / "Empty"), "--to",
+                                                   "lightroom", "--out",           path(f / "out")};
+                 },
+                 1,
+                 {"no photos or videos"}},
         ExitCase{"every_master_missing",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"convert", path(lightroomCatalog(f, 10, [](int) { return true; })),
@@ -468,7 +486,7 @@ TEST(CliOutput, StdoutHoldsOnlyTheCommandsOutputWithCorruptRawFiles) {
        {std::vector<std::string>{"dump", tree.string(), "--json"},
         std::vector<std::string>{"--json", "dump", tree.string(), "--masters", "--previews"},
         std::vector<std::string>{"info", tree.string(), "--json", "-v"},
-        std::vector<std::string>{"convert", tree.string(), "--to", "folders", "--out", "out", "--json", "--force"},
+        std::vector<std::string>{"convert", tree.string(), "--to", "captureone", "--out", "out", "--json", "--force"},
         std::vector<std::string>{"convert", tree.string(), "--to", "lightroom", "--out", "lr", "--json", "--copy"}}) {
     const auto run = runTremoline(folder.path(), arguments);
     EXPECT_EQ(run.status, 0) << arguments.front() << ": " << run.err;
