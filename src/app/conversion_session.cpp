@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -26,6 +27,7 @@
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_info.h"
+#include "kit/reader/catalog_recognition.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/progress/progress.h"
@@ -366,6 +368,36 @@ bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& re
   return true;
 }
 
+namespace {
+
+// A folder tree without one photo or video is most often the folder of a catalog given instead of
+// the catalog: converting it would write an empty catalog and call that a success.
+std::optional<std::string> emptyFolderTreeMessage(const kit::CatalogHelperPtr& reader, const std::string& folder) {
+  auto* masters = kit::capability<kit::HasMasters>(reader);
+  auto* videos = kit::capability<kit::HasVideos>(reader);
+  if ((masters && !masters->masters(nullptr).empty()) || (videos && !videos->videos(nullptr).empty())) {
+    return std::nullopt;
+  }
+  std::string message = "no photos or videos were found in the folder " + folder;
+  std::vector<std::string> catalogs;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end && catalogs.size() < 3; it.increment(ec)) {
+    try {
+      const auto kind = kit::recognizeCatalogKind(kit::CatalogProbe(it->path().string()));
+      if (kind != kit::CatalogType::fileSystem()) catalogs.push_back(it->path().string());
+    } catch (const std::exception&) {
+      // Not a catalog.
+    }
+  }
+  std::sort(catalogs.begin(), catalogs.end());
+  if (!catalogs.empty()) {
+    message += "; it holds the catalog " + catalogs.front() + ": give the catalog's own path";
+  }
+  return message;
+}
+
+}  // namespace
+
 bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelperPtr& reader) {
   setState(SessionState::checking);
   try {
@@ -391,6 +423,13 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
   const auto& options = *report.options;
   std::vector<SessionQuestion> questions;
   const auto sourceKind = reader->getCatalogType();
+  if (sourceKind == kit::CatalogType::fileSystem()) {
+    if (auto message = emptyFolderTreeMessage(reader, request_.sourcePath)) {
+      report.outcome = SessionOutcome::failed;
+      report.message = *message;
+      return false;
+    }
+  }
   if (sourceKind == kit::CatalogType::newApplePhotos()) {
     questions.push_back({"photos-source",
                          "Apple Photos keeps some edits and shared items where they cannot be read; the conversion "

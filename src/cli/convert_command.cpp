@@ -83,8 +83,8 @@ std::vector<std::string> firstFailures(const kit::CatalogCreatorResult& result, 
   return lines;
 }
 
-// Where the destination can hold a kind at all, a shortfall makes the run incomplete (exit 3);
-// versions beyond the masters in a folder tree, albums there, and faces where none were kept are
+// Where the destination can hold a kind at all, a shortfall or a failed task makes the run
+// incomplete (exit 3); versions beyond the masters in a folder tree, albums there, and faces where none were kept are
 // losses by design, reported but not counted.
 struct Completeness {
   bool nothingWritten = false;
@@ -102,6 +102,9 @@ Completeness completeness(const kit::CatalogCreatorResult& result, bool intoFold
                         short_(result.albumsCount());
   }
   if (result.facesCount().actual > 0) answer.incomplete = answer.incomplete || short_(result.facesCount());
+  // A task that failed left something out, whatever the counts say (a copy that failed beside a
+  // companion file counted as a master, an organisation folder, a keyword).
+  if (result.issueCounts(kit::CatalogCreatorIssueCategory::taskError).first > 0) answer.incomplete = true;
   return answer;
 }
 

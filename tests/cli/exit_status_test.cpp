@@ -21,6 +21,7 @@
 
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace {
@@ -243,6 +244,35 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  3,
                  {"photos: 9 of 10 converted", "IMG_1003.jpg"}},
+        // The sample library's referenced raw lies on a disk that is not here: every master is
+        // written but that one, whose copy fails, so the run is not complete.
+        ExitCase{
+            "a_copy_that_fails_of_a_library_counted_whole",
+            [](const fs::path& f) {
+              tremoline::testing::buildPhotosSampleLibrary(f, tremoline::testing::currentPhotosGenerations().back());
+              return std::vector<std::string>{
+                  "convert", path(f / "Sample.photoslibrary"), "--to", "folders", "--out", path(f / "out"), "--yes"};
+            },
+            3,
+            {"Not converted", "DSC_1000.NEF"}},
+        // The folder that holds a Lightroom catalog given instead of the catalog: no photo is in
+        // the tree itself, and nothing is written.
+        ExitCase{"a_folder_holding_only_a_catalog",
+                 [](const fs::path& f) {
+                   lightroomCatalog(f, 2);
+                   return std::vector<std::string>{"convert", path(f / "Catalog"), "--to", "lightroom",
+                                                   "--out",   path(f / "out")};
+                 },
+                 1,
+                 {"no photos or videos", "Catalog.lrcat"}},
+        ExitCase{"an_empty_folder_tree",
+                 [](const fs::path& f) {
+                   fs::create_directories(f / "Empty" / "2021");
+                   return std::vector<std::string>{"convert",   path(f / "Empty"), "--to",
+                                                   "lightroom", "--out",           path(f / "out")};
+                 },
+                 1,
+                 {"no photos or videos"}},
         ExitCase{"every_master_missing",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"convert", path(lightroomCatalog(f, 10, [](int) { return true; })),

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "kit/adjustments/develop_settings_xmp.h"
@@ -235,8 +236,23 @@ std::optional<PhotoStatusFlag> XmpSideCarDefinition::getFlag(const SideCarVersio
 std::optional<std::vector<std::string>> XmpSideCarDefinition::getKeywords(const SideCarVersion&) const {
   if (!xmpFile_) return std::nullopt;
   auto hierarchical = xmpFile_->valuesAtPath(kHierarchicalKeywordsPath);
-  if (!hierarchical.empty()) return hierarchical;
-  return xmpFile_->valuesAtPath(kPlainKeywordsPath);
+  auto plain = xmpFile_->valuesAtPath(kPlainKeywordsPath);
+  if (hierarchical.empty()) return plain;
+  // The flat list repeats the levels of the hierarchy (Lightroom writes every level); a flat keyword
+  // that is no level of any path was given without one and stays a keyword of its own.
+  std::set<std::string> levels;
+  for (const auto& path : hierarchical) {
+    for (std::size_t start = 0;;) {
+      const auto bar = path.find('|', start);
+      levels.insert(path.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+  }
+  for (auto& keyword : plain) {
+    if (!keyword.empty() && !levels.count(keyword)) hierarchical.push_back(std::move(keyword));
+  }
+  return hierarchical;
 }
 
 std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjustmentStack(const SideCarVersion&) const {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <string_view>
 
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/folders/finder_catalog_helper.h"
@@ -221,6 +223,55 @@ TEST(SideCarVersions, KeywordPathsBecomeATreeOfKeywords) {
   // X is referenced as it has the leaf's name; A and X|Y are only ancestors.
   EXPECT_EQ(all,
             (std::map<std::string, bool>{{"A", false}, {"A|B", true}, {"X", true}, {"X|Y", false}, {"X|Y|X", true}}));
+}
+
+// exiftool and other tools write a hierarchy for some keywords and only the flat list for others;
+// a flat keyword that is no level of any hierarchy is a keyword of its own, not dropped.
+TEST(SideCarVersions, FlatKeywordsOutsideTheHierarchyAreKept) {
+  struct Case {
+    const char* name;
+    const char* flat;  // dc:subject items
+    const char* tree;  // lr:hierarchicalSubject items
+    std::set<std::string> expected;
+  };
+  const auto items = [](const char* list) {
+    std::string text;
+    for (std::string_view rest = list; !rest.empty();) {
+      const auto comma = rest.find(',');
+      text += "<rdf:li>" + std::string(rest.substr(0, comma)) + "</rdf:li>";
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return text;
+  };
+  for (const Case& c : {
+           Case{"a flat keyword beside a hierarchy", "花見,東京", "Places|日本|東京", {"Places|日本|東京", "花見"}},
+           Case{"Lightroom's own: every level in the flat list",
+                "Places,日本,東京",
+                "Places|日本|東京",
+                {"Places|日本|東京"}},
+           Case{"flat only", "Party,Café", "", {"Party", "Café"}},
+       }) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    testing::writeBytes(folder.path() / "k.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+    std::string xmp =
+        R"(<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Image::ExifTool 12.57'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>)"
+        R"(<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:subject><rdf:Bag>)" +
+        items(c.flat) + "</rdf:Bag></dc:subject></rdf:Description>";
+    if (*c.tree) {
+      xmp +=
+          R"(<rdf:Description rdf:about='' xmlns:lr='http://ns.adobe.com/lightroom/1.0/'><lr:hierarchicalSubject><rdf:Bag>)" +
+          items(c.tree) + "</rdf:Bag></lr:hierarchicalSubject></rdf:Description>";
+    }
+    testing::writeText(folder.path() / "k.xmp", xmp + "</rdf:RDF></x:xmpmeta>");
+    auto reader = readerOf(folder.path());
+    auto master = reader->masters(nullptr).front();
+    const auto keywords = reader->keywords(reader->masterVersion(*master).get());
+    ASSERT_TRUE(keywords);
+    std::set<std::string> paths;
+    for (const auto& keyword : *keywords) paths.insert(reader->keywordManager()->path(keyword));
+    EXPECT_EQ(paths, c.expected);
+  }
 }
 
 }  // namespace

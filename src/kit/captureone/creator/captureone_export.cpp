@@ -410,8 +410,9 @@ struct ExportRun {
       if (auto project = coordinator.project(id)) items.push_back(project);
     for (const auto& id : albumIds)
       if (auto album = coordinator.readerAlbum(id)) items.push_back(album);
+    // A folder tree's folder is also the album of its photos, under the same identifier: one collection.
     for (const auto& id : folderIds)
-      if (auto folder = coordinator.organizationFolder(id)) items.push_back(folder);
+      if (auto folder = coordinator.organizationFolder(id); folder && !albumIds.count(id)) items.push_back(folder);
     if (auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer())) {
       for (const auto& album : smart->smartAlbums()) {
         if (!album) continue;

@@ -18,8 +18,10 @@
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/captureone/tasks/captureone_tasks.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/folders/finder_catalog_helper.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/temporary_folder.h"
 
@@ -401,6 +403,27 @@ TEST(CaptureOneSmartAlbums, TheWritersRulesAreWrittenAnotherApplicationsAreLeftO
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION s JOIN ZCOLLECTION p ON p.Z_PK = s.ZPARENT "
                                         "WHERE s.Z_ENT = 5 AND p.ZNAME = 'Tremoline'"),
             3);
+}
+
+// A folder tree's folder is both an album of its photos and a folder of the tree, under one
+// identifier: it becomes one collection, and no task fails on a second row with its key.
+TEST(CaptureOneCollections, AFolderTreesFoldersAreWrittenOnce) {
+  tests::TemporaryFolder folder;
+  const auto tree = folder.path() / "Tree";
+  tremoline::testing::buildSampleFolderTree(tree);
+  auto source = FinderCatalogHelper::make(tree.string(), {});
+  ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
+  CaptureOneCatalogCreatorOptions options("Tree", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).first, 0u)
+      << outcome.result->csvData().value_or("");
+  core::db::Database db(*outcome.catalogPath);
+  for (const std::string name : {"2021", "pair", "corrupt"}) {
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION WHERE ZNAME = ?", {name}), 1) << name;
+  }
+  EXPECT_EQ(violations(*outcome.catalogPath), "");
 }
 
 }  // namespace
