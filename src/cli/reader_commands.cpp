@@ -42,12 +42,30 @@ struct Reachability {
   std::size_t total = 0;
   std::size_t reachable = 0;
   std::map<std::string, std::size_t> offlineUnder;
+  // Whether each folder seen is here: a file in a folder that is not cannot be either, and the
+  // files of an offline disk share a few folders.
+  std::map<std::string, bool, std::less<>> folderIsHere;
+
+  bool isHere(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+      const std::string_view folder(path.data(), slash);
+      auto known = folderIsHere.find(folder);
+      if (known == folderIsHere.end()) {
+        std::error_code error;
+        known =
+            folderIsHere.emplace(std::string(folder), std::filesystem::is_directory(std::string(folder), error)).first;
+      }
+      if (!known->second) return false;
+    }
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+  }
 
   void count(const std::optional<std::string>& path, const std::optional<std::string>& resolution,
              kit::HasMasters* roots) {
     ++total;
-    std::error_code error;
-    if (path && std::filesystem::is_regular_file(*path, error)) {
+    if (path && isHere(*path)) {
       ++reachable;
       return;
     }

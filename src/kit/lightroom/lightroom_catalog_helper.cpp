@@ -907,7 +907,8 @@ const std::string& LightroomCatalogHelper::catalogFolder() const {
 }
 
 LightroomCatalogHelper::LocatedFile LightroomCatalogHelper::locateFile(const AgLibraryRootFolder& root,
-                                                                       const std::string& pathFromRoot) const {
+                                                                       const std::string& pathFromRoot,
+                                                                       platform::RootResolutions* roots) const {
   platform::RecordedPath recorded;
   recorded.root = root.absolutePath;
   recorded.pathFromRoot = pathFromRoot;
@@ -916,7 +917,8 @@ LightroomCatalogHelper::LocatedFile LightroomCatalogHelper::locateFile(const AgL
     recorded.catalogFolder = catalogFolder();
     recorded.rootFromCatalog = *root.relativePathFromCatalog;
   }
-  if (const auto resolved = catalogVolumeService().resolve(recorded)) {
+  const auto& volumes = catalogVolumeService();
+  if (const auto resolved = roots ? volumes.resolve(recorded, *roots) : volumes.resolve(recorded)) {
     return {resolved->path, resolved->root, std::string(platform::pathResolutionRuleName(resolved->rule)), false};
   }
   // Offline, the path keeps the recorded text, with "/" separators where the root has backslashes.
@@ -1063,6 +1065,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       // The rows are read here, in query order; the masters are built from them on the other
       // processors, one batch while the next is read, and taken in reading order.
       constexpr std::size_t kBuildBatch = 256;
+      platform::RootResolutions roots;
       const auto take = [&](MasterInput& input) {
         if (input.error) {
           const auto id = rowIdentifier(input.row);
@@ -1090,7 +1093,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
             const auto idLocal = requireColumn<std::int64_t>(input.row, "id_local", "Adobe_images");
             pool->read([&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
           }
-          buildMaster(input, skipMetadata, smartPreviews);
+          buildMaster(input, skipMetadata, smartPreviews, &roots);
         } catch (const std::exception& error) {
           input.master.reset();
           input.error = error.what();
@@ -1158,6 +1161,7 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
   // As readMasters locates them: the same rows, the same rule, the same roots remembered.
   std::map<std::string, MasterFilePath> byId;
   std::set<std::string> localRoots;
+  platform::RootResolutions roots;
   read([&](Database& db) {
     const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
     useLargeReadCache(db);
@@ -1175,7 +1179,7 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
       if (root == metadataHelper_._lrRootFolder.end()) return;
       const std::string fileName =
           file->fileExtension.empty() ? file->baseName : file->baseName + "." + file->fileExtension;
-      auto located = locateFile(root->second, (fs::path(folder->second.pathFromRoot) / fileName).string());
+      auto located = locateFile(root->second, (fs::path(folder->second.pathFromRoot) / fileName).string(), &roots);
       localRoots.insert(std::move(located.root));
       byId[*id] = {std::move(located.path), std::move(located.resolution)};
     });
@@ -1213,8 +1217,8 @@ void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, Ma
   }
 }
 
-void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
-                                         const std::string& smartPreviewsFolder) const {
+void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata, const std::string& smartPreviewsFolder,
+                                         platform::RootResolutions* roots) const {
   const Row& row = input.row;
   if (!input.root) return;
   auto m = std::make_shared<LightroomMasterDefinition>();
@@ -1247,7 +1251,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
     m->imagePath = (enclosing / fileName).string();
   }
   // Paths of another machine are found here; one that is not here stays as recorded.
-  auto located = locateFile(root, (fs::path(folder.pathFromRoot) / fileName).string());
+  auto located = locateFile(root, (fs::path(folder.pathFromRoot) / fileName).string(), roots);
   const auto local = located.isOffline ? std::nullopt : std::optional(located.path);
   m->path = located.path;
   m->recordedPath = (fs::path(root.absolutePath) / folder.pathFromRoot / fileName).string();
@@ -1485,6 +1489,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
         // next is read, and taken in reading order. Small batches keep the texts waiting to a
         // few megabytes.
         constexpr std::size_t kBuildBatch = 256;
+        platform::RootResolutions roots;
         const auto take = [&](VersionInput& input) {
           if (input.issue) {
             addIssue(input.issue->kind, CatalogObjectType::version, std::move(input.issue->objectId),
@@ -1813,12 +1818,14 @@ std::optional<std::int64_t> LightroomCatalogHelper::incrementalMasterCount() {
 
 // ---- Albums and folders --------------------------------------------------------------------
 
-std::shared_ptr<LightroomAlbumDefinition> LightroomCatalogHelper::buildAlbum(Database& db, const Row& row) {
+std::shared_ptr<LightroomAlbumDefinition> LightroomCatalogHelper::buildAlbum(Database& db, const Row& row,
+                                                                             bool withMembers) {
   const auto id = requireColumn<std::int64_t>(row, "id_local", "AgLibraryCollection");
   auto album = std::make_shared<LightroomAlbumDefinition>(std::to_string(id), optionalText(row, "name").value_or(""));
   if (const auto parent = valueOf(row, "parent"); !parent.isNull()) {
     if (const auto p = parent.toInteger()) album->_parentUuid = std::to_string(*p);
   }
+  if (!withMembers) return album;
   db.forEachRow(q::kCollectionsContentQuery, {id}, [&](const Row& content) {
     if (const auto uuid = optionalColumn<std::string>(content, "id_global")) album->addVersionUuid(*uuid);
   });
@@ -1847,12 +1854,15 @@ std::set<std::string> LightroomCatalogHelper::albumIds() {
   return ids;
 }
 
-std::vector<AlbumDefinitionPtr> LightroomCatalogHelper::albums() {
+std::vector<AlbumDefinitionPtr> LightroomCatalogHelper::albums() { return readAlbums(true); }
+std::vector<AlbumDefinitionPtr> LightroomCatalogHelper::albumsWithoutMembers() { return readAlbums(false); }
+
+std::vector<AlbumDefinitionPtr> LightroomCatalogHelper::readAlbums(bool withMembers) {
   std::vector<AlbumDefinitionPtr> result;
   try {
     read([&](Database& db) {
       const auto rows = db.fetchAll(q::kCollectionsCollectionQuery);
-      for (const auto& row : rows) result.push_back(buildAlbum(db, row));
+      for (const auto& row : rows) result.push_back(buildAlbum(db, row, withMembers));
     });
   } catch (const std::exception&) {
   }

@@ -32,6 +32,7 @@ class StatementArguments;
 
 namespace tremoline::platform {
 class Progress;
+class RootResolutions;
 }  // namespace tremoline::platform
 
 namespace tremoline::core {
@@ -131,7 +132,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
     std::string resolution;
     bool isOffline = false;
   };
-  LocatedFile locateFile(const AgLibraryRootFolder& root, const std::string& pathFromRoot) const;
+  /// `roots` keeps what the file system said about the roots during one pass over many files.
+  LocatedFile locateFile(const AgLibraryRootFolder& root, const std::string& pathFromRoot,
+                         platform::RootResolutions* roots = nullptr) const;
   /// The folder of the catalog the user named, found once: every located file asks for it.
   const std::string& catalogFolder() const;
 
@@ -179,6 +182,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // Albums and folders.
   std::set<std::string> albumIds() override;
   std::vector<AlbumDefinitionPtr> albums() override;
+  std::vector<AlbumDefinitionPtr> albumsWithoutMembers() override;
   AlbumDefinitionPtr album(const std::string& forId) override;
   std::optional<bool> isRootAlbum(const std::string& forId) override;
   std::vector<std::string> folderIds() override;
@@ -334,7 +338,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// for a row that cannot be read.
   void readMasterRows(core::db::Database& db, MasterInput& input, MasterRows* rows, core::db::DatabasePool* dbPool);
   /// Builds the master of rows already read; touches no database, so it runs on any thread.
-  void buildMaster(MasterInput& input, bool skipMetadata, const std::string& smartPreviewsFolder) const;
+  void buildMaster(MasterInput& input, bool skipMetadata, const std::string& smartPreviewsFolder,
+                   platform::RootResolutions* roots = nullptr) const;
   std::map<std::int64_t, std::string> masterLocalGlobalMap(core::db::Database& db);
   /// The versions by master of one master, or of the whole catalog; a whole reading that completes
   /// goes into versionsForMasterMap_ instead (the result is then empty: look there).
@@ -349,7 +354,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Builds the version of rows already read, its develop settings decoded; touches no database,
   /// so it runs on any thread.
   void buildVersion(VersionInput& input, bool skipMetadata, const std::string& previewsFolder) const;
-  std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row);
+  std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row,
+                                                       bool withMembers = true);
+  std::vector<AlbumDefinitionPtr> readAlbums(bool withMembers);
   void buildStacksIfNeeded();
   /// Adds (or replaces) a root folder for each path; never removes one.
   void registerVideoRootFolders(const std::vector<std::string>& paths);

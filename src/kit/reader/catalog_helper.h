@@ -281,6 +281,9 @@ class HasAlbums : public virtual CatalogHelper {
  public:
   virtual std::set<std::string> albumIds() = 0;
   virtual std::vector<AlbumDefinitionPtr> albums() = 0;
+  /// The albums as the index of organisation items holds them, for their names and places in the
+  /// tree: a reader may leave their members out, which cost it a query per album.
+  virtual std::vector<AlbumDefinitionPtr> albumsWithoutMembers() { return albums(); }
   virtual AlbumDefinitionPtr album(const std::string& forId) = 0;
   /// True for a top-level album, false for a nested one, absent when unknown.
   virtual std::optional<bool> isRootAlbum(const std::string& forId) = 0;

@@ -15,7 +15,7 @@ void registerLoadedOrganizables(OrganizableHelper* index, CatalogHelper& reader)
   if (auto* folders = dynamic_cast<HasOrganizationFolders*>(&reader)) {
     registerOrganizables(index, folders->folderIds(), *folders);
   }
-  if (auto* albums = dynamic_cast<HasAlbums*>(&reader)) registerOrganizables(index, albums->albums());
+  if (auto* albums = dynamic_cast<HasAlbums*>(&reader)) registerOrganizables(index, albums->albumsWithoutMembers());
   if (auto* projects = dynamic_cast<HasProjects*>(&reader)) registerOrganizables(index, projects->projects());
 }
 

@@ -26,8 +26,9 @@ void registerOrganizables(OrganizableHelper* index, const std::vector<std::share
     if (!item->parentUuid()) index->setRoot(item);
   }
 }
-/// The folders, then the albums, then the projects of the reader, as far as it offers them; the root
-/// ends as the last top-level item registered.
+/// The folders, then the albums (without their members where the reader can leave them out), then
+/// the projects of the reader, as far as it offers them; the root ends as the last top-level item
+/// registered.
 void registerLoadedOrganizables(OrganizableHelper* index, CatalogHelper& reader);
 
 }  // namespace tremoline::kit

@@ -341,6 +341,11 @@ std::optional<std::string> VolumeService::normalizedRecordedPath(std::string_vie
 }
 
 std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded) const {
+  RootResolutions once;
+  return resolve(recorded, once);
+}
+
+std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded, RootResolutions& known) const {
   const auto root = normalizedRecordedPath(recorded.root);
   const auto below = pathParts(recorded.pathFromRoot);
   if (!root || !below) return std::nullopt;
@@ -378,6 +383,29 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded)
     }
   }
 
+  // The rules below look at the root alone: the file system is asked once per root.
+  auto key = std::make_tuple(*root, recorded.catalogFolder, recorded.rootFromCatalog);
+  std::optional<std::pair<std::string, PathResolutionRule>> local;
+  {
+    std::lock_guard lock(known.mutex_);
+    const auto entry = known.known_.find(key);
+    if (entry != known.known_.end()) {
+      if (!entry->second) return std::nullopt;
+      return found(entry->second->first, entry->second->second);
+    }
+  }
+  // Asked outside the lock: two threads may ask about one root at once, and get one answer.
+  local = localRoot(recorded, *root);
+  {
+    std::lock_guard lock(known.mutex_);
+    known.known_.emplace(std::move(key), local);
+  }
+  if (!local) return std::nullopt;
+  return found(local->first, local->second);
+}
+
+std::optional<std::pair<std::string, PathResolutionRule>> VolumeService::localRoot(const RecordedPath& recorded,
+                                                                                   const std::string& root) const {
   // 2. Where the catalog keeps the root relative to itself: a catalog copied with its photos.
   if (recorded.catalogFolder && recorded.rootFromCatalog && recorded.rootFromCatalog->find('\0') == std::string::npos) {
     std::string relative = *recorded.rootFromCatalog;
@@ -385,24 +413,25 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded)
     if (!relative.empty() && relative.front() != '/' && !normalizedRecordedPath(relative)) {
       std::error_code ec;
       const auto local = (fs::absolute(*recorded.catalogFolder, ec) / relative).lexically_normal().string();
-      if (!ec && fs::is_directory(local, ec)) return found(local, PathResolutionRule::catalogRelative);
+      if (!ec && fs::is_directory(local, ec)) return std::pair{local, PathResolutionRule::catalogRelative};
     }
   }
 
   // 3. A Mac volume mounted here under its label.
   static const std::string volumes = "/Volumes/";
-  if (root->rfind(volumes, 0) == 0) {
-    const std::string remainder = root->substr(volumes.size());
+  if (root.rfind(volumes, 0) == 0) {
+    const std::string remainder = root.substr(volumes.size());
     const auto slash = remainder.find('/');
     const std::string name = remainder.substr(0, slash);
     const std::string rest = slash == std::string::npos ? std::string() : remainder.substr(slash + 1);
-    if (auto mount = labelledMountPoint(name)) return found(joinPath(*mount, rest), PathResolutionRule::volumeLabel);
+    if (auto mount = labelledMountPoint(name))
+      return std::pair{joinPath(*mount, rest), PathResolutionRule::volumeLabel};
   }
 
   // 4. The recorded path itself, when its root folder is on this machine.
-  if (root->front() == '/' && root->rfind("//", 0) != 0) {
+  if (root.front() == '/' && root.rfind("//", 0) != 0) {
     std::error_code ec;
-    if (fs::is_directory(*root, ec)) return found(*root, PathResolutionRule::asRecorded);
+    if (fs::is_directory(root, ec)) return std::pair{root, PathResolutionRule::asRecorded};
   }
   return std::nullopt;
 }

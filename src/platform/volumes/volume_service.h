@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tremoline::platform {
@@ -71,6 +73,19 @@ struct ResolvedPath {
   PathResolutionRule rule;
 };
 
+/// What the file system said about recorded roots during one pass over many files below few
+/// roots (a catalog's masters): each root is looked for once. Kept by the caller for that pass
+/// only (a disk mounted later is seen by the next pass); safe to share between threads.
+class RootResolutions {
+ private:
+  friend class VolumeService;
+  std::mutex mutex_;
+  // Recorded root, catalog folder, root from the catalog: the local root and its rule, or offline.
+  std::map<std::tuple<std::string, std::optional<std::string>, std::optional<std::string>>,
+           std::optional<std::pair<std::string, PathResolutionRule>>>
+      known_;
+};
+
 /// The mounted volumes, and the resolution of paths recorded on other machines to local paths.
 ///
 /// A recorded path resolves through, in order: an explicit map (the longest matching prefix of the
@@ -113,6 +128,8 @@ class VolumeService {
   std::optional<std::string> resolvePath(const std::string& recordedPath) const;
   /// The local path of a recorded file and the rule that found it; absent when it is offline.
   std::optional<ResolvedPath> resolve(const RecordedPath& recorded) const;
+  /// The same, asking the file system about the recorded root only when `known` has no answer yet.
+  std::optional<ResolvedPath> resolve(const RecordedPath& recorded, RootResolutions& known) const;
 
   /// A recorded absolute path in the form prefixes compare in: "/" separators, no empty or "."
   /// components, no trailing "/", the drive letter in upper case ("C:" for a drive's root), a UNC
@@ -129,6 +146,9 @@ class VolumeService {
  private:
   std::shared_ptr<const std::vector<MountedVolume>> currentVolumes() const;
   std::optional<std::string> labelledMountPoint(const std::string& volumeName) const;
+  // Rules 2 to 4 of resolve, which depend on the recorded root alone.
+  std::optional<std::pair<std::string, PathResolutionRule>> localRoot(const RecordedPath& recorded,
+                                                                      const std::string& root) const;
 
   VolumeServiceSources sources_;
   mutable std::mutex mutex_;

@@ -126,6 +126,7 @@ TEST_F(FakeVolumes, RecordedPathsResolveByTheFirstRuleThatFindsThem) {
       {"relative/path.jpg", std::nullopt, std::nullopt},
       {"", std::nullopt, std::nullopt},
   };
+  platform::RootResolutions roots;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.recorded);
     EXPECT_EQ(service_->resolvePath(c.recorded), c.local);
@@ -135,6 +136,15 @@ TEST_F(FakeVolumes, RecordedPathsResolveByTheFirstRuleThatFindsThem) {
     recorded.pathFromRoot = slash == std::string::npos ? std::string() : c.recorded.substr(slash + 1);
     const auto resolved = service_->resolve(recorded);
     EXPECT_EQ(resolved ? std::optional(resolved->rule) : std::nullopt, c.rule);
+    // A pass that keeps what it learnt about the roots resolves the same, asked once or twice.
+    for (int pass = 0; pass < 2; ++pass) {
+      const auto again = service_->resolve(recorded, roots);
+      EXPECT_EQ(again ? std::optional(again->path) : std::nullopt,
+                resolved ? std::optional(resolved->path) : std::nullopt);
+      EXPECT_EQ(again ? std::optional(again->root) : std::nullopt,
+                resolved ? std::optional(resolved->root) : std::nullopt);
+      EXPECT_EQ(again ? std::optional(again->rule) : std::nullopt, c.rule);
+    }
   }
   EXPECT_FALSE(service_->addPathMappingText("Pictures=/mnt/pictures"));
   EXPECT_FALSE(service_->addPathMappingText("C:/Users/../x=/mnt/x"));
@@ -179,14 +189,40 @@ TEST_F(FakeVolumes, CatalogRelativeRootsResolveBesideTheCatalog) {
   };
   ASSERT_TRUE(service_->addPathMapping("e:/Photos", at("e-drive")));
   ASSERT_TRUE(service_->addPathMapping("F:/Photos/2020", at("f-2020")));
+  platform::RootResolutions roots;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::RecordedPath recorded{c.root, c.pathFromRoot, at("Catalogs/Main"), c.rootFromCatalog};
-    const auto resolved = service_->resolve(recorded);
-    EXPECT_EQ(resolved ? std::optional(resolved->path) : std::nullopt, c.local);
-    EXPECT_EQ(resolved ? std::optional(resolved->root) : std::nullopt, c.localRoot);
-    EXPECT_EQ(resolved ? std::optional(resolved->rule) : std::nullopt, c.rule);
+    for (int pass = 0; pass < 3; ++pass) {
+      const auto resolved = pass == 0 ? service_->resolve(recorded) : service_->resolve(recorded, roots);
+      EXPECT_EQ(resolved ? std::optional(resolved->path) : std::nullopt, c.local);
+      EXPECT_EQ(resolved ? std::optional(resolved->root) : std::nullopt, c.localRoot);
+      EXPECT_EQ(resolved ? std::optional(resolved->rule) : std::nullopt, c.rule);
+    }
   }
+}
+
+// One pass asks the file system about a root once: a root that appears during the pass is seen by
+// the next pass, and other files below a known root resolve without asking again.
+TEST_F(FakeVolumes, APassAsksAboutEachRootOnce) {
+  const auto at = [&](const std::string& relative) { return (folder_.path() / relative).string(); };
+  platform::RootResolutions pass;
+  const platform::RecordedPath first{at("later"), "a.jpg", std::nullopt, std::nullopt};
+  const platform::RecordedPath second{at("later"), "sub/b.jpg", std::nullopt, std::nullopt};
+  EXPECT_FALSE(service_->resolve(first, pass));
+  fs::create_directories(folder_.path() / "later");
+  EXPECT_FALSE(service_->resolve(second, pass));
+  const auto fresh = service_->resolve(second);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->path, at("later/sub/b.jpg"));
+  platform::RootResolutions next;
+  const auto known = service_->resolve(first, next);
+  ASSERT_TRUE(known);
+  fs::remove(folder_.path() / "later");
+  const auto below = service_->resolve(second, next);
+  ASSERT_TRUE(below);
+  EXPECT_EQ(below->path, at("later/sub/b.jpg"));
+  EXPECT_EQ(below->rule, platform::PathResolutionRule::asRecorded);
 }
 
 // Devices are identified again only when the mount table changes: resolving one path per photo
