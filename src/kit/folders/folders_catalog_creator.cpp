@@ -921,10 +921,34 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                         {}, {working})),
                     CatalogObjectProxy::named(CatalogObjectProxy::Case::library, working));
   };
+  // A run written in place into an existing tree notes the folders it is about to make; a cancelled
+  // run takes away those that stayed empty, and nothing that was there before it.
+  std::set<std::string> foldersToMake;
+  const auto noteFolderToMake = [&](const std::string& folder) {
+    if (options_._workingFolderName) return;
+    const fs::path tree = fs::path(options_.finalTreeFolderPath()).lexically_normal();
+    std::error_code error;
+    for (fs::path path = fs::path(folder).lexically_normal(); path.has_relative_path() && path != tree;
+         path = path.parent_path()) {
+      if (fs::exists(fs::symlink_status(path, error))) break;
+      if (!foldersToMake.insert(path.string()).second) break;
+    }
+  };
+  const auto removeEmptyFoldersMade = [&] {
+    std::vector<std::string> made(foldersToMake.begin(), foldersToMake.end());
+    // Deepest first: a folder empties once its new subfolders are gone.
+    std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (const auto& folder : made) {
+      std::error_code error;
+      if (!fs::is_directory(fs::symlink_status(folder, error)) || !fs::is_empty(folder, error) || error) continue;
+      fs::remove(folder, error);
+    }
+  };
   const auto endCancelled = [&] {
     coordinator.finishCancellation();
     result.setIsCancelled(true);
     leaveUnfinished(true);
+    removeEmptyFoldersMade();
     complete(result);
     endState();
     fail(CatalogCreatorError::cancelled());
@@ -1035,6 +1059,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
     return;
   }
   for (const auto& folder : folderSet) {
+    noteFolderToMake(folder);
     coordinator.addTask(std::make_shared<PathCreateFolderTask>(folder), CoordinatorTaskType::preTask);
   }
   if (previewsRoot) {
@@ -1102,6 +1127,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
           folder = joined(folder, component);
         }
         folder = standardizedFilePath(folder);
+        noteFolderToMake(folder);
         coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::coreTask);
         const auto copyName = copyFileName(*videoPath, video->originalFileName());
         auto copy =

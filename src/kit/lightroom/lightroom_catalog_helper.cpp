@@ -1222,6 +1222,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata, 
   const Row& row = input.row;
   if (!input.root) return;
   auto m = std::make_shared<LightroomMasterDefinition>();
+  m->_previewFolder = privateFolder();
   m->id_local = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   m->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
   const auto rating = optionalColumn<std::int64_t>(row, "rating");

@@ -17,8 +17,10 @@
 #include "core/util/path_string_helpers.h"
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
+#include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/xml_text_detail.h"
+#include "kit/reader/private_folder.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/signposts/signposts.h"
@@ -605,19 +607,25 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
   master->_masterPath = preview.path();
   master->path = preview.path();
   if (preview.data() && preview.dataType() == PreviewDataType::jpegData) {
-    const auto file =
-        (std::filesystem::temp_directory_path() / (platform::randomUUIDText() + suffix + ".jpg")).string();
-    bool written = false;
-    if (version->_masterOrientation && *version->_masterOrientation != EXIF::EXIFOrientation::TopLeft) {
-      written = MetaUtilities::writeImage(*preview.data(), file, *version->_masterOrientation);
-    } else {
-      std::ofstream out(file, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(preview.data()->data()),
-                static_cast<std::streamsize>(preview.data()->size()));
-      written = static_cast<bool>(out);
+    // Written into the reader's private folder: never a guessable name in a shared folder, never
+    // through a link, and gone when the reader unloads.
+    const auto folder = _previewFolder.lock();
+    if (!folder) {
+      throw CatalogError(CatalogError::Case::cannotCreatePreview,
+                         "Failed to write the preview: the catalog is no longer loaded.");
     }
-    if (!written) {
-      TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to write the preview to a temporary location"));
+    std::string file;
+    try {
+      file = folder->writeFile(platform::randomUUIDText() + suffix + ".jpg", *preview.data());
+    } catch (const std::exception& e) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to write the preview: ") + e.what());
+      throw CatalogError(CatalogError::Case::cannotCreatePreview,
+                         "Failed to write the preview to a temporary location.");
+    }
+    if (version->_masterOrientation && *version->_masterOrientation != EXIF::EXIFOrientation::TopLeft &&
+        !ExivLib::setOrientation(file, rawValue(*version->_masterOrientation))) {
+      std::remove(file.c_str());
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to set the orientation of the preview"));
       throw CatalogError(CatalogError::Case::cannotCreatePreview,
                          "Failed to write the preview to a temporary location.");
     }

@@ -34,6 +34,7 @@ class Database;
 namespace tremoline::kit {
 
 class LightroomImageAdjustmentStack;
+class PrivateFolder;
 
 /// The cached value tables of one catalog: root folders, folders and the interned EXIF and IPTC
 /// values. Filled once by load(); a table that cannot be read leaves its map empty.
@@ -210,6 +211,9 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<Date> _lastEditedDate;
   std::optional<std::int64_t> _changeTag;
   std::shared_ptr<const CCT> _cct;
+  /// The reader's private folder, where previews handed out as masters are written; gone once the
+  /// reader unloads.
+  std::weak_ptr<PrivateFolder> _previewFolder;
   /// Read from the file once, then kept.
   std::optional<core::ImageProperties> _masterIOProperties;
 

@@ -356,7 +356,20 @@ void SQLiteDatabaseCatalogHelper::copyDatabase(const std::string& main, const st
   }
 }
 
+std::shared_ptr<PrivateFolder> SQLiteDatabaseCatalogHelper::privateFolder() const {
+  std::lock_guard lock(privateFolderMutex_);
+  if (!privateFolder_) {
+    privateFolder_ = std::make_shared<PrivateFolder>(temporaryRoot(), folderPrefix(getCatalogType().name()));
+  }
+  return privateFolder_;
+}
+
 void SQLiteDatabaseCatalogHelper::removeWorkingCopy() {
+  {
+    std::lock_guard lock(privateFolderMutex_);
+    if (privateFolder_) privateFolder_->remove();
+    privateFolder_.reset();
+  }
   for (const auto& path : pathsOfTemporaryFiles_) {
     std::error_code ec;
     for (const auto& file : {path, path + "-wal", path + "-shm"}) {

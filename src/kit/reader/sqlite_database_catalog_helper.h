@@ -17,6 +17,7 @@
 
 #include "kit/model/organizable_helper.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/private_folder.h"
 
 namespace tremoline::core::db {
 class Database;
@@ -105,6 +106,9 @@ class SQLiteDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
   /// The private folder of the working copy, while there is one.
   const std::optional<std::string>& workingFolder() const { return workingFolder_; }
   const std::set<std::string>& pathsOfTemporaryFiles() const { return pathsOfTemporaryFiles_; }
+  /// The private folder for files this reader hands out (previews written from catalog data); made
+  /// on first write, removed with the working copy when the reader unloads.
+  std::shared_ptr<PrivateFolder> privateFolder() const;
   const std::string& lockKey() const { return lockKey_; }
 
   // ---- queries ----
@@ -180,6 +184,8 @@ class SQLiteDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
   std::unique_ptr<platform::FSWatcher> watcher_;
   std::set<std::string> pathsOfTemporaryFiles_;
   std::optional<std::string> workingFolder_;
+  mutable std::mutex privateFolderMutex_;
+  mutable std::shared_ptr<PrivateFolder> privateFolder_;
   std::unique_ptr<OrganizableHelper> organizableHelper_;
   std::shared_ptr<MasterTrigger> target_;
   bool isOpeningACopy_ = false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "kit/folders/finder_catalog_helper.h"
@@ -228,6 +229,51 @@ TEST(FolderWriter, CancellingMidRunReportsACancelledResult) {
   ASSERT_TRUE(outcome.result);
   EXPECT_TRUE(outcome.result->isCancelled());
   EXPECT_TRUE(outcome.error);
+}
+
+// Into a tree that is there already, a cancelled run takes away the folders it made that stayed
+// empty, and keeps every folder that was there before and every folder with something in it.
+TEST(FolderWriter, ACancelledRunIntoAnExistingTreeRemovesOnlyTheEmptyFoldersItMade) {
+  enum class Stop { onceAFolderIsMade, onceAFileIsCopied };
+  for (const auto stop : {Stop::onceAFolderIsMade, Stop::onceAFileIsCopied}) {
+    SCOPED_TRACE(stop == Stop::onceAFolderIsMade ? "once a folder is made" : "once a file is copied");
+    tests::TemporaryFolder folder;
+    const fs::path source = folder.path() / "Photos";
+    testing::buildSampleFolderTree(source);
+    const fs::path tree = folder.path() / "dest" / "Out";
+    const fs::path masters = tree / "Masters";
+    fs::create_directories(masters / "2021");
+    std::ofstream(masters / "2021" / "keep.txt") << "mine";
+    fs::create_directories(masters / "2020");  // empty, but not the run's
+    fs::create_directories(tree / "Empty");
+    std::set<fs::path> before;
+    for (const auto& entry : fs::recursive_directory_iterator(tree))
+      if (entry.is_directory()) before.insert(entry.path());
+
+    FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::YearMonthDay);
+    options.copyReferencedMasterFiles_ = true;
+    options.mergeIdenticalFiles_ = true;
+    const auto cancel = [&] {
+      if (stop == Stop::onceAFolderIsMade) return fs::exists(masters / "2019");
+      std::error_code error;
+      for (fs::recursive_directory_iterator it(masters, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".jpg" || it->path().extension() == ".JPG") return true;
+      return false;
+    };
+    auto outcome = convertIntoFolders(sampleReader(source), options, {}, cancel);
+    ASSERT_TRUE(outcome.result);
+    ASSERT_TRUE(outcome.result->isCancelled());
+
+    for (const auto& path : before) EXPECT_TRUE(fs::is_directory(path)) << path;
+    EXPECT_TRUE(fs::exists(masters / "2021" / "keep.txt"));
+    bool keptAMadeFolder = false;
+    for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+      if (!entry.is_directory() || before.count(entry.path())) continue;
+      EXPECT_FALSE(fs::is_empty(entry.path())) << entry.path() << " was made by the run and left empty";
+      keptAMadeFolder = true;
+    }
+    EXPECT_EQ(keptAMadeFolder, stop == Stop::onceAFileIsCopied) << "the folder of a copied file stays";
+  }
 }
 
 }  // namespace

@@ -154,6 +154,8 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
     EXPECT_FALSE(info->cloudUsage);
     // The latest import is the one after midnight, though its 12-hour name text sorts first.
     EXPECT_EQ(CatalogSignature::iso8601(*info->lastImportDate), "2019-07-15T00:30:00.000Z");
+    // No master records a modification date (the column has no default): no last edit, not 2001-01-01.
+    EXPECT_FALSE(info->lastEditDate);
 
     const auto signature = reader->signature();
     ASSERT_TRUE(signature);
@@ -382,6 +384,7 @@ TEST(LegacyPhotosReader, TheRealEmptyLibraryReadsAsEmptyAndStaysIdentical) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->photoCount->masterCount(), 0);
     EXPECT_EQ(info->databaseVersion, "112");
+    EXPECT_FALSE(info->lastEditDate);
     EXPECT_TRUE(reader->signature());
   }
   EXPECT_EQ(snapshot(reference), before);

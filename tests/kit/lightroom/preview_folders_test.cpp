@@ -257,6 +257,63 @@ TEST_F(PreviewFoldersTest, TheReaderGivesItsVersionsTheirPyramidPreviews) {
   EXPECT_TRUE(reader->hasPreview(*versions.front()));
 }
 
+TEST_F(PreviewFoldersTest, PreviewsHandedOutAsMastersStayPrivateToTheirReaderAndGoWithIt) {
+  fs::create_directories(folder.path() / "Photos");
+  fs::remove(catalogPath);
+  std::int64_t image = 0;
+  {
+    tests::LightroomFixture catalog(catalogPath);
+    const auto root = catalog.addRootFolder(folder.path().string() + "/Photos/", "Photos");
+    const auto sub = catalog.addFolder(root, "");
+    tests::LightroomImageSpec fields;
+    fields.fileWidth = 2560;
+    fields.fileHeight = 1707;
+    image = catalog.addMaster("M1", sub, "IMG_1", fields);
+    catalog.addDevelopSettings(image, std::nullopt, std::nullopt, std::nullopt, std::string("d1"));
+  }
+  LightroomPreviewsFixture previews(catalogPath);
+  previews.addPyramidWithLevels(image, "PYR1", "d1", {120, 240, 640, 1280, 2560});
+  const auto streams = pyramidStreams(5);
+  previews.writePyramidFile("PYR1", "d1", streams);
+  previews.close();
+
+  struct Handed {
+    std::shared_ptr<LightroomCatalogHelper> reader;
+    std::string file;
+  };
+  const auto handOut = [&](const std::string& suffix) {
+    auto reader = LightroomCatalogHelper::make(catalogPath, {});
+    EXPECT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+    const auto versions = reader->versions(nullptr);
+    EXPECT_EQ(versions.size(), 1u);
+    const auto master = reader->master(versions.front()->masterUuid());
+    EXPECT_TRUE(master);
+    // A suffix from the options must not lead the file out of the folder.
+    auto [synthesized, version, text] =
+        synthesizeMasterFromPreview(*reader, *versions.front(), *master, 0, suffix, true);
+    EXPECT_TRUE(synthesized && synthesized->masterPath());
+    return Handed{reader, synthesized ? synthesized->masterPath().value_or("") : ""};
+  };
+  auto first = handOut("/../../escape");
+  auto second = handOut("-preview");
+  ASSERT_FALSE(first.file.empty());
+  ASSERT_FALSE(second.file.empty());
+  const auto firstFolder = fs::path(first.file).parent_path();
+  const auto secondFolder = fs::path(second.file).parent_path();
+  EXPECT_NE(firstFolder, secondFolder);
+  EXPECT_NE(firstFolder, fs::temp_directory_path());
+  EXPECT_EQ(firstFolder.parent_path(), fs::temp_directory_path());
+  EXPECT_EQ(fs::status(firstFolder).permissions() & fs::perms::all, fs::perms::owner_all);
+  std::ifstream in(first.file, std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), streams[4]);
+
+  first.reader->unLoad();
+  EXPECT_FALSE(fs::exists(firstFolder));
+  EXPECT_TRUE(fs::exists(second.file));
+  second.reader.reset();
+  EXPECT_FALSE(fs::exists(secondFolder));
+}
+
 TEST_F(PreviewFoldersTest, FastPreviewGivesTheSmallestStreamOfEachPhotoByCaptureTime) {
   const char* zone = std::getenv("TZ");
   const std::optional<std::string> previousZone = zone ? std::optional<std::string>(zone) : std::nullopt;

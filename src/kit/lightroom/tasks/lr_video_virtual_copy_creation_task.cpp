@@ -62,9 +62,10 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
         std::string(rawValue(lrImageOrientationFromRotation(video->rotation()).value_or(LRImageOrientation::AB)));
     const std::int64_t image = isMasterVersion ? master_id_local : generator.nextLocalId();
     const std::int64_t rootFile = rootVideoFileEntity ? rootVideoFileEntity->id_local : -1;
-    // The version XMP step runs for photos only: the container comes from the definition.
-    const auto harvested =
-        LRHarvestedValues::of(MetaUtilities::makeMetaContainer(*version, true, std::nullopt, std::nullopt));
+    // The version XMP step runs for photos only: the container comes from the definition, and its XMP
+    // is the only place the catalog keeps a title.
+    const auto container = MetaUtilities::makeMetaContainer(*version, true, std::nullopt, std::nullopt);
+    const auto harvested = LRHarvestedValues::of(container);
 
     d.execute(kLightroomInsertImageWithoutOriginalCaptureTime,
               {isMasterVersion ? DatabaseValue() : DatabaseValue(master_id_local), image, uuid, rootFile,
@@ -94,6 +95,7 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
     metadata.imageId = image;
     metadata.rowUuid = uuid;
     metadata.harvested = harvested;
+    if (container) metadata.xmpText = container->buildXMPString(true);
     std::tie(metadata.caption, metadata.copyright) = lightroomCaptionAndCopyright(*version);
     writeLightroomImageMetadataRows(d, generator, coordinator, entities, metadata);
     return image;
