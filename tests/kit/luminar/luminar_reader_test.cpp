@@ -11,7 +11,9 @@
 #include "core/db/database.h"
 #include "kit/luminar/luminar4_state.h"
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/model/catalog_app.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/reader/catalog_kind_registry.h"
 #include "platform/crypto/digest.h"
 #include "platform/volumes/volume_service.h"
 #include "support/image_fixtures.h"
@@ -98,6 +100,18 @@ TEST(LuminarReader, ChoosesTheGenerationByExactExtension) {
   fs::create_directory(folder.file("Folder.luminar"));
   EXPECT_EQ(LuminarCatalogHelper::make(folder.file("Folder.luminar"), {}), nullptr);
   EXPECT_EQ(LuminarCatalogHelper::make(folder.file("Missing.luminar"), {}), nullptr);
+}
+
+TEST(LuminarReader, RegistersEachApplicationUnderItsOwnIdentifier) {
+  const std::vector<std::pair<CatalogTypeID, std::string>> apps{{CatalogTypeID::Luminar4, "com.skylum.luminar4"},
+                                                                {CatalogTypeID::LuminarAI, "com.skylum.luminarAI"},
+                                                                {CatalogTypeID::LuminarNeo, "com.skylum.luminarneo"}};
+  for (const auto& [kind, identifier] : apps) {
+    SCOPED_TRACE(identifier);
+    const auto* app = CatalogKindRegistry::shared().app(kind);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->bundleIdentifier(), identifier);
+  }
 }
 
 TEST(LuminarReader, RefusesOldOrDamagedCatalogsNamingTheFile) {
