@@ -230,6 +230,41 @@ TEST(LuminarReader, AnImageWithoutUserAttributesIsNotInTheTrash) {
   EXPECT_EQ(version->flagStatus(), PhotoStatusFlag::none);
 }
 
+TEST(LuminarReader, AnImageWithoutExifRowKeepsItsMarksAndItsFileDecidesRaw) {
+  for (const std::string name : {"Trip.luminar", "Trip.luminarai", "Trip.luminarneo"}) {
+    SCOPED_TRACE(name);
+    Catalog catalog(name);
+    auto jpeg = catalog.image("IMG-JPEG", "IMG_0001.JPG");
+    jpeg.userAttributes->rating = 4;
+    jpeg.userAttributes->marker = 1;
+    catalog.fixture->addImage(jpeg);
+    auto raw = catalog.image("IMG-RAW", "IMG_0002.CR2");
+    raw.userAttributes->rating = 2;
+    catalog.fixture->addImage(raw);
+    const auto reader = catalog.open();
+    ASSERT_TRUE(reader);
+    const auto master = std::dynamic_pointer_cast<LuminarMasterDefinition>(reader->master("IMG-JPEG"));
+    ASSERT_TRUE(master);
+    EXPECT_FALSE(master->isTrulyRaw());
+    const auto rawMaster = std::dynamic_pointer_cast<LuminarMasterDefinition>(reader->master("IMG-RAW"));
+    ASSERT_TRUE(rawMaster);
+    EXPECT_TRUE(rawMaster->isTrulyRaw());
+
+    const auto version = std::dynamic_pointer_cast<LuminarVersionDefinition>(reader->version("IMG-JPEG-MV"));
+    ASSERT_TRUE(version);
+    EXPECT_FALSE(version->hasRawMaster());
+    EXPECT_EQ(version->flagStatus(), PhotoStatusFlag::picked);
+    ASSERT_TRUE(version->metadata());
+    EXPECT_EQ(version->metadata()->starRating(), 4);
+    EXPECT_EQ(version->metadata()->favorite(), true);
+    const auto rawVersion = reader->version("IMG-RAW-MV");
+    ASSERT_TRUE(rawVersion);
+    EXPECT_TRUE(rawVersion->hasRawMaster());
+    ASSERT_TRUE(rawVersion->metadata());
+    EXPECT_EQ(rawVersion->metadata()->starRating(), 2);
+  }
+}
+
 TEST(LuminarReader, ABadRowCostsThatRowOnly) {
   Catalog catalog("Damaged.luminar", true);
   auto& db = catalog.fixture->db();
