@@ -109,6 +109,9 @@ class CoordinatorTask {
       ConversionCoordinator& coordinator) {
     return std::nullopt;
   }
+  /// Called when the database rows of a task that ran were taken back (a follow-up failed, or the
+  /// write holding them did not commit): removes what the task wrote beside the database.
+  virtual void discardWrittenFiles() {}
   /// A failure result whose failed task name is this task's description.
   BasicTaskResult failedResult(std::optional<std::string> reason, std::optional<std::string> object) const;
 };

@@ -280,6 +280,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
           written.push_back(task);
         } catch (...) {
           recorder.failure(kCoreTexts, *task, std::current_exception(), __LINE__);
+          task->discardWrittenFiles();
           // SQLite ends the whole transaction on some errors (a full disk, an I/O error); the
           // group's earlier work is then gone and must not be reported as written.
           if (!db.isInsideTransaction() || (secondaryWrite && !secondary->isInsideTransaction())) {
@@ -304,7 +305,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         }
       });
     } catch (...) {
-      for (auto* task : written) recorder.failure(kCoreTexts, *task, std::current_exception(), __LINE__);
+      for (auto* task : written) {
+        recorder.failure(kCoreTexts, *task, std::current_exception(), __LINE__);
+        task->discardWrittenFiles();
+      }
       return;
     }
     for (const auto& r : committed) creatorResult.addTaskResult(*r);

@@ -268,7 +268,9 @@ LuminarEffect developEffect(const ImageAdjustmentStack& stack,
     parameters["Highlights"] = slider(light.highlights.value_or(0));
     parameters["Shadows"] = slider(light.shadows.value_or(0));
     const auto& wb = develop->color.wb;
-    if (wb.isCustomized()) {
+    // The sliders hold what the user set even under the "As Shot" preset (temperature and tint
+    // moved from the camera's): they are written whenever the white balance is on.
+    if (wb.isEnabled) {
       if (raw) {
         if (wb.temperature()) parameters["Temperature"] = slider(*wb.temperature());
         if (wb.tint()) parameters["Tint"] = slider(*wb.tint());

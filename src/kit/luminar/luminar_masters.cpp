@@ -127,11 +127,12 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
     master->_metadata = luminarPhotoMetadata(exif, master->_masterPath, row.get<std::int64_t>("rating").value_or(0),
                                              std::nullopt, std::nullopt);
     master->_orientation = master->_metadata->orientation();
-    if (appVersion == LuminarAppVersion::luminarNeo) {
-      master->_isTrulyRaw = exif.is_raw_bool;
-    } else {
-      master->_isTrulyRaw = isRawFileExtension(pathExtension(master->_masterPath.value_or("x.jpg")));
-    }
+    if (appVersion == LuminarAppVersion::luminarNeo) master->_isTrulyRaw = exif.is_raw_bool;
+  }
+  // Luminar 4 and AI keep no raw mark; nor does a Neo image without its EXIF row: the file's
+  // extension decides (a JPEG is never raw).
+  if (appVersion != LuminarAppVersion::luminarNeo || !exifRow) {
+    master->_isTrulyRaw = isRawFileExtension(pathExtension(master->_masterPath.value_or("x.jpg")));
   }
   return master;
 }

@@ -310,6 +310,12 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
       master._metadata->setFavorite(pick);
       version->_metadata = master._metadata;
     }
+  } else {
+    // The marks live in the user attributes, not in the EXIF row: without that row the version
+    // still carries its rating, pick and the names we recorded.
+    version->_metadata =
+        std::make_shared<LuminarCatalogPhotoMetadata>(std::nullopt, std::nullopt, std::nullopt, migratedIPTC,
+                                                      std::nullopt, static_cast<int>(rating), pick, std::nullopt);
   }
   return version;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -47,8 +48,14 @@ class InsertTask : public SQLiteDatabaseCoordinatorTask {
     db.execute("INSERT INTO items (name) VALUES (?)", {name_});
     if (failedToRun_) throw CatalogCreatorError::failedToRunTask("Writer " + name_, "no space for " + name_);
     if (throws_) throw std::runtime_error("broken " + name_);
+    if (!file_.empty()) std::ofstream(file_) << name_;
     return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 1, 0, 0));
   }
+  void discardWrittenFiles() override {
+    if (!file_.empty()) fs::remove(file_);
+  }
+  // A file written beside the row, as a state file is.
+  fs::path file_;
   std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> secondaryDatabaseTasks(ConversionCoordinator&) override {
     if (followUps_.empty()) return std::nullopt;
     return followUps_;
@@ -298,9 +305,11 @@ TEST(TaskRunner, FollowUpsRunInTheSecondDatabaseAndFailTogether) {
   h.creator->setSecondaryDatabase(secondary);
   h.tasks([&](ConversionCoordinator& c) {
     auto good = std::make_shared<InsertTask>(h.log, "good");
+    good->file_ = h.folder / "good.state";
     good->followUps_ = {std::make_shared<SecondaryInsertTask>("g1", false),
                         std::make_shared<SecondaryInsertTask>("g2", false)};
     auto bad = std::make_shared<InsertTask>(h.log, "bad");
+    bad->file_ = h.folder / "bad.state";
     bad->followUps_ = {std::make_shared<SecondaryInsertTask>("b1", false),
                        std::make_shared<SecondaryInsertTask>("b2", true)};
     c.addTask(good, CoordinatorTaskType::coreTask);
@@ -314,6 +323,9 @@ TEST(TaskRunner, FollowUpsRunInTheSecondDatabaseAndFailTogether) {
   EXPECT_EQ(record.result->masterCount().actual, 1);
   EXPECT_EQ(record.result->keywordCount(), 2);
   EXPECT_EQ(issueNames(*record.result), (std::vector<std::string>{"InsertTask bad"}));
+  // The files beside the rows follow them.
+  EXPECT_TRUE(fs::exists(h.folder / "good.state"));
+  EXPECT_FALSE(fs::exists(h.folder / "bad.state"));
 }
 
 TEST(TaskRunner, CancellationAtTask59Of120StopsBeforeTheNextTask) {

@@ -11,7 +11,9 @@
 #include "core/db/database.h"
 #include "kit/luminar/luminar4_state.h"
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/model/catalog_app.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/reader/catalog_kind_registry.h"
 #include "platform/crypto/digest.h"
 #include "platform/volumes/volume_service.h"
 #include "support/image_fixtures.h"
@@ -98,6 +100,18 @@ TEST(LuminarReader, ChoosesTheGenerationByExactExtension) {
   fs::create_directory(folder.file("Folder.luminar"));
   EXPECT_EQ(LuminarCatalogHelper::make(folder.file("Folder.luminar"), {}), nullptr);
   EXPECT_EQ(LuminarCatalogHelper::make(folder.file("Missing.luminar"), {}), nullptr);
+}
+
+TEST(LuminarReader, RegistersEachApplicationUnderItsOwnIdentifier) {
+  const std::vector<std::pair<CatalogTypeID, std::string>> apps{{CatalogTypeID::Luminar4, "com.skylum.luminar4"},
+                                                                {CatalogTypeID::LuminarAI, "com.skylum.luminarAI"},
+                                                                {CatalogTypeID::LuminarNeo, "com.skylum.luminarneo"}};
+  for (const auto& [kind, identifier] : apps) {
+    SCOPED_TRACE(identifier);
+    const auto* app = CatalogKindRegistry::shared().app(kind);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->bundleIdentifier(), identifier);
+  }
 }
 
 TEST(LuminarReader, RefusesOldOrDamagedCatalogsNamingTheFile) {
@@ -214,6 +228,41 @@ TEST(LuminarReader, AnImageWithoutUserAttributesIsNotInTheTrash) {
   const auto version = reader->version("IMG-BARE-MV");
   ASSERT_TRUE(version);
   EXPECT_EQ(version->flagStatus(), PhotoStatusFlag::none);
+}
+
+TEST(LuminarReader, AnImageWithoutExifRowKeepsItsMarksAndItsFileDecidesRaw) {
+  for (const std::string name : {"Trip.luminar", "Trip.luminarai", "Trip.luminarneo"}) {
+    SCOPED_TRACE(name);
+    Catalog catalog(name);
+    auto jpeg = catalog.image("IMG-JPEG", "IMG_0001.JPG");
+    jpeg.userAttributes->rating = 4;
+    jpeg.userAttributes->marker = 1;
+    catalog.fixture->addImage(jpeg);
+    auto raw = catalog.image("IMG-RAW", "IMG_0002.CR2");
+    raw.userAttributes->rating = 2;
+    catalog.fixture->addImage(raw);
+    const auto reader = catalog.open();
+    ASSERT_TRUE(reader);
+    const auto master = std::dynamic_pointer_cast<LuminarMasterDefinition>(reader->master("IMG-JPEG"));
+    ASSERT_TRUE(master);
+    EXPECT_FALSE(master->isTrulyRaw());
+    const auto rawMaster = std::dynamic_pointer_cast<LuminarMasterDefinition>(reader->master("IMG-RAW"));
+    ASSERT_TRUE(rawMaster);
+    EXPECT_TRUE(rawMaster->isTrulyRaw());
+
+    const auto version = std::dynamic_pointer_cast<LuminarVersionDefinition>(reader->version("IMG-JPEG-MV"));
+    ASSERT_TRUE(version);
+    EXPECT_FALSE(version->hasRawMaster());
+    EXPECT_EQ(version->flagStatus(), PhotoStatusFlag::picked);
+    ASSERT_TRUE(version->metadata());
+    EXPECT_EQ(version->metadata()->starRating(), 4);
+    EXPECT_EQ(version->metadata()->favorite(), true);
+    const auto rawVersion = reader->version("IMG-RAW-MV");
+    ASSERT_TRUE(rawVersion);
+    EXPECT_TRUE(rawVersion->hasRawMaster());
+    ASSERT_TRUE(rawVersion->metadata());
+    EXPECT_EQ(rawVersion->metadata()->starRating(), 2);
+  }
 }
 
 TEST(LuminarReader, ABadRowCostsThatRowOnly) {

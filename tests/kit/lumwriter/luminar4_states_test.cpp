@@ -150,6 +150,51 @@ TEST(Luminar4States, AnEnabledDehazeIsCarriedInItsLayerAndReadsBack) {
   }
 }
 
+TEST(Luminar4States, WhiteBalanceSlidersMovedFromAsShotReadBack) {
+  struct Case {
+    const char* name;
+    bool raw;
+    WhiteBalance preset;
+    double temperature, tint;
+  } cases[] = {
+      {"raw, as shot", true, WhiteBalance::asShot, 5200, 12},
+      {"raw, daylight", true, WhiteBalance::daylight, 5500, -8},
+      {"JPEG, as shot", false, WhiteBalance::asShot, -20, 5},
+      {"JPEG, custom", false, WhiteBalance::custom, 15, -3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuminarImageAdjustmentStack stack;
+    stack.originalImageSize_ = {6000, 4000};
+    stack.originalImageIsRaw_ = c.raw;
+    auto develop = std::make_unique<PhotoDevelopmentAdjustment>(CatalogType::luminar4());
+    auto& wb = develop->color.wb;
+    wb.isEnabled = true;
+    wb.whiteBalance = c.preset;
+    if (c.raw) {
+      wb.setTemperature(c.temperature);
+      wb.setTint(c.tint);
+    } else {
+      wb.setTemperatureOffset(c.temperature);
+      wb.setTintOffset(c.tint);
+    }
+    stack.developAdjustment_ = std::move(develop);
+    const auto state = Luminar4LayerStateFactory::state(c.raw ? "/Photos/IMG_1.CR2" : "/Photos/IMG_1.jpg", stack);
+    const Luminar4StateProxy proxy(Luminar4State::decode(luminarStateText(state), "state"));
+    PhotoDevelopmentAdjustment read(CatalogType::luminar4());
+    updateFromLuminarState(read, &proxy);
+    const auto& back = read.color.wb;
+    EXPECT_EQ(back.whiteBalance, c.preset);
+    if (c.raw) {
+      EXPECT_NEAR(back.temperature().value_or(NAN), c.temperature, 1e-6);
+      EXPECT_NEAR(back.tint().value_or(NAN), c.tint, 1e-6);
+    } else {
+      EXPECT_NEAR(back.temperatureOffset().value_or(NAN), c.temperature, 1e-6);
+      EXPECT_NEAR(back.tintOffset().value_or(NAN), c.tint, 1e-6);
+    }
+  }
+}
+
 TEST(Luminar4States, StateTextsAreTheLibrarysOwnLayout) {
   using platform::PlistArray;
   using platform::PlistDict;

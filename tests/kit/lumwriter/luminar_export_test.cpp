@@ -14,6 +14,8 @@
 #include "kit/adjustments/stored_image_adjustment_stack.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/luminar/luminar_definitions.h"
+#include "kit/luminar/luminar_native_adjustments.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_previews_fixture.h"
 #include "support/temporary_folder.h"
@@ -307,6 +309,41 @@ TEST(LuminarConversionQuality, EachKindOfEditFindsItsCollection) {
   cropped._cropAdjustment->newSize = {3000, 2000};
   EXPECT_EQ(creator->conversionQuality(CatalogType::newApplePhotos(), cropped), Q::withLosses);
   EXPECT_EQ(creator->conversionQuality(CatalogType::newApplePhotos(), bare), Q::exact);
+}
+
+TEST(LuminarConversionQuality, LuminarSourcesCountMasksLayersAndNativeTools) {
+  using Q = AdjustmentConversionQuality;
+  struct Case {
+    const char* name;
+    CatalogType source;
+    std::int64_t layers;
+    bool masked;
+    bool native;
+    Q quality;
+  };
+  const std::vector<Case> cases = {
+      {"Luminar 4, one layer", CatalogType::luminar4(), 1, false, false, Q::original},
+      {"Luminar 4, two layers", CatalogType::luminar4(), 2, false, false, Q::withLosses},
+      {"Luminar 4, one masked layer", CatalogType::luminar4(), 1, true, true, Q::withLosses},
+      {"Luminar AI, one layer with native tools", CatalogType::luminarAI(), 1, false, true, Q::withLosses},
+      {"Luminar AI, one layer without native tools", CatalogType::luminarAI(), 1, false, false, Q::approximate},
+      {"Luminar AI, masked without native tools", CatalogType::luminarAI(), 1, true, false, Q::withLosses},
+      {"Luminar AI, two layers", CatalogType::luminarAI(), 2, false, false, Q::withLosses},
+  };
+  LuminarCatalogCreatorOptions options("Unused", "/nonexistent");
+  const auto creator = LuminarCatalogCreator::make(&options);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuminarImageAdjustmentStack stack;
+    stack.layerCount = c.layers;
+    if (c.native) stack.setNativeAdjustment(LayerStateIdentifier::FilmGrainAdjustmentLayer, LuminarNativeAdjustment{});
+    stack.hasMasks = c.masked;
+    EXPECT_EQ(creator->conversionQuality(c.source, stack), c.quality);
+  }
+  // Another kind's stack from a Luminar source.
+  Stack other;
+  EXPECT_EQ(creator->conversionQuality(CatalogType::luminar4(), other), Q::original);
+  EXPECT_EQ(creator->conversionQuality(CatalogType::luminarAI(), other), Q::approximate);
 }
 
 }  // namespace

@@ -341,12 +341,14 @@ AdjustmentConversionQuality LuminarCatalogCreator::conversionQuality(const Catal
   const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(&stack);
   if (source.rawValue() == CatalogType::luminar4().rawValue()) {
     if (!luminar) return Quality::original;
+    // A mask limits a tool to part of the image, which nothing else can hold.
+    if (luminar->hasMasks) return Quality::withLosses;
     return luminar->layerCount > 1 ? Quality::withLosses : Quality::original;
   }
   if (source.rawValue() == CatalogType::luminarAI().rawValue()) {
     if (!luminar) return Quality::approximate;
-    if (luminar->layerCount >= 2) return Quality::withLosses;
-    return luminar->nativeLayers.empty() ? Quality::approximate : Quality::withLosses;
+    if (luminar->hasMasks || luminar->layerCount >= 2) return Quality::withLosses;
+    return luminar->hasNativeAdjustments() ? Quality::withLosses : Quality::approximate;
   }
   if (source.rawValue() == CatalogType::newApplePhotos().rawValue() && !isPlainStack(stack)) return Quality::withLosses;
   if (!isEditSourceCatalogType(source)) return Quality::unknown;

@@ -90,6 +90,14 @@ std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> LuminarImageHistory
   return tasks;
 }
 
+void LuminarImageHistoryTask::discardWrittenFiles() {
+  for (const auto& file : written_) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+  }
+  written_.clear();
+}
+
 std::string LuminarImageHistoryTask::stateHash(const std::string& uuidText) {
   return platform::Digest::hexOf(platform::DigestAlgorithm::md5, uuidText);
 }
@@ -115,7 +123,8 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
   const fs::path history = fs::path(luminar->catalogRootPath) / HISTORY_FOLDER_NAME;
   coordinator.requireInsideDestination(history.string());
   LuminarEntityJournal journal(generator);
-  std::vector<fs::path> written;
+  auto& written = written_;
+  written.clear();
   try {
     for (const auto& state : states) {
       const std::string fileName = state.fileName();
@@ -151,10 +160,7 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
   } catch (const std::exception& error) {
     resourcesToCopy_.reset();
     // The savepoint takes the rows back; the files go too, so no state file is left without its row.
-    for (const auto& file : written) {
-      std::error_code ignored;
-      fs::remove(file, ignored);
-    }
+    discardWrittenFiles();
     KespCatalogKitModule::log(platform::LogLevel::error,
                               [&] { return std::string("Failed to image history because of error ") + error.what(); });
     throw CatalogCreatorError::failedToRunTask(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,11 @@ class LuminarImageHistoryTask final : public LuminarDatabaseTask {
   /// One resource copy per resource the written states named, in state order; none without any.
   std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> secondaryDatabaseTasks(
       ConversionCoordinator& coordinator) override;
+  /// Removes the state files of a run whose rows were taken back.
+  void discardWrittenFiles() override;
   const std::optional<std::vector<LuminarResourceToCopy>>& resourcesToCopy() const { return resourcesToCopy_; }
+  /// The state files the last run wrote.
+  const std::vector<std::filesystem::path>& writtenFiles() const { return written_; }
   /// MD5 of the text, as 32 lower-case hexadecimal digits.
   static std::string stateHash(const std::string& uuidText);
 
@@ -49,6 +54,7 @@ class LuminarImageHistoryTask final : public LuminarDatabaseTask {
   MasterDefinitionPtr master_;
   VersionDefinitionPtr version_;
   std::optional<std::vector<LuminarResourceToCopy>> resourcesToCopy_;
+  std::vector<std::filesystem::path> written_;
 };
 
 }  // namespace tremoline::kit
