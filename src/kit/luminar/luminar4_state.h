@@ -114,12 +114,16 @@ struct LuminarStateCreationInfo {
   std::string Build;
   std::string Platform;
   std::string Version;
+  /// "Build: 1 - Platform: Mac - Version: 4.3.3".
+  std::string description() const;
   bool operator==(const LuminarStateCreationInfo&) const = default;
 };
 
 /// The crop of a state, in pixels of the image and radians ("Widht" as Luminar spells it).
 struct LuminarStateCropInfo {
   static constexpr double _SYNTHETIC_CROP_TOLERANCE = 0.002;
+  /// The aspect-ratio marker of a crop that keeps the image's ratio (the largest float); 0 otherwise.
+  static constexpr double kKeepsAspectRatio = 3.4028234663852886e38;
   double aspectRatioHeight = 0;
   double aspectRatioWidht = 0;
   double cropRectHeight = 0;
@@ -133,6 +137,11 @@ struct LuminarStateCropInfo {
 
   /// Whether the crop is only the automatic crop of a straightened image.
   bool isSynthetic() const;
+  /// kKeepsAspectRatio when the crop size has the image's ratio in either orientation, else 0.
+  static double aspectRatioMarker(double cropWidth, double cropHeight, double imageWidth, double imageHeight);
+  /// "Crop [↔︎:4000.000000 ↕︎:3000.000000] -> [x:… y:… ↔︎:… ↕︎:…]  Rotation:0.000000
+  /// Synthetic:no".
+  std::string description() const;
   /// Decodes the crop dictionary; throws LuminarStateDecodingError.
   static LuminarStateCropInfo fromPlist(const platform::PlistValue& value);
   bool operator==(const LuminarStateCropInfo&) const = default;

@@ -21,6 +21,9 @@ class ImageAdjustmentStack;
 struct LuminarResourceToCopy {
   std::string name;
   std::string originalPath;
+  /// "Luminar resource 'NAME' copied from: PATH".
+  std::string description() const { return "Luminar resource '" + name + "' copied from: " + originalPath; }
+  bool operator==(const LuminarResourceToCopy&) const = default;
 };
 
 /// What the history task stores of one state.
@@ -66,7 +69,9 @@ std::optional<std::string> luminarPlistXml(const platform::PlistValue& value);
 /// The XML property list of a state document and of a crop description.
 std::string luminarStateText(const Luminar4State& state);
 std::string luminarCropText(const LuminarStateCropInfo& crop);
-/// The crop description of a stack's crop and straighten, in Luminar's pixel frame; none without either.
+/// The crop description of a stack's crop and straighten, in Luminar's pixel frame (the file's own,
+/// whole pixels): the user's crop, or the automatic crop of a straightened image; none without
+/// either, or for a crop with no area (logged).
 std::optional<LuminarStateCropInfo> luminarCropInfo(const ImageAdjustmentStack& stack);
 /// The EXIF orientation a state records for a stack's extra rotation and flip.
 std::int64_t luminarStateOrientation(const ImageAdjustmentStack& stack);

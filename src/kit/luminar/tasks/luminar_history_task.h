@@ -18,8 +18,7 @@ class LuminarResourceCopyTask final : public FileBasedCoordinatorTask {
   explicit LuminarResourceCopyTask(LuminarResourceToCopy resource) : resource_(std::move(resource)) {}
   std::string description() const override { return "LuminarResourceCopyTask"; }
   std::string debugDescription() const override {
-    return "LuminarResourceCopyTask for resource: Luminar resource '" + resource_.name +
-           "' copied from: " + resource_.originalPath;
+    return "LuminarResourceCopyTask for resource: " + resource_.description();
   }
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
   const LuminarResourceToCopy& resource() const { return resource_; }
