@@ -27,6 +27,9 @@ constexpr std::size_t kMaximumStateBytes = 32u * 1024u * 1024u;
 constexpr int kMaximumDepth = 64;
 /// The effect of Luminar 4's glow, which a Neo glow tool may hold instead of the glow-Orton one.
 constexpr const char* kGlowNewEffect = "MIPLGlowNewEffect";
+/// The entries of a sky's texture map that name its file and its path.
+constexpr const char* kTextureNameKey = "MPParameterOptionalDataOrigFileNameKey";
+constexpr const char* kTexturePathKey = "MPParameterOptionalDataPathKey";
 
 [[noreturn]] void fail(const std::string& what) { throw LuminarStateDecodingError(what); }
 
@@ -202,6 +205,34 @@ LuminarNeoLayer decodeLayer(const Json& object) {
     layer.editsArray = std::move(entries);
   }
   return layer;
+}
+
+// The parameter a sky keeps its texture in.
+bool isTextureParameter(const LuminarTool& tool, std::string_view key) {
+  return std::any_of(tool.fields.begin(), tool.fields.end(), [&](const LuminarToolField& field) {
+    return field.kind == LuminarToolField::Kind::texture && field.parameter == key;
+  });
+}
+
+// Neo names a sky's texture by one text, where Luminar 4 and AI keep a map: the texture's path, or
+// the map itself written as a JSON object. Either way the entries the sky is read from; none for an
+// empty text.
+std::optional<std::map<std::string, std::string>> neoTextureEntries(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '{') {
+    const auto object = Json::parse(text, nullptr, false);
+    if (object.is_object()) {
+      std::map<std::string, std::string> entries;
+      for (const auto& [key, value] : object.items())
+        if (value.is_string()) entries[key] = value.get<std::string>();
+      return entries;
+    }
+  }
+  // Neo runs on Windows too: either separator ends a folder.
+  const auto slash = text.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+  if (name.empty()) return std::nullopt;
+  return std::map<std::string, std::string>{{kTextureNameKey, name}, {kTexturePathKey, text}};
 }
 
 }  // namespace
@@ -483,7 +514,10 @@ std::optional<LuminarEffectParameter> LuminarNeoStateProxy::toolParameter(LayerS
   if (effect == entry->effects.end()) return std::nullopt;
   const auto found = effect->second.params.find(std::string(parameter.searchedKey()));
   if (found == effect->second.params.end()) return std::nullopt;
-  return found->second.common();
+  auto common = found->second.common();
+  if (isTextureParameter(*tool, parameter.key) && found->second.optDataValueOne)
+    common.optionalDataAsStringDictionary = neoTextureEntries(*found->second.optDataValueOne);
+  return common;
 }
 
 std::optional<LuminarEffectParameter> LuminarNeoStateProxy::bwChannelsParameter(const std::string& key) const {

@@ -464,6 +464,65 @@ TEST(LuminarNativeAdjustments, AIAndNeoProxies) {
   EXPECT_EQ(oldStack.nativeAdjustments->at(L::GlowEffectAdjustmentLayer)->number("contrast"), 15);
 }
 
+TEST(LuminarNativeAdjustments, NeoSkiesNameTheirTextureByOneText) {
+  struct Case {
+    const char* text;
+    std::optional<std::pair<std::string, std::string>> expected;  // name, path
+  } cases[] = {
+      {"/Users/hana/Pictures/Skies/\u5915\u713c\u3051.jpg",
+       std::pair<std::string, std::string>{"\u5915\u713c\u3051.jpg",
+                                           "/Users/hana/Pictures/Skies/\u5915\u713c\u3051.jpg"}},
+      {"C:\\Users\\Hana\\Pictures\\Skies\\Sunset 1.jpg",
+       std::pair<std::string, std::string>{"Sunset 1.jpg", "C:\\Users\\Hana\\Pictures\\Skies\\Sunset 1.jpg"}},
+      {"Sunset 1.jpg", std::pair<std::string, std::string>{"Sunset 1.jpg", "Sunset 1.jpg"}},
+      {R"({"MPParameterOptionalDataOrigFileNameKey":"Sunset 1.jpg","MPParameterOptionalDataPathKey":"/Volumes/Skies/s.jpg"})",
+       std::pair<std::string, std::string>{"Sunset 1.jpg", "/Volumes/Skies/s.jpg"}},
+      {R"({"MPParameterOptionalDataOrigFileNameKey":"Sunset 1.jpg"})", std::nullopt},
+      {"", std::nullopt},
+      {"/Users/hana/Pictures/Skies/", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    LuminarNeoToolSpec sky;
+    sky.name = "SkyReplacementAdjustmentLayer";
+    sky.effects["MIPLSkyReplacementEffect"] = {{"Horizon", "35"}};
+    sky.texts["MIPLSkyReplacementEffect"] = {{"Texture", c.text}};
+    LuminarNeoToolSpec augmented;
+    augmented.name = "AugmentedSkyEffect";
+    augmented.texts["MIPLAugmentedSkyEffect"] = {{"Texture", c.text}};
+    LuminarNeoStateSpec recipe;
+    recipe.tools = {sky, augmented};
+    const LuminarNeoStateProxy neo(LuminarNeoState::decode(luminarNeoStateJson(recipe).dump(), "SKY.json"),
+                                   EXIF::EXIFOrientation::TopLeft, false);
+    LuminarImageAdjustmentStack stack;
+    applyNativeAdjustments(stack, &neo);
+    EXPECT_TRUE(stack.hasNonSupportedAdjustments()) << c.text;
+    for (const auto layer : {L::SkyReplacementAiAdjustmentLayer, L::AugmentedSkyAiAdjustmentLayer}) {
+      const bool found = stack.nativeAdjustments && stack.nativeAdjustments->count(layer);
+      ASSERT_EQ(found, c.expected.has_value()) << c.text;
+      if (!found) continue;
+      const auto& value = stack.nativeAdjustments->at(layer);
+      EXPECT_EQ(value->text("textureName"), c.expected->first) << c.text;
+      EXPECT_EQ(value->text("texturePath"), c.expected->second) << c.text;
+      EXPECT_EQ(value->appVersion(), LuminarAppVersion::luminarNeo);
+      ASSERT_TRUE(value->resourcesToCopy());
+      EXPECT_EQ(value->resourcesToCopy()->front().originalPath, c.expected->second);
+    }
+    if (c.expected)
+      EXPECT_EQ(stack.nativeAdjustments->at(L::SkyReplacementAiAdjustmentLayer)->number("horizon"), 35) << c.text;
+  }
+  // A number kept as type 0 optional data stays a number: only a sky's texture is a map.
+  LuminarNeoToolSpec grain;
+  grain.name = "GrainNewAdjustmentLayer";
+  grain.texts["MIPLGrainNewEffect"] = {{"Amount", "/Users/hana/grain.png"}};
+  LuminarNeoStateSpec recipe;
+  recipe.tools = {grain};
+  const LuminarNeoStateProxy neo(LuminarNeoState::decode(luminarNeoStateJson(recipe).dump(), "GRAIN.json"),
+                                 EXIF::EXIFOrientation::TopLeft, false);
+  const auto amount = neo.toolParameter(L::FilmGrainAdjustmentLayer, 0);
+  ASSERT_TRUE(amount);
+  EXPECT_FALSE(amount->optionalDataAsStringDictionary);
+}
+
 TEST(LuminarNativeAdjustments, TheVersionCarriesThemBesideTheNeutralOnes) {
   TemporaryFolder folder;
   const auto path = folder.file("Trip.luminar");

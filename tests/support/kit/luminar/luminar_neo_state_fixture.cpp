@@ -32,6 +32,15 @@ Json toolEntry(const LuminarNeoToolSpec& tool) {
           {{"name", name}, {"value", "0"}, {"opt_data_type", "1"}, {"opt_data_value", numbers}});
     }
   }
+  for (const auto& [id, params] : tool.texts) {
+    Json& effect = effects[id];
+    effect["id"] = id;
+    if (!effect.contains("params_array")) effect["params_array"] = Json::array();
+    for (const auto& [name, text] : params) {
+      effect["params_array"].push_back(
+          {{"name", name}, {"value", "0"}, {"opt_data_type", "0"}, {"opt_data_value", text}});
+    }
+  }
   entry["effects_array"] = Json::array();
   for (auto& [id, effect] : effects) entry["effects_array"].push_back(std::move(effect));
   return entry;

@@ -21,6 +21,8 @@ struct LuminarNeoToolSpec {
   std::map<std::string, std::map<std::string, std::string>> effects;
   /// Curve numbers (type 1 optional data) by parameter name, by effect id.
   std::map<std::string, std::map<std::string, std::vector<std::string>>> arrays;
+  /// Texts of type 0 optional data (a sky's texture) by parameter name, by effect id.
+  std::map<std::string, std::map<std::string, std::string>> texts;
 };
 
 struct LuminarNeoStateSpec {
