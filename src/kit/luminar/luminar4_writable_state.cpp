@@ -7,6 +7,8 @@
 
 #include "kit/adjustments/color_mix.h"
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/luminar/luminar_definitions.h"
+#include "kit/luminar/luminar_sky_layers.h"
 #include "platform/crypto/digest.h"
 #include "platform/plist/plist.h"
 
@@ -113,21 +115,9 @@ bool appendNode(std::string& out, const PlistValue& value, int depth) {
 
 // ---- encoding: the keys our reader decodes ----
 
-PlistValue encode(const LuminarEffectParameter& p) {
-  PlistDict d;
-  if (p.name) d["Name"] = *p.name;
-  if (p.optionalDataType) d["OptionalDataType"] = *p.optionalDataType;
-  if (p.optionalDataAsDoubleArray) {
-    PlistArray numbers;
-    for (const double n : *p.optionalDataAsDoubleArray) numbers.emplace_back(n);
-    d["OptionalData"] = std::move(numbers);
-  }
-  if (p.value) d["Value"] = *p.value;
-  if (p.normalizedValue) d["NormalizedValue"] = *p.normalizedValue;
-  if (p.numberMultiplier) d["NumberMultiplier"] = *p.numberMultiplier;
-  if (p.type) d["Type"] = *p.type;
-  return d;
-}
+// Every field a builder sets goes out, as the reader's own records are written (a sky's texture map,
+// its hidden sliders).
+PlistValue encode(const LuminarEffectParameter& p) { return encodeLuminarEffectParameter(p); }
 
 PlistValue encode(const LuminarEffect& effect) {
   PlistDict parameters;
@@ -490,7 +480,8 @@ void markAILayers(LuminarLayerState& layer, std::int64_t& next) {
 }  // namespace
 
 Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, const ImageAdjustmentStack& stack,
-                                               LuminarAppVersion generation) {
+                                               LuminarAppVersion generation, const LuminarResourcePlacement* resources,
+                                               std::vector<LuminarResourceToCopy>* files) {
   Luminar4State state;
   state.stateId = platform::randomUUIDText();
   state.activeLayerIndex = 0;
@@ -499,6 +490,14 @@ Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, con
   state.cropDescription = luminarCropInfo(stack);
   state.kMPHistoryDictionaryOrientationKey = luminarStateOrientation(stack);
   state.layers = std::vector<LuminarLayerState>{mainLayerState(imagePath, stack)};
+  if (const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(&stack); luminar && resources) {
+    std::vector<LuminarResourceToCopy> named;
+    auto& main = state.layers->front();
+    auto skies =
+        luminarSkyLayerStates(*luminar, main.preferredCanvasSize.value_or(canvasText(stack)), *resources, named);
+    for (auto& sky : skies) main.subLayersStates->push_back(std::move(sky));
+    if (files) files->insert(files->end(), named.begin(), named.end());
+  }
   if (generation == LuminarAppVersion::luminarAI) {
     state.creationInfo->Version = "1.5.5";
     std::int64_t next = 0;
@@ -507,17 +506,20 @@ Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, con
   return state;
 }
 
-std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(const std::string& imagePath,
-                                                                             const VersionDefinition& version,
-                                                                             LuminarAppVersion generation) {
+std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(
+    const std::string& imagePath, const VersionDefinition& version, LuminarAppVersion generation,
+    const LuminarResourcePlacement* resources) {
   std::vector<Luminar4WritableState> states;
   const auto stack = version.adjustments();
   if (!stack) return states;
   const auto summary = adjustmentSummary(version);
   if (!summary.hasAnyEdit) return states;
-  const auto add = [&](const ImageAdjustmentStack& from, const char* name, bool original) {
+  const auto add = [&](const ImageAdjustmentStack& from, const char* name, bool original,
+                       const LuminarResourcePlacement* placement = nullptr) {
     Luminar4WritableState written;
-    written.state = state(imagePath, from, generation);
+    std::vector<LuminarResourceToCopy> files;
+    written.state = state(imagePath, from, generation, placement, &files);
+    if (!files.empty()) written._resources = std::move(files);
     written._fileUUID = platform::randomUUIDText();
     written._isOriginal = original;
     written._stateName = name;
@@ -527,7 +529,9 @@ std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(con
   if (summary.hasGeometryEdit) {
     if (const auto geometry = version.geometryAdjustmentStack()) add(*geometry, "Crop: Apply", false);
   }
-  if (summary.hasDevelopEdit) add(*stack, "Tremoline Import", false);
+  // The skies of a Luminar source travel in the state that holds the whole stack.
+  const bool skies = resources && hasWritableLuminarSky(*stack, *resources);
+  if (summary.hasDevelopEdit || skies) add(*stack, "Tremoline Import", false, resources);
   // The last state is what Luminar shows: a version with Luminar-only edits still has one.
   if (!states.empty()) states.back()._isCurrent = true;
   return states;

@@ -16,6 +16,7 @@
 namespace tremoline::kit {
 
 class ImageAdjustmentStack;
+struct LuminarResourcePlacement;
 
 /// A file a state needs beside it in the catalog's History/resources folder.
 struct LuminarResourceToCopy {
@@ -88,12 +89,16 @@ class Luminar4LayerStateFactory {
   static AdjustmentSummary adjustmentSummary(const VersionDefinition& version);
   /// The states in history order, the last one current; empty for a version without edits.
   /// Luminar AI takes the same states, its layers with the two keys it adds.
+  /// With `resources`, a Luminar source's skies are written too, and their textures listed.
   static std::vector<Luminar4WritableState> writableStates(const std::string& imagePath,
                                                            const VersionDefinition& version,
-                                                           LuminarAppVersion generation = LuminarAppVersion::luminar4);
-  /// A whole state document for one stack.
+                                                           LuminarAppVersion generation = LuminarAppVersion::luminar4,
+                                                           const LuminarResourcePlacement* resources = nullptr);
+  /// A whole state document for one stack; with `resources`, its skies and their files in `files`.
   static Luminar4State state(const std::string& imagePath, const ImageAdjustmentStack& stack,
-                             LuminarAppVersion generation = LuminarAppVersion::luminar4);
+                             LuminarAppVersion generation = LuminarAppVersion::luminar4,
+                             const LuminarResourcePlacement* resources = nullptr,
+                             std::vector<LuminarResourceToCopy>* files = nullptr);
   /// The image layer and its develop, colour, landscape and black-and-white sub-layers.
   static LuminarLayerState mainLayerState(const std::string& imagePath, const ImageAdjustmentStack& stack);
 };

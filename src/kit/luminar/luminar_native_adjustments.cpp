@@ -189,7 +189,11 @@ std::optional<std::vector<LuminarResourceToCopy>> LuminarNativeAdjustment::resou
   if (!tool_ || tool_->resourcePrefix.empty()) return std::nullopt;
   const auto path = text("texturePath");
   if (!path) return std::nullopt;
-  return std::vector<LuminarResourceToCopy>{{tool_->resourcePrefix + lastPathComponent(*path), *path}};
+  // A texture already kept under Luminar's name (a catalog we wrote) keeps that name: a prefix per
+  // conversion would make a new file each time.
+  std::string name = lastPathComponent(*path);
+  if (name.rfind(tool_->resourcePrefix, 0) != 0) name = tool_->resourcePrefix + name;
+  return std::vector<LuminarResourceToCopy>{{std::move(name), *path}};
 }
 
 std::string LuminarNativeAdjustment::description() const {

@@ -72,6 +72,23 @@ TEST(LuminarResourceCopy, ASourceResourceIsCopiedOnceAndNeverOverwritten) {
   EXPECT_EQ(readText(run.destinationResources / "sky.jpg"), "first sky");
 }
 
+TEST(LuminarResourceCopy, LuminarsOwnCopyStandsInForATextureRecordedElsewhere) {
+  // Luminar records where the user picked the texture and keeps its copy under its own name.
+  CopyRun run;
+  const std::string name = "MIPLResource_%-%SkyTextures%-%Sunset 1.jpg";
+  std::ofstream(run.sourceResources / name) << "kept sky";
+  const fs::path picked = run.folder.path() / "Pictures" / "Sunset 1.jpg";
+  fs::create_directories(picked.parent_path());
+  std::ofstream(picked) << "picked sky";
+  EXPECT_EQ(run.copy(name, picked), "");
+  EXPECT_EQ(readText(run.destinationResources / name), "kept sky");
+  // Without Luminar's copy the file outside is never taken.
+  EXPECT_NE(run.copy("MIPLResource_%-%SkyTextures%-%Other.jpg", picked), "");
+  std::string why;
+  EXPECT_FALSE(luminarResourceSource(*run.reader, {"..", (run.sourceResources / name).string()}, &why));
+  EXPECT_NE(why.find("is no file name"), std::string::npos);
+}
+
 TEST(LuminarResourceCopy, OnlyRegularFilesOfTheSourceResourcesAreCopied) {
   CopyRun run;
   const fs::path outside = run.folder.path() / "secret.txt";

@@ -14,6 +14,7 @@
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_records.h"
+#include "kit/luminar/luminar_sky_layers.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
@@ -43,6 +44,33 @@ void writeText(const fs::path& file, const std::string& text) {
 
 }  // namespace
 
+std::optional<fs::path> luminarResourceSource(const LuminarCatalogHelper& reader, const LuminarResourceToCopy& resource,
+                                              std::string* why) {
+  const auto refuse = [&](std::string reason) -> std::optional<fs::path> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  // The name becomes a file of the resources folder: one component, nothing that climbs out.
+  if (resource.name.empty() || resource.name == "." || resource.name == ".." ||
+      core::sanitizedPathComponent(resource.name) != resource.name)
+    return refuse("the resource name '" + resource.name + "' is no file name");
+  std::error_code error;
+  const fs::path folder = fs::weakly_canonical(reader.historyResourcesFolderUrl(), error);
+  if (error) return refuse("the source catalog has no resources folder");
+  // A state names its resource by a path; only the source catalog's own resources are ours to copy.
+  const auto inside = [&](const fs::path& candidate) {
+    std::error_code ignored;
+    const fs::path resolved = fs::weakly_canonical(candidate, ignored);
+    if (ignored) return false;
+    const auto relative = resolved.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != ".." && relative != "." &&
+           fs::is_regular_file(fs::symlink_status(resolved, ignored));
+  };
+  if (inside(resource.originalPath)) return fs::weakly_canonical(resource.originalPath, error);
+  if (inside(folder / resource.name)) return folder / resource.name;
+  return refuse(resource.originalPath + " is no regular file of the source catalog's resources");
+}
+
 std::unique_ptr<TaskResult> LuminarResourceCopyTask::run(CoordinatorTaskContext& context,
                                                          ConversionCoordinator& coordinator) {
   auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
@@ -55,7 +83,6 @@ std::unique_ptr<TaskResult> LuminarResourceCopyTask::run(CoordinatorTaskContext&
                               [&] { return "Failed to copy resources because of error " + why; });
     throw CatalogCreatorError::failedToRunTask(description(), failure);
   };
-  // The name becomes a file of the resources folder: one component, nothing that climbs out.
   if (resource_.name.empty() || resource_.name == "." || resource_.name == ".." ||
       core::sanitizedPathComponent(resource_.name) != resource_.name)
     refuse("the resource name '" + resource_.name + "' is no file name");
@@ -65,18 +92,12 @@ std::unique_ptr<TaskResult> LuminarResourceCopyTask::run(CoordinatorTaskContext&
   std::error_code error;
   if (fs::symlink_status(destination, error).type() != fs::file_type::not_found && !error)
     return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
-  // A state names its resource by a path; only the source catalog's own resources are ours to copy.
   const auto* reader = dynamic_cast<const LuminarCatalogHelper*>(coordinator.readerPointer().get());
   if (!reader) refuse("the source is no Luminar catalog with resources");
-  const fs::path folder = fs::weakly_canonical(reader->historyResourcesFolderUrl(), error);
-  if (error) refuse("the source catalog has no resources folder");
-  const fs::path source = fs::weakly_canonical(resource_.originalPath, error);
-  if (error) refuse(resource_.originalPath + " cannot be resolved");
-  const auto relative = source.lexically_relative(folder);
-  if (relative.empty() || *relative.begin() == ".." || relative == ".")
-    refuse(resource_.originalPath + " lies outside the source catalog's resources");
-  if (!fs::is_regular_file(fs::symlink_status(source, error))) refuse(resource_.originalPath + " is no regular file");
-  fs::copy_file(source, destination, fs::copy_options::none, error);
+  std::string why;
+  const auto source = luminarResourceSource(*reader, resource_, &why);
+  if (!source) refuse(why);
+  fs::copy_file(*source, destination, fs::copy_options::none, error);
   if (error) refuse(error.message());
   coordinator.noteWrittenFile(destination.string());
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
@@ -109,9 +130,18 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
     return std::make_unique<BasicTaskResult>(
         BasicTaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt));
   auto& generator = *luminar->entityGenerator;
+  // A Luminar source's skies are written when their textures can come along.
+  LuminarResourcePlacement placement;
+  placement.resourcesFolder =
+      (fs::path(luminar->catalogRootPath) / HISTORY_FOLDER_NAME / RESOURCES_FOLDER_NAME).string();
+  const auto* source = dynamic_cast<const LuminarCatalogHelper*>(coordinator.readerPointer().get());
+  placement.canCopy = [source](const LuminarResourceToCopy& resource) {
+    return source && luminarResourceSource(*source, resource).has_value();
+  };
   std::vector<Luminar4WritableState> states;
   if (luminar->appVersion != LuminarAppVersion::luminarNeo)
-    states = Luminar4LayerStateFactory::writableStates(imagePath_, *version_, luminar->appVersion);
+    states = Luminar4LayerStateFactory::writableStates(imagePath_, *version_, luminar->appVersion,
+                                                       source ? &placement : nullptr);
   if (states.empty()) {
     KespCatalogKitModule::log(platform::LogLevel::error, [] {
       return std::string("The LuminarImageHistoryTask should not be called if no writable state can be created.");

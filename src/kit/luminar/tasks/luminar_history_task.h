@@ -10,6 +10,16 @@
 
 namespace tremoline::kit {
 
+class LuminarCatalogHelper;
+
+/// The file of a source catalog's History/resources folder a resource is copied from: its recorded
+/// path when that is a regular file there, else the regular file there under the resource's own
+/// name (Luminar keeps its copy under that name). None, with the reason in `why`, for a name that
+/// is no single file name or anything else.
+std::optional<std::filesystem::path> luminarResourceSource(const LuminarCatalogHelper& reader,
+                                                           const LuminarResourceToCopy& resource,
+                                                           std::string* why = nullptr);
+
 /// Copies one file an edit state needs into the written catalog's History/resources folder. Only a
 /// regular file of the source catalog's own History/resources folder is copied, under a name that is
 /// one path component; a resource already there is kept.
