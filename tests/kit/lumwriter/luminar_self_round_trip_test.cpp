@@ -9,6 +9,9 @@
 
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/luminar/luminar_definitions.h"
+#include "kit/luminar/luminar_native_adjustments.h"
+#include "platform/plist/plist_value.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/kit/luminar/luminar_state_fixture.h"
@@ -137,6 +140,146 @@ TEST(LuminarSelfRoundTrip, ALuminar4CatalogWrittenIntoLuminar4ReadsBackTheSame) 
   const auto written = luminarReader(*outcome.catalogPath);
   ASSERT_TRUE(written);
   testing::expectSameContent(luminarReader(source), written, selfLosses());
+}
+
+// A Luminar 4 catalog whose two edited images carry skies: a sky replacement beside develop settings,
+// and an augmented sky alone. Luminar keeps each texture's copy in History/resources under its own
+// name; the recorded path is where the user picked it, on another machine.
+std::string buildSkySource(const fs::path& folder) {
+  const fs::path photos = folder / "Photos" / "Bergen";
+  fs::create_directories(photos);
+  for (const char* name : {"IMG_0101.JPG", "IMG_0102.JPG"}) std::ofstream(photos / name) << name;
+  const fs::path catalogFolder = folder / "Skies";
+  fs::create_directories(catalogFolder / "History" / "resources");
+  std::ofstream(catalogFolder / "History" / "resources" / "MIPLResource_%-%SkyTextures%-%Sunset 1.jpg") << "sunset";
+  std::ofstream(catalogFolder / "History" / "resources" / "MIPLResource_%-%SkySFX%-%Screen%-%\xE9\x9B\xB2.png")
+      << "cloud";
+  const std::string path = (catalogFolder / "Skies.luminar").string();
+  tests::LuminarFixture fixture(path);
+  const auto root = fixture.addVolume("VOL-ROOT", "/");
+  const auto bergen = fixture.addPath(root, photos.relative_path().string());
+  std::vector<std::int64_t> ids;
+  for (const char* name : {"IMG_0101.JPG", "IMG_0102.JPG"}) {
+    tests::LuminarImageSpec image;
+    image.exif = tests::LuminarFixture::filledExif();
+    image.guid = std::string("IMG-") + name;
+    image.creationDate = image.exif->date_time_int_64;
+    image.fileName = name;
+    image.pathId = bergen;
+    ids.push_back(fixture.addImage(image));
+  }
+  fixture.addState(ids[0], "STATE-SKY-ORIGINAL", true, false);
+  fixture.addState(ids[0], "STATE-SKY-EDIT", false, true);
+  fixture.addState(ids[1], "STATE-OBJECT-ORIGINAL", true, false);
+  fixture.addState(ids[1], "STATE-OBJECT-EDIT", false, true);
+  fixture.close();
+  const auto texture = [](const std::string& name, const std::string& recorded) {
+    return platform::PlistDict{{"OptionalDataType", 6},
+                               {"OptionalData", platform::PlistDict{{"MPParameterOptionalDataOrigFileNameKey", name},
+                                                                    {"MPParameterOptionalDataPathKey", recorded}}},
+                               {"Value", 0.0}};
+  };
+  tests::LuminarStateSpec sky;
+  sky.develop = {{"Exposure", 0.4}};
+  sky.toolLayers = {tests::luminarToolLayer(
+      "SkyReplacementAdjustmentLayer", {{"MIPLSkyReplacementEffect",
+                                         {{"Texture", texture("Sunset 1", "/Users/hana/Pictures/Skies/Sunset 1.jpg")},
+                                          {"Horizon", tests::luminarValue(35)},
+                                          {"SkyGlobal", tests::luminarValue(-20)},
+                                          {"Relighting", tests::luminarValue(15.5)}}}})};
+  tests::writeLuminar4State(catalogFolder.string(), "STATE-SKY-EDIT", sky);
+  tests::LuminarStateSpec object;
+  object.toolLayers = {
+      tests::luminarToolLayer("AugmentedSkyEffect",
+                              {{"MIPLAugmentedSkyEffect",
+                                {{"Texture", texture("\xE9\x9B\xB2", "C:/Users/Hana/Pictures/\xE9\x9B\xB2.png")},
+                                 {"FlipH", tests::luminarValue(10)},
+                                 {"Amount", tests::luminarValue(70)},
+                                 {"tlx", tests::luminarValue(0.125)}}}},
+                              false)};
+  tests::writeLuminar4State(catalogFolder.string(), "STATE-OBJECT-EDIT", object);
+  return path;
+}
+
+// The sky of each version, by its master's file name.
+std::map<std::string, std::shared_ptr<const LuminarNativeAdjustment>> skiesOf(LuminarCatalogHelper& reader) {
+  std::map<std::string, std::shared_ptr<const LuminarNativeAdjustment>> skies;
+  for (const auto& version : reader.versions(CancellationToken{})) {
+    const auto* stack = dynamic_cast<const LuminarImageAdjustmentStack*>(version->adjustments().get());
+    if (!stack || !stack->nativeAdjustments) continue;
+    for (const auto layer :
+         {LayerStateIdentifier::SkyReplacementAiAdjustmentLayer, LayerStateIdentifier::AugmentedSkyAiAdjustmentLayer}) {
+      if (const auto found = stack->nativeAdjustments->find(layer); found != stack->nativeAdjustments->end())
+        skies[version->versionName().value_or("?")] = found->second;
+    }
+  }
+  return skies;
+}
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+constexpr const char* kNoExif =
+    "the written camera row is marked unread, so Luminar reads the values from the file, and the fixture's files "
+    "hold none";
+
+TEST(LuminarSelfRoundTrip, SkiesComeBackWithTheirTexturesAcrossTwoConversions) {
+  tests::TemporaryFolder folder;
+  std::string source = buildSkySource(folder.path());
+  const auto original = skiesOf(*luminarReader(source));
+  ASSERT_EQ(original.size(), 2u);
+  for (const char* round : {"First", "Second"}) {
+    SCOPED_TRACE(round);
+    LuminarCatalogCreatorOptions options(round, (folder.path() / round).string());
+    options.appVersion = LuminarAppVersion::luminar4;
+    const auto outcome = convertIntoLuminar(luminarReader(source), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    const auto written = luminarReader(*outcome.catalogPath);
+    ASSERT_TRUE(written);
+    // Both hold their skies as Luminar-only tools; the listing shows no difference of edits.
+    testing::expectSameContent(luminarReader(source), written,
+                               {
+                                   {"library", "*", "the written catalog is a new one, with its own name and identity"},
+                                   {"masters", "importSession", "the writer makes its own import sessions"},
+                                   {"imports", "", "the writer makes its own import sessions"},
+                                   {"volumes", "*", "the written catalog describes this machine's volume as it is now"},
+                                   {"albums", "", "the writer's own collections", "album:", true},
+                                   {"versions", "stateId", "every written state gets a fresh identifier"},
+                                   {"versions", "aperture", kNoExif},
+                                   {"versions", "shutter", kNoExif},
+                                   {"versions", "iso", kNoExif},
+                                   {"versions", "focalLength", kNoExif},
+                                   {"versions", "camera", kNoExif},
+                                   {"versions", "make", kNoExif},
+                                   {"versions", "lens", kNoExif},
+                               });
+    const fs::path resources = fs::path(*outcome.catalogPath).parent_path() / "History" / "resources";
+    const auto back = skiesOf(*written);
+    ASSERT_EQ(back.size(), 2u);
+    for (const auto& [file, before] : original) {
+      ASSERT_TRUE(back.count(file)) << file;
+      const auto& after = *back.at(file);
+      EXPECT_EQ(after.type(), before->type());
+      EXPECT_EQ(after.isEnabled(), before->isEnabled()) << file;
+      EXPECT_EQ(after.text("textureName"), before->text("textureName"));
+      for (const auto& field : before->tool()->fields) {
+        // Luminar writes its own fixed values for these two.
+        if (field.name == "fixClouds" || field.name == "preserveColor") continue;
+        EXPECT_EQ(after.number(field.name), before->number(field.name)) << file << " " << field.name;
+        EXPECT_EQ(after.flag(field.name), before->flag(field.name)) << file << " " << field.name;
+      }
+      // The texture is the copy in the written catalog, under the same name, with the same bytes.
+      const auto name = before->resourcesToCopy()->front().name;
+      EXPECT_EQ(after.resourcesToCopy()->front().name, name);
+      EXPECT_EQ(after.text("texturePath"), (resources / name).string());
+      EXPECT_EQ(fileText(resources / name), name.find("SkyTextures") != std::string::npos ? "sunset" : "cloud");
+    }
+    // The next round starts from what this one wrote.
+    source = *outcome.catalogPath;
+  }
 }
 
 }  // namespace
