@@ -213,6 +213,16 @@ TEST(LuminarSkyLayers, AWrittenSkyReadsBackAsTheSameSky) {
     }
     EXPECT_EQ(read->nativeAdjustments->at(L::SkyReplacementAiAdjustmentLayer)->number("fixClouds"), 20);
   }
+  // A Luminar AI state numbers the sky layers with the others, so it decodes as one.
+  const auto source = stackOf(*proxyOf(skies(), LuminarAppVersion::luminar4));
+  LuminarResourcePlacement placement{"/Out/Converted/History/resources", {}};
+  const auto state =
+      Luminar4LayerStateFactory::state("/Photos/IMG_1.jpg", *source, LuminarAppVersion::luminarAI, &placement);
+  const LuminarAIStateProxy ai(Luminar4State::decodeAI(luminarStateText(state), "written"));
+  const auto read = stackOf(ai);
+  ASSERT_TRUE(read->nativeAdjustments && read->nativeAdjustments->count(L::SkyReplacementAiAdjustmentLayer));
+  EXPECT_EQ(read->nativeAdjustments->at(L::SkyReplacementAiAdjustmentLayer)->number("horizon"), 35);
+  EXPECT_EQ(read->nativeAdjustments->at(L::AugmentedSkyAiAdjustmentLayer)->text("textureName"), "clouds.png");
 }
 
 TEST(LuminarSkyLayers, ASkyWhoseTextureCannotComeIsNotWritten) {
