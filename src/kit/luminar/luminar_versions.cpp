@@ -89,6 +89,15 @@ EXIF::EXIFOrientation composedOrientation(std::optional<EXIF::EXIFOrientation> m
 
 double roundedTo3(double value) { return std::round(value * 1000.0) / 1000.0; }
 
+// Every number of the crop's rectangle and image is one; a rotation that is none only loses the
+// straighten.
+bool isWholeCrop(const LuminarStateCropInfo& crop) {
+  for (const double v : {crop.cropRectX, crop.cropRectY, crop.cropRectWidht, crop.cropRectHeight, crop.imageSizeWidht,
+                         crop.imageSizeHeight})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<Database> LuminarCatalogHelper::openMigrationDatabase() const {
@@ -198,9 +207,15 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
   version->_pixelHeight = version->_masterPixelHeight;
   if (proxy) {
     version->_orientation = composedOrientation(master._orientation, proxy->orientation());
-    if (const auto crop = proxy->cropDescription()) {
-      version->_pixelWidth = crop->cropRectWidht;
-      version->_pixelHeight = crop->cropRectHeight;
+    const auto described = proxy->cropDescription();
+    if (described && !isWholeCrop(*described))
+      TREMOLINE_KIT_LOG(LogLevel::warning,
+                        "The crop of the Luminar image " + master.name.value_or("nil") +
+                            " holds a value that is no number and is left out: " + described->description());
+    // A crop with no area (Luminar leaves such states behind) says nothing of the edited size.
+    if (described && isWholeCrop(*described) && described->cropRectWidht > 0 && described->cropRectHeight > 0) {
+      version->_pixelWidth = described->cropRectWidht;
+      version->_pixelHeight = described->cropRectHeight;
     } else if (version->_masterFileWidth && version->_masterFileHeight) {
       const bool swap = isRotated(version->_orientation);
       version->_pixelWidth = swap ? version->_masterFileHeight : version->_masterFileWidth;
@@ -242,7 +257,7 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
         straighten.rotation = roundedTo3(crop->rotation * 180 / std::numbers::pi);
         stack->straightenAdjustment_ = straighten;
       }
-      if (!crop->isSynthetic()) {
+      if (!crop->isSynthetic() && isWholeCrop(*crop)) {
         CropAdjustment neutral{};
         neutral.model = CatalogType::luminar4();
         if (version->_masterPixelWidth && version->_masterPixelHeight) {

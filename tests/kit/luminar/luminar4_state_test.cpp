@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numbers>
 
 #include "kit/aperture/dg_control_point.h"
@@ -236,6 +237,27 @@ TEST(Luminar4State, CropAndStraightenFollowTheState) {
     const auto version = versionWithState(folder, recipe);
     ASSERT_TRUE(version);
     EXPECT_FALSE(version->_adjustments->straightenAdjustment());
+  }
+  // A rectangle that is no number, or has no area, leaves the edited size the master's; one that is
+  // no number gives no crop either.
+  const double nan = std::nan("");
+  const double infinity = std::numeric_limits<double>::infinity();
+  for (const auto& rectangle :
+       {std::vector<double>{100, nan, 3000, 2000, 6000, 4000, 0},
+        std::vector<double>{100, 200, infinity, 2000, 6000, 4000, 0},
+        std::vector<double>{100, 200, 3000, 2000, nan, 4000, 0}, std::vector<double>{0, 0, 0, 0, 6000, 4000, 0},
+        std::vector<double>{0, 0, 3000, 0, 6000, 4000, 0.1}}) {
+    TemporaryFolder folder;
+    LuminarStateSpec recipe;
+    recipe.crop = rectangle;
+    const auto version = versionWithState(folder, recipe);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->pixelWidth(), 6000) << rectangle[1] << " " << rectangle[2] << " " << rectangle[4];
+    EXPECT_EQ(version->pixelHeight(), 4000);
+    const auto crop = version->_adjustments->cropAdjustment();
+    const bool numbers = std::isfinite(rectangle[1]) && std::isfinite(rectangle[2]) && std::isfinite(rectangle[4]);
+    EXPECT_EQ(crop.has_value(), numbers);
+    if (crop) EXPECT_FALSE(crop->hasValues());
   }
 }
 
