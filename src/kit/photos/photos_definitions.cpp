@@ -19,8 +19,8 @@ using core::db::Row;
 
 namespace {
 
-std::string md5(const std::string& prefix, const std::string& uuid) {
-  return platform::Digest::hexOf(platform::DigestAlgorithm::md5, prefix + uuid);
+std::string md5(const std::string& prefix, std::string_view uuid) {
+  return platform::Digest::hexOf(platform::DigestAlgorithm::md5, prefix + std::string(uuid));
 }
 
 template <class T>
@@ -229,11 +229,11 @@ std::string NewApplePhotosAssetMetadata::description() const {
 
 // ---- Package folders -----------------------------------------------------------------------
 
-std::string PhotosPackageFolders::file(const std::string& folder, const std::string& uuid, std::string_view suffix) {
+std::string PhotosPackageFolders::file(const std::string& folder, std::string_view uuid, std::string_view suffix) {
   std::string path;
   path.reserve(folder.size() + 2 + uuid.size() + suffix.size());
-  // uuid[0] is the terminating zero of an empty uuid.
-  path.append(folder).append(1, uuid[0]).append(1, '/').append(uuid).append(suffix);
+  // An empty uuid keeps the place of its first character as an empty string did.
+  path.append(folder).append(1, uuid.empty() ? '\0' : uuid[0]).append(1, '/').append(uuid).append(suffix);
   return path;
 }
 
@@ -264,8 +264,9 @@ bool PhotosFolderListing::mayExist(const std::string& path) {
 
 // ---- Masters -------------------------------------------------------------------------------
 
-const std::string& NewApplePhotosMasterDefinition::assetUuid() const {
-  return alternateMasterUuid_ && uuid_.ends_with("_ALT") ? *alternateMasterUuid_ : uuid_;
+std::string_view NewApplePhotosMasterDefinition::assetUuid() const {
+  if (alternateMasterUuid_.hasValue() && uuid_.view().ends_with("_ALT")) return alternateMasterUuid_.view();
+  return uuid_.hasValue() ? uuid_.view() : std::string_view("Unset");
 }
 std::optional<std::string> NewApplePhotosMasterDefinition::previewPath() const {
   if (!folders_) return std::nullopt;
@@ -310,12 +311,12 @@ void NewApplePhotosMasterDefinition::copyFrom(const NewApplePhotosMasterDefiniti
 }
 
 std::string NewApplePhotosMasterDefinition::description() const {
-  return "ApplePhotos Master " + name_.value_or("Unnamed");
+  return "ApplePhotos Master " + name_.optional().value_or("Unnamed");
 }
-std::string NewApplePhotosMasterDefinition::digest() const { return md5("ApplePhotosMasterDigest", uuid_); }
+std::string NewApplePhotosMasterDefinition::digest() const { return md5("ApplePhotosMasterDigest", uuid()); }
 std::optional<std::string> NewApplePhotosMasterDefinition::fileName() const {
-  if (!masterPath_) return std::nullopt;
-  return fs::path(*masterPath_).filename().string();
+  if (!masterPath_.hasValue()) return std::nullopt;
+  return fs::path(masterPath_.view()).filename().string();
 }
 std::optional<std::string> NewApplePhotosMasterDefinition::copyright() const {
   return metadata_ ? metadata_->copyright() : std::nullopt;
@@ -352,12 +353,13 @@ void NewApplePhotosMasterDefinition::readIOProperties(bool deep) {
     if (ioProperties_) return;
     if (!deep && fileWidth_ && fileHeight_ && orientation_) return;
   }
-  if (!masterPath_) return;
+  if (!masterPath_.hasValue()) return;
+  const auto path = masterPath_.string();
   std::error_code error;
   // An original only in the cloud is simply missing here; a folder in its place is no image.
-  if (!fs::is_regular_file(*masterPath_, error)) return;
+  if (!fs::is_regular_file(path, error)) return;
   std::optional<core::ImageProperties> properties;
-  if (auto source = core::ImageSource::fromURL(*masterPath_)) properties = source->properties(0);
+  if (auto source = core::ImageSource::fromURL(path)) properties = source->properties(0);
   std::lock_guard lock(fileMutex_);
   ioProperties_ = properties;
   const auto width = properties ? properties->pixelWidth() : std::nullopt;
@@ -376,9 +378,9 @@ void NewApplePhotosMasterDefinition::readRAWProperties() {
 // ---- Versions ------------------------------------------------------------------------------
 
 std::string NewApplePhotosVersionDefinition::description() const {
-  return "NewApplePhotos Version-" + std::to_string(versionNumber()) + " " + versionName_.value_or("");
+  return "NewApplePhotos Version-" + std::to_string(versionNumber()) + " " + versionName_.string();
 }
-std::string NewApplePhotosVersionDefinition::digest() const { return md5("NewApplePhotosVersionDigest", uuid_); }
+std::string NewApplePhotosVersionDefinition::digest() const { return md5("NewApplePhotosVersionDigest", uuid_.view()); }
 std::optional<std::string> NewApplePhotosVersionDefinition::caption() const {
   return metadata_ ? metadata_->caption() : std::nullopt;
 }
@@ -394,25 +396,25 @@ std::optional<int> NewApplePhotosVersionDefinition::rotation() const {
   return photosRotation(static_cast<std::int64_t>(*orientation_));
 }
 std::optional<std::string> NewApplePhotosVersionDefinition::fullSizePreviewPath() const {
-  if (hasAdjustments_ && fullSizeEditedPreviewPath_) return fullSizeEditedPreviewPath_;
+  if (hasAdjustments_ && fullSizeEditedPreviewPath_.hasValue()) return fullSizeEditedPreviewPath_.optional();
   // A raw master's full-size image is Photos' own rendering of it.
   if (hasRawMaster_)
     return folders_ ? std::optional<std::string>(
-                          PhotosPackageFolders::file(folders_->derivatives, masterUuid_, "_1_100_o.jpeg"))
+                          PhotosPackageFolders::file(folders_->derivatives, masterUuid_.view(), "_1_100_o.jpeg"))
                     : std::nullopt;
-  return masterPath_;
+  return masterPath_.optional();
 }
 std::optional<std::string> NewApplePhotosVersionDefinition::previewPath() const {
   if (!folders_) return std::nullopt;
-  return PhotosPackageFolders::file(folders_->derivatives, masterUuid_, "_1_105_c.jpeg");
+  return PhotosPackageFolders::file(folders_->derivatives, masterUuid_.view(), "_1_105_c.jpeg");
 }
 std::optional<std::string> NewApplePhotosVersionDefinition::thumbnailPath() const {
   if (!folders_) return std::nullopt;
-  return PhotosPackageFolders::file(folders_->thumbnails, masterUuid_, "_4_5005_c.jpeg");
+  return PhotosPackageFolders::file(folders_->thumbnails, masterUuid_.view(), "_4_5005_c.jpeg");
 }
 std::optional<std::string> NewApplePhotosVersionDefinition::adjustmentDataPath() const {
   if (!folders_) return std::nullopt;
-  return PhotosPackageFolders::file(folders_->renders, masterUuid_, ".plist");
+  return PhotosPackageFolders::file(folders_->renders, masterUuid_.view(), ".plist");
 }
 
 // ---- Videos --------------------------------------------------------------------------------
