@@ -42,7 +42,8 @@ class ArenaText {
 
 class MonotonicArena {
  public:
-  /// `blockSize` is rounded up to whole huge pages (2 MiB).
+  /// Blocks of 2 MiB or more are whole huge pages; a smaller `blockSize` (for a few objects) gives
+  /// blocks of ordinary pages.
   explicit MonotonicArena(std::size_t blockSize = std::size_t{8} << 20);
   ~MonotonicArena();
   MonotonicArena(const MonotonicArena&) = delete;
@@ -65,6 +66,7 @@ class MonotonicArena {
   const std::size_t blockSize_;
   mutable std::mutex mutex_;
   std::vector<Block> blocks_;
+  std::size_t currentBlockSize_ = 0;
   char* next_ = nullptr;
   char* end_ = nullptr;
 };

@@ -603,7 +603,9 @@ std::shared_ptr<const NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalo
 
 std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelper::readContent(
     Database& db, CancellationToken cancellation, const std::optional<std::string>& onlyAsset) {
-  auto content = std::make_shared<Content>(std::make_shared<core::MonotonicArena>());
+  // One asset read on its own needs a few kilobytes, and may be one of many such reads kept.
+  auto content = std::make_shared<Content>(onlyAsset ? std::make_shared<core::MonotonicArena>(16 * 1024)
+                                                     : std::make_shared<core::MonotonicArena>());
   const auto& arena = content->arena;
   const auto cancelled = [&] { return cancellation && cancellation->isCancelled(); };
 
@@ -782,10 +784,10 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       built;
   built.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(photoCount, 0, 1'000'000)));
 
-  // A later row of the same uuid replaces the earlier one, key included: the key views the object.
+  // A later row of the same uuid replaces the earlier one. The key may stay a view of the earlier
+  // object's uuid: texts live as long as the arena, not as their object.
   const auto byOwnUuid = [](auto& map, const auto& object, std::string_view uuid) {
-    map.erase(uuid);
-    map.emplace(uuid, object);
+    if (const auto [at, added] = map.try_emplace(uuid, object); !added) at->second = object;
   };
   core::FilePathTrie masterTrie(true), videoTrie(true);
   NewApplePhotosVersionDefinition::BuildCache buildCache;

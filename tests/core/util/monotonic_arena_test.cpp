@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <thread>
 #include <vector>
@@ -13,27 +14,33 @@ namespace tremoline::core {
 namespace {
 
 TEST(MonotonicArena, AllocationsAreAlignedAndNeverOverlapAcrossBlocks) {
-  MonotonicArena arena(1);  // one huge page per block: the requests below fill several
-  struct Piece {
-    unsigned char* at;
-    std::size_t size;
-    unsigned char mark;
-  };
-  std::vector<Piece> pieces;
-  const std::size_t sizes[] = {1, 3, 8, 24, 100, 4096, 70'000, 3u << 20};  // the last one is larger than a block
-  const std::size_t alignments[] = {1, 2, 8, 16, 64};
-  for (int round = 0; round < 6; ++round)
-    for (const auto size : sizes) {
-      const auto alignment = alignments[pieces.size() % std::size(alignments)];
-      auto* at = static_cast<unsigned char*>(arena.allocate(size, alignment));
-      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(at) % alignment, 0u) << size;
-      const auto mark = static_cast<unsigned char>(pieces.size());
-      std::memset(at, mark, size);
-      pieces.push_back({at, size, mark});
-    }
-  EXPECT_GT(arena.reservedBytes(), std::size_t{6} * (3u << 20));
-  for (const auto& piece : pieces)
-    for (std::size_t i = 0; i < piece.size; i += 997) ASSERT_EQ(piece.at[i], piece.mark);
+  // Small blocks of ordinary pages and blocks of one huge page: the requests below fill several.
+  for (const std::size_t blockSize : {std::size_t{16} << 10, std::size_t{2} << 20}) {
+    MonotonicArena arena(blockSize);
+    struct Piece {
+      unsigned char* at;
+      std::size_t size;
+      unsigned char mark;
+    };
+    std::vector<Piece> pieces;
+    const std::size_t sizes[] = {1, 3, 8, 24, 100, 4096, 70'000, 3u << 20};  // the last ones exceed a block
+    const std::size_t alignments[] = {1, 2, 8, 16, 64};
+    for (int round = 0; round < 6; ++round)
+      for (const auto size : sizes) {
+        const auto alignment = alignments[pieces.size() % std::size(alignments)];
+        auto* at = static_cast<unsigned char*>(arena.allocate(size, alignment));
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(at) % alignment, 0u) << size;
+        const auto mark = static_cast<unsigned char>(pieces.size());
+        std::memset(at, mark, size);
+        pieces.push_back({at, size, mark});
+      }
+    EXPECT_GT(arena.reservedBytes(), std::size_t{6} * (3u << 20));
+    for (const auto& piece : pieces)
+      for (std::size_t i = 0; i < piece.size; i += 997) ASSERT_EQ(piece.at[i], piece.mark);
+  }
+  MonotonicArena arena;
+  EXPECT_THROW(arena.allocate(8, 3), std::bad_alloc);
+  EXPECT_THROW(arena.allocate(std::numeric_limits<std::size_t>::max() - 8, 8), std::bad_alloc);
 }
 
 TEST(MonotonicArena, TextsTellEmptyFromMissingAndShareTheirBytes) {
