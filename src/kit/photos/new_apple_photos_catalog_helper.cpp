@@ -668,6 +668,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     if (volume->isOnline() && volume->url() != "/Volumes/" + volume->name())
       mountedElsewhere.emplace_back("/Volumes/" + volume->name() + "/", volume->url());
 
+  // The row's title and caption in the arena, shared by its objects.
+  core::ArenaText rowTitle, rowCaption;
   // The fields a master, a version and a video share.
   const auto readRecord = [&](const Row& row, ColumnIndex& cols, PhotosAssetRecord& r) {
     r.modelId = requiredColumn<std::int64_t>(row, cols, "Z_PK");
@@ -687,6 +689,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       r.fileSize = static_cast<std::uint64_t>(*size);
     r.isReference = referencedAssets_.count(r.modelId) > 0;
     if (!isPlainComponent(r.fileName)) throw std::runtime_error("the file name '" + r.fileName + "' is no file name");
+    rowTitle = arena->optionalText(r.title);
+    rowCaption = arena->optionalText(r.caption);
   };
   // The file of an asset: below the originals folder for a managed one, on its recorded folder for
   // a referenced one; a managed path never leaves the package.
@@ -720,8 +724,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
                                 std::optional<Date> captureDate, std::optional<Date> originalDate,
                                 std::optional<CGFloat> width, std::optional<CGFloat> height) {
     NewApplePhotosAssetMetadata::Values values;
-    values.title = r.title;
-    values.caption = r.caption;
+    values.title = rowTitle;
+    values.caption = rowCaption;
     values.captureDate = captureDate;
     values.originalDate = originalDate;
     values.utcOffset = photosTimeZoneOffset(valueOf(row, cols, "ZTIMEZONEOFFSET"));
@@ -809,8 +813,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       // One text for the version's uuid, whose first part is the master's.
       const auto versionUuid = arena->text(r.uuid + "-MV");
       m->uuid_ = versionUuid.prefix(r.uuid.size());
-      m->name_ = arena->optionalText(r.title);
-      m->caption_ = arena->optionalText(r.caption);
+      m->name_ = rowTitle;
+      m->caption_ = rowCaption;
       const auto companion = rawAndJpgResources_.find(r.modelId);
       const bool paired = companion != rawAndJpgResources_.end();
       if (paired) {

@@ -126,10 +126,10 @@ NewApplePhotosAssetMetadata::NewApplePhotosAssetMetadata(Values values) : values
 }
 
 std::optional<std::string> NewApplePhotosAssetMetadata::title() const {
-  return values_.title ? values_.title : editedIPTCObjectName();
+  return values_.title.hasValue() ? values_.title.optional() : editedIPTCObjectName();
 }
 std::optional<std::string> NewApplePhotosAssetMetadata::caption() const {
-  return values_.caption ? values_.caption : editedIPTCCaption();
+  return values_.caption.hasValue() ? values_.caption.optional() : editedIPTCCaption();
 }
 std::optional<std::string> NewApplePhotosAssetMetadata::copyright() const {
   return values_.editedIPTCAttributes ? values_.editedIPTCAttributes->copyrightNotice : std::nullopt;
@@ -344,7 +344,7 @@ std::shared_ptr<const CCT> NewApplePhotosMasterDefinition::cct() const {
 }
 std::optional<core::ImageProperties> NewApplePhotosMasterDefinition::masterIOProperties() const {
   std::lock_guard lock(fileMutex_);
-  return ioProperties_;
+  return ioProperties_ ? std::optional<core::ImageProperties>(*ioProperties_) : std::nullopt;
 }
 
 void NewApplePhotosMasterDefinition::readIOProperties(bool deep) {
@@ -358,8 +358,9 @@ void NewApplePhotosMasterDefinition::readIOProperties(bool deep) {
   std::error_code error;
   // An original only in the cloud is simply missing here; a folder in its place is no image.
   if (!fs::is_regular_file(path, error)) return;
-  std::optional<core::ImageProperties> properties;
-  if (auto source = core::ImageSource::fromURL(path)) properties = source->properties(0);
+  std::shared_ptr<const core::ImageProperties> properties;
+  if (auto source = core::ImageSource::fromURL(path))
+    if (auto read = source->properties(0)) properties = std::make_shared<const core::ImageProperties>(std::move(*read));
   std::lock_guard lock(fileMutex_);
   ioProperties_ = properties;
   const auto width = properties ? properties->pixelWidth() : std::nullopt;

@@ -45,8 +45,10 @@ struct PhotosEditedIPTCAttributes {
 /// The metadata of one asset.
 class NewApplePhotosAssetMetadata final : public NewApplePhotosMetadata {
  public:
+  /// The texts are views into the arena of the read that made the metadata (and the metadata's
+  /// memory): only that read fills them.
   struct Values {
-    std::optional<std::string> title, caption;
+    core::ArenaText title, caption;
     std::optional<Date> captureDate, originalDate;
     std::optional<int> utcOffset;
     // Shared by the master's and the version's metadata.
@@ -193,7 +195,8 @@ class NewApplePhotosMasterDefinition final : public HasMasterFileProperties, pub
   // Completed from the file by readIOProperties, possibly on another thread.
   mutable std::mutex fileMutex_;
   std::optional<CGFloat> fileWidth_, fileHeight_;
-  std::optional<core::ImageProperties> ioProperties_;
+  // Out of line: most reads never open the file.
+  std::shared_ptr<const core::ImageProperties> ioProperties_;
   std::shared_ptr<const CCT> cct_;
 };
 
