@@ -915,10 +915,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       v->folders_ = folders;
       if (v->hasAdjustments_) {
         for (const char* extension : {"_1_201_a.heic", "_1_201_a.jpeg"}) {
-          auto render = PhotosPackageFolders::file(folders->renders, r.uuid, extension);
+          const auto render = PhotosPackageFolders::file(folders->renders, r.uuid, extension);
+          if (!render) break;
           std::error_code error;
-          if (buildCache.files.mayExist(render) && fs::is_regular_file(render, error)) {
-            v->fullSizeEditedPreviewPath_ = arena->text(render);
+          if (buildCache.files.mayExist(*render) && fs::is_regular_file(*render, error)) {
+            v->fullSizeEditedPreviewPath_ = arena->text(*render);
             break;
           }
         }

@@ -229,11 +229,15 @@ std::string NewApplePhotosAssetMetadata::description() const {
 
 // ---- Package folders -----------------------------------------------------------------------
 
-std::string PhotosPackageFolders::file(const std::string& folder, std::string_view uuid, std::string_view suffix) {
+std::optional<std::string> PhotosPackageFolders::file(const std::string& folder, std::string_view uuid,
+                                                      std::string_view suffix) {
+  // The uuid comes from the store: it names a file of the package only when it is one name.
+  if (uuid.empty() || uuid == "." || uuid == ".." || uuid.find('/') != std::string_view::npos ||
+      uuid.find('\0') != std::string_view::npos)
+    return std::nullopt;
   std::string path;
   path.reserve(folder.size() + 2 + uuid.size() + suffix.size());
-  // An empty uuid keeps the place of its first character as an empty string did.
-  path.append(folder).append(1, uuid.empty() ? '\0' : uuid[0]).append(1, '/').append(uuid).append(suffix);
+  path.append(folder).append(1, uuid[0]).append(1, '/').append(uuid).append(suffix);
   return path;
 }
 
@@ -400,8 +404,7 @@ std::optional<std::string> NewApplePhotosVersionDefinition::fullSizePreviewPath(
   if (hasAdjustments_ && fullSizeEditedPreviewPath_.hasValue()) return fullSizeEditedPreviewPath_.optional();
   // A raw master's full-size image is Photos' own rendering of it.
   if (hasRawMaster_)
-    return folders_ ? std::optional<std::string>(
-                          PhotosPackageFolders::file(folders_->derivatives, masterUuid_.view(), "_1_100_o.jpeg"))
+    return folders_ ? PhotosPackageFolders::file(folders_->derivatives, masterUuid_.view(), "_1_100_o.jpeg")
                     : std::nullopt;
   return masterPath_.optional();
 }

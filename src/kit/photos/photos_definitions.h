@@ -103,8 +103,9 @@ struct PhotosAssetRecord {
 struct PhotosPackageFolders {
   /// Each ends with "/".
   std::string derivatives, renders, thumbnails;
-  /// `folder` + the uuid's first character + "/" + the uuid + `suffix`.
-  static std::string file(const std::string& folder, std::string_view uuid, std::string_view suffix);
+  /// `folder` + the uuid's first character + "/" + the uuid + `suffix`; none for a uuid that is
+  /// no single file name (empty, ".", "..", a "/" or a zero byte in it).
+  static std::optional<std::string> file(const std::string& folder, std::string_view uuid, std::string_view suffix);
 };
 
 /// The names each folder holds, every folder listed once: a read asks about every asset's edit
