@@ -33,6 +33,23 @@ int main(int argc, char** argv) {
   }
   const auto database = (package / "database" / "Photos.sqlite").string();
 
+  // The names of the numbered keyword join table, as the reader finds them.
+  kit::CatalogHelperConfiguration configuration;
+  configuration.add(
+      kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk));
+  configuration.add(
+      kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk));
+  std::string keywordLinks;
+  {
+    auto reader = kit::NewApplePhotosCatalogHelper::make(package.string(), configuration);
+    reader->load(kit::CatalogLoadingHint::standard);
+    const auto& schema = reader->schema();
+    if (schema.keywordTable)
+      keywordLinks = kit::photos_detail::keywordLinksQuery(*schema.keywordTable, *schema.keywordAttributesColumn,
+                                                           *schema.keywordColumn);
+  }
+  ::malloc_trim(0);
+
   using Clock = std::chrono::steady_clock;
   using Duration = Clock::duration;
   // Each side's best of a few runs: one run of either is easily doubled by another process here.
@@ -44,9 +61,15 @@ int main(int argc, char** argv) {
     const auto scanStart = Clock::now();
     scanned = 0;
     {
+      // Every row the reader steps through for the assets, each decoded: the assets and the rows
+      // beside them (camera data, edited IPTC, keyword links).
       core::db::Database db(database);
       db.forEachRow(kit::photos_detail::assetsQuery(0, "ZHASADJUSTMENTS", false), {},
                     [&](const core::db::Row& row) { scanned += row.get<std::int64_t>(0).value_or(0) > 0; });
+      const auto count = [&](const core::db::Row& row) { scanned += row.columnCount() < 0; };
+      if (db.hasTable("ZEXTENDEDATTRIBUTES")) db.forEachRow(kit::photos_detail::kExtendedAttributes, {}, count);
+      if (db.hasTable("ZEDITEDIPTCATTRIBUTES")) db.forEachRow(kit::photos_detail::kEditedIPTCAttributes, {}, count);
+      if (!keywordLinks.empty()) db.forEachRow(keywordLinks, {}, count);
     }
     scan = std::min(scan, Clock::now() - scanStart);
 
@@ -54,11 +77,6 @@ int main(int argc, char** argv) {
     Clock::time_point loaded, listed;
     {
       // The library's own rows only: the generated masters do not exist, so no file is read.
-      kit::CatalogHelperConfiguration configuration;
-      configuration.add(
-          kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk));
-      configuration.add(
-          kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk));
       auto reader = kit::NewApplePhotosCatalogHelper::make(package.string(), configuration);
       reader->load(kit::CatalogLoadingHint::standard);
       loaded = Clock::now();

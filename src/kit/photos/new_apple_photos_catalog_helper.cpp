@@ -139,14 +139,27 @@ std::vector<std::string> clusterRoots(core::FilePathTrie& trie, const std::set<s
 
 // The families read from the store, built once and then only read.
 struct NewApplePhotosCatalogHelper::Content {
-  // Keyed by a view of the object's own uuid: the map holds the object, so the key lives as long.
-  std::map<std::string_view, std::shared_ptr<NewApplePhotosMasterDefinition>> masters;
-  std::map<std::string_view, std::shared_ptr<NewApplePhotosVersionDefinition>> versions;
+  template <class Key, class Value>
+  using ArenaMap = std::map<Key, Value, std::less<>, core::ArenaAllocator<std::pair<const Key, Value>>>;
+  explicit Content(std::shared_ptr<core::MonotonicArena> memory)
+      : arena(std::move(memory)),
+        masters(core::ArenaAllocator<int>(arena)),
+        versions(core::ArenaAllocator<int>(arena)),
+        keywordIds(core::ArenaAllocator<int>(arena)) {}
+  // The masters, versions and their metadata and texts, and the nodes of the maps of them: one
+  // asset's objects in one place, given back together.
+  std::shared_ptr<core::MonotonicArena> arena;
+  // Keyed by a view of the object's own uuid, whose text lives in the arena.
+  ArenaMap<std::string_view, std::shared_ptr<NewApplePhotosMasterDefinition>> masters;
+  ArenaMap<std::string_view, std::shared_ptr<NewApplePhotosVersionDefinition>> versions;
   std::map<std::string, std::shared_ptr<NewApplePhotosVideoMasterDefinition>> videos;
   std::map<std::string, std::shared_ptr<NewApplePhotosVideoVersionDefinition>> videoVersions;
-  // Asset uuid to its keyword ids (ZKEYWORD.Z_PK), in the join table's order.
-  std::map<std::string, std::vector<std::int64_t>> keywordIds;
-  std::map<std::string, std::vector<std::string>> importMasters;
+  // Additional-attributes row to its keyword ids (ZKEYWORD.Z_PK), in the join table's order, and
+  // each asset uuid (a text in the arena) to its list there.
+  std::map<std::int64_t, std::vector<std::int64_t>> keywordLinks;
+  ArenaMap<std::string_view, const std::vector<std::int64_t>*> keywordIds;
+  // Views of the masters' uuids.
+  std::map<std::string, std::vector<std::string_view>> importMasters;
   std::set<std::string> masterFolders, videoFolders;
   // The top folders the referenced files cluster under (each holds files itself, or two folders
   // that do): the roots writers keep the files' layout below.
@@ -590,7 +603,10 @@ std::shared_ptr<const NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalo
 
 std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelper::readContent(
     Database& db, CancellationToken cancellation, const std::optional<std::string>& onlyAsset) {
-  auto content = std::make_shared<Content>();
+  // One asset read on its own needs a few kilobytes, and may be one of many such reads kept.
+  auto content = std::make_shared<Content>(onlyAsset ? std::make_shared<core::MonotonicArena>(16 * 1024)
+                                                     : std::make_shared<core::MonotonicArena>());
+  const auto& arena = content->arena;
   const auto cancelled = [&] { return cancellation && cancellation->isCancelled(); };
 
   std::map<std::int64_t, std::shared_ptr<const PhotosExtendedAttributes>> extended;
@@ -612,7 +628,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
             *attributes, std::make_shared<const PhotosEditedIPTCAttributes>(PhotosEditedIPTCAttributes::fromRow(row)));
     });
   }
-  std::map<std::int64_t, std::vector<std::int64_t>> keywordLinks;
+  auto& keywordLinks = content->keywordLinks;
   if (schema_.keywordTable) {
     ColumnIndex cols;
     db.forEachRow(q::keywordLinksQuery(*schema_.keywordTable, *schema_.keywordAttributesColumn, *schema_.keywordColumn),
@@ -627,7 +643,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   const std::string originals = catalogOriginalsUrl();
   const auto folders = std::make_shared<const PhotosPackageFolders>(
       PhotosPackageFolders{catalogDerivativesUrl() + "/", catalogRendersUrl() + "/", catalogMastersUrl() + "/"});
-  const std::string untitled = localizedString("Base.Untitled.versionName", "Untitled");
+  const auto untitledText = arena->text(localizedString("Base.Untitled.versionName", "Untitled"));
   // A library uses a handful of extensions: their kinds are worked out once each.
   std::map<std::string, std::pair<ImageType, bool>> extensionKinds;
   const auto kindOf = [&](const std::string& extension) -> const std::pair<ImageType, bool>& {
@@ -652,6 +668,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     if (volume->isOnline() && volume->url() != "/Volumes/" + volume->name())
       mountedElsewhere.emplace_back("/Volumes/" + volume->name() + "/", volume->url());
 
+  // The row's title and caption in the arena, shared by its objects.
+  core::ArenaText rowTitle, rowCaption;
   // The fields a master, a version and a video share.
   const auto readRecord = [&](const Row& row, ColumnIndex& cols, PhotosAssetRecord& r) {
     r.modelId = requiredColumn<std::int64_t>(row, cols, "Z_PK");
@@ -671,6 +689,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       r.fileSize = static_cast<std::uint64_t>(*size);
     r.isReference = referencedAssets_.count(r.modelId) > 0;
     if (!isPlainComponent(r.fileName)) throw std::runtime_error("the file name '" + r.fileName + "' is no file name");
+    rowTitle = arena->optionalText(r.title);
+    rowCaption = arena->optionalText(r.caption);
   };
   // The file of an asset: below the originals folder for a managed one, on its recorded folder for
   // a referenced one; a managed path never leaves the package.
@@ -704,8 +724,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
                                 std::optional<Date> captureDate, std::optional<Date> originalDate,
                                 std::optional<CGFloat> width, std::optional<CGFloat> height) {
     NewApplePhotosAssetMetadata::Values values;
-    values.title = r.title;
-    values.caption = r.caption;
+    values.title = rowTitle;
+    values.caption = rowCaption;
     values.captureDate = captureDate;
     values.originalDate = originalDate;
     values.utcOffset = photosTimeZoneOffset(valueOf(row, cols, "ZTIMEZONEOFFSET"));
@@ -718,7 +738,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     values.pixelHeight = height;
     values.latitude = optionalColumn<double>(row, cols, "ZLATITUDE");
     values.longitude = optionalColumn<double>(row, cols, "ZLONGITUDE");
-    return std::make_shared<const NewApplePhotosAssetMetadata>(std::move(values));
+    return std::shared_ptr<const NewApplePhotosAssetMetadata>(
+        core::makeInArena<NewApplePhotosAssetMetadata>(arena, std::move(values)));
   };
   const auto rowIssue = [&](const Row& row, ColumnIndex& cols, CatalogObjectType type, const std::exception& error) {
     std::string id;
@@ -729,10 +750,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     if (id.empty()) id = "Z_PK=" + valueOf(row, cols, "Z_PK").description();
     addIssue({PhotosReadingIssue::Kind::corruptedRow, type, id, std::string("skipped: ") + error.what()});
   };
-  const auto keywordsOf = [&](const PhotosAssetRecord& r) {
+  // `uuid` is a text of the arena.
+  const auto keywordsOf = [&](const PhotosAssetRecord& r, std::string_view uuid) {
     if (!r.attributesId) return;
     if (const auto found = keywordLinks.find(*r.attributesId); found != keywordLinks.end())
-      content->keywordIds[r.uuid] = found->second;
+      content->keywordIds.insert_or_assign(uuid, &found->second);
   };
 
   // Each photo counts once when its row is read and once when its file is: a full read ends at twice the count.
@@ -764,11 +786,12 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   std::vector<
       std::pair<std::shared_ptr<NewApplePhotosMasterDefinition>, std::shared_ptr<NewApplePhotosVersionDefinition>>>
       built;
+  built.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(photoCount, 0, 1'000'000)));
 
-  // A later row of the same uuid replaces the earlier one, key included: the key views the object.
-  const auto byOwnUuid = [](auto& map, const auto& object, const std::string& uuid) {
-    map.erase(uuid);
-    map.emplace(uuid, object);
+  // A later row of the same uuid replaces the earlier one. The key may stay a view of the earlier
+  // object's uuid: texts live as long as the arena, not as their object.
+  const auto byOwnUuid = [](auto& map, const auto& object, std::string_view uuid) {
+    if (const auto [at, added] = map.try_emplace(uuid, object); !added) at->second = object;
   };
   core::FilePathTrie masterTrie(true), videoTrie(true);
   NewApplePhotosVersionDefinition::BuildCache buildCache;
@@ -785,21 +808,24 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     try {
       PhotosAssetRecord r;
       readRecord(row, cols, r);
-      auto m = std::make_shared<NewApplePhotosMasterDefinition>();
+      auto m = core::makeInArena<NewApplePhotosMasterDefinition>(arena);
       m->modelId_ = r.modelId;
-      m->uuid_ = r.uuid;
-      m->name_ = r.title;
-      m->caption_ = r.caption;
+      // One text for the version's uuid, whose first part is the master's.
+      const auto versionUuid = arena->text(r.uuid + "-MV");
+      m->uuid_ = versionUuid.prefix(r.uuid.size());
+      m->name_ = rowTitle;
+      m->caption_ = rowCaption;
       const auto companion = rawAndJpgResources_.find(r.modelId);
       const bool paired = companion != rawAndJpgResources_.end();
       if (paired) {
         m->fileFormat_ = kindOf(companion->second.first).first;
-        if (r.originalFileName) m->originalFileName_ = replaceExtension(*r.originalFileName, companion->second.first);
+        if (r.originalFileName)
+          m->originalFileName_ = arena->text(replaceExtension(*r.originalFileName, companion->second.first));
       } else {
         m->fileFormat_ = kindOf(extensionOf(r.fileName)).first;
-        m->originalFileName_ = r.originalFileName;
+        m->originalFileName_ = arena->optionalText(r.originalFileName);
       }
-      m->imageEnclosingFolderPath_ = r.directory;
+      m->imageEnclosingFolderPath_ = arena->text(r.directory);
       m->fileIsReference_ = r.isReference;
       // The camera's own clock first: an adjusted date lives in ZDATECREATED, the version's date.
       const auto localDate =
@@ -817,7 +843,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       } else {
         m->captureDate_ = photosDate(valueOf(row, cols, "ZADDEDDATE"));
       }
-      m->importUuid_ = r.importUuid;
+      m->importUuid_ = arena->optionalText(r.importUuid);
       m->fileSize_ = r.fileSize;
       Located located;
       std::optional<Located> alternate;
@@ -830,38 +856,38 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       } else {
         located = locate(r, r.fileName);
       }
-      m->masterPath_ = located.path;
+      m->masterPath_ = arena->text(located.path);
       m->folders_ = folders;
       const auto storedOrientation = optionalColumn<std::int64_t>(row, cols, "ZORIGINALORIENTATION");
       m->orientation_ = photosOrientation(storedOrientation);
       m->fileWidth_ = optionalColumn<double>(row, cols, "ZORIGINALWIDTH");
       m->fileHeight_ = optionalColumn<double>(row, cols, "ZORIGINALHEIGHT");
-      m->colorSpaceName_ = r.colorSpaceName;
-      m->isTrulyRaw_ = kindOf(extensionOf(*m->masterPath_)).second;
+      m->colorSpaceName_ = arena->optionalText(r.colorSpaceName);
+      m->isTrulyRaw_ = kindOf(extensionOf(located.path)).second;
       m->metadata_ = makeMetadata(row, cols, r, m->captureDate_, localDate, m->pixelWidth(), m->pixelHeight());
-      if (located.recorded) m->recordedPath_ = located.recorded;
-      m->pathResolution_ = located.resolution;
+      if (located.recorded) m->recordedPath_ = arena->optionalText(located.recorded);
+      m->pathResolution_ = arena->optionalText(located.resolution);
 
       std::shared_ptr<NewApplePhotosMasterDefinition> alt;
       if (paired && alternate && loadingHint_ == CatalogLoadingHint::migration) {
-        alt = std::make_shared<NewApplePhotosMasterDefinition>();
+        alt = core::makeInArena<NewApplePhotosMasterDefinition>(arena);
         alt->copyFrom(*m);
-        alt->uuid_ = r.uuid + "_ALT";
-        alt->alternateMasterUuid_ = r.uuid;
-        alt->masterPath_ = alternate->path;
-        alt->recordedPath_ = alternate->recorded;
-        alt->pathResolution_ = alternate->resolution;
-        alt->originalFileName_ = r.originalFileName;
+        alt->uuid_ = arena->text(r.uuid + "_ALT");
+        alt->alternateMasterUuid_ = m->uuid_;
+        alt->masterPath_ = arena->text(alternate->path);
+        alt->recordedPath_ = arena->optionalText(alternate->recorded);
+        alt->pathResolution_ = arena->optionalText(alternate->resolution);
+        alt->originalFileName_ = arena->optionalText(r.originalFileName);
         alt->isTrulyRaw_ = false;
         alt->fileFormat_ = ImageType::JPG;
-        m->alternateMasterUuid_ = r.uuid + "_ALT";
+        m->alternateMasterUuid_ = alt->uuid_;
       }
 
-      auto v = std::make_shared<NewApplePhotosVersionDefinition>();
-      v->masterUuid_ = r.uuid;
-      v->uuid_ = r.uuid + "-MV";
+      auto v = core::makeInArena<NewApplePhotosVersionDefinition>(arena);
+      v->masterUuid_ = m->uuid_;
+      v->uuid_ = versionUuid;
       v->hasRawMaster_ = m->isTrulyRaw_;
-      v->versionName_ = r.title ? r.title : std::optional<std::string>(untitled);
+      v->versionName_ = r.title ? m->name_ : untitledText;
       v->masterOrientation_ = m->orientation_;
       v->masterFileWidth_ = m->fileWidth_;
       v->masterFileHeight_ = m->fileHeight_;
@@ -889,10 +915,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       v->folders_ = folders;
       if (v->hasAdjustments_) {
         for (const char* extension : {"_1_201_a.heic", "_1_201_a.jpeg"}) {
-          auto render = PhotosPackageFolders::file(folders->renders, r.uuid, extension);
+          const auto render = PhotosPackageFolders::file(folders->renders, r.uuid, extension);
+          if (!render) break;
           std::error_code error;
-          if (buildCache.files.mayExist(render) && fs::is_regular_file(render, error)) {
-            v->fullSizeEditedPreviewPath_ = std::move(render);
+          if (buildCache.files.mayExist(*render) && fs::is_regular_file(*render, error)) {
+            v->fullSizeEditedPreviewPath_ = arena->text(*render);
             break;
           }
         }
@@ -901,22 +928,22 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       v->buildAdjustmentsFromData(true, &buildCache);
       // An edit whose data is there but does not decode is lost: the conversion says so.
       if (v->hasAdjustments_ && v->adjustments_ && v->adjustments_->origin() == DataOrigin::originalPartial)
-        addIssue({PhotosReadingIssue::Kind::unreadableEdit, CatalogObjectType::version, v->uuid_,
+        addIssue({PhotosReadingIssue::Kind::unreadableEdit, CatalogObjectType::version, v->uuid_.string(),
                   "The edit made in Apple Photos could not be read: the version is converted unedited"});
 
-      keywordsOf(r);
-      if (r.importUuid) content->importMasters[*r.importUuid].push_back(m->uuid_);
+      keywordsOf(r, m->uuid_.view());
+      if (r.importUuid) content->importMasters[*r.importUuid].push_back(m->uuid_.view());
       if (r.isReference) {
-        const auto folder = fs::path(*m->masterPath_).parent_path().string();
+        const auto folder = fs::path(located.path).parent_path().string();
         content->masterFolders.insert(folder);
         masterTrie.insert(folder);
       }
-      byOwnUuid(content->masters, m, m->uuid_);
-      byOwnUuid(content->versions, v, v->uuid_);
+      byOwnUuid(content->masters, m, m->uuid_.view());
+      byOwnUuid(content->versions, v, v->uuid_.view());
       built.emplace_back(m, v);
       if (alt) {
-        if (r.importUuid) content->importMasters[*r.importUuid].push_back(alt->uuid_);
-        byOwnUuid(content->masters, alt, alt->uuid_);
+        if (r.importUuid) content->importMasters[*r.importUuid].push_back(alt->uuid_.view());
+        byOwnUuid(content->masters, alt, alt->uuid_.view());
         built.emplace_back(alt, nullptr);
       }
     } catch (const std::exception& error) {
@@ -958,7 +985,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         if (!version->masterPixelWidth_) version->masterPixelWidth_ = master->pixelWidth();
         if (!version->masterPixelHeight_) version->masterPixelHeight_ = master->pixelHeight();
       }
-      if (!master->uuid_.ends_with("_ALT")) ++done;
+      if (!master->uuid_.view().ends_with("_ALT")) ++done;
     }
     count(done);
   });
@@ -1001,7 +1028,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           makeMetadata(row, cols, r, video->captureDate_, localDate, video->fileWidth_, video->fileHeight_);
       auto videoVersion = std::make_shared<NewApplePhotosVideoVersionDefinition>(
           video, r.title, photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP")));
-      keywordsOf(r);
+      keywordsOf(r, arena->text(r.uuid).view());
       if (r.isReference) {
         const auto folder = fs::path(*video->videoPath_).parent_path().string();
         content->videoFolders.insert(folder);
@@ -1172,7 +1199,7 @@ std::optional<std::vector<VersionDefinitionPtr>> NewApplePhotosCatalogHelper::in
   std::lock_guard lock(incrementalMutex_);
   incrementalVersions_[key] = found->second;
   if (const auto ids = one->keywordIds.find(forMaster.uuid()); ids != one->keywordIds.end())
-    incrementalKeywordIds_[forMaster.uuid()] = ids->second;
+    incrementalKeywordIds_[forMaster.uuid()] = *ids->second;
   return std::vector<VersionDefinitionPtr>{found->second};
 }
 
@@ -1406,7 +1433,7 @@ std::optional<std::vector<CatalogKeyword>> NewApplePhotosCatalogHelper::keywords
     const auto c = content(nullptr);
     if (!c) return std::nullopt;
     if (!c->masters.count(asset) && !c->videos.count(asset)) return std::nullopt;
-    if (const auto ids = c->keywordIds.find(asset); ids != c->keywordIds.end()) keywordIds = ids->second;
+    if (const auto ids = c->keywordIds.find(asset); ids != c->keywordIds.end()) keywordIds = *ids->second;
   }
   std::vector<CatalogKeyword> found;
   for (const auto id : keywordIds)

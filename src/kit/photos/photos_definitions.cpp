@@ -19,8 +19,8 @@ using core::db::Row;
 
 namespace {
 
-std::string md5(const std::string& prefix, const std::string& uuid) {
-  return platform::Digest::hexOf(platform::DigestAlgorithm::md5, prefix + uuid);
+std::string md5(const std::string& prefix, std::string_view uuid) {
+  return platform::Digest::hexOf(platform::DigestAlgorithm::md5, prefix + std::string(uuid));
 }
 
 template <class T>
@@ -126,10 +126,10 @@ NewApplePhotosAssetMetadata::NewApplePhotosAssetMetadata(Values values) : values
 }
 
 std::optional<std::string> NewApplePhotosAssetMetadata::title() const {
-  return values_.title ? values_.title : editedIPTCObjectName();
+  return values_.title.hasValue() ? values_.title.optional() : editedIPTCObjectName();
 }
 std::optional<std::string> NewApplePhotosAssetMetadata::caption() const {
-  return values_.caption ? values_.caption : editedIPTCCaption();
+  return values_.caption.hasValue() ? values_.caption.optional() : editedIPTCCaption();
 }
 std::optional<std::string> NewApplePhotosAssetMetadata::copyright() const {
   return values_.editedIPTCAttributes ? values_.editedIPTCAttributes->copyrightNotice : std::nullopt;
@@ -229,10 +229,14 @@ std::string NewApplePhotosAssetMetadata::description() const {
 
 // ---- Package folders -----------------------------------------------------------------------
 
-std::string PhotosPackageFolders::file(const std::string& folder, const std::string& uuid, std::string_view suffix) {
+std::optional<std::string> PhotosPackageFolders::file(const std::string& folder, std::string_view uuid,
+                                                      std::string_view suffix) {
+  // The uuid comes from the store: it names a file of the package only when it is one name.
+  if (uuid.empty() || uuid == "." || uuid == ".." || uuid.find('/') != std::string_view::npos ||
+      uuid.find('\0') != std::string_view::npos)
+    return std::nullopt;
   std::string path;
   path.reserve(folder.size() + 2 + uuid.size() + suffix.size());
-  // uuid[0] is the terminating zero of an empty uuid.
   path.append(folder).append(1, uuid[0]).append(1, '/').append(uuid).append(suffix);
   return path;
 }
@@ -264,8 +268,9 @@ bool PhotosFolderListing::mayExist(const std::string& path) {
 
 // ---- Masters -------------------------------------------------------------------------------
 
-const std::string& NewApplePhotosMasterDefinition::assetUuid() const {
-  return alternateMasterUuid_ && uuid_.ends_with("_ALT") ? *alternateMasterUuid_ : uuid_;
+std::string_view NewApplePhotosMasterDefinition::assetUuid() const {
+  if (alternateMasterUuid_.hasValue() && uuid_.view().ends_with("_ALT")) return alternateMasterUuid_.view();
+  return uuid_.hasValue() ? uuid_.view() : std::string_view("Unset");
 }
 std::optional<std::string> NewApplePhotosMasterDefinition::previewPath() const {
   if (!folders_) return std::nullopt;
@@ -310,12 +315,12 @@ void NewApplePhotosMasterDefinition::copyFrom(const NewApplePhotosMasterDefiniti
 }
 
 std::string NewApplePhotosMasterDefinition::description() const {
-  return "ApplePhotos Master " + name_.value_or("Unnamed");
+  return "ApplePhotos Master " + name_.optional().value_or("Unnamed");
 }
-std::string NewApplePhotosMasterDefinition::digest() const { return md5("ApplePhotosMasterDigest", uuid_); }
+std::string NewApplePhotosMasterDefinition::digest() const { return md5("ApplePhotosMasterDigest", uuid()); }
 std::optional<std::string> NewApplePhotosMasterDefinition::fileName() const {
-  if (!masterPath_) return std::nullopt;
-  return fs::path(*masterPath_).filename().string();
+  if (!masterPath_.hasValue()) return std::nullopt;
+  return fs::path(masterPath_.view()).filename().string();
 }
 std::optional<std::string> NewApplePhotosMasterDefinition::copyright() const {
   return metadata_ ? metadata_->copyright() : std::nullopt;
@@ -343,7 +348,7 @@ std::shared_ptr<const CCT> NewApplePhotosMasterDefinition::cct() const {
 }
 std::optional<core::ImageProperties> NewApplePhotosMasterDefinition::masterIOProperties() const {
   std::lock_guard lock(fileMutex_);
-  return ioProperties_;
+  return ioProperties_ ? std::optional<core::ImageProperties>(*ioProperties_) : std::nullopt;
 }
 
 void NewApplePhotosMasterDefinition::readIOProperties(bool deep) {
@@ -352,12 +357,14 @@ void NewApplePhotosMasterDefinition::readIOProperties(bool deep) {
     if (ioProperties_) return;
     if (!deep && fileWidth_ && fileHeight_ && orientation_) return;
   }
-  if (!masterPath_) return;
+  if (!masterPath_.hasValue()) return;
+  const auto path = masterPath_.string();
   std::error_code error;
   // An original only in the cloud is simply missing here; a folder in its place is no image.
-  if (!fs::is_regular_file(*masterPath_, error)) return;
-  std::optional<core::ImageProperties> properties;
-  if (auto source = core::ImageSource::fromURL(*masterPath_)) properties = source->properties(0);
+  if (!fs::is_regular_file(path, error)) return;
+  std::shared_ptr<const core::ImageProperties> properties;
+  if (auto source = core::ImageSource::fromURL(path))
+    if (auto read = source->properties(0)) properties = std::make_shared<const core::ImageProperties>(std::move(*read));
   std::lock_guard lock(fileMutex_);
   ioProperties_ = properties;
   const auto width = properties ? properties->pixelWidth() : std::nullopt;
@@ -376,9 +383,9 @@ void NewApplePhotosMasterDefinition::readRAWProperties() {
 // ---- Versions ------------------------------------------------------------------------------
 
 std::string NewApplePhotosVersionDefinition::description() const {
-  return "NewApplePhotos Version-" + std::to_string(versionNumber()) + " " + versionName_.value_or("");
+  return "NewApplePhotos Version-" + std::to_string(versionNumber()) + " " + versionName_.string();
 }
-std::string NewApplePhotosVersionDefinition::digest() const { return md5("NewApplePhotosVersionDigest", uuid_); }
+std::string NewApplePhotosVersionDefinition::digest() const { return md5("NewApplePhotosVersionDigest", uuid_.view()); }
 std::optional<std::string> NewApplePhotosVersionDefinition::caption() const {
   return metadata_ ? metadata_->caption() : std::nullopt;
 }
@@ -394,25 +401,24 @@ std::optional<int> NewApplePhotosVersionDefinition::rotation() const {
   return photosRotation(static_cast<std::int64_t>(*orientation_));
 }
 std::optional<std::string> NewApplePhotosVersionDefinition::fullSizePreviewPath() const {
-  if (hasAdjustments_ && fullSizeEditedPreviewPath_) return fullSizeEditedPreviewPath_;
+  if (hasAdjustments_ && fullSizeEditedPreviewPath_.hasValue()) return fullSizeEditedPreviewPath_.optional();
   // A raw master's full-size image is Photos' own rendering of it.
   if (hasRawMaster_)
-    return folders_ ? std::optional<std::string>(
-                          PhotosPackageFolders::file(folders_->derivatives, masterUuid_, "_1_100_o.jpeg"))
+    return folders_ ? PhotosPackageFolders::file(folders_->derivatives, masterUuid_.view(), "_1_100_o.jpeg")
                     : std::nullopt;
-  return masterPath_;
+  return masterPath_.optional();
 }
 std::optional<std::string> NewApplePhotosVersionDefinition::previewPath() const {
   if (!folders_) return std::nullopt;
-  return PhotosPackageFolders::file(folders_->derivatives, masterUuid_, "_1_105_c.jpeg");
+  return PhotosPackageFolders::file(folders_->derivatives, masterUuid_.view(), "_1_105_c.jpeg");
 }
 std::optional<std::string> NewApplePhotosVersionDefinition::thumbnailPath() const {
   if (!folders_) return std::nullopt;
-  return PhotosPackageFolders::file(folders_->thumbnails, masterUuid_, "_4_5005_c.jpeg");
+  return PhotosPackageFolders::file(folders_->thumbnails, masterUuid_.view(), "_4_5005_c.jpeg");
 }
 std::optional<std::string> NewApplePhotosVersionDefinition::adjustmentDataPath() const {
   if (!folders_) return std::nullopt;
-  return PhotosPackageFolders::file(folders_->renders, masterUuid_, ".plist");
+  return PhotosPackageFolders::file(folders_->renders, masterUuid_.view(), ".plist");
 }
 
 // ---- Videos --------------------------------------------------------------------------------

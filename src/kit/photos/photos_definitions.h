@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/util/monotonic_arena.h"
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/reader/catalog_helper.h"
@@ -44,8 +45,10 @@ struct PhotosEditedIPTCAttributes {
 /// The metadata of one asset.
 class NewApplePhotosAssetMetadata final : public NewApplePhotosMetadata {
  public:
+  /// The texts are views into the arena of the read that made the metadata (and the metadata's
+  /// memory): only that read fills them.
   struct Values {
-    std::optional<std::string> title, caption;
+    core::ArenaText title, caption;
     std::optional<Date> captureDate, originalDate;
     std::optional<int> utcOffset;
     // Shared by the master's and the version's metadata.
@@ -100,8 +103,9 @@ struct PhotosAssetRecord {
 struct PhotosPackageFolders {
   /// Each ends with "/".
   std::string derivatives, renders, thumbnails;
-  /// `folder` + the uuid's first character + "/" + the uuid + `suffix`.
-  static std::string file(const std::string& folder, const std::string& uuid, std::string_view suffix);
+  /// `folder` + the uuid's first character + "/" + the uuid + `suffix`; none for a uuid that is
+  /// no single file name (empty, ".", "..", a "/" or a zero byte in it).
+  static std::optional<std::string> file(const std::string& folder, std::string_view uuid, std::string_view suffix);
 };
 
 /// The names each folder holds, every folder listed once: a read asks about every asset's edit
@@ -123,20 +127,20 @@ class NewApplePhotosMasterDefinition final : public HasMasterFileProperties, pub
   /// Every field of `other` (the companion of a raw+JPEG pair starts as a copy of its raw master).
   void copyFrom(const NewApplePhotosMasterDefinition& other);
 
-  std::string uuid() const override { return uuid_; }
+  std::string uuid() const override { return uuid_.hasValue() ? uuid_.string() : std::string("Unset"); }
   std::string description() const override;
   std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
   std::string digest() const override;
-  std::optional<std::string> masterPath() const override { return masterPath_; }
+  std::optional<std::string> masterPath() const override { return masterPath_.optional(); }
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override { return captureDate_; }
   std::optional<int> captureDateOffset() const override { return captureDateOffset_; }
-  std::optional<std::string> importUuid() const override { return importUuid_; }
+  std::optional<std::string> importUuid() const override { return importUuid_.optional(); }
   std::optional<std::string> projectName() const override { return std::nullopt; }
   std::optional<std::string> copyright() const override;
-  std::optional<std::string> caption() const override { return caption_; }
+  std::optional<std::string> caption() const override { return caption_.optional(); }
   bool fileIsReference() const override { return fileIsReference_; }
-  std::optional<std::string> originalFileName() const override { return originalFileName_; }
+  std::optional<std::string> originalFileName() const override { return originalFileName_.optional(); }
   std::optional<std::string> thumbnailPath() const override;
   std::optional<std::string> miniThumbnailPath() const override;
   std::optional<std::string> previewPath() const override;
@@ -150,34 +154,39 @@ class NewApplePhotosMasterDefinition final : public HasMasterFileProperties, pub
   std::optional<std::uint64_t> fileSize() const override { return fileSize_; }
   bool isTrulyRaw() const override { return isTrulyRaw_; }
   ImageType fileFormat() const override { return fileFormat_; }
-  std::optional<std::string> colorSpaceName() const override { return colorSpaceName_; }
+  std::optional<std::string> colorSpaceName() const override { return colorSpaceName_.optional(); }
   std::shared_ptr<const CCT> cct() const override;
   std::optional<core::ImageProperties> masterIOProperties() const override;
   void readIOProperties(bool deep) override;
   void readRAWProperties() override;
-  std::optional<std::string> alternateMasterUuid() const override { return alternateMasterUuid_; }
+  std::optional<std::string> alternateMasterUuid() const override { return alternateMasterUuid_.optional(); }
   /// A referenced file's path as the library records it; the path itself for a managed one.
-  std::optional<std::string> recordedMasterPath() const override { return recordedPath_ ? recordedPath_ : masterPath_; }
-  std::optional<std::string> pathResolution() const override { return pathResolution_; }
+  std::optional<std::string> recordedMasterPath() const override {
+    return (recordedPath_.hasValue() ? recordedPath_ : masterPath_).optional();
+  }
+  std::optional<std::string> pathResolution() const override { return pathResolution_.optional(); }
 
   std::int64_t modelId() const { return modelId_; }
-  const std::optional<std::string>& name() const { return name_; }
-  const std::optional<std::string>& imageEnclosingFolderPath() const { return imageEnclosingFolderPath_; }
+  std::optional<std::string> name() const { return name_.optional(); }
+  std::optional<std::string> imageEnclosingFolderPath() const { return imageEnclosingFolderPath_.optional(); }
 
  private:
   friend class NewApplePhotosCatalogHelper;
-  std::string uuid_ = "Unset";
+  // The texts live in the arena of the read that made the master (which the master's memory, in
+  // the same arena, keeps alive): a library has many masters, and each text as its own string
+  // would be one more allocation of fresh memory.
+  core::ArenaText uuid_;
   std::int64_t modelId_ = 0;
-  std::optional<std::string> alternateMasterUuid_;
-  std::optional<std::string> importUuid_;
+  core::ArenaText alternateMasterUuid_;
+  core::ArenaText importUuid_;
   std::optional<Date> captureDate_;
   std::optional<int> captureDateOffset_;
-  std::optional<std::string> colorSpaceName_, caption_, name_, originalFileName_, masterPath_;
-  std::optional<std::string> imageEnclosingFolderPath_;
-  std::optional<std::string> recordedPath_, pathResolution_;
+  core::ArenaText colorSpaceName_, caption_, name_, originalFileName_, masterPath_;
+  core::ArenaText imageEnclosingFolderPath_;
+  core::ArenaText recordedPath_, pathResolution_;
   // The previews are the asset's: a raw+JPEG companion names them after its raw master.
   std::shared_ptr<const PhotosPackageFolders> folders_;
-  const std::string& assetUuid() const;
+  std::string_view assetUuid() const;
   std::shared_ptr<const NewApplePhotosAssetMetadata> metadata_;
   bool fileIsReference_ = false;
   bool isTrulyRaw_ = false;
@@ -187,24 +196,25 @@ class NewApplePhotosMasterDefinition final : public HasMasterFileProperties, pub
   // Completed from the file by readIOProperties, possibly on another thread.
   mutable std::mutex fileMutex_;
   std::optional<CGFloat> fileWidth_, fileHeight_;
-  std::optional<core::ImageProperties> ioProperties_;
+  // Out of line: most reads never open the file.
+  std::shared_ptr<const core::ImageProperties> ioProperties_;
   std::shared_ptr<const CCT> cct_;
 };
 
 /// The one version of a photo asset: the asset as Photos shows it. Its uuid is the asset's + "-MV".
 class NewApplePhotosVersionDefinition final : public VersionDefinition, public Editable {
  public:
-  std::string uuid() const override { return uuid_; }
+  std::string uuid() const override { return uuid_.string(); }
   std::string description() const override;
   std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
   std::string digest() const override;
-  std::optional<std::string> masterPath() const override { return masterPath_; }
+  std::optional<std::string> masterPath() const override { return masterPath_.optional(); }
   PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
   PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
-  std::string masterUuid() const override { return masterUuid_; }
+  std::string masterUuid() const override { return masterUuid_.string(); }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
-  std::optional<std::string> versionName() const override { return versionName_; }
+  std::optional<std::string> versionName() const override { return versionName_.optional(); }
   std::int64_t versionNumber() const override { return -1; }
   bool isMasterVersion() const override { return true; }
   std::optional<Date> captureDate() const override { return captureDate_; }
@@ -255,10 +265,11 @@ class NewApplePhotosVersionDefinition final : public VersionDefinition, public E
 
  private:
   friend class NewApplePhotosCatalogHelper;
-  std::string masterUuid_, uuid_;
+  // In the arena of the read, as the master's; the master's uuid is the first part of uuid_.
+  core::ArenaText masterUuid_, uuid_;
   std::optional<Date> captureDate_;
   std::optional<int> captureDateOffset_;
-  std::optional<std::string> versionName_;
+  core::ArenaText versionName_;
   bool hasAdjustments_ = false;
   std::shared_ptr<const NewApplePhotosAssetMetadata> metadata_;
   std::optional<CGFloat> pixelWidth_, pixelHeight_;
@@ -266,7 +277,7 @@ class NewApplePhotosVersionDefinition final : public VersionDefinition, public E
   std::optional<CGFloat> masterFileWidth_, masterFileHeight_, masterPixelWidth_, masterPixelHeight_;
   std::optional<EXIF::EXIFOrientation> masterOrientation_;
   bool hasRawMaster_ = false;
-  std::optional<std::string> masterPath_, fullSizeEditedPreviewPath_;
+  core::ArenaText masterPath_, fullSizeEditedPreviewPath_;
   // The previews and the adjustment data, named after masterUuid_.
   std::shared_ptr<const PhotosPackageFolders> folders_;
   std::optional<Date> lastEditedDate_;

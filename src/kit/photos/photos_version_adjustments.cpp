@@ -63,7 +63,7 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::bui
   const auto dataPath = adjustmentDataPath();
   // Without adjustment data and without the master's camera values the stack depends on the frame alone.
   std::optional<decltype(cache->plainStacks)::key_type> plainKey;
-  if (cache && (skipReadMetadataFromDisk || !hasRawMaster_ || !masterPath_)) {
+  if (cache && (skipReadMetadataFromDisk || !hasRawMaster_ || !masterPath_.hasValue())) {
     std::error_code error;
     if (!dataPath || !cache->files.mayExist(*dataPath) || !std::filesystem::is_regular_file(*dataPath, error)) {
       plainKey.emplace(masterFileWidth_.value_or(0.0), masterFileHeight_.value_or(0.0), hasRawMaster_, masterRotation,
@@ -81,9 +81,10 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::bui
     try {
       container = C::loadFromAdjustmentPlist(*dataPath);
     } catch (const KitError& error) {
-      const auto masterName = masterPath_ ? std::filesystem::path(*masterPath_).filename().string() : std::string("-");
+      const auto masterName =
+          masterPath_.hasValue() ? std::filesystem::path(masterPath_.view()).filename().string() : std::string("-");
       TREMOLINE_KIT_LOG(LogLevel::error,
-                        "Cannot build the adjustements for Apple Photo virtual copy 'uuid=" + uuid_ +
+                        "Cannot build the adjustements for Apple Photo virtual copy 'uuid=" + uuid_.string() +
                             "' (master = " + masterName +
                             ") because of an unexpected error. The error was : " + error.localizedDescription());
       partial = true;
@@ -228,10 +229,11 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::bui
     }
   }
 
-  if (!skipReadMetadataFromDisk && masterPath_ && hasRawMaster_ && stack->_developAdjustment) {
+  if (!skipReadMetadataFromDisk && masterPath_.hasValue() && hasRawMaster_ && stack->_developAdjustment) {
     std::error_code error;
-    if (std::filesystem::is_regular_file(*masterPath_, error)) {
-      if (const auto exif = core::ImageUtilities::exifDictionary(*masterPath_)) {
+    const auto path = masterPath_.string();
+    if (std::filesystem::is_regular_file(path, error)) {
+      if (const auto exif = core::ImageUtilities::exifDictionary(path)) {
         auto& camera = stack->_developAdjustment->cameraWB;
         if (const auto n = exifInteger(*exif, imageio::kCGImagePropertyExifWhiteBalance)) {
           camera.cameraWB = fromRawValue<EXIF::EXIFWhiteBalance>(*n);

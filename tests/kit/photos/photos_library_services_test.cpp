@@ -148,6 +148,38 @@ TEST_F(PhotosServicesTest, PackageFilesAreNamedAfterTheAsset) {
   EXPECT_TRUE(edited->adjustments()->hasNonDefaultAdjustments());
 }
 
+// A uuid from the store that is no single file name names no file of the package: files it
+// would reach outside the package (a preview, the edit's plist) are never handed out or read.
+TEST_F(PhotosServicesTest, AUuidThatLeavesThePackageNamesNoPackageFile) {
+  sample_ = testing::buildPhotosSampleLibrary(folder_.path(), testing::currentPhotosGenerations()[5], "Sample", false);
+  const std::string escaping = "../../../Decoy";
+  {
+    core::db::Database db(sample_.database.string());
+    db.execute("UPDATE ZASSET SET ZUUID = ? WHERE ZUUID = ?", {escaping, sample_.edited});
+  }
+  // Where the paths would lead: beside the package.
+  for (const char* name : {"Decoy_1_105_c.jpeg", "Decoy_1_100_o.jpeg", "Decoy.plist", "Decoy_1_201_a.jpeg"})
+    std::ofstream(folder_.path() / name) << "outside";
+  auto reader = NewApplePhotosCatalogHelper::make(sample_.package.string(), CatalogHelperConfiguration{});
+  reader->load(CatalogLoadingHint::standard);
+  const auto master = reader->master(escaping);
+  const auto version = std::dynamic_pointer_cast<NewApplePhotosVersionDefinition>(reader->version(escaping + "-MV"));
+  ASSERT_TRUE(master && version);
+  EXPECT_EQ(master->previewPath(), std::nullopt);
+  EXPECT_EQ(master->thumbnailPath(), std::nullopt);
+  EXPECT_EQ(master->miniThumbnailPath(), std::nullopt);
+  EXPECT_EQ(version->previewPath(), std::nullopt);
+  EXPECT_EQ(version->thumbnailPath(), std::nullopt);
+  EXPECT_EQ(version->adjustmentDataPath(), std::nullopt);
+  EXPECT_EQ(version->fullSizePreviewPath(), version->masterPath());
+  EXPECT_FALSE(reader->hasPreview(*version));
+  EXPECT_FALSE(reader->fullSizePreview(*version));
+  const auto previews = reader->allPreviews(*version);
+  EXPECT_TRUE(!previews || previews->empty());
+  // The other assets keep theirs.
+  EXPECT_TRUE(reader->hasPreview(*reader->version(sample_.sunset + "-MV")));
+}
+
 std::vector<std::uint8_t> bytesOf(const fs::path& path) {
   std::ifstream stream(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};

@@ -318,6 +318,38 @@ TEST_F(PhotosReaderTest, SkipsARowThatCannotBeReadAndSaysSo) {
   EXPECT_EQ(skipped, (std::set<std::string>{sample.epoch, sample.harbour, "Z_PK=3"}));
 }
 
+// Two rows of one uuid (a damaged store): the later row is the asset, its master and version
+// are found by that uuid, and they outlive the reader with their texts.
+TEST_F(PhotosReaderTest, ALaterRowOfTheSameUuidReplacesTheEarlierOne) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma(), "Sample", false);
+  std::int64_t later = 0;
+  {
+    core::db::Database db(sample.database.string());
+    later = db.fetchValue<std::int64_t>("SELECT Z_PK FROM ZASSET WHERE ZUUID = ?", {sample.harbour}).value_or(0);
+    ASSERT_GT(later,
+              db.fetchValue<std::int64_t>("SELECT Z_PK FROM ZASSET WHERE ZUUID = ?", {sample.sunset}).value_or(0));
+    db.execute("UPDATE ZASSET SET ZUUID = ? WHERE Z_PK = ?", {sample.sunset, later});
+  }
+  std::shared_ptr<const NewApplePhotosMasterDefinition> master;
+  VersionDefinitionPtr version;
+  {
+    const auto reader = load(sample.package);
+    EXPECT_EQ(reader->masterIds().count(sample.harbour), 0u);
+    EXPECT_EQ(reader->masters(nullptr).size(), reader->masterIds().size());
+    EXPECT_EQ(reader->versions(nullptr).size(), reader->versionIds().size());
+    master = std::dynamic_pointer_cast<const NewApplePhotosMasterDefinition>(reader->master(sample.sunset));
+    version = reader->version(sample.sunset + "-MV");
+  }
+  ASSERT_TRUE(master && version);
+  EXPECT_EQ(master->modelId(), later);
+  EXPECT_EQ(master->uuid(), sample.sunset);
+  EXPECT_EQ(version->uuid(), sample.sunset + "-MV");
+  EXPECT_EQ(version->masterUuid(), sample.sunset);
+  EXPECT_EQ(version->masterPath(), master->masterPath());
+  ASSERT_TRUE(master->masterPath());
+  EXPECT_TRUE(master->masterPath()->ends_with(".heic")) << *master->masterPath();
+}
+
 // A store failing mid-read is an error, never an empty library, and nothing partial is kept.
 TEST_F(PhotosReaderTest, AFailingStoreIsAnErrorAndNothingPartialIsKept) {
   const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma(), "Sample", false);
