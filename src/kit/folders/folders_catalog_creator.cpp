@@ -27,6 +27,7 @@
 #include "kit/conversion/engine_support.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/master_pairs.h"
 #include "kit/finder/finder_definitions.h"
 #include "kit/folders/finder_catalog_integrity.h"
 #include "kit/metadata/meta_container.h"
@@ -1028,7 +1029,10 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       folder = standard->second;
       folderSet.insert(folder);
       const auto copyName = copyFileName(*masterPath, master->originalFileName());
-      auto copy = std::make_shared<PathCopyItemTask>(*masterPath, folder, false, CatalogObjectType::master, copyName);
+      // The second file of a RAW+JPEG pair goes beside its raw file; the pair counts as one photo.
+      const auto counted =
+          isPairCompanion(*master, coordinator) ? std::nullopt : std::optional(CatalogObjectType::master);
+      auto copy = std::make_shared<PathCopyItemTask>(*masterPath, folder, false, counted, copyName);
       masterTasks.push_back(copy);
       std::shared_ptr<FoldersMasterXMPCreationTask> sidecar;
       if (options_.exportSidecarXMP()) {
