@@ -329,7 +329,15 @@ struct ExportRun {
       versions.erase(std::remove(versions.begin(), versions.end(), nullptr), versions.end());
       // The master's own version is written with it; the others follow as their own variants.
       std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
-      for (const auto& version : versions) processPreset(*version);
+      for (const auto& version : versions) {
+        processPreset(*version);
+        // The catalog keeps a capture time as its wall clock alone: the offset is lost, and said so.
+        if (version->captureDateOffset())
+          issue(CatalogCreatorIssueSubCategory::missingDataInDestination(
+                    text("CaptureOneCreator.Message.CaptureTimeOffset")),
+                CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                          version->versionName().value_or(version->uuid())));
+      }
       burnGPS(*placement, versions.empty() ? static_cast<const PhotoDefinition&>(*master) : *versions.front());
       VersionDefinitionPtr first = versions.empty() ? nullptr : versions.front();
       const auto firstQuality = first ? qualityOf(*first) : AdjustmentConversionQuality::exact;
