@@ -923,7 +923,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                     CatalogObjectProxy::named(CatalogObjectProxy::Case::library, working));
   };
   // A run written in place into an existing tree notes the folders it is about to make; a cancelled
-  // run takes away those that stayed empty, and nothing that was there before it.
+  // or failed run takes away those that stayed empty, and nothing that was there before it.
   std::set<std::string> foldersToMake;
   const auto noteFolderToMake = [&](const std::string& folder) {
     if (options_._workingFolderName) return;
@@ -1167,6 +1167,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   } catch (const std::exception& error) {
     // The caller learns of the failure and still gets what was done so far.
     leaveUnfinished(false);
+    removeEmptyFoldersMade();
     endState();
     fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(error)));
     complete(result);
@@ -1176,6 +1177,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
     endCancelled();
     return;
   }
+  // Folders made for copies that failed would stay behind empty.
+  if (result.issueCounts(CatalogCreatorIssueCategory::taskError).second > 0) removeEmptyFoldersMade();
   const std::string name = coordinator.sourceCatalogName();
   result.addTimings(coordinator.startPrepareDate(), name);
   // A folder tree holds one file per master: the counts say how many albums and faces found no place
