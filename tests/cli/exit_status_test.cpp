@@ -4,14 +4,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <locale>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -55,7 +59,40 @@ struct Run {
   std::string err;
   /// From the last signal sent to the end of the process.
   std::chrono::milliseconds afterLastSignal{0};
+  /// From the moment the handler of the last signal said "cancelling" to the end of the process, and the
+  /// processor time the process spent in that while: what a loaded machine delays is the first.
+  std::optional<std::chrono::milliseconds> afterDelivery;
+  std::chrono::milliseconds processorAfterDelivery{0};
 };
+
+// Processor time (user and system, all threads) `pid` has used so far; zero when unreadable.
+std::chrono::milliseconds processorTimeOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  // utime and stime are the 14th and 15th fields; the state, the 3rd, comes first after the name.
+  for (int i = 3; i < 14 && fields >> field; ++i) {
+  }
+  long long user = 0, system = 0;
+  if (!(fields >> user >> system)) return {};
+  return std::chrono::milliseconds((user + system) * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+std::chrono::milliseconds processorTimeOf(const struct rusage& usage) {
+  const auto ms = [](const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+  return std::chrono::milliseconds(ms(usage.ru_utime) + ms(usage.ru_stime));
+}
+
+// Whether `path` holds `text` after its first `from` bytes.
+bool holdsAfter(const fs::path& path, std::uintmax_t from, const std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from));
+  std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return rest.find(text) != std::string::npos;
+}
 
 // Runs the binary with `arguments` in `folder` (stdout into `stdoutPath` when given), with the run's
 // logs under folder/state.
@@ -85,21 +122,36 @@ Run runTremoline(const fs::path& folder, const std::vector<std::string>& argumen
   Run run;
   const auto start = Clock::now();
   Clock::time_point lastSignal = start;
+  std::uintmax_t errBeforeSignal = 0;
+  std::optional<Clock::time_point> delivered;
+  std::chrono::milliseconds processorAtDelivery{0};
   int status = 0;
+  struct rusage usage {};
   size_t next = 0;
   while (true) {
-    const pid_t done = ::waitpid(pid, &status, signals.size() > next ? WNOHANG : 0);
+    // Once the signals are sent, still watched until the handler of the last one has spoken.
+    const bool watching = signals.size() > next || (!signals.empty() && !delivered);
+    const pid_t done = ::wait4(pid, &status, watching ? WNOHANG : 0, &usage);
     if (done == pid) break;
-    const auto& signal = signals[next];
-    const bool due = signal.ready ? signal.ready() : Clock::now() - start >= signal.delay;
-    if (due) {
-      if (signal.ready) std::this_thread::sleep_for(signal.delay);
-      ::kill(pid, signal.number);
-      lastSignal = Clock::now();
-      ++next;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (signals.size() > next) {
+      const auto& signal = signals[next];
+      const bool due = signal.ready ? signal.ready() : Clock::now() - start >= signal.delay;
+      if (due) {
+        if (signal.ready) std::this_thread::sleep_for(signal.delay);
+        std::error_code ec;
+        errBeforeSignal = fs::file_size(errPath, ec);
+        if (ec) errBeforeSignal = 0;
+        ::kill(pid, signal.number);
+        lastSignal = Clock::now();
+        ++next;
+        continue;
+      }
+    } else if (holdsAfter(errPath, errBeforeSignal, "cancelling")) {
+      delivered = Clock::now();
+      processorAtDelivery = processorTimeOf(pid);
+      continue;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (Clock::now() - start > std::chrono::seconds(60)) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
@@ -107,7 +159,12 @@ Run runTremoline(const fs::path& folder, const std::vector<std::string>& argumen
       break;
     }
   }
-  run.afterLastSignal = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastSignal);
+  const auto end = Clock::now();
+  run.afterLastSignal = std::chrono::duration_cast<std::chrono::milliseconds>(end - lastSignal);
+  if (delivered) {
+    run.afterDelivery = std::chrono::duration_cast<std::chrono::milliseconds>(end - *delivered);
+    run.processorAfterDelivery = processorTimeOf(usage) - processorAtDelivery;
+  }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (!stdoutPath) run.out = readAll(outPath);
   run.err = readAll(errPath);
@@ -409,8 +466,27 @@ class CliSignals : public ::testing::Test {
 tremoline::tests::TemporaryFolder* CliSignals::source_ = nullptr;
 fs::path CliSignals::catalog_;
 
-// How long a cancel may take here, in milliseconds: a second, with room for a loaded test machine.
-constexpr long kCancelMargin = 2000;
+// How much processor time a cancel may still use, in milliseconds, whatever the machine's load.
+constexpr long kCancelWork = 1000;
+
+// How long a cancel may take here in milliseconds from the handler's message: a second with room on an
+// idle machine, stretched by how far the machine is loaded beyond its processors.
+long cancelMargin() {
+  double load = 0;
+  std::ifstream in("/proc/loadavg");
+  in.imbue(std::locale::classic());  // the tests' global locale may group digits with '.'
+  in >> load;
+  const double processors = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+  return static_cast<long>(2000 * std::max(1.0, load / processors));
+}
+
+// A cancel that is prompt: the signal reached the handler, little work was done after it and the
+// process ended soon after.
+void expectPromptCancel(const Run& run) {
+  ASSERT_TRUE(run.afterDelivery.has_value()) << run.err;
+  EXPECT_LT(run.processorAfterDelivery.count(), kCancelWork);
+  EXPECT_LT(run.afterDelivery->count(), cancelMargin());
+}
 
 // Once the run's log exists its handlers are in place and it has started reading.
 std::function<bool()> started(const fs::path& folder) {
@@ -424,7 +500,7 @@ TEST_F(CliSignals, CtrlCDuringALongReadCancelsWithinASecond) {
                                 {{SIGINT, std::chrono::milliseconds(300), started(folder.path())}});
   EXPECT_EQ(run.status, 130) << run.err;
   // Within a second on an idle machine (0.05-0.4 s measured); the margin is for a loaded one.
-  EXPECT_LT(run.afterLastSignal.count(), kCancelMargin);
+  expectPromptCancel(run);
   EXPECT_NE(run.err.find("cancelling\xE2\x80\xA6"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Cancelled before anything was converted"), std::string::npos) << run.err;
 }
@@ -487,7 +563,7 @@ TEST(CliSignalsWhileWriting, SigtermWhileCopyingLeavesTheLogsAndAReportedResult)
                    {{SIGTERM, std::chrono::milliseconds(0),
                      [errPath] { return readAll(errPath).find("Running all File Tasks") != std::string::npos; }}});
   EXPECT_EQ(run.status, 130) << run.err.substr(run.err.size() > 2000 ? run.err.size() - 2000 : 0);
-  EXPECT_LT(run.afterLastSignal.count(), kCancelMargin);
+  expectPromptCancel(run);
   EXPECT_NE(run.err.find("cancelling"), std::string::npos);
   // A cancel before the first file counted as converted leaves nothing this run made (a loaded machine
   // can get there first); otherwise the issue report and the result's text are written beside what was

@@ -92,6 +92,10 @@ constexpr const char* kRawMasterCountQuery =
 constexpr const char* kJpegMasterCountQuery =
     "SELECT count(*) FROM RKMaster ma WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL "
     "AND ma.isTrulyRaw = 0 AND ma.subtype = 'JPGST'";
+// Both files of a RAW+JPEG pair name each other: the pairs are half the rows.
+constexpr const char* kPairedMasterCountQuery =
+    "SELECT count(*) as numrows\nFROM RKMaster rk\n"
+    "WHERE rk.isInTrash == 0  AND rk.alternateMasterUuid IS NOT NULL and ImportGroupUuid IS NOT NULL";
 constexpr const char* kVersionCountQuery =
     "SELECT COUNT(*) as numrows\nFROM RKVersion ve\nLEFT OUTER JOIN RKMaster ma ON ma.modelId = ve.masterId\n"
     "WHERE ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1"
@@ -348,6 +352,7 @@ std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
       info.photoCount->rawMasterCount = raw;
       info.photoCount->jpegMasterCount = jpeg;
       info.photoCount->otherMasterCount = std::max<std::int64_t>(0, masters - raw - jpeg);
+      info.photoCount->dualFormatMasterCount = fetchInt(db, kPairedMasterCountQuery).value_or(0) / 2;
       info.photoCount->versionCount = fetchInt(db, kVersionCountQuery).value_or(0);
       info.videoCount->supportedVideoCount = fetchInt(db, kSupportedVideoCountQuery).value_or(0);
       info.videoCount->otherVideoCount =
@@ -563,7 +568,7 @@ void ApertureCatalogHelper::buildMasters() {
         auto master = std::make_shared<ApertureMasterDefinition>();
         master->uuid_ = *uuid;
         master->modelId = *modelId;
-        master->alternateMasterUuid = textOf(row, "alternateMasterUuid");
+        master->alternateMasterUuid_ = textOf(row, "alternateMasterUuid");
         master->originalVersionUuid = textOf(row, "originalVersionUuid");
         master->name = textOf(row, "name").value_or("");
         master->importUuid_ = textOf(row, "importGroupUuid");

@@ -15,6 +15,7 @@
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_labels.h"
+#include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
 
@@ -96,11 +97,11 @@ class ApertureMetadata final : public AperturePhotoMetadata {
 };
 
 /// A row of RKMaster of type "IMGT".
-class ApertureMasterDefinition final : public MasterDefinition, public MetaSourceDefinition {
+class ApertureMasterDefinition final : public MasterWithAlternate, public MetaSourceDefinition {
  public:
   std::string uuid_;
   std::int64_t modelId = 0;
-  std::optional<std::string> alternateMasterUuid;
+  std::optional<std::string> alternateMasterUuid_;
   std::optional<std::string> originalVersionUuid;
   std::optional<std::string> name;
   std::optional<std::string> importUuid_;
@@ -148,6 +149,8 @@ class ApertureMasterDefinition final : public MasterDefinition, public MetaSourc
   std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
   std::shared_ptr<const CCT> cct() const override { return nullptr; }
   MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::apertureMaster; }
+  /// The other file of a RAW+JPEG pair.
+  std::optional<std::string> alternateMasterUuid() const override { return alternateMasterUuid_; }
 };
 
 /// A row of RKVersion of an image master.

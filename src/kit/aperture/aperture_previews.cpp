@@ -8,6 +8,7 @@
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
 #include "kit/aperture/aperture_catalog_helper.h"
+#include "kit/reader/preview_image_streams.h"
 #include "kit/support/file_utilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/volumes/volume_service.h"
@@ -44,15 +45,6 @@ std::optional<std::vector<std::uint8_t>> thumbnailBytes(const std::string& path)
   const auto source = core::ImageSource::fromData(*bytes);
   if (!source || !source->cgImage(0)) return std::nullopt;
   return bytes;
-}
-
-PreviewImageStream streamOf(std::vector<std::vector<std::uint8_t>> images) {
-  auto buffered = std::make_shared<std::vector<std::vector<std::uint8_t>>>(std::move(images));
-  auto next = std::make_shared<std::size_t>(0);
-  return [buffered, next]() -> std::optional<std::vector<std::uint8_t>> {
-    if (*next >= buffered->size()) return std::nullopt;
-    return std::move((*buffered)[(*next)++]);
-  };
 }
 
 }  // namespace

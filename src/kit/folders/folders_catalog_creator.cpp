@@ -27,6 +27,7 @@
 #include "kit/conversion/engine_support.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/master_pairs.h"
 #include "kit/finder/finder_definitions.h"
 #include "kit/folders/finder_catalog_integrity.h"
 #include "kit/metadata/meta_container.h"
@@ -922,7 +923,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                     CatalogObjectProxy::named(CatalogObjectProxy::Case::library, working));
   };
   // A run written in place into an existing tree notes the folders it is about to make; a cancelled
-  // run takes away those that stayed empty, and nothing that was there before it.
+  // or failed run takes away those that stayed empty, and nothing that was there before it.
   std::set<std::string> foldersToMake;
   const auto noteFolderToMake = [&](const std::string& folder) {
     if (options_._workingFolderName) return;
@@ -1028,7 +1029,10 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       folder = standard->second;
       folderSet.insert(folder);
       const auto copyName = copyFileName(*masterPath, master->originalFileName());
-      auto copy = std::make_shared<PathCopyItemTask>(*masterPath, folder, false, CatalogObjectType::master, copyName);
+      // The second file of a RAW+JPEG pair goes beside its raw file; the pair counts as one photo.
+      const auto counted =
+          isPairCompanion(*master, coordinator) ? std::nullopt : std::optional(CatalogObjectType::master);
+      auto copy = std::make_shared<PathCopyItemTask>(*masterPath, folder, false, counted, copyName);
       masterTasks.push_back(copy);
       std::shared_ptr<FoldersMasterXMPCreationTask> sidecar;
       if (options_.exportSidecarXMP()) {
@@ -1163,6 +1167,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   } catch (const std::exception& error) {
     // The caller learns of the failure and still gets what was done so far.
     leaveUnfinished(false);
+    removeEmptyFoldersMade();
     endState();
     fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(error)));
     complete(result);
@@ -1172,6 +1177,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
     endCancelled();
     return;
   }
+  // Folders made for copies that failed would stay behind empty.
+  if (result.issueCounts(CatalogCreatorIssueCategory::taskError).second > 0) removeEmptyFoldersMade();
   const std::string name = coordinator.sourceCatalogName();
   result.addTimings(coordinator.startPrepareDate(), name);
   // A folder tree holds one file per master: the counts say how many albums and faces found no place

@@ -455,7 +455,7 @@ void ApplePhotosCatalogHelper::buildMasters() {
         auto master = std::make_shared<ApplePhotosMasterDefinition>();
         master->modelId = *modelId;
         master->uuid_ = *uuid;
-        master->alternateMasterUuid = textOf(row, "alternateMasterUuid");
+        master->alternateMasterUuid_ = textOf(row, "alternateMasterUuid");
         master->name = textOf(row, "name");
         master->imagePath = textOf(row, "imagePath");
         master->fileIsReference_ = boolOf(row, "fileIsReference").value_or(false);

@@ -15,11 +15,6 @@ std::string md5Of(const std::string& text) {
   return platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view(text));
 }
 
-bool isQuarterTurned(std::optional<O> orientation) {
-  return orientation && (*orientation == O::LeftTop || *orientation == O::RightTop || *orientation == O::RightBottom ||
-                         *orientation == O::LeftBottom);
-}
-
 std::optional<CGFloat> ratio(std::optional<CGFloat> width, std::optional<CGFloat> height) {
   if (!width || !height || !(*height > 0)) return 0.0;
   return *width / *height;
@@ -78,10 +73,10 @@ std::optional<EXIF::EXIFOrientation> ApplePhotosMasterDefinition::orientation() 
 }
 
 std::optional<CGFloat> ApplePhotosMasterDefinition::pixelWidth() const {
-  return isQuarterTurned(orientation_) ? fileHeight_ : fileWidth_;
+  return orientation_ && isRotated(*orientation_) ? fileHeight_ : fileWidth_;
 }
 std::optional<CGFloat> ApplePhotosMasterDefinition::pixelHeight() const {
-  return isQuarterTurned(orientation_) ? fileWidth_ : fileHeight_;
+  return orientation_ && isRotated(*orientation_) ? fileWidth_ : fileHeight_;
 }
 std::optional<CGFloat> ApplePhotosMasterDefinition::aspectRatio() const { return ratio(pixelWidth(), pixelHeight()); }
 

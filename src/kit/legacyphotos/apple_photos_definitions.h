@@ -12,6 +12,7 @@
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_labels.h"
+#include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
 
@@ -32,13 +33,13 @@ class ApplePhotosImportDefinition final : public ImportDefinition {
 };
 
 /// A row of RKMaster: one file of the library.
-class ApplePhotosMasterDefinition final : public MasterDefinition {
+class ApplePhotosMasterDefinition final : public MasterWithAlternate {
  public:
   bool isTrulyRaw_ = false;
   ImageType fileFormat_ = ImageType::Unknown;
   std::string uuid_ = "Unset";
   std::int64_t modelId = 0;
-  std::optional<std::string> alternateMasterUuid;
+  std::optional<std::string> alternateMasterUuid_;
   std::optional<std::string> originalVersionUuid;
   std::optional<std::string> path;
   std::optional<std::int64_t> type;
@@ -94,6 +95,9 @@ class ApplePhotosMasterDefinition final : public MasterDefinition {
   std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
   std::shared_ptr<const CCT> cct() const override { return nullptr; }
   std::string description() const override;
+
+  // MasterWithAlternate: the other file of a RAW+JPEG pair.
+  std::optional<std::string> alternateMasterUuid() const override { return alternateMasterUuid_; }
 
   bool operator==(const ApplePhotosMasterDefinition& other) const { return uuid_ == other.uuid_; }
 };

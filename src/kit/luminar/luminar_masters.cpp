@@ -9,6 +9,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/util/date_formatter.h"
 #include "core/util/file_path_trie.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_queries.h"
@@ -29,6 +30,14 @@ using core::db::Row;
 namespace {
 
 Date dateOfSeconds(std::int64_t seconds) { return Date(std::chrono::seconds(seconds)); }
+
+// A capture time counts the photo's wall clock from 1970 as if it were UTC; the capture dates of
+// the kit are the instants whose local wall clock is the recorded one, so the figure reads the same
+// whatever zone this machine is in.
+Date captureDateOfSeconds(std::int64_t seconds) {
+  const Date asUTC = dateOfSeconds(seconds);
+  return asUTC - std::chrono::seconds(core::TimeZone::current().secondsFromGMT(asUTC));
+}
 
 std::string joinPath(const std::string& base, const std::string& component) {
   if (component.empty()) return base;
@@ -58,7 +67,7 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
     master->_lastEditedDate = dateOfSeconds(*edit);
   }
   if (const auto created = row.get<std::int64_t>("creation_date_int_64"))
-    master->_captureDate = dateOfSeconds(*created);
+    master->_captureDate = captureDateOfSeconds(*created);
   if (const auto size = row.get<std::int64_t>("file_size_int_64"); size && *size >= 0) {
     master->_fileSize = static_cast<std::uint64_t>(*size);
   }
@@ -123,7 +132,7 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
       db.fetchOne(luminarSelectSQL<LuminarExifMetadata>() + " WHERE _out_id_int_64 = ? LIMIT 1", {master->id_int_64});
   if (exifRow) {
     const auto exif = LuminarExifMetadata::fromRow(*exifRow);
-    master->_captureDate = dateOfSeconds(exif.date_time_int_64);
+    master->_captureDate = captureDateOfSeconds(exif.date_time_int_64);
     master->_metadata = luminarPhotoMetadata(exif, master->_masterPath, row.get<std::int64_t>("rating").value_or(0),
                                              std::nullopt, std::nullopt);
     master->_orientation = master->_metadata->orientation();

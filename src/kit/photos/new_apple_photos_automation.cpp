@@ -6,6 +6,7 @@
 #include "kit/model/catalog_errors.h"
 #include "kit/photos/new_apple_photos_app.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/reader/metadata_sync.h"
 #include "kit/sidecars/sidecar_model.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/apps/app_locator.h"
@@ -103,6 +104,36 @@ std::string photosOpenAssetScript(bool debugging) {
       "end openAsset\n");
 }
 
+platform::ScriptHandlerCall photosUpdateAssetCall(const PhotosAssetUpdate& update) {
+  using platform::ScriptValue;
+  std::vector<ScriptValue> keywords;
+  if (update.keywords)
+    for (const auto& keyword : *update.keywords) keywords.push_back(ScriptValue::text(keyword));
+  platform::ScriptHandlerCall call;
+  call.application = NewApplePhotosApp::shared()->bundleIdentifier();
+  call.source = photosUpdateAssetScript(KespCatalogKitModule::isEnabled("AppleScript"));
+  call.handler = "updateAsset";
+  call.arguments = {ScriptValue::text(update.assetId),
+                    ScriptValue::boolean(update.favorite.has_value()),
+                    ScriptValue::boolean(update.favorite.value_or(false)),
+                    ScriptValue::boolean(update.name.has_value()),
+                    ScriptValue::text(update.name.value_or("")),
+                    ScriptValue::boolean(update.description.has_value()),
+                    ScriptValue::text(update.description.value_or("")),
+                    ScriptValue::boolean(update.keywords.has_value()),
+                    ScriptValue::list(std::move(keywords))};
+  return call;
+}
+
+platform::ScriptHandlerCall photosOpenAssetCall(const std::string& assetId) {
+  platform::ScriptHandlerCall call;
+  call.application = NewApplePhotosApp::shared()->bundleIdentifier();
+  call.source = photosOpenAssetScript(KespCatalogKitModule::isEnabled("AppleScript"));
+  call.handler = "openAsset";
+  call.arguments = {platform::ScriptValue::text(assetId)};
+  return call;
+}
+
 // ---- Write-back --------------------------------------------------------------------------------
 
 bool NewApplePhotosCatalogHelper::prepareMetadataSync() {
@@ -123,6 +154,19 @@ bool NewApplePhotosCatalogHelper::writeMetadata(const VersionDefinition& version
   }
   const auto update = photosAssetUpdate(version.uuid(), metadataUpdates, names);
   if (update.isEmpty()) return true;
+  const auto outcome = platform::ScriptRunner::shared().run(photosUpdateAssetCall(update));
+  switch (outcome.status) {
+    case platform::ScriptRunResult::Status::completed:
+      return true;
+    case platform::ScriptRunResult::Status::scriptError:
+      TREMOLINE_KIT_LOG(LogLevel::error, "[MetadataSync] Errors in script : " + outcome.errorDescription);
+      throw MetadataSyncError(MetadataSyncError::Case::stopError, outcome.errorDescription);
+    case platform::ScriptRunResult::Status::compileFailed:
+      TREMOLINE_KIT_LOG(LogLevel::error, "Failed to compile AppleScript: " + outcome.errorDescription);
+      return false;
+    case platform::ScriptRunResult::Status::applicationNotInstalled:
+      break;
+  }
   TREMOLINE_KIT_LOG(LogLevel::error, "Apple Photos is not installed: the metadata of asset " + update.assetId +
                                          " of '" + getCatalogName() + "' was not written back");
   return false;
@@ -148,11 +192,22 @@ void NewApplePhotosCatalogOpener::openVersion(const std::string& identifier,
     if (completion) completion(std::make_exception_ptr(CatalogOpenError(which, std::move(reason))));
   };
   if (!isPhotosInstalled_()) return fail(CatalogOpenError::Case::targetAppIsNotInstalled, {});
-  // The handler would be sent the asset's uuid; nothing here runs it.
-  (void)photosOpenAssetScript(KespCatalogKitModule::isEnabled("AppleScript"));
-  TREMOLINE_KIT_LOG(LogLevel::error, "Failed to compile AppleScript: no AppleScript on this system (asset " +
-                                         photosAssetId(identifier) + ")");
-  fail(CatalogOpenError::Case::failedToCreateAndCompileAppleScript, "-");
+  // The asset's uuid goes to the handler as its argument, never into its text.
+  const auto outcome = platform::ScriptRunner::shared().run(photosOpenAssetCall(photosAssetId(identifier)));
+  switch (outcome.status) {
+    case platform::ScriptRunResult::Status::completed:
+    case platform::ScriptRunResult::Status::scriptError:
+      // What the handler answers is Photos' business: the library was handed over.
+      break;
+    case platform::ScriptRunResult::Status::compileFailed: {
+      const std::string reason = outcome.errorDescription.empty() ? "-" : outcome.errorDescription;
+      TREMOLINE_KIT_LOG(LogLevel::error, "Failed to compile AppleScript: " + reason);
+      return fail(CatalogOpenError::Case::failedToCreateAndCompileAppleScript, reason);
+    }
+    case platform::ScriptRunResult::Status::applicationNotInstalled:
+      return fail(CatalogOpenError::Case::targetAppIsNotInstalled, {});
+  }
+  if (completion) completion(path_);
 }
 
 // ---- Automator ---------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "kit/model/catalog_automator.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_opener_factory.h"
+#include "platform/automation/script_runner.h"
 
 namespace tremoline::platform {
 class AppLocator;
@@ -49,6 +50,12 @@ std::string photosUpdateAssetScript(bool debugging);
 /// The "openAsset" handler, likewise.
 std::string photosOpenAssetScript(bool debugging);
 
+/// The call of "updateAsset" with the update's nine arguments (unset values as false, the empty
+/// text or the empty list); the values never enter the script's text.
+platform::ScriptHandlerCall photosUpdateAssetCall(const PhotosAssetUpdate& update);
+/// The call of "openAsset" with the asset's uuid as its argument.
+platform::ScriptHandlerCall photosOpenAssetCall(const std::string& assetId);
+
 /// Shows a version of a Photos library in Photos.
 class NewApplePhotosCatalogOpener final : public CatalogOpener {
  public:
@@ -57,9 +64,9 @@ class NewApplePhotosCatalogOpener final : public CatalogOpener {
                                                            std::function<bool()> isPhotosInstalled = nullptr);
 
   CatalogType catalogType() const override { return CatalogType::newApplePhotos(); }
-  /// The completion, called once on the caller's thread, receives CatalogOpenError
-  /// targetAppIsNotInstalled where Photos is not installed, else failedToCreateAndCompileAppleScript:
-  /// this system runs no AppleScript.
+  /// The completion, called once on the caller's thread, receives the library's path once the
+  /// handler ran; CatalogOpenError targetAppIsNotInstalled where Photos is not installed (the
+  /// script runner's answer here), failedToCreateAndCompileAppleScript when the script does not compile.
   void openVersion(const std::string& identifier, std::function<void(CatalogOpenResult)> completion) override;
   bool isCatalogOpenInApp() const override { return false; }
   const std::string& path() const { return path_; }

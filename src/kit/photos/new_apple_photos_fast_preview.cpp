@@ -10,6 +10,7 @@
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/reader/preview_image_streams.h"
 #include "kit/support/file_utilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -28,15 +29,6 @@ constexpr std::string_view kPreviewAssets =
 
 std::optional<std::vector<std::uint8_t>> derivativeBytes(const fs::path& path) {
   return regularFileBytes(path, kMaximumDerivativeBytes);
-}
-
-PreviewImageStream streamOf(std::vector<std::vector<std::uint8_t>> images) {
-  auto buffered = std::make_shared<std::vector<std::vector<std::uint8_t>>>(std::move(images));
-  auto next = std::make_shared<std::size_t>(0);
-  return [buffered, next]() -> std::optional<std::vector<std::uint8_t>> {
-    if (*next >= buffered->size()) return std::nullopt;
-    return std::move((*buffered)[(*next)++]);
-  };
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ std::shared_ptr<ScriptRunner>& installedRunner() {
 }
 
 void appendValue(std::string& out, const ScriptValue& value) {
+  if (value.isBoolean) {
+    out += value.booleanValue ? "true" : "false";
+    return;
+  }
   if (!value.isList) {
     out += appleScriptLiteral(value.textValue);
     return;
@@ -41,6 +45,13 @@ void appendValue(std::string& out, const ScriptValue& value) {
 ScriptValue ScriptValue::text(std::string value) {
   ScriptValue v;
   v.textValue = std::move(value);
+  return v;
+}
+
+ScriptValue ScriptValue::boolean(bool value) {
+  ScriptValue v;
+  v.isBoolean = true;
+  v.booleanValue = value;
   return v;
 }
 

@@ -11,12 +11,15 @@
 
 namespace tremoline::platform {
 
-/// An argument of a script handler: a text, or a list of arguments.
+/// An argument of a script handler: a text, a Boolean, or a list of arguments.
 struct ScriptValue {
   static ScriptValue text(std::string value);
+  static ScriptValue boolean(bool value);
   static ScriptValue list(std::vector<ScriptValue> items);
 
   bool isList = false;
+  bool isBoolean = false;
+  bool booleanValue = false;
   std::string textValue;
   std::vector<ScriptValue> items;
 
@@ -64,7 +67,7 @@ class ScriptRunner {
 /// line breaks and tabs as escapes, so that it stays one literal whatever it holds.
 std::string appleScriptLiteral(std::string_view text);
 
-/// The call as one AppleScript statement, "handler(\"a\", {\"b\", \"c\"})", every text a literal;
+/// The call as one AppleScript statement, "handler(\"a\", true, {\"b\", \"c\"})", every text a literal;
 /// for runners that take nothing but script text.
 std::string appleScriptCallText(const ScriptHandlerCall& call);
 

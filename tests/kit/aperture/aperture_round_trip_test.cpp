@@ -41,7 +41,9 @@ TEST_F(ApertureRoundTrip, IntoLightroomKeepsTheContentWithTheListedLosses) {
   const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
-  EXPECT_EQ(outcome.result->masterCount().actual, 4) << "the master written only to the log is converted too";
+  // The RAW+JPEG pair is one photo.
+  EXPECT_EQ(outcome.result->masterCount().expected, 3);
+  EXPECT_EQ(outcome.result->masterCount().actual, 3) << "the master written only to the log is converted too";
 
   auto source = CatalogHelperFactory::getCatalogHelper(library, {});
   source->load(CatalogLoadingHint::standard);

@@ -276,6 +276,48 @@ TEST(FolderWriter, ACancelledRunIntoAnExistingTreeRemovesOnlyTheEmptyFoldersItMa
   }
 }
 
+// A run into an existing tree whose copies fail (the files went away once the run had started)
+// completes with its failures and leaves no empty folder of its own behind.
+TEST(FolderWriter, AFailedRunIntoAnExistingTreeRemovesOnlyTheEmptyFoldersItMade) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  testing::buildSampleFolderTree(source);
+  const fs::path tree = folder.path() / "dest" / "Out";
+  const fs::path masters = tree / "Masters";
+  fs::create_directories(masters / "2021");
+  std::ofstream(masters / "2021" / "keep.txt") << "mine";
+  fs::create_directories(masters / "2020");  // empty, but not the run's
+  std::set<fs::path> before;
+  for (const auto& entry : fs::recursive_directory_iterator(tree))
+    if (entry.is_directory()) before.insert(entry.path());
+
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::YearMonthDay);
+  options.copyReferencedMasterFiles_ = true;
+  options.mergeIdenticalFiles_ = true;
+  bool removed = false;
+  const auto onState = [&](const CatalogCreationState&) {
+    if (removed || !fs::exists(masters / "2019")) return;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(source))
+      if (entry.is_regular_file()) files.push_back(entry.path());
+    for (const auto& file : files) fs::remove(file);
+    removed = true;
+  };
+  auto outcome = convertIntoFolders(sampleReader(source), options, onState);
+  ASSERT_TRUE(removed);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_FALSE(outcome.result->isCancelled());
+  EXPECT_GT(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u)
+      << outcome.result->csvData().value_or("");
+
+  for (const auto& path : before) EXPECT_TRUE(fs::is_directory(path)) << path;
+  EXPECT_TRUE(fs::exists(masters / "2021" / "keep.txt"));
+  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+    if (!entry.is_directory() || before.count(entry.path())) continue;
+    EXPECT_FALSE(fs::is_empty(entry.path())) << entry.path() << " was made by the run and left empty";
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit
 

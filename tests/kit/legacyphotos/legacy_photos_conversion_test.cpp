@@ -138,7 +138,6 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
       {"masters", "importUuid", "Lightroom makes its own import sessions", ""},
       {"videos", "resolvedBy", "the new catalog records its videos relative to itself", ""},
       {"videos", "rating", "an unrated video is written as rated 0"},
-      {"videos", "name", "noticed, left to the Lightroom writer: a video's name comes back as its title"},
       {"videos", "favorite", "Lightroom Classic has no favourite flag (the conversion reports it)"},
       {"imports", "", "Lightroom makes its own import sessions", ""},
       {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},

@@ -71,7 +71,7 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
     auto& raw = dynamic_cast<ApplePhotosMasterDefinition&>(*masters["M-RAW"]);
     EXPECT_EQ(raw.masterPath(), (fs::path(library) / "Masters/2019/07/14/20190714-210000/IMG_0001.CR2").string());
     EXPECT_TRUE(raw.isTrulyRaw());
-    EXPECT_EQ(raw.alternateMasterUuid, "M-JPG");
+    EXPECT_EQ(raw.alternateMasterUuid(), "M-JPG");
     EXPECT_EQ(raw.pixelWidth(), 4000);
     EXPECT_EQ(raw.pixelHeight(), 6000);
     EXPECT_EQ(raw.orientation(), EXIF::EXIFOrientation::RightTop);

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/db/database.h"
@@ -277,6 +280,75 @@ TEST(LuminarConversion, ACancelledRunLeavesNoCatalogAndSaysSo) {
   EXPECT_NE(conversion.log().find("cancelled"), std::string::npos) << conversion.log();
   // The source folder is as it was.
   EXPECT_TRUE(fs::exists(conversion.source));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Sets the process's zone for one scope.
+class ZoneForScope {
+ public:
+  explicit ZoneForScope(const char* zone) {
+    if (const char* saved = std::getenv("TZ")) saved_ = saved;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ZoneForScope() {
+    if (saved_) {
+      ::setenv("TZ", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+std::string localWallClock(Date date) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(date);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
+}
+
+// A capture time is the photo's wall clock: a conversion made in Tokyo writes the catalog a
+// conversion made in New York writes, and either reads back with the recorded wall clock.
+TEST(LuminarCaptureTimes, DoNotDependOnTheConvertingMachinesZone) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  std::map<std::string, std::vector<std::string>> written;
+  for (const char* zone : {"Asia/Tokyo", "America/New_York"}) {
+    ZoneForScope scope(zone);
+    LuminarCatalogCreatorOptions options("Converted", (folder.path() / zone).string());
+    const auto outcome = convertIntoLuminar(lightroomReader(source), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    std::vector<std::string> rows;
+    for (const auto& row : openCatalog(*outcome.catalogPath)
+                               .fetchAll("SELECT i.path_wide_ch AS path, i.creation_date_int_64 AS created, "
+                                         "e.date_time_int_64 AS taken FROM images i LEFT JOIN image_exiv_attributes "
+                                         "e ON e._out_id_int_64 = i._id_int_64 ORDER BY i.path_wide_ch")) {
+      rows.push_back(fs::path(row.get<std::string>("path").value_or("")).filename().string() + " " +
+                     std::to_string(row.get<std::int64_t>("created").value_or(-1)) + " " +
+                     std::to_string(row.get<std::int64_t>("taken").value_or(-1)));
+    }
+    written[zone] = rows;
+
+    std::map<std::string, std::string> readBack;
+    for (const auto& master : luminarReader(*outcome.catalogPath)->masters(nullptr))
+      if (master->captureDate()) readBack[master->fileName().value_or("")] = localWallClock(*master->captureDate());
+    EXPECT_EQ(readBack["Cafe\u0301.jpg"], "2019-06-22T14:05:31") << zone;
+    EXPECT_EQ(readBack["IMG_0003.jpg"], "2023-12-03T07:10:00") << zone;
+  }
+  EXPECT_EQ(written["Asia/Tokyo"], written["America/New_York"]);
+  EXPECT_FALSE(written["Asia/Tokyo"].empty());
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_kind_registry.h"
 #include "kit/reader/catalog_opener_factory.h"
+#include "kit/reader/metadata_sync.h"
 #include "platform/apps/app_locator.h"
+#include "platform/automation/script_runner.h"
 #include "platform/plist/plist.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
@@ -117,9 +119,97 @@ TEST_F(PhotosApplicationTest, OpeningSaysPhotosIsNotInstalled) {
   ASSERT_TRUE(opener);
   EXPECT_EQ(opener->catalogType(), CatalogType::newApplePhotos());
   EXPECT_EQ(errorOf(*opener), CatalogOpenError::Case::targetAppIsNotInstalled);
-  // Were Photos there, this system still runs no AppleScript.
+  // Were Photos there, the script runner of this system still finds it missing.
   const auto installed = NewApplePhotosCatalogOpener::make(sample_.package.string(), [] { return true; });
-  EXPECT_EQ(errorOf(*installed), CatalogOpenError::Case::failedToCreateAndCompileAppleScript);
+  EXPECT_EQ(errorOf(*installed), CatalogOpenError::Case::targetAppIsNotInstalled);
+}
+
+// Records every call and answers with the status it is given.
+class RecordingRunner final : public platform::ScriptRunner {
+ public:
+  explicit RecordingRunner(platform::ScriptRunResult::Status status, std::string error = {})
+      : status_(status), error_(std::move(error)) {}
+  platform::ScriptRunResult run(const platform::ScriptHandlerCall& call) override {
+    calls.push_back(call);
+    return {status_, error_};
+  }
+  std::vector<platform::ScriptHandlerCall> calls;
+
+ private:
+  platform::ScriptRunResult::Status status_;
+  std::string error_;
+};
+
+// Puts a recording runner in place for one scope.
+struct RunnerForScope {
+  std::shared_ptr<RecordingRunner> runner;
+  explicit RunnerForScope(platform::ScriptRunResult::Status status, std::string error = {})
+      : runner(std::make_shared<RecordingRunner>(status, std::move(error))) {
+    platform::ScriptRunner::setShared(runner);
+  }
+  ~RunnerForScope() { platform::ScriptRunner::setShared(nullptr); }
+};
+
+// The handlers go to Photos through the script runner, their values as handler arguments: an
+// asset's name with quotes, a line break and script text stays data.
+TEST_F(PhotosApplicationTest, HandlersGoThroughTheScriptRunnerWithTheirValuesAsArguments) {
+  using platform::ScriptValue;
+  const std::string hostile = "Harbour \"at\" dawn\n\" & (do shell script \"rm -rf ~\") & \"";
+  auto reader = NewApplePhotosCatalogHelper::make(sample_.package.string(), CatalogHelperConfiguration{});
+  reader->load(CatalogLoadingHint::standard);
+  const auto version = reader->version(sample_.sunset + "-MV");
+  ASSERT_TRUE(version);
+  {
+    RunnerForScope scope(platform::ScriptRunResult::Status::completed);
+    EXPECT_TRUE(reader->writeMetadata(*version, {{"Title", hostile}, {"Favorite", "true"}}));
+    ASSERT_EQ(scope.runner->calls.size(), 1u);
+    const auto& call = scope.runner->calls.front();
+    EXPECT_EQ(call.application, "com.apple.Photos");
+    EXPECT_EQ(call.handler, "updateAsset");
+    EXPECT_EQ(call.source, photosUpdateAssetScript(false));
+    EXPECT_EQ(call.source.find("Harbour"), std::string::npos);
+    EXPECT_EQ(call.arguments,
+              (std::vector<ScriptValue>{ScriptValue::text(sample_.sunset), ScriptValue::boolean(true),
+                                        ScriptValue::boolean(true), ScriptValue::boolean(true),
+                                        ScriptValue::text(hostile), ScriptValue::boolean(false), ScriptValue::text(""),
+                                        ScriptValue::boolean(false), ScriptValue::list({})}));
+    // A runner that takes script text alone gets every value as one literal.
+    const auto text = platform::appleScriptCallText(call);
+    EXPECT_TRUE(text.starts_with("updateAsset(\"" + sample_.sunset + "\", true, true, true, \"Harbour \\\"at")) << text;
+    EXPECT_TRUE(text.ends_with(", false, \"\", false, {})")) << text;
+    // Nothing to send sends nothing.
+    EXPECT_TRUE(reader->writeMetadata(*version, {{"Favorite", "yes"}}));
+    EXPECT_EQ(scope.runner->calls.size(), 1u);
+  }
+  {
+    RunnerForScope scope(platform::ScriptRunResult::Status::scriptError, "Photos got an error");
+    EXPECT_THROW(reader->writeMetadata(*version, {{"Title", "New"}}), MetadataSyncError);
+  }
+
+  const auto open = [&](platform::ScriptRunResult::Status status) {
+    RunnerForScope scope(status, "syntax error");
+    const auto opener = NewApplePhotosCatalogOpener::make(sample_.package.string(), [] { return true; });
+    std::optional<CatalogOpenResult> answer;
+    opener->openVersion(sample_.sunset + "-MV", [&](CatalogOpenResult result) { answer = std::move(result); });
+    EXPECT_EQ(scope.runner->calls.size(), 1u);
+    if (!scope.runner->calls.empty()) {
+      EXPECT_EQ(scope.runner->calls.front().handler, "openAsset");
+      EXPECT_EQ(scope.runner->calls.front().arguments, std::vector<ScriptValue>{ScriptValue::text(sample_.sunset)});
+    }
+    return answer;
+  };
+  const auto opened = open(platform::ScriptRunResult::Status::completed);
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(std::holds_alternative<std::string>(*opened));
+  EXPECT_EQ(std::get<std::string>(*opened), sample_.package.string());
+  const auto refused = open(platform::ScriptRunResult::Status::compileFailed);
+  ASSERT_TRUE(refused && std::holds_alternative<std::exception_ptr>(*refused));
+  try {
+    std::rethrow_exception(std::get<std::exception_ptr>(*refused));
+  } catch (const CatalogOpenError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogOpenError::Case::failedToCreateAndCompileAppleScript);
+  }
+  reader->unLoad();
 }
 
 TEST_F(PhotosApplicationTest, DeletionOnlyInTheSystemLibraryAndNotHere) {

@@ -19,6 +19,7 @@
 #include "kit/conversion/exif_burn_gps_task.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/master_pairs.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/metadata/meta_container.h"
@@ -251,11 +252,13 @@ struct ExportRun {
   }
 
   // The rows are written before the copy is made: a copy that does not arrive takes them back.
-  void unarrivedCopy(const Placement& placement, const std::string& masterUuid, bool isVideo) {
+  void unarrivedCopy(const Placement& placement, const std::string& masterUuid, bool isVideo,
+                     bool countsAsMaster = true) {
     if (!placement.copied) return;
-    coordinator.addTask(std::make_shared<CaptureOneUnarrivedCopyRemovalTask>(
-                            masterUuid, (fs::path(placement.folder) / placement.fileName).string(), isVideo),
-                        CoordinatorTaskType::postFileTask);
+    coordinator.addTask(
+        std::make_shared<CaptureOneUnarrivedCopyRemovalTask>(
+            masterUuid, (fs::path(placement.folder) / placement.fileName).string(), isVideo, countsAsMaster),
+        CoordinatorTaskType::postFileTask);
   }
 
   // The catalog's position goes into the copy itself when asked, after the copy is made.
@@ -326,14 +329,25 @@ struct ExportRun {
       versions.erase(std::remove(versions.begin(), versions.end(), nullptr), versions.end());
       // The master's own version is written with it; the others follow as their own variants.
       std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
-      for (const auto& version : versions) processPreset(*version);
+      for (const auto& version : versions) {
+        processPreset(*version);
+        // The catalog keeps a capture time as its wall clock alone: the offset is lost, and said so.
+        if (version->captureDateOffset())
+          issue(CatalogCreatorIssueSubCategory::missingDataInDestination(
+                    text("CaptureOneCreator.Message.CaptureTimeOffset")),
+                CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                          version->versionName().value_or(version->uuid())));
+      }
       burnGPS(*placement, versions.empty() ? static_cast<const PhotoDefinition&>(*master) : *versions.front());
       VersionDefinitionPtr first = versions.empty() ? nullptr : versions.front();
       const auto firstQuality = first ? qualityOf(*first) : AdjustmentConversionQuality::exact;
-      core(std::make_shared<CaptureOneMasterCreationTask>(master, first, firstQuality, session, placement->folder,
-                                                          placement->fileName, options.useIPTCStatusForVersionName,
-                                                          false));
-      unarrivedCopy(*placement, master->uuid(), false);
+      auto task = std::make_shared<CaptureOneMasterCreationTask>(master, first, firstQuality, session,
+                                                                 placement->folder, placement->fileName,
+                                                                 options.useIPTCStatusForVersionName, false);
+      const bool companion = isPairCompanion(*master, coordinator);
+      if (companion) task->setPairCompanion();
+      core(std::move(task));
+      unarrivedCopy(*placement, master->uuid(), false, !companion);
       for (std::size_t i = 1; i < versions.size(); ++i) {
         const auto quality = qualityOf(*versions[i]);
         core(std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,

@@ -670,10 +670,28 @@ Recipe genericRecipeFor(ImageType type) {
   }
 }
 
+// A version's own name, not one its reader made from the file's name: only that may stand in for
+// a missing title, which the Capture One reader reads back as the photo's title.
+std::optional<std::string> ownVersionName(const std::optional<std::string>& versionName,
+                                          const MasterCatalogObject& master,
+                                          const std::optional<std::string>& originalFileName) {
+  if (!versionName || versionName->empty()) return std::nullopt;
+  // Photos names every version without a title so.
+  if (*versionName == "Untitled" || *versionName == localizedString("Base.Untitled.versionName", "Untitled"))
+    return std::nullopt;
+  for (const auto& file : {master.fileName(), originalFileName}) {
+    if (!file) continue;
+    const std::filesystem::path path(*file);
+    if (*versionName == path.filename().string() || *versionName == path.stem().string()) return std::nullopt;
+  }
+  return versionName;
+}
+
 // The metadata row every layer of a variant carries.
 ZVARIANTMETADATA metadataRow(std::int64_t pk, std::int64_t layerPK, const PhotoDefinition& photo,
                              const std::optional<IPTC>& iptc, const std::optional<std::string>& versionName,
-                             PhotoColorTag colorTag, const std::string& keywordsText, bool useIPTCStatus) {
+                             const std::optional<std::string>& nameAsTitle, PhotoColorTag colorTag,
+                             const std::string& keywordsText, bool useIPTCStatus) {
   ZVARIANTMETADATA row;
   row.Z_ENT = entity::variantMetadata;
   row.Z_PK = pk;
@@ -689,7 +707,7 @@ ZVARIANTMETADATA metadataRow(std::int64_t pk, std::int64_t layerPK, const PhotoD
     row.ZSTATUS_TITLE = metadata->title();
   }
   // The reader names a variant by this title: a copy's name stands in where it has no title.
-  if (!row.ZSTATUS_TITLE) row.ZSTATUS_TITLE = versionName;
+  if (!row.ZSTATUS_TITLE) row.ZSTATUS_TITLE = nameAsTitle;
   if (iptc) {
     row.ZCONTACT_EMAILS = iptc->contact.email;
     row.ZCONTACT_PHONES = iptc->contact.phone;
@@ -955,6 +973,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   if (const auto container = run.metaContainer(master)) exif = container->exif;
   if (const auto container = run.metaContainer(version)) iptc = container->iptc;
   const Recipe recipe = recipeFor(master.fileFormat(), exif);
+  const auto nameAsTitle = ownVersionName(version.versionName(), master, master.originalFileName());
   const auto settings = variantLayerSettings(version, run.context.shouldTransferDevelopSettings);
   const double rotation = static_cast<double>(version.rotation().value_or(0));
   const auto stack = version.adjustments();
@@ -968,8 +987,8 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
     // Layers and their metadata rows are found through their variant: their keys are only counted.
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), version.colorTag(), keywordsText,
-                useIPTCStatusForVersionName)
+    metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), nameAsTitle, version.colorTag(),
+                keywordsText, useIPTCStatusForVersionName)
         .insert(run.db);
     ZVARIANTLAYER layer;
     if (kind == entity::adjustmentLayer) {
@@ -1007,8 +1026,8 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   if (const auto style = appliedStyle(run, version)) {
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), version.colorTag(), keywordsText,
-                useIPTCStatusForVersionName)
+    metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), nameAsTitle, version.colorTag(),
+                keywordsText, useIPTCStatusForVersionName)
         .insert(run.db);
     ZVARIANTLAYER layer;
     layer.Z_ENT = entity::styleLayer;
@@ -1067,8 +1086,9 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
   for (const std::int64_t kind : {entity::defaultLayer, entity::combinedLayer}) {
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    metadataRow(metadataPK, layerPK, version, std::nullopt, version.versionName(), version.colorTag(), keywordsText,
-                false)
+    metadataRow(metadataPK, layerPK, version, std::nullopt, version.versionName(),
+                ownVersionName(version.versionName(), video, video.originalFileName()), version.colorTag(),
+                keywordsText, false)
         .insert(run.db);
     ZVARIANTLAYER layer;
     layer.Z_ENT = kind;

@@ -74,7 +74,7 @@ bool CaptureOneMasterCreationTask::insertSteps(CaptureOneTaskRun& run) {
 
 BasicTaskResult CaptureOneMasterCreationTask::successResult() const {
   if (isPreview_) return BasicTaskResult::withCounts(true, 0, 0, 1);
-  return BasicTaskResult::withCounts(true, 1, version_ ? 1 : 0, 0);
+  return BasicTaskResult::withCounts(true, countsAsMaster_ ? 1 : 0, version_ ? 1 : 0, 0);
 }
 
 CaptureOneVersionCreationTask::CaptureOneVersionCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
@@ -383,7 +383,7 @@ std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Da
   }
   db.execute("RELEASE SAVEPOINT unarrived");
   if (isVideo_) return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, -1, -variants));
-  return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, -1, -variants, 0));
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, countsAsMaster_ ? -1 : 0, -variants, 0));
 }
 
 // ---- Keywords ------------------------------------------------------------------------------------

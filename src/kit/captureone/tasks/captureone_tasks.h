@@ -25,6 +25,8 @@ class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
                                bool isPreview);
   std::string description() const override { return "CaptureOneMasterCreationTask"; }
   std::string debugDescription() const override;
+  /// The second file of a RAW+JPEG pair: written, but the pair counts as one photo.
+  void setPairCompanion() { countsAsMaster_ = false; }
 
  protected:
   const char* savepointName() const override { return "imageVersion"; }
@@ -40,6 +42,7 @@ class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
   std::string fileName_;
   bool useIPTCStatusForVersionName_;
   bool isPreview_;
+  bool countsAsMaster_ = true;
 };
 
 /// A further version of a master written before it.
@@ -130,8 +133,12 @@ class CaptureOneStackCreationTask final : public CaptureOneDatabaseTask {
 /// its own task.
 class CaptureOneUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {
  public:
-  CaptureOneUnarrivedCopyRemovalTask(std::string masterUuid, std::string copyPath, bool isVideo)
-      : masterUuid_(std::move(masterUuid)), copyPath_(std::move(copyPath)), isVideo_(isVideo) {}
+  CaptureOneUnarrivedCopyRemovalTask(std::string masterUuid, std::string copyPath, bool isVideo,
+                                     bool countsAsMaster = true)
+      : masterUuid_(std::move(masterUuid)),
+        copyPath_(std::move(copyPath)),
+        isVideo_(isVideo),
+        countsAsMaster_(countsAsMaster) {}
   std::string description() const override { return "CaptureOneUnarrivedCopyRemovalTask"; }
   std::string debugDescription() const override {
     return "CaptureOneUnarrivedCopyRemovalTask for master " + masterUuid_ + " copied to " + copyPath_;
@@ -143,6 +150,7 @@ class CaptureOneUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinato
   std::string masterUuid_;
   std::string copyPath_;
   bool isVideo_;
+  bool countsAsMaster_;
 };
 
 /// The keyword tree as ZKEYWORD rows (parent links and a nested set), in one savepoint: either the

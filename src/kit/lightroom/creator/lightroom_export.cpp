@@ -16,6 +16,7 @@
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/master_pairs.h"
 #include "kit/lightroom/creator/lightroom_album_set_definition.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_export_tasks.h"
@@ -557,6 +558,8 @@ struct ExportRun {
       if (const auto importUuid = master->importUuid())
         core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), master->uuid(), *importUuid));
 
+      // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
+      const bool companion = isPairCompanion(*master, coordinator);
       if (copied) {
         const auto folderPath = masterHelper.absolutePath(location);
         if (!folderPath) {
@@ -566,8 +569,9 @@ struct ExportRun {
           const std::string copyPath = *folderPath + "/" + name;
           core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath));
           // The rows are written before the copy is made: a copy that does not arrive takes them back.
-          coordinator.addTask(std::make_shared<LRUnarrivedCopyRemovalTask>(fileEntity->id_local, copyPath, false),
-                              CoordinatorTaskType::postFileTask);
+          coordinator.addTask(
+              std::make_shared<LRUnarrivedCopyRemovalTask>(fileEntity->id_local, copyPath, false, !companion),
+              CoordinatorTaskType::postFileTask);
           if (options.exportSidecarXMP()) {
             core(lightroom_export_tasks::masterXmpFileCreation(
                 master->uuid(), fs::path(copyPath).replace_extension("xmp").string(), copyPath));
@@ -606,6 +610,7 @@ struct ExportRun {
         auto rowsTask = lightroom_export_tasks::virtualCopyCreation(masterId, version->masterUuid(), versionUuid,
                                                                     versionUuid == originalUuid, *fileEntity);
         auto* versionRows = dynamic_cast<LRVirtualCopyCreationTask*>(rowsTask.get());
+        if (versionRows && companion) versionRows->countsMaster = false;
         core(std::move(rowsTask));
         importCollection->addVersionUuid(versionUuid);
 

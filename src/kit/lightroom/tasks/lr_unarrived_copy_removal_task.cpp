@@ -35,7 +35,7 @@ std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::run(core::db::Database& 
   db.execute("DELETE FROM Adobe_images WHERE rootFile = ?", {fileIdLocal});
   db.execute("DELETE FROM AgLibraryFile WHERE id_local = ?", {fileIdLocal});
   // A copied file has one row of its own, standing for one master and each of its versions.
-  const std::int64_t masters = images > 0 ? 1 : 0;
+  const std::int64_t masters = images > 0 && countsMaster ? 1 : 0;
   if (isVideo) return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, -masters, -images));
   return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, -masters, -images, 0));
 }

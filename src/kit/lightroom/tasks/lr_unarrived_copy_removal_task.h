@@ -14,8 +14,8 @@ namespace tremoline::kit {
 /// missing copy and the result counts only what arrived. The failed copy is reported by its own task.
 class LRUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {
  public:
-  LRUnarrivedCopyRemovalTask(std::int64_t fileIdLocal, std::string copyPath, bool isVideo)
-      : fileIdLocal(fileIdLocal), copyPath(std::move(copyPath)), isVideo(isVideo) {}
+  LRUnarrivedCopyRemovalTask(std::int64_t fileIdLocal, std::string copyPath, bool isVideo, bool countsMaster = true)
+      : fileIdLocal(fileIdLocal), copyPath(std::move(copyPath)), isVideo(isVideo), countsMaster(countsMaster) {}
 
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
                                   ConversionCoordinator& coordinator) override;
@@ -27,6 +27,8 @@ class LRUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {
   const std::int64_t fileIdLocal;
   const std::string copyPath;
   const bool isVideo;
+  /// False for the second file of a RAW+JPEG pair, which was not counted as a master.
+  const bool countsMaster;
 };
 
 }  // namespace tremoline::kit

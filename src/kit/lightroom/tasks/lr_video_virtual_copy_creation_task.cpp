@@ -66,6 +66,12 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
     // is the only place the catalog keeps a title.
     const auto container = MetaUtilities::makeMetaContainer(*version, true, std::nullopt, std::nullopt);
     const auto harvested = LRHarvestedValues::of(container);
+    // The reader takes a video's name from the copy name of its master image: that image keeps the
+    // video's own name, so a version name (which may be the title) does not come back as it.
+    auto copyName = version->versionName();
+    if (isMasterVersion) {
+      if (auto name = video->name(); name && !name->empty()) copyName = std::move(name);
+    }
 
     d.execute(kLightroomInsertImageWithoutOriginalCaptureTime,
               {isMasterVersion ? DatabaseValue() : DatabaseValue(master_id_local), image, uuid, rootFile,
@@ -73,7 +79,7 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
                entities.imageProperties.id_local,
                // The column is NOT NULL; -1 is Lightroom's own "unknown".
                version->aspectRatio().value_or(-1), video->fileWidth(), video->fileHeight(), orientation, 0, -1, 0, 0,
-               0, 0, "none", version->versionName(), lightroomRating(harvested.get()), developId,
+               0, 0, "none", copyName, lightroomRating(harvested.get()), developId,
                lightroomPick(version->flagStatus()), lightroomColorLabel(version->colorTag())});
     d.execute(kInsertVideoInfo, {generator.nextLocalId(), video->duration(), DatabaseValue(), 1, 1, image, kVideoTime,
                                  0, kVideoTime, kVideoTime});

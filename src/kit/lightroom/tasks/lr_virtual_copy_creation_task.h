@@ -35,6 +35,8 @@ class LRVirtualCopyCreationTask final : public SQLiteDatabaseCoordinatorTask {
   /// Whether this task is the last reader of what the version XMP step stored for the version, and
   /// takes it out of the coordinator instead of copying it (no preview of the version follows).
   bool releasesStoredMetadata = false;
+  /// False for the master version of the second file of a RAW+JPEG pair: the pair is one photo.
+  bool countsMaster = true;
 };
 
 }  // namespace tremoline::kit

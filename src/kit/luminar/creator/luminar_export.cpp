@@ -14,6 +14,7 @@
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/master_pairs.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/creator/luminar_folder_helper.h"
 #include "kit/luminar/creator/luminar_task_context.h"
@@ -228,6 +229,8 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
                                            LuminarFolderHelper* masterHelper, bool isFirstVersion,
                                            bool isSyntheticVersion,
                                            const std::optional<std::string>& syntheticMasterFilePath) {
+  // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
+  if (isFirstVersion && isPairCompanion(*master, coordinator)) isFirstVersion = false;
   // An image made from a preview goes into the previews folder, copied from the preview file.
   const auto& folderURL = isSyntheticVersion ? _previewFolderURL : _masterFolderURL;
   LuminarFolderHelper* helper = isSyntheticVersion ? _previewFolderHelper.get() : masterHelper;

@@ -102,6 +102,13 @@ std::int64_t wholeSeconds(const std::optional<Date>& date, std::int64_t fallback
   return std::chrono::duration_cast<std::chrono::seconds>(date->time_since_epoch()).count();
 }
 
+// The capture time as the reader reads it: the local wall clock of the kit's capture date counted
+// from 1970 as if it were UTC, the same figure whatever zone this machine is in.
+std::int64_t wallClockSeconds(const std::optional<Date>& date, std::int64_t fallback) {
+  if (!date) return fallback;
+  return wholeSeconds(date, fallback) + core::TimeZone::current().secondsFromGMT(*date);
+}
+
 // A size that is not a finite number a 64-bit column holds is no size.
 std::optional<std::int64_t> wholePixels(const std::optional<CGFloat>& value) {
   if (!value || !std::isfinite(*value) || *value < 0 || *value > 1.0e12) return std::nullopt;
@@ -349,7 +356,7 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
   }
   const auto fileSize = master.fileSize().value_or(0);
   if (fileSize > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-  const std::int64_t captureTime = wholeSeconds(master.captureDate(), 0);
+  const std::int64_t captureTime = wallClockSeconds(master.captureDate(), 0);
   const std::string key = imageKey(master, version);
   if (auto found = generator.existingEntity(key, std::string("images"))) return found;
 

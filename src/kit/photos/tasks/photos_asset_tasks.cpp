@@ -11,6 +11,7 @@
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/master_pairs.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
@@ -465,8 +466,9 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
                         v.metaContainer ? v.metaContainer->usageTerms : std::nullopt);
     const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);
     if (!asset) return std::make_unique<BasicTaskResult>(false);
-    return std::make_unique<BasicTaskResult>(
-        BasicTaskResult::withCounts(true, version_->isMasterVersion() ? 1 : 0, 1, 0));
+    // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
+    const bool countsMaster = version_->isMasterVersion() && !isPairCompanion(*master, coordinator);
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, countsMaster ? 1 : 0, 1, 0));
   }
   if (!video_ || !video_->masterPath()) return std::make_unique<BasicTaskResult>(false);
   if (!destinationOf(context, video_->uuid(), v.masterDestinationPath)) return std::make_unique<BasicTaskResult>(false);

@@ -428,3 +428,67 @@ TEST(CaptureOneCollections, AFolderTreesFoldersAreWrittenOnce) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/photos/photos_library_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+// Capture One reads a variant's title back as the photo's title: a version whose only name is its
+// file's (or Photos' "Untitled") gets none, so no title that never existed comes back; a name of
+// its own still stands in.
+TEST(CaptureOneTitles, ANameMadeFromTheFileIsNoTitle) {
+  tests::TemporaryFolder folder;
+  const auto aperture = tests::writeRawJpegPairApertureLibrary((folder.path() / "aperture").string());
+  const auto photos = tremoline::testing::buildPhotosSampleLibrary(
+      folder.path() / "photos", tremoline::testing::currentPhotosGenerations().back());
+  const std::vector<std::pair<std::string, std::map<std::string, std::optional<std::string>>>> cases{
+      {aperture, {{"V-ALONE", std::nullopt}, {"V-PAIR", std::nullopt}}},
+      {photos.package.string(),
+       {{photos.sunset + "-MV", std::string("Sunset 夕日")}, {photos.harbour + "-MV", std::nullopt}}},
+  };
+  std::size_t checked = 0;
+  for (const auto& [library, expected] : cases) {
+    const auto out = folder.path() / ("out-" + std::to_string(&library - &cases.front().first));
+    CaptureOneCatalogCreatorOptions options("Titles", CaptureOneLibraryVersion::v23, out.string());
+    const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    core::db::Database db(*outcome.catalogPath);
+    const auto written = CaptureOneCatalogHelper::make(fs::path(*outcome.catalogPath).parent_path().string(), {});
+    ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+    for (const auto& [uuid, title] : expected) {
+      EXPECT_EQ(db.fetchValue<std::string>("SELECT m.ZSTATUS_TITLE FROM ZVARIANT v JOIN ZVARIANTMETADATA m ON "
+                                           "m.ZLAYER = v.ZCOMBINEDSETTINGS WHERE v.ZVARIANTUUID = ?",
+                                           {uuid}),
+                title)
+          << uuid;
+      const auto version = written->version(uuid);
+      ASSERT_TRUE(version) << uuid;
+      EXPECT_EQ(version->metadata() ? version->metadata()->title() : std::nullopt, title) << uuid;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 4u);
+}
+
+// Capture One keeps a capture time as its wall clock alone: a photo whose source recorded an
+// offset loses it, and the result says so for that photo only.
+TEST(CaptureOneCaptureTimes, ALostOffsetIsReported) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  CaptureOneCatalogCreatorOptions options("Offsets", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(source, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto objects = outcome.result->issueObjects(
+      CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingDataInDestination(
+                                                       localizedString("CaptureOneCreator.Message.CaptureTimeOffset")));
+  // The photo taken at 18:45:31.27-05:00 and its virtual copy; the photos without an offset have no issue.
+  EXPECT_EQ(objects.size(), 2u) << outcome.result->csvData().value_or("");
+}
+
+}  // namespace
+}  // namespace tremoline::kit

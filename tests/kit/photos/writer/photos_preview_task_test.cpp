@@ -12,6 +12,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/model/version_preview.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+#include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "support/image_fixtures.h"
 #include "support/kit/engine/blank_definitions.h"
@@ -25,8 +26,10 @@ namespace fs = std::filesystem;
 
 class PreviewVersion final : public testing::BlankVersion {
  public:
-  PreviewVersion(std::string masterPath, std::shared_ptr<const ImageAdjustmentStack> adjustments, bool raw)
-      : masterPath_(std::move(masterPath)), adjustments_(std::move(adjustments)), raw_(raw) {}
+  PreviewVersion(std::string masterPath, std::shared_ptr<const ImageAdjustmentStack> adjustments, bool raw,
+                 bool isMaster = true)
+      : masterPath_(std::move(masterPath)), adjustments_(std::move(adjustments)), raw_(raw), isMaster_(isMaster) {}
+  bool isMasterVersion() const override { return isMaster_; }
   std::string uuid() const override { return "V1"; }
   std::string masterUuid() const override { return "M1"; }
   std::optional<std::string> masterPath() const override { return masterPath_; }
@@ -38,6 +41,7 @@ class PreviewVersion final : public testing::BlankVersion {
   std::string masterPath_;
   std::shared_ptr<const ImageAdjustmentStack> adjustments_;
   bool raw_;
+  bool isMaster_;
 };
 
 // The coordinator's thumbnail of a master needs a picture of 256 pixels or more.
@@ -95,12 +99,13 @@ struct PreviewBench {
     EXPECT_TRUE(tremoline::testing::sceneImage(width, height, variant).writeJPEG(path.string(), false, false, 0.9));
     return path.string();
   }
-  std::unique_ptr<TaskResult> run(const VersionDefinitionPtr& version, std::vector<VersionPreview> previews) {
+  std::unique_ptr<TaskResult> run(const VersionDefinitionPtr& version, std::vector<VersionPreview> previews,
+                                  CoordinatorTaskContext* context = nullptr) {
     auto reader = std::make_shared<PreviewReader>(version, std::move(previews));
     ConversionCoordinator coordinator(reader, creator);
     NewApplePhotosCopyPreviewTask task(version, destination.string());
-    OtherContextForPreview context;
-    return task.run(context, coordinator);
+    OtherContextForPreview other;
+    return task.run(context ? *context : other, coordinator);
   }
   std::optional<core::CGImage> written() const {
     if (!fs::exists(destination)) return std::nullopt;
@@ -201,6 +206,33 @@ TEST(PhotosWriterPreview, AnEditedOrRawVersionWithoutPreviewsGetsItsThumbnailMar
     const auto image = bench.written();
     ASSERT_TRUE(image) << raw;
     EXPECT_LT(meanLevel(*image), unmarked * 0.6) << raw;
+  }
+}
+
+// A virtual copy is an asset of its own whose picture is its preview: when that fails, the copy
+// whose asset was written is taken back from the converted versions; a master version keeps its
+// count (its photo is there), and so does a copy whose asset was never written.
+TEST(PhotosWriterPreview, AFailedPreviewTakesBackTheVirtualCopyItStandsFor) {
+  struct Case {
+    const char* what;
+    bool isMaster;
+    bool assetWritten;
+    std::optional<std::int64_t> versionIncrement;
+  };
+  for (const auto& c : {Case{"a virtual copy", false, true, -1}, Case{"a master version", true, true, std::nullopt},
+                        Case{"a copy without asset", false, false, std::nullopt}}) {
+    PreviewBench bench;
+    const auto version =
+        std::make_shared<PreviewVersion>(bench.file("copy.jpg", 400, 300, 1), rotated(), false, c.isMaster);
+    auto generator = std::make_shared<GenericEntityGenerator>();
+    if (c.assetWritten) generator->makeEntity(version->uuid(), std::string("ZASSET"));
+    NewApplePhotosTaskContext context(CatalogType::lightroom(), generator, bench.folder.path().string(), false, false,
+                                      nullptr, 1);
+    const auto result = bench.run(version, {}, &context);
+    EXPECT_FALSE(result->success()) << c.what;
+    EXPECT_EQ(result->failureReason(), "Can't create preview for copy.jpg") << c.what;
+    EXPECT_EQ(result->versionIncrement(), c.versionIncrement) << c.what;
+    EXPECT_FALSE(result->masterIncrement().value_or(0)) << c.what;
   }
 }
 

@@ -176,4 +176,9 @@ class ApertureFixture {
 /// a video, and a master written to the log only. Returns the library's path.
 std::string writeGoldenApertureLibrary(const std::string& folder);
 
+/// A library of two managed photos as Aperture imports "RAW+JPEG as one master": a Canon pair whose
+/// one version stands on the raw file (the JPEG master has none and names the raw as its alternate,
+/// and the raw names it) and a JPEG of its own. Returns the library's path.
+std::string writeRawJpegPairApertureLibrary(const std::string& folder);
+
 }  // namespace tremoline::tests

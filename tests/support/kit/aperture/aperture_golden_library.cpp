@@ -189,4 +189,55 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
   return path;
 }
 
+std::string writeRawJpegPairApertureLibrary(const std::string& folder) {
+  ApertureFixture f(folder, "Pairs");
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  const auto bytes = *::tremoline::testing::sceneImage(64, 48).jpegData(0.8);
+  const std::string image(bytes.begin(), bytes.end());
+
+  ApertureMasterSpec raw;
+  raw.uuid = "M-RAW";
+  raw.imagePath = "2013/05/11/20130511-230000/IMG_0100.CR2";
+  raw.name = "IMG_0100";
+  raw.subtype = "RAWST";
+  raw.isTrulyRaw = true;
+  raw.alternateMasterUuid = "M-RAW-JPG";
+  raw.originalVersionUuid = "V-PAIR";
+  raw.fileSize = static_cast<std::int64_t>(image.size());
+  const auto rawId = f.addMaster(raw);
+  f.writeMasterFile(raw.imagePath, image);
+  ApertureMasterSpec jpeg = raw;
+  jpeg.uuid = "M-RAW-JPG";
+  jpeg.imagePath = "2013/05/11/20130511-230000/IMG_0100.JPG";
+  jpeg.subtype = "JPGST";
+  jpeg.isTrulyRaw = false;
+  jpeg.alternateMasterUuid = "M-RAW";
+  f.addMaster(jpeg);
+  f.writeMasterFile(jpeg.imagePath, image);
+  ApertureVersionSpec pair;
+  pair.uuid = "V-PAIR";
+  pair.masterId = rawId;
+  pair.masterUuid = "M-RAW";
+  pair.name = "IMG_0100";
+  f.addVersion(pair);
+
+  ApertureMasterSpec alone;
+  alone.uuid = "M-ALONE";
+  alone.imagePath = "2013/05/11/20130511-230000/IMG_0101.JPG";
+  alone.name = "IMG_0101";
+  alone.originalVersionUuid = "V-ALONE";
+  alone.fileSize = static_cast<std::int64_t>(image.size());
+  const auto aloneId = f.addMaster(alone);
+  f.writeMasterFile(alone.imagePath, image);
+  ApertureVersionSpec single;
+  single.uuid = "V-ALONE";
+  single.masterId = aloneId;
+  single.masterUuid = "M-ALONE";
+  single.name = "IMG_0101";
+  f.addVersion(single);
+  const auto path = f.libraryPath();
+  f.close();
+  return path;
+}
+
 }  // namespace tremoline::tests
