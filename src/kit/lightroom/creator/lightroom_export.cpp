@@ -602,10 +602,12 @@ struct ExportRun {
         log(platform::LogLevel::debug,
             [&] { return "Importing version " + version->description() + " for master " + master->uuid(); });
         const std::string versionUuid = version->uuid();
-        pre(lightroom_export_tasks::versionXMPCompute(versionUuid));
+        auto xmpTask = lightroom_export_tasks::versionXMPCompute(versionUuid);
         auto rowsTask = lightroom_export_tasks::virtualCopyCreation(masterId, version->masterUuid(), versionUuid,
                                                                     versionUuid == originalUuid, *fileEntity);
         auto* versionRows = dynamic_cast<LRVirtualCopyCreationTask*>(rowsTask.get());
+        if (versionRows) versionRows->xmpCompute = std::dynamic_pointer_cast<ConcurrentCoordinatorTask>(xmpTask);
+        pre(std::move(xmpTask));
         core(std::move(rowsTask));
         importCollection->addVersionUuid(versionUuid);
 

@@ -35,6 +35,9 @@ class LRVirtualCopyCreationTask final : public SQLiteDatabaseCoordinatorTask {
   /// Whether this task is the last reader of what the version XMP step stored for the version, and
   /// takes it out of the coordinator instead of copying it (no preview of the version follows).
   bool releasesStoredMetadata = false;
+  /// The step that computes the version's XMP and harvested values, which this task writes.
+  std::shared_ptr<ConcurrentCoordinatorTask> xmpCompute;
+  ConcurrentCoordinatorTask* awaitedPreTask() const override { return xmpCompute.get(); }
 };
 
 }  // namespace tremoline::kit
