@@ -6,9 +6,20 @@
 #include <string>
 
 #include "kit/conversion/coordinator_task.h"
+#include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/model/generic_entity.h"
 
 namespace tremoline::kit {
+
+class LRTaskContext;
+class MasterDefinition;
+class VersionDefinition;
+class ImageAdjustmentStack;
+
+/// The develop settings a version's row gets from its adjustments.
+LRDevelopSettings lightroomVersionDevelopSettings(const VersionDefinition& version, const MasterDefinition& master,
+                                                  const ImageAdjustmentStack& adjustments,
+                                                  const LRTaskContext& context);
 
 /// Writes one photo version into the new catalog: its Adobe_images row, its develop settings (and,
 /// for the v9 and v8 targets, the before settings), the face-processing record when the source has
