@@ -205,7 +205,13 @@ class PreTaskRun {
   // Starts the pre-tasks on a thread of their own and returns at once.
   void start() {
     bounded_ = true;
-    dispatcher_ = std::thread([this] { dispatch(nullptr); });
+    dispatcher_ = std::thread([this] {
+      try {
+        dispatch(nullptr);
+      } catch (...) {
+        // A pre-task no worker took is run by the core task that names it.
+      }
+    });
   }
 
   // Called by the core thread before a task that names `task` runs.
@@ -255,10 +261,16 @@ class PreTaskRun {
         semaphore_.release();
         continue;
       }
-      pool_.async(group_, [this, task] {
+      try {
+        pool_.async(group_, [this, task] {
+          runClaimedPreTask(*task, coordinator_, context_, recorder_, counter_);
+          semaphore_.release();
+        });
+      } catch (...) {
+        // No worker could be had: a claimed task still runs, here.
         runClaimedPreTask(*task, coordinator_, context_, recorder_, counter_);
         semaphore_.release();
-      });
+      }
     }
     return true;
   }
