@@ -2,12 +2,15 @@
 // lightroom` does: the new catalog references the masters where they are (no copies), so no image
 // file is touched. Run one size per process for an exact peak-memory figure. The floor, measured
 // right after in the same process, is SQLite copying the same main rows into an empty catalog.
+// With TREMOLINE_BENCH_KEEP set to a folder that does not exist, the written catalog folder is moved
+// there instead of removed, so that the output of two builds can be compared.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -74,7 +77,13 @@ void BM_LightroomConvertToLightroom(benchmark::State& state) {
     }
   }
   std::error_code ignored;
-  fs::remove_all(output, ignored);
+  fs::remove(output / "floor.lrcat", ignored);
+  bool kept = false;
+  if (const char* keep = std::getenv("TREMOLINE_BENCH_KEEP"); keep && *keep) {
+    fs::rename(output, keep, ignored);
+    kept = !ignored;
+  }
+  if (!kept) fs::remove_all(output, ignored);
   if (!failure.empty()) {
     state.SkipWithError(("the conversion failed: " + failure).c_str());
     return;

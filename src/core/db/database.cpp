@@ -258,18 +258,17 @@ Statement Database::prepare(std::string_view sql) {
 
 Statement Database::cachedStatement(std::string_view sql) {
   detail::Connection& c = connection();
-  const std::string text(sql);
-  c.requireOpen(text);
+  if (!c.isOpen()) c.requireOpen(std::string(sql));
   {
     std::lock_guard lock(c.cacheMutex);
-    const auto found = c.idleStatements.find(text);
+    const auto found = c.idleStatements.find(sql);
     if (found != c.idleStatements.end() && !found->second.empty()) {
       sqlite3_stmt* statement = found->second.back();
       found->second.pop_back();
       return Statement(connection_, statement, true);
     }
   }
-  Statement statement = prepare(text);
+  Statement statement = prepare(sql);
   statement.cached_ = true;
   std::lock_guard lock(c.cacheMutex);
   ++c.preparedCount;

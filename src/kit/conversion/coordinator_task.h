@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@ class Database;
 namespace tremoline::kit {
 
 class ConversionCoordinator;
+class ConcurrentCoordinatorTask;
 
 /// The phase a task is added to.
 enum class CoordinatorTaskType : int { preTask = 0, coreTask = 1, postTask = 2, postFileTask = 3 };
@@ -112,6 +114,11 @@ class CoordinatorTask {
   /// Called when the database rows of a task that ran were taken back (a follow-up failed, or the
   /// write holding them did not commit): removes what the task wrote beside the database.
   virtual void discardWrittenFiles() {}
+  /// The pre-task whose results this task reads: the runner has it finished before this task runs.
+  /// When every pre-task of a run is named by a core task, the pre-tasks run beside the core tasks
+  /// instead of all before them, so each named pre-task must be all that its task, and the tasks
+  /// after it, need of the pre-task phase.
+  virtual ConcurrentCoordinatorTask* awaitedPreTask() const { return nullptr; }
   /// A failure result whose failed task name is this task's description.
   BasicTaskResult failedResult(std::optional<std::string> reason, std::optional<std::string> object) const;
 };
@@ -129,8 +136,28 @@ class SQLiteDatabaseCoordinatorTask : public virtual CoordinatorTask {
                                           ConversionCoordinator& coordinator) = 0;
 };
 
-/// A runnable task that may run in parallel with others of its kind (the pre-task phase).
-class ConcurrentCoordinatorTask : public RunnableCoordinatorTask {};
+/// A runnable task that may run in parallel with others of its kind (the pre-task phase). A run of
+/// the task is claimed first, so that a worker and a core task waiting for it never both run it.
+class ConcurrentCoordinatorTask : public RunnableCoordinatorTask {
+ public:
+  /// True for the one caller that is to run the task now; it calls endRun() when it is done.
+  bool claimRun() {
+    int expected = kNotRun;
+    return runState_.compare_exchange_strong(expected, kRunning);
+  }
+  void endRun() {
+    runState_.store(kRun);
+    runState_.notify_all();
+  }
+  /// Returns once the claimed run has ended.
+  void awaitRun() const {
+    for (int state = runState_.load(); state != kRun; state = runState_.load()) runState_.wait(state);
+  }
+
+ private:
+  static constexpr int kNotRun = 0, kRunning = 1, kRun = 2;
+  std::atomic<int> runState_{kNotRun};
+};
 
 /// A runnable task that works on files (the file phase).
 class FileBasedCoordinatorTask : public RunnableCoordinatorTask {};

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <semaphore>
+#include <thread>
+#include <unordered_set>
 
 #include "core/db/database.h"
 #include "core/db/database_error.h"
@@ -135,39 +138,164 @@ std::unique_ptr<TaskResult> runOne(CoordinatorTask& task, core::db::Database* db
   return nullptr;
 }
 
-// Runs the concurrent pre-tasks, at most MAXIMUM_CONCURRENT_TASKS at a time, and always waits for the ones
-// dispatched, so no worker outlives the run. Returns false when the run was cancelled.
-bool runPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskContext& context, Recorder& recorder,
-                 std::atomic<int64_t>& counter, const std::function<void(int64_t)>& publish) {
-  const auto tasks = coordinator.concurrentPreTasks();
-  platform::ThreadPool pool("com.tremoline.concurrentTasks", ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS);
-  std::counting_semaphore<ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS> semaphore(
-      ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS);
-  platform::TaskGroup group;
-  bool cancelled = false;
-  for (const auto& task : tasks) {
-    if (coordinator.isCancelled()) {
-      cancelled = true;
-      break;
+// Runs one pre-task that the caller claimed, recording its failure; ends its run in every case.
+void runClaimedPreTask(ConcurrentCoordinatorTask& task, ConversionCoordinator& coordinator,
+                       CoordinatorTaskContext& context, Recorder& recorder, std::atomic<int64_t>& counter) {
+  try {
+    auto result = task.run(context, coordinator);
+    if (result && !result->success()) {
+      recorder.addReportedFailure(*result);
+    } else {
+      counter.fetch_add(1);
     }
-    publish(counter.load());
-    semaphore.acquire();
-    pool.async(group, [&, task] {
+  } catch (...) {
+    recorder.failure(kPreTexts, task, std::current_exception(), __LINE__);
+  }
+  task.endRun();
+}
+
+// The concurrent pre-tasks, at most MAXIMUM_CONCURRENT_TASKS at a time, on a pool that lives as long
+// as this object; every dispatched task is waited for, so no worker outlives the run.
+//
+// When every pre-task is awaited by a core task (CoordinatorTask::awaitedPreTask), the pre-tasks
+// run beside the core tasks rather than all before them: the core thread waits for the one its task
+// names, or runs it itself when no worker has taken it yet. The workers then stay at most
+// kLookahead tasks ahead of the core tasks, which bounds the results held in memory between the two.
+class PreTaskRun {
+ public:
+  static constexpr int64_t kLookahead = 2048;
+
+  PreTaskRun(ConversionCoordinator& coordinator, CoordinatorTaskContext& context, Recorder& recorder,
+             std::atomic<int64_t>& counter)
+      : coordinator_(coordinator),
+        context_(context),
+        recorder_(recorder),
+        counter_(counter),
+        tasks_(coordinator.concurrentPreTasks()),
+        pool_("com.tremoline.concurrentTasks", ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS),
+        semaphore_(ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS) {}
+
+  ~PreTaskRun() {
+    releaseLookahead();
+    if (dispatcher_.joinable()) dispatcher_.join();
+    group_.wait();
+  }
+  PreTaskRun(const PreTaskRun&) = delete;
+  PreTaskRun& operator=(const PreTaskRun&) = delete;
+
+  // True when each pre-task is named by one of the core tasks.
+  static bool overlapsCore(const std::vector<std::shared_ptr<ConcurrentCoordinatorTask>>& preTasks,
+                           const std::vector<std::shared_ptr<CoordinatorTask>>& coreTasks) {
+    if (preTasks.empty()) return false;
+    std::unordered_set<const CoordinatorTask*> awaited;
+    for (const auto& task : coreTasks) {
+      if (const auto* pre = task ? task->awaitedPreTask() : nullptr) awaited.insert(pre);
+    }
+    return std::all_of(preTasks.begin(), preTasks.end(),
+                       [&](const auto& task) { return awaited.count(task.get()) != 0; });
+  }
+
+  // Every pre-task, before anything else runs. False when the run was cancelled.
+  bool runAll(const std::function<void(int64_t)>& publish) {
+    const bool whole = dispatch(publish);
+    group_.wait();
+    return whole;
+  }
+
+  // Starts the pre-tasks on a thread of their own and returns at once.
+  void start() {
+    bounded_ = true;
+    dispatcher_ = std::thread([this] {
       try {
-        auto result = task->run(context, coordinator);
-        if (result && !result->success()) {
-          recorder.addReportedFailure(*result);
-        } else {
-          counter.fetch_add(1);
-        }
+        dispatch(nullptr);
       } catch (...) {
-        recorder.failure(kPreTexts, *task, std::current_exception(), __LINE__);
+        // A pre-task no worker took is run by the core task that names it.
       }
-      semaphore.release();
     });
   }
-  group.wait();
-  return !cancelled;
+
+  // Called by the core thread before a task that names `task` runs.
+  void await(ConcurrentCoordinatorTask& task) {
+    if (task.claimRun()) {
+      // Still one of the pre-tasks that may run at once.
+      semaphore_.acquire();
+      runClaimedPreTask(task, coordinator_, context_, recorder_, counter_);
+      semaphore_.release();
+    } else {
+      task.awaitRun();
+    }
+    std::lock_guard lock(mutex_);
+    ++consumed_;
+    wake_.notify_all();
+  }
+
+  // After the core tasks: whatever is left runs to its end.
+  void finish() {
+    releaseLookahead();
+    if (dispatcher_.joinable()) dispatcher_.join();
+    group_.wait();
+  }
+
+ private:
+  void releaseLookahead() {
+    std::lock_guard lock(mutex_);
+    bounded_ = false;
+    wake_.notify_all();
+  }
+
+  bool dispatch(const std::function<void(int64_t)>& publish) {
+    int64_t dispatched = 0;
+    for (const auto& pointer : tasks_) {
+      if (coordinator_.isCancelled()) return false;
+      auto* task = pointer.get();
+      if (!task) continue;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return !bounded_ || dispatched - consumed_ < kLookahead; });
+      }
+      ++dispatched;
+      if (publish) publish(counter_.load());
+      semaphore_.acquire();
+      if (!task->claimRun()) {
+        // The core thread took it first.
+        semaphore_.release();
+        continue;
+      }
+      try {
+        pool_.async(group_, [this, task] {
+          runClaimedPreTask(*task, coordinator_, context_, recorder_, counter_);
+          semaphore_.release();
+        });
+      } catch (...) {
+        // No worker could be had: a claimed task still runs, here.
+        runClaimedPreTask(*task, coordinator_, context_, recorder_, counter_);
+        semaphore_.release();
+      }
+    }
+    return true;
+  }
+
+  ConversionCoordinator& coordinator_;
+  CoordinatorTaskContext& context_;
+  Recorder& recorder_;
+  std::atomic<int64_t>& counter_;
+  const std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> tasks_;
+  platform::ThreadPool pool_;
+  std::counting_semaphore<ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS> semaphore_;
+  platform::TaskGroup group_;
+  std::thread dispatcher_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool bounded_ = false;
+  int64_t consumed_ = 0;
+};
+
+// Runs the concurrent pre-tasks before anything else (the file-based creators' order). Returns
+// false when the run was cancelled.
+bool runPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskContext& context, Recorder& recorder,
+                 std::atomic<int64_t>& counter, const std::function<void(int64_t)>& publish) {
+  PreTaskRun run(coordinator, context, recorder, counter);
+  return run.runAll(publish);
 }
 
 }  // namespace
@@ -219,15 +347,23 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                            CatalogObjectProxy::named(CatalogObjectProxy::Case::library, where));
   };
 
-  // Pre-tasks.
+  // Pre-tasks: all of them first, or beside the core tasks when each is awaited by one.
   logInfo("Coordinator - Running all Concurrent Pre Tasks (" + std::to_string(concurrentPreTasks_.size()) + ")",
           __LINE__);
-  if (!runPreTasks(*this, context, recorder, counter, [&](int64_t done) {
-        publish(PREPARING_DB_MESSAGE, databaseStep.overallProgress(fraction(done, total)));
-      })) {
+  PreTaskRun preTasks(*this, context, recorder, counter);
+  const bool preTasksBesideCore = PreTaskRun::overlapsCore(concurrentPreTasks_, coreTasks_);
+  if (preTasksBesideCore) {
+    preTasks.start();
+  } else if (!preTasks.runAll([&](int64_t done) {
+               publish(PREPARING_DB_MESSAGE, databaseStep.overallProgress(fraction(done, total)));
+             })) {
     finishCancelled();
     return;
   }
+  const auto awaitPreTask = [&](const CoordinatorTask& task) {
+    if (!preTasksBesideCore) return;
+    if (auto* pre = task.awaitedPreTask()) preTasks.await(*pre);
+  };
 
   // Core tasks. Committing each one alone wrote the same index pages to the log again and again, so
   // consecutive database tasks share one write (and one on the secondary database), each
@@ -255,6 +391,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
           counter.fetch_add(1);
           continue;
         }
+        awaitPreTask(*task);
         publishCore();
         try {
           std::vector<std::unique_ptr<TaskResult>> results;
@@ -320,6 +457,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       runDatabaseGroup(coreList, next, std::min(coreList.size(), next + kCommitGroupSize));
       continue;
     }
+    awaitPreTask(*runnable);
     publishCore();
     try {
       if (auto r = runnable->run(context, *this)) creatorResult.addTaskResult(*r);
@@ -329,6 +467,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     counter.fetch_add(1);
     ++next;
   }
+  preTasks.finish();
   if (isCancelled()) {
     finishCancelled();
     return;

@@ -440,6 +440,64 @@ TEST(TaskRunner, PreTasksRunAtMostFiveAtATimeAndFailuresBecomeIssues) {
   }
 }
 
+// A core task that reads what its pre-task left in the coordinator, and names that pre-task.
+class ReadsItsPreTask : public SQLiteDatabaseCoordinatorTask {
+ public:
+  ReadsItsPreTask(std::shared_ptr<ConcurrentCoordinatorTask> pre, std::string key, std::vector<int>& found, int slot)
+      : pre_(std::move(pre)), key_(std::move(key)), found_(found), slot_(slot) {}
+  std::string description() const override { return "ReadsItsPreTask " + key_; }
+  ConcurrentCoordinatorTask* awaitedPreTask() const override { return pre_.get(); }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext&,
+                                  ConversionCoordinator& coordinator) override {
+    found_[static_cast<std::size_t>(slot_)] = coordinator.data(key_) ? 1 : 0;
+    db.execute("INSERT INTO items (name) VALUES (?)", {key_});
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 1, 0, 0));
+  }
+
+ private:
+  std::shared_ptr<ConcurrentCoordinatorTask> pre_;
+  std::string key_;
+  std::vector<int>& found_;
+  int slot_;
+};
+
+TEST(TaskRunner, PreTasksNamedByCoreTasksRunBesideThemOnceEachAndAtMostFiveAtATime) {
+  // More pre-tasks than the workers may run ahead of the core tasks, so that the bound is reached.
+  constexpr int kCount = 2300;
+  Harness h;
+  std::vector<std::atomic<int>> runs(kCount);
+  std::vector<int> found(kCount, -1);
+  std::atomic<int> running{0}, peak{0};
+  h.tasks([&](ConversionCoordinator& c) {
+    for (int i = 0; i < kCount; ++i) {
+      const std::string key = "pre" + std::to_string(i);
+      auto pre = std::make_shared<PreTask>(h.log, key, [&, i, key](ConversionCoordinator& coordinator) {
+        const int now = ++running;
+        int seen = peak.load();
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+        }
+        ++runs[static_cast<std::size_t>(i)];
+        if (i % 97 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --running;
+        if (i == 1000) throw std::runtime_error("pre-task 1000 failed");
+        coordinator.setData(i, key);
+      });
+      c.addTask(pre, CoordinatorTaskType::preTask);
+      c.addTask(std::make_shared<ReadsItsPreTask>(pre, key, found, i), CoordinatorTaskType::coreTask);
+    }
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  ASSERT_TRUE(record.result);
+  EXPECT_LE(peak.load(), 5);
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << i;
+    // Every core task ran after its own pre-task; the failed one left nothing to find.
+    EXPECT_EQ(found[static_cast<std::size_t>(i)], i == 1000 ? 0 : 1) << i;
+  }
+  EXPECT_EQ(issueNames(*record.result), (std::vector<std::string>{"NamedTask pre1000"}));
+  EXPECT_EQ(h.rows().size(), static_cast<std::size_t>(kCount));
+}
+
 TEST(TaskRunner, DestinationThatCannotBeOpenedIsAnError) {
   Harness h;
   h.creator->setOpenFailure("disk gone");

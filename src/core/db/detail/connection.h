@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +16,12 @@
 #include "core/db/row.h"
 
 namespace tremoline::core::db::detail {
+
+// Looks statements up by the SQL text as given, without making a string of it for every call.
+struct SqlTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
 
 struct Connection {
   sqlite3* handle = nullptr;
@@ -26,7 +33,7 @@ struct Connection {
 
   std::mutex cacheMutex;
   // Prepared statements that are not in use, by SQL text.
-  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idleStatements;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>, SqlTextHash, std::equal_to<>> idleStatements;
   std::size_t preparedCount = 0;  // statements prepared for the cache (for tests and diagnostics)
   // The result columns of cached statements, so that a row does not index its column names again
   // each time the statement is taken from the cache. Checked against the statement's names before
@@ -46,7 +53,14 @@ struct Connection {
   void check(int code, const std::string& sql) const {
     if (code != SQLITE_OK) fail(code, sql);
   }
+  // For the calls made per bound value and step: the SQL text is copied only when it is reported.
+  void check(int code, sqlite3_stmt* statement) const {
+    if (code != SQLITE_OK) fail(code, statement ? sqlite3_sql(statement) : "");
+  }
   void requireOpen(const std::string& sql) const;
+  void requireOpen(sqlite3_stmt* statement) const {
+    if (!handle) requireOpen(std::string(statement ? sqlite3_sql(statement) : ""));
+  }
 };
 
 }  // namespace tremoline::core::db::detail

@@ -178,7 +178,13 @@ void LightroomCatalogCreator::close() {
   // A catalog is only whole with all its indexes and its usual journal, whatever the export left behind.
   std::exception_ptr failure;
   try {
-    if (!_deferredIndexes.empty()) queue->write([&](core::db::Database& db) { _deferredIndexes.restore(db); });
+    if (!_deferredIndexes.empty()) {
+      // The indexes are sorted with helper threads; the setting is back to none before Lightroom
+      // opens the catalog (it is not stored in the file).
+      queue->writeWithoutTransaction([](core::db::Database& db) { db.execute("PRAGMA threads = 4"); });
+      queue->write([&](core::db::Database& db) { _deferredIndexes.restore(db); });
+      queue->writeWithoutTransaction([](core::db::Database& db) { db.execute("PRAGMA threads = 0"); });
+    }
   } catch (...) {
     failure = std::current_exception();
   }
@@ -271,10 +277,10 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
         fs::create_directories(pathURL);
         made.push_back(top.string());
       } catch (const std::exception& e) {
-        logLine(platform::LogLevel::error, "Unexpected error: " + localizedDescriptionOf(e) + ". The directory should not exist",
-                kOperation);
-        throw CatalogCreatorError::cannotInitialize(
-            lightroomText("CatalogCreator.Error.InconsistentDestinationPath", {platform::FormatArg(localizedDescriptionOf(e))}));
+        logLine(platform::LogLevel::error,
+                "Unexpected error: " + localizedDescriptionOf(e) + ". The directory should not exist", kOperation);
+        throw CatalogCreatorError::cannotInitialize(lightroomText("CatalogCreator.Error.InconsistentDestinationPath",
+                                                                  {platform::FormatArg(localizedDescriptionOf(e))}));
       }
     }
   }
@@ -313,8 +319,8 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
       made.push_back(previewsURL.string());
     }
   } catch (const std::exception& e) {
-    logLine(platform::LogLevel::error, "Copying the template databases failed because of error: " + localizedDescriptionOf(e),
-            kOperation);
+    logLine(platform::LogLevel::error,
+            "Copying the template databases failed because of error: " + localizedDescriptionOf(e), kOperation);
     throw CatalogCreatorError::cannotCreateDestination(
         lightroomText("CatalogCreator.Error.CannotCopyDBTemplates", {platform::FormatArg(localizedDescriptionOf(e))}));
   }
@@ -333,7 +339,8 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
       fs::create_directories(path);
       made.push_back(top.string());
     } catch (const std::exception& e) {
-      throw CatalogCreatorError::cannotCreateDestination(lightroomText(createKey, {platform::FormatArg(localizedDescriptionOf(e))}));
+      throw CatalogCreatorError::cannotCreateDestination(
+          lightroomText(createKey, {platform::FormatArg(localizedDescriptionOf(e))}));
     }
     return path;
   };
@@ -375,8 +382,8 @@ void LightroomCatalogCreator::renewTemplateGlobalIDs(const std::string& table, c
       try {
         db.execute(sql, {lightroomNewUUIDText(), prefix + std::to_string(i)});
       } catch (const std::exception& e) {
-        logLine(platform::LogLevel::error, "Unexpected error when preparing the LR Catalog: " + localizedDescriptionOf(e),
-                "prepare()");
+        logLine(platform::LogLevel::error,
+                "Unexpected error when preparing the LR Catalog: " + localizedDescriptionOf(e), "prepare()");
       }
     }
   });
@@ -437,8 +444,8 @@ CreatorDatabases LightroomCatalogCreator::openDatabases() {
       });
       _databaseQueueWrite = std::move(queue);
     } catch (const std::exception& e) {
-      logLine(platform::LogLevel::error, "Unexpected error while opening the output database: " + localizedDescriptionOf(e),
-              "openDatabases()");
+      logLine(platform::LogLevel::error,
+              "Unexpected error while opening the output database: " + localizedDescriptionOf(e), "openDatabases()");
       return {};
     }
   }

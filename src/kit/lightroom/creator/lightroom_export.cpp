@@ -35,6 +35,7 @@
 #include "kit/lightroom/tasks/lr_unarrived_copy_removal_task.h"
 #include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
 #include "kit/lightroom/tasks/lr_version_keywords_tasks.h"
+#include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
 #include "kit/model/version_preview.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -606,11 +607,16 @@ struct ExportRun {
         log(platform::LogLevel::debug,
             [&] { return "Importing version " + version->description() + " for master " + master->uuid(); });
         const std::string versionUuid = version->uuid();
-        pre(lightroom_export_tasks::versionXMPCompute(versionUuid));
+        auto xmpTask = lightroom_export_tasks::versionXMPCompute(versionUuid);
         auto rowsTask = lightroom_export_tasks::virtualCopyCreation(masterId, version->masterUuid(), versionUuid,
                                                                     versionUuid == originalUuid, *fileEntity);
         auto* versionRows = dynamic_cast<LRVirtualCopyCreationTask*>(rowsTask.get());
         if (versionRows && companion) versionRows->countsMaster = false;
+        if (versionRows) {
+          versionRows->xmpCompute = std::dynamic_pointer_cast<ConcurrentCoordinatorTask>(xmpTask);
+          if (auto* step = dynamic_cast<LRVersionXMPComputeTask*>(xmpTask.get())) step->makesDevelopSettings = true;
+        }
+        pre(std::move(xmpTask));
         core(std::move(rowsTask));
         importCollection->addVersionUuid(versionUuid);
 

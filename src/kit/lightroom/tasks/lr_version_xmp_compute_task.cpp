@@ -4,7 +4,9 @@
 
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/tasks/lr_version_metadata_rows.h"
+#include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -12,12 +14,27 @@ namespace tremoline::kit {
 
 LRVersionXMPComputeTask::LRVersionXMPComputeTask(std::string version) : versionUuid(std::move(version)) {}
 
-std::unique_ptr<TaskResult> LRVersionXMPComputeTask::run(CoordinatorTaskContext& /*context*/,
+std::unique_ptr<TaskResult> LRVersionXMPComputeTask::run(CoordinatorTaskContext& context,
                                                          ConversionCoordinator& coordinator) {
   const auto found = coordinator.versionPhotoUuids().find(versionUuid);
   if (found == coordinator.versionPhotoUuids().end() || !found->second)
     throw CatalogCreatorError(CatalogCreatorError::Case::cannotCreateXMP,
                               "versionDefinition cannot be retrieved from " + versionUuid);
+  // The develop text is the larger part of a version's rows: made here, it is made in parallel.
+  if (const auto* lightroom = dynamic_cast<const LRTaskContext*>(&context);
+      makesDevelopSettings && lightroom && !lightroom->adjustDevelopSettingsUsingML) {
+    const auto& version = *found->second;
+    if (const auto adjustments = version.adjustments()) {
+      if (const auto master = coordinator.master(version.masterUuid())) {
+        try {
+          developSettings = lightroomVersionDevelopSettings(version, *master, *adjustments, *lightroom);
+        } catch (...) {
+          // The rows task makes them again and reports what fails.
+          developSettings.reset();
+        }
+      }
+    }
+  }
 
   std::shared_ptr<MetaContainer> container =
       MetaUtilities::makeMetaContainer(*found->second, false, std::nullopt, std::nullopt);

@@ -6,6 +6,7 @@
 
 #include "core/db/database_value.h"
 #include "kit/conversion/coordinator_task.h"
+#include "kit/lightroom/tasks/lr_develop_settings_text.h"
 
 namespace tremoline::kit {
 
@@ -27,6 +28,11 @@ class LRVersionXMPComputeTask final : public ConcurrentCoordinatorTask {
   std::string debugDescription() const override { return "LRVersionXMPCompute for uuid '" + versionUuid + "'"; }
 
   const std::string versionUuid;
+  /// Set by the rows task that names this step: the version's develop settings are made here too,
+  /// in parallel, when no conversion model takes part (the rows task takes them, and makes them
+  /// itself when they are absent).
+  bool makesDevelopSettings = false;
+  std::optional<LRDevelopSettings> developSettings;
 };
 
 /// What the task left for a version: whether it ran, and the values of the container it built (null

@@ -26,6 +26,20 @@ constexpr const char* kInsertImage =
 
 }  // namespace
 
+LRDevelopSettings lightroomVersionDevelopSettings(const VersionDefinition& version, const MasterDefinition& master,
+                                                  const ImageAdjustmentStack& adjustments,
+                                                  const LRTaskContext& context) {
+  LRDevelopSettingsOptions options;
+  options.targetLibraryVersion = context.targetLibraryVersion;
+  options.shouldTransferDevelopSettings = context.shouldTransferDevelopSettings;
+  options.adjustDevelopSettingsUsingML = context.adjustDevelopSettingsUsingML;
+  options.isRaw = version.hasRawMaster();
+  options.masterPixelWidth = version.masterPixelWidth() ? version.masterPixelWidth() : master.pixelWidth();
+  options.masterPixelHeight = version.masterPixelHeight() ? version.masterPixelHeight() : master.pixelHeight();
+  options.versionName = version.versionName();
+  return lightroomDevelopSettings(adjustments, options, context);
+}
+
 LRVirtualCopyCreationTask::LRVirtualCopyCreationTask(std::int64_t masterIdLocal, std::string master,
                                                      std::string versionUuid, bool masterVersion,
                                                      std::optional<GenericEntity> fileEntity)
@@ -105,15 +119,14 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
     develop.text = defaultDevelopSettings(target);
     DatabaseValue beforeSettings;
     if (adjustments) {
-      LRDevelopSettingsOptions options;
-      options.targetLibraryVersion = target;
-      options.shouldTransferDevelopSettings = lightroom->shouldTransferDevelopSettings;
-      options.adjustDevelopSettingsUsingML = lightroom->adjustDevelopSettingsUsingML;
-      options.isRaw = raw;
-      options.masterPixelWidth = version->masterPixelWidth() ? version->masterPixelWidth() : master->pixelWidth();
-      options.masterPixelHeight = version->masterPixelHeight() ? version->masterPixelHeight() : master->pixelHeight();
-      options.versionName = version->versionName();
-      develop = lightroomDevelopSettings(*adjustments, options, *lightroom);
+      // The XMP step may have made them already, on another thread.
+      auto* computed = dynamic_cast<LRVersionXMPComputeTask*>(xmpCompute.get());
+      if (computed && computed->developSettings) {
+        develop = std::move(*computed->developSettings);
+        computed->developSettings.reset();
+      } else {
+        develop = lightroomVersionDevelopSettings(*version, *master, *adjustments, *lightroom);
+      }
       beforeSettings = writeLightroomBeforeSettings(d, generator, uuid, target, developId);
     }
     LRDevelopSettingsRow row;

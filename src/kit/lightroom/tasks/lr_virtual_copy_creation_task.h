@@ -6,9 +6,20 @@
 #include <string>
 
 #include "kit/conversion/coordinator_task.h"
+#include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/model/generic_entity.h"
 
 namespace tremoline::kit {
+
+class LRTaskContext;
+class MasterDefinition;
+class VersionDefinition;
+class ImageAdjustmentStack;
+
+/// The develop settings a version's row gets from its adjustments.
+LRDevelopSettings lightroomVersionDevelopSettings(const VersionDefinition& version, const MasterDefinition& master,
+                                                  const ImageAdjustmentStack& adjustments,
+                                                  const LRTaskContext& context);
 
 /// Writes one photo version into the new catalog: its Adobe_images row, its develop settings (and,
 /// for the v9 and v8 targets, the before settings), the face-processing record when the source has
@@ -37,6 +48,9 @@ class LRVirtualCopyCreationTask final : public SQLiteDatabaseCoordinatorTask {
   bool releasesStoredMetadata = false;
   /// False for the master version of the second file of a RAW+JPEG pair: the pair is one photo.
   bool countsMaster = true;
+  /// The step that computes the version's XMP and harvested values, which this task writes.
+  std::shared_ptr<ConcurrentCoordinatorTask> xmpCompute;
+  ConcurrentCoordinatorTask* awaitedPreTask() const override { return xmpCompute.get(); }
 };
 
 }  // namespace tremoline::kit
