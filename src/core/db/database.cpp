@@ -44,8 +44,8 @@ void Connection::fail(int code, const std::string& sql) const {
   throw DatabaseError(code, sqlite3_errmsg(handle), sql, path, sqlite3_extended_errcode(handle));
 }
 
-void Connection::requireOpen(const std::string& sql) const {
-  if (!handle) throw DatabaseError(ResultCode::misuse, "the database is closed", sql, path);
+void Connection::closedFailure(std::string_view sql) const {
+  throw DatabaseError(ResultCode::misuse, "the database is closed", std::string(sql), path);
 }
 
 }  // namespace detail
@@ -258,18 +258,17 @@ Statement Database::prepare(std::string_view sql) {
 
 Statement Database::cachedStatement(std::string_view sql) {
   detail::Connection& c = connection();
-  const std::string text(sql);
-  c.requireOpen(text);
+  c.requireOpen(sql);
   {
     std::lock_guard lock(c.cacheMutex);
-    const auto found = c.idleStatements.find(text);
+    const auto found = c.idleStatements.find(sql);
     if (found != c.idleStatements.end() && !found->second.empty()) {
       sqlite3_stmt* statement = found->second.back();
       found->second.pop_back();
       return Statement(connection_, statement, true);
     }
   }
-  Statement statement = prepare(text);
+  Statement statement = prepare(sql);
   statement.cached_ = true;
   std::lock_guard lock(c.cacheMutex);
   ++c.preparedCount;

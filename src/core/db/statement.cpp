@@ -43,7 +43,11 @@ void Statement::release() noexcept {
     sqlite3_reset(handle);
     sqlite3_clear_bindings(handle);
     std::lock_guard lock(connection_->cacheMutex);
-    auto& idle = connection_->idleStatements[sqlite3_sql(handle)];
+    const std::string_view text = sqlite3_sql(handle);
+    auto found = connection_->idleStatements.find(text);
+    if (found == connection_->idleStatements.end())
+      found = connection_->idleStatements.emplace(std::string(text), std::vector<sqlite3_stmt*>{}).first;
+    auto& idle = found->second;
     if (idle.size() < maximumIdlePerSql) {
       idle.push_back(handle);
       return;
@@ -55,7 +59,7 @@ void Statement::release() noexcept {
 
 void Statement::requireUsable() const {
   if (!handle_) throw DatabaseError(ResultCode::misuse, "statement was moved from");
-  connection_->requireOpen(sqlite3_sql(handle_));
+  if (!connection_->isOpen()) connection_->closedFailure(sqlite3_sql(handle_));
 }
 
 std::string Statement::sql() const { return handle_ ? sqlite3_sql(handle_) : std::string(); }
@@ -106,7 +110,7 @@ Statement& Statement::bind(int index, const DatabaseValue& value) {
       break;
     }
   }
-  connection_->check(code, sql());
+  if (code != SQLITE_OK) connection_->fail(code, sql());
   return *this;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,9 +25,15 @@ struct Connection {
   // Savepoints opened by guards without a name and not yet ended: their names go by depth.
   int openSavepoints = 0;
 
+  // Looks a statement up by its text without copying the text.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+
   std::mutex cacheMutex;
   // Prepared statements that are not in use, by SQL text.
-  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idleStatements;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> idleStatements;
   std::size_t preparedCount = 0;  // statements prepared for the cache (for tests and diagnostics)
   // The result columns of cached statements, so that a row does not index its column names again
   // each time the statement is taken from the cache. Checked against the statement's names before
@@ -46,7 +53,10 @@ struct Connection {
   void check(int code, const std::string& sql) const {
     if (code != SQLITE_OK) fail(code, sql);
   }
-  void requireOpen(const std::string& sql) const;
+  void requireOpen(std::string_view sql) const {
+    if (!handle) closedFailure(sql);
+  }
+  [[noreturn]] void closedFailure(std::string_view sql) const;
 };
 
 }  // namespace tremoline::core::db::detail

@@ -225,16 +225,17 @@ std::optional<PathLocationParts> pathLocationParts(const std::string& folder) {
 std::optional<std::pair<GenericEntity, GenericEntity>> getAndInsertPathLocation(CaptureOneTaskRun& run,
                                                                                 const std::string& folderPath) {
   const std::string folder = withoutPrivateTmp(withoutTrailingSlashes(folderPath));
+  // Most masters share a few folders: a folder met before needs no look at its volume.
+  const std::string reference = CaptureOneEntityKey::folderCollection(folder).entityKey();
+  const auto knownLocation = run.existing(reference, "ZPATHLOCATION");
+  const auto knownCollection = run.existing(reference, "ZCOLLECTION");
+  if (knownLocation && knownCollection) return std::make_pair(*knownLocation, *knownCollection);
   const auto parts = pathLocationParts(folder);
   if (!parts) {
     logError("Failed to initialize a volume for path=" + folder +
              " in CaptureOne->doExport->getAndInsertPathLocation because of an unknown error.");
     return std::nullopt;
   }
-  const std::string reference = CaptureOneEntityKey::folderCollection(folder).entityKey();
-  const auto knownLocation = run.existing(reference, "ZPATHLOCATION");
-  const auto knownCollection = run.existing(reference, "ZCOLLECTION");
-  if (knownLocation && knownCollection) return std::make_pair(*knownLocation, *knownCollection);
 
   // Every folder from the top gets a collection entity, so each folder row can name its parent; a
   // parent gets its rows too, so no row names a parent that is not there.
