@@ -113,6 +113,10 @@ Destination captureOneRow() {
                    "copy",
                    "layout",
                    "captureone-version",
+                   "previews",
+                   "preview-quality",
+                   "preview-suffix",
+                   "preview-suffix-in-version-name",
                    "gps",
                    "presets",
                    "iptc-status-names",
@@ -125,10 +129,6 @@ Destination captureOneRow() {
       {"xmp", "a Capture One catalog keeps the metadata in the catalog and writes no sidecars"},
       {"lightroom-version", "only a Lightroom Classic catalog has that generation; use --captureone-version"},
       {"library-structure", "a Capture One catalog keeps the source's albums and projects as they are"},
-      {"previews", "the Capture One writer imports no previews yet"},
-      {"preview-quality", "the Capture One writer imports no previews yet"},
-      {"preview-suffix", "the Capture One writer imports no previews yet"},
-      {"preview-suffix-in-version-name", "the Capture One writer imports no previews yet"},
   };
   row.makeOptions = [] {
     ConversionOptions options(kit::CatalogType::captureOne());

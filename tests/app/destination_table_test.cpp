@@ -259,7 +259,11 @@ TEST(DestinationTable, TheCaptureOneRowReferencesByDefaultAndMapsItsOwnOptions) 
                                                setting("--styles-folder", "/tmp/st"),
                                                setting("--lightroom-presets", "/tmp/lp"),
                                                setting("--copy"),
-                                               setting("--layout", "year-month")};
+                                               setting("--layout", "year-month"),
+                                               setting("--previews", "lossy"),
+                                               setting("--preview-quality", "any-size"),
+                                               setting("--preview-suffix", "-preview"),
+                                               setting("--suffix-version-names")};
   auto options = applySettings(*row, settings, kit::CatalogType::lightroom());
   options.fileConvertedName = "C1";
   options.catalogFolderPath = "/tmp/out";
@@ -278,10 +282,15 @@ TEST(DestinationTable, TheCaptureOneRowReferencesByDefaultAndMapsItsOwnOptions) 
   EXPECT_EQ(c1->lightroomPresetsFolder, "/tmp/lp");
   EXPECT_FALSE(c1->exportSidecarXMP());
   EXPECT_FALSE(c1->outputUUID());
+  EXPECT_EQ(c1->previewImportType(), kit::PreviewImportType::WhenLossy);
+  EXPECT_EQ(c1->previewImportQuality(), kit::PreviewImportQuality::AnySize);
+  EXPECT_EQ(c1->previewFileNameSuffix(), "-preview");
+  EXPECT_TRUE(c1->applyPreviewSuffixToVersionName());
+  // By default no preview is imported.
+  const auto plain = row->creatorOptions(defaults);
+  EXPECT_EQ(plain->previewImportType(), kit::PreviewImportType::Never);
   // Sidecars have no place in a Capture One catalog.
   EXPECT_THROW(applySettings(*row, {setting("--xmp")}, kit::CatalogType::lightroom()), std::invalid_argument);
-  EXPECT_THROW(applySettings(*row, {setting("--previews", "always")}, kit::CatalogType::lightroom()),
-               std::invalid_argument);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/master_pairs.h"
+#include "kit/conversion/preview_import.h"
 #include "kit/finder/finder_definitions.h"
 #include "kit/folders/finder_catalog_integrity.h"
 #include "kit/metadata/meta_container.h"
@@ -706,17 +707,7 @@ void FoldersCatalogCreator::prepareSidecars(const std::vector<std::shared_ptr<Co
 bool FoldersCatalogCreator::wantsPreview(const VersionDefinition& version) const {
   const auto grade =
       version.adjustments() ? folderConversionQuality(*version.adjustments()) : AdjustmentConversionQuality::exact;
-  switch (options_.previewImportType()) {
-    case PreviewImportType::Never:
-      return false;
-    case PreviewImportType::WhenApproximateOrLossy:
-      return grade == AdjustmentConversionQuality::withLosses || grade == AdjustmentConversionQuality::approximate;
-    case PreviewImportType::WhenLossy:
-      return grade == AdjustmentConversionQuality::withLosses;
-    case PreviewImportType::Always:
-      return true;
-  }
-  return false;
+  return shouldImportPreview(options_.previewImportType(), grade);
 }
 
 void FoldersCatalogCreator::addPreviewTasks(const MasterDefinition& master, CatalogHelper* reader,
@@ -730,19 +721,10 @@ void FoldersCatalogCreator::addPreviewTasks(const MasterDefinition& master, Cata
   if (!list) return;
   for (const auto& version : *list) {
     if (!version || !wantsPreview(*version)) continue;
-    MasterDefinitionPtr synthesized;
-    std::optional<std::string> path;
-    try {
-      std::tie(synthesized, std::ignore, path) =
-          synthesizeMasterFromPreview(*previews, *version, master, static_cast<int>(options_.previewImportQuality()),
-                                      options_.previewFileNameSuffix(), options_.applyPreviewSuffixToVersionName());
-    } catch (const std::exception&) {
-      result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                      CatalogCreatorIssueSubCategory::corruptedDataInSource(),
-                      CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master.fileNameOrName()));
-      continue;
-    }
-    if (!synthesized || !synthesized->masterPath() || !synthesized->fileName()) continue;
+    const auto preview = makePreviewMaster(reader, options_, *version, master, result);
+    if (!preview.isUsable()) continue;
+    const auto& synthesized = preview.master;
+    const auto& path = preview.file;
     std::string folder = previewsRoot;
     for (const auto& component :
          folderComponents(options_.folderLayout(), master.projectName(), master.captureDate())) {

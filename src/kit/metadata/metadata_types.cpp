@@ -66,12 +66,36 @@ MetaDate fromMilliseconds(std::int64_t ms) {
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+// The zone's offset east of UTC at an instant.
+std::optional<long> offsetAt(std::time_t instant) {
+  std::tm local{};
+  if (!::localtime_r(&instant, &local)) return std::nullopt;
+  return local.tm_gmtoff;
+}
+
 // The instant whose local wall clock shows the given UTC digits.
 std::optional<std::time_t> localSecondsOfDigits(std::time_t utcDigits) {
+  refreshZone();
+  // mktime asks the system for its zone file on every call; far from any change of the zone's
+  // offset the instant is the digits less the one offset, which localtime_r gives without asking.
+  // Near a change (a repeated or skipped hour, a zone that moved) mktime decides.
+  if (const auto offset = offsetAt(utcDigits); offset) {
+    const std::time_t candidate = utcDigits - *offset;
+    constexpr std::time_t kHours3 = 3 * 3600, kHours27 = 27 * 3600;
+    bool steady = true;
+    for (const std::time_t around :
+         {candidate, candidate - kHours3, candidate + kHours3, candidate - kHours27, candidate + kHours27}) {
+      const auto there = offsetAt(around);
+      if (!there || *there != *offset) {
+        steady = false;
+        break;
+      }
+    }
+    if (steady) return candidate;
+  }
   std::tm digits{};
   if (!::gmtime_r(&utcDigits, &digits)) return std::nullopt;
   digits.tm_isdst = -1;
-  refreshZone();
   const std::time_t local = std::mktime(&digits);
   if (local == static_cast<std::time_t>(-1) && utcDigits != static_cast<std::time_t>(-1)) return std::nullopt;
   return local;

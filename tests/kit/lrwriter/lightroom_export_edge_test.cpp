@@ -16,6 +16,7 @@
 #include "kit/model/organizable_helper.h"
 #include "kit/model/version_preview.h"
 #include "support/kit/engine/engine_fake_reader.h"
+#include "support/kit/engine/preview_fakes.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/temporary_folder.h"
 
@@ -614,95 +615,8 @@ TEST_F(LightroomMastersStepTest, AProjectWithAlbumsBecomesASetWithItsContentColl
 namespace tremoline::kit {
 namespace {
 
-// A master that stands its versions' previews in as masters of their own.
-class PreviewingMaster final : public CanSynthesizeMasterForVersionPreview {
- public:
-  explicit PreviewingMaster(FakeMasterRow row) : row_(row), inner_(std::make_shared<testing::FakeMaster>(row)) {}
-  std::string uuid() const override { return inner_->uuid(); }
-  std::optional<std::string> fileName() const override { return inner_->fileName(); }
-  std::optional<Date> captureDate() const override { return inner_->captureDate(); }
-  std::optional<std::string> importUuid() const override { return std::nullopt; }
-  std::optional<std::string> projectName() const override { return std::nullopt; }
-  std::shared_ptr<const PhotoMetadata> metadata() const override { return nullptr; }
-  std::string digest() const override { return inner_->digest(); }
-  std::optional<std::string> masterPath() const override { return inner_->masterPath(); }
-  std::optional<std::string> copyright() const override { return std::nullopt; }
-  std::optional<std::string> caption() const override { return std::nullopt; }
-  bool fileIsReference() const override { return true; }
-  std::optional<std::string> originalFileName() const override { return inner_->originalFileName(); }
-  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> previewPath() const override { return row_.previewPath; }
-  std::optional<CGFloat> fileWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> fileHeight() const override { return std::nullopt; }
-  std::optional<EXIF::EXIFOrientation> orientation() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
-  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
-  std::optional<std::uint64_t> fileSize() const override { return std::nullopt; }
-  bool isTrulyRaw() const override { return false; }
-  ImageType fileFormat() const override { return ImageType::JPG; }
-  std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
-  std::shared_ptr<const CCT> cct() const override { return nullptr; }
-
-  std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>> synthesize(
-      const VersionDefinition& forVersion, const VersionPreview& preview, const std::string& suffix,
-      bool) const override {
-    FakeMasterRow row;
-    row.uuid = "P-" + forVersion.uuid();
-    row.fileName = fs::path(*preview.path()).stem().string() + suffix + ".jpg";
-    row.masterPath = *preview.path();
-    return {std::make_shared<testing::FakeMaster>(row),
-            std::make_shared<testing::FakeVersion>(versionRow("PV-" + forVersion.uuid(), row.uuid)), preview.path()};
-  }
-
- private:
-  FakeMasterRow row_;
-  std::shared_ptr<testing::FakeMaster> inner_;
-};
-
-class PreviewReader final : public testing::FakeBareReader, public virtual HasPreviews {
- public:
-  PreviewReader(FakeCatalog catalog, MasterDefinitionPtr master, std::string previewFile)
-      : FakeBareReader(catalog),
-        inner_(std::make_shared<FakeReader>(catalog)),
-        master_(std::move(master)),
-        previewFile_(std::move(previewFile)) {}
-  std::vector<std::string> masterFolders() override { return {}; }
-  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
-  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
-  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
-  std::set<std::string> masterIds() override { return {master_->uuid()}; }
-  std::vector<MasterDefinitionPtr> masters(CancellationToken) override { return {master_}; }
-  using HasMasters::masters;
-  FilesSize masterFilesSize() override { return {}; }
-  MasterDefinitionPtr master(const std::string& id) override { return id == master_->uuid() ? master_ : nullptr; }
-  std::set<std::string> versionIds() override { return inner_->versionIds(); }
-  std::vector<VersionDefinitionPtr> versions(CancellationToken c) override { return inner_->versions(c); }
-  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& m) override {
-    return inner_->versions(*inner_->master(m.uuid()));
-  }
-  using HasVersions::versions;
-  VersionDefinitionPtr version(const std::string& id) override { return inner_->version(id); }
-  bool hasVersion(const std::string& id) override { return inner_->hasVersion(id); }
-
-  // Only the first version has a preview.
-  std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& v) override {
-    if (v.uuid() != "V1") return std::nullopt;
-    return std::vector<VersionPreview>{*fullSizePreview(v)};
-  }
-  std::optional<VersionPreview> fullSizePreview(const VersionDefinition& v) override {
-    if (v.uuid() != "V1") return std::nullopt;
-    return VersionPreview(v.uuid(), PreviewQuality::fullSize, ImageType::JPG, 16.0, 12.0, previewFile_, std::nullopt,
-                          std::nullopt, std::nullopt, std::nullopt);
-  }
-  bool hasPreview(const VersionDefinition& v) override { return v.uuid() == "V1"; }
-
- private:
-  std::shared_ptr<FakeReader> inner_;
-  MasterDefinitionPtr master_;
-  std::string previewFile_;
-};
+using testing::PreviewingMaster;
+using testing::PreviewReader;
 
 TEST_F(LightroomMastersStepTest, PreviewsBecomeVersionsOfTheirOwnAndMissingOnesAreMarked) {
   FakeCatalog catalog;

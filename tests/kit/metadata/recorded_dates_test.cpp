@@ -152,3 +152,32 @@ TEST(RecordedDates, SidecarDatesRoundTripWithTheirOffset) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A floating date is the instant mktime gives for the digits, also around a zone's changes: every
+// quarter of an hour over the days of the changes of zones that move by an hour, half an hour, or
+// a whole day.
+TEST(RecordedDates, FloatingDatesAgreeWithTheSystemAroundEveryChangeOfOffset) {
+  struct Case {
+    const char* zone;
+    std::time_t day;  // midnight UTC a day before a change
+  };
+  for (const auto& [zone, day] :
+       {Case{"Europe/Berlin", 1679702400}, Case{"Europe/Berlin", 1698451200}, Case{"America/New_York", 1678492800},
+        Case{"Australia/Lord_Howe", 1680307200}, Case{"Pacific/Apia", 1325030400}, Case{"UTC", 1679702400}}) {
+    ZoneScope scope(zone);
+    for (std::time_t digits = day; digits < day + 3 * 86400; digits += 900) {
+      std::tm fields{};
+      ASSERT_TRUE(::gmtime_r(&digits, &fields));
+      fields.tm_isdst = -1;
+      const std::time_t expected = std::mktime(&fields);
+      const auto floating = floatingDate(metaDateFromUnixSeconds(static_cast<double>(digits)), 0);
+      EXPECT_EQ(static_cast<std::time_t>(metaDateToUnixSeconds(floating)), expected) << zone << " " << digits;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit

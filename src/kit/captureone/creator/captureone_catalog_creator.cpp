@@ -263,6 +263,8 @@ void CaptureOneCatalogCreator::closeDatabases() {
 AdjustmentConversionQuality CaptureOneCatalogCreator::conversionQuality(const CatalogType& source,
                                                                         const ImageAdjustmentStack& stack) const {
   if (source.rawValue() == CatalogType::captureOne().rawValue()) return AdjustmentConversionQuality::original;
+  // Lightroom's edits are converted here like any other application's, not kept as they are.
+  if (source.rawValue() == CatalogType::lightroom().rawValue()) return gradedConversionQuality(stack);
   return lightroomConversionQuality(source, stack);
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/captureone/captureone_definitions.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
@@ -20,8 +21,10 @@
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/master_pairs.h"
+#include "kit/conversion/preview_import.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/model/catalog_volume.h"
@@ -70,6 +73,21 @@ class WriterFolder final : public OrganizationFolder {
 std::string extensionOf(const std::string& path) {
   const std::string extension = fs::path(path).extension().string();
   return extension.empty() ? extension : extension.substr(1);
+}
+
+// A preview's copy: its master's name with the options' suffix and the extension of the preview
+// file, safe as one path component.
+std::string previewCopyName(const MasterDefinition& preview, const std::string& file, const std::string& suffix) {
+  const std::string base = sanitizedPathComponent(preview.displayName().value_or(fs::path(file).filename().string()));
+  // Some readers name a master without its extension: only an image extension is the name's own.
+  std::string stem = base;
+  if (isImageFileExtension(extensionOf(base))) stem = fs::path(base).stem().string();
+  const std::string tail = core::trimmingTrailingWhitespace(suffix);
+  if (!tail.empty() && (stem.size() < tail.size() || stem.compare(stem.size() - tail.size(), tail.size(), tail) != 0))
+    stem += tail;
+  std::string extension = extensionOf(file);
+  if (extension.empty() && isImageFileExtension(extensionOf(base))) extension = extensionOf(base);
+  return sanitizedPathComponent(extension.empty() ? stem : stem + "." + extension);
 }
 
 // A copy's name: safe as one path component, with the extension of the file itself.
@@ -190,6 +208,19 @@ struct ExportRun {
     specialCollections = {{creator.LOSSY_CONVERSION_COLLECTION, keywordRowName(lossy)},
                           {creator.APPROX_CONVERSION_COLLECTION, keywordRowName(approximate)},
                           {text("CatalogCreator.Collection.HasPresets"), keywordRowName(presets)}};
+    if (options.previewImportType() != PreviewImportType::Never) {
+      const std::string isPreview = text("CatalogCreator.Keywords.IsPreviewKeyword");
+      const std::string hasPreview = text("CatalogCreator.Keywords.HasPreviewKeyword");
+      const std::string missingPreview =
+          text("CatalogCreator.Keywords.MissingPreviewKeyword", {platform::FormatArg(source)});
+      root->addChild(keyword(CaptureOneSpecialKeywords::uuidOfIsPreviewFlagKeyword(), isPreview));
+      root->addChild(keyword(CaptureOneSpecialKeywords::uuidOfHasPreviewFlagKeyword(), hasPreview));
+      root->addChild(keyword(CaptureOneSpecialKeywords::uuidOfMissingPreviewFlagKeyword(), missingPreview));
+      specialCollections.emplace_back(text("CatalogCreator.Collection.MigratedPreviews"), keywordRowName(isPreview));
+      specialCollections.emplace_back(text("CatalogCreator.Collection.HasAPreview"), keywordRowName(hasPreview));
+      specialCollections.emplace_back(text("CatalogCreator.Collection.MissingPreviews"),
+                                      keywordRowName(missingPreview));
+    }
     coordinator.addTask(std::make_shared<CaptureOneKeywordCreationTask>(root), CoordinatorTaskType::preTask);
   }
 
@@ -245,28 +276,35 @@ struct ExportRun {
       }
     }
     if (!copied) return Placement{fs::path(path).parent_path().string(), fs::path(path).filename().string(), false};
-    const std::string folder = folderForCopy(copyRoot, item);
-    const std::string name = freeName(folder, copyName(displayName, path));
-    core(std::make_shared<FileManagerCopyItemTask>(path, (fs::path(folder) / name).string()));
-    return Placement{folder, name, true};
+    return copyInto(copyRoot, item, path, copyName(displayName, path));
+  }
+
+  // A copy below `root` in the layout's folder, under a name no other copy of the run takes.
+  Placement copyInto(const std::string& root, const MasterCatalogObject& item, const std::string& path,
+                     const std::string& name) {
+    const std::string folder = folderForCopy(root, item);
+    const std::string free = freeName(folder, name);
+    core(std::make_shared<FileManagerCopyItemTask>(path, (fs::path(folder) / free).string()));
+    return Placement{folder, free, true};
   }
 
   // The rows are written before the copy is made: a copy that does not arrive takes them back.
   void unarrivedCopy(const Placement& placement, const std::string& masterUuid, bool isVideo,
-                     bool countsAsMaster = true) {
+                     bool countsAsMaster = true,
+                     const std::optional<std::string>& previewOfVersionUuid = std::nullopt) {
     if (!placement.copied) return;
-    coordinator.addTask(
-        std::make_shared<CaptureOneUnarrivedCopyRemovalTask>(
-            masterUuid, (fs::path(placement.folder) / placement.fileName).string(), isVideo, countsAsMaster),
-        CoordinatorTaskType::postFileTask);
+    coordinator.addTask(std::make_shared<CaptureOneUnarrivedCopyRemovalTask>(
+                            masterUuid, (fs::path(placement.folder) / placement.fileName).string(), isVideo,
+                            countsAsMaster, previewOfVersionUuid),
+                        CoordinatorTaskType::postFileTask);
   }
 
   // The catalog's position goes into the copy itself when asked, after the copy is made.
-  void burnGPS(const Placement& placement, const PhotoDefinition& photo) {
+  void burnGPS(const Placement& placement, const PhotoDefinition& photo, bool isPreview) {
     const auto rule = options.writeExifGPSInMaster;
-    if (!placement.copied ||
-        (rule != ExifBurnOption::OnlyInCopiedMasters && rule != ExifBurnOption::InCopiedMastersAndPreviews))
-      return;
+    const bool wanted = rule == ExifBurnOption::InCopiedMastersAndPreviews ||
+                        rule == (isPreview ? ExifBurnOption::OnlyInPreviews : ExifBurnOption::OnlyInCopiedMasters);
+    if (!placement.copied || !wanted) return;
     const auto container = MetaUtilities::makeMetaContainer(photo, false, std::nullopt, std::nullopt);
     if (!container || !container->exif || !container->exif->gps.latitude() || !container->exif->gps.longitude()) return;
     core(std::make_shared<ExifBurnGPSTask>(container->exif->gps,
@@ -281,6 +319,35 @@ struct ExportRun {
         quality = AdjustmentConversionQuality::withLosses;
     }
     return quality;
+  }
+
+  // ---- previews ----
+  // A version whose edits do not come across as the options say gets its preview as an image of
+  // its own in the previews folder; one whose preview cannot be made or copied is marked missing.
+  void importPreview(const MasterDefinitionPtr& master, const VersionDefinition& version,
+                     AdjustmentConversionQuality quality, const ImportDefinitionPtr& session) {
+    if (!shouldImportPreview(options.previewImportType(), quality)) return;
+    const auto preview = makePreviewMaster(coordinator.readerPointer().get(), options, version, *master, result);
+    if (!preview.isUsable() || !creator.previewFolderURL()) {
+      coordinator.addVersionWithMissingPreview(version.uuid());
+      return;
+    }
+    const std::string file = preview.filePath();
+    const std::string name = previewCopyName(*preview.master, file, options.previewFileNameSuffix());
+    try {
+      requireCopyableFile(file);
+    } catch (const FilePathError& error) {
+      issue(CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()),
+            CatalogObjectProxy::named(CatalogObjectProxy::Case::preview, name));
+      coordinator.addVersionWithMissingPreview(version.uuid());
+      return;
+    }
+    const auto placement = copyInto(*creator.previewFolderURL(), *preview.master, file, name);
+    burnGPS(placement, *preview.version, true);
+    core(std::make_shared<CaptureOneMasterCreationTask>(
+        preview.master, preview.version, AdjustmentConversionQuality::exact, session, placement.folder,
+        placement.fileName, options.useIPTCStatusForVersionName, true, version.uuid()));
+    unarrivedCopy(placement, preview.master->uuid(), false, true, version.uuid());
   }
 
   // ---- masters and versions ----
@@ -338,9 +405,12 @@ struct ExportRun {
                 CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
                                           version->versionName().value_or(version->uuid())));
       }
-      burnGPS(*placement, versions.empty() ? static_cast<const PhotoDefinition&>(*master) : *versions.front());
+      burnGPS(*placement, versions.empty() ? static_cast<const PhotoDefinition&>(*master) : *versions.front(), false);
       VersionDefinitionPtr first = versions.empty() ? nullptr : versions.front();
       const auto firstQuality = first ? qualityOf(*first) : AdjustmentConversionQuality::exact;
+      // A version's preview image is written before the version: its task tells whether it is in the
+      // catalog when the version's keywords are written.
+      if (first) importPreview(master, *first, firstQuality, session);
       auto task = std::make_shared<CaptureOneMasterCreationTask>(master, first, firstQuality, session,
                                                                  placement->folder, placement->fileName,
                                                                  options.useIPTCStatusForVersionName, false);
@@ -350,6 +420,7 @@ struct ExportRun {
       unarrivedCopy(*placement, master->uuid(), false, !companion);
       for (std::size_t i = 1; i < versions.size(); ++i) {
         const auto quality = qualityOf(*versions[i]);
+        importPreview(master, *versions[i], quality, session);
         core(std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,
                                                              options.useIPTCStatusForVersionName));
       }
@@ -626,6 +697,7 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
                   CatalogCreatorIssueSubCategory::missingFeatureInDestination(text("CatalogObjectType.Face")), library);
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::message(text("CaptureOneCreator.Message.Flags")), library);
+  addPreviewCountMessage(result, _options, coordinator.readerHasPreviews(), name);
   endState();
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);

@@ -122,6 +122,7 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   }
   if (succeeded) {
     db.execute("RELEASE SAVEPOINT " + name);
+    finished(coordinator, true);
     return std::make_unique<BasicTaskResult>(successResult());
   }
   for (const auto& entity : run.newEntitiesInTransaction) {
@@ -130,6 +131,7 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   }
   db.execute("ROLLBACK TRANSACTION TO SAVEPOINT " + name);
   db.execute("RELEASE SAVEPOINT " + name);
+  finished(coordinator, false);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(description(), kRolledBack, std::nullopt));
 }
 
@@ -169,6 +171,9 @@ CO_SPECIAL_KEYWORD(uuidOfApproximateQualityKeyword)
 CO_SPECIAL_KEYWORD(uuidOfLossyQualityKeyword)
 CO_SPECIAL_KEYWORD(uuidOfFacesKeyword)
 CO_SPECIAL_KEYWORD(uuidOfWithPresetFlagKeyword)
+CO_SPECIAL_KEYWORD(uuidOfIsPreviewFlagKeyword)
+CO_SPECIAL_KEYWORD(uuidOfHasPreviewFlagKeyword)
+CO_SPECIAL_KEYWORD(uuidOfMissingPreviewFlagKeyword)
 #undef CO_SPECIAL_KEYWORD
 
 std::string keywordRowName(const std::string& name) {
@@ -220,16 +225,17 @@ std::optional<PathLocationParts> pathLocationParts(const std::string& folder) {
 std::optional<std::pair<GenericEntity, GenericEntity>> getAndInsertPathLocation(CaptureOneTaskRun& run,
                                                                                 const std::string& folderPath) {
   const std::string folder = withoutPrivateTmp(withoutTrailingSlashes(folderPath));
+  // Most masters share a few folders: a folder met before needs no look at its volume.
+  const std::string reference = CaptureOneEntityKey::folderCollection(folder).entityKey();
+  const auto knownLocation = run.existing(reference, "ZPATHLOCATION");
+  const auto knownCollection = run.existing(reference, "ZCOLLECTION");
+  if (knownLocation && knownCollection) return std::make_pair(*knownLocation, *knownCollection);
   const auto parts = pathLocationParts(folder);
   if (!parts) {
     logError("Failed to initialize a volume for path=" + folder +
              " in CaptureOne->doExport->getAndInsertPathLocation because of an unknown error.");
     return std::nullopt;
   }
-  const std::string reference = CaptureOneEntityKey::folderCollection(folder).entityKey();
-  const auto knownLocation = run.existing(reference, "ZPATHLOCATION");
-  const auto knownCollection = run.existing(reference, "ZCOLLECTION");
-  if (knownLocation && knownCollection) return std::make_pair(*knownLocation, *knownCollection);
 
   // Every folder from the top gets a collection entity, so each folder row can name its parent; a
   // parent gets its rows too, so no row names a parent that is not there.
@@ -599,6 +605,11 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
     if (quality == AdjustmentConversionQuality::withLosses || quality == AdjustmentConversionQuality::unknown)
       add(CaptureOneSpecialKeywords::uuidOfLossyQualityKeyword());
   }
+  // The preview keywords exist only in runs that import previews.
+  if (isPreview) add(CaptureOneSpecialKeywords::uuidOfIsPreviewFlagKeyword());
+  if (run.coordinator.hasMissingPreview(photo.uuid()))
+    add(CaptureOneSpecialKeywords::uuidOfMissingPreviewFlagKeyword());
+  if (run.coordinator.hasMigratedPreview(photo.uuid())) add(CaptureOneSpecialKeywords::uuidOfHasPreviewFlagKeyword());
   if (const auto* version = dynamic_cast<const VersionDefinition*>(&photo)) {
     const auto stack = version->adjustments();
     const auto develop = stack ? stack->developAdjustment() : std::nullopt;
@@ -974,7 +985,9 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   if (const auto container = run.metaContainer(version)) iptc = container->iptc;
   const Recipe recipe = recipeFor(master.fileFormat(), exif);
   const auto nameAsTitle = ownVersionName(version.versionName(), master, master.originalFileName());
-  const auto settings = variantLayerSettings(version, run.context.shouldTransferDevelopSettings);
+  // A preview shows the edits already rendered: applying them again would edit it twice.
+  const auto settings =
+      isPreview ? VariantLayerSettings{} : variantLayerSettings(version, run.context.shouldTransferDevelopSettings);
   const double rotation = static_cast<double>(version.rotation().value_or(0));
   const auto stack = version.adjustments();
   const auto whiteBalance = captureOneWhiteBalanceTexts(
@@ -1023,7 +1036,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   }
 
   // A style made from the version's preset is applied as a style layer of its own.
-  if (const auto style = appliedStyle(run, version)) {
+  if (const auto style = isPreview ? std::nullopt : appliedStyle(run, version)) {
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
     metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), nameAsTitle, version.colorTag(),

@@ -60,6 +60,8 @@ class CaptureOneDatabaseTask : public SQLiteDatabaseCoordinatorTask {
   /// The task's inserts; false fails the run, which then leaves no row and no entity behind.
   virtual bool insertSteps(CaptureOneTaskRun& run) = 0;
   virtual BasicTaskResult successResult() const = 0;
+  /// Told once the savepoint is released or rolled back.
+  virtual void finished(ConversionCoordinator& /*coordinator*/, bool /*succeeded*/) {}
 };
 
 namespace captureone_tasks {
@@ -134,6 +136,9 @@ struct CaptureOneSpecialKeywords {
   static const std::string& uuidOfLossyQualityKeyword();
   static const std::string& uuidOfFacesKeyword();
   static const std::string& uuidOfWithPresetFlagKeyword();
+  static const std::string& uuidOfIsPreviewFlagKeyword();
+  static const std::string& uuidOfHasPreviewFlagKeyword();
+  static const std::string& uuidOfMissingPreviewFlagKeyword();
   /// The reference of a person's keyword below the faces keyword: apart from the source's own
   /// keyword of that person, which may carry the person's identifier.
   static std::string faceKeywordReference(const std::string& personUuid) { return "Face|" + personUuid; }

@@ -44,7 +44,8 @@ CaptureOneMasterCreationTask::CaptureOneMasterCreationTask(MasterDefinitionPtr m
                                                            AdjustmentConversionQuality conversionQuality,
                                                            ImportDefinitionPtr importSession,
                                                            std::string fullFolderPath, std::string fileName,
-                                                           bool useIPTCStatusForVersionName, bool isPreview)
+                                                           bool useIPTCStatusForVersionName, bool isPreview,
+                                                           std::optional<std::string> previewOfVersionUuid)
     : master_(std::move(master)),
       version_(std::move(version)),
       conversionQuality_(conversionQuality),
@@ -52,7 +53,8 @@ CaptureOneMasterCreationTask::CaptureOneMasterCreationTask(MasterDefinitionPtr m
       fullFolderPath_(std::move(fullFolderPath)),
       fileName_(std::move(fileName)),
       useIPTCStatusForVersionName_(useIPTCStatusForVersionName),
-      isPreview_(isPreview) {}
+      isPreview_(isPreview),
+      previewOfVersionUuid_(std::move(previewOfVersionUuid)) {}
 
 std::string CaptureOneMasterCreationTask::debugDescription() const {
   return "CaptureOneMasterCreationTask for entity " + master_->uuid() + ", " + optionalText(master_->caption());
@@ -75,6 +77,16 @@ bool CaptureOneMasterCreationTask::insertSteps(CaptureOneTaskRun& run) {
 BasicTaskResult CaptureOneMasterCreationTask::successResult() const {
   if (isPreview_) return BasicTaskResult::withCounts(true, 0, 0, 1);
   return BasicTaskResult::withCounts(true, countsAsMaster_ ? 1 : 0, version_ ? 1 : 0, 0);
+}
+
+void CaptureOneMasterCreationTask::finished(ConversionCoordinator& coordinator, bool succeeded) {
+  if (!previewOfVersionUuid_) return;
+  // Only a preview that is in the catalog marks its version as having one.
+  if (succeeded) {
+    coordinator.addVersionWithMigratedPreview(*previewOfVersionUuid_);
+  } else {
+    coordinator.addVersionWithMissingPreview(*previewOfVersionUuid_);
+  }
 }
 
 CaptureOneVersionCreationTask::CaptureOneVersionCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
@@ -339,6 +351,42 @@ bool CaptureOneStackCreationTask::insertSteps(CaptureOneTaskRun& run) {
 
 // ---- Copies that did not arrive ------------------------------------------------------------------
 
+namespace {
+
+// The variant was written saying its preview came across; it did not: its keyword text says it is
+// missing instead, in the place the other keyword took.
+void markPreviewMissing(core::db::Database& db, GenericEntityGenerator& generator, const std::string& versionUuid) {
+  const auto variant = generator.existingEntity(versionUuid, "ZVARIANT");
+  const auto has = generator.existingEntity(CaptureOneSpecialKeywords::uuidOfHasPreviewFlagKeyword(), "ZKEYWORD");
+  const auto missing =
+      generator.existingEntity(CaptureOneSpecialKeywords::uuidOfMissingPreviewFlagKeyword(), "ZKEYWORD");
+  if (!variant || !has || !has->data || !missing || !missing->data) return;
+  constexpr const char* kMetadataOfVariant = "(SELECT ZMETADATA FROM ZVARIANTLAYER WHERE ZVARIANT = ?)";
+  const auto text = db.fetchValue<std::string>(
+      std::string("SELECT ZCONTENT_KEYWORDS FROM ZVARIANTMETADATA WHERE Z_PK IN ") + kMetadataOfVariant + " LIMIT 1",
+      {variant->id_local});
+  if (!text) return;
+  std::vector<std::string> paths;
+  std::size_t start = 0;
+  while (start <= text->size()) {
+    const auto comma = text->find(',', start);
+    const auto end = comma == std::string::npos ? text->size() : comma;
+    if (end > start) paths.push_back(text->substr(start, end - start));
+    start = end + 1;
+  }
+  const bool missingThere = std::find(paths.begin(), paths.end(), *missing->data) != paths.end();
+  std::string changed;
+  for (const auto& path : paths) {
+    if (path == *has->data && missingThere) continue;
+    changed += (changed.empty() ? "" : ",") + (path == *has->data ? *missing->data : path);
+  }
+  if (changed == *text) return;
+  db.execute(std::string("UPDATE ZVARIANTMETADATA SET ZCONTENT_KEYWORDS = ? WHERE Z_PK IN ") + kMetadataOfVariant,
+             {changed, variant->id_local});
+}
+
+}  // namespace
+
 std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Database& db,
                                                                     CoordinatorTaskContext& context,
                                                                     ConversionCoordinator& coordinator) {
@@ -374,6 +422,7 @@ std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Da
     db.execute("DELETE FROM ZSTACK WHERE ZPICKEDIMAGE = ?", {pk});
     for (const auto& table : ofImage) db.execute("DELETE FROM \"" + table + "\" WHERE ZIMAGE = ?", {pk});
     db.execute("DELETE FROM ZIMAGE WHERE Z_PK = ?", {pk});
+    if (previewOfVersionUuid_) markPreviewMissing(db, *coContext->entityGenerator, *previewOfVersionUuid_);
   } catch (const std::exception& error) {
     logError(std::string("Failed to remove the rows of a copy that did not arrive: ") + error.what());
     db.execute("ROLLBACK TRANSACTION TO SAVEPOINT unarrived");
@@ -382,6 +431,7 @@ std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Da
         BasicTaskResult::failure(description(), CaptureOneDatabaseTask::kRolledBack, std::nullopt));
   }
   db.execute("RELEASE SAVEPOINT unarrived");
+  if (previewOfVersionUuid_) return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 0, 0, -1));
   if (isVideo_) return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, -1, -variants));
   return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, countsAsMaster_ ? -1 : 0, -variants, 0));
 }

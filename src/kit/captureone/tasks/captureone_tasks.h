@@ -16,13 +16,15 @@
 namespace tremoline::kit {
 
 /// A master with its first version: the folder's location and collection, the image row, its
-/// membership in the folder, and the variant.
+/// membership in the folder, and the variant. For an image made from the preview of a version,
+/// `previewOfVersionUuid` names that version: the task says whether its preview came across, before
+/// the version's own variant is written.
 class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
  public:
   CaptureOneMasterCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
                                AdjustmentConversionQuality conversionQuality, ImportDefinitionPtr importSession,
                                std::string fullFolderPath, std::string fileName, bool useIPTCStatusForVersionName,
-                               bool isPreview);
+                               bool isPreview, std::optional<std::string> previewOfVersionUuid = std::nullopt);
   std::string description() const override { return "CaptureOneMasterCreationTask"; }
   std::string debugDescription() const override;
   /// The second file of a RAW+JPEG pair: written, but the pair counts as one photo.
@@ -32,6 +34,7 @@ class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
   const char* savepointName() const override { return "imageVersion"; }
   bool insertSteps(CaptureOneTaskRun& run) override;
   BasicTaskResult successResult() const override;
+  void finished(ConversionCoordinator& coordinator, bool succeeded) override;
 
  private:
   MasterDefinitionPtr master_;
@@ -43,6 +46,7 @@ class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
   bool useIPTCStatusForVersionName_;
   bool isPreview_;
   bool countsAsMaster_ = true;
+  std::optional<std::string> previewOfVersionUuid_;
 };
 
 /// A further version of a master written before it.
@@ -130,15 +134,18 @@ class CaptureOneStackCreationTask final : public CaptureOneDatabaseTask {
 /// Runs after the file phase for one copied master or video: when its copy did not arrive, the rows
 /// of its image (variants, layers, metadata, memberships, stacks it is the pick of) are removed and
 /// the counts given back, so that the catalog names no missing file. The failed copy is reported by
-/// its own task.
+/// its own task. For an image made from a version's preview (`previewOfVersionUuid`), the version's
+/// variant is marked as missing its preview instead of having one.
 class CaptureOneUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {
  public:
   CaptureOneUnarrivedCopyRemovalTask(std::string masterUuid, std::string copyPath, bool isVideo,
-                                     bool countsAsMaster = true)
+                                     bool countsAsMaster = true,
+                                     std::optional<std::string> previewOfVersionUuid = std::nullopt)
       : masterUuid_(std::move(masterUuid)),
         copyPath_(std::move(copyPath)),
         isVideo_(isVideo),
-        countsAsMaster_(countsAsMaster) {}
+        countsAsMaster_(countsAsMaster),
+        previewOfVersionUuid_(std::move(previewOfVersionUuid)) {}
   std::string description() const override { return "CaptureOneUnarrivedCopyRemovalTask"; }
   std::string debugDescription() const override {
     return "CaptureOneUnarrivedCopyRemovalTask for master " + masterUuid_ + " copied to " + copyPath_;
@@ -151,6 +158,7 @@ class CaptureOneUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinato
   std::string copyPath_;
   bool isVideo_;
   bool countsAsMaster_;
+  std::optional<std::string> previewOfVersionUuid_;
 };
 
 /// The keyword tree as ZKEYWORD rows (parent links and a nested set), in one savepoint: either the

@@ -26,6 +26,11 @@ AdjustmentConversionQuality lightroomConversionQuality(const CatalogType& source
   if (raw == CatalogType::lightroom().rawValue()) return Q::original;
   if (!isGradedSource(raw)) return Q::unknown;
   if (raw == CatalogType::newApplePhotos().rawValue() && stack.hasNonDefaultAdjustments()) return Q::withLosses;
+  return gradedConversionQuality(stack);
+}
+
+AdjustmentConversionQuality gradedConversionQuality(const ImageAdjustmentStack& stack) {
+  using Q = AdjustmentConversionQuality;
   if (stack.hasNonSupportedAdjustments()) return Q::withLosses;
   if (stack.hasStandardAdjustmentsAppliedLocally()) return Q::withLosses;
   if (const auto local = stack.localAdjustment(); local && local->isEnabled && local->hasActiveAdjustments)

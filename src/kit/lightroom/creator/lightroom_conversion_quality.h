@@ -9,5 +9,8 @@ namespace tremoline::kit {
 /// pure function of its arguments. Lightroom itself gives `original`, a kind that is not graded
 /// `unknown`.
 AdjustmentConversionQuality lightroomConversionQuality(const CatalogType& source, const ImageAdjustmentStack& stack);
+/// The grade of the edits themselves, whatever kind they come from: what `lightroomConversionQuality`
+/// gives a graded kind other than Apple Photos.
+AdjustmentConversionQuality gradedConversionQuality(const ImageAdjustmentStack& stack);
 
 }  // namespace tremoline::kit

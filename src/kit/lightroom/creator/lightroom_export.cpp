@@ -17,6 +17,7 @@
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/master_pairs.h"
+#include "kit/conversion/preview_import.h"
 #include "kit/lightroom/creator/lightroom_album_set_definition.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_export_tasks.h"
@@ -464,7 +465,6 @@ struct ExportRun {
     }
 
     auto* readerKeywords = capability<HasKeywords>(coordinator.readerPointer());
-    auto* readerPreviews = capability<HasPreviews>(coordinator.readerPointer());
     std::int64_t versionCounter = 0;
     const double masterCount = static_cast<double>(masters->size());
     for (std::size_t i = 0; i < masters->size(); ++i) {
@@ -669,27 +669,13 @@ struct ExportRun {
                                                                          versionUuid));
         }
 
-        bool wantsPreview = false;
-        switch (options.previewImportType()) {
-          case PreviewImportType::Never:
-            break;
-          case PreviewImportType::WhenApproximateOrLossy:
-            wantsPreview = quality == AdjustmentConversionQuality::withLosses ||
-                           quality == AdjustmentConversionQuality::approximate;
-            break;
-          case PreviewImportType::WhenLossy:
-            wantsPreview = quality == AdjustmentConversionQuality::withLosses;
-            break;
-          case PreviewImportType::Always:
-            wantsPreview = true;
-            break;
-        }
+        const bool wantsPreview = shouldImportPreview(options.previewImportType(), quality);
         if (!wantsPreview) {
           // No preview row reads the version's stored metadata after its own rows.
           if (versionRows) versionRows->releasesStoredMetadata = true;
           continue;
         }
-        importPreview(*master, *version, readerPreviews, previewHelper.get(), previewRoot, masterObject);
+        importPreview(*master, *version, previewHelper.get(), previewRoot, masterObject);
       }
     }
     for (const auto& task : masterHelper.tasks()) pre(task);
@@ -706,28 +692,16 @@ struct ExportRun {
     coordinator.addVersionWithMissingPreview(version.uuid());
   }
 
-  void importPreview(const MasterDefinition& master, const VersionDefinition& version, HasPreviews* reader,
-                     LightroomFolderHelper* helper, const std::shared_ptr<ExportLocation>& previewRoot,
-                     const CatalogObjectProxy& masterObject) {
-    MasterDefinitionPtr previewMaster;
-    VersionDefinitionPtr previewVersion;
-    std::optional<std::string> previewFile;
-    if (reader) {
-      try {
-        std::tie(previewMaster, previewVersion, previewFile) =
-            synthesizeMasterFromPreview(*reader, version, master, static_cast<int>(options.previewImportQuality()),
-                                        options.previewFileNameSuffix(), options.applyPreviewSuffixToVersionName());
-      } catch (const std::exception&) {
-        issue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::corruptedDataInSource(),
-              masterObject);
-        markMissingPreview(version);
-        return;
-      }
-    }
-    if (!previewMaster || !previewVersion || !previewMaster->masterPath() || !previewMaster->fileName()) {
+  void importPreview(const MasterDefinition& master, const VersionDefinition& version, LightroomFolderHelper* helper,
+                     const std::shared_ptr<ExportLocation>& previewRoot, const CatalogObjectProxy& masterObject) {
+    const auto preview = makePreviewMaster(coordinator.readerPointer().get(), options, version, master, result);
+    if (!preview.isUsable()) {
       markMissingPreview(version);
       return;
     }
+    const auto& previewMaster = preview.master;
+    const auto& previewVersion = preview.version;
+    const auto& previewFile = preview.file;
     const auto location = helper ? helper->location(*previewMaster, previewRoot) : nullptr;
     const auto folder = genericEntity(location);
     if (!folder) {

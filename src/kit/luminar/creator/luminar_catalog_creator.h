@@ -91,7 +91,6 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
                       bool isFirstVersion, bool isSyntheticVersion = false,
                       const std::optional<std::string>& syntheticMasterFilePath = std::nullopt);
   /// Whether the options ask for a preview-made image beside a version converted with this quality.
-  bool wantsPreview(AdjustmentConversionQuality quality) const;
 
   LuminarCatalogCreatorOptions _options;
   std::optional<std::string> _masterFolderURL;

@@ -15,6 +15,7 @@
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/master_pairs.h"
+#include "kit/conversion/preview_import.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/creator/luminar_folder_helper.h"
 #include "kit/luminar/creator/luminar_task_context.h"
@@ -209,20 +210,6 @@ void LuminarCatalogCreator::processMastersAndVersions(ConversionCoordinator& coo
   }
 }
 
-bool LuminarCatalogCreator::wantsPreview(AdjustmentConversionQuality quality) const {
-  switch (_options._previewImportType) {
-    case PreviewImportType::Never:
-      return false;
-    case PreviewImportType::WhenApproximateOrLossy:
-      return quality == AdjustmentConversionQuality::withLosses || quality == AdjustmentConversionQuality::approximate;
-    case PreviewImportType::WhenLossy:
-      return quality == AdjustmentConversionQuality::withLosses;
-    case PreviewImportType::Always:
-      return true;
-  }
-  return false;
-}
-
 void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
                                            const MasterDefinitionPtr& master, const VersionDefinitionPtr& version,
                                            const ImportDefinitionPtr& session, bool copyMaster,
@@ -352,23 +339,12 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
     if (_migratedPreviewsCollAlbumName) addVersion(version.get(), *_migratedPreviewsCollAlbumName);
     return;
   }
-  if (!wantsPreview(quality)) return;
-  auto* previews = capability<HasPreviews>(coordinator.readerPointer());
-  if (!previews) return;
-  MasterDefinitionPtr previewMaster;
-  VersionDefinitionPtr previewVersion;
-  std::optional<std::string> previewFile;
-  try {
-    std::tie(previewMaster, previewVersion, previewFile) =
-        synthesizeMasterFromPreview(*previews, *version, *master, static_cast<int>(_options._previewImportQuality),
-                                    _options._previewFileNameSuffix, _options._applyPreviewSuffixToVersionName);
-  } catch (const std::exception&) {
-    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                    CatalogCreatorIssueSubCategory::corruptedDataInSource(),
-                    CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
-    return;
-  }
-  if (!previewMaster || !previewVersion || !previewMaster->masterPath() || !previewMaster->fileName()) return;
+  if (!shouldImportPreview(_options._previewImportType, quality)) return;
+  const auto preview = makePreviewMaster(coordinator.readerPointer().get(), _options, *version, *master, result);
+  if (!preview.isUsable()) return;
+  const auto& previewMaster = preview.master;
+  const auto& previewVersion = preview.version;
+  const auto& previewFile = preview.file;
   coordinator.setData(previewMaster->uuid(), "SyntheticVersion|" + previewVersion->uuid());
   processVersion(coordinator, result, previewMaster, previewVersion, session, true, masterHelper, false, true,
                  previewFile);
@@ -603,19 +579,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                                                    {platform::FormatArg(APPROX_CONVERSION_COLLECTION),
                                                                     platform::FormatArg(LOSSY_CONVERSION_COLLECTION)})),
                   library);
-  // Only a run that was asked for previews says how many it brought.
-  if (_options._previewImportType != PreviewImportType::Never && coordinator.readerHasPreviews()) {
-    if (result.previewsCount() > 0)
-      result.addIssue(
-          CatalogCreatorIssueCategory::catalogContent,
-          CatalogCreatorIssueSubCategory::message(luminarText("CatalogCreator.Message.NumberPreviewsExported",
-                                                              {platform::FormatArg(result.previewsCount())})),
-          library);
-    else
-      result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                      CatalogCreatorIssueSubCategory::message(luminarText("CatalogCreator.Message.NoPreviewsExported")),
-                      library);
-  }
+  addPreviewCountMessage(result, _options, coordinator.readerHasPreviews(), name);
   if (_options.appVersion == LuminarAppVersion::luminarNeo && _editedVersionsWithoutHistory > 0)
     result.addIssue(CatalogCreatorIssueCategory::catalogEdits,
                     CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.Neo.NoEdits")), library);

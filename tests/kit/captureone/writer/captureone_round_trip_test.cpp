@@ -61,6 +61,8 @@ std::vector<AllowedLoss> captureOneLosses() {
       {"versions", "flag", "Capture One has no pick flag: the flags become keywords, the log says so"},
       {"versions", "keywords", "the flag keyword the writer adds", "Caf"},
       {"versions", "keywords", "the flag keyword the writer adds", photo + "|master"},
+      {"versions", "keywords", "the quality keyword the writer adds to a version whose edits do not all come across",
+       photo + "|copy:"},
       {"versions", "name", "Capture One names a variant by its title", photo + "|master"},
       {"versions", "title", "Capture One names a variant by its title", photo + "|copy:"},
       {"versions", "captureDateOffset", "Capture One keeps the wall-clock time without its offset"},

@@ -12,6 +12,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "kit/adjustments/stored_image_adjustment_stack.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
@@ -488,6 +489,46 @@ TEST(CaptureOneCaptureTimes, ALostOffsetIsReported) {
                                                        localizedString("CaptureOneCreator.Message.CaptureTimeOffset")));
   // The photo taken at 18:45:31.27-05:00 and its virtual copy; the photos without an offset have no issue.
   EXPECT_EQ(objects.size(), 2u) << outcome.result->csvData().value_or("");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+class GradedStack final : public StoredImageAdjustmentStack {
+ public:
+  GradedStack() : StoredImageAdjustmentStack({6000, 4000}, false, 0, 0) {}
+  std::string description() const override { return "graded stack"; }
+};
+
+// A Lightroom version's edits are converted into Capture One's, never kept as they are: they are
+// graded like any other application's, and only a Capture One source keeps its own.
+TEST(CaptureOneConversionQuality, ALightroomVersionIsGradedLikeAnyOtherSource) {
+  CaptureOneCatalogCreatorOptions options("Graded", CaptureOneLibraryVersion::v23, "/nonexistent");
+  const auto creator = CaptureOneCatalogCreator::make(&options);
+  ASSERT_TRUE(creator);
+  GradedStack exposed;
+  exposed._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::lightroom());
+  exposed._developAdjustment->light.exposure = 0.5;
+  GradedStack sharpened;
+  sharpened._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::lightroom());
+  sharpened._developAdjustment->details.isEnabled = true;
+  sharpened._developAdjustment->details.sharpening = 60;
+  const GradedStack untouched;
+  using Q = AdjustmentConversionQuality;
+  struct Case {
+    const CatalogType& source;
+    const ImageAdjustmentStack& stack;
+    Q quality;
+  };
+  for (const auto& [source, stack, quality] :
+       {Case{CatalogType::lightroom(), exposed, Q::approximate},
+        Case{CatalogType::lightroom(), sharpened, Q::withLosses}, Case{CatalogType::lightroom(), untouched, Q::exact},
+        Case{CatalogType::aperture(), exposed, Q::approximate},
+        Case{CatalogType::captureOne(), sharpened, Q::original}})
+    EXPECT_EQ(creator->conversionQuality(source, stack), quality) << source.name() << " " << stack.description();
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "kit/conversion/preview_import.h"
+
+#include <exception>
+#include <tuple>
+
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/model/version_preview.h"
+#include "kit/reader/catalog_helper.h"
+#include "platform/resources/string_table.h"
+
+namespace tremoline::kit {
+
+PreviewMaster makePreviewMaster(CatalogHelper* reader, const CatalogCreatorOptions& options,
+                                const VersionDefinition& version, const MasterDefinition& master,
+                                CatalogCreatorResult& result) {
+  PreviewMaster preview;
+  auto* previews = capability<HasPreviews>(reader);
+  if (!previews) return preview;
+  try {
+    std::tie(preview.master, preview.version, preview.file) =
+        synthesizeMasterFromPreview(*previews, version, master, static_cast<int>(options.previewImportQuality()),
+                                    options.previewFileNameSuffix(), options.applyPreviewSuffixToVersionName());
+  } catch (const std::exception&) {
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::corruptedDataInSource(),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master.fileNameOrName()));
+    return PreviewMaster{nullptr, nullptr, std::nullopt, true};
+  }
+  return preview;
+}
+
+void addPreviewCountMessage(CatalogCreatorResult& result, const CatalogCreatorOptions& options, bool readerHasPreviews,
+                            const std::string& sourceName) {
+  // Only a run that was asked for previews says how many it brought.
+  if (options.previewImportType() == PreviewImportType::Never || !readerHasPreviews) return;
+  const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, sourceName);
+  const auto& strings = platform::StringTable::shared();
+  const std::string text =
+      result.previewsCount() > 0
+          ? platform::formatText(strings.lookup("CatalogCreator.Message.NumberPreviewsExported", {}),
+                                 {platform::FormatArg(result.previewsCount())})
+          : strings.lookup("CatalogCreator.Message.NoPreviewsExported", {});
+  result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::message(text), library);
+}
+
+}  // namespace tremoline::kit
