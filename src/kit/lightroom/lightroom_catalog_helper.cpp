@@ -1289,8 +1289,11 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata, 
     m->_pixelWidth = m->_fileWidth;
     m->_pixelHeight = m->_fileHeight;
   }
-  // The file itself is read only where the configuration allows it.
-  if (!configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk)) m->computeCCT();
+  // The file itself is read only where the configuration allows it, and never when it is offline:
+  // that path is only the recorded text, and one climbing out of its root ("..") would reach a file
+  // elsewhere.
+  if (!located.isOffline && !configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk))
+    m->computeCCT();
   if (!skipMetadata) {
     m->readIOProperties(
         !configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry));
@@ -1642,6 +1645,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   }
   if (master) {
     v->_masterPath = master->_masterPath;
+    v->_masterFileIsOffline = master->_pathResolution == "offline";
     v->_masterPixelWidth = master->_pixelWidth;
     v->_masterPixelHeight = master->_pixelHeight;
     if (master->lrOrientation) v->_masterOrientation = exifOrientation(*master->lrOrientation);
