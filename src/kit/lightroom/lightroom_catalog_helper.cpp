@@ -1350,9 +1350,11 @@ FilesSize LightroomCatalogHelper::masterFilesSize() {
   return FilesSize{mebibytes * 1048576ULL, 0, true};
 }
 
-std::map<std::int64_t, std::string> LightroomCatalogHelper::masterLocalGlobalMap(Database& db) {
+const std::map<std::int64_t, std::string>& LightroomCatalogHelper::masterLocalGlobalMap(
+    Database& db, std::map<std::int64_t, std::string>& incomplete) {
   if (masterLocalGlobalMap_) return *masterLocalGlobalMap_;
-  std::map<std::int64_t, std::string> map;
+  auto& map = incomplete;
+  map.clear();
   try {
     db.forEachRow(q::kMastersAllMasterLocalGlobalQuery, {}, [&](const Row& row) {
       const auto id = optionalColumn<std::int64_t>(row, "id_local");
@@ -1370,6 +1372,7 @@ std::map<std::int64_t, std::string> LightroomCatalogHelper::masterLocalGlobalMap
     return map;
   }
   masterLocalGlobalMap_ = std::move(map);
+  map.clear();
   return *masterLocalGlobalMap_;
 }
 
@@ -1477,7 +1480,8 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
       read([&](Database& db) {
         const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
         if (!restrictTo) useLargeReadCache(db);
-        const auto localGlobal = masterLocalGlobalMap(db);
+        std::map<std::int64_t, std::string> incomplete;
+        const auto& localGlobal = masterLocalGlobalMap(db, incomplete);
         const auto count = restrictTo ? db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQueryForTargetMaster,
                                                                     {restrictTo->id_local, restrictTo->id_local})
                                       : db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQuery);
@@ -1661,7 +1665,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   auto developFailure = std::move(input.developFailure);
   if (!developFailure && input.develop) {
     try {
-      develop = Adobe_imageDevelopSettings::decode(*input.develop);
+      develop = Adobe_imageDevelopSettings::decode(std::move(*input.develop));
     } catch (const std::exception& error) {
       developFailure = error.what();
     }
@@ -2227,7 +2231,8 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
   bool failed = false;
   try {
     read([&](Database& db) {
-      const auto localGlobal = masterLocalGlobalMap(db);
+      std::map<std::int64_t, std::string> incomplete;
+      const auto& localGlobal = masterLocalGlobalMap(db, incomplete);
       std::int64_t count = 1;
       try {
         count = db.fetchValue<std::int64_t>(kVideoVersionCountQuery).value_or(1);
