@@ -49,6 +49,9 @@ class Row {
   const DatabaseValue& value(std::string_view name) const;
   bool isNull(int index) const { return value(index).isNull(); }
   bool isNull(std::string_view name) const { return value(name).isNull(); }
+  /// The text of a column moved out of the row, which keeps NULL in its place: for a large text read
+  /// once. None, and the row unchanged, when the column is missing or holds no text.
+  std::optional<std::string> takeText(std::string_view name);
 
   /// T is bool, an integer type, float/double, std::string, Blob or DatabaseValue.
   template <class T>

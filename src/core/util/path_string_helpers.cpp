@@ -96,6 +96,16 @@ std::string appendingPathComponent(std::string_view path, std::string_view compo
   return base + "/" + piece;
 }
 
+std::string filesystemJoined(std::string_view base, std::string_view name) {
+  if (base.empty() || (!name.empty() && name.front() == '/')) return std::string(name);
+  std::string out;
+  out.reserve(base.size() + 1 + name.size());
+  out += base;
+  if (out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
 std::string removingTrailingSlashes(std::string_view path) {
   size_t end = path.size();
   while (end > 0 && path[end - 1] == '/') --end;

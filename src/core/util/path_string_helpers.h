@@ -44,6 +44,9 @@ std::string pathExtension(std::string_view path);
 std::string deletingPathExtension(std::string_view path);
 std::string lastPathComponent(std::string_view path);
 std::string appendingPathComponent(std::string_view path, std::string_view component);
+/// The text of `std::filesystem::path(base) / name`, made without building paths: `name` itself when
+/// `base` is empty or `name` absolute, else the two joined by one "/" unless `base` ends with one.
+std::string filesystemJoined(std::string_view base, std::string_view name);
 
 /// A name from a catalog made safe as one path component: "/", "\\" and control characters become
 /// "_", "", "." and ".." become "_", and a name longer than a file system takes (255 bytes) is cut at

@@ -18,6 +18,7 @@
 #include "core/db/interrupt_on_cancel.h"
 #include "core/db/row.h"
 #include "core/util/file_path_trie.h"
+#include "core/util/path_string_helpers.h"
 #include "core/util/text_encoding.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/lightroom/develop_settings.h"
@@ -924,7 +925,7 @@ LightroomCatalogHelper::LocatedFile LightroomCatalogHelper::locateFile(const AgL
   // Offline, the path keeps the recorded text, with "/" separators where the root has backslashes.
   std::string rootPath = platform::VolumeService::normalizedRecordedPath(root.absolutePath).value_or(root.absolutePath);
   while (rootPath.size() > 1 && rootPath.back() == '/') rootPath.pop_back();
-  return {(fs::path(rootPath) / pathFromRoot).string(), rootPath, "offline", true};
+  return {core::filesystemJoined(rootPath, pathFromRoot), rootPath, "offline", true};
 }
 
 std::vector<MasterRootFolder> LightroomCatalogHelper::masterRootFolders() {
@@ -1165,21 +1166,19 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
   read([&](Database& db) {
     const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
     useLargeReadCache(db);
-    LightroomRecordIndex<AgLibraryFile> files(db, "AgLibraryFile", "id_local");
+    // Each master's file row comes with it: the file table is not held in memory.
     db.forEachRow(q::kMasterFilesQuery, {}, [&](const Row& row) {
       if (cancellation && cancellation->isCancelled()) return;
-      const auto id = optionalColumn<std::string>(row, "id_global");
-      const auto rootFile = optionalColumn<std::int64_t>(row, "rootFile");
-      if (!id || !rootFile) return;
-      const auto file = files.find(*rootFile);
-      if (!file) return;
-      const auto folder = metadataHelper_._lrFolders.find(file->folder);
+      const auto id = optionalColumn<std::string>(row, "imageGlobal");
+      if (!id || valueOf(row, "id_local").isNull()) return;
+      const auto file = AgLibraryFile::decode(row);
+      const auto folder = metadataHelper_._lrFolders.find(file.folder);
       if (folder == metadataHelper_._lrFolders.end()) return;
       const auto root = metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
       if (root == metadataHelper_._lrRootFolder.end()) return;
       const std::string fileName =
-          file->fileExtension.empty() ? file->baseName : file->baseName + "." + file->fileExtension;
-      auto located = locateFile(root->second, (fs::path(folder->second.pathFromRoot) / fileName).string(), &roots);
+          file.fileExtension.empty() ? file.baseName : file.baseName + "." + file.fileExtension;
+      auto located = locateFile(root->second, core::filesystemJoined(folder->second.pathFromRoot, fileName), &roots);
       localRoots.insert(std::move(located.root));
       byId[*id] = {std::move(located.path), std::move(located.resolution)};
     });
@@ -1252,19 +1251,20 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata, 
     m->imagePath = (enclosing / fileName).string();
   }
   // Paths of another machine are found here; one that is not here stays as recorded.
-  auto located = locateFile(root, (fs::path(folder.pathFromRoot) / fileName).string(), roots);
+  auto located = locateFile(root, core::filesystemJoined(folder.pathFromRoot, fileName), roots);
   const auto local = located.isOffline ? std::nullopt : std::optional(located.path);
   m->path = located.path;
-  m->recordedPath = (fs::path(root.absolutePath) / folder.pathFromRoot / fileName).string();
+  m->recordedPath = core::filesystemJoined(core::filesystemJoined(root.absolutePath, folder.pathFromRoot), fileName);
   m->_masterPath = m->path;
   m->_pathResolution = located.resolution;
   input.isOffline = located.isOffline;
   input.localRoot = std::move(located.root);
   m->fileUuid = file.id_global;
   if (!file.id_global.empty()) {
-    m->_previewPath = (fs::path(smartPreviewsFolder) / file.id_global.substr(0, 1) / file.id_global.substr(0, 4) /
-                       (file.id_global + ".dng"))
-                          .string();
+    m->_previewPath = core::filesystemJoined(
+        core::filesystemJoined(core::filesystemJoined(smartPreviewsFolder, file.id_global.substr(0, 1)),
+                               file.id_global.substr(0, 4)),
+        file.id_global + ".dng");
   }
   if (!m->name) m->name = file.baseName;
   if (local) {
@@ -1289,8 +1289,11 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata, 
     m->_pixelWidth = m->_fileWidth;
     m->_pixelHeight = m->_fileHeight;
   }
-  // The file itself is read only where the configuration allows it.
-  if (!configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk)) m->computeCCT();
+  // The file itself is read only where the configuration allows it, and never when it is offline:
+  // that path is only the recorded text, and one climbing out of its root ("..") would reach a file
+  // elsewhere.
+  if (!located.isOffline && !configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk))
+    m->computeCCT();
   if (!skipMetadata) {
     m->readIOProperties(
         !configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry));
@@ -1347,9 +1350,11 @@ FilesSize LightroomCatalogHelper::masterFilesSize() {
   return FilesSize{mebibytes * 1048576ULL, 0, true};
 }
 
-std::map<std::int64_t, std::string> LightroomCatalogHelper::masterLocalGlobalMap(Database& db) {
+const std::map<std::int64_t, std::string>& LightroomCatalogHelper::masterLocalGlobalMap(
+    Database& db, std::map<std::int64_t, std::string>& incomplete) {
   if (masterLocalGlobalMap_) return *masterLocalGlobalMap_;
-  std::map<std::int64_t, std::string> map;
+  auto& map = incomplete;
+  map.clear();
   try {
     db.forEachRow(q::kMastersAllMasterLocalGlobalQuery, {}, [&](const Row& row) {
       const auto id = optionalColumn<std::int64_t>(row, "id_local");
@@ -1367,6 +1372,7 @@ std::map<std::int64_t, std::string> LightroomCatalogHelper::masterLocalGlobalMap
     return map;
   }
   masterLocalGlobalMap_ = std::move(map);
+  map.clear();
   return *masterLocalGlobalMap_;
 }
 
@@ -1474,7 +1480,8 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
       read([&](Database& db) {
         const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
         if (!restrictTo) useLargeReadCache(db);
-        const auto localGlobal = masterLocalGlobalMap(db);
+        std::map<std::int64_t, std::string> incomplete;
+        const auto& localGlobal = masterLocalGlobalMap(db, incomplete);
         const auto count = restrictTo ? db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQueryForTargetMaster,
                                                                     {restrictTo->id_local, restrictTo->id_local})
                                       : db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQuery);
@@ -1642,6 +1649,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   }
   if (master) {
     v->_masterPath = master->_masterPath;
+    v->_masterFileIsOffline = master->_pathResolution == "offline";
     v->_masterPixelWidth = master->_pixelWidth;
     v->_masterPixelHeight = master->_pixelHeight;
     if (master->lrOrientation) v->_masterOrientation = exifOrientation(*master->lrOrientation);
@@ -1657,7 +1665,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   auto developFailure = std::move(input.developFailure);
   if (!developFailure && input.develop) {
     try {
-      develop = Adobe_imageDevelopSettings::decode(*input.develop);
+      develop = Adobe_imageDevelopSettings::decode(std::move(*input.develop));
     } catch (const std::exception& error) {
       developFailure = error.what();
     }
@@ -1683,13 +1691,13 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   if (preview != pyramidPreviewData_.end()) {
     v->pyramidUuid = preview->second.uuid;
     v->_digest = preview->second.digest;
-    v->_pyramidPreviewPath =
-        (fs::path(previewsFolder) / pyramidPreviewRelativePath(preview->second.uuid, preview->second.digest)).string();
+    v->_pyramidPreviewPath = core::filesystemJoined(
+        previewsFolder, pyramidPreviewRelativePath(preview->second.uuid, preview->second.digest));
   } else if (master && master->fileUuid && develop && develop->digest) {
     v->_digest = develop->digest;
     v->pyramidUuid = master->fileUuid;
     v->_pyramidPreviewPath =
-        (fs::path(previewsFolder) / pyramidPreviewRelativePath(*master->fileUuid, *develop->digest)).string();
+        core::filesystemJoined(previewsFolder, pyramidPreviewRelativePath(*master->fileUuid, *develop->digest));
   }
   v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchtime"));
   if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));
@@ -2223,7 +2231,8 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
   bool failed = false;
   try {
     read([&](Database& db) {
-      const auto localGlobal = masterLocalGlobalMap(db);
+      std::map<std::int64_t, std::string> incomplete;
+      const auto& localGlobal = masterLocalGlobalMap(db, incomplete);
       std::int64_t count = 1;
       try {
         count = db.fetchValue<std::int64_t>(kVideoVersionCountQuery).value_or(1);

@@ -340,7 +340,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Builds the master of rows already read; touches no database, so it runs on any thread.
   void buildMaster(MasterInput& input, bool skipMetadata, const std::string& smartPreviewsFolder,
                    platform::RootResolutions* roots = nullptr) const;
-  std::map<std::int64_t, std::string> masterLocalGlobalMap(core::db::Database& db);
+  /// The master uuids by `id_local`, kept once read whole; a reading that fails leaves what it read
+  /// in `incomplete`, for this pass only, and returns that.
+  const std::map<std::int64_t, std::string>& masterLocalGlobalMap(core::db::Database& db,
+                                                                  std::map<std::int64_t, std::string>& incomplete);
   /// The versions by master of one master, or of the whole catalog; a whole reading that completes
   /// goes into versionsForMasterMap_ instead (the result is then empty: look there).
   std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> versionsToMasterMap(

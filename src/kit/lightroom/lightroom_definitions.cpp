@@ -580,7 +580,11 @@ void LightroomMasterDefinition::readIOProperties(bool force) {
   const std::string format = lightroomFileFormat(_fileFormat);
   const std::string extension = pathExtension(*_masterPath);
   platform::signpostBegin(log, "readIOProperties inside Master", signpostID, "Type: %@ - EXT: %@", format, extension);
-  if (const auto source = core::ImageSource::fromURL(*_masterPath)) _masterIOProperties = source->properties(0);
+  // An offline path is only the recorded text: one climbing out of its root ("..") would reach a
+  // file elsewhere.
+  const bool offline = _pathResolution == "offline";
+  if (const auto source = offline ? std::nullopt : core::ImageSource::fromURL(*_masterPath))
+    _masterIOProperties = source->properties(0);
   const auto fromFile = [&](bool width) -> std::optional<CGFloat> {
     if (!_masterIOProperties) return std::nullopt;
     return width ? _masterIOProperties->pixelWidth() : _masterIOProperties->pixelHeight();

@@ -295,6 +295,8 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<CGFloat> _masterFileWidth, _masterFileHeight, _masterPixelWidth, _masterPixelHeight;
   std::optional<EXIF::EXIFOrientation> _masterOrientation;
   bool _hasRawMaster = false;
+  /// The master's file was not found here: it is never opened.
+  bool _masterFileIsOffline = false;
   std::optional<std::string> imageEnclosingFolderPath;
   std::optional<std::string> _masterPath;
   std::optional<std::string> _thumbnailPath, _miniThumbnailPath, _previewPath, _fullSizePreviewPath,

@@ -186,7 +186,7 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
 void LightroomVersionDefinition::finishAdjustments(const std::shared_ptr<LightroomImageAdjustmentStack>& stack,
                                                    bool skipReadMetadataFromDisk) {
   // The camera's own white-balance mode and light source, also for settings that did not decode.
-  if (!skipReadMetadataFromDisk && _masterPath && _hasRawMaster && stack->developAdjustment_) {
+  if (!skipReadMetadataFromDisk && _masterPath && !_masterFileIsOffline && _hasRawMaster && stack->developAdjustment_) {
     applyCameraWhiteBalance(stack->developAdjustment_->cameraWB, *_masterPath);
   }
   _adjustments = stack;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include "core/db/database.h"
@@ -162,6 +163,14 @@ Adobe_imageDevelopSettings Adobe_imageDevelopSettings::decode(const core::db::Ro
   r.hasDevelopAdjustments = d.optional<bool>("hasDevelopAdjustments");
   r.text = d.optional<std::string>("text");
   return r;
+}
+
+Adobe_imageDevelopSettings Adobe_imageDevelopSettings::decode(core::db::Row&& row) {
+  // A develop text is a few kilobytes for every version of a catalog: moved, not copied.
+  auto text = row.takeText("text");
+  auto record = decode(std::as_const(row));
+  if (text) record.text = std::move(text);
+  return record;
 }
 
 std::optional<Adobe_imageDevelopSettings> Adobe_imageDevelopSettings::fetch(core::db::Database& db,
@@ -377,7 +386,8 @@ struct LightroomRecordIndex<Record>::State {
       std::int64_t id = 0;
       if (const auto* integer = value.integer()) {
         id = *integer;
-      } else if (const auto* real = value.real(); real && *real == static_cast<double>(static_cast<std::int64_t>(*real))) {
+      } else if (const auto* real = value.real();
+                 real && *real == static_cast<double>(static_cast<std::int64_t>(*real))) {
         id = static_cast<std::int64_t>(*real);
       } else {
         return;  // never equal to an integer key

@@ -93,6 +93,8 @@ struct Adobe_imageDevelopSettings {
   std::optional<bool> hasDevelopAdjustments;
   std::optional<std::string> text;
   static Adobe_imageDevelopSettings decode(const core::db::Row& row);
+  /// The same, the text moved out of the row instead of copied.
+  static Adobe_imageDevelopSettings decode(core::db::Row&& row);
   /// The first record of the image, or none.
   static std::optional<Adobe_imageDevelopSettings> fetch(core::db::Database& db, std::int64_t image);
 };

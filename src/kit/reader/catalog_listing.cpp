@@ -319,9 +319,11 @@ std::vector<ListingRow> masterRows(const ListingSource& source) {
   for (const auto& master : source.masters) {
     const auto recorded = master->recordedMasterPath();
     const auto path = master->masterPath();
-    // Resolved: mapped onto another path, or found where it was recorded.
+    // Resolved: mapped onto another path, or found where it was recorded; an offline file is not
+    // looked for (its recorded text may climb out of its root).
     std::error_code error;
-    const bool found = path && (path != recorded || std::filesystem::is_regular_file(*path, error));
+    const bool found = path && master->pathResolution() != "offline" &&
+                       (path != recorded || std::filesystem::is_regular_file(*path, error));
     ListingRow row;
     row.key = master->uuid();
     row.matchKey = recorded.value_or(master->fileName().value_or(master->uuid()));

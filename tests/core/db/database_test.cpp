@@ -140,6 +140,21 @@ TEST(DatabaseSchema, HasTableAndHasColumnQuoteNamesAndIgnoreCase) {
   EXPECT_THROW(database.columns("missing"), DatabaseError);
 }
 
+// A large text is moved out of its row once; anything else, and the row's copies, stay as they were.
+TEST(DatabaseRow, TakeTextMovesOnlyATextAndLeavesNull) {
+  TemporaryFolder folder;
+  Database database(folder.file("rows.sqlite"));
+  auto row = *database.fetchOne("SELECT 'settings = {}' AS text, 7 AS number, x'00ff' AS data, NULL AS empty");
+  const Row copy = row;
+  for (const char* column : {"number", "data", "empty", "missing"}) EXPECT_FALSE(row.takeText(column)) << column;
+  EXPECT_EQ(row.get<std::int64_t>("number"), 7);
+  EXPECT_EQ(row.value("data").blob()->size(), 2u);
+  EXPECT_EQ(row.takeText("text"), "settings = {}");
+  EXPECT_TRUE(row.isNull("text"));
+  EXPECT_FALSE(row.takeText("text"));
+  EXPECT_EQ(copy.get<std::string>("text"), "settings = {}");
+}
+
 TEST(DatabaseTransactions, SavepointRollbackLeavesNoRowsAndNestedSavepointsUnwindSeparately) {
   Database database = Database::inMemory();
   database.execute("CREATE TABLE t (x INTEGER)");

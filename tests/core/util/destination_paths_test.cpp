@@ -14,6 +14,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The readers join recorded paths many thousand times: the text must be the one the standard
+// library gives, whatever the slashes.
+TEST(FilesystemJoined, GivesTheTextOfTheStandardJoin) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"2019/Trip/", "IMG_1.CR2"},
+      {"2019/Trip", "IMG_1.CR2"},
+      {"", "IMG_1.CR2"},
+      {"", ""},
+      {"/Volumes/Disk/", "a/b"},
+      {"a/", ""},
+      {"a", ""},
+      {"a", "/etc/passwd"},
+      {"/", "x"},
+      {"a//", "b"},
+      {"../up/", "../x.jpg"},
+      {"東京/", "写真.jpg"},
+      {"//server/share", "x"},
+      {"C:/Users/", "x"},
+      {"a", "b/"},
+      {"a/", "//b"},
+  };
+  for (const auto& [base, name] : cases) {
+    EXPECT_EQ(filesystemJoined(base, name), (fs::path(base) / name).string()) << base << " + " << name;
+  }
+}
+
 TEST(SanitizedPathComponent, NeverLeavesItsFolderNorAddsALevel) {
   const std::pair<std::string, std::string> cases[] = {
       {"IMG_0001.CR2", "IMG_0001.CR2"},

@@ -12,6 +12,7 @@
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/model/version_preview.h"
+#include "kit/reader/catalog_listing.h"
 #include "platform/progress/progress.h"
 #include "support/image_fixtures.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
@@ -125,6 +126,74 @@ TEST_F(LightroomFilesTest, MasterPropertiesFillMissingAndZeroSizesOnly) {
   missing._fileWidth = 0;
   missing.readIOProperties(true);
   EXPECT_FALSE(missing.fileWidth().has_value());  // a zero size becomes absent when the file says nothing
+}
+
+// A folder recorded as climbing out of its root ("../") is offline, and so is its file: nothing is
+// read from the file that the climb would reach, neither its properties, nor its camera white
+// balance, nor its size; a zero size in the catalog stays absent as for any missing file.
+TEST(LightroomOfflineFiles, AFileOutsideItsRootIsNeverOpened) {
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Photos";
+  const auto outside = folder.path() / "Outside";
+  fs::create_directories(photos);
+  fs::create_directories(outside);
+  const auto jpeg = *testing::sceneImage(30, 20).jpegData(0.9);
+  testing::ExifFields fields;
+  fields.whiteBalance = 1;
+  fields.lightSource = 1;
+  testing::writeBytes(outside / "escape.CR2", testing::withExifFields(jpeg, fields));
+  testing::writeBytes(outside / "escape.jpg", jpeg);
+  testing::writeBytes(photos / "inside.CR2", testing::withExifFields(jpeg, fields));
+  const auto catalogPath = folder.file("Climb.lrcat");
+  {
+    LightroomFixture f(catalogPath);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    const auto climbing = f.addFolder(root, "../Outside/");
+    const auto inside = f.addFolder(root, "");
+    LightroomImageSpec raw;
+    raw.fileFormat = "RAW";
+    const auto rawId = f.addMaster("ESCAPE-RAW", climbing, "escape", raw);
+    f.addDevelopSettings(rawId, LightroomFixture::developText("Temperature = 5000"));
+    const auto insideId = f.addMaster("INSIDE-RAW", inside, "inside", raw);
+    f.addDevelopSettings(insideId, LightroomFixture::developText("Temperature = 5000"));
+    LightroomImageSpec small;
+    small.fileWidth = 0;
+    small.fileHeight = 12;
+    f.addMaster("ESCAPE-JPG", climbing, "escape", small);
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(catalogPath, {});
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  const auto versions = reader->versions(nullptr);
+  ASSERT_EQ(versions.size(), 3u);
+  for (const char* uuid : {"ESCAPE-RAW", "ESCAPE-JPG"}) {
+    const auto master = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master(uuid));
+    ASSERT_TRUE(master) << uuid;
+    EXPECT_EQ(master->pathResolution(), "offline") << uuid;
+    EXPECT_FALSE(master->masterIOProperties().has_value()) << uuid;
+    EXPECT_FALSE(master->cct()) << uuid;
+    EXPECT_FALSE(master->fileSize().has_value()) << uuid;
+  }
+  EXPECT_FALSE(std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("ESCAPE-JPG"))->fileWidth());
+  const auto cameraOf = [&](const char* uuid) {
+    const auto version = std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version(uuid));
+    EXPECT_TRUE(version && version->adjustments() && version->adjustments()->developAdjustment()) << uuid;
+    return version->adjustments()->developAdjustment()->cameraWB;
+  };
+  EXPECT_FALSE(cameraOf("ESCAPE-RAW").cameraWB.has_value());
+  // The same file inside its root is read.
+  EXPECT_EQ(cameraOf("INSIDE-RAW").cameraWB, EXIF::EXIFWhiteBalance::Manual);
+  EXPECT_TRUE(std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("INSIDE-RAW"))->masterIOProperties());
+  // The listing does not call it found either.
+  const auto listing = catalogListing(reader, {"masters"});
+  const auto* masters = listing.section("masters");
+  ASSERT_TRUE(masters);
+  ASSERT_EQ(masters->rows.size(), 3u);
+  for (const auto& row : masters->rows) {
+    const bool inside = std::get<std::string>(row.field("uuid")->value) == "INSIDE-RAW";
+    EXPECT_EQ(std::holds_alternative<std::monostate>(row.field("resolvedPath")->value), !inside) << row.key;
+  }
 }
 
 TEST_F(LightroomFilesTest, CompressedXmpIsInflatedOnce) {
