@@ -12,6 +12,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
 #include "kit/luminar/creator/luminar_task_context.h"
+#include "kit/luminar/luminar_ai_layer_state_factory.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_records.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -109,9 +110,17 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
     return std::make_unique<BasicTaskResult>(
         BasicTaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt));
   auto& generator = *luminar->entityGenerator;
-  std::vector<Luminar4WritableState> states;
-  if (luminar->appVersion != LuminarAppVersion::luminarNeo)
-    states = Luminar4LayerStateFactory::writableStates(imagePath_, *version_, luminar->appVersion);
+  // Luminar 4 and AI write their own kinds of state; Neo gets none.
+  std::vector<Luminar4WritableState> luminar4States;
+  std::vector<LuminarAIWritableState> aiStates;
+  std::vector<const LuminarWritableState*> states;
+  if (luminar->appVersion == LuminarAppVersion::luminar4) {
+    luminar4States = Luminar4LayerStateFactory::writableStates(imagePath_, *version_, luminar->appVersion);
+    for (const auto& state : luminar4States) states.push_back(&state);
+  } else if (luminar->appVersion == LuminarAppVersion::luminarAI) {
+    aiStates = LuminarAILayerStateFactory::writableStates(imagePath_, *version_);
+    for (const auto& state : aiStates) states.push_back(&state);
+  }
   if (states.empty()) {
     KespCatalogKitModule::log(platform::LogLevel::error, [] {
       return std::string("The LuminarImageHistoryTask should not be called if no writable state can be created.");
@@ -126,7 +135,8 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
   auto& written = written_;
   written.clear();
   try {
-    for (const auto& state : states) {
+    for (const auto* entry : states) {
+      const auto& state = *entry;
       const std::string fileName = state.fileName();
       if (const auto resources = state.resources()) {
         if (!resourcesToCopy_) resourcesToCopy_.emplace();
