@@ -109,6 +109,7 @@ std::optional<LuminarEffectParameter> toolParameter(const LuminarTool& tool, con
   if (adjustment) {
     if (const auto* stored = adjustment->storedParameter(effect, parameter.searchedKey())) return *stored;
   }
+  if (!parameter.written) return std::nullopt;
   if (parameter.isResource) {
     if (!adjustment) return std::nullopt;
     return textureParameter(tool, *adjustment);
@@ -239,7 +240,7 @@ std::vector<LuminarEffect> luminarToolEffects(const LuminarTool& tool, const Lum
     auto built = effect(identifier);
     if (!empty) {
       for (const auto& parameter : tool.parameters) {
-        if (!parameter.written || tool.effectOf(parameter) != identifier) continue;
+        if (tool.effectOf(parameter) != identifier) continue;
         if (auto record = toolParameter(tool, parameter, own))
           built.Parameters[std::string(parameter.searchedKey())] = std::move(*record);
       }

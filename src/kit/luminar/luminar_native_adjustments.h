@@ -55,8 +55,9 @@ class LuminarNativeAdjustment {
   /// key; none when the state has no such record. A Luminar writer gives these back as they were,
   /// the fields above holding only what the other catalogs can use.
   const LuminarEffectParameter* storedParameter(std::string_view effect, std::string_view key) const;
-  /// How many records were kept.
-  std::size_t storedParameterCount() const { return stored_.size(); }
+  const std::map<std::pair<std::string, std::string>, LuminarEffectParameter>& storedParameters() const {
+    return stored_;
+  }
 
   /// The files a Luminar writer copies into the catalog for it: the sky textures; none for the
   /// other kinds.
@@ -77,7 +78,7 @@ class LuminarNativeAdjustment {
   std::map<std::string, bool, std::less<>> flags_;
   std::map<std::string, std::string, std::less<>> texts_;
   std::map<std::string, std::vector<std::string>, std::less<>> lists_;
-  std::map<std::pair<std::string, std::string>, LuminarEffectParameter, std::less<>> stored_;
+  std::map<std::pair<std::string, std::string>, LuminarEffectParameter> stored_;
 };
 
 /// Reads the Luminar-only layers of a state into the stack: the layer count, one value per layer
