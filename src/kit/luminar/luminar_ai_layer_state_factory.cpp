@@ -295,7 +295,9 @@ LuminarLayerState LuminarAILayerStateFactory::landscapeEnhancerLayer(const Image
   const auto* native = luminar ? nativeOf(*luminar, L::LandscapeEnhancerAdjustmentLayer) : nullptr;
   const auto develop = stack.developAdjustment();
   const bool dehaze = develop && develop->effects.isEnabled && develop->effects.dehaze.has_value();
-  landscape.enabled = dehaze || native;
+  // The source's own tool is on or off as it was: switching a tool on that the user switched off
+  // would apply what it holds.
+  landscape.enabled = native ? native->isEnabled() : dehaze;
   std::vector<LuminarEffect> effects;
   if (const auto* described = tools()) {
     if (const auto* tool = described->tool(L::LandscapeEnhancerAdjustmentLayer)) {

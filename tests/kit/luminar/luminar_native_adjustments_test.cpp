@@ -329,6 +329,41 @@ TEST(LuminarNativeAdjustments, ReadersTakeTheEffectEachParameterBelongsTo) {
   EXPECT_TRUE(proxy.hasLayer(L::DevelopAdjustmentSubLayer));
 }
 
+// Beside the fields, a tool keeps every record its parameter list names, as the state stored it, so
+// a Luminar writer can give back what no field holds.
+TEST(LuminarNativeAdjustments, EachToolKeepsItsStoredRecords) {
+  const PlistDict model{{"Name", "Model"},
+                        {"Hidden", true},
+                        {"Value", 2.0},
+                        {"DiscreteValues", PlistArray{"strong (2.0)", "light (2.1)"}}};
+  auto recipe = withTools(
+      {luminarToolLayer(
+           "SkinSoftenerNNEffect",
+           {{"MIPLSkinDefectsEffect", {{"Model", luminarValue(1)}}},
+            {"MIPLSkinSoftenerNNEffect", {{"Model", model}, {"Boost", luminarValue(50)}, {"Noise", PlistDict{}}}}}),
+       luminarToolLayer("GlowOrtonAdjustmentLayer", {{"MIPLOrtonGlowEffect", {{"Amount", luminarValue(37.5)}}}})});
+  const LuminarAIStateProxy ai(Luminar4State::decodeAI(platform::Plist::toXml(luminarAIStatePlist(recipe)), "state"));
+  LuminarImageAdjustmentStack stack;
+  applyNativeAdjustments(stack, &ai);
+  const auto& skin = *stack.nativeAdjustments->at(L::SkinAiAdjustmentLayer);
+  // Each effect's own record, under the key it is stored by, presentation and all.
+  ASSERT_TRUE(skin.storedParameter("MIPLSkinSoftenerNNEffect", "Model"));
+  EXPECT_EQ(*skin.storedParameter("MIPLSkinSoftenerNNEffect", "Model"),
+            decodeLuminarEffectParameter(PlistValue(model)));
+  EXPECT_EQ(skin.storedParameter("MIPLSkinDefectsEffect", "Model")->value, 1);
+  EXPECT_EQ(skin.storedParameter("MIPLSkinSoftenerNNEffect", "Boost")->value, 50);
+  // A record without a value is kept as it is; a key the state lacks is not made up.
+  EXPECT_EQ(*skin.storedParameter("MIPLSkinSoftenerNNEffect", "Noise"), LuminarEffectParameter{});
+  EXPECT_FALSE(skin.storedParameter("MIPLSkinSoftenerNNEffect", "Softness"));
+  EXPECT_FALSE(skin.storedParameter("MIPLSkinSoftenerNNEffect", "SkinSoftenerModel"));
+  EXPECT_EQ(skin.storedParameters().size(), 4u);
+  // Luminar AI's glow keeps the records of its glow-Orton effect.
+  const auto& glow = *stack.nativeAdjustments->at(L::GlowEffectAdjustmentLayer);
+  EXPECT_EQ(glow.storedParameter("MIPLOrtonGlowEffect", "Amount")->value, 37.5);
+  // The white balance of the develop layer is no tool and keeps none.
+  EXPECT_TRUE(stack.nativeAdjustments->at(L::DevelopAdjustmentSubLayer)->storedParameters().empty());
+}
+
 TEST(LuminarNativeAdjustments, TextFormsAndResources) {
   const auto proxy = proxyOf(withTools(
       {luminarToolLayer("SkinSoftenerNNEffect", {{"MIPLSkinDefectsEffect", {{"RemoveDefects", luminarValue(10)}}},
