@@ -151,6 +151,11 @@ LuminarTool toolOf(const Json& item) {
     if (parameter.field && !tool.field(*parameter.field)) {
       fail(where + ", " + parameter.key + " fills the unknown field " + *parameter.field);
     }
+    // A written record takes its value from somewhere, or says it has none.
+    if (parameter.written && !parameter.isResource && !parameter.build.withoutValue && !parameter.field &&
+        !parameter.write) {
+      fail(where + ", " + parameter.key + " is written without a value");
+    }
     tool.parameters.push_back(std::move(parameter));
   }
   for (const auto& field : tool.fields) {

@@ -119,6 +119,22 @@ TEST(LuminarTools, TheDescriptionHoldsEveryToolOnce) {
                    R"("description":"","fields":[{"name":"a"}],"parameters":[]}]})")
                 .find("filled by no parameter"),
             std::string::npos);
+  // How a writer builds each record: a value from somewhere or none said, records Luminar can read.
+  const auto tool = [](const char* parameter) {
+    return std::string(R"({"develop":{},"tools":[{"enumeration":"X","layer":"FadeEffect","type":"T","effects":["E"],)"
+                       R"("description":"","fields":[],"parameters":[)") +
+           parameter + "]}]}";
+  };
+  EXPECT_NE(broken(tool(R"({"key":"A","effect":"E"})").c_str()).find("A is written without a value"),
+            std::string::npos);
+  EXPECT_EQ(broken(tool(R"({"key":"A","effect":"E","build":{"noValue":true,"Hidden":true}})").c_str()), "accepted");
+  EXPECT_EQ(broken(tool(R"({"key":"A","effect":"E","written":false})").c_str()), "accepted");
+  EXPECT_NE(broken(tool(R"({"key":"A","effect":"E","write":0,"build":{"Hidden":"yes"}})").c_str()).find("A \"build\""),
+            std::string::npos);
+  EXPECT_NE(broken(tool(R"({"key":"A","effect":"E","conversion":"scaled"})").c_str()).find("unknown conversion"),
+            std::string::npos);
+  ASSERT_TRUE(tools.lensCorrection());
+  EXPECT_EQ(tools.lensCorrection()->Parameters.size(), 24u);
 }
 
 TEST(LuminarTools, LayerIdentifiersMatchLuminarsTexts) {

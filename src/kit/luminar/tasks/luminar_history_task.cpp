@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -140,7 +141,12 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
       const std::string fileName = state.fileName();
       if (const auto resources = state.resources()) {
         if (!resourcesToCopy_) resourcesToCopy_.emplace();
-        resourcesToCopy_->insert(resourcesToCopy_->end(), resources->begin(), resources->end());
+        // Each tool state names the files of all the tools: one copy of each is enough.
+        for (const auto& resource : *resources) {
+          const bool known = std::any_of(resourcesToCopy_->begin(), resourcesToCopy_->end(),
+                                         [&](const LuminarResourceToCopy& r) { return r.name == resource.name; });
+          if (!known) resourcesToCopy_->push_back(resource);
+        }
       }
       const auto stateEntity = generator.makeEntity(fileName, std::string("HistoryState"), std::nullopt);
       if (stateEntity) LuminarEntityJournal::note(*stateEntity);
