@@ -106,9 +106,13 @@ std::optional<double> fieldValue(const LuminarTool& tool, const LuminarToolParam
 std::optional<LuminarEffectParameter> toolParameter(const LuminarTool& tool, const LuminarToolParameter& parameter,
                                                     const LuminarNativeAdjustment* adjustment) {
   const std::string& effect = tool.effectOf(parameter);
-  if (adjustment) {
-    if (const auto* stored = adjustment->storedParameter(effect, parameter.searchedKey())) return *stored;
-  }
+  const LuminarEffectParameter* stored =
+      adjustment ? adjustment->storedParameter(effect, parameter.searchedKey()) : nullptr;
+  // Luminar 4 and AI keep a record whole. Neo keeps a name, a value and a curve only: the rest of
+  // the record comes from the description, else Luminar AI would get records without presentation.
+  if (stored &&
+      (adjustment->appVersion() != LuminarAppVersion::luminarNeo || !parameter.written || parameter.isResource))
+    return *stored;
   if (!parameter.written) return std::nullopt;
   if (parameter.isResource) {
     if (!adjustment) return std::nullopt;
@@ -117,6 +121,13 @@ std::optional<LuminarEffectParameter> toolParameter(const LuminarTool& tool, con
   const auto& build = !adjustment && parameter.buildDefault ? *parameter.buildDefault : parameter.build;
   LuminarEffectParameter record = build.fields ? *build.fields : LuminarEffectParameter{};
   if (build.withoutValue) return record;
+  if (stored) {
+    if (stored->optionalDataType) record.optionalDataType = stored->optionalDataType;
+    if (stored->optionalDataAsDoubleArray) record.optionalDataAsDoubleArray = stored->optionalDataAsDoubleArray;
+    record.value = stored->value;
+    if (record.value && !record.optionalDataType) record.optionalDataType = 0;
+    return record;
+  }
   std::optional<double> value;
   if (adjustment && !parameter.constant) value = fieldValue(tool, parameter, *adjustment);
   if (!value) value = parameter.write;

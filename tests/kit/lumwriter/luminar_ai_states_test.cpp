@@ -9,7 +9,9 @@
 #include "kit/luminar/luminar_ai_layer_state_factory.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_native_adjustments.h"
+#include "kit/luminar/luminar_neo_state.h"
 #include "platform/plist/plist.h"
+#include "support/kit/luminar/luminar_neo_state_fixture.h"
 #include "support/kit/luminar/luminar_state_fixture.h"
 
 namespace tremoline::kit {
@@ -313,6 +315,58 @@ TEST(LuminarAIStates, EachToolGetsItsOwnLayer) {
     const auto& read = *back.nativeAdjustments->at(identifier);
     EXPECT_EQ(read.isEnabled(), value->isEnabled());
     EXPECT_EQ(read.description(), value->description());
+  }
+}
+
+// Neo keeps only a name, a value and a curve per record: Luminar AI gets its own presentation around
+// the user's values, which read back unchanged.
+TEST(LuminarAIStates, ANeoToolGetsLuminarAIsRecordsAroundItsValues) {
+  tests::LuminarNeoToolSpec develop;
+  develop.name = "DefaultEffects";
+  develop.effects["MIPLDevelopCommonEffectID"] = {{"Temperature", "12"}};
+  tests::LuminarNeoToolSpec grain;
+  grain.name = "GrainNewAdjustmentLayer";
+  grain.effects["MIPLGrainNewEffect"] = {{"Amount", "60"}, {"Roughness", "45"}};
+  tests::LuminarNeoToolSpec skin;
+  skin.name = "SkinSoftenerNNEffect";
+  skin.effects["MIPLSkinSoftenerNNEffect"] = {{"Amount", "35"}, {"DarkCircles", "7"}};
+  tests::LuminarNeoStateSpec recipe;
+  recipe.tools = {develop, grain, skin};
+  const LuminarNeoStateProxy neo(LuminarNeoState::decode(tests::luminarNeoStateJson(recipe).dump(), "ABC.json"),
+                                 EXIF::EXIFOrientation::TopLeft, false);
+  LuminarImageAdjustmentStack stack;
+  stack.originalImageSize_ = {6000, 4000};
+  applyNativeAdjustments(stack, &neo);
+  ASSERT_TRUE(stack.nativeAdjustments && stack.nativeAdjustments->count(L::FilmGrainAdjustmentLayer));
+
+  const auto layer = LuminarAILayerStateFactory::nativeLayer(L::FilmGrainAdjustmentLayer, stack);
+  ASSERT_TRUE(layer);
+  const auto& amount = parameter(*layer, "MIPLGrainNewEffect", "Amount");
+  EXPECT_EQ(amount.value, 60);
+  EXPECT_EQ(amount.optionalDataType, 0);
+  EXPECT_EQ(amount.skipUpdateLowResOnChange, true);
+  const auto& roughness = parameter(*layer, "MIPLGrainNewEffect", "Roughness");
+  EXPECT_EQ(roughness.value, 45);
+  EXPECT_EQ(roughness.hiddenCondition, "Amount.value = 0");
+  // What Neo left out comes from the fields, as for any other catalog.
+  EXPECT_EQ(parameter(*layer, "MIPLGrainNewEffect", "Size").value, 20);
+
+  // A record Luminar AI writes without a value stays so; its name is Luminar AI's.
+  const auto skinLayer = LuminarAILayerStateFactory::nativeLayer(L::SkinAiAdjustmentLayer, stack);
+  ASSERT_TRUE(skinLayer);
+  EXPECT_EQ(parameter(*skinLayer, "MIPLSkinSoftenerNNEffect", "Amount").value, 35);
+  EXPECT_EQ(parameter(*skinLayer, "MIPLSkinSoftenerNNEffect", "DarkCircles"),
+            (LuminarEffectParameter{.hidden = true, .name = "Dark Circles"}));
+
+  const auto state = LuminarAILayerStateFactory::state("S", "/Photos/IMG_1.jpg", stack, std::nullopt);
+  const LuminarAIStateProxy proxy(Luminar4State::decodeAI(luminarAIStateText(state), "state"));
+  LuminarImageAdjustmentStack back;
+  applyNativeAdjustments(back, &proxy);
+  for (const auto identifier : {L::FilmGrainAdjustmentLayer, L::SkinAiAdjustmentLayer}) {
+    SCOPED_TRACE(std::string(rawValue(identifier)));
+    ASSERT_TRUE(back.nativeAdjustments && back.nativeAdjustments->count(identifier));
+    EXPECT_EQ(back.nativeAdjustments->at(identifier)->description(),
+              stack.nativeAdjustments->at(identifier)->description());
   }
 }
 
