@@ -7,6 +7,7 @@
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_layer_builders.h"
 #include "kit/luminar/luminar_native_adjustments.h"
+#include "kit/luminar/luminar_sky_layers.h"
 #include "kit/luminar/luminar_tools.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
@@ -168,6 +169,18 @@ const NativeRow* nativeRow(L identifier) {
     if (row.identifier == identifier) return &row;
   }
   return nullptr;
+}
+
+bool isSky(L identifier) {
+  const auto& skies = luminarSkyLayers();
+  return std::find(skies.begin(), skies.end(), identifier) != skies.end();
+}
+
+// A sky whose texture cannot come along is not written: Luminar would show it as missing.
+std::optional<LuminarPlacedTexture> placedSky(const LuminarImageAdjustmentStack& stack, L sky,
+                                              const LuminarResourcePlacement* resources) {
+  if (!resources) return std::nullopt;
+  return luminarPlacedSkyTexture(stack, sky, *resources);
 }
 
 bool allows(const std::optional<std::vector<L>>& restriction, L identifier) {
@@ -338,8 +351,9 @@ LuminarLayerState LuminarAILayerStateFactory::bwChannelsLayer(const ImageAdjustm
   return bw;
 }
 
-std::optional<LuminarLayerState> LuminarAILayerStateFactory::nativeLayer(LayerStateIdentifier identifier,
-                                                                         const LuminarImageAdjustmentStack& stack) {
+std::optional<LuminarLayerState> LuminarAILayerStateFactory::nativeLayer(
+    LayerStateIdentifier identifier, const LuminarImageAdjustmentStack& stack,
+    const std::optional<std::string>& texturePath) {
   if (identifier == L::LandscapeEnhancerAdjustmentLayer) return landscapeEnhancerLayer(stack);
   const auto* row = nativeRow(identifier);
   if (!row) return std::nullopt;
@@ -351,6 +365,27 @@ std::optional<LuminarLayerState> LuminarAILayerStateFactory::nativeLayer(LayerSt
   native.enabled = adjustment && adjustment->isEnabled();
   native.isEffectsLayerState = identifier == L::AugmentedSkyAiAdjustmentLayer;
   native.effectsArray = luminarToolEffects(*tool, adjustment);
+  // The stored texture map names the source's file; the written one names the copy, with the
+  // entries the sky builder gives every Luminar destination. The rest of a Luminar 4 or AI record
+  // stays as stored; Neo's record holds nothing else Luminar AI uses.
+  if (isSky(identifier) && adjustment && adjustment->type() == tool->type) {
+    for (auto& effect : *native.effectsArray) {
+      for (const auto& parameter : tool->parameters) {
+        if (!parameter.isResource || tool->effectOf(parameter) != effect.Identifier) continue;
+        const std::string key(parameter.searchedKey());
+        auto texture = luminarSkyTextureParameter(*adjustment, *tool, texturePath);
+        const auto* stored = adjustment->storedParameter(effect.Identifier, key);
+        if (stored && adjustment->appVersion() != LuminarAppVersion::luminarNeo) {
+          auto record = *stored;
+          record.optionalDataType = texture.optionalDataType;
+          record.value = texture.value;
+          record.optionalDataAsStringDictionary = std::move(texture.optionalDataAsStringDictionary);
+          texture = std::move(record);
+        }
+        effect.Parameters[key] = std::move(texture);
+      }
+    }
+  }
   return native;
 }
 
@@ -368,7 +403,9 @@ const std::vector<LayerStateIdentifier>& LuminarAILayerStateFactory::nativeLayer
 // ---- the state ----
 
 LuminarLayerState LuminarAILayerStateFactory::mainLayer(const std::string& imagePath, const ImageAdjustmentStack& stack,
-                                                        const std::optional<std::vector<L>>& restrictToNativeLayers) {
+                                                        const std::optional<std::vector<L>>& restrictToNativeLayers,
+                                                        const LuminarResourcePlacement* resources,
+                                                        std::vector<LuminarResourceToCopy>* files) {
   const std::string canvas = canvasText(stack);
   auto main = aiLayer(std::filesystem::path(imagePath).filename().string(), std::nullopt, canvas);
   main.texturePath = imagePath;
@@ -390,7 +427,20 @@ LuminarLayerState LuminarAILayerStateFactory::mainLayer(const std::string& image
   if (luminar) {
     for (const auto identifier : nativeLayerOrder()) {
       if (!written(identifier)) continue;
-      if (auto native = nativeLayer(identifier, *luminar)) {
+      std::optional<std::string> texturePath;
+      if (isSky(identifier)) {
+        const auto placed = placedSky(*luminar, identifier, resources);
+        if (!placed) {
+          TREMOLINE_KIT_LOG(platform::LogLevel::warning,
+                            "The " + std::string(layerName(identifier).value_or(rawValue(identifier))) +
+                                " of image at path " + imagePath +
+                                " is not written: its texture cannot be copied into the catalog");
+          continue;
+        }
+        texturePath = placed->writtenPath;
+        if (files) files->push_back(placed->file);
+      }
+      if (auto native = nativeLayer(identifier, *luminar, texturePath)) {
         children.push_back(std::move(*native));
       } else {
         TREMOLINE_KIT_LOG(platform::LogLevel::warning,
@@ -406,7 +456,9 @@ LuminarLayerState LuminarAILayerStateFactory::mainLayer(const std::string& image
 
 Luminar4State LuminarAILayerStateFactory::state(const std::string& stateId, const std::string& imagePath,
                                                 const ImageAdjustmentStack& stack,
-                                                const std::optional<std::vector<L>>& restrictToNativeLayers) {
+                                                const std::optional<std::vector<L>>& restrictToNativeLayers,
+                                                const LuminarResourcePlacement* resources,
+                                                std::vector<LuminarResourceToCopy>* files) {
   Luminar4State state;
   state.stateId = stateId;
   state.activeLayerIndex = 0;
@@ -414,12 +466,12 @@ Luminar4State LuminarAILayerStateFactory::state(const std::string& stateId, cons
   state.creationInfo = LuminarStateCreationInfo{"Unknown", "Mac", "1.5.2"};
   state.cropDescription = luminarCropInfo(stack);
   state.kMPHistoryDictionaryOrientationKey = luminarStateOrientation(stack);
-  state.layers = std::vector<LuminarLayerState>{mainLayer(imagePath, stack, restrictToNativeLayers)};
+  state.layers = std::vector<LuminarLayerState>{mainLayer(imagePath, stack, restrictToNativeLayers, resources, files)};
   return state;
 }
 
 std::optional<std::vector<std::vector<LayerStateIdentifier>>> LuminarAILayerStateFactory::nativeAdjustmentPrefixes(
-    const LuminarImageAdjustmentStack& stack) {
+    const LuminarImageAdjustmentStack& stack, const LuminarResourcePlacement* resources) {
   if (!stack.nativeAdjustments) return std::nullopt;
   // The tools in the identifiers' own order, so a history is the same whatever the source's order;
   // the develop layer's white balance is no tool of its own.
@@ -428,14 +480,15 @@ std::optional<std::vector<std::vector<LayerStateIdentifier>>> LuminarAILayerStat
   std::vector<L> prefix;
   for (const auto& [identifier, value] : *stack.nativeAdjustments) {
     if (!value || std::find(order.begin(), order.end(), identifier) == order.end()) continue;
+    if (isSky(identifier) && !placedSky(stack, identifier, resources)) continue;
     prefix.push_back(identifier);
     prefixes.push_back(prefix);
   }
   return prefixes;
 }
 
-std::vector<LuminarAIWritableState> LuminarAILayerStateFactory::writableStates(const std::string& imagePath,
-                                                                               const VersionDefinition& version) {
+std::vector<LuminarAIWritableState> LuminarAILayerStateFactory::writableStates(
+    const std::string& imagePath, const VersionDefinition& version, const LuminarResourcePlacement* resources) {
   std::vector<LuminarAIWritableState> states;
   const auto stack = version.adjustments();
   if (!stack) return states;
@@ -444,7 +497,9 @@ std::vector<LuminarAIWritableState> LuminarAILayerStateFactory::writableStates(c
   const auto add = [&](const ImageAdjustmentStack& from, const std::string& name,
                        const std::optional<std::vector<L>>& restriction) -> LuminarAIWritableState& {
     LuminarAIWritableState written;
-    written.state = state(platform::randomUUIDText(), imagePath, from, restriction);
+    std::vector<LuminarResourceToCopy> files;
+    written.state = state(platform::randomUUIDText(), imagePath, from, restriction, resources, &files);
+    if (!files.empty()) written._resources = std::move(files);
     written._fileUUID = platform::randomUUIDText();
     written._stateName = name;
     states.push_back(std::move(written));
@@ -456,14 +511,12 @@ std::vector<LuminarAIWritableState> LuminarAILayerStateFactory::writableStates(c
   }
   if (summary.hasDevelopEdit || summary.hasNativeEdit) {
     const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(stack.get());
-    const auto prefixes = luminar ? nativeAdjustmentPrefixes(*luminar) : std::nullopt;
+    const auto prefixes = luminar ? nativeAdjustmentPrefixes(*luminar, resources) : std::nullopt;
     if (prefixes) {
       add(*stack, kImportStateName, std::vector<L>{});
-      const auto resources = luminarResourcesToCopy(*luminar);
       for (const auto& prefix : *prefixes) {
         auto& written = add(*stack, std::string(layerName(prefix.back()).value_or(kImportStateName)), prefix);
         written._stateData = "by Tremoline";
-        written._resources = resources;
       }
     } else {
       add(*stack, kImportStateName, std::nullopt);

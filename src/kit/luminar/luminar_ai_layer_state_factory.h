@@ -17,6 +17,7 @@ namespace tremoline::kit {
 class ImageAdjustmentStack;
 class LuminarImageAdjustmentStack;
 class LuminarNativeAdjustment;
+struct LuminarResourcePlacement;
 struct LuminarTool;
 
 /// One Luminar AI state being written.
@@ -54,28 +55,37 @@ std::vector<LuminarEffect> luminarToolEffects(const LuminarTool& tool, const Lum
 class LuminarAILayerStateFactory {
  public:
   /// The history of a version in order, exactly the last state current; empty for a version
-  /// without edits.
+  /// without edits. A sky is written only where `resources` can take its texture: the state names
+  /// the copy there and lists the file.
   static std::vector<LuminarAIWritableState> writableStates(const std::string& imagePath,
-                                                            const VersionDefinition& version);
+                                                            const VersionDefinition& version,
+                                                            const LuminarResourcePlacement* resources = nullptr);
   /// A whole state for one stack; `restrictToNativeLayers` limits the Luminar-only tools written
-  /// (none: all of them).
+  /// (none: all of them); the textures of its skies go into `files`.
   static Luminar4State state(const std::string& stateId, const std::string& imagePath,
                              const ImageAdjustmentStack& stack,
-                             const std::optional<std::vector<LayerStateIdentifier>>& restrictToNativeLayers);
+                             const std::optional<std::vector<LayerStateIdentifier>>& restrictToNativeLayers,
+                             const LuminarResourcePlacement* resources = nullptr,
+                             std::vector<LuminarResourceToCopy>* files = nullptr);
   /// The image layer and its sub-layers: develop, colour, landscape, black and white, the tools.
   static LuminarLayerState mainLayer(const std::string& imagePath, const ImageAdjustmentStack& stack,
-                                     const std::optional<std::vector<LayerStateIdentifier>>& restrictToNativeLayers);
-  /// The growing lists of the stack's tools, one per tool state; none when it carries no tools.
+                                     const std::optional<std::vector<LayerStateIdentifier>>& restrictToNativeLayers,
+                                     const LuminarResourcePlacement* resources = nullptr,
+                                     std::vector<LuminarResourceToCopy>* files = nullptr);
+  /// The growing lists of the stack's tools, one per tool state; none when it carries no tools. A
+  /// sky whose texture `resources` cannot take is no tool of the history.
   static std::optional<std::vector<std::vector<LayerStateIdentifier>>> nativeAdjustmentPrefixes(
-      const LuminarImageAdjustmentStack& stack);
+      const LuminarImageAdjustmentStack& stack, const LuminarResourcePlacement* resources = nullptr);
 
   static LuminarLayerState developLayer(const ImageAdjustmentStack& stack);
   static LuminarLayerState extendedColorLayer(const ImageAdjustmentStack& stack);
   static LuminarLayerState landscapeEnhancerLayer(const ImageAdjustmentStack& stack);
   static LuminarLayerState bwChannelsLayer(const ImageAdjustmentStack& stack);
-  /// The layer of one Luminar-only tool; none for an identifier without a Luminar AI layer.
+  /// The layer of one Luminar-only tool; none for an identifier without a Luminar AI layer. A
+  /// sky's texture is named as the sky builder names it, read from `texturePath` when given.
   static std::optional<LuminarLayerState> nativeLayer(LayerStateIdentifier identifier,
-                                                      const LuminarImageAdjustmentStack& stack);
+                                                      const LuminarImageAdjustmentStack& stack,
+                                                      const std::optional<std::string>& texturePath = std::nullopt);
   /// The tools a state can hold, in the order they are written.
   static const std::vector<LayerStateIdentifier>& nativeLayerOrder();
 };

@@ -132,17 +132,27 @@ const LuminarImageAdjustmentStack* luminarStack(const VersionDefinition& version
   return dynamic_cast<const LuminarImageAdjustmentStack*>(version.adjustments().get());
 }
 
-// The tool settings, field by field, as the reader keeps them.
-void expectSameTool(const LuminarNativeAdjustment& expected, const LuminarNativeAdjustment& actual) {
+// The tool settings, field by field, as the reader keeps them. A sky's texture is the copy in the
+// written catalog's `resources`.
+void expectSameTool(const LuminarNativeAdjustment& expected, const LuminarNativeAdjustment& actual,
+                    const fs::path& resources) {
+  const auto copy = [&]() -> std::optional<std::string> {
+    const auto files = expected.resourcesToCopy();
+    if (!files || files->empty()) return std::nullopt;
+    return (resources / files->front().name).string();
+  }();
   EXPECT_EQ(actual.type(), expected.type());
   EXPECT_EQ(actual.isEnabled(), expected.isEnabled());
   EXPECT_EQ(actual.hasMask(), expected.hasMask());
-  EXPECT_EQ(actual.description(), expected.description());
+  auto description = expected.description();
+  if (const auto path = expected.text("texturePath"); path && copy)
+    description.replace(description.find(*path), path->size(), *copy);
+  EXPECT_EQ(actual.description(), description);
   if (const auto* tool = expected.tool()) {
     for (const auto& field : tool->fields) {
       EXPECT_EQ(actual.number(field.name), expected.number(field.name)) << field.name;
       EXPECT_EQ(actual.flag(field.name), expected.flag(field.name)) << field.name;
-      EXPECT_EQ(actual.text(field.name), expected.text(field.name)) << field.name;
+      EXPECT_EQ(actual.text(field.name), field.name == "texturePath" ? copy : expected.text(field.name)) << field.name;
       EXPECT_EQ(actual.list(field.name), expected.list(field.name)) << field.name;
     }
   } else {
@@ -153,6 +163,20 @@ void expectSameTool(const LuminarNativeAdjustment& expected, const LuminarNative
   for (const auto& [where, record] : expected.storedParameters()) {
     const auto* back = actual.storedParameter(where.first, where.second);
     ASSERT_TRUE(back) << where.first << " " << where.second;
+    if (record.optionalDataAsStringDictionary) {
+      // The texture map names the copy: the file's name, the source's path as Luminar AI's cached
+      // name, the copy's path.
+      auto rest = *back;
+      rest.optionalDataAsStringDictionary = record.optionalDataAsStringDictionary;
+      EXPECT_EQ(rest, record) << where.first << " " << where.second;
+      const auto& map = *record.optionalDataAsStringDictionary;
+      EXPECT_EQ(back->optionalDataAsStringDictionary,
+                (std::map<std::string, std::string>{
+                    {"MPParameterOptionalDataOrigFileNameKey", map.at("MPParameterOptionalDataOrigFileNameKey")},
+                    {"MPCachedFileNameOptionalDataKey", map.at("MPParameterOptionalDataPathKey")},
+                    {"MPParameterOptionalDataPathKey", copy.value_or("")}}));
+      continue;
+    }
     EXPECT_EQ(*back, record) << where.first << " " << where.second;
   }
 }
@@ -175,6 +199,7 @@ TEST(LuminarSelfRoundTrip, ALuminarAICatalogWrittenIntoLuminarAIKeepsEveryTool) 
   const auto after = versionsByName(*written);
   ASSERT_EQ(before.size(), after.size());
   std::size_t tools = 0;
+  const fs::path copied = fs::path(*outcome.catalogPath).parent_path() / "History" / "resources";
   for (const auto& [name, version] : before) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(after.count(name));
@@ -188,7 +213,7 @@ TEST(LuminarSelfRoundTrip, ALuminarAICatalogWrittenIntoLuminarAIKeepsEveryTool) 
       SCOPED_TRACE(std::string(rawValue(identifier)));
       const auto found = actual->nativeAdjustments->find(identifier);
       ASSERT_NE(found, actual->nativeAdjustments->end());
-      expectSameTool(*value, *found->second);
+      expectSameTool(*value, *found->second, copied);
       if (value->tool()) ++tools;
     }
     // The same tools; the writer lays them out in its own fixed order.
@@ -201,7 +226,6 @@ TEST(LuminarSelfRoundTrip, ALuminarAICatalogWrittenIntoLuminarAIKeepsEveryTool) 
   EXPECT_EQ(tools, 17u);
 
   // The skies' files are copied under the names their states give them.
-  const fs::path copied = fs::path(*outcome.catalogPath).parent_path() / "History" / "resources";
   EXPECT_EQ(readText(copied / "MIPLResource_%-%SkyTextures%-%Sunset 1.jpg"), "a sunset sky");
   EXPECT_EQ(readText(copied / "MIPLResource_%-%SkySFX%-%Screen%-%bird.png"), "a bird");
 

@@ -10,6 +10,7 @@
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_native_adjustments.h"
 #include "kit/luminar/luminar_neo_state.h"
+#include "kit/luminar/luminar_sky_layers.h"
 #include "platform/plist/plist.h"
 #include "support/kit/luminar/luminar_neo_state_fixture.h"
 #include "support/kit/luminar/luminar_state_fixture.h"
@@ -304,8 +305,15 @@ TEST(LuminarAIStates, EachToolGetsItsOwnLayer) {
                 .optionalDataAsStringDictionary->at("MPParameterOptionalDataPathKey"),
             "/Users/anna/bird.png");
 
-  // The whole state reads back with each tool's values.
-  const auto state = LuminarAILayerStateFactory::state("S", "/Photos/IMG_1.jpg", *stack, std::nullopt);
+  // The whole state reads back with each tool's values, the sky naming its texture's copy.
+  const LuminarResourcePlacement placement{"/Catalog/History/resources", {}};
+  std::vector<LuminarResourceToCopy> files;
+  const auto state =
+      LuminarAILayerStateFactory::state("S", "/Photos/IMG_1.jpg", *stack, std::nullopt, &placement, &files);
+  const std::string copy = "/Catalog/History/resources/MIPLResource_%-%SkySFX%-%Screen%-%bird.png";
+  EXPECT_EQ(
+      files,
+      (std::vector<LuminarResourceToCopy>{{"MIPLResource_%-%SkySFX%-%Screen%-%bird.png", "/Users/anna/bird.png"}}));
   const LuminarAIStateProxy proxy(Luminar4State::decodeAI(luminarAIStateText(state), "state"));
   LuminarImageAdjustmentStack back;
   applyNativeAdjustments(back, &proxy);
@@ -314,8 +322,18 @@ TEST(LuminarAIStates, EachToolGetsItsOwnLayer) {
     ASSERT_TRUE(back.nativeAdjustments->count(identifier));
     const auto& read = *back.nativeAdjustments->at(identifier);
     EXPECT_EQ(read.isEnabled(), value->isEnabled());
+    if (identifier == L::AugmentedSkyAiAdjustmentLayer) {
+      EXPECT_EQ(read.text("texturePath"), copy);
+      EXPECT_EQ(read.text("textureName"), value->text("textureName"));
+      continue;
+    }
     EXPECT_EQ(read.description(), value->description());
   }
+
+  // Without a place for its texture the sky is no layer of the state: Luminar would show it missing.
+  const auto bare = LuminarAILayerStateFactory::state("S", "/Photos/IMG_1.jpg", *stack, std::nullopt);
+  const auto layers = identifiers(subLayers(bare));
+  EXPECT_EQ(std::count(layers.begin(), layers.end(), "AugmentedSkyEffect"), 0);
 }
 
 // Neo keeps only a name, a value and a curve per record: Luminar AI gets its own presentation around

@@ -149,7 +149,7 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
                                                                source ? &placement : nullptr);
     for (const auto& state : luminar4States) states.push_back(&state);
   } else if (luminar->appVersion == LuminarAppVersion::luminarAI) {
-    aiStates = LuminarAILayerStateFactory::writableStates(imagePath_, *version_);
+    aiStates = LuminarAILayerStateFactory::writableStates(imagePath_, *version_, source ? &placement : nullptr);
     for (const auto& state : aiStates) states.push_back(&state);
   }
   if (states.empty()) {
