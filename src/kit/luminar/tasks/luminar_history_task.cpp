@@ -171,7 +171,7 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
       const std::string fileName = state.fileName();
       if (const auto resources = state.resources()) {
         if (!resourcesToCopy_) resourcesToCopy_.emplace();
-        // Each tool state names the files of all the tools: one copy of each is enough.
+        // Several states hold the same sky: one copy of each file is enough.
         for (const auto& resource : *resources) {
           const bool known = std::any_of(resourcesToCopy_->begin(), resourcesToCopy_->end(),
                                          [&](const LuminarResourceToCopy& r) { return r.name == resource.name; });
