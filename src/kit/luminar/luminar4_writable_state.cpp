@@ -8,6 +8,7 @@
 #include "kit/adjustments/color_mix.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/luminar/luminar_definitions.h"
+#include "kit/luminar/luminar_layer_builders.h"
 #include "kit/luminar/luminar_sky_layers.h"
 #include "platform/crypto/digest.h"
 #include "platform/plist/plist.h"
@@ -161,7 +162,11 @@ PlistValue encode(const LuminarLayerState& layer) {
   return d;
 }
 
-PlistValue encode(const LuminarStateCropInfo& c) {
+}  // namespace
+
+namespace luminar_detail {
+
+PlistValue cropPlist(const LuminarStateCropInfo& c) {
   return PlistDict{{"aspectRatioHeight", c.aspectRatioHeight},
                    {"aspectRatioWidht", c.aspectRatioWidht},
                    {"cropRectHeight", c.cropRectHeight},
@@ -193,8 +198,8 @@ LuminarEffectParameter slider(double value) {
   return p;
 }
 
-LuminarEffect effect(std::string identifier, std::map<std::string, LuminarEffectParameter> parameters = {},
-                     std::string preset = {}) {
+LuminarEffect effect(std::string identifier, std::map<std::string, LuminarEffectParameter> parameters,
+                     std::string preset) {
   LuminarEffect e;
   e.Identifier = std::move(identifier);
   e.SelectedPresetId = std::move(preset);
@@ -217,7 +222,6 @@ LuminarLayerState layer(std::string name, std::optional<std::string> identifier,
   return l;
 }
 
-// A value is set when present and not zero (NaN counts as set).
 bool isSet(const std::optional<double>& value) { return value && !(*value == 0); }
 
 std::string canvasText(const ImageAdjustmentStack& stack) {
@@ -279,11 +283,8 @@ std::optional<std::vector<double>> curveData(const std::optional<Curve>& curve) 
   return luminarCurveValues(curve);
 }
 
-LuminarLayerState developLayer(const ImageAdjustmentStack& stack,
-                               const std::optional<PhotoDevelopmentAdjustment>& develop, const std::string& canvas) {
-  auto lens = layer("Lens & Geometry", "LensCorrectionAdjustmentSubLayer", canvas);
-  lens.effectsArray = std::vector<LuminarEffect>{effect("MIPLLensCorrectionEffect")};
-
+std::vector<LuminarLayerState> lightSubLayers(const std::optional<PhotoDevelopmentAdjustment>& develop,
+                                              const std::string& canvas) {
   auto blacksWhites = layer("RAW Develop", luminar_layers::kBlacksWhites, canvas);
   auto clarity = layer("RAW Develop", luminar_layers::kClarity, canvas);
   auto curves = layer("Curves", luminar_layers::kCurve, canvas);
@@ -314,9 +315,43 @@ LuminarLayerState developLayer(const ImageAdjustmentStack& stack,
     clarity.effectsArray = std::vector<LuminarEffect>{effect("MIPLClarityEffect")};
     curves.effectsArray = std::vector<LuminarEffect>{effect("MIPLCurveEffect")};
   }
+  return {std::move(blacksWhites), std::move(clarity), std::move(curves)};
+}
+
+std::vector<LuminarEffect> extendedColorEffects(const PhotoDevelopmentAdjustment& develop) {
+  return {effect("MIPLSaturationEffect", {{"Saturation", slider(develop.color.saturation.value_or(0))}}),
+          effect("MIPLVibranceEffect", {{"Vibrance", slider(develop.color.vibrance.value_or(0))}}),
+          effect("MIPLRemoveColorCastEffect", {{"Amount", slider(0)}}), effect("MIPLChannelsEffect"),
+          effect("MIPLHueShiftEffect", {{"Hue", slider(0)}})};
+}
+
+LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop) {
+  std::map<std::string, LuminarEffectParameter> parameters;
+  const std::pair<ColorMixColor, const char*> channels[] = {
+      {ColorMixColor::red, "Red"},   {ColorMixColor::yellow, "Yellow"}, {ColorMixColor::green, "Green"},
+      {ColorMixColor::cyan, "Cyan"}, {ColorMixColor::blue, "Blue"},     {ColorMixColor::magenta, "Violet"}};
+  const auto& mix = develop.bwChannelMixer.bwColorMix;
+  const auto& second = develop.bwChannelMixer.altColorMix;
+  for (const auto& [color, name] : channels) {
+    parameters[std::string("l") + name] = slider(mix ? mix->value(color) : 0);
+    parameters[std::string("s") + name] = slider(second ? second->value(color) : 0);
+  }
+  return effect("MIPLBWChannels_v1_Effect", std::move(parameters));
+}
+
+}  // namespace luminar_detail
+
+namespace {
+
+using namespace luminar_detail;
+
+LuminarLayerState developLayer(const ImageAdjustmentStack& stack,
+                               const std::optional<PhotoDevelopmentAdjustment>& develop, const std::string& canvas) {
+  auto lens = layer("Lens & Geometry", "LensCorrectionAdjustmentSubLayer", canvas);
+  lens.effectsArray = std::vector<LuminarEffect>{effect("MIPLLensCorrectionEffect")};
   auto light = layer("Light", luminar_layers::kDevelopSubLayer, canvas);
   light.effectsArray = std::vector<LuminarEffect>{developEffect(stack, develop)};
-  light.subLayersStates = std::vector<LuminarLayerState>{blacksWhites, clarity, curves};
+  light.subLayersStates = lightSubLayers(develop, canvas);
 
   auto developLayer = layer("Develop Layer", luminar_layers::kDevelopLayer, canvas);
   developLayer.hidden = !(develop && develop->hasValues());
@@ -354,7 +389,7 @@ std::string luminarStateText(const Luminar4State& state) {
     root["CreationInfo"] = PlistDict{{"Build", state.creationInfo->Build},
                                      {"Platform", state.creationInfo->Platform},
                                      {"Version", state.creationInfo->Version}};
-  if (state.cropDescription) root["CropDescription"] = encode(*state.cropDescription);
+  if (state.cropDescription) root["CropDescription"] = cropPlist(*state.cropDescription);
   root["kMPHistoryDictionaryOrientationKey"] = state.kMPHistoryDictionaryOrientationKey;
   if (state.layers) {
     PlistArray layers;
@@ -364,7 +399,7 @@ std::string luminarStateText(const Luminar4State& state) {
   return xmlOf(root, "the State object");
 }
 
-std::string luminarCropText(const LuminarStateCropInfo& crop) { return xmlOf(encode(crop), "the crop description"); }
+std::string luminarCropText(const LuminarStateCropInfo& crop) { return xmlOf(cropPlist(crop), "the crop description"); }
 
 std::int64_t luminarStateOrientation(const ImageAdjustmentStack& stack) {
   int index = 0;
@@ -424,11 +459,7 @@ LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& i
   if (develop && (isSet(develop->color.saturation) || isSet(develop->color.vibrance))) {
     auto color = layer("Color", luminar_layers::kExtendedColor, canvas);
     color.isEffectsLayerState = true;
-    color.effectsArray = std::vector<LuminarEffect>{
-        effect("MIPLSaturationEffect", {{"Saturation", slider(develop->color.saturation.value_or(0))}}),
-        effect("MIPLVibranceEffect", {{"Vibrance", slider(develop->color.vibrance.value_or(0))}}),
-        effect("MIPLRemoveColorCastEffect", {{"Amount", slider(0)}}), effect("MIPLChannelsEffect"),
-        effect("MIPLHueShiftEffect", {{"Hue", slider(0)}})};
+    color.effectsArray = extendedColorEffects(*develop);
     children.push_back(std::move(color));
   }
   // Clarity lives in the develop layer; the landscape layer holds the dehaze alone, and is written only
@@ -448,17 +479,7 @@ LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& i
   if (develop && (develop->bwChannelMixer.bwColorMix || develop->bwChannelMixer.applePhotoColorMix)) {
     auto bw = layer("B&W Conversion", luminar_layers::kBWChannels, canvas);
     bw.enabled = develop->bwChannelMixer.isEnabled;
-    std::map<std::string, LuminarEffectParameter> parameters;
-    const std::pair<ColorMixColor, const char*> channels[] = {
-        {ColorMixColor::red, "Red"},   {ColorMixColor::yellow, "Yellow"}, {ColorMixColor::green, "Green"},
-        {ColorMixColor::cyan, "Cyan"}, {ColorMixColor::blue, "Blue"},     {ColorMixColor::magenta, "Violet"}};
-    const auto& mix = develop->bwChannelMixer.bwColorMix;
-    const auto& second = develop->bwChannelMixer.altColorMix;
-    for (const auto& [color, name] : channels) {
-      parameters[std::string("l") + name] = slider(mix ? mix->value(color) : 0);
-      parameters[std::string("s") + name] = slider(second ? second->value(color) : 0);
-    }
-    bw.effectsArray = std::vector<LuminarEffect>{effect("MIPLBWChannels_v1_Effect", std::move(parameters))};
+    bw.effectsArray = std::vector<LuminarEffect>{bwChannelsEffect(*develop)};
     children.push_back(std::move(bw));
   }
   auto main = layer(std::filesystem::path(imagePath).filename().string(), std::nullopt, canvas);

@@ -132,6 +132,15 @@ std::optional<LuminarNativeAdjustment> LuminarNativeAdjustment::read(const Lumin
       }
     }
   }
+  // Every record the tool's parameter list names, as stored: presentation fields, values of the
+  // parameters no field mirrors, and the values a writer's own description would fix.
+  for (std::size_t position = 0; position < tool.parameters.size(); ++position) {
+    const auto& parameter = tool.parameters[position];
+    if (auto stored = proxy.toolParameter(tool.layer, position)) {
+      value.stored_.insert_or_assign({tool.effectOf(parameter), std::string(parameter.searchedKey())},
+                                     std::move(*stored));
+    }
+  }
   const auto status = proxy.layerStatus(statusLayer);
   value.isEnabled_ = status.isEnabled;
   value.hasMask_ = status.hasMask;
@@ -183,6 +192,12 @@ std::optional<std::vector<std::string>> LuminarNativeAdjustment::list(std::strin
   const auto found = lists_.find(field);
   if (found == lists_.end()) return std::nullopt;
   return found->second;
+}
+
+const LuminarEffectParameter* LuminarNativeAdjustment::storedParameter(std::string_view effect,
+                                                                       std::string_view key) const {
+  const auto found = stored_.find(std::pair<std::string, std::string>(effect, key));
+  return found == stored_.end() ? nullptr : &found->second;
 }
 
 std::optional<std::vector<LuminarResourceToCopy>> LuminarNativeAdjustment::resourcesToCopy() const {

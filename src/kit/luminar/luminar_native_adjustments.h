@@ -51,6 +51,14 @@ class LuminarNativeAdjustment {
   std::optional<std::string> text(std::string_view field) const;
   std::optional<std::vector<std::string>> list(std::string_view field) const;
 
+  /// A parameter record of the tool's layer as the state stored it, by its effect and its stored
+  /// key; none when the state has no such record. A Luminar writer gives these back as they were,
+  /// the fields above holding only what the other catalogs can use.
+  const LuminarEffectParameter* storedParameter(std::string_view effect, std::string_view key) const;
+  const std::map<std::pair<std::string, std::string>, LuminarEffectParameter>& storedParameters() const {
+    return stored_;
+  }
+
   /// The files a Luminar writer copies into the catalog for it: the sky textures; none for the
   /// other kinds.
   std::optional<std::vector<LuminarResourceToCopy>> resourcesToCopy() const;
@@ -70,6 +78,7 @@ class LuminarNativeAdjustment {
   std::map<std::string, bool, std::less<>> flags_;
   std::map<std::string, std::string, std::less<>> texts_;
   std::map<std::string, std::vector<std::string>, std::less<>> lists_;
+  std::map<std::pair<std::string, std::string>, LuminarEffectParameter> stored_;
 };
 
 /// Reads the Luminar-only layers of a state into the stack: the layer count, one value per layer

@@ -165,6 +165,18 @@ LuminarEffect luminarSkyEffect(LayerStateIdentifier sky, const LuminarImageAdjus
   return effect;
 }
 
+std::optional<LuminarPlacedTexture> luminarPlacedSkyTexture(const LuminarImageAdjustmentStack& stack,
+                                                            LayerStateIdentifier sky,
+                                                            const LuminarResourcePlacement& placement) {
+  const auto* tool = toolOf(sky);
+  const auto* adjustment = tool ? skyOf(&stack, *tool) : nullptr;
+  if (!adjustment) return std::nullopt;
+  auto texture = copyableTexture(*adjustment, placement);
+  if (!texture) return std::nullopt;
+  std::string written = (std::filesystem::path(placement.resourcesFolder) / texture->name).string();
+  return LuminarPlacedTexture{std::move(*texture), std::move(written)};
+}
+
 std::vector<LuminarLayerState> luminarSkyLayerStates(const LuminarImageAdjustmentStack& stack,
                                                      const std::string& canvas,
                                                      const LuminarResourcePlacement& placement,
@@ -174,7 +186,7 @@ std::vector<LuminarLayerState> luminarSkyLayerStates(const LuminarImageAdjustmen
     const auto* tool = toolOf(sky);
     const auto* adjustment = tool ? skyOf(&stack, *tool) : nullptr;
     if (!adjustment) continue;
-    const auto texture = copyableTexture(*adjustment, placement);
+    const auto texture = luminarPlacedSkyTexture(stack, sky, placement);
     if (!texture) {
       // Without its texture Luminar would show the sky as missing: the tool stays a loss.
       KespCatalogKitModule::log(platform::LogLevel::warning, [&] {
@@ -183,12 +195,11 @@ std::vector<LuminarLayerState> luminarSkyLayerStates(const LuminarImageAdjustmen
       });
       continue;
     }
-    const std::string written = (std::filesystem::path(placement.resourcesFolder) / texture->name).string();
     auto layer = skyLayer(sky, canvas);
     layer.enabled = adjustment->isEnabled();
-    layer.effectsArray = std::vector<LuminarEffect>{luminarSkyEffect(sky, &stack, written)};
+    layer.effectsArray = std::vector<LuminarEffect>{luminarSkyEffect(sky, &stack, texture->writtenPath)};
     layers.push_back(std::move(layer));
-    resources.push_back(*texture);
+    resources.push_back(texture->file);
   }
   return layers;
 }

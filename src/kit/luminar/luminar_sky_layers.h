@@ -46,6 +46,18 @@ LuminarEffectParameter luminarSkyTextureParameter(const LuminarNativeAdjustment&
 LuminarEffect luminarSkyEffect(LayerStateIdentifier sky, const LuminarImageAdjustmentStack* stack,
                                const std::optional<std::string>& writtenPath = std::nullopt);
 
+/// A sky's texture file as a written catalog gets it: the file to copy and the path of its copy.
+struct LuminarPlacedTexture {
+  LuminarResourceToCopy file;
+  std::string writtenPath;
+};
+
+/// The texture of the stack's sky of that tool, placed in `placement`'s folder; none without such a
+/// sky or when its texture cannot be copied.
+std::optional<LuminarPlacedTexture> luminarPlacedSkyTexture(const LuminarImageAdjustmentStack& stack,
+                                                            LayerStateIdentifier sky,
+                                                            const LuminarResourcePlacement& placement);
+
 /// The sky layers a state written from the stack holds, each enabled as the source's was, with the
 /// texture each names placed in `placement`'s folder; `resources` gets the files to copy. A sky
 /// without a texture that can be copied is left out (logged).

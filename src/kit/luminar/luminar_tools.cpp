@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "kit/luminar/luminar4_state.h"
+#include "platform/plist/plist_value.h"
 #include "platform/resources/resources.h"
 
 namespace tremoline::kit {
@@ -38,6 +40,47 @@ std::optional<double> numberOf(const Json& object, const char* key, const std::s
   if (found == object.end()) return std::nullopt;
   if (!found->is_number()) fail(where + ": \"" + key + "\" is no number");
   return found->get<double>();
+}
+
+// A record written as Luminar stores it, under its own keys, becomes the value a state decodes.
+platform::PlistValue plistOf(const Json& value, const std::string& where) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number()) return value.get<double>();
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_array()) {
+    platform::PlistArray items;
+    for (const auto& item : value) items.push_back(plistOf(item, where));
+    return items;
+  }
+  if (value.is_object()) {
+    platform::PlistDict items;
+    for (const auto& [key, item] : value.items()) items[key] = plistOf(item, where);
+    return items;
+  }
+  fail(where + " holds a value that is no record field");
+}
+
+LuminarEffectParameter recordOf(const Json& value, const std::string& where) {
+  if (!value.is_object()) fail(where + " is no record");
+  try {
+    return decodeLuminarEffectParameter(plistOf(value, where));
+  } catch (const LuminarStateDecodingError& error) {
+    fail(where + ": " + error.what());
+  }
+}
+
+LuminarToolBuild buildOf(const Json& value, const std::string& where) {
+  if (!value.is_object()) fail(where + " is no object");
+  LuminarToolBuild build;
+  Json fields = value;
+  if (const auto found = fields.find("noValue"); found != fields.end()) {
+    if (!found->is_boolean()) fail(where + ": \"noValue\" is no Boolean");
+    build.withoutValue = found->get<bool>();
+    fields.erase(found);
+  }
+  if (!fields.empty()) build.fields = std::make_shared<const LuminarEffectParameter>(recordOf(fields, where));
+  return build;
 }
 
 LuminarToolField fieldOf(const Json& item, const std::string& where) {
@@ -91,12 +134,27 @@ LuminarTool toolOf(const Json& item) {
     if (p.contains("field")) parameter.field = textOf(p, "field", where);
     parameter.write = numberOf(p, "write", where + ", " + parameter.key);
     parameter.constant = p.value("constant", false);
+    parameter.written = p.value("written", true);
+    if (p.contains("conversion")) {
+      const auto conversion = textOf(p, "conversion", where + ", " + parameter.key);
+      if (conversion != "resource") fail(where + ", " + parameter.key + " has the unknown conversion " + conversion);
+      parameter.isResource = true;
+    }
+    if (const auto build = p.find("build"); build != p.end())
+      parameter.build = buildOf(*build, where + ", " + parameter.key + " \"build\"");
+    if (const auto build = p.find("buildDefault"); build != p.end())
+      parameter.buildDefault = buildOf(*build, where + ", " + parameter.key + " \"buildDefault\"");
     if (!parameter.effect.empty() &&
         std::find(tool.effects.begin(), tool.effects.end(), parameter.effect) == tool.effects.end()) {
       fail(where + ", " + parameter.key + " names an effect the tool does not have");
     }
     if (parameter.field && !tool.field(*parameter.field)) {
       fail(where + ", " + parameter.key + " fills the unknown field " + *parameter.field);
+    }
+    // A written record takes its value from somewhere, or says it has none.
+    if (parameter.written && !parameter.isResource && !parameter.build.withoutValue && !parameter.field &&
+        !parameter.write) {
+      fail(where + ", " + parameter.key + " is written without a value");
     }
     tool.parameters.push_back(std::move(parameter));
   }
@@ -111,6 +169,21 @@ LuminarTool toolOf(const Json& item) {
 }
 
 }  // namespace
+
+bool LuminarTool::hasDefaults() const {
+  for (const auto& parameter : parameters) {
+    if (!parameter.written || parameter.isResource) continue;
+    const auto& build = parameter.buildDefault ? *parameter.buildDefault : parameter.build;
+    if (!build.withoutValue && !parameter.write) return false;
+  }
+  return true;
+}
+
+const std::string& LuminarTool::effectOf(const LuminarToolParameter& parameter) const {
+  static const std::string none;
+  if (!parameter.effect.empty()) return parameter.effect;
+  return effects.empty() ? none : effects.front();
+}
 
 std::optional<std::size_t> LuminarTool::parameterFor(std::string_view name) const {
   for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -176,6 +249,16 @@ LuminarTools LuminarTools::fromJson(const Json& document) {
       }
     }
     result.develop_.push_back(std::move(vocabulary));
+  }
+  if (const auto lens = document.find("lensCorrection"); lens != document.end()) {
+    if (!lens->is_object()) fail("\"lensCorrection\" is no object");
+    auto effect = std::make_shared<LuminarEffect>();
+    effect->Identifier = textOf(*lens, "effect", "lensCorrection");
+    const auto parameters = lens->find("parameters");
+    if (parameters == lens->end() || !parameters->is_object()) fail("lensCorrection has no object \"parameters\"");
+    for (const auto& [key, record] : parameters->items())
+      effect->Parameters[key] = recordOf(record, "lensCorrection, " + key);
+    result.lensCorrection_ = std::move(effect);
   }
   return result;
 }

@@ -6,6 +6,7 @@
 // becomes, with the values a silent state reads as. The develop sub-layers' vocabularies too.
 
 #include <cstddef>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -17,10 +18,21 @@
 
 namespace tremoline::kit {
 
+struct LuminarEffect;
+struct LuminarEffectParameter;
+
 /// A description that is not one of Luminar's tools; the message names the entry.
 class LuminarToolsError : public KitError {
  public:
   using KitError::KitError;
+};
+
+/// How a writer builds one parameter record.
+struct LuminarToolBuild {
+  /// The record carries no value (and no optional-data type unless `fields` gives one).
+  bool withoutValue = false;
+  /// The fields beside the value; none: the value alone.
+  std::shared_ptr<const LuminarEffectParameter> fields;
 };
 
 /// One parameter of a tool, at its position in the tool's parameter list.
@@ -37,6 +49,14 @@ struct LuminarToolParameter {
   std::optional<double> write;
   /// Always written with `write`, whatever the adjustment holds.
   bool constant = false;
+  /// Some keys are only ever read: a writer leaves them out.
+  bool written = true;
+  /// The texture reference of a sky, made from the adjustment's texture fields.
+  bool isResource = false;
+  /// The record a writer builds from an adjustment of the tool.
+  LuminarToolBuild build;
+  /// The record without an adjustment, where it differs from `build`.
+  std::optional<LuminarToolBuild> buildDefault;
 
   std::string_view searchedKey() const { return lookupKey ? *lookupKey : std::string_view(key); }
 };
@@ -71,6 +91,11 @@ struct LuminarTool {
   /// The name prefix of a texture copied into a written catalog; empty without one.
   std::string resourcePrefix;
 
+  /// Whether a writer can build the tool's records without an adjustment of it: every record
+  /// with a value has a written value.
+  bool hasDefaults() const;
+  /// The effect a parameter belongs to: its own, or the tool's first.
+  const std::string& effectOf(const LuminarToolParameter& parameter) const;
   /// The position of the parameter that fills `field`; none when no parameter does.
   std::optional<std::size_t> parameterFor(std::string_view field) const;
   /// The position of the first parameter with this key; none without one.
@@ -108,11 +133,14 @@ class LuminarTools {
   const LuminarTool* toolOfType(std::string_view type) const;
   const LuminarDevelopVocabulary* develop(std::string_view kind) const;
   const std::vector<LuminarWhiteBalancePreset>& whiteBalancePresets() const { return presets_; }
+  /// The optics effect every written develop layer holds; none when the description has none.
+  const LuminarEffect* lensCorrection() const { return lensCorrection_.get(); }
 
  private:
   std::vector<LuminarTool> tools_;
   std::vector<LuminarDevelopVocabulary> develop_;
   std::vector<LuminarWhiteBalancePreset> presets_;
+  std::shared_ptr<const LuminarEffect> lensCorrection_;
 };
 
 }  // namespace tremoline::kit

@@ -119,6 +119,22 @@ TEST(LuminarTools, TheDescriptionHoldsEveryToolOnce) {
                    R"("description":"","fields":[{"name":"a"}],"parameters":[]}]})")
                 .find("filled by no parameter"),
             std::string::npos);
+  // How a writer builds each record: a value from somewhere or none said, records Luminar can read.
+  const auto tool = [](const char* parameter) {
+    return std::string(R"({"develop":{},"tools":[{"enumeration":"X","layer":"FadeEffect","type":"T","effects":["E"],)"
+                       R"("description":"","fields":[],"parameters":[)") +
+           parameter + "]}]}";
+  };
+  EXPECT_NE(broken(tool(R"({"key":"A","effect":"E"})").c_str()).find("A is written without a value"),
+            std::string::npos);
+  EXPECT_EQ(broken(tool(R"({"key":"A","effect":"E","build":{"noValue":true,"Hidden":true}})").c_str()), "accepted");
+  EXPECT_EQ(broken(tool(R"({"key":"A","effect":"E","written":false})").c_str()), "accepted");
+  EXPECT_NE(broken(tool(R"({"key":"A","effect":"E","write":0,"build":{"Hidden":"yes"}})").c_str()).find("A \"build\""),
+            std::string::npos);
+  EXPECT_NE(broken(tool(R"({"key":"A","effect":"E","conversion":"scaled"})").c_str()).find("unknown conversion"),
+            std::string::npos);
+  ASSERT_TRUE(tools.lensCorrection());
+  EXPECT_EQ(tools.lensCorrection()->Parameters.size(), 24u);
 }
 
 TEST(LuminarTools, LayerIdentifiersMatchLuminarsTexts) {
@@ -327,6 +343,41 @@ TEST(LuminarNativeAdjustments, ReadersTakeTheEffectEachParameterBelongsTo) {
   EXPECT_EQ(proxy.layerStatus(L::DevelopAdjustmentSubLayer), LayerStatus{});
   EXPECT_FALSE(proxy.hasLayer(L::VignetteAdjustmentLayer));
   EXPECT_TRUE(proxy.hasLayer(L::DevelopAdjustmentSubLayer));
+}
+
+// Beside the fields, a tool keeps every record its parameter list names, as the state stored it, so
+// a Luminar writer can give back what no field holds.
+TEST(LuminarNativeAdjustments, EachToolKeepsItsStoredRecords) {
+  const PlistDict model{{"Name", "Model"},
+                        {"Hidden", true},
+                        {"Value", 2.0},
+                        {"DiscreteValues", PlistArray{"strong (2.0)", "light (2.1)"}}};
+  auto recipe = withTools(
+      {luminarToolLayer(
+           "SkinSoftenerNNEffect",
+           {{"MIPLSkinDefectsEffect", {{"Model", luminarValue(1)}}},
+            {"MIPLSkinSoftenerNNEffect", {{"Model", model}, {"Boost", luminarValue(50)}, {"Noise", PlistDict{}}}}}),
+       luminarToolLayer("GlowOrtonAdjustmentLayer", {{"MIPLOrtonGlowEffect", {{"Amount", luminarValue(37.5)}}}})});
+  const LuminarAIStateProxy ai(Luminar4State::decodeAI(platform::Plist::toXml(luminarAIStatePlist(recipe)), "state"));
+  LuminarImageAdjustmentStack stack;
+  applyNativeAdjustments(stack, &ai);
+  const auto& skin = *stack.nativeAdjustments->at(L::SkinAiAdjustmentLayer);
+  // Each effect's own record, under the key it is stored by, presentation and all.
+  ASSERT_TRUE(skin.storedParameter("MIPLSkinSoftenerNNEffect", "Model"));
+  EXPECT_EQ(*skin.storedParameter("MIPLSkinSoftenerNNEffect", "Model"),
+            decodeLuminarEffectParameter(PlistValue(model)));
+  EXPECT_EQ(skin.storedParameter("MIPLSkinDefectsEffect", "Model")->value, 1);
+  EXPECT_EQ(skin.storedParameter("MIPLSkinSoftenerNNEffect", "Boost")->value, 50);
+  // A record without a value is kept as it is; a key the state lacks is not made up.
+  EXPECT_EQ(*skin.storedParameter("MIPLSkinSoftenerNNEffect", "Noise"), LuminarEffectParameter{});
+  EXPECT_FALSE(skin.storedParameter("MIPLSkinSoftenerNNEffect", "Softness"));
+  EXPECT_FALSE(skin.storedParameter("MIPLSkinSoftenerNNEffect", "SkinSoftenerModel"));
+  EXPECT_EQ(skin.storedParameters().size(), 4u);
+  // Luminar AI's glow keeps the records of its glow-Orton effect.
+  const auto& glow = *stack.nativeAdjustments->at(L::GlowEffectAdjustmentLayer);
+  EXPECT_EQ(glow.storedParameter("MIPLOrtonGlowEffect", "Amount")->value, 37.5);
+  // The white balance of the develop layer is no tool and keeps none.
+  EXPECT_TRUE(stack.nativeAdjustments->at(L::DevelopAdjustmentSubLayer)->storedParameters().empty());
 }
 
 TEST(LuminarNativeAdjustments, TextFormsAndResources) {

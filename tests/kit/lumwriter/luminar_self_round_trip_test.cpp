@@ -14,6 +14,7 @@
 #include "platform/plist/plist_value.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_fixture.h"
+#include "support/kit/luminar/luminar_neo_state_fixture.h"
 #include "support/kit/luminar/luminar_state_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -280,6 +281,139 @@ TEST(LuminarSelfRoundTrip, SkiesComeBackWithTheirTexturesAcrossTwoConversions) {
     // The next round starts from what this one wrote.
     source = *outcome.catalogPath;
   }
+}
+
+// The texture map of a sky's stored "Texture" record.
+std::map<std::string, std::string> textureMap(const LuminarNativeAdjustment& sky) {
+  const auto& effect = sky.tool()->effects.front();
+  const auto* record = sky.storedParameter(effect, "Texture");
+  if (!record || !record->optionalDataAsStringDictionary) return {};
+  return *record->optionalDataAsStringDictionary;
+}
+
+// What the skies of `written` hold against those of `original`: the same tool, switch, texture name
+// and settings; the texture is the copy in the written catalog, with the same bytes.
+void expectSkiesCameBack(const std::map<std::string, std::shared_ptr<const LuminarNativeAdjustment>>& original,
+                         LuminarCatalogHelper& written, const fs::path& resources,
+                         const std::map<std::string, std::string>& contents) {
+  const auto back = skiesOf(written);
+  ASSERT_EQ(back.size(), original.size());
+  for (const auto& [file, before] : original) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(back.count(file));
+    const auto& after = *back.at(file);
+    EXPECT_EQ(after.type(), before->type());
+    EXPECT_EQ(after.appVersion(), LuminarAppVersion::luminarAI);
+    EXPECT_EQ(after.isEnabled(), before->isEnabled());
+    EXPECT_EQ(after.text("textureName"), before->text("textureName"));
+    for (const auto& field : before->tool()->fields) {
+      if (field.name == "fixClouds" || field.name == "preserveColor") continue;
+      EXPECT_EQ(after.number(field.name), before->number(field.name)) << field.name;
+      EXPECT_EQ(after.flag(field.name), before->flag(field.name)) << field.name;
+    }
+    const auto name = before->resourcesToCopy()->front().name;
+    EXPECT_EQ(after.resourcesToCopy()->front().name, name);
+    EXPECT_EQ(after.text("texturePath"), (resources / name).string());
+    EXPECT_EQ(fileText(resources / name), contents.at(name));
+    // The three entries of the sky builder: Luminar 4's cached name is its copy's name, the later
+    // generations' the source's path.
+    const auto path = before->text("texturePath").value_or("");
+    EXPECT_EQ(
+        textureMap(after),
+        (std::map<std::string, std::string>{
+            {"MPParameterOptionalDataOrigFileNameKey", *before->text("textureName")},
+            {"MPCachedFileNameOptionalDataKey", before->appVersion() == LuminarAppVersion::luminar4 ? name : path},
+            {"MPParameterOptionalDataPathKey", (resources / name).string()}}));
+  }
+}
+
+TEST(LuminarSelfRoundTrip, SkiesComeIntoLuminarAIFromLuminar4AndAgainFromLuminarAI) {
+  tests::TemporaryFolder folder;
+  std::string source = buildSkySource(folder.path());
+  const std::map<std::string, std::string> contents{{"MIPLResource_%-%SkyTextures%-%Sunset 1.jpg", "sunset"},
+                                                    {"MIPLResource_%-%SkySFX%-%Screen%-%\xE9\x9B\xB2.png", "cloud"}};
+  for (const char* round : {"FromLuminar4", "FromLuminarAI"}) {
+    SCOPED_TRACE(round);
+    const auto original = skiesOf(*luminarReader(source));
+    ASSERT_EQ(original.size(), 2u);
+    LuminarCatalogCreatorOptions options(round, (folder.path() / round).string());
+    options.appVersion = LuminarAppVersion::luminarAI;
+    const auto outcome = convertIntoLuminar(luminarReader(source), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    const auto written = luminarReader(*outcome.catalogPath);
+    ASSERT_TRUE(written);
+    const fs::path resources = fs::path(*outcome.catalogPath).parent_path() / "History" / "resources";
+    expectSkiesCameBack(original, *written, resources, contents);
+    // Nothing of the written catalog points back into the source's folder.
+    for (const auto& [file, sky] : skiesOf(*written))
+      EXPECT_EQ(sky->text("texturePath")->rfind(fs::path(source).parent_path().string(), 0), std::string::npos);
+    source = *outcome.catalogPath;
+  }
+}
+
+// A Luminar Neo catalog whose edited image has a sky replacement naming, by one text, its texture in
+// the catalog's own resources, and a second image whose augmented sky names a file that is no longer
+// there: that sky cannot come along.
+TEST(LuminarSelfRoundTrip, ANeoSkyComesIntoLuminarAIWithItsTexture) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos" / "Troms\xC3\xB8";
+  fs::create_directories(photos);
+  for (const char* name : {"IMG_0201.JPG", "IMG_0202.JPG"}) std::ofstream(photos / name) << name;
+  const fs::path catalogFolder = folder.path() / "Neo";
+  const fs::path sourceResources = catalogFolder / "History" / "resources";
+  fs::create_directories(sourceResources);
+  std::ofstream(sourceResources / "Aurora 2.jpg") << "aurora";
+  const std::string path = (catalogFolder / "Nord.luminarneo").string();
+  {
+    tests::LuminarFixture fixture(path);
+    const auto root = fixture.addVolume("VOL-ROOT", "/");
+    const auto troms = fixture.addPath(root, photos.relative_path().string());
+    const char* states[] = {"5F1C.json", "7A2D.json"};
+    int index = 0;
+    for (const char* name : {"IMG_0201.JPG", "IMG_0202.JPG"}) {
+      tests::LuminarImageSpec image;
+      image.guid = std::string("IMG-") + name;
+      image.fileName = name;
+      image.pathId = troms;
+      fixture.addState(fixture.addImage(image), states[index++], false, true);
+    }
+  }
+  const auto neoState = [&](const char* name, tests::LuminarNeoToolSpec sky) {
+    tests::LuminarNeoToolSpec develop;
+    develop.name = "DefaultEffects";
+    develop.effects["MIPLDevelopCommonEffectID"] = {{"Exposure", "0.5"}};
+    tests::LuminarNeoStateSpec recipe;
+    recipe.tools = {develop, std::move(sky)};
+    tests::writeLuminarNeoState(catalogFolder.string(), name, tests::luminarNeoStateJson(recipe));
+  };
+  tests::LuminarNeoToolSpec replacement;
+  replacement.name = "SkyReplacementAdjustmentLayer";
+  replacement.effects["MIPLSkyReplacementEffect"] = {{"Horizon", "35"}, {"SkyGlobal", "-20"}};
+  replacement.texts["MIPLSkyReplacementEffect"] = {{"Texture", (sourceResources / "Aurora 2.jpg").string()}};
+  neoState("5F1C.json", replacement);
+  tests::LuminarNeoToolSpec object;
+  object.name = "AugmentedSkyEffect";
+  object.effects["MIPLAugmentedSkyEffect"] = {{"Amount", "70"}};
+  object.texts["MIPLAugmentedSkyEffect"] = {{"Texture", "C:/Users/Hana/Pictures/Moon.png"}};
+  neoState("7A2D.json", object);
+
+  const auto original = skiesOf(*luminarReader(path));
+  ASSERT_EQ(original.size(), 2u);
+  LuminarCatalogCreatorOptions options("FromNeo", (folder.path() / "FromNeo").string());
+  options.appVersion = LuminarAppVersion::luminarAI;
+  const auto outcome = convertIntoLuminar(luminarReader(path), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  const auto written = luminarReader(*outcome.catalogPath);
+  ASSERT_TRUE(written);
+  const fs::path resources = fs::path(*outcome.catalogPath).parent_path() / "History" / "resources";
+  auto copyable = original;
+  std::erase_if(copyable, [](const auto& entry) { return entry.second->text("textureName") == "Moon.png"; });
+  ASSERT_EQ(copyable.size(), 1u);
+  expectSkiesCameBack(copyable, *written, resources, {{"MIPLResource_%-%SkyTextures%-%Aurora 2.jpg", "aurora"}});
+  // The sky whose texture is gone is not written, and no file is made up for it.
+  EXPECT_FALSE(fs::exists(resources / "MIPLResource_%-%SkySFX%-%Screen%-%Moon.png"));
 }
 
 }  // namespace

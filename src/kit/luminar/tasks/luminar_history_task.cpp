@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
 #include "kit/luminar/creator/luminar_task_context.h"
+#include "kit/luminar/luminar_ai_layer_state_factory.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_records.h"
 #include "kit/luminar/luminar_sky_layers.h"
@@ -138,10 +140,18 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
   placement.canCopy = [source](const LuminarResourceToCopy& resource) {
     return source && luminarResourceSource(*source, resource).has_value();
   };
-  std::vector<Luminar4WritableState> states;
-  if (luminar->appVersion != LuminarAppVersion::luminarNeo)
-    states = Luminar4LayerStateFactory::writableStates(imagePath_, *version_, luminar->appVersion,
-                                                       source ? &placement : nullptr);
+  // Luminar 4 and AI write their own kinds of state; Neo gets none.
+  std::vector<Luminar4WritableState> luminar4States;
+  std::vector<LuminarAIWritableState> aiStates;
+  std::vector<const LuminarWritableState*> states;
+  if (luminar->appVersion == LuminarAppVersion::luminar4) {
+    luminar4States = Luminar4LayerStateFactory::writableStates(imagePath_, *version_, luminar->appVersion,
+                                                               source ? &placement : nullptr);
+    for (const auto& state : luminar4States) states.push_back(&state);
+  } else if (luminar->appVersion == LuminarAppVersion::luminarAI) {
+    aiStates = LuminarAILayerStateFactory::writableStates(imagePath_, *version_, source ? &placement : nullptr);
+    for (const auto& state : aiStates) states.push_back(&state);
+  }
   if (states.empty()) {
     KespCatalogKitModule::log(platform::LogLevel::error, [] {
       return std::string("The LuminarImageHistoryTask should not be called if no writable state can be created.");
@@ -156,11 +166,17 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
   auto& written = written_;
   written.clear();
   try {
-    for (const auto& state : states) {
+    for (const auto* entry : states) {
+      const auto& state = *entry;
       const std::string fileName = state.fileName();
       if (const auto resources = state.resources()) {
         if (!resourcesToCopy_) resourcesToCopy_.emplace();
-        resourcesToCopy_->insert(resourcesToCopy_->end(), resources->begin(), resources->end());
+        // Several states hold the same sky: one copy of each file is enough.
+        for (const auto& resource : *resources) {
+          const bool known = std::any_of(resourcesToCopy_->begin(), resourcesToCopy_->end(),
+                                         [&](const LuminarResourceToCopy& r) { return r.name == resource.name; });
+          if (!known) resourcesToCopy_->push_back(resource);
+        }
       }
       const auto stateEntity = generator.makeEntity(fileName, std::string("HistoryState"), std::nullopt);
       if (stateEntity) LuminarEntityJournal::note(*stateEntity);

@@ -1,8 +1,10 @@
 #include "support/kit/luminar/luminar_state_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "kit/luminar/luminar_tools.h"
 #include "platform/plist/plist.h"
 
 namespace tremoline::tests {
@@ -118,6 +120,77 @@ std::string writeLuminar4State(const std::string& catalogFolder, const std::stri
   const auto path = folder / (guid + ".state");
   std::ofstream(path, std::ios::binary | std::ios::trunc) << platform::Plist::toXml(luminarStatePlist(recipe));
   return path.string();
+}
+
+namespace {
+
+void markAILayers(PlistValue& layer, std::int64_t& next) {
+  auto& dict = *layer.dict();
+  dict["LocalAdjustment"] = false;
+  dict["PlainIndex"] = next++;
+  if (auto found = dict.find("SubLayersStates"); found != dict.end() && found->second.isArray())
+    for (auto& child : *found->second.array()) markAILayers(child, next);
+}
+
+}  // namespace
+
+PlistValue luminarAIStatePlist(const LuminarStateSpec& recipe) {
+  auto root = luminarStatePlist(recipe);
+  (*root.dict())["CreationInfo"] = PlistDict{{"Build", "1.5.5 (11071)"}, {"Platform", "Mac"}, {"Version", "1.5.5"}};
+  std::int64_t next = 0;
+  for (auto& layer : *(*root.dict())["Layers"].array()) markAILayers(layer, next);
+  return root;
+}
+
+std::string writeLuminarAIState(const std::string& catalogFolder, const std::string& guid,
+                                const LuminarStateSpec& recipe) {
+  const auto folder = std::filesystem::path(catalogFolder) / "History";
+  std::filesystem::create_directories(folder);
+  const auto path = folder / (guid + ".state");
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << platform::Plist::toXml(luminarAIStatePlist(recipe));
+  return path.string();
+}
+
+std::vector<PlistValue> luminarAIToolLayers(const std::string& skyTexture, const std::string& objectTexture) {
+  using kit::LayerStateIdentifier;
+  using Kind = kit::LuminarToolField::Kind;
+  std::vector<PlistValue> layers;
+  double next = 3.25;
+  for (const auto& tool : kit::LuminarTools::shared().tools()) {
+    // Luminar AI keeps its glow in the glow-Orton layer only.
+    if (tool.layer == LayerStateIdentifier::GlowEffectAdjustmentLayer) continue;
+    std::vector<LuminarEffectSpec> effects;
+    for (const auto& identifier : tool.effects) effects.push_back({identifier, {}});
+    for (const auto& parameter : tool.parameters) {
+      const auto& effect = parameter.effect.empty() ? tool.effects.front() : parameter.effect;
+      auto& record = std::find_if(effects.begin(), effects.end(), [&](const auto& e) {
+                       return e.identifier == effect;
+                     })->parameters[std::string(parameter.searchedKey())];
+      const auto* field = parameter.field ? tool.field(*parameter.field) : nullptr;
+      PlistDict dict{{"Name", "Luminar's " + parameter.key}, {"OptionalDataType", 0}};
+      if (parameter.key == "Texture") {
+        const std::string& path =
+            tool.layer == LayerStateIdentifier::SkyReplacementAiAdjustmentLayer ? skyTexture : objectTexture;
+        dict["OptionalDataType"] = 6;
+        dict["Value"] = 0.0;
+        dict["OptionalData"] =
+            PlistDict{{"MPParameterOptionalDataOrigFileNameKey", std::filesystem::path(path).filename().string()},
+                      {"MPParameterOptionalDataPathKey", path}};
+      } else if (field && field->kind == Kind::switchValue) {
+        dict["Value"] = 10.0;
+      } else if (field && field->kind == Kind::list) {
+        dict["DiscreteValues"] = PlistArray{"#1", "#2", "#3"};
+        dict["Type"] = "Combobox";
+      } else {
+        dict["Value"] = next;
+        next += 1.5;
+      }
+      record = std::move(dict);
+    }
+    layers.push_back(luminarToolLayer(std::string(kit::rawValue(tool.layer)), effects,
+                                      tool.layer != LayerStateIdentifier::FilmGrainAdjustmentLayer));
+  }
+  return layers;
 }
 
 }  // namespace tremoline::tests

@@ -51,4 +51,13 @@ platform::PlistValue luminarStatePlist(const LuminarStateSpec& recipe);
 std::string writeLuminar4State(const std::string& catalogFolder, const std::string& guid,
                                const LuminarStateSpec& recipe);
 
+/// The document as Luminar AI writes it: every layer also holds "LocalAdjustment" and "PlainIndex".
+platform::PlistValue luminarAIStatePlist(const LuminarStateSpec& recipe);
+std::string writeLuminarAIState(const std::string& catalogFolder, const std::string& guid,
+                                const LuminarStateSpec& recipe);
+/// A root layer for every Luminar-only tool of Luminar AI: each parameter the tools description
+/// names holds a value of its own (switches on, the face selector three faces) and a name as
+/// Luminar shows it; the skies name the two textures by file name and path; the film grain is off.
+std::vector<platform::PlistValue> luminarAIToolLayers(const std::string& skyTexture, const std::string& objectTexture);
+
 }  // namespace tremoline::tests

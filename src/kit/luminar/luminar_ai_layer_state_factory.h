@@ -1,0 +1,93 @@
+#pragma once
+
+// The Luminar AI edit histories our writer stores for a version: "Original", "Crop: Apply",
+// "Tremoline Import" with the develop-derived layers, then one state per Luminar-only tool, each
+// holding the tools before it too. The layers are built from the neutral adjustments and, for a
+// Luminar source, from the tools it carries beside them.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/luminar/luminar4_writable_state.h"
+#include "kit/luminar/luminar_layer_identifier.h"
+
+namespace tremoline::kit {
+
+class ImageAdjustmentStack;
+class LuminarImageAdjustmentStack;
+class LuminarNativeAdjustment;
+struct LuminarResourcePlacement;
+struct LuminarTool;
+
+/// One Luminar AI state being written.
+struct LuminarAIWritableState final : LuminarWritableState {
+  /// The document; its layers carry Luminar AI's two keys more.
+  Luminar4State state;
+  std::string _fileUUID;
+  bool _isCurrent = false;
+  bool _isOriginal = false;
+  std::string _stateName;
+  std::optional<std::string> _stateData;
+  /// When set, prefixes the file name.
+  std::optional<std::string> debugName;
+  std::optional<std::vector<LuminarResourceToCopy>> _resources;
+
+  std::string fileName() const override { return debugName ? *debugName + "-" + _fileUUID : _fileUUID; }
+  bool isCurrent() const override { return _isCurrent; }
+  bool isOriginal() const override { return _isOriginal; }
+  std::string stateName() const override { return _stateName; }
+  std::optional<std::string> stateData() const override { return _stateData; }
+  std::optional<std::string> cropInfoText() const override;
+  std::int64_t imageOrientation() const override { return state.kMPHistoryDictionaryOrientationKey; }
+  std::optional<std::vector<LuminarResourceToCopy>> resources() const override { return _resources; }
+  std::string stateText() const override;
+};
+
+/// The XML property list of a Luminar AI state: every effect with all its parameter fields, every
+/// layer with its empty history-brush list and the two AI keys.
+std::string luminarAIStateText(const Luminar4State& state);
+
+/// The effects of a tool's layer, in layer order, from the stack's adjustment of that tool (none:
+/// the tool's defaults). Records the source state stored come back as they were.
+std::vector<LuminarEffect> luminarToolEffects(const LuminarTool& tool, const LuminarNativeAdjustment* adjustment);
+
+class LuminarAILayerStateFactory {
+ public:
+  /// The history of a version in order, exactly the last state current; empty for a version
+  /// without edits. A sky is written only where `resources` can take its texture: the state names
+  /// the copy there and lists the file.
+  static std::vector<LuminarAIWritableState> writableStates(const std::string& imagePath,
+                                                            const VersionDefinition& version,
+                                                            const LuminarResourcePlacement* resources = nullptr);
+  /// A whole state for one stack; `restrictToNativeLayers` limits the Luminar-only tools written
+  /// (none: all of them); the textures of its skies go into `files`.
+  static Luminar4State state(const std::string& stateId, const std::string& imagePath,
+                             const ImageAdjustmentStack& stack,
+                             const std::optional<std::vector<LayerStateIdentifier>>& restrictToNativeLayers,
+                             const LuminarResourcePlacement* resources = nullptr,
+                             std::vector<LuminarResourceToCopy>* files = nullptr);
+  /// The image layer and its sub-layers: develop, colour, landscape, black and white, the tools.
+  static LuminarLayerState mainLayer(const std::string& imagePath, const ImageAdjustmentStack& stack,
+                                     const std::optional<std::vector<LayerStateIdentifier>>& restrictToNativeLayers,
+                                     const LuminarResourcePlacement* resources = nullptr,
+                                     std::vector<LuminarResourceToCopy>* files = nullptr);
+  /// The growing lists of the stack's tools, one per tool state; none when it carries no tools. A
+  /// sky whose texture `resources` cannot take is no tool of the history.
+  static std::optional<std::vector<std::vector<LayerStateIdentifier>>> nativeAdjustmentPrefixes(
+      const LuminarImageAdjustmentStack& stack, const LuminarResourcePlacement* resources = nullptr);
+
+  static LuminarLayerState developLayer(const ImageAdjustmentStack& stack);
+  static LuminarLayerState extendedColorLayer(const ImageAdjustmentStack& stack);
+  static LuminarLayerState landscapeEnhancerLayer(const ImageAdjustmentStack& stack);
+  static LuminarLayerState bwChannelsLayer(const ImageAdjustmentStack& stack);
+  /// The layer of one Luminar-only tool; none for an identifier without a Luminar AI layer. A
+  /// sky's texture is named as the sky builder names it, read from `texturePath` when given.
+  static std::optional<LuminarLayerState> nativeLayer(LayerStateIdentifier identifier,
+                                                      const LuminarImageAdjustmentStack& stack,
+                                                      const std::optional<std::string>& texturePath = std::nullopt);
+  /// The tools a state can hold, in the order they are written.
+  static const std::vector<LayerStateIdentifier>& nativeLayerOrder();
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,50 @@
+#pragma once
+
+// The pieces of a written edit state that Luminar 4 and Luminar AI share: layer records, the
+// develop effect, the develop layer's inner sub-layers, the colour and black-and-white effects,
+// and the property-list forms our writer stores.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/adjustments/photo_development_adjustment.h"
+#include "kit/luminar/luminar4_state.h"
+#include "platform/plist/plist_value.h"
+
+namespace tremoline::kit {
+
+class ImageAdjustmentStack;
+
+namespace luminar_detail {
+
+/// A parameter holding a value and nothing else.
+LuminarEffectParameter slider(double value);
+LuminarEffect effect(std::string identifier, std::map<std::string, LuminarEffectParameter> parameters = {},
+                     std::string preset = {});
+/// A layer with fresh identifiers, shown at full strength, unmasked.
+LuminarLayerState layer(std::string name, std::optional<std::string> identifier, const std::string& canvas);
+/// "{width, height}" of the stack's oriented size, rounded.
+std::string canvasText(const ImageAdjustmentStack& stack);
+/// Present and not zero; NaN counts as set.
+bool isSet(const std::optional<double>& value);
+
+/// The develop effect of the "Light" sub-layer: tone and white balance.
+LuminarEffect developEffect(const ImageAdjustmentStack& stack,
+                            const std::optional<PhotoDevelopmentAdjustment>& develop);
+/// The sub-layers inside "Light": blacks and whites, clarity, curves.
+std::vector<LuminarLayerState> lightSubLayers(const std::optional<PhotoDevelopmentAdjustment>& develop,
+                                              const std::string& canvas);
+/// The five effects of the colour layer.
+std::vector<LuminarEffect> extendedColorEffects(const PhotoDevelopmentAdjustment& develop);
+/// The effect of the black-and-white layer.
+LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop);
+
+/// The dictionary of a crop description.
+platform::PlistValue cropPlist(const LuminarStateCropInfo& crop);
+/// The XML text of a document; throws LuminarError naming `what`.
+std::string xmlOf(const platform::PlistValue& value, const std::string& what);
+
+}  // namespace luminar_detail
+}  // namespace tremoline::kit
