@@ -1,6 +1,8 @@
-// The folder tree for the folder-writer figures: `folder_tree_bench --generate DIR COUNT` writes
-// COUNT small dated JPEGs (about 4 KB each) spread over ten folders; scripts/folder_bench.sh times
-// `tremoline convert` on it against `cp -r`.
+// The trees for the folder-writer figures: `folder_tree_bench --generate DIR COUNT` writes COUNT
+// small dated JPEGs (about 4 KB each) spread over ten folders; `--takeout DIR COUNT` writes the same
+// JPEGs as a Google Photos takeout (DIR/archive_browser.html, DIR/Google Photos/..., one JSON file
+// per photo), a source whose reading is cheap. scripts/folder_bench.sh times `tremoline convert` of
+// the takeout into a flat folder tree against `cp -r` of the plain tree, the same bytes.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/takeout_fixture.h"
 
 namespace {
 
@@ -27,7 +30,9 @@ std::vector<std::uint8_t> padded(std::vector<std::uint8_t> jpeg, std::size_t siz
   return jpeg;
 }
 
-void generate(const fs::path& root, int count) {
+void generate(const fs::path& root, int count, bool takeout) {
+  const fs::path photos = takeout ? root / "Google Photos" : root;
+  if (takeout) tremoline::testing::writeTakeoutText(root / "archive_browser.html", "<html></html>");
   for (int i = 0; i < count; ++i) {
     char date[32];
     // One photo a minute from 2020-01-01, so every file differs.
@@ -35,18 +40,26 @@ void generate(const fs::path& root, int count) {
                   (i / 60) % 24, i % 60);
     char name[32];
     std::snprintf(name, sizeof name, "IMG_%05d.jpg", i);
-    tremoline::testing::writeBytes(root / ("folder" + std::to_string(i % 10)) / name,
+    // The takeout's folders are its year folders, so that none of them reads as an album.
+    const fs::path folder =
+        photos / (takeout ? "Photos from " + std::to_string(2010 + i % 10) : "folder" + std::to_string(i % 10));
+    tremoline::testing::writeBytes(folder / name,
                                    padded(tremoline::testing::datedJpeg(date, std::nullopt, 32, 24), 4096));
+    if (takeout)
+      tremoline::testing::writeTakeoutText(
+          folder / (std::string(name) + ".json"),
+          tremoline::testing::takeoutPhotoJson(name, std::to_string(1577836800 + 60 * i)));
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
-    generate(argv[2], std::atoi(argv[3]));
+  const bool takeout = argc == 4 && std::strcmp(argv[1], "--takeout") == 0;
+  if (argc == 4 && (takeout || std::strcmp(argv[1], "--generate") == 0)) {
+    generate(argv[2], std::atoi(argv[3]), takeout);
     return 0;
   }
-  std::fprintf(stderr, "usage: folder_tree_bench --generate DIR COUNT\n");
+  std::fprintf(stderr, "usage: folder_tree_bench --generate|--takeout DIR COUNT\n");
   return 2;
 }

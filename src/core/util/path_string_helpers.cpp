@@ -343,4 +343,30 @@ bool pathStaysInside(std::string_view path, std::string_view destination) {
   return !relative.empty() && *relative.begin() != "..";
 }
 
+std::optional<std::string> resolvedExistingDestination(std::string_view destination) {
+  namespace fs = std::filesystem;
+  if (destination.empty()) return std::nullopt;
+  std::error_code error;
+  const fs::path root = fs::absolute(fs::path(removingTrailingSlashes(destination)), error);
+  if (error) return std::nullopt;
+  // For a folder that is there, realpath() is what the check's resolution gives.
+  char* real = ::realpath(root.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string resolved(real);
+  std::free(real);
+  return resolved;
+}
+
+bool pathStaysInsideResolved(std::string_view path, const std::string& resolvedDestination) {
+  namespace fs = std::filesystem;
+  if (path.empty() || resolvedDestination.empty()) return false;
+  std::error_code error;
+  const fs::path candidate = fs::absolute(fs::path(path), error);
+  if (error) return false;
+  const fs::path resolved = resolvedForCheck(candidate, error);
+  if (error) return false;
+  const fs::path relative = resolved.lexically_relative(fs::path(resolvedDestination));
+  return !relative.empty() && *relative.begin() != "..";
+}
+
 }  // namespace tremoline::core

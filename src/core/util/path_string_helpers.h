@@ -57,5 +57,10 @@ bool isUsablePathText(std::string_view path);
 /// Whether `path` lies inside `destination` (or is it), after "." and ".." are resolved and the links
 /// of the parts that exist are followed (a relative path is taken from the working folder).
 bool pathStaysInside(std::string_view path, std::string_view destination);
+/// The form of an existing `destination` that `pathStaysInside` compares with, for callers that
+/// check many paths against one folder; absent when the folder is not there (yet).
+std::optional<std::string> resolvedExistingDestination(std::string_view destination);
+/// `pathStaysInside` against a destination already given by `resolvedExistingDestination`.
+bool pathStaysInsideResolved(std::string_view path, const std::string& resolvedDestination);
 
 }  // namespace tremoline::core

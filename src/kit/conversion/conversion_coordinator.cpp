@@ -176,9 +176,16 @@ void ConversionCoordinator::setCollision(std::string path, const std::string& ke
   collisions_[key] = std::move(path);
 }
 
-void ConversionCoordinator::setDestinationRoot(std::string folder) { destinationRoots_ = {std::move(folder)}; }
+void ConversionCoordinator::setDestinationRoot(std::string folder) {
+  std::lock_guard lock(resolvedRootsMutex_);
+  destinationRoots_ = {std::move(folder)};
+  resolvedRoots_.clear();
+}
 
-void ConversionCoordinator::addDestinationRoot(std::string folder) { destinationRoots_.push_back(std::move(folder)); }
+void ConversionCoordinator::addDestinationRoot(std::string folder) {
+  std::lock_guard lock(resolvedRootsMutex_);
+  destinationRoots_.push_back(std::move(folder));
+}
 
 std::optional<std::string> ConversionCoordinator::destinationRoot() const {
   if (destinationRoots_.empty()) return std::nullopt;
@@ -187,8 +194,16 @@ std::optional<std::string> ConversionCoordinator::destinationRoot() const {
 
 bool ConversionCoordinator::isInsideDestination(const std::string& path) const {
   if (destinationRoots_.empty()) return true;
-  for (const auto& root : destinationRoots_) {
-    if (core::pathStaysInside(path, root)) return true;
+  // Every written file is checked: a root is resolved once, when it is there, not per file.
+  std::unique_lock lock(resolvedRootsMutex_);
+  resolvedRoots_.resize(destinationRoots_.size());
+  for (std::size_t i = 0; i < destinationRoots_.size(); ++i) {
+    if (!resolvedRoots_[i]) resolvedRoots_[i] = core::resolvedExistingDestination(destinationRoots_[i]);
+    const std::optional<std::string> resolved = resolvedRoots_[i];
+    const std::string root = destinationRoots_[i];
+    lock.unlock();
+    if (resolved ? core::pathStaysInsideResolved(path, *resolved) : core::pathStaysInside(path, root)) return true;
+    lock.lock();
   }
   return false;
 }

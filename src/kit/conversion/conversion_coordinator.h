@@ -237,6 +237,9 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::map<std::string, std::shared_ptr<AlbumSetDefinition>> albumSetsUuids_;
   std::map<std::string, std::string> collisions_;
   std::vector<std::string> destinationRoots_;
+  // The roots' resolved forms, filled in as they come to exist.
+  mutable std::vector<std::optional<std::string>> resolvedRoots_;
+  mutable std::mutex resolvedRootsMutex_;
   std::set<std::string> writtenFiles_;
   std::set<std::string> reusedFiles_;
   mutable std::mutex writtenFilesMutex_;

@@ -71,22 +71,36 @@ TEST(UsablePathText, RefusesNulAndControlCharacters) {
   EXPECT_FALSE(isUsablePathText("/photos/IMG\x1b[1m.jpg"));
 }
 
+// Both checks: against the destination as given, and against it resolved once, as a conversion
+// checks its files; they must agree on every path.
+bool staysInside(const fs::path& path, const std::string& destination) {
+  const bool inside = pathStaysInside(path.string(), destination);
+  const auto resolved = resolvedExistingDestination(destination);
+  EXPECT_TRUE(resolved.has_value()) << destination;
+  if (resolved) {
+    EXPECT_EQ(pathStaysInsideResolved(path.string(), *resolved), inside) << path << " in " << destination;
+  }
+  return inside;
+}
+
 TEST(PathStaysInside, ResolvesDotDotAndFollowsLinks) {
   tests::TemporaryFolder folder;
   const fs::path out = folder.path() / "out";
   fs::create_directories(out / "Masters");
   fs::create_directories(folder.path() / "elsewhere");
   fs::create_directory_symlink(folder.path() / "elsewhere", out / "link");
-  const auto inside = [&](const fs::path& path) { return pathStaysInside(path.string(), out.string()); };
+  const auto inside = [&](const fs::path& path) { return staysInside(path, out.string()); };
   EXPECT_TRUE(inside(out));
   EXPECT_TRUE(inside(out / "Masters" / "IMG_1.jpg"));
   EXPECT_TRUE(inside(out / "Masters" / "new" / "IMG_1.xmp"));
-  EXPECT_TRUE(pathStaysInside((out / "Masters").string(), out.string() + "/"));
+  EXPECT_TRUE(staysInside(out / "Masters", out.string() + "/"));
   EXPECT_FALSE(inside(out / "Masters" / ".." / ".." / "x.xmp"));
   EXPECT_FALSE(inside(folder.path() / "out-2" / "x"));  // a sibling sharing the prefix
   EXPECT_FALSE(inside(out / "link" / "x.xmp"));         // a link that leads out
   EXPECT_FALSE(inside("/tmp/x.xmp"));
   EXPECT_FALSE(pathStaysInside("", out.string()));
+  EXPECT_FALSE(pathStaysInsideResolved("", out.string()));
+  EXPECT_FALSE(resolvedExistingDestination((out / "not-yet").string()).has_value());
 }
 
 // The last part of a path is a link, a plain file or a folder that is not there yet; the destination
@@ -101,15 +115,14 @@ TEST(PathStaysInside, DecidesOnTheLastPartAndALinkedDestination) {
   fs::create_symlink(folder.path() / "elsewhere" / "x.xmp", out / "Masters" / "out.xmp");
   fs::create_symlink(out / "Masters" / "IMG_1.jpg", out / "Masters" / "in.jpg");
   fs::create_directory_symlink(out, folder.path() / "linked-out");
-  const auto inside = [&](const fs::path& path) { return pathStaysInside(path.string(), out.string()); };
+  const auto inside = [&](const fs::path& path) { return staysInside(path, out.string()); };
   EXPECT_FALSE(inside(out / "Masters" / "out.xmp"));  // a file link that leads out
   EXPECT_TRUE(inside(out / "Masters" / "in.jpg"));    // and one that stays
   EXPECT_TRUE(inside(out / "Masters" / "IMG_1.jpg" / ".." / "IMG_2.jpg"));
   EXPECT_TRUE(inside(out / "new" / ".." / "Masters" / "IMG_2.jpg"));
   EXPECT_TRUE(inside(folder.path() / "linked-out" / "Masters" / "IMG_2.jpg"));
-  EXPECT_TRUE(pathStaysInside((out / "Masters" / "IMG_2.jpg").string(), (folder.path() / "linked-out").string()));
-  EXPECT_FALSE(
-      pathStaysInside((folder.path() / "elsewhere" / "x.xmp").string(), (folder.path() / "linked-out").string()));
+  EXPECT_TRUE(staysInside(out / "Masters" / "IMG_2.jpg", (folder.path() / "linked-out").string()));
+  EXPECT_FALSE(staysInside(folder.path() / "elsewhere" / "x.xmp", (folder.path() / "linked-out").string()));
 }
 
 }  // namespace
