@@ -128,7 +128,9 @@ PlistValue encode(const LuminarEffect& effect) {
                    {"Parameters", std::move(parameters)}};
 }
 
-PlistValue encode(const LuminarLayerState& layer) {
+// Luminar AI writes a layer's local-adjustment flag and plain index always (Luminar 4 only when set),
+// and its effects with their groups and presets.
+PlistValue encode(const LuminarLayerState& layer, bool luminarAI) {
   PlistDict d;
   d["Amount"] = layer.amount;
   d["BlendModeIdentifier"] = layer.blendModeIdentifier;
@@ -136,7 +138,8 @@ PlistValue encode(const LuminarLayerState& layer) {
   d["EffectsAmount"] = layer.effectsAmount;
   if (layer.effectsArray) {
     PlistArray effects;
-    for (const auto& effect : *layer.effectsArray) effects.push_back(encode(effect));
+    for (const auto& effect : *layer.effectsArray)
+      effects.push_back(luminarAI ? encodeLuminarEffect(effect) : encode(effect));
     d["EffectsArray"] = std::move(effects);
   }
   d["Enabled"] = layer.enabled;
@@ -152,13 +155,13 @@ PlistValue encode(const LuminarLayerState& layer) {
   if (layer.preferredCanvasSize) d["PreferredCanvasSize"] = *layer.preferredCanvasSize;
   if (layer.subLayersStates) {
     PlistArray children;
-    for (const auto& child : *layer.subLayersStates) children.push_back(encode(child));
+    for (const auto& child : *layer.subLayersStates) children.push_back(encode(child, luminarAI));
     d["SubLayersStates"] = std::move(children);
   }
   if (layer.texturePath) d["TexturePath"] = *layer.texturePath;
   d["TextureScaleMode"] = layer.textureScaleMode;
-  if (layer.localAdjustment) d["LocalAdjustment"] = *layer.localAdjustment;
-  if (layer.plainIndex) d["PlainIndex"] = *layer.plainIndex;
+  if (luminarAI || layer.localAdjustment) d["LocalAdjustment"] = layer.localAdjustment.value_or(false);
+  if (luminarAI || layer.plainIndex) d["PlainIndex"] = layer.plainIndex.value_or(0);
   return d;
 }
 
@@ -371,7 +374,7 @@ std::optional<std::string> luminarPlistXml(const platform::PlistValue& value) {
   return out;
 }
 
-std::optional<std::string> Luminar4WritableState::cropInfoText() const {
+std::optional<std::string> LuminarDocumentWritableState::cropInfoText() const {
   if (!state.cropDescription) return std::nullopt;
   try {
     return luminarCropText(*state.cropDescription);
@@ -382,7 +385,7 @@ std::optional<std::string> Luminar4WritableState::cropInfoText() const {
 
 std::string Luminar4WritableState::stateText() const { return luminarStateText(state); }
 
-std::string luminarStateText(const Luminar4State& state) {
+std::string luminarStateText(const Luminar4State& state, bool luminarAI) {
   PlistDict root;
   if (state.activeLayerIndex) root["ActiveLayerIndex"] = *state.activeLayerIndex;
   if (state.creationInfo)
@@ -393,7 +396,7 @@ std::string luminarStateText(const Luminar4State& state) {
   root["kMPHistoryDictionaryOrientationKey"] = state.kMPHistoryDictionaryOrientationKey;
   if (state.layers) {
     PlistArray layers;
-    for (const auto& l : *state.layers) layers.push_back(encode(l));
+    for (const auto& l : *state.layers) layers.push_back(encode(l, luminarAI));
     root["Layers"] = std::move(layers);
   }
   return xmlOf(root, "the State object");

@@ -43,13 +43,16 @@ class LuminarWritableState {
   virtual std::string stateText() const = 0;
 };
 
-struct Luminar4WritableState final : LuminarWritableState {
+/// A state written as a Luminar 4 or Luminar AI document.
+struct LuminarDocumentWritableState : LuminarWritableState {
+  /// The document; Luminar AI's layers carry two keys more.
   Luminar4State state;
   std::string _fileUUID;
   bool _isCurrent = false;
   bool _isOriginal = false;
   std::string _stateName;
   std::optional<std::string> _stateData;
+  /// When set, prefixes the file name.
   std::optional<std::string> debugName;
   std::optional<std::vector<LuminarResourceToCopy>> _resources;
 
@@ -61,14 +64,17 @@ struct Luminar4WritableState final : LuminarWritableState {
   std::optional<std::string> cropInfoText() const override;
   std::int64_t imageOrientation() const override { return state.kMPHistoryDictionaryOrientationKey; }
   std::optional<std::vector<LuminarResourceToCopy>> resources() const override { return _resources; }
+};
+
+struct Luminar4WritableState final : LuminarDocumentWritableState {
   std::string stateText() const override;
 };
 
 /// The XML property list of a value in the property-list library's own layout, written without the
 /// library (state documents are many); none for a value holding dates, data or identifiers.
 std::optional<std::string> luminarPlistXml(const platform::PlistValue& value);
-/// The XML property list of a state document and of a crop description.
-std::string luminarStateText(const Luminar4State& state);
+/// The XML property list of a state document (in Luminar AI's form when asked) and of a crop description.
+std::string luminarStateText(const Luminar4State& state, bool luminarAI = false);
 std::string luminarCropText(const LuminarStateCropInfo& crop);
 /// The crop description of a stack's crop and straighten, in Luminar's pixel frame (the file's own,
 /// whole pixels): the user's crop, or the automatic crop of a straightened image; none without

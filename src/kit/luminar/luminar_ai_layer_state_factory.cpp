@@ -187,67 +187,9 @@ bool allows(const std::optional<std::vector<L>>& restriction, L identifier) {
   return !restriction || std::find(restriction->begin(), restriction->end(), identifier) != restriction->end();
 }
 
-PlistValue encodeAILayer(const LuminarLayerState& l) {
-  PlistDict d;
-  d["Amount"] = l.amount;
-  d["BlendModeIdentifier"] = l.blendModeIdentifier;
-  d["BlendModeModified"] = l.blendModeModified;
-  d["EffectsAmount"] = l.effectsAmount;
-  if (l.effectsArray) {
-    PlistArray effects;
-    for (const auto& effect : *l.effectsArray) effects.push_back(encodeLuminarEffect(effect));
-    d["EffectsArray"] = std::move(effects);
-  }
-  d["Enabled"] = l.enabled;
-  d["Hidden"] = l.hidden;
-  d["HistoryBrushStack"] = PlistArray{};
-  if (l.historyMaskName) d["HistoryMaskName"] = *l.historyMaskName;
-  d["Identifier"] = l.identifier;
-  if (l.isEffectsLayerState) d["IsEffectsLayerState"] = *l.isEffectsLayerState;
-  if (l.layerIdentifier) d["LayerIdentifier"] = *l.layerIdentifier;
-  if (l.layerUUID) d["LayerUUID"] = *l.layerUUID;
-  d["LocalAdjustment"] = l.localAdjustment.value_or(false);
-  d["MaskEnabled"] = l.maskEnabled;
-  d["Name"] = l.name;
-  d["PlainIndex"] = l.plainIndex.value_or(0);
-  if (l.preferredCanvasSize) d["PreferredCanvasSize"] = *l.preferredCanvasSize;
-  if (l.subLayersStates) {
-    PlistArray children;
-    for (const auto& child : *l.subLayersStates) children.push_back(encodeAILayer(child));
-    d["SubLayersStates"] = std::move(children);
-  }
-  if (l.texturePath) d["TexturePath"] = *l.texturePath;
-  d["TextureScaleMode"] = l.textureScaleMode;
-  return d;
-}
-
 }  // namespace
 
-std::string luminarAIStateText(const Luminar4State& state) {
-  PlistDict root;
-  if (state.activeLayerIndex) root["ActiveLayerIndex"] = *state.activeLayerIndex;
-  if (state.creationInfo)
-    root["CreationInfo"] = PlistDict{{"Build", state.creationInfo->Build},
-                                     {"Platform", state.creationInfo->Platform},
-                                     {"Version", state.creationInfo->Version}};
-  if (state.cropDescription) root["CropDescription"] = cropPlist(*state.cropDescription);
-  root["kMPHistoryDictionaryOrientationKey"] = state.kMPHistoryDictionaryOrientationKey;
-  if (state.layers) {
-    PlistArray layers;
-    for (const auto& l : *state.layers) layers.push_back(encodeAILayer(l));
-    root["Layers"] = std::move(layers);
-  }
-  return xmlOf(root, "the State object");
-}
-
-std::optional<std::string> LuminarAIWritableState::cropInfoText() const {
-  if (!state.cropDescription) return std::nullopt;
-  try {
-    return luminarCropText(*state.cropDescription);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
+std::string luminarAIStateText(const Luminar4State& state) { return luminarStateText(state, true); }
 
 std::string LuminarAIWritableState::stateText() const { return luminarAIStateText(state); }
 

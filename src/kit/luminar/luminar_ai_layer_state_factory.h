@@ -21,26 +21,7 @@ struct LuminarResourcePlacement;
 struct LuminarTool;
 
 /// One Luminar AI state being written.
-struct LuminarAIWritableState final : LuminarWritableState {
-  /// The document; its layers carry Luminar AI's two keys more.
-  Luminar4State state;
-  std::string _fileUUID;
-  bool _isCurrent = false;
-  bool _isOriginal = false;
-  std::string _stateName;
-  std::optional<std::string> _stateData;
-  /// When set, prefixes the file name.
-  std::optional<std::string> debugName;
-  std::optional<std::vector<LuminarResourceToCopy>> _resources;
-
-  std::string fileName() const override { return debugName ? *debugName + "-" + _fileUUID : _fileUUID; }
-  bool isCurrent() const override { return _isCurrent; }
-  bool isOriginal() const override { return _isOriginal; }
-  std::string stateName() const override { return _stateName; }
-  std::optional<std::string> stateData() const override { return _stateData; }
-  std::optional<std::string> cropInfoText() const override;
-  std::int64_t imageOrientation() const override { return state.kMPHistoryDictionaryOrientationKey; }
-  std::optional<std::vector<LuminarResourceToCopy>> resources() const override { return _resources; }
+struct LuminarAIWritableState final : LuminarDocumentWritableState {
   std::string stateText() const override;
 };
 
