@@ -9,7 +9,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
-#include "core/util/date_formatter.h"
+#include "core/util/machine_zone.h"
 #include "core/util/file_path_trie.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_queries.h"
@@ -36,7 +36,7 @@ Date dateOfSeconds(std::int64_t seconds) { return Date(std::chrono::seconds(seco
 // whatever zone this machine is in.
 Date captureDateOfSeconds(std::int64_t seconds) {
   const Date asUTC = dateOfSeconds(seconds);
-  return asUTC - std::chrono::seconds(core::TimeZone::current().secondsFromGMT(asUTC));
+  return asUTC - std::chrono::seconds(core::machineZone().secondsFromGMT(asUTC));
 }
 
 std::string joinPath(const std::string& base, const std::string& component) {

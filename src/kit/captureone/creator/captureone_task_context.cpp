@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/util/date_formatter.h"
+#include "core/util/machine_zone.h"
 #include "kit/captureone/captureone_constants.h"
 
 namespace tremoline::kit {
@@ -51,16 +51,7 @@ std::string CaptureOneEntityKey::entityKey() const {
 
 double C1DateHelper::c1Time(std::chrono::system_clock::time_point date) {
   const double seconds = std::chrono::duration<double>(date.time_since_epoch()).count();
-  // Finding the zone reads the system's settings: once per thread, and again only when TZ changes.
-  thread_local std::optional<std::string> zoneSeen;
-  thread_local std::optional<core::TimeZone> zone;
-  const char* variable = std::getenv("TZ");
-  const std::string current = variable ? std::string("=") + variable : std::string();
-  if (!zone || zoneSeen != current) {
-    zone = core::TimeZone::current();
-    zoneSeen = current;
-  }
-  return seconds + static_cast<double>(zone->secondsFromGMT(date));
+  return seconds + static_cast<double>(core::machineZone().secondsFromGMT(date));
 }
 
 std::chrono::system_clock::time_point C1DateHelper::date(double c1Time) {

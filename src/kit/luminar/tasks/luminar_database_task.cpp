@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "core/db/database.h"
-#include "core/util/date_formatter.h"
+#include "core/util/machine_zone.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_records.h"
 #include "kit/metadata/file_types.h"
@@ -106,7 +106,7 @@ std::int64_t wholeSeconds(const std::optional<Date>& date, std::int64_t fallback
 // from 1970 as if it were UTC, the same figure whatever zone this machine is in.
 std::int64_t wallClockSeconds(const std::optional<Date>& date, std::int64_t fallback) {
   if (!date) return fallback;
-  return wholeSeconds(date, fallback) + core::TimeZone::current().secondsFromGMT(*date);
+  return wholeSeconds(date, fallback) + core::machineZone().secondsFromGMT(*date);
 }
 
 // A size that is not a finite number a 64-bit column holds is no size.
