@@ -64,15 +64,15 @@ AISource buildLuminarAISource(const fs::path& folder) {
   exif.camera_model_wide_ch = "X-T5";
   exif.date_time_int_64 = 1701542731;  // 2023-12-02 18:45:31 UTC
   const auto image = [&](const char* guid, const char* name, std::int64_t rating, std::int64_t color) {
-    tests::LuminarImageSpec spec;
-    spec.exif = exif;
-    spec.guid = guid;
-    spec.creationDate = exif.date_time_int_64;
-    spec.fileName = name;
-    spec.pathId = tokyo;
-    spec.userAttributes->rating = rating;
-    spec.userAttributes->color = color;
-    return fixture.addImage(spec);
+    tests::LuminarImageSpec recorded;
+    recorded.exif = exif;
+    recorded.guid = guid;
+    recorded.creationDate = exif.date_time_int_64;
+    recorded.fileName = name;
+    recorded.pathId = tokyo;
+    recorded.userAttributes->rating = rating;
+    recorded.userAttributes->color = color;
+    return fixture.addImage(recorded);
   };
   const auto first = image("IMG-1", "IMG_0001.JPG", 4, 1);
   const auto cafe = image("IMG-CAFE", "Cafe\xCC\x81.jpg", 2, 3);
