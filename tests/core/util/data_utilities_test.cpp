@@ -6,6 +6,8 @@
 #include <ctime>
 #include <thread>
 
+#include "support/scoped_time_zone.h"
+
 namespace tremoline::core {
 namespace {
 
@@ -14,27 +16,6 @@ using namespace std::chrono;
 Date utc(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 0) {
   return sys_days(year(y) / month(m) / day(d)) + hours(hh) + minutes(mm) + seconds(ss);
 }
-
-// Sets TZ for the lifetime of the guard and restores the former value.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) former_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (former_) {
-      setenv("TZ", former_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> former_;
-};
 
 TEST(DataUtilitiesTest, PatternsUnderTwoTimeZones) {
   struct Case {
@@ -49,7 +30,7 @@ TEST(DataUtilitiesTest, PatternsUnderTwoTimeZones) {
         Case{"Asia/Tokyo", "2021:03:04 14:06:07", "20210304T140607+0900", "2021-03-04T14:06:07+09:00"},
         Case{"UTC", "2021:03:04 05:06:07", "20210304T050607+0000", "2021-03-04T05:06:07Z"}}) {
     SCOPED_TRACE(c.zone);
-    ScopedTimeZone tz(c.zone);
+    tests::ScopedTimeZone tz(c.zone);
     const TimeZone zone = TimeZone::current();
     EXPECT_EQ(zone.identifier(), c.zone);
     DateFormatter exif(DataUtilities::exifPattern, zone);
@@ -73,7 +54,7 @@ TEST(DataUtilitiesTest, PatternsUnderTwoTimeZones) {
 }
 
 TEST(DataUtilitiesTest, ISOStringVariants) {
-  ScopedTimeZone tz("Europe/Berlin");
+  tests::ScopedTimeZone tz("Europe/Berlin");
   Region region{CalendarKind::gregorian, TimeZone::current(), ""};
   const Date moment = utc(2021, 3, 4, 4, 6, 7);  // 05:06:07 in Berlin (CET)
   EXPECT_EQ(DataUtilities::dateFromISOString("2021-03-04T05:06:07", region), moment);
@@ -89,7 +70,7 @@ TEST(DataUtilitiesTest, ISOStringVariants) {
 }
 
 TEST(DataUtilitiesTest, AtTimeFormatterIsAlwaysGMTAndTwelveHour) {
-  ScopedTimeZone tz("Asia/Kolkata");
+  tests::ScopedTimeZone tz("Asia/Kolkata");
   const auto& f = DataUtilities::dateFormatterAtTime();
   EXPECT_EQ(f.string(utc(2021, 3, 4)), "2021-03-04 @ 12:00:00 AM");
   EXPECT_EQ(f.string(utc(2021, 3, 4, 13, 5, 9)), "2021-03-04 @ 01:05:09 PM");
@@ -100,7 +81,7 @@ TEST(DataUtilitiesTest, AtTimeFormatterIsAlwaysGMTAndTwelveHour) {
 TEST(DataUtilitiesTest, SharedFormattersKeepTheZoneOfFirstUse) {
   const Date moment = utc(2021, 3, 4, 5, 6, 7);
   const std::string before = DataUtilities::exifDateFormatter().string(moment);
-  ScopedTimeZone tz("Pacific/Kiritimati");
+  tests::ScopedTimeZone tz("Pacific/Kiritimati");
   EXPECT_EQ(DataUtilities::exifDateFormatter().string(moment), before);
   EXPECT_EQ(DataUtilities::exifDateFormatter().date(before), moment);
 }

@@ -231,28 +231,55 @@ TEST(FolderWriter, CancellingMidRunReportsACancelledResult) {
   EXPECT_TRUE(outcome.error);
 }
 
+// A tree at the destination before a run: a folder with a file of the user's, empty folders, and
+// the set of folders there were, which a run must keep.
+struct ExistingTree {
+  tests::TemporaryFolder folder;
+  fs::path source = folder.path() / "Photos";
+  fs::path tree = folder.path() / "dest" / "Out";
+  fs::path masters = tree / "Masters";
+  std::set<fs::path> before;
+
+  ExistingTree() {
+    testing::buildSampleFolderTree(source);
+    fs::create_directories(masters / "2021");
+    std::ofstream(masters / "2021" / "keep.txt") << "mine";
+    fs::create_directories(masters / "2020");  // empty, but not the run's
+    fs::create_directories(tree / "Empty");
+    for (const auto& entry : fs::recursive_directory_iterator(tree))
+      if (entry.is_directory()) before.insert(entry.path());
+  }
+
+  FoldersCatalogCreatorOptions options() const {
+    FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::YearMonthDay);
+    options.copyReferencedMasterFiles_ = true;
+    options.mergeIdenticalFiles_ = true;
+    return options;
+  }
+
+  // Checks that every folder of before and the user's file are there and that no folder the run
+  // made is empty; says whether the run kept a folder of its own.
+  bool keptAMadeFolder() const {
+    for (const auto& path : before) EXPECT_TRUE(fs::is_directory(path)) << path;
+    EXPECT_TRUE(fs::exists(masters / "2021" / "keep.txt"));
+    bool kept = false;
+    for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+      if (!entry.is_directory() || before.count(entry.path())) continue;
+      EXPECT_FALSE(fs::is_empty(entry.path())) << entry.path() << " was made by the run and left empty";
+      kept = true;
+    }
+    return kept;
+  }
+};
+
 // Into a tree that is there already, a cancelled run takes away the folders it made that stayed
 // empty, and keeps every folder that was there before and every folder with something in it.
 TEST(FolderWriter, ACancelledRunIntoAnExistingTreeRemovesOnlyTheEmptyFoldersItMade) {
   enum class Stop { onceAFolderIsMade, onceAFileIsCopied };
   for (const auto stop : {Stop::onceAFolderIsMade, Stop::onceAFileIsCopied}) {
     SCOPED_TRACE(stop == Stop::onceAFolderIsMade ? "once a folder is made" : "once a file is copied");
-    tests::TemporaryFolder folder;
-    const fs::path source = folder.path() / "Photos";
-    testing::buildSampleFolderTree(source);
-    const fs::path tree = folder.path() / "dest" / "Out";
-    const fs::path masters = tree / "Masters";
-    fs::create_directories(masters / "2021");
-    std::ofstream(masters / "2021" / "keep.txt") << "mine";
-    fs::create_directories(masters / "2020");  // empty, but not the run's
-    fs::create_directories(tree / "Empty");
-    std::set<fs::path> before;
-    for (const auto& entry : fs::recursive_directory_iterator(tree))
-      if (entry.is_directory()) before.insert(entry.path());
-
-    FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::YearMonthDay);
-    options.copyReferencedMasterFiles_ = true;
-    options.mergeIdenticalFiles_ = true;
+    const ExistingTree existing;
+    const auto& masters = existing.masters;
     const auto cancel = [&] {
       if (stop == Stop::onceAFolderIsMade) return fs::exists(masters / "2019");
       std::error_code error;
@@ -260,62 +287,34 @@ TEST(FolderWriter, ACancelledRunIntoAnExistingTreeRemovesOnlyTheEmptyFoldersItMa
         if (it->path().extension() == ".jpg" || it->path().extension() == ".JPG") return true;
       return false;
     };
-    auto outcome = convertIntoFolders(sampleReader(source), options, {}, cancel);
+    auto outcome = convertIntoFolders(sampleReader(existing.source), existing.options(), {}, cancel);
     ASSERT_TRUE(outcome.result);
     ASSERT_TRUE(outcome.result->isCancelled());
-
-    for (const auto& path : before) EXPECT_TRUE(fs::is_directory(path)) << path;
-    EXPECT_TRUE(fs::exists(masters / "2021" / "keep.txt"));
-    bool keptAMadeFolder = false;
-    for (const auto& entry : fs::recursive_directory_iterator(tree)) {
-      if (!entry.is_directory() || before.count(entry.path())) continue;
-      EXPECT_FALSE(fs::is_empty(entry.path())) << entry.path() << " was made by the run and left empty";
-      keptAMadeFolder = true;
-    }
-    EXPECT_EQ(keptAMadeFolder, stop == Stop::onceAFileIsCopied) << "the folder of a copied file stays";
+    EXPECT_EQ(existing.keptAMadeFolder(), stop == Stop::onceAFileIsCopied) << "the folder of a copied file stays";
   }
 }
 
 // A run into an existing tree whose copies fail (the files went away once the run had started)
 // completes with its failures and leaves no empty folder of its own behind.
 TEST(FolderWriter, AFailedRunIntoAnExistingTreeRemovesOnlyTheEmptyFoldersItMade) {
-  tests::TemporaryFolder folder;
-  const fs::path source = folder.path() / "Photos";
-  testing::buildSampleFolderTree(source);
-  const fs::path tree = folder.path() / "dest" / "Out";
-  const fs::path masters = tree / "Masters";
-  fs::create_directories(masters / "2021");
-  std::ofstream(masters / "2021" / "keep.txt") << "mine";
-  fs::create_directories(masters / "2020");  // empty, but not the run's
-  std::set<fs::path> before;
-  for (const auto& entry : fs::recursive_directory_iterator(tree))
-    if (entry.is_directory()) before.insert(entry.path());
-
-  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::YearMonthDay);
-  options.copyReferencedMasterFiles_ = true;
-  options.mergeIdenticalFiles_ = true;
+  const ExistingTree existing;
+  const auto& source = existing.source;
   bool removed = false;
   const auto onState = [&](const CatalogCreationState&) {
-    if (removed || !fs::exists(masters / "2019")) return;
+    if (removed || !fs::exists(existing.masters / "2019")) return;
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(source))
       if (entry.is_regular_file()) files.push_back(entry.path());
     for (const auto& file : files) fs::remove(file);
     removed = true;
   };
-  auto outcome = convertIntoFolders(sampleReader(source), options, onState);
+  auto outcome = convertIntoFolders(sampleReader(source), existing.options(), onState);
   ASSERT_TRUE(removed);
   ASSERT_TRUE(outcome.result);
   EXPECT_FALSE(outcome.result->isCancelled());
   EXPECT_GT(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u)
       << outcome.result->csvData().value_or("");
-
-  for (const auto& path : before) EXPECT_TRUE(fs::is_directory(path)) << path;
-  EXPECT_TRUE(fs::exists(masters / "2021" / "keep.txt"));
-  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
-    if (!entry.is_directory() || before.count(entry.path())) continue;
-    EXPECT_FALSE(fs::is_empty(entry.path())) << entry.path() << " was made by the run and left empty";
-  }
+  existing.keptAMadeFolder();
 }
 
 }  // namespace
@@ -545,7 +544,7 @@ TEST(FolderWriter, CopiesMadeSeveralAtATimeGetTheNamesOfThePlainOrder) {
     testing::writeBytes(source / path, testing::datedJpeg(date, std::nullopt));
   };
   for (const std::string folderName : {"a", "b", "c"}) {
-    for (const std::string name : std::vector<std::string>{"IMG_1.jpg", "IMG_11.jpg", "IMG_1.JPG", "IMG_1.cr2.jpg",
+    for (const auto& name : std::vector<std::string>{"IMG_1.jpg", "IMG_11.jpg", "IMG_1.JPG", "IMG_1.cr2.jpg",
                                                            "only_" + folderName + ".jpg"})
       put(folderName + "/" + name);
   }

@@ -9,6 +9,7 @@
 #include "kit/lightroom/sync/lightroom_change_detection.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_sync_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -23,26 +24,6 @@ constexpr const char* kGroup = "com.adobe.ag.library.group";
 
 // 2024-05-01 12:00:00 UTC.
 const Clock::time_point kSince = Clock::from_time_t(1714564800);
-
-// Two hours east of UTC, so local texts and UTC differ.
-class ScopedZone {
- public:
-  explicit ScopedZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedZone() {
-    if (previous_)
-      ::setenv("TZ", previous_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
 
 class ChangeDetectionTest : public ::testing::Test {
  protected:
@@ -86,7 +67,7 @@ class ChangeDetectionTest : public ::testing::Test {
 };
 
 TEST_F(ChangeDetectionTest, NoChangeNeedsNoSync) {
-  ScopedZone zone("XYZ-2");
+  tests::ScopedTimeZone zone("XYZ-2");  // two hours east of UTC, so local texts and UTC differ
   const auto before = reader();
   const auto fingerprint = std::shared_ptr<const CatalogQuickFingerprint>(before->fingerPrint());
   ASSERT_TRUE(fingerprint);
@@ -109,7 +90,7 @@ TEST_F(ChangeDetectionTest, NoChangeNeedsNoSync) {
 }
 
 TEST_F(ChangeDetectionTest, EditedCountersNameExactlyTheTouchedMastersAndAlbums) {
-  ScopedZone zone("XYZ-2");
+  tests::ScopedTimeZone zone("XYZ-2");
   const auto fingerprint = std::shared_ptr<const CatalogQuickFingerprint>(reader()->fingerPrint());
   {
     core::db::Configuration configuration;
@@ -171,7 +152,7 @@ TEST_F(ChangeDetectionTest, ModifiedVersionsCompareWithTheMomentsFraction) {
 }
 
 TEST_F(ChangeDetectionTest, AddedMastersCompareOnTheCatalogsOwnClock) {
-  ScopedZone zone("XYZ-2");
+  tests::ScopedTimeZone zone("XYZ-2");
   {
     core::db::Configuration configuration;
     configuration.foreignKeysEnabled = false;

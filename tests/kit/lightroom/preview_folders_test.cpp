@@ -59,6 +59,30 @@ class PreviewFoldersTest : public ::testing::Test {
     return v;
   }
 
+  // A real catalog of one photo in a "Photos" folder whose previews file holds a five-level pyramid;
+  // gives the pyramid's streams.
+  std::vector<Bytes> writeCatalogWithOnePyramid() {
+    fs::create_directories(folder.path() / "Photos");
+    fs::remove(catalogPath);
+    std::int64_t image = 0;
+    {
+      tests::LightroomFixture catalog(catalogPath);
+      const auto root = catalog.addRootFolder(folder.path().string() + "/Photos/", "Photos");
+      const auto sub = catalog.addFolder(root, "");
+      tests::LightroomImageSpec fields;
+      fields.fileWidth = 2560;
+      fields.fileHeight = 1707;
+      image = catalog.addMaster("M1", sub, "IMG_1", fields);
+      catalog.addDevelopSettings(image, std::nullopt, std::nullopt, std::nullopt, std::string("d1"));
+    }
+    LightroomPreviewsFixture previews(catalogPath);
+    previews.addPyramidWithLevels(image, "PYR1", "d1", {120, 240, 640, 1280, 2560});
+    auto streams = pyramidStreams(5);
+    previews.writePyramidFile("PYR1", "d1", streams);
+    previews.close();
+    return streams;
+  }
+
   tests::TemporaryFolder folder;
   std::string catalogPath;
 };
@@ -227,24 +251,7 @@ TEST_F(PreviewFoldersTest, FailuresGiveNoEntriesButKeepTheFullSizeFile) {
 }
 
 TEST_F(PreviewFoldersTest, TheReaderGivesItsVersionsTheirPyramidPreviews) {
-  fs::create_directories(folder.path() / "Photos");
-  fs::remove(catalogPath);
-  std::int64_t image = 0;
-  {
-    tests::LightroomFixture catalog(catalogPath);
-    const auto root = catalog.addRootFolder(folder.path().string() + "/Photos/", "Photos");
-    const auto sub = catalog.addFolder(root, "");
-    tests::LightroomImageSpec fields;
-    fields.fileWidth = 2560;
-    fields.fileHeight = 1707;
-    image = catalog.addMaster("M1", sub, "IMG_1", fields);
-    catalog.addDevelopSettings(image, std::nullopt, std::nullopt, std::nullopt, std::string("d1"));
-  }
-  LightroomPreviewsFixture previews(catalogPath);
-  previews.addPyramidWithLevels(image, "PYR1", "d1", {120, 240, 640, 1280, 2560});
-  const auto streams = pyramidStreams(5);
-  previews.writePyramidFile("PYR1", "d1", streams);
-  previews.close();
+  const auto streams = writeCatalogWithOnePyramid();
 
   auto reader = LightroomCatalogHelper::make(catalogPath, {});
   ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
@@ -258,24 +265,7 @@ TEST_F(PreviewFoldersTest, TheReaderGivesItsVersionsTheirPyramidPreviews) {
 }
 
 TEST_F(PreviewFoldersTest, PreviewsHandedOutAsMastersStayPrivateToTheirReaderAndGoWithIt) {
-  fs::create_directories(folder.path() / "Photos");
-  fs::remove(catalogPath);
-  std::int64_t image = 0;
-  {
-    tests::LightroomFixture catalog(catalogPath);
-    const auto root = catalog.addRootFolder(folder.path().string() + "/Photos/", "Photos");
-    const auto sub = catalog.addFolder(root, "");
-    tests::LightroomImageSpec fields;
-    fields.fileWidth = 2560;
-    fields.fileHeight = 1707;
-    image = catalog.addMaster("M1", sub, "IMG_1", fields);
-    catalog.addDevelopSettings(image, std::nullopt, std::nullopt, std::nullopt, std::string("d1"));
-  }
-  LightroomPreviewsFixture previews(catalogPath);
-  previews.addPyramidWithLevels(image, "PYR1", "d1", {120, 240, 640, 1280, 2560});
-  const auto streams = pyramidStreams(5);
-  previews.writePyramidFile("PYR1", "d1", streams);
-  previews.close();
+  const auto streams = writeCatalogWithOnePyramid();
 
   struct Handed {
     std::shared_ptr<LightroomCatalogHelper> reader;

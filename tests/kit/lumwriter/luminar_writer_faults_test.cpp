@@ -23,6 +23,7 @@
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/lrwriter/lightroom_source_fixture.h"
 #include "support/kit/lumwriter/luminar_catalog_invariants.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -288,27 +289,6 @@ TEST(LuminarConversion, ACancelledRunLeavesNoCatalogAndSaysSo) {
 namespace tremoline::kit {
 namespace {
 
-// Sets the process's zone for one scope.
-class ZoneForScope {
- public:
-  explicit ZoneForScope(const char* zone) {
-    if (const char* saved = std::getenv("TZ")) saved_ = saved;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ZoneForScope() {
-    if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
 std::string localWallClock(Date date) {
   const std::time_t t = std::chrono::system_clock::to_time_t(date);
   std::tm local{};
@@ -325,7 +305,7 @@ TEST(LuminarCaptureTimes, DoNotDependOnTheConvertingMachinesZone) {
   const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
   std::map<std::string, std::vector<std::string>> written;
   for (const char* zone : {"Asia/Tokyo", "America/New_York"}) {
-    ZoneForScope scope(zone);
+    tests::ScopedTimeZone scope(zone);
     LuminarCatalogCreatorOptions options("Converted", (folder.path() / zone).string());
     const auto outcome = convertIntoLuminar(lightroomReader(source), options);
     ASSERT_FALSE(outcome.error);

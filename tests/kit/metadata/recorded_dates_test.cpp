@@ -9,31 +9,12 @@
 #include "kit/metadata/metadata_types.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/metadata/xmp_metadata.h"
+#include "support/scoped_time_zone.h"
 
 namespace tremoline::kit {
 namespace {
 
 // Floating dates must give back the recorded digits in any zone, so each case runs in several.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* previous = std::getenv("TZ")) saved_ = previous;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ZoneScope() {
-    if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
 constexpr const char* kZones[] = {"UTC", "America/New_York", "Asia/Tokyo", "Australia/Adelaide"};
 
 struct TextCase {
@@ -66,7 +47,7 @@ TEST(RecordedDates, TextsKeepTheirWallClockSubsecondsAndOffset) {
       {"9999-12-31T23:59:59", nullptr, std::nullopt},
   };
   for (const char* zone : kZones) {
-    ZoneScope scope(zone);
+    tests::ScopedTimeZone scope(zone);
     for (const auto& c : cases) {
       const auto recorded = recordedDateFromText(c.text);
       if (!c.written) {
@@ -98,7 +79,7 @@ TEST(RecordedDates, InstantsAndFloatingDatesConvertBothWays) {
       {-86400.5, 3600, "1969-12-31T00:59:59.5+01:00"},
   };
   for (const char* zone : kZones) {
-    ZoneScope scope(zone);
+    tests::ScopedTimeZone scope(zone);
     for (const auto& c : cases) {
       const auto instant = metaDateFromUnixSeconds(c.unixSeconds);
       const auto floating = floatingDate(instant, c.offset);
@@ -124,14 +105,14 @@ TEST(RecordedDates, OffsetTexts) {
   EXPECT_FALSE(utcOffsetFromText("+5:00"));
   EXPECT_FALSE(utcOffsetFromText(""));
   // Without a fraction asked for, none is written.
-  ZoneScope scope("Europe/Paris");
+  tests::ScopedTimeZone scope("Europe/Paris");
   EXPECT_EQ(wallClockText(recordedDateFromText("2019-06-22T14:05:31.250")->date, std::nullopt, false),
             "2019-06-22T14:05:31");
 }
 
 // A sidecar's dates come back as they were written: wall clock, subseconds and offset.
 TEST(RecordedDates, SidecarDatesRoundTripWithTheirOffset) {
-  ZoneScope scope("Asia/Tokyo");
+  tests::ScopedTimeZone scope("Asia/Tokyo");
   const auto xmp = XMPFile::fromData(
       std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
                   "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
@@ -167,7 +148,7 @@ TEST(RecordedDates, FloatingDatesAgreeWithTheSystemAroundEveryChangeOfOffset) {
   for (const auto& [zone, day] :
        {Case{"Europe/Berlin", 1679702400}, Case{"Europe/Berlin", 1698451200}, Case{"America/New_York", 1678492800},
         Case{"Australia/Lord_Howe", 1680307200}, Case{"Pacific/Apia", 1325030400}, Case{"UTC", 1679702400}}) {
-    ZoneScope scope(zone);
+    tests::ScopedTimeZone scope(zone);
     for (std::time_t digits = day; digits < day + 3 * 86400; digits += 900) {
       std::tm fields{};
       ASSERT_TRUE(::gmtime_r(&digits, &fields));
