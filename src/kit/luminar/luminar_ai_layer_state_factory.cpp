@@ -64,29 +64,6 @@ const LuminarNativeAdjustment* nativeOf(const LuminarImageAdjustmentStack& stack
   return found == stack.nativeAdjustments->end() ? nullptr : found->second.get();
 }
 
-// The text after the last "/", a trailing "/" ignored.
-std::string lastPathComponent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
-}
-
-// A sky's texture reference, made from its name and path when the state's own record is not there.
-std::optional<LuminarEffectParameter> textureParameter(const LuminarTool& tool,
-                                                       const LuminarNativeAdjustment& adjustment) {
-  const auto name = adjustment.text("textureName");
-  const auto path = adjustment.text("texturePath");
-  if (!name || !path) return std::nullopt;
-  LuminarEffectParameter p;
-  p.optionalDataType = 6;
-  p.value = 0;
-  const std::string cached =
-      adjustment.appVersion() == LuminarAppVersion::luminar4 ? tool.resourcePrefix + lastPathComponent(*path) : *path;
-  p.optionalDataAsStringDictionary = std::map<std::string, std::string>{
-      {"MPParameterOptionalDataOrigFileNameKey", *name}, {"MPCachedFileNameOptionalDataKey", cached}};
-  return p;
-}
-
 std::optional<double> fieldValue(const LuminarTool& tool, const LuminarToolParameter& parameter,
                                  const LuminarNativeAdjustment& adjustment) {
   if (!parameter.field) return std::nullopt;
@@ -115,10 +92,8 @@ std::optional<LuminarEffectParameter> toolParameter(const LuminarTool& tool, con
       (adjustment->appVersion() != LuminarAppVersion::luminarNeo || !parameter.written || parameter.isResource))
     return *stored;
   if (!parameter.written) return std::nullopt;
-  if (parameter.isResource) {
-    if (!adjustment) return std::nullopt;
-    return textureParameter(tool, *adjustment);
-  }
+  // A sky's texture names the copy in the written catalog: its layer sets it.
+  if (parameter.isResource) return std::nullopt;
   const auto& build = !adjustment && parameter.buildDefault ? *parameter.buildDefault : parameter.build;
   LuminarEffectParameter record = build.fields ? *build.fields : LuminarEffectParameter{};
   if (build.withoutValue) return record;

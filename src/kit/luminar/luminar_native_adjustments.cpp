@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/util/path_string_helpers.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -24,13 +25,6 @@ std::string threeDecimals(double value) {
 std::string wholeNumber(double value) {
   if (!std::isfinite(value)) return "0";
   return std::to_string(static_cast<long long>(std::trunc(value)));
-}
-
-// The text after the last "/", a trailing "/" ignored.
-std::string lastPathComponent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
 }
 
 // The Luminar-only layers in the order they are read, each with the tool it is read with.
@@ -204,11 +198,14 @@ std::optional<std::vector<LuminarResourceToCopy>> LuminarNativeAdjustment::resou
   if (!tool_ || tool_->resourcePrefix.empty()) return std::nullopt;
   const auto path = text("texturePath");
   if (!path) return std::nullopt;
-  // A texture already kept under Luminar's name (a catalog we wrote) keeps that name: a prefix per
-  // conversion would make a new file each time.
-  std::string name = lastPathComponent(*path);
-  if (name.rfind(tool_->resourcePrefix, 0) != 0) name = tool_->resourcePrefix + name;
-  return std::vector<LuminarResourceToCopy>{{std::move(name), *path}};
+  return std::vector<LuminarResourceToCopy>{{luminarResourceName(tool_->resourcePrefix, *path), *path}};
+}
+
+std::string luminarResourceName(const std::string& prefix, const std::string& path) {
+  // A texture already kept under Luminar's name keeps that name: a prefix per conversion would make
+  // a new file each time.
+  std::string name = core::lastPathComponent(path);
+  return name.rfind(prefix, 0) == 0 ? name : prefix + name;
 }
 
 std::string LuminarNativeAdjustment::description() const {

@@ -86,6 +86,10 @@ class LuminarNativeAdjustment {
 /// balance, and `hasNonSupportedAdjustments` for every tool layer present. Nothing without a proxy.
 void applyNativeAdjustments(LuminarImageAdjustmentStack& stack, const LuminarStateProxy* proxy);
 
+/// The name a texture's copy has in a catalog's History/resources: the tool's prefix and the file's
+/// name, or the file's name alone when it already carries the prefix (a catalog we wrote).
+std::string luminarResourceName(const std::string& prefix, const std::string& path);
+
 /// The files a Luminar writer copies for the stack's adjustments (their sky textures); none when the
 /// stack holds no Luminar-only adjustment.
 std::optional<std::vector<LuminarResourceToCopy>> luminarResourcesToCopy(const LuminarImageAdjustmentStack& stack);

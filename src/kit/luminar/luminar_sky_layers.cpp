@@ -14,12 +14,6 @@ namespace {
 
 using L = LayerStateIdentifier;
 
-// The text after the last "/".
-std::string lastPathComponent(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // What Luminar shows beside a parameter that carries no value of its own (a sky replacement's
 // landscape sliders, hidden until a texture is chosen) or that is no plain slider.
 struct Presentation {
@@ -109,7 +103,7 @@ LuminarEffectParameter luminarSkyTextureParameter(const LuminarNativeAdjustment&
   // Luminar 4 finds the texture by the name of its copy in the catalog; the later generations by
   // its path.
   const std::string cached =
-      sky.appVersion() == LuminarAppVersion::luminar4 ? tool.resourcePrefix + lastPathComponent(path) : path;
+      sky.appVersion() == LuminarAppVersion::luminar4 ? luminarResourceName(tool.resourcePrefix, path) : path;
   LuminarEffectParameter texture;
   texture.optionalDataType = 6;
   texture.value = 0;

@@ -226,6 +226,14 @@ constexpr const char* kNoExif =
     "the written camera row is marked unread, so Luminar reads the values from the file, and the fixture's files "
     "hold none";
 
+// The texture map of a sky's stored "Texture" record.
+std::map<std::string, std::string> textureMap(const LuminarNativeAdjustment& sky) {
+  const auto& effect = sky.tool()->effects.front();
+  const auto* record = sky.storedParameter(effect, "Texture");
+  if (!record || !record->optionalDataAsStringDictionary) return {};
+  return *record->optionalDataAsStringDictionary;
+}
+
 TEST(LuminarSelfRoundTrip, SkiesComeBackWithTheirTexturesAcrossTwoConversions) {
   tests::TemporaryFolder folder;
   std::string source = buildSkySource(folder.path());
@@ -277,18 +285,12 @@ TEST(LuminarSelfRoundTrip, SkiesComeBackWithTheirTexturesAcrossTwoConversions) {
       EXPECT_EQ(after.resourcesToCopy()->front().name, name);
       EXPECT_EQ(after.text("texturePath"), (resources / name).string());
       EXPECT_EQ(fileText(resources / name), name.find("SkyTextures") != std::string::npos ? "sunset" : "cloud");
+      // Luminar 4 finds the texture by its copy's name, in every round.
+      EXPECT_EQ(textureMap(after)["MPCachedFileNameOptionalDataKey"], name);
     }
     // The next round starts from what this one wrote.
     source = *outcome.catalogPath;
   }
-}
-
-// The texture map of a sky's stored "Texture" record.
-std::map<std::string, std::string> textureMap(const LuminarNativeAdjustment& sky) {
-  const auto& effect = sky.tool()->effects.front();
-  const auto* record = sky.storedParameter(effect, "Texture");
-  if (!record || !record->optionalDataAsStringDictionary) return {};
-  return *record->optionalDataAsStringDictionary;
 }
 
 // What the skies of `written` hold against those of `original`: the same tool, switch, texture name
