@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/util/date_formatter.h"
+#include "core/util/machine_zone.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit::captureone_detail {
@@ -302,7 +303,7 @@ std::string captureOneString(const CaptureOneRect& rect) {
 std::chrono::system_clock::time_point wallClockToInstant(double seconds) {
   const auto asUTC = std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds)));
-  const auto offset = core::TimeZone::current().secondsFromGMT(asUTC);
+  const auto offset = core::machineZone().secondsFromGMT(asUTC);
   return asUTC - std::chrono::seconds(offset);
 }
 

@@ -1,7 +1,6 @@
 // Metadata written back from a Capture One catalog to its files, and the thumbnails it caches.
 
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +13,7 @@
 #include "kit/captureone/captureone_record_decoding.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/metadata_write_back.h"
+#include "kit/reader/preview_image_streams.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -99,16 +99,6 @@ std::optional<std::vector<std::uint8_t>> decodableThumbnail(const std::string& p
   return bytes;
 }
 
-PreviewImageStream streamOf(std::deque<std::vector<std::uint8_t>> images) {
-  auto queue = std::make_shared<std::deque<std::vector<std::uint8_t>>>(std::move(images));
-  return [queue]() -> std::optional<std::vector<std::uint8_t>> {
-    if (queue->empty()) return std::nullopt;
-    auto next = std::move(queue->front());
-    queue->pop_front();
-    return next;
-  };
-}
-
 }  // namespace
 
 PreviewImageStream CaptureOneCatalogHelper::fetchPreviewImages(const std::vector<std::string>& forIds,
@@ -124,7 +114,7 @@ PreviewImageStream CaptureOneCatalogHelper::fetchPreviewImages(std::optional<Dat
 PreviewImageStream CaptureOneCatalogHelper::fastPreviews(std::optional<Date> from, std::size_t limit,
                                                          const std::optional<std::set<std::string>>& masterIds) {
   if (!dbQueue()) throw CatalogError::cannotLoad("Catalog is not loaded");
-  std::deque<std::vector<std::uint8_t>> images;
+  std::vector<std::vector<std::uint8_t>> images;
   if (limit == 0) return streamOf(std::move(images));
   std::string sql = kFastPreviewQuery;
   core::db::StatementArguments arguments;

@@ -1372,7 +1372,6 @@ const std::map<std::int64_t, std::string>& LightroomCatalogHelper::masterLocalGl
     return map;
   }
   masterLocalGlobalMap_ = std::move(map);
-  map.clear();
   return *masterLocalGlobalMap_;
 }
 
@@ -1497,7 +1496,6 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
         // next is read, and taken in reading order. Small batches keep the texts waiting to a
         // few megabytes.
         constexpr std::size_t kBuildBatch = 256;
-        platform::RootResolutions roots;
         const auto take = [&](VersionInput& input) {
           if (input.issue) {
             addIssue(input.issue->kind, CatalogObjectType::version, std::move(input.issue->objectId),

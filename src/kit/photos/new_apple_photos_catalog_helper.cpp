@@ -699,12 +699,14 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     std::optional<std::string> recorded;
     std::optional<std::string> resolution;
   };
+  // Referenced files lie below few folders: each is looked for once per read.
+  platform::RootResolutions roots;
   const auto locate = [&](const PhotosAssetRecord& r, const std::string& fileName) -> Located {
     if (!isPlainComponent(fileName)) throw std::runtime_error("the file name '" + fileName + "' is no file name");
     if (r.isReference) {
       const auto recorded = join(r.directory, fileName);
       platform::RecordedPath path{r.directory, fileName, std::nullopt, std::nullopt};
-      if (const auto resolved = volumes.resolve(path))
+      if (const auto resolved = volumes.resolve(path, roots))
         return {fs::path(resolved->path).lexically_normal().string(), recorded,
                 std::string(platform::pathResolutionRuleName(resolved->rule))};
       // The disk mounted here under another name, found by its volume UUID.

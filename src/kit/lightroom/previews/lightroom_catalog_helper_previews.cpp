@@ -8,6 +8,7 @@
 #include "kit/lightroom/previews/lightroom_fast_preview.h"
 #include "kit/lightroom/previews/lightroom_previews.h"
 #include "kit/model/catalog_errors.h"
+#include "kit/reader/preview_image_streams.h"
 
 namespace tremoline::kit {
 
@@ -22,19 +23,6 @@ std::optional<VersionPreview> LightroomCatalogHelper::fullSizePreview(const Vers
 bool LightroomCatalogHelper::hasPreview(const VersionDefinition& forVersion) {
   return LightroomPreviewFolders(getCatalogURL()).hasPreview(forVersion);
 }
-
-namespace {
-
-PreviewImageStream streamOf(std::vector<std::vector<std::uint8_t>> images) {
-  auto buffered = std::make_shared<std::vector<std::vector<std::uint8_t>>>(std::move(images));
-  auto next = std::make_shared<std::size_t>(0);
-  return [buffered, next]() -> std::optional<std::vector<std::uint8_t>> {
-    if (*next >= buffered->size()) return std::nullopt;
-    return std::move((*buffered)[(*next)++]);
-  };
-}
-
-}  // namespace
 
 PreviewImageStream LightroomCatalogHelper::fetchPreviewImages(const std::vector<std::string>& forIds,
                                                               std::size_t limit) {
