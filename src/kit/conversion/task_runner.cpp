@@ -175,11 +175,7 @@ class PreTaskRun {
         pool_("com.tremoline.concurrentTasks", ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS),
         semaphore_(ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS) {}
 
-  ~PreTaskRun() {
-    releaseLookahead();
-    if (dispatcher_.joinable()) dispatcher_.join();
-    group_.wait();
-  }
+  ~PreTaskRun() { finish(); }
   PreTaskRun(const PreTaskRun&) = delete;
   PreTaskRun& operator=(const PreTaskRun&) = delete;
 

@@ -90,7 +90,6 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
                       const ImportDefinitionPtr& session, bool copyMaster, LuminarFolderHelper* helper,
                       bool isFirstVersion, bool isSyntheticVersion = false,
                       const std::optional<std::string>& syntheticMasterFilePath = std::nullopt);
-  /// Whether the options ask for a preview-made image beside a version converted with this quality.
 
   LuminarCatalogCreatorOptions _options;
   std::optional<std::string> _masterFolderURL;
