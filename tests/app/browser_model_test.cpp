@@ -14,6 +14,7 @@
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
 #include "support/kit/folder_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 using namespace tremoline;
@@ -265,8 +266,7 @@ TEST(BrowserModel, HoverAreasFollowThePeaksAndOverlapTheirNeighbours) {
 }
 
 TEST(BrowserModel, TheTooltipSaysTheBinsDatesAndCount) {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+  tremoline::tests::ScopedTimeZone zone("UTC");
   using namespace std::chrono;
   const auto at = [](int y, int m, int d, int h = 12) {
     return sys_days(year(y) / month(unsigned(m)) / std::chrono::day(unsigned(d))) + hours(h);

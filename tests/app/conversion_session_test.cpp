@@ -15,6 +15,7 @@
 #include "support/image_fixtures.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::app {
@@ -73,7 +74,7 @@ SessionRequest request(const fs::path& source, const std::string& to, const fs::
 }
 
 TEST(ConversionSession, AConversionRunsThroughItsStatesAndWritesItsHeader) {
-  ::setenv("TZ", "UTC", 1);
+  tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;
   const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
   const auto out = folder.path() / "out";
@@ -233,7 +234,7 @@ std::vector<std::string> addedFiles(const std::map<std::string, std::string>& be
 // An export folder that is not empty: refused without a flag; --merge keeps what is identical and
 // writes the rest under free names; --force writes the whole run beside it. Nothing there is replaced.
 TEST(ConversionSession, AUsedExportFolderIsRefusedMergedIntoOrWrittenBeside) {
-  ::setenv("TZ", "UTC", 1);
+  tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;
   const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
   const auto masters = fs::path("Catalog") / "Masters" / "2019" / "06";

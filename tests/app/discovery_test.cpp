@@ -8,6 +8,7 @@
 #include "app/catalog_discovery.h"
 #include "app/timeline_bins.h"
 #include "support/kit/folder_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::app {
@@ -90,8 +91,7 @@ TEST(DiscoveryFilter, KindStatusAndNameWithoutCase) {
 using Clock = std::chrono::system_clock;
 
 TEST(TimelineBins, RangeFromTheCountsAndSums) {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+  tests::ScopedTimeZone zone("UTC");
   const auto day = Clock::from_time_t(1561161600);  // 2019-06-22T00:00:00Z
   // One count: a day either side, so it falls into the middle bin of 20.
   const auto single = timelineBins({{day, 3}});
@@ -196,8 +196,7 @@ namespace tremoline::app {
 namespace {
 
 TEST(YearAxis, SeparatorsAtEachNewYearThinnedToTheWidth) {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+  tests::ScopedTimeZone zone("UTC");
   const auto start = std::chrono::system_clock::from_time_t(1561161600);  // 2019-06-22
   const auto end = std::chrono::system_clock::from_time_t(1641081600);    // 2022-01-02
   // Wide: one label per year, a separator at 2020, 2021 and 2022, none for the first year.

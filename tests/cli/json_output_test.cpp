@@ -67,8 +67,8 @@ TEST_F(LatinOneFixture, JSONOutputIsValidUTF8) {
     const CommandRun run = runTremoline(c.arguments);
     EXPECT_EQ(run.status, 0) << c.what;
     EXPECT_TRUE(tremoline::core::isValidUTF8(run.out)) << c.what;
-    nlohmann::json parsed;
-    EXPECT_NO_THROW(parsed = nlohmann::json::parse(run.out)) << c.what << ":\n" << run.out;
+    // One JSON document (the parser also refuses text that is no UTF-8).
+    EXPECT_TRUE(nlohmann::json::parse(run.out, nullptr, false).is_object()) << c.what << ":\n" << run.out;
     EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.what << ":\n" << run.out;
   }
 }

@@ -115,6 +115,14 @@ std::optional<std::string> DatabaseValue::toText() const {
   return std::nullopt;
 }
 
+std::optional<std::string> DatabaseValue::takeText() {
+  auto* text = std::get_if<std::string>(&storage_);
+  if (!text) return std::nullopt;
+  std::optional<std::string> taken(std::move(*text));
+  storage_ = std::monostate{};
+  return taken;
+}
+
 std::optional<Blob> DatabaseValue::toBlob() const {
   switch (type()) {
     case Type::null:

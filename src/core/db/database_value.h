@@ -53,6 +53,8 @@ class DatabaseValue {
   const double* real() const { return std::get_if<double>(&storage_); }
   const std::string* text() const { return std::get_if<std::string>(&storage_); }
   const Blob* blob() const { return std::get_if<Blob>(&storage_); }
+  /// The text moved out, leaving NULL in its place; none, and the value unchanged, when it holds no text.
+  std::optional<std::string> takeText();
 
   /// Conversions. NULL gives absent; so does a text or blob that is not a number (never a silent 0).
   /// Reals convert to integers by truncation toward zero; integers and reals become text as SQLite

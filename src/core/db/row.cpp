@@ -86,13 +86,7 @@ const DatabaseValue& Row::value(std::string_view name) const {
 std::optional<std::string> Row::takeText(std::string_view name) {
   const auto index = columnIndex(name);
   if (!index) return std::nullopt;
-  auto& value = values_[static_cast<std::size_t>(*index)];
-  const auto* text = value.text();
-  if (!text) return std::nullopt;
-  // The value is this row's own: its string may be moved before the value becomes NULL.
-  std::optional<std::string> taken(std::move(const_cast<std::string&>(*text)));
-  value = DatabaseValue();
-  return taken;
+  return values_[static_cast<std::size_t>(*index)].takeText();
 }
 
 void Row::throwMismatch(int index, const char* expected) const {

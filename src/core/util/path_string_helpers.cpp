@@ -291,6 +291,11 @@ std::string sanitizedPathComponent(std::string_view name) {
   return out.substr(0, keep) + extension;
 }
 
+bool isPlainPathComponent(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
 bool isUsablePathText(std::string_view path) {
   if (path.empty()) return false;
   for (const char ch : path) {

@@ -52,6 +52,10 @@ std::string filesystemJoined(std::string_view base, std::string_view name);
 /// "_", "", "." and ".." become "_", and a name longer than a file system takes (255 bytes) is cut at
 /// a character boundary, keeping its extension.
 std::string sanitizedPathComponent(std::string_view name);
+/// Whether a name from outside can stand as one path component as it is: not empty, not "." or "..",
+/// no "/" and no NUL (other characters, backslashes and control characters included, are left to
+/// the caller).
+bool isPlainPathComponent(std::string_view name);
 /// Whether a recorded path can name a file at all: not empty, no NUL and no other control character.
 bool isUsablePathText(std::string_view path);
 /// Whether `path` lies inside `destination` (or is it), after "." and ".." are resolved and the links

@@ -9,6 +9,7 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/util/data_utilities.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_signature.h"
@@ -80,12 +81,6 @@ constexpr const char* kTimelineQuery =
 constexpr const char* kAlternateMastersQuery =
     "SELECT ma.uuid\nFROM RKMaster ma\nWHERE ma.type = 'IMGT' AND ma.alternateMasterUuid is NOT NULL AND "
     "ma.isInTrash=0  and ImportGroupUuid IS NOT NULL";
-
-// The album file names come from the database: a uuid that is no plain file name names no file.
-bool isPlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
 
 // The stored order, else the default one, else the next number after every order met so far.
 std::int64_t orderOf(const Row& row, std::int64_t& counter) {
@@ -186,7 +181,8 @@ void ApertureCatalogHelper::loadVolumes(Database& db) {
 // ---- Albums ----------------------------------------------------------------------------------
 
 std::optional<std::set<std::string>> ApertureCatalogHelper::albumMembers(const std::string& albumUuid) const {
-  if (!isPlainName(albumUuid)) return std::nullopt;
+  // The album file names come from the database: a uuid that is no plain file name names no file.
+  if (!core::isPlainPathComponent(albumUuid)) return std::nullopt;
   const auto file = fs::path(getCatalogURL()) / "Database" / "Albums" / (albumUuid + ".apalbum");
   std::error_code error;
   if (!fs::is_regular_file(file, error)) return std::nullopt;

@@ -55,6 +55,10 @@ class BasicTaskResult final : public TaskResult {
                                     std::optional<std::string> failureReason);
   static BasicTaskResult withKeywords(bool success, int64_t keywordIncrement, std::optional<std::string> failedTaskName,
                                       std::optional<std::string> failureReason);
+  /// A failure that also takes back versions an earlier task counted (a negative increment).
+  static BasicTaskResult failedWithVersionIncrement(int64_t versionIncrement, std::string failedTaskName,
+                                                    std::optional<std::string> failureReason,
+                                                    std::optional<std::string> failureObject);
   static BasicTaskResult failedWithAlbumCounts(int64_t albumIncrement, int64_t extraAlbumIncrement,
                                                std::optional<std::string> failedTaskName,
                                                std::optional<std::string> failureReason);

@@ -41,5 +41,7 @@ PreviewMaster makePreviewMaster(CatalogHelper* reader, const CatalogCreatorOptio
 /// were brought, or that none were.
 void addPreviewCountMessage(CatalogCreatorResult& result, const CatalogCreatorOptions& options, bool readerHasPreviews,
                             const std::string& sourceName);
+/// The same message for any run from a reader that keeps previews, whatever its options asked.
+void addPreviewCountMessage(CatalogCreatorResult& result, bool readerHasPreviews, const std::string& sourceName);
 
 }  // namespace tremoline::kit

@@ -1172,14 +1172,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                   CatalogCreatorIssueSubCategory::missingDataInDestination(
                       platform::localized("CatalogCreator.Message.Folders.MissingVersions")),
                   CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
-  if (capability<HasPreviews>(readerPointer.get())) {
-    const auto count = result.previewsCount();
-    const std::string text = count < 1 ? platform::localized("CatalogCreator.Message.NoPreviewsExported")
-                                       : platform::localizedFormat("CatalogCreator.Message.NumberPreviewsExported", {},
-                                                                   {static_cast<long long>(count)});
-    result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::message(text),
-                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
-  }
+  addPreviewCountMessage(result, coordinator.readerHasPreviews(), name);
   if (options_._workingFolderName) {
     // rename() takes the place of an empty folder of the final name and refuses any other.
     const std::string working = options_.treeFolderPath();

@@ -8,6 +8,7 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/util/file_path_trie.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_utilities.h"
@@ -103,12 +104,6 @@ std::optional<std::string> textOrBlob(const DatabaseValue& value) {
 std::string lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
-}
-
-// A file name from the store becomes a path component only when it is one.
-bool isPlainComponent(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
 }
 
 std::string replaceExtension(const std::string& name, const std::string& extension) {
@@ -688,7 +683,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     if (const auto size = optionalColumn<std::int64_t>(row, cols, "ZORIGINALFILESIZE"); size && *size >= 0)
       r.fileSize = static_cast<std::uint64_t>(*size);
     r.isReference = referencedAssets_.count(r.modelId) > 0;
-    if (!isPlainComponent(r.fileName)) throw std::runtime_error("the file name '" + r.fileName + "' is no file name");
+    if (!core::isPlainPathComponent(r.fileName))
+      throw std::runtime_error("the file name '" + r.fileName + "' is no file name");
     rowTitle = arena->optionalText(r.title);
     rowCaption = arena->optionalText(r.caption);
   };
@@ -702,7 +698,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   // Referenced files lie below few folders: each is looked for once per read.
   platform::RootResolutions roots;
   const auto locate = [&](const PhotosAssetRecord& r, const std::string& fileName) -> Located {
-    if (!isPlainComponent(fileName)) throw std::runtime_error("the file name '" + fileName + "' is no file name");
+    if (!core::isPlainPathComponent(fileName))
+      throw std::runtime_error("the file name '" + fileName + "' is no file name");
     if (r.isReference) {
       const auto recorded = join(r.directory, fileName);
       platform::RecordedPath path{r.directory, fileName, std::nullopt, std::nullopt};
@@ -716,7 +713,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
             return {*inside, recorded, std::string("volume-uuid")};
       return {recorded, recorded, std::string("offline")};
     }
-    if (isPlainComponent(r.directory))
+    if (core::isPlainPathComponent(r.directory))
       return {originals + "/" + r.directory + "/" + fileName, std::nullopt, std::nullopt};
     const auto inside = platform::VolumeService::resolveInside(originals, r.directory + "/" + fileName);
     if (!inside) throw std::runtime_error("the folder '" + r.directory + "' leaves the library");

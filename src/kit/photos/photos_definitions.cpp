@@ -7,6 +7,7 @@
 
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_volume.h"
 #include "platform/crypto/digest.h"
@@ -232,9 +233,7 @@ std::string NewApplePhotosAssetMetadata::description() const {
 std::optional<std::string> PhotosPackageFolders::file(const std::string& folder, std::string_view uuid,
                                                       std::string_view suffix) {
   // The uuid comes from the store: it names a file of the package only when it is one name.
-  if (uuid.empty() || uuid == "." || uuid == ".." || uuid.find('/') != std::string_view::npos ||
-      uuid.find('\0') != std::string_view::npos)
-    return std::nullopt;
+  if (!core::isPlainPathComponent(uuid)) return std::nullopt;
   std::string path;
   path.reserve(folder.size() + 2 + uuid.size() + suffix.size());
   path.append(folder).append(1, uuid[0]).append(1, '/').append(uuid).append(suffix);

@@ -41,7 +41,8 @@ std::string deletionDate() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char text[32];
+  // Room for any int in each of the six fields ("-2147483648"), so no value is ever cut.
+  char text[6 * 11 + 5 + 1];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return text;

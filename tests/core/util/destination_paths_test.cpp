@@ -63,6 +63,26 @@ TEST(SanitizedPathComponent, NeverLeavesItsFolderNorAddsALevel) {
   EXPECT_TRUE(cut.ends_with("東.jpg")) << cut;
 }
 
+// A name taken as it is, one component: only the names that leave or split the folder are refused.
+TEST(PlainPathComponent, RefusesWhatLeavesOrSplitsTheFolder) {
+  const std::pair<std::string, bool> cases[] = {
+      {"IMG_1.jpg", true},
+      {"..jpg", true},
+      {"a..b", true},
+      {"back\\slash", true},
+      {"tab\t", true},
+      {"東京タワー.jpg", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"a/b", false},
+      {"/", false},
+      {"a/", false},
+      {std::string("a\0b", 3), false},
+  };
+  for (const auto& [name, plain] : cases) EXPECT_EQ(isPlainPathComponent(name), plain) << name;
+}
+
 TEST(UsablePathText, RefusesNulAndControlCharacters) {
   EXPECT_TRUE(isUsablePathText("/Volumes/Photos/IMG 1.jpg"));
   EXPECT_FALSE(isUsablePathText(""));

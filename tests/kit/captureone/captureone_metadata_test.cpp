@@ -8,6 +8,7 @@
 #include "kit/captureone/captureone_records.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/iptc.h"
+#include "support/scoped_time_zone.h"
 
 namespace tremoline::kit {
 namespace {
@@ -50,8 +51,7 @@ TEST(CaptureOneMetadataTest, IPTCListsAndCategories) {
 }
 
 TEST(CaptureOneMetadataTest, DateCreated) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  tests::ScopedTimeZone zone("UTC");
   const Date captured(std::chrono::seconds(1625307630));
   const auto make = [&](std::optional<std::string> created) {
     Texts texts;

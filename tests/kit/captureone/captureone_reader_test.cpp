@@ -14,6 +14,7 @@
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/metadata/metadata_fixtures.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -37,10 +38,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
 
 class CaptureOneReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
+  tests::ScopedTimeZone zone_{"UTC"};
   std::shared_ptr<CaptureOneCatalogHelper> open(const fs::path& path,
                                                 CatalogLoadingHint hint = CatalogLoadingHint::standard) {
     auto reader = CaptureOneCatalogHelper::make(path.string(), {});

@@ -10,6 +10,7 @@
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/automation/script_runner.h"
 #include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/recording_script_runner.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -19,24 +20,7 @@ namespace fs = std::filesystem;
 using platform::ScriptRunResult;
 using platform::ScriptValue;
 
-// Records every call and answers with a set result; the platform's runner comes back afterwards.
-class RecordingRunner final : public platform::ScriptRunner {
- public:
-  explicit RecordingRunner(ScriptRunResult answer) : answer_(std::move(answer)) {}
-  ScriptRunResult run(const platform::ScriptHandlerCall& call) override {
-    calls.push_back(call);
-    return answer_;
-  }
-  std::vector<platform::ScriptHandlerCall> calls;
-
- private:
-  ScriptRunResult answer_;
-};
-
-struct RunnerGuard {
-  explicit RunnerGuard(std::shared_ptr<platform::ScriptRunner> runner) { platform::ScriptRunner::setShared(runner); }
-  ~RunnerGuard() { platform::ScriptRunner::setShared(nullptr); }
-};
+using tests::RecordingScriptRunner;
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -216,16 +200,15 @@ TEST(CaptureOneScripts, TheOpenerHandsTheVariantsKeyToTheHandler) {
       {{ScriptRunResult::Status::applicationNotInstalled, {}}, CatalogOpenError::Case::unexpectedError, ""},
   };
   for (const auto& c : cases) {
-    auto runner = std::make_shared<RecordingRunner>(c.answer);
-    RunnerGuard guard(runner);
+    RecordingScriptRunner runner(c.answer);
     std::optional<CatalogOpenResult> result;
     opener->openVersion(uuid, [&](CatalogOpenResult r) { result = std::move(r); });
     ASSERT_TRUE(result);
-    ASSERT_EQ(runner->calls.size(), 1u);
-    EXPECT_EQ(runner->calls[0].arguments,
+    ASSERT_EQ(runner.calls().size(), 1u);
+    EXPECT_EQ(runner.calls()[0].arguments,
               (std::vector<ScriptValue>{ScriptValue::text(std::to_string(*key)),
                                         ScriptValue::text(opener->databasePath()), ScriptValue::text("Golden")}));
-    EXPECT_EQ(runner->calls[0].source, captureOneOpenVariantScript("Capture One 23", false, false));
+    EXPECT_EQ(runner.calls()[0].source, captureOneOpenVariantScript("Capture One 23", false, false));
     if (!c.failure) {
       ASSERT_TRUE(std::holds_alternative<std::string>(*result));
       EXPECT_EQ(std::get<std::string>(*result), opener->databasePath());
@@ -236,10 +219,9 @@ TEST(CaptureOneScripts, TheOpenerHandsTheVariantsKeyToTheHandler) {
     }
   }
   // An unknown variant sends nothing.
-  auto runner = std::make_shared<RecordingRunner>(ScriptRunResult{ScriptRunResult::Status::completed, {}});
-  RunnerGuard guard(runner);
+  RecordingScriptRunner runner(ScriptRunResult{ScriptRunResult::Status::completed, {}});
   opener->openVersion("00000000-0000-0000-0000-000000000000", [](CatalogOpenResult) {});
-  EXPECT_TRUE(runner->calls.empty());
+  EXPECT_TRUE(runner.calls().empty());
 }
 
 TEST(CaptureOneScripts, TheAutomatorHandsThePathsInTheirOrder) {
@@ -257,18 +239,17 @@ TEST(CaptureOneScripts, TheAutomatorHandsThePathsInTheirOrder) {
       {{ScriptRunResult::Status::applicationNotInstalled, {}}, "CaptureOne not installed"},
   };
   for (const auto& c : cases) {
-    auto runner = std::make_shared<RecordingRunner>(c.answer);
-    RunnerGuard guard(runner);
+    RecordingScriptRunner runner(c.answer);
     std::optional<AutomatorResult> result;
     automator->ingestNewMasterFiles(
         {{"/b.jpg", std::string("x"), std::nullopt}, {"/a.jpg", std::nullopt, std::nullopt}},
         [&](AutomatorResult r) { result = std::move(r); });
     ASSERT_TRUE(result);
-    ASSERT_EQ(runner->calls.size(), 1u);
-    EXPECT_EQ(runner->calls[0].arguments[0],
+    ASSERT_EQ(runner.calls().size(), 1u);
+    EXPECT_EQ(runner.calls()[0].arguments[0],
               ScriptValue::list({ScriptValue::text("/b.jpg"), ScriptValue::text("/a.jpg")}));
-    EXPECT_EQ(runner->calls[0].arguments[1], ScriptValue::text(automator->catalogPath()));
-    EXPECT_EQ(runner->calls[0].arguments[2], ScriptValue::text("Golden"));
+    EXPECT_EQ(runner.calls()[0].arguments[1], ScriptValue::text(automator->catalogPath()));
+    EXPECT_EQ(runner.calls()[0].arguments[2], ScriptValue::text("Golden"));
     if (!c.failure) {
       ASSERT_TRUE(std::holds_alternative<std::string>(*result));
       EXPECT_EQ(std::get<std::string>(*result), automator->catalogPath());
@@ -278,11 +259,10 @@ TEST(CaptureOneScripts, TheAutomatorHandsThePathsInTheirOrder) {
     }
   }
   // An empty list still makes the call, with an empty list.
-  auto runner = std::make_shared<RecordingRunner>(ScriptRunResult{ScriptRunResult::Status::completed, {}});
-  RunnerGuard guard(runner);
+  RecordingScriptRunner runner(ScriptRunResult{ScriptRunResult::Status::completed, {}});
   automator->ingestNewMasterFiles({}, [](AutomatorResult) {});
-  ASSERT_EQ(runner->calls.size(), 1u);
-  EXPECT_EQ(runner->calls[0].arguments[0], ScriptValue::list({}));
+  ASSERT_EQ(runner.calls().size(), 1u);
+  EXPECT_EQ(runner.calls()[0].arguments[0], ScriptValue::list({}));
 }
 
 // The platform's own runner: nothing is ever run here.

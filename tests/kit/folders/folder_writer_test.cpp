@@ -495,6 +495,16 @@ TEST(FolderWriter, PreviewsAreAskedOfReadersThatKeepThem) {
   EXPECT_TRUE(fs::is_directory(folder.path() / "dest" / "Out" / "Previews"));
   EXPECT_TRUE(fs::is_empty(folder.path() / "dest" / "Out" / "Previews"));
   EXPECT_EQ(outcome.result->previewsCount(), 0);
+  // A reader that keeps previews gets the closing count, here that none came.
+  const auto none = CatalogCreatorIssueSubCategory::message("No previews were exported");
+  EXPECT_EQ(outcome.result->issueCount(CatalogCreatorIssueCategory::catalogContent, none), 1u);
+
+  // The folder writer says so even of a run that asked for no previews.
+  FoldersCatalogCreatorOptions without("Without", (folder.path() / "dest").string());
+  without.copyReferencedMasterFiles_ = true;
+  outcome = convertIntoFolders(sampleReader(source), without);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(outcome.result->issueCount(CatalogCreatorIssueCategory::catalogContent, none), 1u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/xmp_file.h"
+#include "support/scoped_time_zone.h"
 
 namespace tremoline::kit {
 namespace {
@@ -122,11 +123,8 @@ TEST(LightroomCaptureTimes, TheRecordedWallClockAndOffsetAreKept) {
       {std::string(""), nullptr, std::nullopt},
       {core::db::DatabaseValue(), nullptr, std::nullopt},
   };
-  const char* previous = std::getenv("TZ");
-  const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
   for (const char* zone : {"UTC", "America/Los_Angeles", "Pacific/Auckland"}) {
-    ::setenv("TZ", zone, 1);
-    ::tzset();
+    tests::ScopedTimeZone scoped(zone);
     for (const auto& c : cases) {
       const auto time = q::captureTime(c.value);
       if (!c.wallClock) {
@@ -138,12 +136,6 @@ TEST(LightroomCaptureTimes, TheRecordedWallClockAndOffsetAreKept) {
       EXPECT_EQ(wallClockText(time->date, time->utcOffset, true), c.wallClock) << zone;
     }
   }
-  if (saved) {
-    ::setenv("TZ", saved->c_str(), 1);
-  } else {
-    ::unsetenv("TZ");
-  }
-  ::tzset();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/lightroom/lightroom_records.h"
+#include "support/scoped_time_zone.h"
 
 namespace tremoline::kit {
 namespace {
@@ -132,14 +133,9 @@ TEST(LightroomDates, CaptureTimesAreLocalWallClockTimes) {
   const auto seconds = [](const std::optional<q::Date>& date) {
     return std::chrono::duration_cast<std::chrono::seconds>(date->time_since_epoch()).count();
   };
-  const char* saved = std::getenv("TZ");
-  const std::string previous = saved ? saved : "";
-  ::setenv("TZ", "Europe/Berlin", 1);
-  EXPECT_EQ(seconds(q::asLocalWallClock(*q::sqliteDate(std::string_view("2019-06-22T14:05:31")))), 1561205131);
-  if (saved) {
-    ::setenv("TZ", previous.c_str(), 1);
-  } else {
-    ::unsetenv("TZ");
+  {
+    tests::ScopedTimeZone zone("Europe/Berlin");
+    EXPECT_EQ(seconds(q::asLocalWallClock(*q::sqliteDate(std::string_view("2019-06-22T14:05:31")))), 1561205131);
   }
   EXPECT_EQ(seconds(q::sqliteDate(std::string_view("2020-03-01 10:00:00"))), 1583056800);
   EXPECT_EQ(seconds(q::sqliteDate(std::string_view("2020-03-01T12:00:00+02:00"))), 1583056800);

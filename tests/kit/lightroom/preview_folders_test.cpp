@@ -12,6 +12,7 @@
 #include "support/kit/database_in_another_process.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_previews_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -305,10 +306,7 @@ TEST_F(PreviewFoldersTest, PreviewsHandedOutAsMastersStayPrivateToTheirReaderAnd
 }
 
 TEST_F(PreviewFoldersTest, FastPreviewGivesTheSmallestStreamOfEachPhotoByCaptureTime) {
-  const char* zone = std::getenv("TZ");
-  const std::optional<std::string> previousZone = zone ? std::optional<std::string>(zone) : std::nullopt;
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+  tests::ScopedTimeZone zone("UTC");
   fs::remove(catalogPath);
   std::vector<std::pair<std::string, std::string>> files;  // (file id, digest) by capture time
   {
@@ -360,11 +358,6 @@ TEST_F(PreviewFoldersTest, FastPreviewGivesTheSmallestStreamOfEachPhotoByCapture
             (std::vector<Bytes>{smallest["MIDDLE"], smallest["LATE"]}));
   EXPECT_EQ(collect(reader->fetchPreviewImages(std::vector<std::string>{"LATE"}, 10)),
             (std::vector<Bytes>{smallest["LATE"]}));
-  if (previousZone)
-    ::setenv("TZ", previousZone->c_str(), 1);
-  else
-    ::unsetenv("TZ");
-  ::tzset();
 }
 
 TEST(JPEGStreamScanner, StreamsEndAtTheirOwnEndMarker) {

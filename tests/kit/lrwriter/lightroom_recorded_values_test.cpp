@@ -22,6 +22,7 @@
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -32,20 +33,7 @@ namespace fs = std::filesystem;
 // Tokyo is ahead of every offset of the fixture: a time read as UTC lands on the next day there.
 class RecordedValues : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* zone = std::getenv("TZ")) savedZone_ = zone;
-    ::setenv("TZ", "Asia/Tokyo", 1);
-    ::tzset();
-    build();
-  }
-  void TearDown() override {
-    if (savedZone_) {
-      ::setenv("TZ", savedZone_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
+  void SetUp() override { build(); }
 
   void build() {
     const fs::path photos = folder.path() / "Photos";
@@ -97,7 +85,7 @@ class RecordedValues : public ::testing::Test {
   std::int64_t m1 = 0, m2 = 0, m3 = 0;
 
  private:
-  std::optional<std::string> savedZone_;
+  tests::ScopedTimeZone zone_{"Asia/Tokyo"};
 };
 
 TEST_F(RecordedValues, FolderTreeSidecarsCarryWallClockOffsetsApexValuesAndOrientation) {

@@ -10,6 +10,7 @@
 #include "kit/metadata/xmp_file.h"
 #include "kit/metadata/xmp_metadata.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "support/scoped_time_zone.h"
 
 namespace tremoline::kit {
 namespace {
@@ -426,22 +427,13 @@ namespace {
 // Sidecar dates are formatted without a date formatter: they must give the formatter's digits in
 // the same zone, before 1970, with fractions of a second and across a daylight-saving change.
 TEST(XmpDates, LocalTextMatchesTheDateFormatter) {
-  const char* previous = std::getenv("TZ");
-  const std::string saved = previous ? previous : "";
-  setenv("TZ", "Europe/Paris", 1);
-  tzset();
+  tests::ScopedTimeZone zone("Europe/Paris");
   for (double seconds : {0.0, -1.5, -86400.0 * 365 * 30, 1616000000.25, 1616889599.999, 1635642000.0}) {
     const auto date = metaDateFromUnixSeconds(seconds);
     EXPECT_EQ(isoLocalText(date),
               metadata_detail::formatDate(date, "yyyy-MM-dd'T'HH:mm:ss", MetaTimeZone{"Europe/Paris"}))
         << seconds;
   }
-  if (previous) {
-    setenv("TZ", saved.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kit/photos/new_apple_photos_image_adjustment_stack.h"
 #include "kit/photos/photos_adjustment_data.h"
 #include "support/kit/photos/photos_library_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -112,8 +113,6 @@ TEST(PhotosAdjustmentDataTest, CropTakesTheMasterSizeFromTheMetadataAndKnowsTheA
 class PhotosAdjustmentsReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
     sample_ = testing::buildPhotosSampleLibrary(folder_.path(), testing::currentPhotosGenerations().back());
     plist_ = sample_.package / "resources" / "renders" / sample_.edited.substr(0, 1) / (sample_.edited + ".plist");
   }
@@ -130,6 +129,7 @@ class PhotosAdjustmentsReaderTest : public ::testing::Test {
     return version ? version->adjustments() : nullptr;
   }
 
+  tests::ScopedTimeZone zone_{"UTC"};
   tests::TemporaryFolder folder_;
   testing::PhotosSampleLibrary sample_;
   fs::path plist_;

@@ -15,6 +15,7 @@
 #include "platform/automation/script_runner.h"
 #include "platform/plist/plist.h"
 #include "support/kit/photos/photos_library_fixture.h"
+#include "support/kit/recording_script_runner.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -124,32 +125,6 @@ TEST_F(PhotosApplicationTest, OpeningSaysPhotosIsNotInstalled) {
   EXPECT_EQ(errorOf(*installed), CatalogOpenError::Case::targetAppIsNotInstalled);
 }
 
-// Records every call and answers with the status it is given.
-class RecordingRunner final : public platform::ScriptRunner {
- public:
-  explicit RecordingRunner(platform::ScriptRunResult::Status status, std::string error = {})
-      : status_(status), error_(std::move(error)) {}
-  platform::ScriptRunResult run(const platform::ScriptHandlerCall& call) override {
-    calls.push_back(call);
-    return {status_, error_};
-  }
-  std::vector<platform::ScriptHandlerCall> calls;
-
- private:
-  platform::ScriptRunResult::Status status_;
-  std::string error_;
-};
-
-// Puts a recording runner in place for one scope.
-struct RunnerForScope {
-  std::shared_ptr<RecordingRunner> runner;
-  explicit RunnerForScope(platform::ScriptRunResult::Status status, std::string error = {})
-      : runner(std::make_shared<RecordingRunner>(status, std::move(error))) {
-    platform::ScriptRunner::setShared(runner);
-  }
-  ~RunnerForScope() { platform::ScriptRunner::setShared(nullptr); }
-};
-
 // The handlers go to Photos through the script runner, their values as handler arguments: an
 // asset's name with quotes, a line break and script text stays data.
 TEST_F(PhotosApplicationTest, HandlersGoThroughTheScriptRunnerWithTheirValuesAsArguments) {
@@ -160,10 +135,10 @@ TEST_F(PhotosApplicationTest, HandlersGoThroughTheScriptRunnerWithTheirValuesAsA
   const auto version = reader->version(sample_.sunset + "-MV");
   ASSERT_TRUE(version);
   {
-    RunnerForScope scope(platform::ScriptRunResult::Status::completed);
+    tests::RecordingScriptRunner scope({platform::ScriptRunResult::Status::completed, {}});
     EXPECT_TRUE(reader->writeMetadata(*version, {{"Title", hostile}, {"Favorite", "true"}}));
-    ASSERT_EQ(scope.runner->calls.size(), 1u);
-    const auto& call = scope.runner->calls.front();
+    ASSERT_EQ(scope.calls().size(), 1u);
+    const auto& call = scope.calls().front();
     EXPECT_EQ(call.application, "com.apple.Photos");
     EXPECT_EQ(call.handler, "updateAsset");
     EXPECT_EQ(call.source, photosUpdateAssetScript(false));
@@ -179,22 +154,22 @@ TEST_F(PhotosApplicationTest, HandlersGoThroughTheScriptRunnerWithTheirValuesAsA
     EXPECT_TRUE(text.ends_with(", false, \"\", false, {})")) << text;
     // Nothing to send sends nothing.
     EXPECT_TRUE(reader->writeMetadata(*version, {{"Favorite", "yes"}}));
-    EXPECT_EQ(scope.runner->calls.size(), 1u);
+    EXPECT_EQ(scope.calls().size(), 1u);
   }
   {
-    RunnerForScope scope(platform::ScriptRunResult::Status::scriptError, "Photos got an error");
+    tests::RecordingScriptRunner scope({platform::ScriptRunResult::Status::scriptError, "Photos got an error"});
     EXPECT_THROW(reader->writeMetadata(*version, {{"Title", "New"}}), MetadataSyncError);
   }
 
   const auto open = [&](platform::ScriptRunResult::Status status) {
-    RunnerForScope scope(status, "syntax error");
+    tests::RecordingScriptRunner scope({status, "syntax error"});
     const auto opener = NewApplePhotosCatalogOpener::make(sample_.package.string(), [] { return true; });
     std::optional<CatalogOpenResult> answer;
     opener->openVersion(sample_.sunset + "-MV", [&](CatalogOpenResult result) { answer = std::move(result); });
-    EXPECT_EQ(scope.runner->calls.size(), 1u);
-    if (!scope.runner->calls.empty()) {
-      EXPECT_EQ(scope.runner->calls.front().handler, "openAsset");
-      EXPECT_EQ(scope.runner->calls.front().arguments, std::vector<ScriptValue>{ScriptValue::text(sample_.sunset)});
+    EXPECT_EQ(scope.calls().size(), 1u);
+    if (!scope.calls().empty()) {
+      EXPECT_EQ(scope.calls().front().handler, "openAsset");
+      EXPECT_EQ(scope.calls().front().arguments, std::vector<ScriptValue>{ScriptValue::text(sample_.sunset)});
     }
     return answer;
   };

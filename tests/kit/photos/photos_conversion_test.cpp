@@ -16,6 +16,7 @@
 #include "kit/reader/catalog_listing.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/kit/photos/photos_library_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -49,8 +50,6 @@ bool mentions(const std::vector<std::string>& texts, const std::string& part) {
 class PhotosConversion : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
     sample =
         tremoline::testing::buildPhotosSampleLibrary(folder.path(), tremoline::testing::currentPhotosGenerations()[4]);
     before = tremoline::testing::fileSnapshot(sample.package);
@@ -60,6 +59,7 @@ class PhotosConversion : public ::testing::Test {
     return CatalogHelperFactory::getCatalogHelper(sample.package.string(), CatalogHelperConfiguration{});
   }
 
+  tests::ScopedTimeZone zone_{"UTC"};
   tests::TemporaryFolder folder;
   tremoline::testing::PhotosSampleLibrary sample;
   std::map<std::string, std::pair<std::uintmax_t, std::int64_t>> before;

@@ -15,6 +15,7 @@
 #include "kit/reader/catalog_listing.h"
 #include "platform/progress/progress.h"
 #include "support/kit/photos/photos_library_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -49,10 +50,7 @@ std::string listingWithoutRoot(const CatalogHelperPtr& reader, const fs::path& r
 
 class PhotosGenerationTest : public ::testing::TestWithParam<PhotosGenerationShape> {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
+  tests::ScopedTimeZone zone_{"UTC"};
   tests::TemporaryFolder folder_;
 };
 
@@ -149,10 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Generations, PhotosGenerationTest, ::testing::ValuesIn(
 
 class PhotosReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
+  tests::ScopedTimeZone zone_{"UTC"};
   const PhotosGenerationShape& sonoma() { return testing::currentPhotosGenerations()[4]; }
   tests::TemporaryFolder folder_;
 };
@@ -198,8 +193,7 @@ TEST_F(PhotosReaderTest, DatesOutsideTheRepresentableRangeGiveNoDate) {
 // changes.
 TEST_F(PhotosReaderTest, CachedLocalDatesAgreeWithTheZone) {
   for (const char* zone : {"Europe/Paris", "Australia/Lord_Howe", "America/St_Johns", "UTC"}) {
-    setenv("TZ", zone, 1);
-    tzset();
+    tests::ScopedTimeZone scoped(zone);
     PhotosLocalDates cached;
     // Around the spring and autumn changes of 2023 (both hemispheres), every 7 minutes.
     for (const double start : {701740800.0, 718588800.0, 702000000.0, 717000000.0}) {
@@ -215,8 +209,6 @@ TEST_F(PhotosReaderTest, CachedLocalDatesAgreeWithTheZone) {
       }
     }
   }
-  setenv("TZ", "UTC", 1);
-  tzset();
 }
 
 TEST_F(PhotosReaderTest, CountsAndReportsTheAssetsItLeavesOut) {

@@ -16,6 +16,7 @@
 #include "support/kit/listing/same_content.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/photos/photos_library_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -99,8 +100,7 @@ testing::MatchKeyRewrite withoutAllAlbums(testing::MatchKeyRewrite rewrite) {
 }
 
 TEST(PhotosRoundTrip, IntoLightroomEveryFieldLightroomHoldsIsKept) {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+  tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;
   const auto sample =
       tremoline::testing::buildPhotosSampleLibrary(folder.path(), tremoline::testing::currentPhotosGenerations()[4]);
@@ -175,8 +175,7 @@ std::vector<AllowedLoss> photosIntoFolderTreeLosses() {
 }
 
 TEST(PhotosRoundTrip, IntoAFolderTreeEverythingASidecarHoldsIsKept) {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+  tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder, store;
   const auto sample =
       tremoline::testing::buildPhotosSampleLibrary(folder.path(), tremoline::testing::currentPhotosGenerations()[6]);

@@ -21,6 +21,7 @@
 #include "kit/takeout/google_photo_catalog_helper.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/kit/takeout_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -50,19 +51,8 @@ std::set<std::string> listing(const fs::path& root) {
 class TakeoutConversion : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* zone = std::getenv("TZ");
-    if (zone) savedZone_ = zone;
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
     takeoutRoot = tremoline::testing::writeTakeoutExport(folder.path() / "Takeout");
     listingBefore = listing(folder.path() / "Takeout");
-  }
-  void TearDown() override {
-    if (savedZone_)
-      ::setenv("TZ", savedZone_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
   }
 
   tests::TemporaryFolder folder;
@@ -70,7 +60,7 @@ class TakeoutConversion : public ::testing::Test {
   std::set<std::string> listingBefore;
 
  private:
-  std::optional<std::string> savedZone_;
+  tests::ScopedTimeZone zone_{"UTC"};
 };
 
 TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {

@@ -20,6 +20,7 @@
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/takeout_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -47,10 +48,6 @@ std::string photoJson(const std::string& title, const std::string& taken, const 
 class TakeoutTimes : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* zone = std::getenv("TZ")) savedZone_ = zone;
-    // New York is behind both offsets: a taken time written as local time moves to another day.
-    ::setenv("TZ", "America/New_York", 1);
-    ::tzset();
     testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
     const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2020";
     // Taken 2020-09-13 23:26:40 UTC, uploaded a year later.
@@ -58,14 +55,6 @@ class TakeoutTimes : public ::testing::Test {
     testing::writeTakeoutText(photos / "Zurich.jpg.json", photoJson("Zurich.jpg", "1600039600", "1631575600"));
     testing::writeBytes(photos / "Plain.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
     testing::writeTakeoutText(photos / "Plain.jpg.json", photoJson("Plain.jpg", "1600039600", "1631575600"));
-  }
-  void TearDown() override {
-    if (savedZone_) {
-      ::setenv("TZ", savedZone_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
   }
 
   std::shared_ptr<CatalogHelper> reader() const {
@@ -75,7 +64,8 @@ class TakeoutTimes : public ::testing::Test {
   tests::TemporaryFolder folder;
 
  private:
-  std::optional<std::string> savedZone_;
+  // New York is behind both offsets: a taken time written as local time moves to another day.
+  tests::ScopedTimeZone zone_{"America/New_York"};
 };
 
 TEST_F(TakeoutTimes, SidecarsAndDayFoldersFollowTheTakenTimeAtTheFilesOffset) {

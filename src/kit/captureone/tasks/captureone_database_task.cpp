@@ -23,6 +23,7 @@
 #include "kit/metadata/raw/cct.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
+#include "kit/model/untitled_version_name.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
@@ -688,8 +689,7 @@ std::optional<std::string> ownVersionName(const std::optional<std::string>& vers
                                           const std::optional<std::string>& originalFileName) {
   if (!versionName || versionName->empty()) return std::nullopt;
   // Photos names every version without a title so.
-  if (*versionName == "Untitled" || *versionName == localizedString("Base.Untitled.versionName", "Untitled"))
-    return std::nullopt;
+  if (isUntitledVersionName(*versionName)) return std::nullopt;
   for (const auto& file : {master.fileName(), originalFileName}) {
     if (!file) continue;
     const std::filesystem::path path(*file);

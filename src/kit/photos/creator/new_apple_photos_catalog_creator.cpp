@@ -8,6 +8,7 @@
 
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/photos/creator/photos_conversion_quality.h"
 #include "kit/photos/photos_queries.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -142,8 +143,7 @@ void NewApplePhotosCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::st
         text("CatalogCreator.Error.DBTemplateFileNotFound", {platform::FormatArg("NewApplePhotosAppCatalogBase")}));
 
   const std::string name = _options.outputName();
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-      name.find('\0') != std::string::npos)
+  if (!core::isPlainPathComponent(name))
     throw CatalogCreatorError::invalidParameter("The name of the new library \"" + name + "\" is no file name");
   const fs::path out = fs::path(_options.outputFolderPath()).lexically_normal();
   const fs::path destination = out / name;

@@ -15,6 +15,7 @@
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
+#include "kit/model/untitled_version_name.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/photos_schema.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
@@ -115,7 +116,8 @@ std::string exifTimestamp(Date floating) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(floating);
   std::tm local{};
   localtime_r(&seconds, &local);
-  char text[32];
+  // Room for any int in each of the six fields ("-2147483648"), so no value is ever cut.
+  char text[6 * 11 + 5 + 1];
   std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return text;
@@ -431,9 +433,7 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
     if (auto* keywords = capability<HasKeywords>(coordinator.readerPointer()))
       v.keywords = keywords->keywords(version_.get());
     v.versionName = version_->versionName();
-    if (v.versionName &&
-        (*v.versionName == "Untitled" || *v.versionName == localizedString("Base.Untitled.versionName", "Untitled")))
-      v.versionName.reset();
+    if (v.versionName && isUntitledVersionName(*v.versionName)) v.versionName.reset();
     v.fileSize = signedSize(master->fileSize());
     v.fileHeight = pixels(master->fileHeight());
     v.fileWidth = pixels(master->fileWidth());

@@ -17,35 +17,6 @@
 namespace tremoline::kit {
 namespace fs = std::filesystem;
 
-namespace {
-
-// A failure that also takes back counts an earlier task gave.
-class FailureTakingBack final : public TaskResult {
- public:
-  FailureTakingBack(BasicTaskResult failure, std::int64_t versionIncrement)
-      : failure_(std::move(failure)), versionIncrement_(versionIncrement) {}
-  bool success() const override { return false; }
-  std::optional<int64_t> masterIncrement() const override { return std::nullopt; }
-  std::optional<int64_t> versionIncrement() const override { return versionIncrement_; }
-  std::optional<int64_t> previewIncrement() const override { return std::nullopt; }
-  std::optional<int64_t> videoMasterIncrement() const override { return std::nullopt; }
-  std::optional<int64_t> videoVersionIncrement() const override { return std::nullopt; }
-  std::optional<int64_t> albumIncrement() const override { return std::nullopt; }
-  std::optional<int64_t> extraAlbumIncrement() const override { return std::nullopt; }
-  std::optional<int64_t> stackIncrement() const override { return std::nullopt; }
-  std::optional<int64_t> faceIncrement() const override { return std::nullopt; }
-  std::optional<int64_t> keywordIncrement() const override { return std::nullopt; }
-  std::optional<std::string> failedTaskName() const override { return failure_.failedTaskName(); }
-  std::optional<std::string> failureReason() const override { return failure_.failureReason(); }
-  std::optional<std::string> failureObject() const override { return failure_.failureObject(); }
-
- private:
-  BasicTaskResult failure_;
-  std::int64_t versionIncrement_;
-};
-
-}  // namespace
-
 std::unique_ptr<TaskResult> NewApplePhotosPlistFileTask::run(CoordinatorTaskContext& context,
                                                              ConversionCoordinator& coordinator) {
   if (!version_) return std::make_unique<BasicTaskResult>(true);
@@ -139,15 +110,16 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskCo
   const auto text = localizedString("ApplePhotos.PlaceHolderTextWhenNoPreview", "No preview available",
                                     "This text is draw over an image that can not be previewed");
   if (const auto marked = image->maskingAndPlaceHolder(core::CGColor::gray(0, 0.8), text)) written(*marked);
-  auto failure = BasicTaskResult::failure("New Apple photo Preview creation",
-                                          "Can't create preview for " + masterName(), std::nullopt);
+  const std::string failedTask = "New Apple photo Preview creation";
+  std::string reason = "Can't create preview for " + masterName();
   // A virtual copy's asset is its picture: without one it is not converted, though its asset was
   // written and counted.
   const auto* photos = dynamic_cast<NewApplePhotosTaskContext*>(&context);
   if (!version_->isMasterVersion() && photos && photos->entityGenerator &&
       photos->entityGenerator->existingEntity(version_->uuid(), "ZASSET"))
-    return std::make_unique<FailureTakingBack>(std::move(failure), -1);
-  return std::make_unique<BasicTaskResult>(std::move(failure));
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::failedWithVersionIncrement(-1, failedTask, std::move(reason), std::nullopt));
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(failedTask, std::move(reason), std::nullopt));
 }
 
 std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::noPreview() const {

@@ -24,6 +24,7 @@
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -311,7 +312,7 @@ class DatedSession final : public ImportDefinition {
 };
 
 TEST(CaptureOneSessions, ASessionIsNamedWithItsCalendarYear) {
-  setenv("TZ", "UTC", 1);
+  tests::ScopedTimeZone zone("UTC");
   TaskHarness h(CaptureOneLibraryVersion::v23);
   // 2024-12-30 09:05 UTC lies in the first week of 2025.
   const auto session = std::make_shared<DatedSession>(Date(std::chrono::seconds(1735549500)));

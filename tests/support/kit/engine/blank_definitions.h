@@ -12,7 +12,7 @@
 namespace tremoline::kit::testing {
 
 /// A referenced master with no file facts: the digest is the uuid, the original name the file name.
-class BlankMaster : public MasterDefinition {
+class BlankMaster : public virtual MasterDefinition {
  public:
   std::optional<std::string> fileName() const override { return std::nullopt; }
   std::optional<Date> captureDate() const override { return std::nullopt; }

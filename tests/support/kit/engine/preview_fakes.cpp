@@ -6,7 +6,7 @@
 namespace tremoline::kit::testing {
 
 PreviewingMaster::PreviewingMaster(FakeMasterRow row, std::set<std::string> failing)
-    : row_(row), inner_(std::make_shared<FakeMaster>(row)), failing_(std::move(failing)) {}
+    : row_(std::move(row)), failing_(std::move(failing)) {}
 
 std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>> PreviewingMaster::synthesize(
     const VersionDefinition& forVersion, const VersionPreview& preview, const std::string& suffix, bool) const {

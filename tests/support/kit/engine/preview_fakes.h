@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/model/version_preview.h"
+#include "support/kit/engine/blank_definitions.h"
 #include "support/kit/engine/engine_fake_reader.h"
 
 namespace tremoline::kit::testing {
@@ -18,35 +19,15 @@ namespace tremoline::kit::testing {
 /// A master that stands its versions' previews in as masters of their own: "P-<version>" named after
 /// the preview file with the suffix, its version "PV-<version>". The synthesis of a version in
 /// `failing` throws, as a reader does that cannot write the preview out.
-class PreviewingMaster final : public CanSynthesizeMasterForVersionPreview {
+class PreviewingMaster final : public BlankMaster, public CanSynthesizeMasterForVersionPreview {
  public:
   explicit PreviewingMaster(FakeMasterRow row, std::set<std::string> failing = {});
-  std::string uuid() const override { return inner_->uuid(); }
-  std::optional<std::string> fileName() const override { return inner_->fileName(); }
-  std::optional<Date> captureDate() const override { return inner_->captureDate(); }
-  std::optional<std::string> importUuid() const override { return std::nullopt; }
-  std::optional<std::string> projectName() const override { return std::nullopt; }
-  std::shared_ptr<const PhotoMetadata> metadata() const override { return nullptr; }
-  std::string digest() const override { return inner_->digest(); }
-  std::optional<std::string> masterPath() const override { return inner_->masterPath(); }
-  std::optional<std::string> copyright() const override { return std::nullopt; }
-  std::optional<std::string> caption() const override { return std::nullopt; }
-  bool fileIsReference() const override { return true; }
-  std::optional<std::string> originalFileName() const override { return inner_->originalFileName(); }
-  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
-  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::string uuid() const override { return row_.uuid; }
+  std::optional<std::string> fileName() const override { return row_.fileName; }
+  std::optional<Date> captureDate() const override { return row_.captureDate; }
+  std::optional<std::string> masterPath() const override { return row_.masterPath; }
   std::optional<std::string> previewPath() const override { return row_.previewPath; }
-  std::optional<CGFloat> fileWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> fileHeight() const override { return std::nullopt; }
-  std::optional<EXIF::EXIFOrientation> orientation() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
-  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
-  std::optional<std::uint64_t> fileSize() const override { return std::nullopt; }
-  bool isTrulyRaw() const override { return false; }
   ImageType fileFormat() const override { return ImageType::JPG; }
-  std::optional<std::string> colorSpaceName() const override { return std::nullopt; }
-  std::shared_ptr<const CCT> cct() const override { return nullptr; }
 
   std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>> synthesize(
       const VersionDefinition& forVersion, const VersionPreview& preview, const std::string& suffix,
@@ -54,7 +35,6 @@ class PreviewingMaster final : public CanSynthesizeMasterForVersionPreview {
 
  private:
   FakeMasterRow row_;
-  std::shared_ptr<FakeMaster> inner_;
   std::set<std::string> failing_;
 };
 
