@@ -1,6 +1,7 @@
 #include "kit/conversion/file_tasks.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,27 +41,9 @@ bool existsFollowingLinks(const fs::path& path) {
   return fs::exists(path, ec);
 }
 
-// A plain file is copied through two descriptors: the exclusive create is the check that nothing
-// is replaced, and the source is looked at once. Conversions copy thousands of small files, where
-// the extra look-ups of a generic copy cost more than the bytes.
-bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec) {
-  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) {
-    ec.assign(errno, std::generic_category());
-    return false;
-  }
-  struct stat info {};
-  if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(source);
-    return false;  // not a plain file: the generic copy decides
-  }
-  const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
-  if (target < 0) {
-    ec.assign(errno, std::generic_category());
-    ::close(source);
-    return true;
-  }
-  off_t remaining = info.st_size;
+// Copies what is left of `source` into `target` in the kernel, else by reading and writing; false
+// with `error` set when the bytes did not all arrive.
+bool copyBytes(int source, int target, off_t remaining, int& error) {
   bool failed = false;
   while (remaining > 0) {
     const ssize_t sent = ::copy_file_range(source, nullptr, target, nullptr, static_cast<size_t>(remaining), 0);
@@ -95,7 +78,33 @@ bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec
     failed = true;
     break;
   }
-  if (failed) ec.assign(errno != 0 ? errno : EIO, std::generic_category());
+  if (failed) error = errno != 0 ? errno : EIO;
+  return !failed;
+}
+
+// A plain file is copied through two descriptors: the exclusive create is the check that nothing
+// is replaced, and the source is looked at once. Conversions copy thousands of small files, where
+// the extra look-ups of a generic copy cost more than the bytes.
+bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(source);
+    return false;  // not a plain file: the generic copy decides
+  }
+  const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+  if (target < 0) {
+    ec.assign(errno, std::generic_category());
+    ::close(source);
+    return true;
+  }
+  int error = 0;
+  bool failed = !copyBytes(source, target, info.st_size, error);
+  if (failed) ec.assign(error, std::generic_category());
   if (::close(target) != 0 && !failed) {
     failed = true;
     ec.assign(errno, std::generic_category());
@@ -124,6 +133,82 @@ void copyItem(const fs::path& from, const fs::path& to) {
   }
   throw FilePathError(FilePathError::Case::copyFailed,
                       "Failed to copy " + from.string() + " to " + to.string() + ": " + ec.message());
+}
+
+// The names a copy tries in turn: its own, then "<stem><n>.<ext>" (n = 1, 2 ...), as
+// `nextAvailablePath` gives them.
+std::string numberedName(const std::string& name, unsigned long long n) {
+  if (n == 0) return name;
+  const fs::path path(name);
+  return path.stem().string() + std::to_string(n) + path.extension().string();
+}
+
+// The first of those names that nothing in the folder holds (a link counts by what it names).
+std::string freeNameIn(const DestinationFolder& folder, const std::string& name) {
+  for (unsigned long long n = 0;; ++n) {
+    const std::string candidate = numberedName(name, n);
+    struct stat info {};
+    if (::fstatat(folder.descriptor(), candidate.c_str(), &info, 0) != 0) return candidate;
+  }
+}
+
+// Copies into an opened destination folder under `name` or, unless collisions are allowed, the
+// first free numbered name: the exclusive create in the folder is both the test that a name is
+// free and the promise that nothing is replaced. Returns the copy's path; throws as `copyItem`.
+fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, const std::string& name,
+                        bool allowCollisions) {
+  requireRegularFile(from.string());
+  const auto pathOf = [&folder](const std::string& entry) { return fs::path(folder.path()) / entry; };
+  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) {
+    const int error = errno;
+    if ((error == ENOENT || error == ENOTDIR) && !existsFollowingLinks(from)) {
+      throw FilePathError(FilePathError::Case::doesNotExist, "No item to copy at " + from.string());
+    }
+    const fs::path to = pathOf(allowCollisions ? name : freeNameIn(folder, name));
+    throw FilePathError(FilePathError::Case::copyFailed, "Failed to copy " + from.string() + " to " + to.string() +
+                                                             ": " + std::generic_category().message(error));
+  }
+  struct stat info {};
+  if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(source);
+    throw FilePathError(FilePathError::Case::notARegularFile, "Not a regular file, not copied: " + from.string());
+  }
+  std::string candidate = name;
+  int target = -1;
+  for (unsigned long long n = 0;;) {
+    target =
+        ::openat(folder.descriptor(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+    if (target >= 0) break;
+    const int error = errno;
+    if (error == EEXIST && !allowCollisions) {
+      candidate = numberedName(name, ++n);
+      continue;
+    }
+    ::close(source);
+    if (error == EEXIST) {
+      throw FilePathError(FilePathError::Case::alreadyExists,
+                          "An item already exists at " + pathOf(candidate).string());
+    }
+    throw FilePathError(FilePathError::Case::copyFailed, "Failed to copy " + from.string() + " to " +
+                                                             pathOf(candidate).string() + ": " +
+                                                             std::generic_category().message(error));
+  }
+  int error = 0;
+  bool failed = !copyBytes(source, target, info.st_size, error);
+  if (::close(target) != 0 && !failed) {
+    failed = true;
+    error = errno;
+  }
+  ::close(source);
+  if (failed) {
+    // A half-made copy is never left behind.
+    ::unlinkat(folder.descriptor(), candidate.c_str(), 0);
+    throw FilePathError(FilePathError::Case::copyFailed, "Failed to copy " + from.string() + " to " +
+                                                             pathOf(candidate).string() + ": " +
+                                                             std::generic_category().message(error));
+  }
+  return pathOf(candidate);
 }
 
 }  // namespace
@@ -207,6 +292,26 @@ fs::path nextAvailablePath(const fs::path& path) {
   }
 }
 
+std::shared_ptr<DestinationFolder> DestinationFolder::open(const std::string& path,
+                                                           const ConversionCoordinator& coordinator) {
+  if (path.empty()) return nullptr;
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  // The folder the descriptor holds, every link resolved, is what must lie inside: checked once
+  // here, it cannot change under the files made through the descriptor.
+  char resolved[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+  const ssize_t length = ::readlink(self.c_str(), resolved, sizeof resolved);
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof resolved) || resolved[0] != '/' ||
+      !coordinator.isInsideDestination(std::string(resolved, static_cast<std::size_t>(length)))) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  return std::shared_ptr<DestinationFolder>(new DestinationFolder(path, descriptor));
+}
+
+DestinationFolder::~DestinationFolder() { ::close(descriptor_); }
+
 std::unique_ptr<TaskResult> FileManagerCreateFolderTask::run(CoordinatorTaskContext&,
                                                              ConversionCoordinator& coordinator) {
   std::error_code ec;
@@ -259,16 +364,25 @@ std::string PathCopyItemTask::debugDescription() const {
 }
 
 std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
-  const fs::path first = toFolder_ / plannedCopyName(fromPath_.string(), newName_);
-  coordinator.requireInsideDestination(first.string());
+  const std::string name = plannedCopyName(fromPath_.string(), newName_);
+  const fs::path first = toFolder_ / name;
+  // Through the opened folder, a copy under one plain name stays inside without a check of its own.
+  const bool through = folder_ && folder_->holdsPath(first);
+  if (!through) coordinator.requireInsideDestination(first.string());
   if (reuseIdentical_ && haveSameBytes(fromPath_, first) && reuseIdentical_(first.string(), coordinator)) {
     coordinator.noteReusedFile(first.string());
+  } else if (through) {
+    const fs::path destination = copyIntoFolder(fromPath_, *folder_, name, allowCollisions_);
+    if (destination.filename() != first.filename()) {
+      coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
+    }
+    coordinator.noteWrittenFile(destination.string());
   } else {
     const fs::path destination = allowCollisions_ ? first : nextAvailablePath(first);
     if (destination.filename() != first.filename()) {
       coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
+      coordinator.requireInsideDestination(destination.string());
     }
-    coordinator.requireInsideDestination(destination.string());
     copyItem(fromPath_, destination);
     coordinator.noteWrittenFile(destination.string());
   }

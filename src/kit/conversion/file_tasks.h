@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,30 @@ std::string standardizedFilePath(const std::string& path);
 /// component, made safe as one path component. Whatever is written beside the copy (its sidecar)
 /// takes its base name from this, so the two never part.
 std::string plannedCopyName(const std::string& fromPath, const std::optional<std::string>& newName);
+
+/// A destination folder opened once and found inside the destination: files made through it under
+/// one plain name (no "/", never "." or "..") land in that very folder, whatever is renamed or
+/// linked in the tree meanwhile, so the files written into it need no check of their own.
+class DestinationFolder {
+ public:
+  /// Null when the folder cannot be opened, does not lie inside the coordinator's destination, or
+  /// where the system cannot tell what an open folder is: the callers then check each path.
+  static std::shared_ptr<DestinationFolder> open(const std::string& path, const ConversionCoordinator& coordinator);
+  ~DestinationFolder();
+  DestinationFolder(const DestinationFolder&) = delete;
+  DestinationFolder& operator=(const DestinationFolder&) = delete;
+
+  /// The path it was opened by, as the tasks name the folder.
+  const std::string& path() const { return path_; }
+  int descriptor() const { return descriptor_; }
+  /// Whether `path` names a file directly inside this folder (its parent spelled as `path()`).
+  bool holdsPath(const std::filesystem::path& path) const { return path.parent_path() == path_; }
+
+ private:
+  DestinationFolder(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
+  std::string path_;
+  int descriptor_;
+};
 
 /// Creates a folder (with its parents); an existing folder is no error. Never throws.
 class FileManagerCreateFolderTask final : public FileBasedCoordinatorTask {
@@ -97,9 +122,13 @@ class PathCopyItemTask final : public FileBasedCoordinatorTask {
   void reuseIdenticalFile(std::function<bool(const std::string& existing, ConversionCoordinator&)> accept) {
     reuseIdentical_ = std::move(accept);
   }
+  /// Writes the copy through the opened destination folder (which must be the task's folder)
+  /// instead of checking and resolving the copy's path.
+  void writeThrough(std::shared_ptr<const DestinationFolder> folder) { folder_ = std::move(folder); }
 
  private:
   std::function<bool(const std::string&, ConversionCoordinator&)> reuseIdentical_;
+  std::shared_ptr<const DestinationFolder> folder_;
   std::filesystem::path fromPath_;
   std::filesystem::path toFolder_;
   bool allowCollisions_;

@@ -231,16 +231,21 @@ bool writeAll(int descriptor, const std::string& text) {
   return true;
 }
 
-bool createExclusively(const std::string& path, const std::string& text) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// `path` is the file's name in `folder` when one is given (the folder's descriptor then stands for
+// the rest of the path, and `shownPath` names the file in messages), else the whole path.
+bool createExclusively(const std::string& path, const std::string& text, const DestinationFolder* folder = nullptr,
+                       const std::string& shownPath = {}) {
+  const int at = folder ? folder->descriptor() : AT_FDCWD;
+  const std::string& shown = folder ? shownPath : path;
+  const int descriptor = ::openat(at, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (descriptor < 0) {
     if (errno == EEXIST) return false;
-    throw std::runtime_error("cannot write the XMP sidecar " + path);
+    throw std::runtime_error("cannot write the XMP sidecar " + shown);
   }
   const bool written = writeAll(descriptor, text);
   if (::close(descriptor) != 0 || !written) {
-    ::unlink(path.c_str());
-    throw std::runtime_error("cannot write the XMP sidecar " + path);
+    ::unlinkat(at, path.c_str(), 0);
+    throw std::runtime_error("cannot write the XMP sidecar " + shown);
   }
   return true;
 }
@@ -266,12 +271,41 @@ std::string stemmedSidecarPath(const std::string& copyPath) {
   return (path.parent_path() / (path.stem().string() + ".xmp")).string();
 }
 
-void writeSidecarBeside(const std::string& copyPath, const std::string& text, ConversionCoordinator& coordinator) {
+// Through an opened destination folder holding the copy, the sidecar is made under its plain name
+// in that folder, which needs no check of its own.
+void writeSidecarBeside(const std::string& copyPath, const std::string& text, ConversionCoordinator& coordinator,
+                        const DestinationFolder* folder = nullptr) {
   const bool reused = coordinator.wasReused(copyPath);
   if (!coordinator.wasWrittenByRun(copyPath) && !reused) return;
   const fs::path path(copyPath);
   const std::string stemmed = stemmedSidecarPath(copyPath);
   const std::string full = (path.parent_path() / (path.filename().string() + ".xmp")).string();
+  if (folder && !reused && folder->holdsPath(path)) {
+    const std::string stemmedName = path.stem().string() + ".xmp";
+    const std::string fullName = path.filename().string() + ".xmp";
+    if (createExclusively(stemmedName, text, folder, stemmed)) {
+      coordinator.noteWrittenFile(stemmed);
+      return;
+    }
+    if (createExclusively(fullName, text, folder, full)) {
+      coordinator.noteWrittenFile(full);
+      return;
+    }
+    if (!coordinator.wasWrittenByRun(full)) {
+      throw std::runtime_error("cannot write the XMP sidecar " + full + ": a file of that name is there already");
+    }
+    const std::string temporaryName = fullName + ".tmp-" + makeRandomUUIDText();
+    const int descriptor =
+        ::openat(folder->descriptor(), temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) throw std::runtime_error("cannot write the XMP sidecar " + full);
+    const bool written = writeAll(descriptor, text);
+    if (::close(descriptor) != 0 || !written ||
+        ::renameat(folder->descriptor(), temporaryName.c_str(), folder->descriptor(), fullName.c_str()) != 0) {
+      ::unlinkat(folder->descriptor(), temporaryName.c_str(), 0);
+      throw std::runtime_error("cannot write the XMP sidecar " + full);
+    }
+    return;
+  }
   coordinator.requireInsideDestination(stemmed);
   coordinator.requireInsideDestination(full);
   if (reused) {
@@ -417,10 +451,11 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
 }
 
 void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath, const std::string& toFolder,
-                  const std::optional<std::string>& copyName, ConversionCoordinator& coordinator) {
+                  const std::optional<std::string>& copyName, ConversionCoordinator& coordinator,
+                  const DestinationFolder* folder = nullptr) {
   const std::string copyPath = copyPathOf(fromPath, toFolder, copyName, coordinator);
   if (!coordinator.wasWrittenByRun(copyPath) && !coordinator.wasReused(copyPath)) return;
-  if (auto text = sidecarText(definition, coordinator, false)) writeSidecarBeside(copyPath, *text, coordinator);
+  if (auto text = sidecarText(definition, coordinator, false)) writeSidecarBeside(copyPath, *text, coordinator, folder);
 }
 
 // For a merge: an existing copy is kept only with its sidecar, which holds the text the run would
@@ -461,14 +496,15 @@ void FoldersMasterXMPCreationTask::prepare(ConversionCoordinator& coordinator) {
 std::unique_ptr<TaskResult> FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&,
                                                               ConversionCoordinator& coordinator) {
   if (preparedText_) {
-    writeSidecarBeside(copyPathOf(fromPath_, toFolder_, copyName_, coordinator), *preparedText_, coordinator);
+    writeSidecarBeside(copyPathOf(fromPath_, toFolder_, copyName_, coordinator), *preparedText_, coordinator,
+                       folder_.get());
     preparedText_.reset();
     return std::make_unique<BasicTaskResult>(true);
   }
   auto [master, version] = sidecarDefinition(masterUuid_, coordinator);
   if (master) {
     const PhotoDefinition& definition = version ? static_cast<const PhotoDefinition&>(*version) : *master;
-    writeSidecar(definition, fromPath_, toFolder_, copyName_, coordinator);
+    writeSidecar(definition, fromPath_, toFolder_, copyName_, coordinator, folder_.get());
   }
   return std::make_unique<BasicTaskResult>(true);
 }
@@ -532,6 +568,51 @@ std::string lowered(std::string text) {
   return text;
 }
 
+// The destination folders of a batch, each opened once while masters of its are still to come,
+// and only a few at a time, so that a layout of thousands of folders holds no thousands of
+// descriptors. A folder not opened (past the bound, or failing the check) leaves its files to the
+// checks of their own paths.
+class OpenDestinationFolders {
+ public:
+  OpenDestinationFolders(const std::vector<MasterFiles>& masters, const ConversionCoordinator& coordinator)
+      : coordinator_(coordinator) {
+    for (const auto& files : masters) ++entries_[files.folder].remaining;
+  }
+
+  std::shared_ptr<const DestinationFolder> acquire(const std::string& folder) {
+    std::lock_guard lock(mutex_);
+    auto& entry = entries_[folder];
+    if (!entry.tried && open_ < kMostOpen) {
+      entry.tried = true;
+      entry.folder = DestinationFolder::open(folder, coordinator_);
+      if (entry.folder) ++open_;
+    }
+    return entry.folder;
+  }
+
+  void release(const std::string& folder) {
+    std::lock_guard lock(mutex_);
+    auto& entry = entries_[folder];
+    if (entry.remaining > 0) --entry.remaining;
+    if (entry.remaining == 0 && entry.folder) {
+      entry.folder.reset();
+      --open_;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMostOpen = 64;
+  struct Entry {
+    std::shared_ptr<const DestinationFolder> folder;
+    std::size_t remaining = 0;
+    bool tried = false;
+  };
+  const ConversionCoordinator& coordinator_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Entry> entries_;
+  std::size_t open_ = 0;
+};
+
 // The masters' copies and sidecars of a conversion without previews, in the file phase as one
 // task. Copies of different names run at once; only masters whose names could meet (one name
 // twice in a folder, a name already there, or a name another's renaming could reach) run one by
@@ -546,6 +627,10 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override {
     std::vector<MasterFiles*> together, inOrder;
     split(together, inOrder);
+    // Names that cannot meet may go in any order: one folder's files together keep few folders open.
+    std::stable_sort(together.begin(), together.end(),
+                     [](const MasterFiles* a, const MasterFiles* b) { return a->folder < b->folder; });
+    OpenDestinationFolders folders(masters_, coordinator);
     std::atomic<std::size_t> done{0};
     std::vector<MasterFiles*> deferred;
     std::mutex deferredMutex;
@@ -567,7 +652,7 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
                 return;
               }
             }
-            runFiles(files, context, coordinator);
+            runFiles(files, folders, context, coordinator);
             ++done;
             if (std::this_thread::get_id() == mainThread && progress_) progress_(done.load(), masters_.size());
           },
@@ -579,7 +664,7 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
     std::sort(inOrder.begin(), inOrder.end());
     for (MasterFiles* files : inOrder) {
       if (coordinator.isCancelled()) break;
-      runFiles(*files, context, coordinator);
+      runFiles(*files, folders, context, coordinator);
       if (progress_) progress_(++done, masters_.size());
     }
     record();
@@ -641,10 +726,17 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
     }
   }
 
-  static void runFiles(MasterFiles& files, CoordinatorTaskContext& context, ConversionCoordinator& coordinator) {
+  static void runFiles(MasterFiles& files, OpenDestinationFolders& folders, CoordinatorTaskContext& context,
+                       ConversionCoordinator& coordinator) {
+    const auto folder = folders.acquire(files.folder);
+    files.copy->writeThrough(folder);
+    if (files.sidecar) files.sidecar->writeThrough(folder);
     runOne(*files.copy, files.copyOutcome, context, coordinator);
     // A master that did not arrive gets no sidecar.
     if (files.sidecar && !files.copyOutcome.error) runOne(*files.sidecar, files.sidecarOutcome, context, coordinator);
+    files.copy->writeThrough(nullptr);
+    if (files.sidecar) files.sidecar->writeThrough(nullptr);
+    folders.release(files.folder);
   }
 
   // Results and failures reach the result in the masters' order, as the file phase reports them.

@@ -15,6 +15,7 @@
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/file_tasks.h"
 #include "kit/folders/folder_layout_type.h"
 #include "kit/model/catalog_definitions.h"
 
@@ -121,8 +122,11 @@ class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
   /// The document the task writes; absent when nothing can be said of the master.
   std::optional<std::string> documentText(ConversionCoordinator& coordinator) const;
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+  /// Writes the sidecar through the opened destination folder when the copy lies directly in it.
+  void writeThrough(std::shared_ptr<const DestinationFolder> folder) { folder_ = std::move(folder); }
 
  private:
+  std::shared_ptr<const DestinationFolder> folder_;
   std::optional<std::string> preparedText_;
   std::string fromPath_;
   std::string masterUuid_;

@@ -5,6 +5,8 @@
 
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/file_types.h"
+#include "kit/metadata/image_property_dictionary.h"
+#include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/meta_container.h"
 #include "platform/crypto/digest.h"
 
@@ -20,6 +22,20 @@ std::string md5(const std::string& prefix, const std::string& uuid) {
 bool isPosition(const GooglePhotoModels::Geo& geo) {
   if (!geo.latitude || !geo.longitude) return false;
   return !(*geo.latitude == 0.0 && *geo.longitude == 0.0);
+}
+
+// The file's own UTC offset ("OffsetTimeOriginal", else "OffsetTime") from the properties its
+// container read already; only a file whose properties could not be read is opened for it again.
+std::optional<int> captureTimeOffset(MetaContainer& container, const std::string& path) {
+  const auto properties = container._imageProperties();
+  if (!properties) return ExivLib().readCaptureTimeOffsetFrom(path);
+  const PropertyDictionary* exif = findDictionary(&properties->rawValue, imageio::kCGImagePropertyExifDictionary);
+  for (const char* key : {"OffsetTimeOriginal", "OffsetTime"}) {
+    if (auto text = findText(exif, key)) {
+      if (auto offset = utcOffsetFromText(*text)) return offset;
+    }
+  }
+  return std::nullopt;
 }
 
 // The taken time is a UTC instant: its wall clock is the one at the file's own offset, else UTC's.
@@ -102,7 +118,7 @@ void GooglePhotoMasterDefinition::readIOProperties(bool) {
       }
     }
   }
-  if (media_.imageType != ImageType::Unknown) fileOffset_ = ExivLib().readCaptureTimeOffsetFrom(media_.url.string());
+  if (media_.imageType != ImageType::Unknown) fileOffset_ = captureTimeOffset(container, media_.url.string());
   fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::move(metadata), fileOffset_);
 }
 

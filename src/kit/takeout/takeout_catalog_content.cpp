@@ -30,8 +30,10 @@ TakeoutCatalogContent::FileAttributes TakeoutCatalogContent::attributesOf(const 
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
   const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  const auto changed = std::chrono::seconds(info.st_ctim.tv_sec) + std::chrono::nanoseconds(info.st_ctim.tv_nsec);
   return {S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size),
-          Date(std::chrono::duration_cast<Date::duration>(since))};
+          Date(std::chrono::duration_cast<Date::duration>(since)),
+          Date(std::chrono::duration_cast<Date::duration>(changed))};
 }
 
 TakeoutCatalogContent::TakeoutCatalogContent(fs::path root) : root_(std::move(root)) {}
@@ -47,13 +49,34 @@ void TakeoutCatalogContent::processTakeoutDirectory(const fs::path& folder, cons
   attributes.reserve(content.size());
   for (const auto& entry : content) attributes.push_back(attributesOf(entry));
   std::vector<fs::path> jsonFiles;
+  std::map<std::string, const FileAttributes*> jsonAttributes;
   for (std::size_t i = 0; i < content.size(); ++i) {
     std::string extension = extensionOf(content[i]).value_or("");
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == "json" && !attributes[i].isDirectory) jsonFiles.push_back(content[i]);
+    if (extension == "json" && !attributes[i].isDirectory) {
+      jsonFiles.push_back(content[i]);
+      jsonAttributes[content[i].string()] = &attributes[i];
+    }
   }
-  auto metadata = processFolderMetadataFiles(jsonFiles);
+  // A file decoded before is taken again while the file system tells of no change to it.
+  const auto read = [&](const fs::path& path) -> TakeoutMetadataFile {
+    const auto found = jsonAttributes.find(path.string());
+    const FileAttributes* now = found == jsonAttributes.end() ? nullptr : found->second;
+    const bool known = now && now->fileNumber && now->size && now->modified && now->changed;
+    if (known) {
+      const auto decoded = decodedMetadataFiles_.find(path.string());
+      if (decoded != decodedMetadataFiles_.end() && decoded->second.fileNumber == *now->fileNumber &&
+          decoded->second.size == *now->size && decoded->second.modified == *now->modified &&
+          decoded->second.changed == *now->changed)
+        return decoded->second.file;
+    }
+    TakeoutMetadataFile file = readTakeoutMetadataFile(path);
+    if (known)
+      decodedMetadataFiles_[path.string()] = {*now->fileNumber, *now->size, *now->modified, *now->changed, file};
+    return file;
+  };
+  auto metadata = processFolderMetadataFiles(jsonFiles, read);
   failures.insert(failures.end(), metadata.failures.begin(), metadata.failures.end());
   TakeoutContainer& folderContainer = container(folder, metadata);
   // Only JSON files read as photo metadata can pair.

@@ -103,6 +103,14 @@ class TakeoutCatalogContent {
     std::optional<std::uint64_t> fileNumber;
     std::optional<std::uint64_t> size;
     std::optional<Date> modified;
+    /// When the entry itself last changed (its inode): a file rewritten in place changes it too.
+    std::optional<Date> changed;
+  };
+  /// A JSON file decoded by an earlier load, with what the file system said of it then.
+  struct DecodedMetadataFile {
+    std::uint64_t fileNumber = 0, size = 0;
+    Date modified, changed;
+    TakeoutMetadataFile file;
   };
   static FileAttributes attributesOf(const std::filesystem::path& path);
 
@@ -118,6 +126,9 @@ class TakeoutCatalogContent {
   std::map<std::filesystem::path, std::string> imageKeysByPath_;
   std::map<std::filesystem::path, std::string> videoKeysByPath_;
   GooglePhotoKeywordIdGenerator keywordIds_;
+  /// Another load (a run loads its source once to check it, then to convert it) decodes again
+  /// only the JSON files that changed since.
+  std::map<std::string, DecodedMetadataFile> decodedMetadataFiles_;
 };
 
 }  // namespace tremoline::kit

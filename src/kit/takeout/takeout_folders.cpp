@@ -64,10 +64,16 @@ std::optional<GenericEntity> GooglePhotoKeywordIdGenerator::makeEntity(const std
 }
 
 TakeoutFolderMetadata processFolderMetadataFiles(const std::vector<std::filesystem::path>& jsonFiles) {
+  return processFolderMetadataFiles(jsonFiles, readTakeoutMetadataFile);
+}
+
+TakeoutFolderMetadata processFolderMetadataFiles(
+    const std::vector<std::filesystem::path>& jsonFiles,
+    const std::function<TakeoutMetadataFile(const std::filesystem::path&)>& read) {
   TakeoutFolderMetadata result;
   for (const auto& path : jsonFiles) {
     try {
-      auto file = readTakeoutMetadataFile(path);
+      auto file = read(path);
       if (!file.droppedMembers.empty())
         TREMOLINE_KIT_LOG(platform::LogLevel::warning,
                           "Left out wrongly typed members of " + path.string() + ": " + joined(file.droppedMembers));

@@ -64,5 +64,9 @@ struct TakeoutFolderMetadata {
 /// Reads the JSON files of a folder; a bad file is logged ("Could not parse json file at <path>",
 /// then the error) and kept out, and the others are still read.
 TakeoutFolderMetadata processFolderMetadataFiles(const std::vector<std::filesystem::path>& jsonFiles);
+/// The same, each file read by `read` (which throws as `readTakeoutMetadataFile` does).
+TakeoutFolderMetadata processFolderMetadataFiles(
+    const std::vector<std::filesystem::path>& jsonFiles,
+    const std::function<TakeoutMetadataFile(const std::filesystem::path&)>& read);
 
 }  // namespace tremoline::kit

@@ -555,7 +555,7 @@ TEST(FolderWriter, CopiesMadeSeveralAtATimeGetTheNamesOfThePlainOrder) {
   };
   for (const std::string folderName : {"a", "b", "c"}) {
     for (const auto& name : std::vector<std::string>{"IMG_1.jpg", "IMG_11.jpg", "IMG_1.JPG", "IMG_1.cr2.jpg",
-                                                           "only_" + folderName + ".jpg"})
+                                                     "only_" + folderName + ".jpg"})
       put(folderName + "/" + name);
   }
   put("IMG_111.jpg");
@@ -584,6 +584,38 @@ TEST(FolderWriter, CopiesMadeSeveralAtATimeGetTheNamesOfThePlainOrder) {
   const auto againInOrder = convertFlat(source, folder.path() / "inOrder", PreviewImportType::Always);
   EXPECT_EQ(again.copies, againInOrder.copies);
   EXPECT_EQ(again.copies.size(), 116u);
+}
+
+// Past the number of folders the writer keeps open at once, the copies still land where the
+// copies made one by one in their order land, names and sidecars alike.
+TEST(FolderWriter, CopiesIntoManyDayFoldersGetTheNamesOfThePlainOrder) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  for (int day = 0; day < 100; ++day) {
+    char date[32];
+    std::snprintf(date, sizeof date, "2021:%02d:%02d 10:00:00", 1 + day / 25, 1 + day % 25);
+    // Two files of one name in one day folder meet; the third has its name to itself.
+    for (const std::string& path : {"a/IMG_" + std::to_string(day) + ".jpg", "b/IMG_" + std::to_string(day) + ".jpg",
+                                    "c/only_" + std::to_string(day) + ".jpg"})
+      testing::writeBytes(source / path, testing::datedJpeg(date, std::nullopt));
+  }
+  const auto listing = [&](const fs::path& destination, PreviewImportType previews) {
+    FoldersCatalogCreatorOptions options("Out", destination.string(), FolderLayoutType::YearMonthDay);
+    options.copyReferencedMasterFiles_ = true;
+    options.exportSidecarXMP_ = true;
+    options.previewImportType_ = previews;
+    const auto outcome = convertIntoFolders(FinderCatalogHelper::make(source.string(), {}), options);
+    EXPECT_TRUE(outcome.result && !outcome.error);
+    std::set<std::string> files;
+    const fs::path masters = destination / "Out" / "Masters";
+    for (const auto& item : fs::recursive_directory_iterator(masters))
+      if (item.is_regular_file()) files.insert(fs::relative(item.path(), masters).string());
+    return files;
+  };
+  const auto together = listing(folder.path() / "together", PreviewImportType::Never);
+  EXPECT_EQ(together.size(), 600u);
+  EXPECT_TRUE(together.count("2021/04/25/IMG_991.jpg") && together.count("2021/04/25/IMG_991.xmp"));
+  EXPECT_EQ(together, listing(folder.path() / "inOrder", PreviewImportType::Always));
 }
 
 }  // namespace

@@ -133,6 +133,30 @@ TEST_F(TakeoutContent, PersonKeywordsAndTimeline) {
   EXPECT_EQ(content.latestPhotoTakenDate(), at(1600100000));
 }
 
+// A second load takes what it decoded before only from files that did not change since; a file
+// rewritten in place, even to the same size, and a file that failed are read again.
+TEST(TakeoutContentEdges, ASecondLoadReadsOnlyTheSameFilesFromBefore) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos from 2020";
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  testing::writeTakeoutMedia(photos / "a.jpg", 1);
+  testing::writeTakeoutText(photos / "a.jpg.json", testing::takeoutPhotoJson("a.jpg", "1600000000"));
+  testing::writeTakeoutMedia(photos / "b.jpg", 2);
+  testing::writeTakeoutText(photos / "b.jpg.json", testing::takeoutPhotoJson("b.jpg", "1600000100"));
+  testing::writeTakeoutText(photos / "broken.jpg.json", "{");
+  TakeoutCatalogContent content(folder.path());
+  content.load();
+  ASSERT_EQ(content.images.size(), 2u);
+  EXPECT_EQ(content.failures.size(), 1u);
+  // The same length, another time: a new photo by its signature.
+  testing::writeTakeoutText(photos / "b.jpg.json", testing::takeoutPhotoJson("b.jpg", "1600000200"));
+  content.load();
+  EXPECT_TRUE(content.images.count(photoSignature("a.jpg", "1600000000")));
+  EXPECT_TRUE(content.images.count(photoSignature("b.jpg", "1600000200")));
+  EXPECT_EQ(content.timeline.at(at(1600000200)), 1);
+  EXPECT_EQ(content.failures.size(), 2u);
+}
+
 TEST(TakeoutContentEdges, EmptyAndFileOnlyTakeouts) {
   tests::TemporaryFolder folder;
   testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");

@@ -15,6 +15,7 @@
 #include "core/imaging/exiv2_setup.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/image_fixtures.h"
@@ -110,6 +111,48 @@ TEST_F(TakeoutTimes, LightroomCaptureTimesCarryTheOffset) {
   }
   EXPECT_EQ(captureTimes, (std::map<std::string, std::string>{{"Zurich", "2020-09-14T01:26:40+02:00"},
                                                               {"Plain", "2020-09-13T23:26:40+00:00"}}));
+}
+
+// The offset comes from the properties the reader read already: the same the file's own EXIF gives
+// when read again for it alone, whichever of its two tags holds it.
+TEST(TakeoutOffsets, TheReadPropertiesGiveTheOffsetOfTheFile) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "<html></html>");
+  const fs::path photos = folder.path() / "Google Photos" / "Photos from 2020";
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> tags;
+    int offset;
+  };
+  const std::vector<Case> cases = {
+      {"original", {{"Exif.Photo.OffsetTimeOriginal", "+02:00"}, {"Exif.Photo.OffsetTime", "+05:00"}}, 7200},
+      {"digitized", {{"Exif.Photo.OffsetTime", "-03:30"}}, -12600},
+      {"unreadable", {{"Exif.Photo.OffsetTimeOriginal", "soon"}, {"Exif.Photo.OffsetTime", "+01:00"}}, 3600},
+      {"none", {}, 0},
+  };
+  core::ensureExiv2();
+  for (const auto& c : cases) {
+    const fs::path path = photos / (c.name + ".jpg");
+    testing::writeBytes(path, testing::datedJpeg("2020:09:14 01:26:40", std::nullopt));
+    auto image = Exiv2::ImageFactory::open(path.string());
+    image->readMetadata();
+    auto exif = image->exifData();
+    for (const auto& [key, value] : c.tags) exif[key] = value;
+    image->setExifData(exif);
+    image->writeMetadata();
+    testing::writeTakeoutText(photos / (c.name + ".jpg.json"), photoJson(c.name + ".jpg", "1600039600", "1631575600"));
+  }
+  auto reader = CatalogHelperFactory::getCatalogHelper(folder.path().string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  auto* masters = capability<HasMasters>(reader.get());
+  ASSERT_TRUE(masters);
+  std::map<std::string, int> offsets;
+  for (const auto& master : masters->masters(nullptr)) {
+    const auto path = *master->masterPath();
+    EXPECT_EQ(master->captureDateOffset(), ExivLib().readCaptureTimeOffsetFrom(path).value_or(0)) << path;
+    offsets[fs::path(path).stem().string()] = master->captureDateOffset().value_or(-1);
+  }
+  for (const auto& c : cases) EXPECT_EQ(offsets[c.name], c.offset) << c.name;
 }
 
 }  // namespace
