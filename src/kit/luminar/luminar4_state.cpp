@@ -75,8 +75,10 @@ LuminarLayerState decodeLayer(const PlistValue& value, bool ai) {
   layer.blendModeModified = booleanOf(req("BlendModeModified"), "BlendModeModified");
   layer.effectsAmount = realOf(req("EffectsAmount"), "EffectsAmount");
   if (const auto* effects = value.find("EffectsArray")) {
+    const auto& items = arrayOf(*effects, "EffectsArray");
     std::vector<LuminarEffect> list;
-    for (const auto& item : arrayOf(*effects, "EffectsArray")) list.push_back(decodeLuminarEffect(item));
+    list.reserve(items.size());
+    for (const auto& item : items) list.push_back(decodeLuminarEffect(item));
     layer.effectsArray = std::move(list);
   }
   layer.enabled = booleanOf(req("Enabled"), "Enabled");
@@ -93,8 +95,10 @@ LuminarLayerState decodeLayer(const PlistValue& value, bool ai) {
   layer.name = stringOf(req("Name"), "Name");
   layer.preferredCanvasSize = optional(value, "PreferredCanvasSize", stringOf);
   if (const auto* subLayers = value.find("SubLayersStates")) {
+    const auto& items = arrayOf(*subLayers, "SubLayersStates");
     std::vector<LuminarLayerState> list;
-    for (const auto& item : arrayOf(*subLayers, "SubLayersStates")) list.push_back(decodeLayer(item, ai));
+    list.reserve(items.size());
+    for (const auto& item : items) list.push_back(decodeLayer(item, ai));
     layer.subLayersStates = std::move(list);
   }
   layer.texturePath = optional(value, "TexturePath", stringOf);
@@ -223,8 +227,10 @@ Luminar4State decodeState(std::string_view bytes, std::string_view sourceName, b
     state.kMPHistoryDictionaryOrientationKey = integerOf(
         required(root, "kMPHistoryDictionaryOrientationKey", "the state"), "kMPHistoryDictionaryOrientationKey");
     if (const auto* list = root.find("Layers")) {
+      const auto& items = arrayOf(*list, "Layers");
       std::vector<LuminarLayerState> layersList;
-      for (const auto& item : arrayOf(*list, "Layers")) layersList.push_back(decodeLayer(item, ai));
+      layersList.reserve(items.size());
+      for (const auto& item : items) layersList.push_back(decodeLayer(item, ai));
       state.layers = std::move(layersList);
     }
     return state;
