@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <sstream>
 
 #include "kit/adjustments/color_mix.h"
 #include "kit/aperture/dg_control_point.h"
@@ -271,16 +270,20 @@ namespace {
 // The bytes of a state file, bounded; none (logged) when it cannot be read.
 std::optional<std::string> readStateFile(const std::string& path) {
   std::error_code error;
-  if (!fs::exists(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  const auto size = fs::is_regular_file(path, error) ? fs::file_size(path, error) : 0;
-  if (!in || error || size > kMaximumStateBytes || !fs::is_regular_file(path)) {
+  const auto status = fs::status(path, error);
+  if (!fs::exists(status)) return std::nullopt;
+  const auto size = fs::is_regular_file(status) ? fs::file_size(path, error) : 0;
+  std::ifstream in;
+  if (fs::is_regular_file(status) && !error && size <= kMaximumStateBytes) in.open(path, std::ios::binary);
+  if (!in) {
     TREMOLINE_KIT_LOG(LogLevel::warning, "Failed to open the Luminar state info at: " + path + ".");
     return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  // Read in one piece, as large as the file was found: a file that grows meanwhile is read no further.
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 template <class Proxy>

@@ -76,8 +76,8 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
   if (const auto edit = row.get<std::int64_t>("edit_date_int_64"); edit && *edit > 0) {
     master->_lastEditedDate = dateOfSeconds(*edit);
   }
-  if (const auto created = row.get<std::int64_t>("creation_date_int_64"))
-    master->_captureDate = captureDateOfSeconds(*created);
+  // The EXIF row's capture time, read below, replaces this one: the zone is asked only without it.
+  const auto created = row.get<std::int64_t>("creation_date_int_64");
   if (const auto size = row.get<std::int64_t>("file_size_int_64"); size && *size >= 0) {
     master->_fileSize = static_cast<std::uint64_t>(*size);
   }
@@ -143,6 +143,7 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
   // EXIF row and metadata.
   const auto exifRow =
       db.fetchOne(luminarSelectSQL<LuminarExifMetadata>() + " WHERE _out_id_int_64 = ? LIMIT 1", {master->id_int_64});
+  if (!exifRow && created) master->_captureDate = captureDateOfSeconds(*created);
   if (exifRow) {
     const auto exif = LuminarExifMetadata::fromRow(*exifRow);
     master->_captureDate = captureDateOfSeconds(exif.date_time_int_64);
