@@ -71,8 +71,8 @@ std::string generateLuminarBenchCatalog(const std::string& folder, LuminarAppVer
   for (int i = 0; i < 100; ++i) folders.push_back(fixture.addPath(volume, "Photos/" + std::to_string(2000 + i)));
   auto ai = luminar4Edit();
   if (generation == LuminarAppVersion::luminarAI) {
-    ai.toolLayers = tests::luminarAIToolLayers("/Volumes/Bench Disk/Skies/Sunset 1.jpg",
-                                               "/Volumes/Bench Disk/Skies/bird.png");
+    ai.toolLayers =
+        tests::luminarAIToolLayers("/Volumes/Bench Disk/Skies/Sunset 1.jpg", "/Volumes/Bench Disk/Skies/bird.png");
   }
   const auto l4 = luminar4Edit();
   const auto neo = generation == LuminarAppVersion::luminarNeo ? neoEdit() : nlohmann::json();

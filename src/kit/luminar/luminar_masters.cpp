@@ -10,8 +10,8 @@
 #include "core/db/database_pool.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
-#include "core/util/machine_zone.h"
 #include "core/util/file_path_trie.h"
+#include "core/util/machine_zone.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_queries.h"
 #include "kit/model/catalog_volume.h"
@@ -90,17 +90,17 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
                           : metadataHelper_._l4Volumes.end();
   if (folder == metadataHelper_._l4Paths.end() || volume == metadataHelper_._l4Volumes.end()) {
     outcome.missingFilePath = true;
-    outcome.issue = LuminarReadingIssue{LuminarReadingIssue::Kind::missingFile, CatalogObjectType::master,
-                                        master->_uuid,
-                                        "The Luminar image " + *master->name + " has no folder or volume in the catalog"};
+    outcome.issue =
+        LuminarReadingIssue{LuminarReadingIssue::Kind::missingFile, CatalogObjectType::master, master->_uuid,
+                            "The Luminar image " + *master->name + " has no folder or volume in the catalog"};
     return nullptr;
   }
   const auto fileVolume = fileVolumes_.find(volume->second.guid_wide_ch);
   if (fileVolume == fileVolumes_.end()) {
     TREMOLINE_KIT_LOG(LogLevel::error, "Skipping master " + *master->name + " because of an inconsistent volume");
-    outcome.issue = LuminarReadingIssue{LuminarReadingIssue::Kind::missingFile, CatalogObjectType::master,
-                                        master->_uuid,
-                                        "Skipping master " + *master->name + " because of an inconsistent volume"};
+    outcome.issue =
+        LuminarReadingIssue{LuminarReadingIssue::Kind::missingFile, CatalogObjectType::master, master->_uuid,
+                            "Skipping master " + *master->name + " because of an inconsistent volume"};
     return nullptr;
   }
   const auto recordedFolder =
@@ -256,10 +256,9 @@ std::map<std::string, std::shared_ptr<LuminarMasterDefinition>> LuminarCatalogHe
       const auto flush = [&] {
         std::vector<MasterOutcome> outcomes(batch.size());
         const auto chunks = (batch.size() + kMasterChunk - 1) / kMasterChunk;
-        const auto threads =
-            parallel ? std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaximumMasterThreads,
-                                              chunks})
-                     : std::size_t{0};
+        const auto threads = parallel ? std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()),
+                                                               kMaximumMasterThreads, chunks})
+                                      : std::size_t{0};
         if (threads < 2) {
           for (std::size_t i = 0; i < batch.size(); ++i) buildOne(db, batch[i], outcomes[i]);
         } else {

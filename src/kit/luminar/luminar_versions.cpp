@@ -129,8 +129,8 @@ std::unique_ptr<Database> LuminarCatalogHelper::openMigrationDatabase() const {
 }
 
 std::shared_ptr<LuminarStateProxy> LuminarCatalogHelper::loadState(const LuminarMasterDefinition& master,
-                                                                    bool hasRawMaster,
-                                                                    std::optional<std::string>& problem) const {
+                                                                   bool hasRawMaster,
+                                                                   std::optional<std::string>& problem) const {
   const bool hasState = !master.currentStateIsOriginal && master.currentStateUuid;
   if (!hasState) return nullptr;
   const auto& stateName = *master.currentStateUuid;
@@ -213,10 +213,10 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
   stack->origin_ = DataOrigin::originalOK;
   if (stateProblem) {
     // The image itself is read; only its edits are lost.
-    TREMOLINE_KIT_LOG(LogLevel::error,
-                      "The Luminar image " + master.name.value_or("nil") + " is read without its edits: " + *stateProblem);
-    issues.push_back({LuminarReadingIssue::Kind::unreadableState, CatalogObjectType::version, version->_uuid,
-                      *stateProblem});
+    TREMOLINE_KIT_LOG(LogLevel::error, "The Luminar image " + master.name.value_or("nil") +
+                                           " is read without its edits: " + *stateProblem);
+    issues.push_back(
+        {LuminarReadingIssue::Kind::unreadableState, CatalogObjectType::version, version->_uuid, *stateProblem});
     stack->origin_ = DataOrigin::originalPartial;
   }
   version->_pixelWidth = version->_masterPixelWidth;
@@ -417,11 +417,10 @@ std::map<std::string, std::shared_ptr<LuminarVersionDefinition>> LuminarCatalogH
   // Only a pool of several connections lets the threads read beside one another.
   auto* pool = dynamic_cast<core::db::DatabasePool*>(dbQueue().get());
   const bool parallel = pool && pool->configuration().maximumReaderCount >= 2;
-  const auto threads =
-      !parallel || list.size() < kVersionsPerThread
-          ? std::size_t{1}
-          : std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaximumVersionThreads,
-                                   list.size() / kVersionsPerThread});
+  const auto threads = !parallel || list.size() < kVersionsPerThread
+                           ? std::size_t{1}
+                           : std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()),
+                                                    kMaximumVersionThreads, list.size() / kVersionsPerThread});
   std::vector<std::thread> workers;
   for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
   work();
@@ -432,9 +431,10 @@ std::map<std::string, std::shared_ptr<LuminarVersionDefinition>> LuminarCatalogH
     for (auto& issue : slot.issues)
       addIssue(issue.kind, issue.objectType, std::move(issue.objectId), std::move(issue.message));
     if (slot.error) {
-      TREMOLINE_KIT_LOG(LogLevel::error, "Skipping the version of Luminar image " + list[i]->_uuid + ": " + *slot.error);
-      addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
-               luminarVersionUuid(list[i]->_uuid), *slot.error);
+      TREMOLINE_KIT_LOG(LogLevel::error,
+                        "Skipping the version of Luminar image " + list[i]->_uuid + ": " + *slot.error);
+      addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::version, luminarVersionUuid(list[i]->_uuid),
+               *slot.error);
     }
     if (slot.version) result[slot.version->_uuid] = std::move(slot.version);
   }
