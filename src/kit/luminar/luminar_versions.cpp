@@ -95,6 +95,8 @@ EXIF::EXIFOrientation composedOrientation(std::optional<EXIF::EXIFOrientation> m
 // Below this many masters per thread a thread costs more than it saves.
 constexpr std::size_t kVersionsPerThread = 64;
 constexpr std::size_t kMaximumVersionThreads = 8;
+// Masters whose rows are read through one connection at a time.
+constexpr std::size_t kVersionChunk = 16;
 
 double roundedTo3(double value) { return std::round(value * 1000.0) / 1000.0; }
 
@@ -381,22 +383,35 @@ std::map<std::string, std::shared_ptr<LuminarVersionDefinition>> LuminarCatalogH
   std::mutex progressMutex;
   std::int64_t count = 0;
   const auto work = [&] {
-    for (std::size_t i = next++; i < list.size() && !stop; i = next++) {
+    for (std::size_t chunk = next++; chunk * kVersionChunk < list.size() && !stop; chunk = next++) {
       if (cancellation && cancellation->isCancelled()) {
         stop = true;
         return;
       }
-      const auto& master = *list[i];
-      auto& slot = built[i];
+      const auto first = chunk * kVersionChunk;
+      const auto end = std::min(list.size(), first + kVersionChunk);
+      // The states of a chunk are decoded first, holding no connection; then its rows are read at once.
+      std::vector<std::shared_ptr<LuminarStateProxy>> proxies(end - first);
+      std::vector<std::optional<std::string>> problems(end - first);
+      for (std::size_t i = first; i < end; ++i) {
+        try {
+          proxies[i - first] = loadState(*list[i], hasRawMaster(*list[i]), problems[i - first]);
+        } catch (const std::exception& error) {
+          built[i].error = error.what();
+        }
+      }
       try {
-        std::optional<std::string> problem;
-        const auto proxy = loadState(master, hasRawMaster(master), problem);
         const bool opened = read([&](Database& db) {
-          try {
-            slot.version = buildVersion(db, migration.get(), migrationMutex, master, proxy, problem, slot.issues);
-          } catch (const std::exception& error) {
-            // One failed row costs this version only.
-            slot.error = error.what();
+          for (std::size_t i = first; i < end; ++i) {
+            auto& slot = built[i];
+            if (slot.error) continue;
+            try {
+              slot.version = buildVersion(db, migration.get(), migrationMutex, *list[i], proxies[i - first],
+                                          problems[i - first], slot.issues);
+            } catch (const std::exception& error) {
+              // One failed row costs this version only.
+              slot.error = error.what();
+            }
           }
         });
         if (!opened) {
@@ -411,7 +426,8 @@ std::map<std::string, std::shared_ptr<LuminarVersionDefinition>> LuminarCatalogH
         return;
       }
       std::lock_guard lock(progressMutex);
-      progress->setCompletedUnitCount(++count);
+      count += static_cast<std::int64_t>(end - first);
+      progress->setCompletedUnitCount(count);
     }
   };
   // Only a pool of several connections lets the threads read beside one another.
