@@ -1,8 +1,12 @@
 #include "kit/luminar/luminar4_state.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 
 #include "kit/adjustments/color_mix.h"
@@ -269,20 +273,32 @@ namespace {
 
 // The bytes of a state file, bounded; none (logged) when it cannot be read.
 std::optional<std::string> readStateFile(const std::string& path) {
-  std::error_code error;
-  const auto status = fs::status(path, error);
-  if (!fs::exists(status)) return std::nullopt;
-  const auto size = fs::is_regular_file(status) ? fs::file_size(path, error) : 0;
-  std::ifstream in;
-  if (fs::is_regular_file(status) && !error && size <= kMaximumStateBytes) in.open(path, std::ios::binary);
-  if (!in) {
-    TREMOLINE_KIT_LOG(LogLevel::warning, "Failed to open the Luminar state info at: " + path + ".");
+  // Opened without waiting (a pipe in the History folder would block the read for ever) and then
+  // looked at through the open file: one look at the disk for what the reading needs.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR)
+      TREMOLINE_KIT_LOG(LogLevel::warning, "Failed to open the Luminar state info at: " + path + ".");
     return std::nullopt;
   }
-  // Read in one piece, as large as the file was found: a file that grows meanwhile is read no further.
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  struct stat status {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+      static_cast<std::uint64_t>(status.st_size) <= kMaximumStateBytes) {
+    // Read as large as the file was found: a file that grows meanwhile is read no further.
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const auto got = ::read(fd, text.data() + done, text.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    text.resize(done);
+    bytes = std::move(text);
+  }
+  ::close(fd);
+  if (!bytes) TREMOLINE_KIT_LOG(LogLevel::warning, "Failed to open the Luminar state info at: " + path + ".");
   return bytes;
 }
 

@@ -400,6 +400,29 @@ TEST(LuminarReader, EditStatesThatCannotBeReadGiveUneditedVersions) {
   EXPECT_EQ(reported, (std::set<std::string>{"IMG-ESCAPE-MV", "IMG-MISSING-MV"}));
 }
 
+// A state "file" that is a pipe or a folder is no state: reading does not wait on it.
+TEST(LuminarReader, AStateThatIsNoFileIsNotWaitedFor) {
+  Catalog catalog;
+  const auto piped = catalog.fixture->addImage(catalog.image("IMG-PIPE"));
+  catalog.fixture->addState(piped, "STATE-PIPE", false, true);
+  const auto folder = catalog.fixture->addImage(catalog.image("IMG-FOLDER"));
+  catalog.fixture->addState(folder, "STATE-FOLDER", false, true);
+  const auto history = catalog.folder.path() / "History";
+  fs::create_directories(history / "STATE-FOLDER.state");
+  ASSERT_EQ(::mkfifo((history / "STATE-PIPE.state").c_str(), 0600), 0);
+  const auto reader = catalog.open();
+  std::set<std::string> reported;
+  for (const auto& version : reader->versions(nullptr)) {
+    const auto* luminar = dynamic_cast<const LuminarVersionDefinition*>(version.get());
+    ASSERT_TRUE(luminar && luminar->_adjustments);
+    EXPECT_EQ(luminar->_adjustments->origin(), DataOrigin::originalPartial) << luminar->_uuid;
+  }
+  for (const auto& issue : reader->readingIssues()) {
+    if (issue.kind == LuminarReadingIssue::Kind::unreadableState) reported.insert(issue.objectId);
+  }
+  EXPECT_EQ(reported, (std::set<std::string>{"IMG-FOLDER-MV", "IMG-PIPE-MV"}));
+}
+
 TEST(LuminarReader, MigrationDatabaseNamesVersionsAndFallsBackToTheFileStem) {
   Catalog catalog;
   catalog.fixture->addImage(catalog.image("IMG-RECORDED", "DSC_1.JPG"));
