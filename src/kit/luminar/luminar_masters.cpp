@@ -252,12 +252,14 @@ std::map<std::string, std::shared_ptr<LuminarMasterDefinition>> LuminarCatalogHe
       // Only a pool with connections beside this one, busy with the row cursor, builds on other threads.
       auto* pool = dynamic_cast<core::db::DatabasePool*>(dbQueue().get());
       const bool parallel = pool && pool->configuration().maximumReaderCount >= 2;
+      const auto readers = pool ? static_cast<std::size_t>(pool->configuration().maximumReaderCount) : 0;
       std::vector<Row> batch;
       const auto flush = [&] {
         std::vector<MasterOutcome> outcomes(batch.size());
         const auto chunks = (batch.size() + kMasterChunk - 1) / kMasterChunk;
+        // This thread builds on the cursor's connection; each other one holds one of the pool's.
         const auto threads = parallel ? std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()),
-                                                               kMaximumMasterThreads, chunks})
+                                                               kMaximumMasterThreads, chunks, readers})
                                       : std::size_t{0};
         if (threads < 2) {
           for (std::size_t i = 0; i < batch.size(); ++i) buildOne(db, batch[i], outcomes[i]);
