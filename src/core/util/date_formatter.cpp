@@ -104,7 +104,14 @@ TimeZone TimeZone::fixedOffset(int secondsFromGMT) {
 
 int TimeZone::secondsFromGMT(Date at) const {
   if (fixedOffset_) return *fixedOffset_;
-  auto zone = makeIcuZone(*this, fixedOffset_);
+  // Making an ICU zone takes ICU's process-wide lock: each thread keeps the last one it made.
+  thread_local std::string lastIdentifier;
+  thread_local std::unique_ptr<icu::TimeZone> lastZone;
+  if (!lastZone || lastIdentifier != identifier()) {
+    lastZone = makeIcuZone(*this, fixedOffset_);
+    lastIdentifier = identifier();
+  }
+  const auto& zone = lastZone;
   int32_t raw = 0;
   int32_t dst = 0;
   UErrorCode status = U_ZERO_ERROR;

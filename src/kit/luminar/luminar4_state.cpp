@@ -1,10 +1,13 @@
 #include "kit/luminar/luminar4_state.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 
 #include "kit/adjustments/color_mix.h"
 #include "kit/aperture/dg_control_point.h"
@@ -75,8 +78,10 @@ LuminarLayerState decodeLayer(const PlistValue& value, bool ai) {
   layer.blendModeModified = booleanOf(req("BlendModeModified"), "BlendModeModified");
   layer.effectsAmount = realOf(req("EffectsAmount"), "EffectsAmount");
   if (const auto* effects = value.find("EffectsArray")) {
+    const auto& items = arrayOf(*effects, "EffectsArray");
     std::vector<LuminarEffect> list;
-    for (const auto& item : arrayOf(*effects, "EffectsArray")) list.push_back(decodeLuminarEffect(item));
+    list.reserve(items.size());
+    for (const auto& item : items) list.push_back(decodeLuminarEffect(item));
     layer.effectsArray = std::move(list);
   }
   layer.enabled = booleanOf(req("Enabled"), "Enabled");
@@ -93,8 +98,10 @@ LuminarLayerState decodeLayer(const PlistValue& value, bool ai) {
   layer.name = stringOf(req("Name"), "Name");
   layer.preferredCanvasSize = optional(value, "PreferredCanvasSize", stringOf);
   if (const auto* subLayers = value.find("SubLayersStates")) {
+    const auto& items = arrayOf(*subLayers, "SubLayersStates");
     std::vector<LuminarLayerState> list;
-    for (const auto& item : arrayOf(*subLayers, "SubLayersStates")) list.push_back(decodeLayer(item, ai));
+    list.reserve(items.size());
+    for (const auto& item : items) list.push_back(decodeLayer(item, ai));
     layer.subLayersStates = std::move(list);
   }
   layer.texturePath = optional(value, "TexturePath", stringOf);
@@ -223,8 +230,10 @@ Luminar4State decodeState(std::string_view bytes, std::string_view sourceName, b
     state.kMPHistoryDictionaryOrientationKey = integerOf(
         required(root, "kMPHistoryDictionaryOrientationKey", "the state"), "kMPHistoryDictionaryOrientationKey");
     if (const auto* list = root.find("Layers")) {
+      const auto& items = arrayOf(*list, "Layers");
       std::vector<LuminarLayerState> layersList;
-      for (const auto& item : arrayOf(*list, "Layers")) layersList.push_back(decodeLayer(item, ai));
+      layersList.reserve(items.size());
+      for (const auto& item : items) layersList.push_back(decodeLayer(item, ai));
       state.layers = std::move(layersList);
     }
     return state;
@@ -264,17 +273,33 @@ namespace {
 
 // The bytes of a state file, bounded; none (logged) when it cannot be read.
 std::optional<std::string> readStateFile(const std::string& path) {
-  std::error_code error;
-  if (!fs::exists(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  const auto size = fs::is_regular_file(path, error) ? fs::file_size(path, error) : 0;
-  if (!in || error || size > kMaximumStateBytes || !fs::is_regular_file(path)) {
-    TREMOLINE_KIT_LOG(LogLevel::warning, "Failed to open the Luminar state info at: " + path + ".");
+  // Opened without waiting (a pipe in the History folder would block the read for ever) and then
+  // looked at through the open file: one look at the disk for what the reading needs.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR)
+      TREMOLINE_KIT_LOG(LogLevel::warning, "Failed to open the Luminar state info at: " + path + ".");
     return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  struct stat status {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+      static_cast<std::uint64_t>(status.st_size) <= kMaximumStateBytes) {
+    // Read as large as the file was found: a file that grows meanwhile is read no further.
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const auto got = ::read(fd, text.data() + done, text.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    text.resize(done);
+    bytes = std::move(text);
+  }
+  ::close(fd);
+  if (!bytes) TREMOLINE_KIT_LOG(LogLevel::warning, "Failed to open the Luminar state info at: " + path + ".");
+  return bytes;
 }
 
 template <class Proxy>

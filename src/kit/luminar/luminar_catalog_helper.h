@@ -31,9 +31,14 @@ class Database;
 class DatabasePool;
 }  // namespace tremoline::core::db
 
+namespace tremoline::platform {
+class RootResolutions;
+}  // namespace tremoline::platform
+
 namespace tremoline::kit {
 
 class CatalogCreatorResult;
+class LuminarStateProxy;
 
 /// A loss met while reading: a row skipped, or a version given without its edits.
 struct LuminarReadingIssue {
@@ -209,15 +214,38 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
   bool read(F&& body);
   void addIssue(LuminarReadingIssue::Kind kind, CatalogObjectType type, std::string id, std::string message);
   std::optional<std::string> stableUUID();
-  std::shared_ptr<LuminarMasterDefinition> buildMaster(core::db::Database& db, const core::db::Row& row);
+  /// What building a master from its row gave: the master, or why there is none.
+  struct MasterOutcome {
+    std::shared_ptr<LuminarMasterDefinition> master;
+    /// The row names no folder or volume the catalog holds.
+    bool missingFilePath = false;
+    std::optional<LuminarReadingIssue> issue;
+    /// The row could not be read.
+    std::optional<std::string> error;
+  };
+  /// Touches nothing of the reader but what it reads: it runs on any thread. `roots` remembers,
+  /// for one pass, which recorded folders are here and which are offline.
+  std::shared_ptr<LuminarMasterDefinition> buildMaster(core::db::Database& db, const core::db::Row& row,
+                                                       platform::RootResolutions& roots, MasterOutcome& outcome) const;
   void completeMasters(std::vector<std::shared_ptr<LuminarMasterDefinition>>& built, CancellationToken cancellation);
   std::map<std::string, std::shared_ptr<LuminarMasterDefinition>> readMasters(
       CancellationToken cancellation, const std::optional<std::set<std::string>>& restrictedTo, bool& cancelled);
   const std::map<std::string, std::shared_ptr<LuminarMasterDefinition>>& masterMap();
   std::map<std::string, std::shared_ptr<LuminarVersionDefinition>> buildVersionsMap(
       CancellationToken cancellation, const std::shared_ptr<LuminarMasterDefinition>& restrictTo);
+  /// The version's current edit state read from its file; none without one, or with `problem` set
+  /// when it cannot be read. Touches no database: it runs on any thread.
+  std::shared_ptr<LuminarStateProxy> loadState(const LuminarMasterDefinition& master, bool hasRawMaster,
+                                               std::optional<std::string>& problem) const;
+  bool hasRawMaster(const LuminarMasterDefinition& master) const;
+  /// The version of a master with its state loaded; what it cannot read goes into `issues`. The
+  /// migration database is one connection, used under `migrationMutex`.
   std::shared_ptr<LuminarVersionDefinition> buildVersion(core::db::Database& db, core::db::Database* migration,
-                                                         const LuminarMasterDefinition& master);
+                                                         std::mutex& migrationMutex,
+                                                         const LuminarMasterDefinition& master,
+                                                         const std::shared_ptr<LuminarStateProxy>& proxy,
+                                                         const std::optional<std::string>& stateProblem,
+                                                         std::vector<LuminarReadingIssue>& issues);
   void fillAlbumMembers(core::db::Database& db, LuminarAlbumDefinition& album);
   void buildImportMaps();
   /// The texts of a column over a query bound to one value; throws failedToAccessHistory when the

@@ -7,10 +7,11 @@
 #include <thread>
 
 #include "core/db/database.h"
+#include "core/db/database_pool.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
-#include "core/util/machine_zone.h"
 #include "core/util/file_path_trie.h"
+#include "core/util/machine_zone.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_queries.h"
 #include "kit/model/catalog_volume.h"
@@ -49,12 +50,21 @@ std::string joinPath(const std::string& base, const std::string& component) {
   return result;
 }
 
+bool isOffline(const LuminarMasterDefinition& master) { return master._pathResolution == "offline"; }
+
+// The rows read before their masters are built, in chunks, on several threads.
+constexpr std::size_t kMasterBatch = 2048;
+constexpr std::size_t kMasterChunk = 32;
+constexpr std::size_t kMaximumMasterThreads = 8;
+
 // How many master files are read at once.
 constexpr unsigned kMasterReadConcurrency = 5;
 
 }  // namespace
 
-std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Database& db, const Row& row) {
+std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Database& db, const Row& row,
+                                                                           platform::RootResolutions& roots,
+                                                                           MasterOutcome& outcome) const {
   auto master = std::make_shared<LuminarMasterDefinition>();
   master->id_int_64 = row.require<std::int64_t>("_id_int_64");
   master->_uuid = row.require<std::string>("guid_wide_ch");
@@ -66,8 +76,8 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
   if (const auto edit = row.get<std::int64_t>("edit_date_int_64"); edit && *edit > 0) {
     master->_lastEditedDate = dateOfSeconds(*edit);
   }
-  if (const auto created = row.get<std::int64_t>("creation_date_int_64"))
-    master->_captureDate = captureDateOfSeconds(*created);
+  // The EXIF row's capture time, read below, replaces this one: the zone is asked only without it.
+  const auto created = row.get<std::int64_t>("creation_date_int_64");
   if (const auto size = row.get<std::int64_t>("file_size_int_64"); size && *size >= 0) {
     master->_fileSize = static_cast<std::uint64_t>(*size);
   }
@@ -79,16 +89,18 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
                           ? metadataHelper_._l4Volumes.find(folder->second.volume_id_int_64)
                           : metadataHelper_._l4Volumes.end();
   if (folder == metadataHelper_._l4Paths.end() || volume == metadataHelper_._l4Volumes.end()) {
-    if (const auto& trigger = masterTrigger()) trigger->trigger(CatalogError::CatalogReadError::missingFilePath);
-    addIssue(LuminarReadingIssue::Kind::missingFile, CatalogObjectType::master, master->_uuid,
-             "The Luminar image " + *master->name + " has no folder or volume in the catalog");
+    outcome.missingFilePath = true;
+    outcome.issue =
+        LuminarReadingIssue{LuminarReadingIssue::Kind::missingFile, CatalogObjectType::master, master->_uuid,
+                            "The Luminar image " + *master->name + " has no folder or volume in the catalog"};
     return nullptr;
   }
   const auto fileVolume = fileVolumes_.find(volume->second.guid_wide_ch);
   if (fileVolume == fileVolumes_.end()) {
     TREMOLINE_KIT_LOG(LogLevel::error, "Skipping master " + *master->name + " because of an inconsistent volume");
-    addIssue(LuminarReadingIssue::Kind::missingFile, CatalogObjectType::master, master->_uuid,
-             "Skipping master " + *master->name + " because of an inconsistent volume");
+    outcome.issue =
+        LuminarReadingIssue{LuminarReadingIssue::Kind::missingFile, CatalogObjectType::master, master->_uuid,
+                            "Skipping master " + *master->name + " because of an inconsistent volume"};
     return nullptr;
   }
   const auto recordedFolder =
@@ -97,7 +109,8 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
   platform::RecordedPath recorded;
   recorded.root = recordedFolder;
   recorded.pathFromRoot = *master->name;
-  if (const auto resolved = catalogVolumeService().resolve(recorded)) {
+  // Many images share a folder: the file system is asked about each folder once per pass.
+  if (const auto resolved = catalogVolumeService().resolve(recorded, roots)) {
     master->_masterPath = resolved->path;
     master->_pathResolution = std::string(platform::pathResolutionRuleName(resolved->rule));
   } else {
@@ -130,11 +143,14 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
   // EXIF row and metadata.
   const auto exifRow =
       db.fetchOne(luminarSelectSQL<LuminarExifMetadata>() + " WHERE _out_id_int_64 = ? LIMIT 1", {master->id_int_64});
+  if (!exifRow && created) master->_captureDate = captureDateOfSeconds(*created);
   if (exifRow) {
     const auto exif = LuminarExifMetadata::fromRow(*exifRow);
     master->_captureDate = captureDateOfSeconds(exif.date_time_int_64);
-    master->_metadata = luminarPhotoMetadata(exif, master->_masterPath, row.get<std::int64_t>("rating").value_or(0),
-                                             std::nullopt, std::nullopt);
+    // An offline master's path is only the recorded text: its file is not looked for.
+    const auto local = isOffline(*master) ? std::nullopt : master->_masterPath;
+    master->_metadata =
+        luminarPhotoMetadata(exif, local, row.get<std::int64_t>("rating").value_or(0), std::nullopt, std::nullopt);
     master->_orientation = master->_metadata->orientation();
     if (appVersion == LuminarAppVersion::luminarNeo) master->_isTrulyRaw = exif.is_raw_bool;
   }
@@ -156,10 +172,13 @@ void LuminarCatalogHelper::completeMasters(std::vector<std::shared_ptr<LuminarMa
     for (std::size_t i = next++; i < built.size(); i = next++) {
       if (cancellation && cancellation->isCancelled()) return;
       auto& master = *built[i];
-      // Any file, however damaged, costs its properties only.
+      // Any file, however damaged, costs its properties only. The file of an offline master is
+      // not read: its path is only the recorded text, and there is no file to find there.
       try {
-        master.readIOProperties(false);
-        if (!skipRaw && master.isTrulyRaw()) master.readRAWProperties();
+        if (!isOffline(master)) {
+          master.readIOProperties(false);
+          if (!skipRaw && master.isTrulyRaw()) master.readRAWProperties();
+        }
       } catch (const std::exception& error) {
         TREMOLINE_KIT_LOG(LogLevel::error,
                           "Cannot read the file of master " + master.name.value_or("Unnamed") + ": " + error.what());
@@ -196,6 +215,76 @@ std::map<std::string, std::shared_ptr<LuminarMasterDefinition>> LuminarCatalogHe
       setProgress(ProgressScope::masterScanning, progress);
       publishProgress(ProgressScope::masterScanning);
       std::set<std::string> seen;
+      platform::RootResolutions roots;
+      // What the building threads found is taken in row order, as one thread would have met it.
+      const auto take = [&](const Row& row, MasterOutcome& outcome) {
+        if (outcome.error) {
+          // One unreadable row costs that image only.
+          const auto id =
+              row.get<std::string>("guid_wide_ch").value_or("_id_int_64=" + row.value(0).toText().value_or("NULL"));
+          TREMOLINE_KIT_LOG(LogLevel::error, "Skipping the Luminar image " + id + ": " + *outcome.error);
+          addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id, *outcome.error);
+          return;
+        }
+        if (outcome.missingFilePath) {
+          if (const auto& trigger = masterTrigger()) trigger->trigger(CatalogError::CatalogReadError::missingFilePath);
+        }
+        if (outcome.issue) {
+          addIssue(outcome.issue->kind, outcome.issue->objectType, std::move(outcome.issue->objectId),
+                   std::move(outcome.issue->message));
+        }
+        auto& master = outcome.master;
+        if (!master) return;
+        // An image listed twice (two folder links) is one master: the first link wins.
+        if (!seen.insert(master->_uuid).second) return;
+        if (master->_importUuid && importMasterMap_) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
+        built.push_back(std::move(master));
+        progress->setCompletedUnitCount(static_cast<std::int64_t>(built.size()));
+      };
+      const auto buildOne = [&](Database& reader, const Row& row, MasterOutcome& outcome) {
+        try {
+          outcome.master = buildMaster(reader, row, roots, outcome);
+        } catch (const std::exception& error) {
+          outcome = MasterOutcome{};
+          outcome.error = error.what();
+        }
+      };
+      // Only a pool with connections beside this one, busy with the row cursor, builds on other threads.
+      auto* pool = dynamic_cast<core::db::DatabasePool*>(dbQueue().get());
+      const bool parallel = pool && pool->configuration().maximumReaderCount >= 2;
+      const auto readers = pool ? static_cast<std::size_t>(pool->configuration().maximumReaderCount) : 0;
+      std::vector<Row> batch;
+      const auto flush = [&] {
+        std::vector<MasterOutcome> outcomes(batch.size());
+        const auto chunks = (batch.size() + kMasterChunk - 1) / kMasterChunk;
+        // This thread builds on the cursor's connection; each other one holds one of the pool's.
+        const auto threads = parallel ? std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()),
+                                                               kMaximumMasterThreads, chunks, readers})
+                                      : std::size_t{0};
+        if (threads < 2) {
+          for (std::size_t i = 0; i < batch.size(); ++i) buildOne(db, batch[i], outcomes[i]);
+        } else {
+          std::atomic<std::size_t> nextChunk{0};
+          const auto work = [&] {
+            for (std::size_t chunk = nextChunk++; chunk < chunks; chunk = nextChunk++) {
+              const auto end = std::min(batch.size(), (chunk + 1) * kMasterChunk);
+              try {
+                read([&](Database& reader) {
+                  for (std::size_t i = chunk * kMasterChunk; i < end; ++i) buildOne(reader, batch[i], outcomes[i]);
+                });
+              } catch (const std::exception& error) {
+                for (std::size_t i = chunk * kMasterChunk; i < end; ++i) outcomes[i].error = error.what();
+              }
+            }
+          };
+          std::vector<std::thread> workers;
+          for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
+          work();
+          for (auto& worker : workers) worker.join();
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) take(batch[i], outcomes[i]);
+        batch.clear();
+      };
       db.forEachRow(q::kMasterRows, {}, [&](const Row& row) {
         if (cancelled) return;
         if (cancellation && cancellation->isCancelled()) cancelled = true;
@@ -203,24 +292,10 @@ std::map<std::string, std::shared_ptr<LuminarMasterDefinition>> LuminarCatalogHe
           const auto guid = row.get<std::string>("guid_wide_ch");
           if (!guid || !restrictedTo->count(*guid)) return;
         }
-        std::shared_ptr<LuminarMasterDefinition> master;
-        try {
-          master = buildMaster(db, row);
-        } catch (const std::exception& error) {
-          // One unreadable row costs that image only.
-          const auto id =
-              row.get<std::string>("guid_wide_ch").value_or("_id_int_64=" + row.value(0).toText().value_or("NULL"));
-          TREMOLINE_KIT_LOG(LogLevel::error, "Skipping the Luminar image " + id + ": " + error.what());
-          addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id, error.what());
-          return;
-        }
-        if (!master) return;
-        // An image listed twice (two folder links) is one master: the first link wins.
-        if (!seen.insert(master->_uuid).second) return;
-        if (master->_importUuid && importMasterMap_) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
-        built.push_back(master);
-        progress->setCompletedUnitCount(static_cast<std::int64_t>(built.size()));
+        batch.push_back(row);
+        if (batch.size() >= kMasterBatch) flush();
       });
+      flush();
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, std::string("Error while retrieving the Luminar masters: ") + error.what());

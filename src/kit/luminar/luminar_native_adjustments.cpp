@@ -88,9 +88,15 @@ std::optional<LuminarNativeAdjustment> LuminarNativeAdjustment::read(const Lumin
   value.type_ = tool.type;
   value.tool_ = &tool;
   value.appVersion_ = proxy.appVersion();
-  const auto parameterAt = [&](std::optional<std::size_t> position) -> std::optional<LuminarEffectParameter> {
-    if (!position) return std::nullopt;
-    return proxy.toolParameter(tool.layer, *position);
+  // Every record the tool's parameter list names, fetched once: the fields read them, and they are
+  // kept as stored.
+  std::vector<std::optional<LuminarEffectParameter>> records(tool.parameters.size());
+  for (std::size_t position = 0; position < records.size(); ++position)
+    records[position] = proxy.toolParameter(tool.layer, position);
+  static const std::optional<LuminarEffectParameter> kNone;
+  const auto parameterAt = [&](std::optional<std::size_t> position) -> const std::optional<LuminarEffectParameter>& {
+    if (!position || *position >= records.size()) return kNone;
+    return records[*position];
   };
   for (const auto& field : tool.fields) {
     switch (field.kind) {
@@ -100,24 +106,24 @@ std::optional<LuminarNativeAdjustment> LuminarNativeAdjustment::read(const Lumin
           value.numbers_[field.name] = field.withoutParameter.value_or(field.defaultNumber);
           break;
         }
-        const auto parameter = parameterAt(position);
+        const auto& parameter = parameterAt(position);
         value.numbers_[field.name] = parameter && parameter->value ? *parameter->value : field.defaultNumber;
         break;
       }
       case Kind::switchValue: {
-        const auto parameter = parameterAt(tool.parameterFor(field.name));
+        const auto& parameter = parameterAt(tool.parameterFor(field.name));
         value.flags_[field.name] = parameter && parameter->value && *parameter->value == 10;
         break;
       }
       case Kind::list: {
-        const auto parameter = parameterAt(tool.parameterFor(field.name));
+        const auto& parameter = parameterAt(tool.parameterFor(field.name));
         value.lists_[field.name] =
             parameter && parameter->discreteValues ? *parameter->discreteValues : field.defaultList;
         break;
       }
       case Kind::texture: {
         // A sky without both the name and the path of its texture is no sky we can carry.
-        const auto parameter = parameterAt(tool.parameterNamed(field.parameter));
+        const auto& parameter = parameterAt(tool.parameterNamed(field.parameter));
         if (!parameter || !parameter->optionalDataAsStringDictionary) return std::nullopt;
         const auto entry = parameter->optionalDataAsStringDictionary->find(field.entry);
         if (entry == parameter->optionalDataAsStringDictionary->end()) return std::nullopt;
@@ -126,11 +132,11 @@ std::optional<LuminarNativeAdjustment> LuminarNativeAdjustment::read(const Lumin
       }
     }
   }
-  // Every record the tool's parameter list names, as stored: presentation fields, values of the
-  // parameters no field mirrors, and the values a writer's own description would fix.
+  // The records as stored: presentation fields, values of the parameters no field mirrors, and the
+  // values a writer's own description would fix.
   for (std::size_t position = 0; position < tool.parameters.size(); ++position) {
     const auto& parameter = tool.parameters[position];
-    if (auto stored = proxy.toolParameter(tool.layer, position)) {
+    if (auto& stored = records[position]) {
       value.stored_.insert_or_assign({tool.effectOf(parameter), std::string(parameter.searchedKey())},
                                      std::move(*stored));
     }

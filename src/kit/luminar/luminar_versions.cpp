@@ -1,10 +1,15 @@
 // Versions and albums of the Luminar reader.
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <numbers>
+#include <thread>
 
 #include "core/db/database.h"
+#include "core/db/database_pool.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/imaging/image_utilities.h"
@@ -87,6 +92,12 @@ EXIF::EXIFOrientation composedOrientation(std::optional<EXIF::EXIFOrientation> m
   return table[row][static_cast<int>(state) - 1];
 }
 
+// Below this many masters per thread a thread costs more than it saves.
+constexpr std::size_t kVersionsPerThread = 64;
+constexpr std::size_t kMaximumVersionThreads = 8;
+// Masters whose rows are read through one connection at a time.
+constexpr std::size_t kVersionChunk = 16;
+
 double roundedTo3(double value) { return std::round(value * 1000.0) / 1000.0; }
 
 // Every number of the crop's rectangle and image is one; a rotation that is none only loses the
@@ -119,15 +130,43 @@ std::unique_ptr<Database> LuminarCatalogHelper::openMigrationDatabase() const {
   }
 }
 
-std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Database& db, Database* migration,
-                                                                             const LuminarMasterDefinition& master) {
-  auto version = std::make_shared<LuminarVersionDefinition>(master._uuid);
-  if (appVersion == LuminarAppVersion::luminarNeo) {
-    version->_hasRawMaster = master._isTrulyRaw;
-  } else {
-    version->_hasRawMaster =
-        isRawFileExtension(pathExtension(fs::path(master._masterPath.value_or("x.jpg")).filename().string()));
+std::shared_ptr<LuminarStateProxy> LuminarCatalogHelper::loadState(const LuminarMasterDefinition& master,
+                                                                   bool hasRawMaster,
+                                                                   std::optional<std::string>& problem) const {
+  const bool hasState = !master.currentStateIsOriginal && master.currentStateUuid;
+  if (!hasState) return nullptr;
+  const auto& stateName = *master.currentStateUuid;
+  if (!isPlainFileName(stateName)) {
+    problem = "its state name '" + stateName + "' is not a file name";
+    return nullptr;
   }
+  auto file = fs::path(historyFolderUrl()) / stateName;
+  if (appVersion != LuminarAppVersion::luminarNeo) file += std::string(".") + stateFileExtension;
+  std::shared_ptr<LuminarStateProxy> proxy;
+  if (appVersion == LuminarAppVersion::luminar4) {
+    proxy = Luminar4StateProxy::fromFile(file.string());
+  } else if (appVersion == LuminarAppVersion::luminarAI) {
+    proxy = LuminarAIStateProxy::fromFile(file.string());
+  } else {
+    // Neo keeps no orientation in its state: the master's stands.
+    proxy = LuminarNeoStateProxy::fromFile(file.string(), master._masterPath.value_or(""),
+                                           EXIF::EXIFOrientation::TopLeft, hasRawMaster);
+  }
+  if (!proxy) problem = "its state file " + file.string() + " cannot be read";
+  return proxy;
+}
+
+bool LuminarCatalogHelper::hasRawMaster(const LuminarMasterDefinition& master) const {
+  if (appVersion == LuminarAppVersion::luminarNeo) return master._isTrulyRaw;
+  return isRawFileExtension(pathExtension(fs::path(master._masterPath.value_or("x.jpg")).filename().string()));
+}
+
+std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
+    Database& db, Database* migration, std::mutex& migrationMutex, const LuminarMasterDefinition& master,
+    const std::shared_ptr<LuminarStateProxy>& proxy, const std::optional<std::string>& stateProblem,
+    std::vector<LuminarReadingIssue>& issues) {
+  auto version = std::make_shared<LuminarVersionDefinition>(master._uuid);
+  version->_hasRawMaster = hasRawMaster(master);
   version->_captureDate = master._captureDate;
   version->_lastEditedDate = master._lastEditedDate;
   version->_masterPath = master._masterPath;
@@ -151,6 +190,8 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
   std::optional<std::string> migratedIPTC;
   if (migration) {
     try {
+      // One connection serves every building thread.
+      std::lock_guard lock(migrationMutex);
       const auto row = migration->fetchOne(
           luminarSelectSQL<LuminarMigratedImage>() + " WHERE id_image_wide_ch = ? LIMIT 1", {master._uuid});
       if (row) {
@@ -172,36 +213,13 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
   stack->originalImageSize_ =
       core::CGSize{version->_masterFileWidth.value_or(0), version->_masterFileHeight.value_or(0)};
   stack->origin_ = DataOrigin::originalOK;
-  const bool hasState = !master.currentStateIsOriginal && master.currentStateUuid;
-  std::shared_ptr<LuminarStateProxy> proxy;
-  if (hasState) {
-    const auto& stateName = *master.currentStateUuid;
-    std::optional<std::string> problem;
-    if (!isPlainFileName(stateName)) {
-      problem = "its state name '" + stateName + "' is not a file name";
-    } else {
-      auto file = fs::path(historyFolderUrl()) / stateName;
-      if (appVersion != LuminarAppVersion::luminarNeo) file += std::string(".") + stateFileExtension;
-      if (appVersion == LuminarAppVersion::luminar4) {
-        proxy = Luminar4StateProxy::fromFile(file.string());
-        if (!proxy) problem = "its state file " + file.string() + " cannot be read";
-      } else if (appVersion == LuminarAppVersion::luminarAI) {
-        proxy = LuminarAIStateProxy::fromFile(file.string());
-        if (!proxy) problem = "its state file " + file.string() + " cannot be read";
-      } else {
-        // Neo keeps no orientation in its state: the master's stands.
-        proxy = LuminarNeoStateProxy::fromFile(file.string(), master._masterPath.value_or(""),
-                                               EXIF::EXIFOrientation::TopLeft, version->_hasRawMaster);
-        if (!proxy) problem = "its state file " + file.string() + " cannot be read";
-      }
-    }
-    if (problem) {
-      // The image itself is read; only its edits are lost.
-      TREMOLINE_KIT_LOG(LogLevel::error,
-                        "The Luminar image " + master.name.value_or("nil") + " is read without its edits: " + *problem);
-      addIssue(LuminarReadingIssue::Kind::unreadableState, CatalogObjectType::version, version->_uuid, *problem);
-      stack->origin_ = DataOrigin::originalPartial;
-    }
+  if (stateProblem) {
+    // The image itself is read; only its edits are lost.
+    TREMOLINE_KIT_LOG(LogLevel::error, "The Luminar image " + master.name.value_or("nil") +
+                                           " is read without its edits: " + *stateProblem);
+    issues.push_back(
+        {LuminarReadingIssue::Kind::unreadableState, CatalogObjectType::version, version->_uuid, *stateProblem});
+    stack->origin_ = DataOrigin::originalPartial;
   }
   version->_pixelWidth = version->_masterPixelWidth;
   version->_pixelHeight = version->_masterPixelHeight;
@@ -230,7 +248,7 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
     PhotoDevelopmentAdjustment develop(CatalogType::luminar4());
     updateFromLuminarState(develop, proxy.get());
     // A raw master's own white-balance mode and light source say what "as shot" meant.
-    if (stack->originalImageIsRaw_ && master._masterPath &&
+    if (stack->originalImageIsRaw_ && master._masterPath && master._pathResolution != "offline" &&
         !configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)) {
       std::error_code error;
       if (fs::is_regular_file(*master._masterPath, error)) {
@@ -248,7 +266,7 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(Dat
       }
     }
     stack->developAdjustment_ = std::make_unique<PhotoDevelopmentAdjustment>(std::move(develop));
-    if (const auto crop = proxy->cropDescription()) {
+    if (const auto& crop = described) {
       // A rotation that is no number gives no straighten.
       if (std::isfinite(crop->rotation) && crop->rotation != 0) {
         StraightenAdjustment straighten{};
@@ -346,30 +364,95 @@ std::map<std::string, std::shared_ptr<LuminarVersionDefinition>> LuminarCatalogH
   std::map<std::string, std::shared_ptr<LuminarVersionDefinition>> result;
   if (cancellation && cancellation->isCancelled()) return result;
   const auto migration = openMigrationDatabase();
+  std::mutex migrationMutex;
   auto progress = platform::Progress::make(static_cast<std::int64_t>(list.size()));
   setProgress(ProgressScope::versionScanning, progress);
   publishProgress(ProgressScope::versionScanning);
+
+  // The versions are built on several threads, each master's state file read and decoded outside
+  // the database and its two rows read through a connection of the pool. What they report is taken
+  // afterwards in list order, as one thread building them in turn would have reported it.
+  struct Built {
+    std::shared_ptr<LuminarVersionDefinition> version;
+    std::vector<LuminarReadingIssue> issues;
+    std::optional<std::string> error;
+  };
+  std::vector<Built> built(list.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex progressMutex;
   std::int64_t count = 0;
-  try {
-    read([&](Database& db) {
-      for (const auto& master : list) {
-        if (cancellation && cancellation->isCancelled()) return;
-        try {
-          auto version = buildVersion(db, migration.get(), *master);
-          result[version->_uuid] = version;
-        } catch (const std::exception& error) {
-          // One failed row costs this version only.
-          TREMOLINE_KIT_LOG(LogLevel::error,
-                            "Skipping the version of Luminar image " + master->_uuid + ": " + error.what());
-          addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
-                   luminarVersionUuid(master->_uuid), error.what());
-        }
-        progress->setCompletedUnitCount(++count);
+  const auto work = [&] {
+    for (std::size_t chunk = next++; chunk * kVersionChunk < list.size() && !stop; chunk = next++) {
+      if (cancellation && cancellation->isCancelled()) {
+        stop = true;
+        return;
       }
-    });
-  } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::severe,
-                      std::string("Unexpected error while building the versions map: ") + error.what());
+      const auto first = chunk * kVersionChunk;
+      const auto end = std::min(list.size(), first + kVersionChunk);
+      // The states of a chunk are decoded first, holding no connection; then its rows are read at once.
+      std::vector<std::shared_ptr<LuminarStateProxy>> proxies(end - first);
+      std::vector<std::optional<std::string>> problems(end - first);
+      for (std::size_t i = first; i < end; ++i) {
+        try {
+          proxies[i - first] = loadState(*list[i], hasRawMaster(*list[i]), problems[i - first]);
+        } catch (const std::exception& error) {
+          built[i].error = error.what();
+        }
+      }
+      try {
+        const bool opened = read([&](Database& db) {
+          for (std::size_t i = first; i < end; ++i) {
+            auto& slot = built[i];
+            if (slot.error) continue;
+            try {
+              slot.version = buildVersion(db, migration.get(), migrationMutex, *list[i], proxies[i - first],
+                                          problems[i - first], slot.issues);
+            } catch (const std::exception& error) {
+              // One failed row costs this version only.
+              slot.error = error.what();
+            }
+          }
+        });
+        if (!opened) {
+          stop = true;
+          return;
+        }
+      } catch (const std::exception& error) {
+        // The database itself failed: the versions built so far stand.
+        TREMOLINE_KIT_LOG(LogLevel::severe,
+                          std::string("Unexpected error while building the versions map: ") + error.what());
+        stop = true;
+        return;
+      }
+      std::lock_guard lock(progressMutex);
+      count += static_cast<std::int64_t>(end - first);
+      progress->setCompletedUnitCount(count);
+    }
+  };
+  // Only a pool of several connections lets the threads read beside one another.
+  auto* pool = dynamic_cast<core::db::DatabasePool*>(dbQueue().get());
+  const bool parallel = pool && pool->configuration().maximumReaderCount >= 2;
+  const auto threads = !parallel || list.size() < kVersionsPerThread
+                           ? std::size_t{1}
+                           : std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()),
+                                                    kMaximumVersionThreads, list.size() / kVersionsPerThread});
+  std::vector<std::thread> workers;
+  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
+  work();
+  for (auto& worker : workers) worker.join();
+
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    auto& slot = built[i];
+    for (auto& issue : slot.issues)
+      addIssue(issue.kind, issue.objectType, std::move(issue.objectId), std::move(issue.message));
+    if (slot.error) {
+      TREMOLINE_KIT_LOG(LogLevel::error,
+                        "Skipping the version of Luminar image " + list[i]->_uuid + ": " + *slot.error);
+      addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::version, luminarVersionUuid(list[i]->_uuid),
+               *slot.error);
+    }
+    if (slot.version) result[slot.version->_uuid] = std::move(slot.version);
   }
   publishProgress(ProgressScope::versionScanning);
   return result;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +21,7 @@
 #include "support/image_fixtures.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/kit/luminar/luminar_golden_catalog.h"
+#include "support/kit/luminar/luminar_state_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::tests {
@@ -397,6 +400,29 @@ TEST(LuminarReader, EditStatesThatCannotBeReadGiveUneditedVersions) {
   EXPECT_EQ(reported, (std::set<std::string>{"IMG-ESCAPE-MV", "IMG-MISSING-MV"}));
 }
 
+// A state "file" that is a pipe or a folder is no state: reading does not wait on it.
+TEST(LuminarReader, AStateThatIsNoFileIsNotWaitedFor) {
+  Catalog catalog;
+  const auto piped = catalog.fixture->addImage(catalog.image("IMG-PIPE"));
+  catalog.fixture->addState(piped, "STATE-PIPE", false, true);
+  const auto folder = catalog.fixture->addImage(catalog.image("IMG-FOLDER"));
+  catalog.fixture->addState(folder, "STATE-FOLDER", false, true);
+  const auto history = catalog.folder.path() / "History";
+  fs::create_directories(history / "STATE-FOLDER.state");
+  ASSERT_EQ(::mkfifo((history / "STATE-PIPE.state").c_str(), 0600), 0);
+  const auto reader = catalog.open();
+  std::set<std::string> reported;
+  for (const auto& version : reader->versions(nullptr)) {
+    const auto* luminar = dynamic_cast<const LuminarVersionDefinition*>(version.get());
+    ASSERT_TRUE(luminar && luminar->_adjustments);
+    EXPECT_EQ(luminar->_adjustments->origin(), DataOrigin::originalPartial) << luminar->_uuid;
+  }
+  for (const auto& issue : reader->readingIssues()) {
+    if (issue.kind == LuminarReadingIssue::Kind::unreadableState) reported.insert(issue.objectId);
+  }
+  EXPECT_EQ(reported, (std::set<std::string>{"IMG-FOLDER-MV", "IMG-PIPE-MV"}));
+}
+
 TEST(LuminarReader, MigrationDatabaseNamesVersionsAndFallsBackToTheFileStem) {
   Catalog catalog;
   catalog.fixture->addImage(catalog.image("IMG-RECORDED", "DSC_1.JPG"));
@@ -487,6 +513,88 @@ TEST(LuminarReader, FindsMastersThroughTheVolumeMap) {
   ASSERT_EQ(volumes.size(), 1u);
   EXPECT_TRUE(volumes[0]->isOnline());
   EXPECT_EQ(reader->masterCount(*volumes[0]), 1);
+}
+
+// A file name climbing out of its folder does not resolve: the master is offline, and the file its
+// recorded text reaches elsewhere is not read.
+TEST(LuminarReader, AnOfflineMasterIsNotReadThroughItsRecordedText) {
+  Catalog catalog;
+  const auto outside = catalog.folder.path() / "outside";
+  fs::create_directories(outside);
+  writeBytes(outside / "IMG_0001.jpg", withExif(*solidImage(30, 20, 200, 10, 10).jpegData(0.9), 6));
+  auto recipe = catalog.image("IMG-1", "../../../.." + (outside / "IMG_0001.jpg").string());
+  recipe.exif = LuminarFixture::filledExif();
+  catalog.fixture->addImage(recipe);
+  const auto reader = catalog.open();
+  const auto masters = reader->masters(nullptr);
+  ASSERT_EQ(masters.size(), 1u);
+  EXPECT_EQ(masters[0]->pathResolution(), "offline");
+  EXPECT_EQ(*masters[0]->masterPath(), (outside / "IMG_0001.jpg").string());
+  const auto* luminar = dynamic_cast<const LuminarMasterDefinition*>(masters[0].get());
+  ASSERT_TRUE(luminar);
+  EXPECT_FALSE(luminar->masterIOProperties());
+  EXPECT_NE(masters[0]->orientation(), EXIF::EXIFOrientation::RightTop);
+  EXPECT_EQ(masters[0]->fileWidth(), 6000);
+}
+
+// A catalog large enough to be read on several threads gives what one thread gives, and reports its
+// losses in reading order: the masters' in row order, the versions' in the order of their masters.
+TEST(LuminarReader, ALargeCatalogReportsItsLossesInReadingOrder) {
+  Catalog catalog;
+  constexpr int kImages = 600;
+  std::vector<std::string> unlinked, unreadable;
+  for (int i = 0; i < kImages; ++i) {
+    // Rows in the opposite order of their identifiers.
+    char guid[16];
+    std::snprintf(guid, sizeof guid, "IMG-%03d", kImages - 1 - i);
+    auto recipe = catalog.image(guid);
+    if (i % 50 == 3) {
+      recipe.linkToPath = false;
+      unlinked.push_back(guid);
+    }
+    const auto id = catalog.fixture->addImage(recipe);
+    if (i % 9 == 1 && recipe.linkToPath) {
+      catalog.fixture->addState(id, std::string("STATE-") + guid, false, true);
+      unreadable.push_back(std::string(guid) + "-MV");
+    }
+    if (i % 9 == 5 && recipe.linkToPath) {
+      catalog.fixture->addState(id, std::string("STATE-") + guid, false, true);
+      LuminarStateSpec edit;
+      edit.develop = {{"Exposure", 0.5}};
+      edit.crop = std::vector<double>{100, 100, 5000, 3000, 6000, 4000, 0};
+      writeLuminar4State(catalog.folder.path().string(), std::string("STATE-") + guid, edit);
+    }
+  }
+  std::sort(unreadable.begin(), unreadable.end());
+  const auto reader = catalog.open();
+  const auto versions = reader->versions(nullptr);
+  EXPECT_EQ(versions.size(), static_cast<std::size_t>(kImages) - unlinked.size());
+  std::vector<std::string> masterLosses, versionLosses;
+  for (const auto& issue : reader->readingIssues()) {
+    if (issue.kind == LuminarReadingIssue::Kind::missingFile) masterLosses.push_back(issue.objectId);
+    if (issue.kind == LuminarReadingIssue::Kind::unreadableState) versionLosses.push_back(issue.objectId);
+  }
+  EXPECT_EQ(masterLosses, unlinked);
+  EXPECT_EQ(versionLosses, unreadable);
+  // One version built alone, on this thread, is the same as the one the whole pass built.
+  const auto alone = load(catalog.path);
+  ASSERT_TRUE(alone);
+  for (const auto* guid : {"IMG-594", "IMG-100"}) {
+    SCOPED_TRACE(guid);
+    const auto master = alone->master(guid);
+    ASSERT_TRUE(master);
+    const auto single = alone->incrementalVersions(*master);
+    ASSERT_TRUE(single && single->size() == 1u);
+    const auto* a = dynamic_cast<const LuminarVersionDefinition*>(single->front().get());
+    const auto* b = dynamic_cast<const LuminarVersionDefinition*>(reader->version(std::string(guid) + "-MV").get());
+    ASSERT_TRUE(a && b && a->_adjustments && b->_adjustments);
+    EXPECT_EQ(a->_adjustments->stateId, b->_adjustments->stateId);
+    EXPECT_EQ(a->_pixelWidth, b->_pixelWidth);
+    EXPECT_EQ(a->_versionName, b->_versionName);
+    EXPECT_EQ(a->_adjustments->origin(), b->_adjustments->origin());
+    EXPECT_EQ(a->_adjustments->cropAdjustment().has_value(), b->_adjustments->cropAdjustment().has_value());
+  }
+  EXPECT_EQ(std::dynamic_pointer_cast<LuminarVersionDefinition>(reader->version("IMG-594-MV"))->_pixelWidth, 5000);
 }
 
 // What a Luminar definition holds before anything is read into it.
