@@ -202,6 +202,8 @@ LightroomCatalogHelper::LightroomCatalogHelper(std::string path, CatalogHelperCo
 }
 
 LightroomCatalogHelper::~LightroomCatalogHelper() {
+  // The base unloads without calling back here: the packets' database goes with it.
+  if (xmpStore_) xmpStore_->close();
   // Each version holds its whole develop model: freeing a large catalog's one by one is a good
   // part of a conversion's last second, so the definitions only this reader still holds are freed
   // on every processor.
@@ -388,12 +390,25 @@ void LightroomCatalogHelper::setPresetLoader(PresetLoader loader) {
   presetLoader() = std::move(loader);
 }
 
+void LightroomCatalogHelper::unLoad() {
+  // Definitions read their packets from this database: once it is gone, they fail clearly.
+  if (xmpStore_) xmpStore_->close();
+  xmpStore_.reset();
+  SQLiteDatabaseCatalogHelper::unLoad();
+}
+
+std::shared_ptr<const LightroomStoredXmp> LightroomCatalogHelper::storedXmp(bool hasRow, std::int64_t image) const {
+  if (!hasRow || !xmpStore_) return nullptr;
+  return std::make_shared<const LightroomStoredXmp>(xmpStore_, image);
+}
+
 bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
   if (dbQueue()) return true;
   try {
     SQLiteDatabaseCatalogHelper::performLoad(hint);
     // Opening is lazy in SQLite: a file that is no database fails at the first read.
     read([&](Database& db) { loadStructure(db); });
+    xmpStore_ = std::make_shared<LightroomXmpStore>(dbQueue(), catalogFileName());
   } catch (const std::exception& error) {
     // Nothing half-loaded stays: the load can be tried again.
     unLoad();
@@ -1301,8 +1316,8 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata, 
   const auto& iptc = input.iptc;
   auto metadata = std::make_shared<LightroomPhotoMetadata>(
       iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(input.harvestedExif),
-      std::move(input.harvestedIptc), input.additional ? std::optional(std::move(input.additional->xmp)) : std::nullopt,
-      metadataHelper_, m->_captureDate, std::nullopt, rating.value_or(0));
+      std::move(input.harvestedIptc), storedXmp(input.additional.has_value(), m->id_local), metadataHelper_,
+      m->_captureDate, std::nullopt, rating.value_or(0));
   metadata->setDateOffsets(m->_captureDateOffset, std::nullopt);
   if (m->lrOrientation) metadata->setOrientation(exifOrientation(*m->lrOrientation));
   m->_metadata = std::move(metadata);
@@ -1723,11 +1738,12 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
     const auto iptc = decoded.operator()<AgLibraryIPTC>(input.iptc);
     auto harvestedIptc = decoded.operator()<AgHarvestedIptcMetadata>(input.harvestedIptc);
     auto harvestedExif = decoded.operator()<AgHarvestedExifMetadata>(input.harvestedExif);
-    auto additional = decoded.operator()<Adobe_AdditionalMetadata>(input.additional);
+    // Decoded for its checks only: the packet is read back from the catalog when it is asked for.
+    const auto additional = decoded.operator()<Adobe_AdditionalMetadata>(input.additional);
     metadata = std::make_shared<LightroomPhotoMetadata>(
         iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
-        std::move(harvestedIptc), additional ? std::optional(std::move(additional->xmp)) : std::nullopt,
-        metadataHelper_, master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
+        std::move(harvestedIptc), storedXmp(additional.has_value(), idLocal), metadataHelper_,
+        master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
   }
   metadata->setDateOffsets(master ? master->_captureDateOffset : std::nullopt, v->_captureDateOffset);
   // The version's row holds its orientation, the user's turns included.

@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "core/db/database.h"
+#include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
 #include "core/util/path_string_helpers.h"
@@ -20,6 +21,7 @@
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/xml_text_detail.h"
+#include "kit/model/catalog_errors.h"
 #include "kit/reader/private_folder.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
@@ -215,7 +217,17 @@ LightroomStoredXmp::LightroomStoredXmp(core::db::Blob packet, core::db::Blob cat
   *this = LightroomStoredXmp(std::move(packet));
 }
 
+LightroomStoredXmp::LightroomStoredXmp(std::shared_ptr<const LightroomXmpStore> store, std::int64_t image)
+    : store_(std::move(store)), image_(image) {}
+
+std::optional<core::db::Blob> LightroomStoredXmp::packet() const {
+  if (store_) return store_->packet(image_);
+  if (size_ == 0) return std::nullopt;
+  return bytes();
+}
+
 core::db::Blob LightroomStoredXmp::bytes() const {
+  if (store_) return store_->packet(image_).value_or(core::db::Blob{});
   if (!deflated_) return data_;
   core::db::Blob packet(size_);
   uLongf length = static_cast<uLongf>(size_);
@@ -227,6 +239,47 @@ core::db::Blob LightroomStoredXmp::bytes() const {
     return {};
   }
   return packet;
+}
+
+LightroomXmpStore::LightroomXmpStore(std::shared_ptr<core::db::DatabaseReader> database, std::string catalogName)
+    : database_(std::move(database)), catalogName_(std::move(catalogName)) {}
+
+std::optional<core::db::Blob> LightroomXmpStore::packet(std::int64_t image) const {
+  const auto failure = [&](const std::string& reason) {
+    return CatalogError(CatalogError::Case::cannotAccessVersion, "The XMP packet of image " + std::to_string(image) +
+                                                                     " of the Lightroom catalog '" + catalogName_ +
+                                                                     "' cannot be read: " + reason);
+  };
+  std::shared_lock lock(mutex_);
+  if (!database_) throw failure("the catalog is no longer loaded");
+  std::optional<core::db::Blob> stored;
+  try {
+    // The row the reading found first for the image: the same query gives it again.
+    stored = database_->read([&](core::db::Database& db) -> std::optional<core::db::Blob> {
+      auto record = Adobe_AdditionalMetadata::fetch(db, image);
+      if (!record) return std::nullopt;
+      return std::move(record->xmp);
+    });
+  } catch (const std::exception& error) {
+    throw failure(error.what());
+  }
+  lock.unlock();
+  if (!stored || stored->empty()) return std::nullopt;
+  try {
+    auto packet = MetaUtilities::uncompressedBlob(*stored);
+    if (packet.empty()) return std::nullopt;
+    return packet;
+  } catch (const CompressedBlobError& error) {
+    // A damaged blob loses the catalog's XMP only; the harvested values still apply.
+    TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                      "A Lightroom XMP packet cannot be inflated: " + std::string(error.what()));
+    return std::nullopt;
+  }
+}
+
+void LightroomXmpStore::close() {
+  std::unique_lock lock(mutex_);
+  database_.reset();
 }
 
 namespace {
@@ -307,14 +360,14 @@ std::string LightroomPhotoMetadata::description() const {
 }
 
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
-  if (!xmp_ || xmp_->empty()) return std::nullopt;
-  return xmp_->bytes();
+  if (!xmp_) return std::nullopt;
+  return xmp_->packet();
 }
 
 std::optional<XMLElement> LightroomPhotoMetadata::xmpDocument() const {
-  if (!xmp_ || xmp_->empty()) return std::nullopt;
-  const auto bytes = xmp_->bytes();
-  return XMLElement::parse(std::string(bytes.begin(), bytes.end()));
+  const auto bytes = xmp();
+  if (!bytes) return std::nullopt;
+  return XMLElement::parse(std::string(bytes->begin(), bytes->end()));
 }
 
 std::optional<std::string> LightroomPhotoMetadata::xmpString() const {

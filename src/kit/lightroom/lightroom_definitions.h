@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,7 @@
 
 namespace tremoline::core::db {
 class Database;
+class DatabaseReader;
 }
 
 namespace tremoline::kit {
@@ -71,23 +73,50 @@ class LightroomCatalogMetadataValuesHelper {
   mutable std::unordered_map<InternedKey, std::shared_ptr<const InternedTexts>, InternedKeyHash> internedTextsCache_;
 };
 
-/// An XMP packet as a photo's metadata holds it: deflated where that makes it smaller, as a catalog
-/// keeps one packet per photo in memory and most are read once, by the writer.
+/// Reads the XMP packets of a loaded catalog's images back when they are asked for: a catalog has
+/// one packet per image and most are read once, by the writer, so holding them all costs more
+/// memory (and deflating them more time) than reading one again. Closed when its reader unloads
+/// (its database, maybe a private working copy, is gone then); a packet asked for afterwards throws.
+class LightroomXmpStore {
+ public:
+  LightroomXmpStore(std::shared_ptr<core::db::DatabaseReader> database, std::string catalogName);
+  /// The packet of the first Adobe_AdditionalMetadata row of the image (its `id_local`), inflated;
+  /// none without a row, for an empty packet, or for one that cannot be inflated (logged). Throws
+  /// CatalogError (cannotAccessVersion) once closed or when the row cannot be read.
+  std::optional<core::db::Blob> packet(std::int64_t image) const;
+  /// Waits for the packets being read, then refuses every later one.
+  void close();
+
+ private:
+  mutable std::shared_mutex mutex_;
+  std::shared_ptr<core::db::DatabaseReader> database_;
+  std::string catalogName_;
+};
+
+/// An XMP packet as a photo's metadata holds it: deflated where that makes it smaller, or only the
+/// place in its catalog to read it back from.
 class LightroomStoredXmp {
  public:
   explicit LightroomStoredXmp(core::db::Blob packet);
   /// The packet inflated from a catalog's compressed blob (a 4-byte length and a zlib stream): the
   /// blob itself is kept where it is smaller, instead of deflating the packet again.
   LightroomStoredXmp(core::db::Blob packet, core::db::Blob catalogBlob);
-  /// The packet as it was given.
+  /// The packet of an image, read from the store at each call.
+  LightroomStoredXmp(std::shared_ptr<const LightroomXmpStore> store, std::int64_t image);
+  /// The packet as it was given (empty when the store has none).
   core::db::Blob bytes() const;
-  bool empty() const { return size_ == 0; }
+  /// None for an empty packet; from the store, see LightroomXmpStore::packet (it may throw).
+  std::optional<core::db::Blob> packet() const;
+  /// Only a packet held in memory is known to be empty without reading it.
+  bool empty() const { return !store_ && size_ == 0; }
 
  private:
   core::db::Blob data_;
   std::size_t size_ = 0;
   std::size_t streamStart_ = 0;  // where the zlib stream starts in a deflated `data_`
   bool deflated_ = false;
+  std::shared_ptr<const LightroomXmpStore> store_;
+  std::int64_t image_ = 0;
 };
 
 /// The metadata of a Lightroom image.
