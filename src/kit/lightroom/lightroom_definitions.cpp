@@ -318,17 +318,17 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
                                                const LightroomCatalogMetadataValuesHelper& helper,
                                                std::optional<Date> captureDate, std::optional<Date> originalDate,
                                                std::optional<std::int64_t> rating)
-    : caption_(std::move(caption)),
-      copyright_(std::move(copyright)),
-      exifData_(std::move(exifData)),
-      iptcData_(std::move(iptcData)),
-      xmp_(std::move(inflatedXmp)),
-      captureDate_(captureDate),
-      originalDate_(originalDate),
-      rating_(rating) {
+    : captureDate_(captureDate), originalDate_(originalDate), rating_(rating) {
+  auto rows = std::make_shared<Rows>();
+  rows->caption = std::move(caption);
+  rows->copyright = std::move(copyright);
+  rows->exifData = std::move(exifData);
+  rows->iptcData = std::move(iptcData);
+  rows->xmp = std::move(inflatedXmp);
   // Interned texts are resolved now, so the metadata does not keep the helper alive.
-  if (iptcData_) creator_ = helper.internedValue("AgInternedIptcCreator", iptcData_->creatorRef);
-  internedTexts_ = helper.internedTexts(iptcData_, exifData_);
+  if (rows->iptcData) rows->creator = helper.internedValue("AgInternedIptcCreator", rows->iptcData->creatorRef);
+  rows->internedTexts = helper.internedTexts(rows->iptcData, rows->exifData);
+  rows_ = std::move(rows);
 }
 
 LightroomPhotoMetadata::LightroomPhotoMetadata(const LightroomPhotoMetadata& masterRows,
@@ -344,7 +344,7 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(const LightroomPhotoMetadata& mas
 
 const std::map<std::string, std::string>& LightroomPhotoMetadata::internedTexts() const {
   static const LightroomCatalogMetadataValuesHelper::InternedTexts none;
-  return internedTexts_ ? *internedTexts_ : none;
+  return rows_->internedTexts ? *rows_->internedTexts : none;
 }
 
 std::string LightroomPhotoMetadata::description() const {
@@ -354,14 +354,14 @@ std::string LightroomPhotoMetadata::description() const {
   } else {
     for (std::int64_t i = 0; i < *rating_; ++i) rating += "\u272A";
   }
-  return "\U0001F4F8 Adobe Lightroom Metadata (Caption: " + caption_.value_or("Untitled") +
-         "), Creator: " + creator_.value_or("Unspecified") + ", Copyright: " + copyright_.value_or("Unspecified") +
+  return "\U0001F4F8 Adobe Lightroom Metadata (Caption: " + rows_->caption.value_or("Untitled") +
+         "), Creator: " + rows_->creator.value_or("Unspecified") + ", Copyright: " + rows_->copyright.value_or("Unspecified") +
          ", Rating: " + rating;
 }
 
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
-  if (!xmp_) return std::nullopt;
-  return xmp_->packet();
+  if (!rows_->xmp) return std::nullopt;
+  return rows_->xmp->packet();
 }
 
 std::optional<XMLElement> LightroomPhotoMetadata::xmpDocument() const {
@@ -381,10 +381,10 @@ void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const Face
   const auto fill = [](std::optional<std::string>& field, std::optional<std::string> value) {
     if (!field && value) field = std::move(value);
   };
-  fill(iptc.content.description, caption_);
-  fill(iptc.copyright.copyright, copyright_);
-  if ((!iptc.contact.creator || iptc.contact.creator->empty()) && creator_)
-    iptc.contact.creator = std::vector<std::string>{*creator_};
+  fill(iptc.content.description, rows_->caption);
+  fill(iptc.copyright.copyright, rows_->copyright);
+  if ((!iptc.contact.creator || iptc.contact.creator->empty()) && rows_->creator)
+    iptc.contact.creator = std::vector<std::string>{*rows_->creator};
   fill(iptc.image.city, text("city"));
   fill(iptc.image.country, text("country"));
   fill(iptc.image.countryIsoCode, text("isoCountryCode"));
@@ -413,8 +413,8 @@ void LightroomPhotoMetadata::complete(EXIF& exif) const {
   if (!exif.photo.model) exif.photo.model = find("cameraModel");
   if (!exif.photo.serialNumber) exif.photo.serialNumber = find("cameraSN");
   if (!exif.photo.lens) exif.photo.lens = find("lens");
-  if (!exifData_) return;
-  const auto& harvested = *exifData_;
+  if (!rows_->exifData) return;
+  const auto& harvested = *rows_->exifData;
   if (!exif.photo.focalLength) exif.photo.focalLength = harvested.focalLength;
   // Lightroom harvests the aperture and the shutter as APEX values.
   if (!exif.exposure.aperture && harvested.aperture && std::isfinite(*harvested.aperture)) {

@@ -140,22 +140,22 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
                          std::optional<Date> originalDate, std::optional<std::int64_t> rating);
 
   std::optional<std::string> title() const override { return std::nullopt; }
-  std::optional<std::string> caption() const override { return caption_; }
-  std::optional<std::string> copyright() const override { return copyright_; }
-  std::optional<std::string> creator() const override { return creator_; }
+  std::optional<std::string> caption() const override { return rows_->caption; }
+  std::optional<std::string> copyright() const override { return rows_->copyright; }
+  std::optional<std::string> creator() const override { return rows_->creator; }
   std::optional<std::string> usageTerms() const override { return std::nullopt; }
   std::optional<int> starRating() const override;
   std::optional<bool> favorite() const override { return std::nullopt; }
 
-  const std::optional<AgHarvestedExifMetadata>& exifData() const { return exifData_; }
-  const std::optional<AgHarvestedIptcMetadata>& iptcData() const { return iptcData_; }
+  const std::optional<AgHarvestedExifMetadata>& exifData() const { return rows_->exifData; }
+  const std::optional<AgHarvestedIptcMetadata>& iptcData() const { return rows_->iptcData; }
   /// The catalog's XMP text, inflated when the catalog stores it compressed.
   std::optional<std::vector<uint8_t>> xmp() const override;
   /// The packet parsed, none when there is none or it does not parse; parsed again at each call.
   std::optional<XMLElement> xmpDocument() const;
   /// The parsed packet written back without line feeds and tabs; none without a document.
   std::optional<std::string> xmpString() const;
-  const std::shared_ptr<const LightroomStoredXmp>& inflatedXmp() const { return xmp_; }
+  const std::shared_ptr<const LightroomStoredXmp>& inflatedXmp() const { return rows_->xmp; }
   /// Fills what the record lacks from the catalog's harvested IPTC values.
   void complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const override;
   /// Fills what the record lacks from the catalog's harvested EXIF values.
@@ -171,7 +171,7 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   /// Camera model, lens and the IPTC location texts resolved from the interned tables.
   const std::map<std::string, std::string>& internedTexts() const;
   // The interned values of the harvested records, none where the record or its reference is absent.
-  std::optional<std::string> iptcCreator() const { return creator_; }
+  std::optional<std::string> iptcCreator() const { return rows_->creator; }
   std::optional<std::string> iptcCity() const { return internedText("city"); }
   std::optional<std::string> iptcCountry() const { return internedText("country"); }
   std::optional<std::string> iptcState() const { return internedText("state"); }
@@ -185,19 +185,23 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::string description() const override;
 
  private:
-  std::optional<std::string> caption_;
-  std::optional<std::string> copyright_;
-  std::optional<std::string> creator_;
-  std::optional<AgHarvestedExifMetadata> exifData_;
-  std::optional<AgHarvestedIptcMetadata> iptcData_;
-  std::shared_ptr<const LightroomStoredXmp> xmp_;
+  // The image's rows: one master and its own version share them.
+  struct Rows {
+    std::optional<std::string> caption;
+    std::optional<std::string> copyright;
+    std::optional<std::string> creator;
+    std::optional<AgHarvestedExifMetadata> exifData;
+    std::optional<AgHarvestedIptcMetadata> iptcData;
+    std::shared_ptr<const LightroomStoredXmp> xmp;
+    std::shared_ptr<const LightroomCatalogMetadataValuesHelper::InternedTexts> internedTexts;
+  };
+  std::shared_ptr<const Rows> rows_;
   std::optional<Date> captureDate_;
   std::optional<Date> originalDate_;
   std::optional<int> captureDateOffset_;
   std::optional<int> originalDateOffset_;
   std::optional<EXIF::EXIFOrientation> orientation_;
   std::optional<std::int64_t> rating_;
-  std::shared_ptr<const LightroomCatalogMetadataValuesHelper::InternedTexts> internedTexts_;
 
   std::optional<std::string> internedText(const char* key) const {
     const auto& texts = internedTexts();
