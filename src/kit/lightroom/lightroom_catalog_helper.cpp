@@ -442,6 +442,7 @@ bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
 }
 
 void LightroomCatalogHelper::loadStructure(Database& db) {
+  additionalRowsSql_ = Adobe_AdditionalMetadata::rowsWithoutPacketSql(db);
   if (const auto value = variableValue(db, q::kStoreProviderIdVariable)) {
     if (const auto* text = value->text()) {
       catalogUUID_ = *text;
@@ -1107,7 +1108,9 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         try {
           if (input.additionalPending) {
             const auto idLocal = requireColumn<std::int64_t>(input.row, "id_local", "Adobe_images");
-            pool->read([&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
+            pool->read([&](Database& reader) {
+              input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal, additionalRowsSql_);
+            });
           }
           buildMaster(input, skipMetadata, smartPreviews, &roots);
         } catch (const std::exception& error) {
@@ -1222,12 +1225,12 @@ void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, Ma
   input.iptc = rows ? rows->iptc.find(idLocal) : AgLibraryIPTC::fetch(db, idLocal);
   input.harvestedIptc = rows ? rows->harvestedIptc.find(idLocal) : AgHarvestedIptcMetadata::fetch(db, idLocal);
   input.harvestedExif = rows ? rows->harvestedExif.find(idLocal) : AgHarvestedExifMetadata::fetch(db, idLocal);
-  // The packets are too large to hold for every master at once; in random order, they are the
-  // dearest of the rows, so a pool of connections reads them on the building threads.
+  // The rows beside the packets (only checked: the packets are read back when asked for) are, in
+  // random order, the dearest of the rows, so a pool of connections reads them on the building threads.
   if (dbPool) {
     input.additionalPending = true;
   } else {
-    input.additional = Adobe_AdditionalMetadata::fetch(db, idLocal);
+    input.additional = Adobe_AdditionalMetadata::fetch(db, idLocal, additionalRowsSql_);
   }
 }
 
@@ -1456,7 +1459,8 @@ void LightroomCatalogHelper::readVersionRows(Database& db, VersionInput& input, 
     input.iptc = first(scans ? &scans->iptc : nullptr, "AgLibraryIPTC");
     input.harvestedIptc = first(scans ? &scans->harvestedIptc : nullptr, "AgHarvestedIptcMetadata");
     input.harvestedExif = first(scans ? &scans->harvestedExif : nullptr, "AgHarvestedExifMetadata");
-    input.additional = first(scans ? &scans->additional : nullptr, "Adobe_AdditionalMetadata");
+    input.additional =
+        scans ? scans->additional.first(input.idLocal) : db.fetchOne(additionalRowsSql_, {input.idLocal});
   }
   input.keywords = scans ? scans->keywords.all(input.idLocal) : imageRows(db, "AgLibraryKeywordImage", input.idLocal);
 }

@@ -380,6 +380,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::string catalogUUID_;
   // Where the masters' and versions' packets are read back from, while loaded.
   std::shared_ptr<LightroomXmpStore> xmpStore_;
+  // The query of an image's Adobe_AdditionalMetadata rows, checked without their packets.
+  std::string additionalRowsSql_;
   std::optional<CatalogInfo> info_;
   std::shared_ptr<CatalogSignature> signature_;
   std::optional<std::map<Date, std::shared_ptr<LightroomImportDefinition>>> importDateMap_;

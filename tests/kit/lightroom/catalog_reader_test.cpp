@@ -792,6 +792,45 @@ TEST(LightroomDamagedCatalog, XmpPacketsAreReadBackWhileTheCatalogIsLoaded) {
   }
 }
 
+TEST(LightroomDamagedCatalog, AdditionalMetadataRowsAreCheckedWithoutTheirPackets) {
+  // M1 a packet stored as text, M2 a number where the packet goes; M3 has no row at all. Without a
+  // column the record reads, the rows are read whole and refused.
+  struct Case {
+    const char* damage;
+    std::set<std::string> refused;
+  };
+  for (const auto& c : std::vector<Case>{{"", {}},
+                                         {"ALTER TABLE Adobe_AdditionalMetadata DROP COLUMN xmp", {"M1", "M2"}}}) {
+    SCOPED_TRACE(c.damage);
+    tests::TemporaryFolder folder;
+    const auto reader = damagedCatalog(folder, [&](LightroomFixture& f) {
+      f.db().execute(
+          "INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) SELECT 'AM-' || id_global, "
+          "id_local, 0, CASE id_global WHEN 'M1' THEN '<x:xmpmeta>text</x:xmpmeta>' ELSE 7 END FROM Adobe_images "
+          "WHERE id_global IN ('M1', 'M2')");
+      if (*c.damage) f.db().execute(c.damage);
+    });
+    reader->masters(nullptr);
+    reader->versions(nullptr);
+    std::set<std::string> refused;
+    for (const auto& issue : reader->readingIssues()) {
+      EXPECT_EQ(issue.kind, LightroomReadingIssue::Kind::corruptedRow);
+      EXPECT_NE(issue.message.find("xmp"), std::string::npos) << issue.message;
+      refused.insert(issue.objectId);
+    }
+    EXPECT_EQ(refused, c.refused);
+    if (!c.refused.empty()) continue;
+    const auto packetOf = [&](const char* uuid) {
+      return std::dynamic_pointer_cast<const LightroomPhotoMetadata>(reader->version(uuid)->metadata())->xmp();
+    };
+    const auto text = packetOf("M1");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(std::string(text->begin(), text->end()), "<x:xmpmeta>text</x:xmpmeta>");
+    EXPECT_TRUE(packetOf("M2"));
+    EXPECT_FALSE(packetOf("M3"));
+  }
+}
+
 TEST(LightroomReferenceCatalogs, OpenWithZeroPhotos) {
   const fs::path folder = fs::path(TREMOLINE_REFERENCE_DIR) / "lightroom";
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no reference catalogs at " << folder;
