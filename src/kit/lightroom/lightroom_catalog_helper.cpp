@@ -1177,8 +1177,9 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
   }
   buildImportMaps();
   if (!dbQueue()) return paths;
-  // As readMasters locates them: the same rows, the same rule, the same roots remembered.
-  std::map<std::string, MasterFilePath> byId;
+  // As readMasters locates them: the same rows, the same rule, the same roots remembered. One
+  // entry per master uuid, the last row's, as the masters are kept.
+  std::unordered_map<std::string, std::size_t> byId;
   std::set<std::string> localRoots;
   platform::RootResolutions roots;
   read([&](Database& db) {
@@ -1198,13 +1199,17 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
           file.fileExtension.empty() ? file.baseName : file.baseName + "." + file.fileExtension;
       auto located = locateFile(root->second, core::filesystemJoined(folder->second.pathFromRoot, fileName), &roots);
       localRoots.insert(std::move(located.root));
-      byId[*id] = {std::move(located.path), std::move(located.resolution)};
+      MasterFilePath path{std::move(located.path), std::move(located.resolution)};
+      const auto [entry, fresh] = byId.try_emplace(std::move(*id), paths.size());
+      if (fresh) {
+        paths.push_back(std::move(path));
+      } else {
+        paths[entry->second] = std::move(path);
+      }
     });
   });
   if (cancellation && cancellation->isCancelled()) return {};
   if (!masterMap_) masterLocalRoots_ = std::move(localRoots);
-  paths.reserve(byId.size());
-  for (auto& [id, path] : byId) paths.push_back(std::move(path));
   return paths;
 }
 
