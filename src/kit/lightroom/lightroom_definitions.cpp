@@ -355,8 +355,8 @@ std::string LightroomPhotoMetadata::description() const {
     for (std::int64_t i = 0; i < *rating_; ++i) rating += "\u272A";
   }
   return "\U0001F4F8 Adobe Lightroom Metadata (Caption: " + rows_->caption.value_or("Untitled") +
-         "), Creator: " + rows_->creator.value_or("Unspecified") + ", Copyright: " + rows_->copyright.value_or("Unspecified") +
-         ", Rating: " + rating;
+         "), Creator: " + rows_->creator.value_or("Unspecified") +
+         ", Copyright: " + rows_->copyright.value_or("Unspecified") + ", Rating: " + rating;
 }
 
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {

@@ -194,7 +194,7 @@ std::optional<Adobe_AdditionalMetadata> Adobe_AdditionalMetadata::fetch(core::db
 }
 
 std::optional<Adobe_AdditionalMetadata> Adobe_AdditionalMetadata::fetch(core::db::Database& db, std::int64_t image,
-                                                                       const std::string& query) {
+                                                                        const std::string& query) {
   return firstForImage<Adobe_AdditionalMetadata>(db, query, image);
 }
 

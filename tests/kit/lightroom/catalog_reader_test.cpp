@@ -755,10 +755,8 @@ TEST(LightroomDamagedCatalog, XmpPacketsAreReadBackWhileTheCatalogIsLoaded) {
     for (const auto* uuid : {"M1", "M2", "M3"}) f.addMaster(uuid, dir, uuid);
     // M1 a plain packet, M2 a compressed blob whose stream is cut short, M3 an empty packet.
     const core::db::Blob damaged{0, 0, 1, 0, 0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    for (const auto& [uuid, blob] :
-         std::vector<std::pair<std::string, core::db::Blob>>{{"M1", core::db::Blob(packet.begin(), packet.end())},
-                                                             {"M2", damaged},
-                                                             {"M3", {}}}) {
+    for (const auto& [uuid, blob] : std::vector<std::pair<std::string, core::db::Blob>>{
+             {"M1", core::db::Blob(packet.begin(), packet.end())}, {"M2", damaged}, {"M3", {}}}) {
       f.db().execute(
           "INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) SELECT 'AM-' || id_global, "
           "id_local, 0, ? FROM Adobe_images WHERE id_global = ?",
@@ -799,8 +797,8 @@ TEST(LightroomDamagedCatalog, AdditionalMetadataRowsAreCheckedWithoutTheirPacket
     const char* damage;
     std::set<std::string> refused;
   };
-  for (const auto& c : std::vector<Case>{{"", {}},
-                                         {"ALTER TABLE Adobe_AdditionalMetadata DROP COLUMN xmp", {"M1", "M2"}}}) {
+  for (const auto& c :
+       std::vector<Case>{{"", {}}, {"ALTER TABLE Adobe_AdditionalMetadata DROP COLUMN xmp", {"M1", "M2"}}}) {
     SCOPED_TRACE(c.damage);
     tests::TemporaryFolder folder;
     const auto reader = damagedCatalog(folder, [&](LightroomFixture& f) {
