@@ -65,7 +65,8 @@ struct Reachability {
   void count(const std::optional<std::string>& path, const std::optional<std::string>& resolution,
              kit::HasMasters* roots) {
     ++total;
-    if (path && isHere(*path)) {
+    // A file the reader found offline lies under a root folder that is not here: nothing to ask.
+    if (path && resolution != "offline" && isHere(*path)) {
       ++reachable;
       return;
     }

@@ -202,6 +202,8 @@ LightroomCatalogHelper::LightroomCatalogHelper(std::string path, CatalogHelperCo
 }
 
 LightroomCatalogHelper::~LightroomCatalogHelper() {
+  // The base unloads without calling back here: the packets' database goes with it.
+  if (xmpStore_) xmpStore_->close();
   // Each version holds its whole develop model: freeing a large catalog's one by one is a good
   // part of a conversion's last second, so the definitions only this reader still holds are freed
   // on every processor.
@@ -388,12 +390,25 @@ void LightroomCatalogHelper::setPresetLoader(PresetLoader loader) {
   presetLoader() = std::move(loader);
 }
 
+void LightroomCatalogHelper::unLoad() {
+  // Definitions read their packets from this database: once it is gone, they fail clearly.
+  if (xmpStore_) xmpStore_->close();
+  xmpStore_.reset();
+  SQLiteDatabaseCatalogHelper::unLoad();
+}
+
+std::shared_ptr<const LightroomStoredXmp> LightroomCatalogHelper::storedXmp(bool hasRow, std::int64_t image) const {
+  if (!hasRow || !xmpStore_) return nullptr;
+  return std::make_shared<const LightroomStoredXmp>(xmpStore_, image);
+}
+
 bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
   if (dbQueue()) return true;
   try {
     SQLiteDatabaseCatalogHelper::performLoad(hint);
     // Opening is lazy in SQLite: a file that is no database fails at the first read.
     read([&](Database& db) { loadStructure(db); });
+    xmpStore_ = std::make_shared<LightroomXmpStore>(dbQueue(), catalogFileName());
   } catch (const std::exception& error) {
     // Nothing half-loaded stays: the load can be tried again.
     unLoad();
@@ -427,6 +442,7 @@ bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
 }
 
 void LightroomCatalogHelper::loadStructure(Database& db) {
+  additionalRowsSql_ = Adobe_AdditionalMetadata::rowsWithoutPacketSql(db);
   if (const auto value = variableValue(db, q::kStoreProviderIdVariable)) {
     if (const auto* text = value->text()) {
       catalogUUID_ = *text;
@@ -1092,7 +1108,9 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         try {
           if (input.additionalPending) {
             const auto idLocal = requireColumn<std::int64_t>(input.row, "id_local", "Adobe_images");
-            pool->read([&](Database& reader) { input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal); });
+            pool->read([&](Database& reader) {
+              input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal, additionalRowsSql_);
+            });
           }
           buildMaster(input, skipMetadata, smartPreviews, &roots);
         } catch (const std::exception& error) {
@@ -1159,8 +1177,9 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
   }
   buildImportMaps();
   if (!dbQueue()) return paths;
-  // As readMasters locates them: the same rows, the same rule, the same roots remembered.
-  std::map<std::string, MasterFilePath> byId;
+  // As readMasters locates them: the same rows, the same rule, the same roots remembered. One
+  // entry per master uuid, the last row's, as the masters are kept.
+  std::unordered_map<std::string, std::size_t> byId;
   std::set<std::string> localRoots;
   platform::RootResolutions roots;
   read([&](Database& db) {
@@ -1180,13 +1199,17 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
           file.fileExtension.empty() ? file.baseName : file.baseName + "." + file.fileExtension;
       auto located = locateFile(root->second, core::filesystemJoined(folder->second.pathFromRoot, fileName), &roots);
       localRoots.insert(std::move(located.root));
-      byId[*id] = {std::move(located.path), std::move(located.resolution)};
+      MasterFilePath path{std::move(located.path), std::move(located.resolution)};
+      const auto [entry, fresh] = byId.try_emplace(std::move(*id), paths.size());
+      if (fresh) {
+        paths.push_back(std::move(path));
+      } else {
+        paths[entry->second] = std::move(path);
+      }
     });
   });
   if (cancellation && cancellation->isCancelled()) return {};
   if (!masterMap_) masterLocalRoots_ = std::move(localRoots);
-  paths.reserve(byId.size());
-  for (auto& [id, path] : byId) paths.push_back(std::move(path));
   return paths;
 }
 
@@ -1207,12 +1230,12 @@ void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, Ma
   input.iptc = rows ? rows->iptc.find(idLocal) : AgLibraryIPTC::fetch(db, idLocal);
   input.harvestedIptc = rows ? rows->harvestedIptc.find(idLocal) : AgHarvestedIptcMetadata::fetch(db, idLocal);
   input.harvestedExif = rows ? rows->harvestedExif.find(idLocal) : AgHarvestedExifMetadata::fetch(db, idLocal);
-  // The packets are too large to hold for every master at once; in random order, they are the
-  // dearest of the rows, so a pool of connections reads them on the building threads.
+  // The rows beside the packets (only checked: the packets are read back when asked for) are, in
+  // random order, the dearest of the rows, so a pool of connections reads them on the building threads.
   if (dbPool) {
     input.additionalPending = true;
   } else {
-    input.additional = Adobe_AdditionalMetadata::fetch(db, idLocal);
+    input.additional = Adobe_AdditionalMetadata::fetch(db, idLocal, additionalRowsSql_);
   }
 }
 
@@ -1301,8 +1324,8 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata, 
   const auto& iptc = input.iptc;
   auto metadata = std::make_shared<LightroomPhotoMetadata>(
       iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(input.harvestedExif),
-      std::move(input.harvestedIptc), input.additional ? std::optional(std::move(input.additional->xmp)) : std::nullopt,
-      metadataHelper_, m->_captureDate, std::nullopt, rating.value_or(0));
+      std::move(input.harvestedIptc), storedXmp(input.additional.has_value(), m->id_local), metadataHelper_,
+      m->_captureDate, std::nullopt, rating.value_or(0));
   metadata->setDateOffsets(m->_captureDateOffset, std::nullopt);
   if (m->lrOrientation) metadata->setOrientation(exifOrientation(*m->lrOrientation));
   m->_metadata = std::move(metadata);
@@ -1441,7 +1464,8 @@ void LightroomCatalogHelper::readVersionRows(Database& db, VersionInput& input, 
     input.iptc = first(scans ? &scans->iptc : nullptr, "AgLibraryIPTC");
     input.harvestedIptc = first(scans ? &scans->harvestedIptc : nullptr, "AgHarvestedIptcMetadata");
     input.harvestedExif = first(scans ? &scans->harvestedExif : nullptr, "AgHarvestedExifMetadata");
-    input.additional = first(scans ? &scans->additional : nullptr, "Adobe_AdditionalMetadata");
+    input.additional =
+        scans ? scans->additional.first(input.idLocal) : db.fetchOne(additionalRowsSql_, {input.idLocal});
   }
   input.keywords = scans ? scans->keywords.all(input.idLocal) : imageRows(db, "AgLibraryKeywordImage", input.idLocal);
 }
@@ -1723,11 +1747,12 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
     const auto iptc = decoded.operator()<AgLibraryIPTC>(input.iptc);
     auto harvestedIptc = decoded.operator()<AgHarvestedIptcMetadata>(input.harvestedIptc);
     auto harvestedExif = decoded.operator()<AgHarvestedExifMetadata>(input.harvestedExif);
-    auto additional = decoded.operator()<Adobe_AdditionalMetadata>(input.additional);
+    // Decoded for its checks only: the packet is read back from the catalog when it is asked for.
+    const auto additional = decoded.operator()<Adobe_AdditionalMetadata>(input.additional);
     metadata = std::make_shared<LightroomPhotoMetadata>(
         iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
-        std::move(harvestedIptc), additional ? std::optional(std::move(additional->xmp)) : std::nullopt,
-        metadataHelper_, master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
+        std::move(harvestedIptc), storedXmp(additional.has_value(), idLocal), metadataHelper_,
+        master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
   }
   metadata->setDateOffsets(master ? master->_captureDateOffset : std::nullopt, v->_captureDateOffset);
   // The version's row holds its orientation, the user's turns included.

@@ -96,6 +96,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// cannotLoad when the database cannot be opened or read, cannotAccessDetectedFaces when faces or
   /// change tags cannot be read.
   bool performLoad(CatalogLoadingHint hint) override;
+  /// Closes the store of XMP packets first: metadata read from this catalog can no longer read its
+  /// packet (it throws CatalogError), as the database may be a working copy removed now.
+  void unLoad() override;
   std::optional<CatalogInfo> getInfo() override;
   std::shared_ptr<CatalogSignature> signature() override;
   CatalogType getCatalogType() const override { return CatalogType::lightroom(); }
@@ -365,6 +368,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void registerVideoRootFolders(const std::vector<std::string>& paths);
   void buildFacesIfNeeded();
   std::string hashOfQuery(std::string_view sql, int fields, std::int64_t fallback);
+  /// The packet of an image with an Adobe_AdditionalMetadata row, read back from the catalog.
+  std::shared_ptr<const LightroomStoredXmp> storedXmp(bool hasRow, std::int64_t image) const;
   void addIssue(LightroomReadingIssue::Kind kind, CatalogObjectType type, std::string id, std::string message);
 
   // Serialises every change and publication of the progress objects; absent when the
@@ -373,6 +378,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<platform::Progress> masterProgress_, versionProgress_, videoProgress_;
 
   std::string catalogUUID_;
+  // Where the masters' and versions' packets are read back from, while loaded.
+  std::shared_ptr<LightroomXmpStore> xmpStore_;
+  // The query of an image's Adobe_AdditionalMetadata rows, checked without their packets.
+  std::string additionalRowsSql_;
   std::optional<CatalogInfo> info_;
   std::shared_ptr<CatalogSignature> signature_;
   std::optional<std::map<Date, std::shared_ptr<LightroomImportDefinition>>> importDateMap_;

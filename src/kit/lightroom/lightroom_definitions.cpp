@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "core/db/database.h"
+#include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
 #include "core/util/path_string_helpers.h"
@@ -20,6 +21,7 @@
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/xml_text_detail.h"
+#include "kit/model/catalog_errors.h"
 #include "kit/reader/private_folder.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
@@ -215,7 +217,17 @@ LightroomStoredXmp::LightroomStoredXmp(core::db::Blob packet, core::db::Blob cat
   *this = LightroomStoredXmp(std::move(packet));
 }
 
+LightroomStoredXmp::LightroomStoredXmp(std::shared_ptr<const LightroomXmpStore> store, std::int64_t image)
+    : store_(std::move(store)), image_(image) {}
+
+std::optional<core::db::Blob> LightroomStoredXmp::packet() const {
+  if (store_) return store_->packet(image_);
+  if (size_ == 0) return std::nullopt;
+  return bytes();
+}
+
 core::db::Blob LightroomStoredXmp::bytes() const {
+  if (store_) return store_->packet(image_).value_or(core::db::Blob{});
   if (!deflated_) return data_;
   core::db::Blob packet(size_);
   uLongf length = static_cast<uLongf>(size_);
@@ -227,6 +239,47 @@ core::db::Blob LightroomStoredXmp::bytes() const {
     return {};
   }
   return packet;
+}
+
+LightroomXmpStore::LightroomXmpStore(std::shared_ptr<core::db::DatabaseReader> database, std::string catalogName)
+    : database_(std::move(database)), catalogName_(std::move(catalogName)) {}
+
+std::optional<core::db::Blob> LightroomXmpStore::packet(std::int64_t image) const {
+  const auto failure = [&](const std::string& reason) {
+    return CatalogError(CatalogError::Case::cannotAccessVersion, "The XMP packet of image " + std::to_string(image) +
+                                                                     " of the Lightroom catalog '" + catalogName_ +
+                                                                     "' cannot be read: " + reason);
+  };
+  std::shared_lock lock(mutex_);
+  if (!database_) throw failure("the catalog is no longer loaded");
+  std::optional<core::db::Blob> stored;
+  try {
+    // The row the reading found first for the image: the same query gives it again.
+    stored = database_->read([&](core::db::Database& db) -> std::optional<core::db::Blob> {
+      auto record = Adobe_AdditionalMetadata::fetch(db, image);
+      if (!record) return std::nullopt;
+      return std::move(record->xmp);
+    });
+  } catch (const std::exception& error) {
+    throw failure(error.what());
+  }
+  lock.unlock();
+  if (!stored || stored->empty()) return std::nullopt;
+  try {
+    auto packet = MetaUtilities::uncompressedBlob(*stored);
+    if (packet.empty()) return std::nullopt;
+    return packet;
+  } catch (const CompressedBlobError& error) {
+    // A damaged blob loses the catalog's XMP only; the harvested values still apply.
+    TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                      "A Lightroom XMP packet cannot be inflated: " + std::string(error.what()));
+    return std::nullopt;
+  }
+}
+
+void LightroomXmpStore::close() {
+  std::unique_lock lock(mutex_);
+  database_.reset();
 }
 
 namespace {
@@ -265,17 +318,17 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
                                                const LightroomCatalogMetadataValuesHelper& helper,
                                                std::optional<Date> captureDate, std::optional<Date> originalDate,
                                                std::optional<std::int64_t> rating)
-    : caption_(std::move(caption)),
-      copyright_(std::move(copyright)),
-      exifData_(std::move(exifData)),
-      iptcData_(std::move(iptcData)),
-      xmp_(std::move(inflatedXmp)),
-      captureDate_(captureDate),
-      originalDate_(originalDate),
-      rating_(rating) {
+    : captureDate_(captureDate), originalDate_(originalDate), rating_(rating) {
+  auto rows = std::make_shared<Rows>();
+  rows->caption = std::move(caption);
+  rows->copyright = std::move(copyright);
+  rows->exifData = std::move(exifData);
+  rows->iptcData = std::move(iptcData);
+  rows->xmp = std::move(inflatedXmp);
   // Interned texts are resolved now, so the metadata does not keep the helper alive.
-  if (iptcData_) creator_ = helper.internedValue("AgInternedIptcCreator", iptcData_->creatorRef);
-  internedTexts_ = helper.internedTexts(iptcData_, exifData_);
+  if (rows->iptcData) rows->creator = helper.internedValue("AgInternedIptcCreator", rows->iptcData->creatorRef);
+  rows->internedTexts = helper.internedTexts(rows->iptcData, rows->exifData);
+  rows_ = std::move(rows);
 }
 
 LightroomPhotoMetadata::LightroomPhotoMetadata(const LightroomPhotoMetadata& masterRows,
@@ -291,7 +344,7 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(const LightroomPhotoMetadata& mas
 
 const std::map<std::string, std::string>& LightroomPhotoMetadata::internedTexts() const {
   static const LightroomCatalogMetadataValuesHelper::InternedTexts none;
-  return internedTexts_ ? *internedTexts_ : none;
+  return rows_->internedTexts ? *rows_->internedTexts : none;
 }
 
 std::string LightroomPhotoMetadata::description() const {
@@ -301,20 +354,20 @@ std::string LightroomPhotoMetadata::description() const {
   } else {
     for (std::int64_t i = 0; i < *rating_; ++i) rating += "\u272A";
   }
-  return "\U0001F4F8 Adobe Lightroom Metadata (Caption: " + caption_.value_or("Untitled") +
-         "), Creator: " + creator_.value_or("Unspecified") + ", Copyright: " + copyright_.value_or("Unspecified") +
-         ", Rating: " + rating;
+  return "\U0001F4F8 Adobe Lightroom Metadata (Caption: " + rows_->caption.value_or("Untitled") +
+         "), Creator: " + rows_->creator.value_or("Unspecified") +
+         ", Copyright: " + rows_->copyright.value_or("Unspecified") + ", Rating: " + rating;
 }
 
 std::optional<std::vector<uint8_t>> LightroomPhotoMetadata::xmp() const {
-  if (!xmp_ || xmp_->empty()) return std::nullopt;
-  return xmp_->bytes();
+  if (!rows_->xmp) return std::nullopt;
+  return rows_->xmp->packet();
 }
 
 std::optional<XMLElement> LightroomPhotoMetadata::xmpDocument() const {
-  if (!xmp_ || xmp_->empty()) return std::nullopt;
-  const auto bytes = xmp_->bytes();
-  return XMLElement::parse(std::string(bytes.begin(), bytes.end()));
+  const auto bytes = xmp();
+  if (!bytes) return std::nullopt;
+  return XMLElement::parse(std::string(bytes->begin(), bytes->end()));
 }
 
 std::optional<std::string> LightroomPhotoMetadata::xmpString() const {
@@ -328,10 +381,10 @@ void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const Face
   const auto fill = [](std::optional<std::string>& field, std::optional<std::string> value) {
     if (!field && value) field = std::move(value);
   };
-  fill(iptc.content.description, caption_);
-  fill(iptc.copyright.copyright, copyright_);
-  if ((!iptc.contact.creator || iptc.contact.creator->empty()) && creator_)
-    iptc.contact.creator = std::vector<std::string>{*creator_};
+  fill(iptc.content.description, rows_->caption);
+  fill(iptc.copyright.copyright, rows_->copyright);
+  if ((!iptc.contact.creator || iptc.contact.creator->empty()) && rows_->creator)
+    iptc.contact.creator = std::vector<std::string>{*rows_->creator};
   fill(iptc.image.city, text("city"));
   fill(iptc.image.country, text("country"));
   fill(iptc.image.countryIsoCode, text("isoCountryCode"));
@@ -360,8 +413,8 @@ void LightroomPhotoMetadata::complete(EXIF& exif) const {
   if (!exif.photo.model) exif.photo.model = find("cameraModel");
   if (!exif.photo.serialNumber) exif.photo.serialNumber = find("cameraSN");
   if (!exif.photo.lens) exif.photo.lens = find("lens");
-  if (!exifData_) return;
-  const auto& harvested = *exifData_;
+  if (!rows_->exifData) return;
+  const auto& harvested = *rows_->exifData;
   if (!exif.photo.focalLength) exif.photo.focalLength = harvested.focalLength;
   // Lightroom harvests the aperture and the shutter as APEX values.
   if (!exif.exposure.aperture && harvested.aperture && std::isfinite(*harvested.aperture)) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,7 @@
 
 namespace tremoline::core::db {
 class Database;
+class DatabaseReader;
 }
 
 namespace tremoline::kit {
@@ -71,23 +73,50 @@ class LightroomCatalogMetadataValuesHelper {
   mutable std::unordered_map<InternedKey, std::shared_ptr<const InternedTexts>, InternedKeyHash> internedTextsCache_;
 };
 
-/// An XMP packet as a photo's metadata holds it: deflated where that makes it smaller, as a catalog
-/// keeps one packet per photo in memory and most are read once, by the writer.
+/// Reads the XMP packets of a loaded catalog's images back when they are asked for: a catalog has
+/// one packet per image and most are read once, by the writer, so holding them all costs more
+/// memory (and deflating them more time) than reading one again. Closed when its reader unloads
+/// (its database, maybe a private working copy, is gone then); a packet asked for afterwards throws.
+class LightroomXmpStore {
+ public:
+  LightroomXmpStore(std::shared_ptr<core::db::DatabaseReader> database, std::string catalogName);
+  /// The packet of the first Adobe_AdditionalMetadata row of the image (its `id_local`), inflated;
+  /// none without a row, for an empty packet, or for one that cannot be inflated (logged). Throws
+  /// CatalogError (cannotAccessVersion) once closed or when the row cannot be read.
+  std::optional<core::db::Blob> packet(std::int64_t image) const;
+  /// Waits for the packets being read, then refuses every later one.
+  void close();
+
+ private:
+  mutable std::shared_mutex mutex_;
+  std::shared_ptr<core::db::DatabaseReader> database_;
+  std::string catalogName_;
+};
+
+/// An XMP packet as a photo's metadata holds it: deflated where that makes it smaller, or only the
+/// place in its catalog to read it back from.
 class LightroomStoredXmp {
  public:
   explicit LightroomStoredXmp(core::db::Blob packet);
   /// The packet inflated from a catalog's compressed blob (a 4-byte length and a zlib stream): the
   /// blob itself is kept where it is smaller, instead of deflating the packet again.
   LightroomStoredXmp(core::db::Blob packet, core::db::Blob catalogBlob);
-  /// The packet as it was given.
+  /// The packet of an image, read from the store at each call.
+  LightroomStoredXmp(std::shared_ptr<const LightroomXmpStore> store, std::int64_t image);
+  /// The packet as it was given (empty when the store has none).
   core::db::Blob bytes() const;
-  bool empty() const { return size_ == 0; }
+  /// None for an empty packet; from the store, see LightroomXmpStore::packet (it may throw).
+  std::optional<core::db::Blob> packet() const;
+  /// Only a packet held in memory is known to be empty without reading it.
+  bool empty() const { return !store_ && size_ == 0; }
 
  private:
   core::db::Blob data_;
   std::size_t size_ = 0;
   std::size_t streamStart_ = 0;  // where the zlib stream starts in a deflated `data_`
   bool deflated_ = false;
+  std::shared_ptr<const LightroomXmpStore> store_;
+  std::int64_t image_ = 0;
 };
 
 /// The metadata of a Lightroom image.
@@ -111,22 +140,22 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
                          std::optional<Date> originalDate, std::optional<std::int64_t> rating);
 
   std::optional<std::string> title() const override { return std::nullopt; }
-  std::optional<std::string> caption() const override { return caption_; }
-  std::optional<std::string> copyright() const override { return copyright_; }
-  std::optional<std::string> creator() const override { return creator_; }
+  std::optional<std::string> caption() const override { return rows_->caption; }
+  std::optional<std::string> copyright() const override { return rows_->copyright; }
+  std::optional<std::string> creator() const override { return rows_->creator; }
   std::optional<std::string> usageTerms() const override { return std::nullopt; }
   std::optional<int> starRating() const override;
   std::optional<bool> favorite() const override { return std::nullopt; }
 
-  const std::optional<AgHarvestedExifMetadata>& exifData() const { return exifData_; }
-  const std::optional<AgHarvestedIptcMetadata>& iptcData() const { return iptcData_; }
+  const std::optional<AgHarvestedExifMetadata>& exifData() const { return rows_->exifData; }
+  const std::optional<AgHarvestedIptcMetadata>& iptcData() const { return rows_->iptcData; }
   /// The catalog's XMP text, inflated when the catalog stores it compressed.
   std::optional<std::vector<uint8_t>> xmp() const override;
   /// The packet parsed, none when there is none or it does not parse; parsed again at each call.
   std::optional<XMLElement> xmpDocument() const;
   /// The parsed packet written back without line feeds and tabs; none without a document.
   std::optional<std::string> xmpString() const;
-  const std::shared_ptr<const LightroomStoredXmp>& inflatedXmp() const { return xmp_; }
+  const std::shared_ptr<const LightroomStoredXmp>& inflatedXmp() const { return rows_->xmp; }
   /// Fills what the record lacks from the catalog's harvested IPTC values.
   void complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const override;
   /// Fills what the record lacks from the catalog's harvested EXIF values.
@@ -142,7 +171,7 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   /// Camera model, lens and the IPTC location texts resolved from the interned tables.
   const std::map<std::string, std::string>& internedTexts() const;
   // The interned values of the harvested records, none where the record or its reference is absent.
-  std::optional<std::string> iptcCreator() const { return creator_; }
+  std::optional<std::string> iptcCreator() const { return rows_->creator; }
   std::optional<std::string> iptcCity() const { return internedText("city"); }
   std::optional<std::string> iptcCountry() const { return internedText("country"); }
   std::optional<std::string> iptcState() const { return internedText("state"); }
@@ -156,19 +185,23 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   std::string description() const override;
 
  private:
-  std::optional<std::string> caption_;
-  std::optional<std::string> copyright_;
-  std::optional<std::string> creator_;
-  std::optional<AgHarvestedExifMetadata> exifData_;
-  std::optional<AgHarvestedIptcMetadata> iptcData_;
-  std::shared_ptr<const LightroomStoredXmp> xmp_;
+  // The image's rows: one master and its own version share them.
+  struct Rows {
+    std::optional<std::string> caption;
+    std::optional<std::string> copyright;
+    std::optional<std::string> creator;
+    std::optional<AgHarvestedExifMetadata> exifData;
+    std::optional<AgHarvestedIptcMetadata> iptcData;
+    std::shared_ptr<const LightroomStoredXmp> xmp;
+    std::shared_ptr<const LightroomCatalogMetadataValuesHelper::InternedTexts> internedTexts;
+  };
+  std::shared_ptr<const Rows> rows_;
   std::optional<Date> captureDate_;
   std::optional<Date> originalDate_;
   std::optional<int> captureDateOffset_;
   std::optional<int> originalDateOffset_;
   std::optional<EXIF::EXIFOrientation> orientation_;
   std::optional<std::int64_t> rating_;
-  std::shared_ptr<const LightroomCatalogMetadataValuesHelper::InternedTexts> internedTexts_;
 
   std::optional<std::string> internedText(const char* key) const {
     const auto& texts = internedTexts();

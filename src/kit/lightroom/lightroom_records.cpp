@@ -193,6 +193,28 @@ std::optional<Adobe_AdditionalMetadata> Adobe_AdditionalMetadata::fetch(core::db
   return firstForImage<Adobe_AdditionalMetadata>(db, "SELECT * FROM Adobe_AdditionalMetadata WHERE image = ?", image);
 }
 
+std::optional<Adobe_AdditionalMetadata> Adobe_AdditionalMetadata::fetch(core::db::Database& db, std::int64_t image,
+                                                                        const std::string& query) {
+  return firstForImage<Adobe_AdditionalMetadata>(db, query, image);
+}
+
+namespace {
+
+// typeof() reads no packet bytes: the value's type is in the row's header.
+std::string additionalMetadataSelect(core::db::Database& db) {
+  for (const auto* column : {"id_local", "image", "isRawFile", "xmp"}) {
+    if (!db.hasColumn("Adobe_AdditionalMetadata", column)) return "SELECT * FROM Adobe_AdditionalMetadata";
+  }
+  return "SELECT id_local, image, isRawFile, CASE typeof(xmp) WHEN 'blob' THEN x'' WHEN 'text' THEN '' ELSE xmp END "
+         "AS xmp FROM Adobe_AdditionalMetadata";
+}
+
+}  // namespace
+
+std::string Adobe_AdditionalMetadata::rowsWithoutPacketSql(core::db::Database& db) {
+  return additionalMetadataSelect(db) + " WHERE image = ?";
+}
+
 AgHarvestedIptcMetadata AgHarvestedIptcMetadata::decode(const core::db::Row& row) {
   const Decoder d(row, "AgHarvestedIptcMetadata");
   AgHarvestedIptcMetadata r;
@@ -358,8 +380,9 @@ std::vector<core::db::Row> imageRows(core::db::Database& db, const std::string& 
 LightroomImageScans::LightroomImageScans(core::db::Database& db)
     : develop(db, scanSql("Adobe_imageDevelopSettings", "image"), lookupSql("Adobe_imageDevelopSettings", "image"),
               "image"),
-      additional(db, scanSql("Adobe_AdditionalMetadata", "image"), lookupSql("Adobe_AdditionalMetadata", "image"),
-                 "image"),
+      // Only checked here: the packets are read back when asked for.
+      additional(db, additionalMetadataSelect(db) + " ORDER BY image, rowid",
+                 Adobe_AdditionalMetadata::rowsWithoutPacketSql(db), "image"),
       iptc(db, scanSql("AgLibraryIPTC", "image"), lookupSql("AgLibraryIPTC", "image"), "image"),
       harvestedIptc(db, scanSql("AgHarvestedIptcMetadata", "image"), lookupSql("AgHarvestedIptcMetadata", "image"),
                     "image"),

@@ -107,6 +107,14 @@ struct Adobe_AdditionalMetadata {
   core::db::Blob xmp;
   static Adobe_AdditionalMetadata decode(const core::db::Row& row);
   static std::optional<Adobe_AdditionalMetadata> fetch(core::db::Database& db, std::int64_t image);
+  /// The same with the query of rowsWithoutPacketSql.
+  static std::optional<Adobe_AdditionalMetadata> fetch(core::db::Database& db, std::int64_t image,
+                                                       const std::string& query);
+  /// The query of an image's rows (one `?`, the image) without the packet's bytes: an empty value of
+  /// the packet's type stands for it, so the rows decode and fail as they would whole. For readings
+  /// that only check the rows (the packets are read back when asked for); the whole rows where the
+  /// table lacks a column of the record.
+  static std::string rowsWithoutPacketSql(core::db::Database& db);
 };
 
 /// Harvested IPTC values of one image; the references point into the interned-value tables.

@@ -744,6 +744,91 @@ TEST(LightroomDamagedCatalog, XmpPacketsComeBackByteForByte) {
   }
 }
 
+TEST(LightroomDamagedCatalog, XmpPacketsAreReadBackWhileTheCatalogIsLoaded) {
+  // Read from a private working copy, which goes when the reader unloads.
+  const std::string packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("Packets.lrcat");
+  {
+    LightroomFixture f(path);
+    const auto dir = f.addFolder(f.addRootFolder("/Volumes/Offline Disk/", "Offline Disk"), "");
+    for (const auto* uuid : {"M1", "M2", "M3"}) f.addMaster(uuid, dir, uuid);
+    // M1 a plain packet, M2 a compressed blob whose stream is cut short, M3 an empty packet.
+    const core::db::Blob damaged{0, 0, 1, 0, 0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    for (const auto& [uuid, blob] : std::vector<std::pair<std::string, core::db::Blob>>{
+             {"M1", core::db::Blob(packet.begin(), packet.end())}, {"M2", damaged}, {"M3", {}}}) {
+      f.db().execute(
+          "INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) SELECT 'AM-' || id_global, "
+          "id_local, 0, ? FROM Adobe_images WHERE id_global = ?",
+          {blob, uuid});
+    }
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(path, {});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::forceCopy));
+  ASSERT_TRUE(reader->workingFolder());
+  reader->versions(nullptr);
+  const auto metadataOf = [&](const char* uuid) {
+    return std::dynamic_pointer_cast<const LightroomPhotoMetadata>(reader->version(uuid)->metadata());
+  };
+  const auto kept = metadataOf("M1");
+  ASSERT_TRUE(kept);
+  const auto bytes = kept->xmp();
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), packet);
+  EXPECT_EQ(kept->xmpDocument()->name, "x:xmpmeta");
+  EXPECT_FALSE(metadataOf("M2")->xmp());
+  EXPECT_FALSE(metadataOf("M3")->xmp());
+  // Once unloaded, a packet is never passed off as absent.
+  reader->unLoad();
+  try {
+    kept->xmp();
+    FAIL() << "a packet was read from an unloaded catalog";
+  } catch (const CatalogError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotAccessVersion);
+    EXPECT_NE(std::string(error.what()).find("Packets"), std::string::npos);
+  }
+}
+
+TEST(LightroomDamagedCatalog, AdditionalMetadataRowsAreCheckedWithoutTheirPackets) {
+  // M1 a packet stored as text, M2 a number where the packet goes; M3 has no row at all. Without a
+  // column the record reads, the rows are read whole and refused.
+  struct Case {
+    const char* damage;
+    std::set<std::string> refused;
+  };
+  for (const auto& c :
+       std::vector<Case>{{"", {}}, {"ALTER TABLE Adobe_AdditionalMetadata DROP COLUMN xmp", {"M1", "M2"}}}) {
+    SCOPED_TRACE(c.damage);
+    tests::TemporaryFolder folder;
+    const auto reader = damagedCatalog(folder, [&](LightroomFixture& f) {
+      f.db().execute(
+          "INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) SELECT 'AM-' || id_global, "
+          "id_local, 0, CASE id_global WHEN 'M1' THEN '<x:xmpmeta>text</x:xmpmeta>' ELSE 7 END FROM Adobe_images "
+          "WHERE id_global IN ('M1', 'M2')");
+      if (*c.damage) f.db().execute(c.damage);
+    });
+    reader->masters(nullptr);
+    reader->versions(nullptr);
+    std::set<std::string> refused;
+    for (const auto& issue : reader->readingIssues()) {
+      EXPECT_EQ(issue.kind, LightroomReadingIssue::Kind::corruptedRow);
+      EXPECT_NE(issue.message.find("xmp"), std::string::npos) << issue.message;
+      refused.insert(issue.objectId);
+    }
+    EXPECT_EQ(refused, c.refused);
+    if (!c.refused.empty()) continue;
+    const auto packetOf = [&](const char* uuid) {
+      return std::dynamic_pointer_cast<const LightroomPhotoMetadata>(reader->version(uuid)->metadata())->xmp();
+    };
+    const auto text = packetOf("M1");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(std::string(text->begin(), text->end()), "<x:xmpmeta>text</x:xmpmeta>");
+    EXPECT_TRUE(packetOf("M2"));
+    EXPECT_FALSE(packetOf("M3"));
+  }
+}
+
 TEST(LightroomReferenceCatalogs, OpenWithZeroPhotos) {
   const fs::path folder = fs::path(TREMOLINE_REFERENCE_DIR) / "lightroom";
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no reference catalogs at " << folder;
