@@ -266,7 +266,12 @@ std::optional<core::db::Blob> LightroomXmpStore::packet(std::int64_t image) cons
   lock.unlock();
   if (!stored || stored->empty()) return std::nullopt;
   try {
-    auto packet = MetaUtilities::uncompressedBlob(*stored);
+    bool firstTime;
+    {
+      std::lock_guard guard(inflatedMutex_);
+      firstTime = inflated_.insert(image).second;
+    }
+    auto packet = firstTime ? MetaUtilities::uncompressedBlob(*stored) : MetaUtilities::reinflatedBlob(*stored);
     if (packet.empty()) return std::nullopt;
     return packet;
   } catch (const CompressedBlobError& error) {

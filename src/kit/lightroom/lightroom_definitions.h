@@ -13,6 +13,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/db/database_value.h"
@@ -91,6 +92,9 @@ class LightroomXmpStore {
   mutable std::shared_mutex mutex_;
   std::shared_ptr<core::db::DatabaseReader> database_;
   std::string catalogName_;
+  // Images whose packet was inflated once: reading it again spends no more of the run's budget.
+  mutable std::mutex inflatedMutex_;
+  mutable std::unordered_set<std::int64_t> inflated_;
 };
 
 /// An XMP packet as a photo's metadata holds it: deflated where that makes it smaller, or only the

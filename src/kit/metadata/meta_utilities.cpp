@@ -94,7 +94,9 @@ std::optional<std::vector<uint8_t>> MetaUtilities::compressedTextBlob(const std:
   return blob;
 }
 
-std::vector<uint8_t> MetaUtilities::uncompressedBlob(const std::vector<uint8_t>& blob) {
+namespace {
+
+std::vector<uint8_t> inflatedBlob(const std::vector<uint8_t>& blob, bool fromBudget) {
   static const std::string xmpStart = "<x:xmpmeta";
   if (blob.size() <= 10 || std::equal(xmpStart.begin(), xmpStart.end(), blob.begin())) return blob;
   // Only a zlib header (deflate, window ≤ 32K, check bits) marks a compressed blob; anything
@@ -124,7 +126,7 @@ std::vector<uint8_t> MetaUtilities::uncompressedBlob(const std::vector<uint8_t>&
     if (status == Z_BUF_ERROR && stream.avail_in > 0) status = Z_OK;  // only the output was full
   }
   inflateEnd(&stream);
-  if (!takeFromInflationBudget(produced)) {
+  if (fromBudget && !takeFromInflationBudget(produced)) {
     throw CompressedBlobError("compressed blobs inflate to more than their budget of " +
                               std::to_string(kInflationBudgetBytes) + " bytes in this run");
   }
@@ -135,6 +137,16 @@ std::vector<uint8_t> MetaUtilities::uncompressedBlob(const std::vector<uint8_t>&
   if (produced != declared) throw CompressedBlobError("compressed blob does not match its declared length");
   out.resize(produced);
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> MetaUtilities::uncompressedBlob(const std::vector<uint8_t>& blob) {
+  return inflatedBlob(blob, true);
+}
+
+std::vector<uint8_t> MetaUtilities::reinflatedBlob(const std::vector<uint8_t>& blob) {
+  return inflatedBlob(blob, false);
 }
 
 uint64_t MetaUtilities::remainingInflationBudget() { return inflationBudget().load(std::memory_order_relaxed); }

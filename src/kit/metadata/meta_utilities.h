@@ -46,6 +46,9 @@ struct MetaUtilities {
   /// that inflates past its length prefix or past 4 MiB, and once the blobs of this run have
   /// inflated to more than the run's budget.
   static std::vector<uint8_t> uncompressedBlob(const std::vector<uint8_t>& blob);
+  /// The same for a blob this run has inflated before (a packet read back on demand): its bytes
+  /// were taken from the budget the first time, so reading it again does not spend it twice.
+  static std::vector<uint8_t> reinflatedBlob(const std::vector<uint8_t>& blob);
   /// Bytes the blobs of this run may still inflate to (4 GiB at start); tests set it.
   static uint64_t remainingInflationBudget();
   static void setInflationBudget(uint64_t bytes);

@@ -11,6 +11,7 @@
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
+#include "kit/metadata/meta_utilities.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_signature.h"
 #include "support/kit/engine/blank_definitions.h"
@@ -788,6 +789,38 @@ TEST(LightroomDamagedCatalog, XmpPacketsAreReadBackWhileTheCatalogIsLoaded) {
     EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotAccessVersion);
     EXPECT_NE(std::string(error.what()).find("Packets"), std::string::npos);
   }
+}
+
+TEST(LightroomDamagedCatalog, APacketReadAgainSpendsTheRunsInflationBudgetOnce) {
+  // Packets are read back each time they are asked for; only the first reading counts against the
+  // run's budget, or a large catalog converted in several steps would lose its later packets.
+  const std::string packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">" + std::string(20'000, ' ') + "</x:xmpmeta>";
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("Budget.lrcat");
+  {
+    LightroomFixture f(path);
+    const auto dir = f.addFolder(f.addRootFolder("C:/Users/Mika/Pictures/", "Pictures"), "2026/");
+    f.addMaster("M1", dir, "IMG_0001");
+    f.db().execute(
+        "INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) SELECT 'AM-1', id_local, 0, ? "
+        "FROM Adobe_images WHERE id_global = 'M1'",
+        {*MetaUtilities::compressedTextBlob(packet)});
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(path, {});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  reader->versions(nullptr);
+  const auto metadata = std::dynamic_pointer_cast<const LightroomPhotoMetadata>(reader->version("M1")->metadata());
+  ASSERT_TRUE(metadata);
+  const uint64_t saved = MetaUtilities::remainingInflationBudget();
+  MetaUtilities::setInflationBudget(packet.size() + 100);
+  for (int reading = 0; reading < 3; ++reading) {
+    const auto bytes = metadata->xmp();
+    ASSERT_TRUE(bytes) << "reading " << reading;
+    EXPECT_EQ(bytes->size(), packet.size());
+  }
+  EXPECT_EQ(MetaUtilities::remainingInflationBudget(), 100u);
+  MetaUtilities::setInflationBudget(saved);
 }
 
 TEST(LightroomDamagedCatalog, AdditionalMetadataRowsAreCheckedWithoutTheirPackets) {
