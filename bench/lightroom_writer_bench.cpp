@@ -107,6 +107,13 @@ void BM_LightroomConvertToLightroom(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LightroomConvertToLightroom)->Apply(bench::lightroomBenchSizes);
+// A small size for profilers that run many times slower (callgrind); `--benchmark_filter=/images:5000/`.
+BENCHMARK(BM_LightroomConvertToLightroom)
+    ->ArgName("images")
+    ->Arg(5000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

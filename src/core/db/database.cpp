@@ -261,7 +261,10 @@ Statement Database::cachedStatement(std::string_view sql) {
   if (!c.isOpen()) c.requireOpen(std::string(sql));
   {
     std::lock_guard lock(c.cacheMutex);
-    const auto found = c.idleStatements.find(sql);
+    auto found = c.idleStatements.find(sql);
+    if (found == c.idleStatements.end()) {
+      if (const auto key = c.cacheKeys.find(sql); key != c.cacheKeys.end()) found = c.idleStatements.find(key->second);
+    }
     if (found != c.idleStatements.end() && !found->second.empty()) {
       sqlite3_stmt* statement = found->second.back();
       found->second.pop_back();
@@ -272,6 +275,8 @@ Statement Database::cachedStatement(std::string_view sql) {
   statement.cached_ = true;
   std::lock_guard lock(c.cacheMutex);
   ++c.preparedCount;
+  if (const std::string_view key = sqlite3_sql(statement.handle_); key != sql && !c.cacheKeys.contains(sql))
+    c.cacheKeys.emplace(std::string(sql), std::string(key));
   return statement;
 }
 

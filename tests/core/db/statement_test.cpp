@@ -142,6 +142,27 @@ TEST_F(StatementTest, CacheReusesStatementsAndNestedUseGetsItsOwn) {
   EXPECT_EQ(database.cachedStatement("SELECT ?1 IS NULL").fetchValue<bool>(), true);
 }
 
+// SQLite's text of a statement ends with the statement; what the caller wrote after it must not
+// make every use prepare the statement again.
+TEST_F(StatementTest, CacheFindsTextsWithSomethingAfterTheStatement) {
+  for (const char* sql :
+       {"SELECT value FROM v WHERE id = ?\n", "SELECT value FROM v WHERE id = ?;", "SELECT value FROM v WHERE id = ?; ",
+        "SELECT value FROM v WHERE id = ? -- by id", "    SELECT value FROM v WHERE id = ?\n    "}) {
+    SCOPED_TRACE(sql);
+    database.execute("DELETE FROM v");
+    for (int i = 0; i < 5; ++i) database.execute("INSERT INTO v (id, value) VALUES (?, ?)", {i, i * 10});
+    database.clearSchemaCache();  // each text starts without a statement
+    const std::size_t before = database.cachePreparedCount();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(database.fetchValue<int>(sql, {i}), i * 10);
+    EXPECT_EQ(database.cachePreparedCount(), before + 1);
+    // Nested use still gets a statement of its own.
+    int pairs = 0;
+    database.forEachRow(sql, {1}, [&](const Row&) { database.forEachRow(sql, {1}, [&](const Row&) { ++pairs; }); });
+    EXPECT_EQ(pairs, 1);
+    EXPECT_EQ(database.cachePreparedCount(), before + 2);
+  }
+}
+
 TEST_F(StatementTest, CachedStatementSeesRenamedColumns) {
   database.execute("INSERT INTO v (id, value) VALUES (1, 'x')");
   EXPECT_TRUE(database.fetchOne("SELECT * FROM v")->hasColumn("value"));

@@ -34,6 +34,10 @@ struct Connection {
   std::mutex cacheMutex;
   // Prepared statements that are not in use, by SQL text.
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>, SqlTextHash, std::equal_to<>> idleStatements;
+  // A statement goes back under SQLite's text of it, which leaves out what follows the statement
+  // (blanks, a semicolon's trailing space, comments): the texts callers gave that differ from it,
+  // so that asking again with the same text finds the statement.
+  std::unordered_map<std::string, std::string, SqlTextHash, std::equal_to<>> cacheKeys;
   std::size_t preparedCount = 0;  // statements prepared for the cache (for tests and diagnostics)
   // The result columns of cached statements, so that a row does not index its column names again
   // each time the statement is taken from the cache. Checked against the statement's names before

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 
 #include "kit/model/generic_entity.h"
 
@@ -41,7 +41,8 @@ class AdobeLREntityGenerator final : public CatalogEntityGenerator {
 
   mutable std::shared_mutex mutex_;
   std::int64_t count_;
-  std::map<std::string, GenericEntity> lookup_;
+  // Looked up for every master and file of the export: hashed, since nothing walks it in order.
+  std::unordered_map<std::string, GenericEntity> lookup_;
 };
 
 }  // namespace tremoline::kit

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
@@ -188,7 +189,7 @@ struct ExportRun {
   bool copyMasters = false;
   // The first master path each file row was made for: a second file under the same row key is a
   // different file only when its path differs.
-  std::map<std::string, std::string> fileRowPaths;
+  std::unordered_map<std::string, std::string> fileRowPaths;
 
   void send(const CatalogCreationState& state) const {
     if (observer.onValue) observer.onValue(state);

@@ -8,6 +8,7 @@
 #include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_definitions.h"
+#include "kit/lightroom/tasks/lr_task_support.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -112,7 +113,7 @@ std::unique_ptr<TaskResult> LRCollectionCreationTask::run(core::db::Database& db
       for (const auto& versionUuid : album->orderedVersionsUuids()) {
         const auto image = imageId(coordinator.object(versionUuid));
         // A member must point at an image row that exists.
-        const bool written = image && d.fetchOne("SELECT 1 FROM Adobe_images WHERE id_local = ?", {*image}).has_value();
+        const bool written = image && lightroomRowExists(d, "SELECT 1 FROM Adobe_images WHERE id_local = ?", *image);
         if (!written) {
           KespCatalogKitModule::log(platform::LogLevel::error, [&] {
             return "Unexpectedly found no local-id for version in coordinator for id " + versionUuid +

@@ -6,7 +6,15 @@
 #include <chrono>
 #include <vector>
 
+#include "core/db/database.h"
+
 namespace tremoline::kit {
+
+bool lightroomRowExists(core::db::Database& db, std::string_view sql, std::int64_t id) {
+  core::db::Statement statement = db.cachedStatement(sql);
+  statement.bind(1, id);
+  return statement.step();
+}
 
 double lightroomNow() {
   // 978307200 seconds lie between 1970-01-01 and 2001-01-01 (UTC).

@@ -1,10 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+namespace tremoline::core::db {
+class Database;
+}
+
 namespace tremoline::kit {
+
+/// Whether the query, with `id` as its one argument, gives a row: a check made for many rows of
+/// every version, so no row is built.
+bool lightroomRowExists(core::db::Database& db, std::string_view sql, std::int64_t id);
 
 /// The current time as Lightroom Classic stores it: seconds since 2001-01-01 00:00:00 UTC.
 double lightroomNow();

@@ -9,6 +9,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
+#include "kit/lightroom/tasks/lr_task_support.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -34,7 +35,7 @@ AdobeLREntityGenerator& generatorOf(CoordinatorTaskContext& context, const std::
 std::optional<std::int64_t> versionImage(core::db::Database& db, ConversionCoordinator& coordinator,
                                          const std::string& versionUuid) {
   const auto image = integer(coordinator.object(versionUuid));
-  if (image && db.fetchOne("SELECT 1 FROM Adobe_images WHERE id_local = ?", {*image})) return image;
+  if (image && lightroomRowExists(db, "SELECT 1 FROM Adobe_images WHERE id_local = ?", *image)) return image;
   KespCatalogKitModule::log(platform::LogLevel::error, [&] {
     return "Keywords could not be assigned to version " + versionUuid +
            " because the local_id of version could not be inferred from the coordinator. Maybe a missing call to "
@@ -47,11 +48,14 @@ std::optional<std::int64_t> versionImage(core::db::Database& db, ConversionCoord
 void link(core::db::Database& db, AdobeLREntityGenerator& generator, std::int64_t image,
           const std::vector<std::int64_t>& tags) {
   std::set<std::int64_t> linked;
-  for (const auto& row : db.fetchAll("SELECT tag FROM AgLibraryKeywordImage WHERE image = ?", {image}))
-    linked.insert(row.require<std::int64_t>(0));
+  {
+    core::db::Statement existing = db.cachedStatement("SELECT tag FROM AgLibraryKeywordImage WHERE image = ?");
+    existing.bind(1, image);
+    while (existing.step()) linked.insert(existing.row().require<std::int64_t>(0));
+  }
   for (const auto tag : tags) {
     if (linked.count(tag)) continue;
-    if (!db.fetchOne("SELECT 1 FROM AgLibraryKeyword WHERE id_local = ?", {tag})) {
+    if (!lightroomRowExists(db, "SELECT 1 FROM AgLibraryKeyword WHERE id_local = ?", tag)) {
       KespCatalogKitModule::log(platform::LogLevel::error,
                                 [&] { return "No keyword row " + std::to_string(tag) + " to link an image to"; });
       continue;

@@ -177,12 +177,20 @@ std::pair<std::optional<std::string>, std::optional<std::string>> lightroomCapti
 
 void writeLightroomImageMetadataRows(core::db::Database& db, AdobeLREntityGenerator& generator,
                                      ConversionCoordinator& coordinator, const LRImageRowEntities& entities,
-                                     const LRImageMetadata& metadata) {
+                                     LRImageMetadata metadata) {
   const std::int64_t image = metadata.imageId;
   const double timestamp = lightroomNow();
-  db.execute(kInsertAdditionalMetadata,
-             {entities.additionalMetadata.id_local, entities.additionalMetadata.uuid, image, metadata.isRaw ? 1 : 0,
-              metadata.xmpBlob ? *metadata.xmpBlob : lightroomXMPBlob(metadata.xmpText), 0, timestamp});
+  // The packet is the largest value of the row: built in place, it is not copied on the way.
+  std::vector<DatabaseValue> additional;
+  additional.reserve(7);
+  additional.emplace_back(entities.additionalMetadata.id_local);
+  additional.emplace_back(entities.additionalMetadata.uuid);
+  additional.emplace_back(image);
+  additional.emplace_back(metadata.isRaw ? 1 : 0);
+  additional.emplace_back(metadata.xmpBlob ? std::move(*metadata.xmpBlob) : lightroomXMPBlob(metadata.xmpText));
+  additional.emplace_back(0);
+  additional.emplace_back(timestamp);
+  db.execute(kInsertAdditionalMetadata, core::db::StatementArguments(std::move(additional)));
   db.execute(kInsertImageProperties,
              {entities.imageProperties.id_local, entities.imageProperties.uuid, image, "properties = {\n}\n"});
   db.execute(kInsertSourceColorProfile, {entities.sourceColorProfile.id_local, image, "Untagged"});
@@ -234,28 +242,32 @@ void writeLightroomHarvestedRows(core::db::Database& db, AdobeLREntityGenerator&
   }
 }
 
-void writeLightroomDevelopSettingsRow(core::db::Database& db, const LRDevelopSettingsRow& row) {
-  db.execute(kLightroomInsertDevelopSettings, {row.developId,
-                                               row.imageId,
-                                               1,
-                                               row.beforeSettings,
-                                               row.croppedHeight,
-                                               row.croppedWidth,
-                                               kLightroomDevelopDigest,
-                                               row.fileHeight,
-                                               row.fileWidth,
-                                               row.grayscale,
-                                               DatabaseValue(),
-                                               row.hasDevelopAdjustments,
-                                               DatabaseValue(),
-                                               std::string(defaultProcessVersion),
-                                               0,
-                                               0,
-                                               DatabaseValue(),
-                                               DatabaseValue(),
-                                               row.text,
-                                               3,
-                                               row.whiteBalance});
+void writeLightroomDevelopSettingsRow(core::db::Database& db, LRDevelopSettingsRow row) {
+  // The text is the largest value of the row: built in place, it is not copied on the way.
+  std::vector<DatabaseValue> values;
+  values.reserve(21);
+  values.emplace_back(row.developId);
+  values.emplace_back(row.imageId);
+  values.emplace_back(1);
+  values.emplace_back(std::move(row.beforeSettings));
+  values.emplace_back(std::move(row.croppedHeight));
+  values.emplace_back(std::move(row.croppedWidth));
+  values.emplace_back(kLightroomDevelopDigest);
+  values.emplace_back(std::move(row.fileHeight));
+  values.emplace_back(std::move(row.fileWidth));
+  values.emplace_back(std::move(row.grayscale));
+  values.emplace_back();
+  values.emplace_back(std::move(row.hasDevelopAdjustments));
+  values.emplace_back();
+  values.emplace_back(std::string(defaultProcessVersion));
+  values.emplace_back(0);
+  values.emplace_back(0);
+  values.emplace_back();
+  values.emplace_back();
+  values.emplace_back(std::move(row.text));
+  values.emplace_back(3);
+  values.emplace_back(std::move(row.whiteBalance));
+  db.execute(kLightroomInsertDevelopSettings, core::db::StatementArguments(std::move(values)));
 }
 
 std::optional<std::int64_t> writeLightroomBeforeSettings(core::db::Database& db, AdobeLREntityGenerator& generator,

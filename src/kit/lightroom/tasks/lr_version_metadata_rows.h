@@ -103,10 +103,11 @@ std::pair<std::optional<std::string>, std::optional<std::string>> lightroomCapti
 
 /// Adobe_AdditionalMetadata, Adobe_imageProperties, AgSourceColorProfileConstants,
 /// AgMetadataSearchIndex, AgLibraryIPTC and AgHarvestedDNGMetadata, then, with harvested values,
-/// the harvested IPTC and EXIF rows. Database errors pass through unchanged.
+/// the harvested IPTC and EXIF rows. Database errors pass through unchanged. The XMP is moved
+/// into the statement, not copied: pass the metadata with std::move when it is not needed after.
 void writeLightroomImageMetadataRows(core::db::Database& db, AdobeLREntityGenerator& generator,
                                      ConversionCoordinator& coordinator, const LRImageRowEntities& entities,
-                                     const LRImageMetadata& metadata);
+                                     LRImageMetadata metadata);
 
 /// AgHarvestedIptcMetadata (when the values have IPTC) and AgHarvestedExifMetadata (when they have
 /// EXIF), their texts interned per table.
@@ -137,8 +138,9 @@ struct LRDevelopSettingsRow {
   std::string whiteBalance;
 };
 
-/// Inserts the develop-settings row of an image (kLightroomInsertDevelopSettings).
-void writeLightroomDevelopSettingsRow(core::db::Database& db, const LRDevelopSettingsRow& row);
+/// Inserts the develop-settings row of an image (kLightroomInsertDevelopSettings); its text is
+/// moved into the statement, not copied.
+void writeLightroomDevelopSettingsRow(core::db::Database& db, LRDevelopSettingsRow row);
 
 /// The image row of videos and previews (23 values, no originalCaptureTime).
 inline constexpr const char* kLightroomInsertImageWithoutOriginalCaptureTime =

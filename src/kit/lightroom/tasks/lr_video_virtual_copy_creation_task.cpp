@@ -95,7 +95,7 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
     develop.grayscale = 0;
     develop.hasDevelopAdjustments = -1;
     develop.whiteBalance = "As Shot";
-    writeLightroomDevelopSettingsRow(d, develop);
+    writeLightroomDevelopSettingsRow(d, std::move(develop));
 
     LRImageMetadata metadata;
     metadata.imageId = image;
@@ -103,7 +103,7 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
     metadata.harvested = harvested;
     if (container) metadata.xmpText = container->buildXMPString(true);
     std::tie(metadata.caption, metadata.copyright) = lightroomCaptionAndCopyright(*version);
-    writeLightroomImageMetadataRows(d, generator, coordinator, entities, metadata);
+    writeLightroomImageMetadataRows(d, generator, coordinator, entities, std::move(metadata));
     return image;
   });
   coordinator.registerObject(imageId, uuid);

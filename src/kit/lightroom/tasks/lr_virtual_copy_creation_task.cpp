@@ -139,9 +139,9 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
     row.fileWidth = master->fileWidth();
     row.grayscale = develop.grayscale;
     row.hasDevelopAdjustments = develop.hasDevelopAdjustments;
-    row.text = develop.text;
-    row.whiteBalance = develop.whiteBalance;
-    writeLightroomDevelopSettingsRow(d, row);
+    row.text = std::move(develop.text);
+    row.whiteBalance = std::move(develop.whiteBalance);
+    writeLightroomDevelopSettingsRow(d, std::move(row));
 
     LRImageMetadata metadata;
     metadata.imageId = image;
@@ -152,7 +152,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
     metadata.isRaw = raw;
     metadata.isDNG = master->fileFormat() == ImageType::DNG;
     std::tie(metadata.caption, metadata.copyright) = lightroomCaptionAndCopyright(*version);
-    writeLightroomImageMetadataRows(d, generator, coordinator, entities, metadata);
+    writeLightroomImageMetadataRows(d, generator, coordinator, entities, std::move(metadata));
     return image;
   });
   // Registered once the rows exist, so that no later task finds an image that was rolled back.

@@ -81,7 +81,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyPreviewCreationTask::run(core::db::Data
     metadata.isRaw = version.hasRawMaster();
     metadata.isDNG = master.fileFormat() == ImageType::DNG;
     std::tie(metadata.caption, metadata.copyright) = lightroomCaptionAndCopyright(version);
-    writeLightroomImageMetadataRows(d, generator, coordinator, entities, metadata);
+    writeLightroomImageMetadataRows(d, generator, coordinator, entities, std::move(metadata));
   });
   coordinator.registerObject(master_id_local, newVersionUuid);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 0, 0, 1));
