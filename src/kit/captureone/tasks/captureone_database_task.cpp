@@ -16,6 +16,7 @@
 #include "kit/captureone/captureone_records.h"
 #include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
+#include "kit/captureone/tasks/captureone_task_preparation.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/meta_container.h"
@@ -93,6 +94,9 @@ std::optional<GenericEntity> CaptureOneTaskRun::make(const std::string& referenc
 std::shared_ptr<MetaContainer> CaptureOneTaskRun::metaContainer(const PhotoDefinition& photo) {
   const auto found = metaContainers.find(&photo);
   if (found != metaContainers.end()) return found->second;
+  for (const auto& prepared : preparedMetaContainers) {
+    if (prepared->photo() == &photo) return prepared->get();
+  }
   auto container = MetaUtilities::makeMetaContainer(photo, false, std::nullopt, std::nullopt);
   metaContainers.emplace(&photo, container);
   return container;
@@ -111,7 +115,7 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   }
   const std::string name = savepointName();
   db.execute("SAVEPOINT " + name);
-  CaptureOneTaskRun run{db, *coContext, coordinator, *coContext->entityGenerator, {}, {}};
+  CaptureOneTaskRun run{db, *coContext, coordinator, *coContext->entityGenerator, {}, {}, {}};
   bool succeeded = false;
   try {
     succeeded = insertSteps(run);

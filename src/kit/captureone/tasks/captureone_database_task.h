@@ -24,6 +24,7 @@ class Database;
 
 namespace tremoline::kit {
 
+class CaptureOneSharedMetaContainer;
 class ConversionCoordinator;
 class MetaContainer;
 
@@ -37,6 +38,8 @@ struct CaptureOneTaskRun {
   /// The metadata of the photos the run writes, built once: an image and its first variant read the
   /// same master's.
   std::map<const PhotoDefinition*, std::shared_ptr<MetaContainer>> metaContainers;
+  /// Containers a preparation built ahead (or the error building one threw, raised where it is read).
+  std::vector<std::shared_ptr<CaptureOneSharedMetaContainer>> preparedMetaContainers;
 
   std::shared_ptr<MetaContainer> metaContainer(const PhotoDefinition& photo);
 
