@@ -409,9 +409,10 @@ struct ExportRun {
       VersionDefinitionPtr first = versions.empty() ? nullptr : versions.front();
       // The master's container is built once for its image and the variants of all its versions.
       const auto masterContainer = std::make_shared<CaptureOneSharedMetaContainer>(master);
-      const auto preparationFor = [&](const VersionDefinitionPtr& version) {
-        auto preparation = std::make_shared<CaptureOneTaskPreparation>(
-            masterContainer, version ? std::make_shared<CaptureOneSharedMetaContainer>(version) : nullptr);
+      const auto preparationFor = [&](const VersionDefinitionPtr& version, std::optional<std::string> fileName) {
+        auto preparation = std::make_shared<CaptureOneTaskPreparation>(CaptureOneTaskPreparation::Photos{
+            master, masterContainer, std::move(fileName), version, options.shouldTransferDevelopSettings(),
+            options.useIPTCStatusForVersionName});
         coordinator.addTask(preparation, CoordinatorTaskType::preTask);
         return preparation;
       };
@@ -424,7 +425,7 @@ struct ExportRun {
                                                                  options.useIPTCStatusForVersionName, false);
       const bool companion = isPairCompanion(*master, coordinator);
       if (companion) task->setPairCompanion();
-      task->setPreparation(preparationFor(first));
+      task->setPreparation(preparationFor(first, placement->fileName));
       core(std::move(task));
       unarrivedCopy(*placement, master->uuid(), false, !companion);
       for (std::size_t i = 1; i < versions.size(); ++i) {
@@ -432,7 +433,7 @@ struct ExportRun {
         importPreview(master, *versions[i], quality, session);
         auto versionTask = std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,
                                                                            options.useIPTCStatusForVersionName);
-        versionTask->setPreparation(preparationFor(versions[i]));
+        versionTask->setPreparation(preparationFor(versions[i], std::nullopt));
         core(std::move(versionTask));
       }
     }

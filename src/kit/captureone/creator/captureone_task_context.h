@@ -44,6 +44,13 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext {
 
   /// "CaptureOneTaskContext with catalogRootPath <path> for version <name>".
   std::string description() const override;
+  /// The day folder ("yyyy/MM/dd", on the machine's clock) of an image imported at `date`; a
+  /// session's images share their date, so the last one made is kept.
+  const std::string& sidecarDay(std::chrono::system_clock::time_point date);
+
+ private:
+  std::optional<std::chrono::system_clock::time_point> lastSidecarDate_;
+  std::string lastSidecarDay_;
 };
 
 /// The references under which the tasks find again the entities they made.

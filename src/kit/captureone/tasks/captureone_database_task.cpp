@@ -16,7 +16,6 @@
 #include "kit/captureone/captureone_records.h"
 #include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
-#include "kit/captureone/tasks/captureone_task_preparation.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/meta_container.h"
@@ -94,9 +93,6 @@ std::optional<GenericEntity> CaptureOneTaskRun::make(const std::string& referenc
 std::shared_ptr<MetaContainer> CaptureOneTaskRun::metaContainer(const PhotoDefinition& photo) {
   const auto found = metaContainers.find(&photo);
   if (found != metaContainers.end()) return found->second;
-  for (const auto& prepared : preparedMetaContainers) {
-    if (prepared->photo() == &photo) return prepared->get();
-  }
   auto container = MetaUtilities::makeMetaContainer(photo, false, std::nullopt, std::nullopt);
   metaContainers.emplace(&photo, container);
   return container;
@@ -482,25 +478,15 @@ std::optional<std::string> altitudeText(const std::optional<double>& altitude) {
 
 }  // namespace
 
-std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const PhotoDefinition& definition,
-                                               const GenericEntity& pathLocation, const std::string& fileName,
-                                               const ImportDefinition* session) {
+namespace {
+
+// The capture time of a master: the latest of its versions' times, else its own.
+std::optional<Date> imageCaptureDate(const PhotoDefinition& definition, CatalogHelper* reader) {
   const auto* master = dynamic_cast<const MasterDefinition*>(&definition);
   const auto* video = dynamic_cast<const VideoMasterDefinition*>(&definition);
-  if (!master && !video) {
-    logError(
-        "CaptureOne requires photoDefinition that must be at least a MasterDefiniton or a VideoMasterDefinition. "
-        "Failed to insert image master. (type = " +
-        definition.description());
-    return std::nullopt;
-  }
-  if (auto known = run.existing(definition.uuid(), "ZIMAGE")) return known;
-  if (fileName.empty()) return std::nullopt;
-
-  // The capture time: the latest of the versions' times, else the master's own.
-  std::optional<Date> captureDate = master ? master->captureDate() : video->captureDate();
+  std::optional<Date> captureDate = master ? master->captureDate() : video ? video->captureDate() : std::nullopt;
   if (master) {
-    if (auto* versions = capability<HasVersions>(run.coordinator.readerPointer())) {
+    if (auto* versions = dynamic_cast<HasVersions*>(reader)) {
       if (const auto list = versions->versions(*master)) {
         std::optional<Date> latest;
         for (const auto& version : *list) {
@@ -512,30 +498,29 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
       }
     }
   }
+  return captureDate;
+}
 
-  const auto imageEntity = run.make(definition.uuid(), "ZIMAGE", definition.uuid());
-  if (!imageEntity) return std::nullopt;
+}  // namespace
+
+ZIMAGE imageRowAhead(const PhotoDefinition& definition, const std::string& fileName,
+                     const std::shared_ptr<MetaContainer>& container, CatalogHelper* reader) {
+  const auto* master = dynamic_cast<const MasterDefinition*>(&definition);
+  const auto* video = dynamic_cast<const VideoMasterDefinition*>(&definition);
+  const std::optional<Date> captureDate = imageCaptureDate(definition, reader);
   std::optional<EXIF> exif;
-  if (const auto container = run.metaContainer(definition)) exif = container->exif;
-
-  const Date importDate = session && session->importDate() ? *session->importDate() : std::chrono::system_clock::now();
-  const std::string importSeconds = shortestDecimal(secondsOf(importDate));
-  const std::int64_t counterValue = run.generator.nextKey("date_session-" + importSeconds) - 1;
-  static const core::DateFormatter dayFormatter("yyyy/MM/dd", core::TimeZone::current());
+  if (container) exif = container->exif;
 
   ZIMAGE row;
   row.Z_ENT = entity::image;
-  row.Z_PK = imageEntity->id_local;
   if (const auto metadata = definition.metadata()) row.ZAUTHOR = metadata->creator();
   row.ZIMAGEUUID = definition.uuid();
   row.ZINDEX = 0;
-  row.ZIMPORTDATE = secondsOf(importDate);
-  row.ZSIDECARPATH = dayFormatter.string(importDate) + "/" + std::to_string(counterValue) + "/" + fileName;
   row.ZDISPLAYNAME = fs::path(fileName).stem().string();
   row.ZISINSIDECATALOG = false;
-  row.ZIMAGELOCATION = pathLocation.id_local;
   row.ZIMAGEFILENAME = fileName;
   row.ZISTRASHED = false;
+  if (!master && !video) return row;
   const auto width = master ? master->fileWidth() : video->fileWidth();
   const auto height = master ? master->fileHeight() : video->fileHeight();
   row.ZWIDTH = width && std::isfinite(*width) ? static_cast<std::int64_t>(*width) : 0;
@@ -573,6 +558,44 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
   }
   row.ZPIXELWIDTH = pixelSize;
   row.ZPIXELHEIGHT = pixelSize;
+  return row;
+}
+
+std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const PhotoDefinition& definition,
+                                               const GenericEntity& pathLocation, const std::string& fileName,
+                                               const ImportDefinition* session) {
+  const auto* master = dynamic_cast<const MasterDefinition*>(&definition);
+  const auto* video = dynamic_cast<const VideoMasterDefinition*>(&definition);
+  if (!master && !video) {
+    logError(
+        "CaptureOne requires photoDefinition that must be at least a MasterDefiniton or a VideoMasterDefinition. "
+        "Failed to insert image master. (type = " +
+        definition.description());
+    return std::nullopt;
+  }
+  if (auto known = run.existing(definition.uuid(), "ZIMAGE")) return known;
+  if (fileName.empty()) return std::nullopt;
+
+  const auto imageEntity = run.make(definition.uuid(), "ZIMAGE", definition.uuid());
+  if (!imageEntity) return std::nullopt;
+  auto& ahead = run.rowsAhead;
+  ZIMAGE row;
+  if (ahead.imageOf == &definition) {
+    if (ahead.imageError) std::rethrow_exception(ahead.imageError);
+    row = std::move(*ahead.image);
+    ahead.image.reset();
+    ahead.imageOf = nullptr;
+  } else {
+    row = imageRowAhead(definition, fileName, run.metaContainer(definition), run.coordinator.readerPointer().get());
+  }
+
+  const Date importDate = session && session->importDate() ? *session->importDate() : std::chrono::system_clock::now();
+  const std::string importSeconds = shortestDecimal(secondsOf(importDate));
+  const std::int64_t counterValue = run.generator.nextKey("date_session-" + importSeconds) - 1;
+  row.Z_PK = imageEntity->id_local;
+  row.ZIMPORTDATE = secondsOf(importDate);
+  row.ZSIDECARPATH = run.context.sidecarDay(importDate) + "/" + std::to_string(counterValue) + "/" + fileName;
+  row.ZIMAGELOCATION = pathLocation.id_local;
   row.insert(run.db);
 
   if (session && !appendMasterToSession(run, *session, *imageEntity)) {
@@ -702,16 +725,13 @@ std::optional<std::string> ownVersionName(const std::optional<std::string>& vers
   return versionName;
 }
 
-// The metadata row every layer of a variant carries.
-ZVARIANTMETADATA metadataRow(std::int64_t pk, std::int64_t layerPK, const PhotoDefinition& photo,
-                             const std::optional<IPTC>& iptc, const std::optional<std::string>& versionName,
-                             const std::optional<std::string>& nameAsTitle, PhotoColorTag colorTag,
-                             const std::string& keywordsText, bool useIPTCStatus) {
+// The metadata row every layer of a variant carries, but for its key, its layer and the keyword text.
+ZVARIANTMETADATA metadataRowAhead(const PhotoDefinition& photo, const std::optional<IPTC>& iptc,
+                                  const std::optional<std::string>& versionName,
+                                  const std::optional<std::string>& nameAsTitle, PhotoColorTag colorTag,
+                                  bool useIPTCStatus) {
   ZVARIANTMETADATA row;
   row.Z_ENT = entity::variantMetadata;
-  row.Z_PK = pk;
-  // The reader joins a metadata row to its layer through this column.
-  row.ZLAYER = layerPK;
   if (const auto metadata = photo.metadata()) {
     if (const auto rating = metadata->starRating()) row.ZBASIC_RATING = *rating;
     row.ZBASIC_LABEL = metadata->title();
@@ -752,9 +772,18 @@ ZVARIANTMETADATA metadataRow(std::int64_t pk, std::int64_t layerPK, const PhotoD
     row.ZIMAGE_COUNTRY = iptc->image.country;
   }
   if (useIPTCStatus) row.ZSTATUS_TITLE = versionName;
-  if (!keywordsText.empty()) row.ZCONTENT_KEYWORDS = keywordsText;
   row.ZCOLOR_TAG_INDEX = captureOneColorIndex(colorTag);
   return row;
+}
+
+// One layer's copy of the variant's metadata row: the same values under its own key.
+void insertLayerMetadata(core::db::Database& db, ZVARIANTMETADATA& row, std::int64_t pk, std::int64_t layerPK,
+                         const std::string& keywordsText) {
+  row.Z_PK = pk;
+  // The reader joins a metadata row to its layer through this column.
+  row.ZLAYER = layerPK;
+  if (!keywordsText.empty()) row.ZCONTENT_KEYWORDS = keywordsText;
+  row.insert(db);
 }
 
 // The camera's as-shot white of a raw-like master: its multipliers, else the file's as-shot neutral.
@@ -966,6 +995,62 @@ std::optional<std::pair<std::string, std::string>> appliedStyle(CaptureOneTaskRu
 
 }  // namespace
 
+VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const MasterDefinition& master,
+                                  const std::shared_ptr<MetaContainer>& masterContainer,
+                                  const std::shared_ptr<MetaContainer>& versionContainer, bool transferDevelopSettings,
+                                  bool useIPTCStatusForVersionName, bool isPreview) {
+  std::optional<EXIF> exif;
+  std::optional<IPTC> iptc;
+  if (masterContainer) exif = masterContainer->exif;
+  if (versionContainer) iptc = versionContainer->iptc;
+  const Recipe recipe = recipeFor(master.fileFormat(), exif);
+  const auto nameAsTitle = ownVersionName(version.versionName(), master, master.originalFileName());
+  VariantRowsAhead rows;
+  // A preview shows the edits already rendered: applying them again would edit it twice.
+  rows.settings = isPreview ? VariantLayerSettings{} : variantLayerSettings(version, transferDevelopSettings);
+  const auto& settings = rows.settings;
+  const double rotation = static_cast<double>(version.rotation().value_or(0));
+  const auto stack = version.adjustments();
+  const auto whiteBalance =
+      captureOneWhiteBalanceTexts(stack ? stack->developAdjustment() : std::nullopt, transferDevelopSettings,
+                                  recipe.isRawLikeFile, master.fileFormat() == ImageType::TIFF, isPreview,
+                                  recipe.isRawLikeFile && !isPreview ? asShotWhiteBalance(master) : std::nullopt);
+  rows.metadata = metadataRowAhead(version, iptc, version.versionName(), nameAsTitle, version.colorTag(),
+                                   useIPTCStatusForVersionName);
+  rows.productID = recipe.productID;
+
+  const std::int64_t kinds[] = {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::int64_t kind = kinds[i];
+    ZVARIANTLAYER& layer = rows.layers[i];
+    if (kind == entity::adjustmentLayer) {
+      layer.Z_ENT = kind;
+      layer.ZCOLORCORRECTIONS = std::string();
+      applyDevelop(layer, settings, true, rotation);
+      layer.ZWHITEBALANCE = whiteBalance.adjustment;
+      continue;
+    }
+    layer = initialLayer(kind, 0, 0, 0, recipe);
+    if (exif) {
+      layer.ZLENSAPERTURE = exif->exposure.aperture;
+      layer.ZLENSFOCALLENGTH = exif->photo.focalLength;
+    }
+    if (settings.hasCurves) {
+      for (auto* column : {&layer.ZGRADATIONCURVE, &layer.ZGRADATIONCURVERED, &layer.ZGRADATIONCURVEGREEN,
+                           &layer.ZGRADATIONCURVEBLUE, &layer.ZGRADATIONCURVEY})
+        *column = kIdentityCurve;
+    }
+    if (kind == entity::defaultLayer) {
+      layer.ZROTATION = rotation;
+      layer.ZWHITEBALANCE = whiteBalance.defaultLayer;
+    } else {
+      applyDevelop(layer, settings, false, rotation);
+      layer.ZWHITEBALANCE = whiteBalance.combined;
+    }
+  }
+  return rows;
+}
+
 std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const VersionDefinition& version,
                                                  const MasterDefinition& master, AdjustmentConversionQuality quality,
                                                  bool useIPTCStatusForVersionName, bool isPreview) {
@@ -983,69 +1068,39 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
     logError("Failed to generate a new entity of type 'Variant'");
     return std::nullopt;
   }
-  std::optional<EXIF> exif;
-  std::optional<IPTC> iptc;
-  if (const auto container = run.metaContainer(master)) exif = container->exif;
-  if (const auto container = run.metaContainer(version)) iptc = container->iptc;
-  const Recipe recipe = recipeFor(master.fileFormat(), exif);
-  const auto nameAsTitle = ownVersionName(version.versionName(), master, master.originalFileName());
-  // A preview shows the edits already rendered: applying them again would edit it twice.
-  const auto settings =
-      isPreview ? VariantLayerSettings{} : variantLayerSettings(version, run.context.shouldTransferDevelopSettings);
-  const double rotation = static_cast<double>(version.rotation().value_or(0));
-  const auto stack = version.adjustments();
-  const auto whiteBalance = captureOneWhiteBalanceTexts(
-      stack ? stack->developAdjustment() : std::nullopt, run.context.shouldTransferDevelopSettings,
-      recipe.isRawLikeFile, master.fileFormat() == ImageType::TIFF, isPreview,
-      recipe.isRawLikeFile && !isPreview ? asShotWhiteBalance(master) : std::nullopt);
+  auto& ahead = run.rowsAhead;
+  VariantRowsAhead rows;
+  if (ahead.variantOf == &version) {
+    if (ahead.variantError) std::rethrow_exception(ahead.variantError);
+    rows = std::move(*ahead.variant);
+    ahead.variant.reset();
+    ahead.variantOf = nullptr;
+  } else {
+    rows = variantRowsAhead(version, master, run.metaContainer(master), run.metaContainer(version),
+                            run.context.shouldTransferDevelopSettings, useIPTCStatusForVersionName, isPreview);
+  }
+  const auto& settings = rows.settings;
 
   std::map<std::int64_t, std::int64_t> layers;
-  for (const std::int64_t kind : {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer}) {
+  const std::int64_t kinds[] = {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer};
+  for (std::size_t i = 0; i < 3; ++i) {
     // Layers and their metadata rows are found through their variant: their keys are only counted.
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), nameAsTitle, version.colorTag(),
-                keywordsText, useIPTCStatusForVersionName)
-        .insert(run.db);
-    ZVARIANTLAYER layer;
-    if (kind == entity::adjustmentLayer) {
-      layer.Z_ENT = kind;
-      layer.Z_PK = layerPK;
-      layer.ZMETADATA = metadataPK;
-      layer.ZVARIANT = variantEntity->id_local;
-      layer.ZCOLORCORRECTIONS = std::string();
-      applyDevelop(layer, settings, true, rotation);
-      layer.ZWHITEBALANCE = whiteBalance.adjustment;
-    } else {
-      layer = initialLayer(kind, layerPK, metadataPK, variantEntity->id_local, recipe);
-      if (exif) {
-        layer.ZLENSAPERTURE = exif->exposure.aperture;
-        layer.ZLENSFOCALLENGTH = exif->photo.focalLength;
-      }
-      if (settings.hasCurves) {
-        for (auto* column : {&layer.ZGRADATIONCURVE, &layer.ZGRADATIONCURVERED, &layer.ZGRADATIONCURVEGREEN,
-                             &layer.ZGRADATIONCURVEBLUE, &layer.ZGRADATIONCURVEY})
-          *column = kIdentityCurve;
-      }
-      if (kind == entity::defaultLayer) {
-        layer.ZROTATION = rotation;
-        layer.ZWHITEBALANCE = whiteBalance.defaultLayer;
-      } else {
-        applyDevelop(layer, settings, false, rotation);
-        layer.ZWHITEBALANCE = whiteBalance.combined;
-      }
-    }
+    insertLayerMetadata(run.db, rows.metadata, metadataPK, layerPK, keywordsText);
+    ZVARIANTLAYER& layer = rows.layers[i];
+    layer.Z_PK = layerPK;
+    layer.ZMETADATA = metadataPK;
+    layer.ZVARIANT = variantEntity->id_local;
     layer.insert(run.db);
-    layers[kind] = layerPK;
+    layers[kinds[i]] = layerPK;
   }
 
   // A style made from the version's preset is applied as a style layer of its own.
   if (const auto style = isPreview ? std::nullopt : appliedStyle(run, version)) {
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), nameAsTitle, version.colorTag(),
-                keywordsText, useIPTCStatusForVersionName)
-        .insert(run.db);
+    insertLayerMetadata(run.db, rows.metadata, metadataPK, layerPK, keywordsText);
     ZVARIANTLAYER layer;
     layer.Z_ENT = entity::styleLayer;
     layer.Z_PK = layerPK;
@@ -1086,7 +1141,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   const auto height = master.fileHeight();
   row.ZCANVASSIZE = width && height ? shortestDecimal(*width) + ";" + shortestDecimal(*height) : "800.0;600.0";
   row.ZPROCESSINGENGINE = 1300;
-  row.ZPRODUCTID = recipe.productID;
+  row.ZPRODUCTID = rows.productID;
   row.insert(run.db);
   return variantEntity;
 }
@@ -1103,10 +1158,10 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
   for (const std::int64_t kind : {entity::defaultLayer, entity::combinedLayer}) {
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    metadataRow(metadataPK, layerPK, version, std::nullopt, version.versionName(),
-                ownVersionName(version.versionName(), video, video.originalFileName()), version.colorTag(),
-                keywordsText, false)
-        .insert(run.db);
+    auto metadata = metadataRowAhead(version, std::nullopt, version.versionName(),
+                                     ownVersionName(version.versionName(), video, video.originalFileName()),
+                                     version.colorTag(), false);
+    insertLayerMetadata(run.db, metadata, metadataPK, layerPK, keywordsText);
     ZVARIANTLAYER layer;
     layer.Z_ENT = kind;
     layer.Z_PK = layerPK;

@@ -1,8 +1,6 @@
 #include "kit/captureone/tasks/captureone_task_preparation.h"
 
-#include <optional>
-
-#include "kit/captureone/tasks/captureone_database_task.h"
+#include "kit/conversion/conversion_coordinator.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 
@@ -20,37 +18,50 @@ std::shared_ptr<MetaContainer> CaptureOneSharedMetaContainer::get() {
   return container_;
 }
 
-CaptureOneTaskPreparation::CaptureOneTaskPreparation(std::shared_ptr<CaptureOneSharedMetaContainer> master,
-                                                     std::shared_ptr<CaptureOneSharedMetaContainer> version)
-    : master_(std::move(master)), version_(std::move(version)) {}
-
-void CaptureOneTaskPreparation::prepare() {
-  for (auto* shared : {master_.get(), version_.get()}) {
-    if (!shared) continue;
+void CaptureOneTaskPreparation::prepare(ConversionCoordinator& coordinator) {
+  const auto& p = photos_;
+  if (!p.master || !p.masterContainer) return;
+  rows_ = std::make_unique<CaptureOneRowsAhead>();
+  if (p.fileName) {
+    rows_->imageOf = p.master.get();
     try {
-      shared->get();
+      rows_->image = captureone_tasks::imageRowAhead(*p.master, *p.fileName, p.masterContainer->get(),
+                                                     coordinator.readerPointer().get());
     } catch (...) {
-      // Kept in the shared container: the task fails where it reads it, as it would have built it.
+      rows_->imageError = std::current_exception();
     }
   }
+  if (p.version) {
+    rows_->variantOf = p.version.get();
+    try {
+      const auto versionContainer = MetaUtilities::makeMetaContainer(*p.version, false, std::nullopt, std::nullopt);
+      rows_->variant =
+          captureone_tasks::variantRowsAhead(*p.version, *p.master, p.masterContainer->get(), versionContainer,
+                                             p.transferDevelopSettings, p.useIPTCStatusForVersionName, false);
+    } catch (...) {
+      rows_->variantError = std::current_exception();
+    }
+  }
+  // What the rows hold is all the task needs of the photos' metadata.
+  photos_.masterContainer.reset();
 }
 
-std::unique_ptr<TaskResult> CaptureOneTaskPreparation::run(CoordinatorTaskContext&, ConversionCoordinator&) {
-  prepare();
+std::unique_ptr<TaskResult> CaptureOneTaskPreparation::run(CoordinatorTaskContext&,
+                                                           ConversionCoordinator& coordinator) {
+  prepare(coordinator);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }
 
 void CaptureOneTaskPreparation::supply(CaptureOneTaskRun& run) {
   if (claimRun()) {
-    prepare();
+    prepare(run.coordinator);
     endRun();
   } else {
     awaitRun();
   }
-  for (auto* shared : {&master_, &version_}) {
-    if (*shared) run.preparedMetaContainers.push_back(std::move(*shared));
-    shared->reset();
-  }
+  if (rows_) run.rowsAhead = std::move(*rows_);
+  rows_.reset();
+  photos_ = Photos{};
 }
 
 }  // namespace tremoline::kit

@@ -1,21 +1,24 @@
 #pragma once
 
 // The work of a master's or version's task that needs no database: the metadata containers built
-// from the source's stored XMP. The export hands each such task a preparation, run on a worker
-// beside the writes (the runner has it finished before its task runs), so the writing thread only
-// numbers and inserts rows.
+// from the source's stored XMP, the develop settings, and the image, layer and metadata rows made
+// from them. The export hands each such task a preparation, run on a worker beside the writes
+// (the runner has it finished before its task runs), so the writing thread only numbers the rows,
+// adds the keyword text and inserts them.
 
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
+#include "kit/captureone/tasks/captureone_database_task.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/model/catalog_definitions.h"
 
 namespace tremoline::kit {
 
 class MetaContainer;
-struct CaptureOneTaskRun;
 
 /// One photo's metadata container, built once however many tasks read it (a master's image row and
 /// the variants of all its versions read the master's).
@@ -24,7 +27,6 @@ class CaptureOneSharedMetaContainer {
   explicit CaptureOneSharedMetaContainer(std::shared_ptr<const PhotoDefinition> photo) : photo_(std::move(photo)) {}
   /// Builds the container on the first call; every call gives it, or throws what building it threw.
   std::shared_ptr<MetaContainer> get();
-  const PhotoDefinition* photo() const { return photo_.get(); }
 
  private:
   std::shared_ptr<const PhotoDefinition> photo_;
@@ -33,23 +35,33 @@ class CaptureOneSharedMetaContainer {
   std::exception_ptr error_;
 };
 
-/// The containers of a master and the version its task writes, built beside the database writes.
+/// What a task writes for a master (its image row, when `fileName` is given) and one of its
+/// versions (its variant's rows), built beside the database writes.
 class CaptureOneTaskPreparation final : public ConcurrentCoordinatorTask {
  public:
-  /// `master` may be shared with the preparations of the master's other versions; `version` may be null.
-  CaptureOneTaskPreparation(std::shared_ptr<CaptureOneSharedMetaContainer> master,
-                            std::shared_ptr<CaptureOneSharedMetaContainer> version);
+  struct Photos {
+    MasterDefinitionPtr master;
+    /// Shared with the preparations of the master's other versions.
+    std::shared_ptr<CaptureOneSharedMetaContainer> masterContainer;
+    /// The file name of the image row; none when the task writes no image.
+    std::optional<std::string> fileName;
+    VersionDefinitionPtr version;
+    bool transferDevelopSettings = true;
+    bool useIPTCStatusForVersionName = false;
+  };
+  explicit CaptureOneTaskPreparation(Photos photos) : photos_(std::move(photos)) {}
   std::string description() const override { return "CaptureOneTaskPreparation"; }
-  /// Builds the containers; a failure is kept for the task, which fails where it reads the container.
+  /// Builds the rows; a failure is kept for the task, which fails where it reads that part.
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
-  /// Gives the task's run what was prepared (preparing it now when nothing ran it yet), then lets it go.
+  /// Hands the task's run what was prepared (preparing it now when nothing ran it yet), and lets it go.
   void supply(CaptureOneTaskRun& run);
 
  private:
-  void prepare();
+  void prepare(ConversionCoordinator& coordinator);
 
-  std::shared_ptr<CaptureOneSharedMetaContainer> master_;
-  std::shared_ptr<CaptureOneSharedMetaContainer> version_;
+  Photos photos_;
+  // Held apart from the task, which the runner keeps to the end of the run: given away with the rows.
+  std::unique_ptr<CaptureOneRowsAhead> rows_;
 };
 
 }  // namespace tremoline::kit
