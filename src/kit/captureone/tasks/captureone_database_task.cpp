@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 
 #include "core/db/database.h"
+#include "core/db/statement.h"
 #include "core/util/date_formatter.h"
 #include "core/util/number_date_helpers.h"
 #include "kit/captureone/captureone_camera_names.h"
@@ -776,6 +778,72 @@ ZVARIANTMETADATA metadataRowAhead(const PhotoDefinition& photo, const std::optio
   return row;
 }
 
+// Where a row's keys and keyword text stand among its values.
+constexpr std::size_t columnOf(const auto& columns, std::string_view name) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] == name) return i;
+  }
+  throw std::logic_error("no such column");
+}
+constexpr std::size_t kMetadataKey = columnOf(ZVARIANTMETADATA::columns, "Z_PK");
+constexpr std::size_t kMetadataLayer = columnOf(ZVARIANTMETADATA::columns, "ZLAYER");
+constexpr std::size_t kMetadataKeywords = columnOf(ZVARIANTMETADATA::columns, "ZCONTENT_KEYWORDS");
+constexpr std::size_t kLayerKey = columnOf(ZVARIANTLAYER::columns, "Z_PK");
+constexpr std::size_t kLayerMetadata = columnOf(ZVARIANTLAYER::columns, "ZMETADATA");
+constexpr std::size_t kLayerVariant = columnOf(ZVARIANTLAYER::columns, "ZVARIANT");
+
+std::string insertText(std::string_view table, const auto& columns) {
+  std::string sql = "INSERT INTO " + std::string(table) + " (";
+  std::string marks;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    sql += (i ? ", " : "") + std::string(columns[i]);
+    marks += i ? ", ?" : "?";
+  }
+  return sql + ") VALUES (" + marks + ")";
+}
+
+void bindAll(core::db::Statement& statement, const std::vector<core::db::DatabaseValue>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) statement.bind(static_cast<int>(i + 1), values[i]);
+}
+
+// The inserts of a variant's metadata rows and layers, held for the variant: each layer's
+// metadata row differs from the one before only in its key and layer, so only those are bound again.
+struct LayerInserts {
+  core::db::Statement metadata;
+  core::db::Statement layer;
+
+  LayerInserts(core::db::Database& db, std::vector<core::db::DatabaseValue>& metadataRow,
+               const std::string& keywordsText)
+      : metadata(db.cachedStatement(metadataText())), layer(db.cachedStatement(layerText())) {
+    if (!keywordsText.empty()) metadataRow[kMetadataKeywords] = keywordsText;
+    bindAll(metadata, metadataRow);
+  }
+  void insertMetadata(std::int64_t pk, std::int64_t layerPK) {
+    metadata.bind(static_cast<int>(kMetadataKey + 1), pk);
+    // The reader joins a metadata row to its layer through this column.
+    metadata.bind(static_cast<int>(kMetadataLayer + 1), layerPK);
+    metadata.execute();
+  }
+  void insertLayer(std::vector<core::db::DatabaseValue>& row, std::int64_t pk, std::int64_t metadataPK,
+                   std::int64_t variantPK) {
+    row[kLayerKey] = pk;
+    row[kLayerMetadata] = metadataPK;
+    row[kLayerVariant] = variantPK;
+    bindAll(layer, row);
+    layer.execute();
+  }
+
+ private:
+  static const std::string& metadataText() {
+    static const std::string text = insertText(ZVARIANTMETADATA::tableName, ZVARIANTMETADATA::columns);
+    return text;
+  }
+  static const std::string& layerText() {
+    static const std::string text = insertText(ZVARIANTLAYER::tableName, ZVARIANTLAYER::columns);
+    return text;
+  }
+};
+
 // One layer's copy of the variant's metadata row: the same values under its own key.
 void insertLayerMetadata(core::db::Database& db, ZVARIANTMETADATA& row, std::int64_t pk, std::int64_t layerPK,
                          const std::string& keywordsText) {
@@ -1016,18 +1084,20 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
                                   recipe.isRawLikeFile, master.fileFormat() == ImageType::TIFF, isPreview,
                                   recipe.isRawLikeFile && !isPreview ? asShotWhiteBalance(master) : std::nullopt);
   rows.metadata = metadataRowAhead(version, iptc, version.versionName(), nameAsTitle, version.colorTag(),
-                                   useIPTCStatusForVersionName);
+                                   useIPTCStatusForVersionName)
+                      .values();
   rows.productID = recipe.productID;
 
   const std::int64_t kinds[] = {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer};
   for (std::size_t i = 0; i < 3; ++i) {
     const std::int64_t kind = kinds[i];
-    ZVARIANTLAYER& layer = rows.layers[i];
+    ZVARIANTLAYER layer;
     if (kind == entity::adjustmentLayer) {
       layer.Z_ENT = kind;
       layer.ZCOLORCORRECTIONS = std::string();
       applyDevelop(layer, settings, true, rotation);
       layer.ZWHITEBALANCE = whiteBalance.adjustment;
+      rows.layers[i] = layer.values();
       continue;
     }
     layer = initialLayer(kind, 0, 0, 0, recipe);
@@ -1047,6 +1117,7 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
       applyDevelop(layer, settings, false, rotation);
       layer.ZWHITEBALANCE = whiteBalance.combined;
     }
+    rows.layers[i] = layer.values();
   }
   return rows;
 }
@@ -1082,17 +1153,14 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   const auto& settings = rows.settings;
 
   std::map<std::int64_t, std::int64_t> layers;
+  LayerInserts inserts(run.db, rows.metadata, keywordsText);
   const std::int64_t kinds[] = {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer};
   for (std::size_t i = 0; i < 3; ++i) {
     // Layers and their metadata rows are found through their variant: their keys are only counted.
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    insertLayerMetadata(run.db, rows.metadata, metadataPK, layerPK, keywordsText);
-    ZVARIANTLAYER& layer = rows.layers[i];
-    layer.Z_PK = layerPK;
-    layer.ZMETADATA = metadataPK;
-    layer.ZVARIANT = variantEntity->id_local;
-    layer.insert(run.db);
+    inserts.insertMetadata(metadataPK, layerPK);
+    inserts.insertLayer(rows.layers[i], layerPK, metadataPK, variantEntity->id_local);
     layers[kinds[i]] = layerPK;
   }
 
@@ -1100,7 +1168,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   if (const auto style = isPreview ? std::nullopt : appliedStyle(run, version)) {
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    insertLayerMetadata(run.db, rows.metadata, metadataPK, layerPK, keywordsText);
+    inserts.insertMetadata(metadataPK, layerPK);
     ZVARIANTLAYER layer;
     layer.Z_ENT = entity::styleLayer;
     layer.Z_PK = layerPK;

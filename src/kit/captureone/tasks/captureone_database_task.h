@@ -40,8 +40,9 @@ namespace captureone_tasks {
 /// settings in that order (without their keys), with the settings a style layer takes and the
 /// variant row's product.
 struct VariantRowsAhead {
-  captureone_detail::ZVARIANTMETADATA metadata;
-  std::array<captureone_detail::ZVARIANTLAYER, 3> layers;
+  /// Column values in the order of the tables' columns, ready to bind.
+  std::vector<core::db::DatabaseValue> metadata;
+  std::array<std::vector<core::db::DatabaseValue>, 3> layers;
   VariantLayerSettings settings;
   std::optional<std::string> productID;
 };
