@@ -1,4 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/crypto/digest.h"
 #include "temp_dir.h"
@@ -108,6 +116,50 @@ TEST(ChaChaPoly, TamperingWrongKeyAndShortBoxesFail) {
   Bytes withAad = sealChaChaPoly(key, plain, aad);
   EXPECT_EQ(openChaChaPoly(key, withAad, aad), plain);
   EXPECT_THROW(openChaChaPoly(key, withAad), CryptoError);
+}
+
+// Identifiers come from a per-thread block of random bytes: every one is a version-4 UUID, none
+// repeats across threads or past the end of a block, and a forked child does not hand out what
+// its parent's block still holds.
+TEST(RandomUUID, VersionFourAndNeverRepeatedAcrossThreadsBlocksAndForks) {
+  const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+  constexpr int kThreads = 4, kEach = 1000;  // several blocks per thread
+  std::vector<std::vector<std::string>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&made, t] {
+      for (int i = 0; i < kEach; ++i) made[t].push_back(randomUUIDText());
+    });
+  for (auto& thread : threads) thread.join();
+  std::set<std::string> seen;
+  for (const auto& list : made) {
+    for (const auto& uuid : list) {
+      ASSERT_TRUE(std::regex_match(uuid, form)) << uuid;
+      seen.insert(uuid);
+    }
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kEach));
+
+  // The child writes its next identifier through a pipe; the parent makes its own next one.
+  randomUUIDText();
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string uuid = randomUUIDText();
+    const auto written = write(pipeEnds[1], uuid.data(), uuid.size());
+    _exit(written == static_cast<ssize_t>(uuid.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string fromChild(36, '\0');
+  ASSERT_EQ(read(pipeEnds[0], fromChild.data(), fromChild.size()), 36);
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(std::regex_match(fromChild, form)) << fromChild;
+  EXPECT_NE(fromChild, randomUUIDText());
 }
 
 }  // namespace

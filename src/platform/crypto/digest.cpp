@@ -2,8 +2,10 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <pthread.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -193,11 +195,48 @@ std::string uuidText(const Bytes& source) {
   return text;
 }
 
+namespace {
+
+// Bumped in a forked child: the copy of a thread's buffer it inherits is the parent's to hand out.
+std::atomic<unsigned> randomForkGeneration{0};
+
+// Random bytes drawn from OpenSSL's generator in blocks, for one thread's identifiers.
+struct UUIDRandomBlock {
+  static constexpr std::size_t kSize = 16 * 256;
+  std::array<std::uint8_t, kSize> bytes{};
+  std::size_t next = kSize;
+  unsigned generation = 0;
+};
+
+}  // namespace
+
 std::string randomUUIDText() {
-  Bytes bytes = randomBytes(16);
+  // A conversion makes identifiers by the hundred thousand: one call into the generator per 256
+  // of them instead of one each (each call takes its locks and may reseed).
+  static const int atFork = pthread_atfork(nullptr, nullptr, [] { randomForkGeneration.fetch_add(1); });
+  (void)atFork;
+  thread_local UUIDRandomBlock block;
+  const unsigned generation = randomForkGeneration.load(std::memory_order_relaxed);
+  if (block.next == UUIDRandomBlock::kSize || block.generation != generation) {
+    if (RAND_bytes(block.bytes.data(), toInt(UUIDRandomBlock::kSize)) != 1)
+      throw CryptoError("The random generator failed");
+    block.next = 0;
+    block.generation = generation;
+  }
+  std::uint8_t* bytes = block.bytes.data() + block.next;
+  block.next += 16;
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-  return uuidText(bytes);
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string text(36, '-');
+  for (std::size_t i = 0, at = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+    text[at++] = digits[bytes[i] >> 4];
+    text[at++] = digits[bytes[i] & 0x0F];
+  }
+  // Used bytes are not left for anything else to read.
+  std::memset(bytes, 0, 16);
+  return text;
 }
 
 Bytes sealChaChaPoly(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext,

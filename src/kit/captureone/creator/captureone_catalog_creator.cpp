@@ -221,6 +221,9 @@ void CaptureOneCatalogCreator::prepare() {
     configuration.prepareDatabase.push_back([](core::db::Database& db) {
       db.execute("PRAGMA synchronous = NORMAL");
       db.execute("PRAGMA temp_store = MEMORY");
+      // A write of thousands of variants touches far more pages than SQLite's default cache holds:
+      // spilling them to the file before the commit wrote many of them twice.
+      db.execute("PRAGMA cache_size = -65536");
     });
     _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, configuration);
     std::map<std::string, std::int64_t> counts;

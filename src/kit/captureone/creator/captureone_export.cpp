@@ -407,6 +407,15 @@ struct ExportRun {
       }
       burnGPS(*placement, versions.empty() ? static_cast<const PhotoDefinition&>(*master) : *versions.front(), false);
       VersionDefinitionPtr first = versions.empty() ? nullptr : versions.front();
+      // The master's container is built once for its image and the variants of all its versions.
+      const auto masterContainer = std::make_shared<CaptureOneSharedMetaContainer>(master);
+      const auto preparationFor = [&](const VersionDefinitionPtr& version, std::optional<std::string> fileName) {
+        auto preparation = std::make_shared<CaptureOneTaskPreparation>(CaptureOneTaskPreparation::Photos{
+            master, masterContainer, std::move(fileName), version, options.shouldTransferDevelopSettings(),
+            options.useIPTCStatusForVersionName});
+        coordinator.addTask(preparation, CoordinatorTaskType::preTask);
+        return preparation;
+      };
       const auto firstQuality = first ? qualityOf(*first) : AdjustmentConversionQuality::exact;
       // A version's preview image is written before the version: its task tells whether it is in the
       // catalog when the version's keywords are written.
@@ -416,13 +425,16 @@ struct ExportRun {
                                                                  options.useIPTCStatusForVersionName, false);
       const bool companion = isPairCompanion(*master, coordinator);
       if (companion) task->setPairCompanion();
+      task->setPreparation(preparationFor(first, placement->fileName));
       core(std::move(task));
       unarrivedCopy(*placement, master->uuid(), false, !companion);
       for (std::size_t i = 1; i < versions.size(); ++i) {
         const auto quality = qualityOf(*versions[i]);
         importPreview(master, *versions[i], quality, session);
-        core(std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,
-                                                             options.useIPTCStatusForVersionName));
+        auto versionTask = std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,
+                                                                           options.useIPTCStatusForVersionName);
+        versionTask->setPreparation(preparationFor(versions[i], std::nullopt));
+        core(std::move(versionTask));
       }
     }
     return true;

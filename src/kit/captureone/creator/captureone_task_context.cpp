@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/util/date_formatter.h"
 #include "core/util/machine_zone.h"
 #include "kit/captureone/captureone_constants.h"
 
@@ -24,6 +25,15 @@ CaptureOneTaskContext::CaptureOneTaskContext(CatalogType sourceType, CaptureOneL
 std::string CaptureOneTaskContext::description() const {
   return "CaptureOneTaskContext with catalogRootPath " + catalogRootPath + " for version " +
          std::string(name(targetLibraryVersion));
+}
+
+const std::string& CaptureOneTaskContext::sidecarDay(std::chrono::system_clock::time_point date) {
+  static const core::DateFormatter dayFormatter("yyyy/MM/dd", core::TimeZone::current());
+  if (lastSidecarDate_ != date) {
+    lastSidecarDay_ = dayFormatter.string(date);
+    lastSidecarDate_ = date;
+  }
+  return lastSidecarDay_;
 }
 
 std::string withoutPrivateTmp(std::string path) {

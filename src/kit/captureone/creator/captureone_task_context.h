@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
 #include "kit/conversion/coordinator_task.h"
@@ -36,9 +38,19 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext {
   std::int64_t nextIndexOfUserCollection = 0;
   std::int64_t nextIndexOfImportSession = 0;
   std::int64_t pkOfRecentImportCollection = 0;
+  /// The membership row (its key) and folder collection each image was first placed in: a stack
+  /// finds its members' folders here instead of searching every membership.
+  std::unordered_map<std::int64_t, std::pair<std::int64_t, std::int64_t>> folderPlacementOfImage;
 
   /// "CaptureOneTaskContext with catalogRootPath <path> for version <name>".
   std::string description() const override;
+  /// The day folder ("yyyy/MM/dd", on the machine's clock) of an image imported at `date`; a
+  /// session's images share their date, so the last one made is kept.
+  const std::string& sidecarDay(std::chrono::system_clock::time_point date);
+
+ private:
+  std::optional<std::chrono::system_clock::time_point> lastSidecarDate_;
+  std::string lastSidecarDay_;
 };
 
 /// The references under which the tasks find again the entities they made.

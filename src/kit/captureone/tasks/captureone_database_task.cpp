@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 
 #include "core/db/database.h"
+#include "core/db/statement.h"
 #include "core/util/date_formatter.h"
 #include "core/util/number_date_helpers.h"
 #include "kit/captureone/captureone_camera_names.h"
@@ -112,7 +114,7 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   }
   const std::string name = savepointName();
   db.execute("SAVEPOINT " + name);
-  CaptureOneTaskRun run{db, *coContext, coordinator, *coContext->entityGenerator, {}, {}};
+  CaptureOneTaskRun run{db, *coContext, coordinator, *coContext->entityGenerator, {}, {}, {}};
   bool succeeded = false;
   try {
     succeeded = insertSteps(run);
@@ -479,25 +481,15 @@ std::optional<std::string> altitudeText(const std::optional<double>& altitude) {
 
 }  // namespace
 
-std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const PhotoDefinition& definition,
-                                               const GenericEntity& pathLocation, const std::string& fileName,
-                                               const ImportDefinition* session) {
+namespace {
+
+// The capture time of a master: the latest of its versions' times, else its own.
+std::optional<Date> imageCaptureDate(const PhotoDefinition& definition, CatalogHelper* reader) {
   const auto* master = dynamic_cast<const MasterDefinition*>(&definition);
   const auto* video = dynamic_cast<const VideoMasterDefinition*>(&definition);
-  if (!master && !video) {
-    logError(
-        "CaptureOne requires photoDefinition that must be at least a MasterDefiniton or a VideoMasterDefinition. "
-        "Failed to insert image master. (type = " +
-        definition.description());
-    return std::nullopt;
-  }
-  if (auto known = run.existing(definition.uuid(), "ZIMAGE")) return known;
-  if (fileName.empty()) return std::nullopt;
-
-  // The capture time: the latest of the versions' times, else the master's own.
-  std::optional<Date> captureDate = master ? master->captureDate() : video->captureDate();
+  std::optional<Date> captureDate = master ? master->captureDate() : video ? video->captureDate() : std::nullopt;
   if (master) {
-    if (auto* versions = capability<HasVersions>(run.coordinator.readerPointer())) {
+    if (auto* versions = dynamic_cast<HasVersions*>(reader)) {
       if (const auto list = versions->versions(*master)) {
         std::optional<Date> latest;
         for (const auto& version : *list) {
@@ -509,30 +501,29 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
       }
     }
   }
+  return captureDate;
+}
 
-  const auto imageEntity = run.make(definition.uuid(), "ZIMAGE", definition.uuid());
-  if (!imageEntity) return std::nullopt;
+}  // namespace
+
+ZIMAGE imageRowAhead(const PhotoDefinition& definition, const std::string& fileName,
+                     const std::shared_ptr<MetaContainer>& container, CatalogHelper* reader) {
+  const auto* master = dynamic_cast<const MasterDefinition*>(&definition);
+  const auto* video = dynamic_cast<const VideoMasterDefinition*>(&definition);
+  const std::optional<Date> captureDate = imageCaptureDate(definition, reader);
   std::optional<EXIF> exif;
-  if (const auto container = run.metaContainer(definition)) exif = container->exif;
-
-  const Date importDate = session && session->importDate() ? *session->importDate() : std::chrono::system_clock::now();
-  const std::string importSeconds = shortestDecimal(secondsOf(importDate));
-  const std::int64_t counterValue = run.generator.nextKey("date_session-" + importSeconds) - 1;
-  static const core::DateFormatter dayFormatter("yyyy/MM/dd", core::TimeZone::current());
+  if (container) exif = container->exif;
 
   ZIMAGE row;
   row.Z_ENT = entity::image;
-  row.Z_PK = imageEntity->id_local;
   if (const auto metadata = definition.metadata()) row.ZAUTHOR = metadata->creator();
   row.ZIMAGEUUID = definition.uuid();
   row.ZINDEX = 0;
-  row.ZIMPORTDATE = secondsOf(importDate);
-  row.ZSIDECARPATH = dayFormatter.string(importDate) + "/" + std::to_string(counterValue) + "/" + fileName;
   row.ZDISPLAYNAME = fs::path(fileName).stem().string();
   row.ZISINSIDECATALOG = false;
-  row.ZIMAGELOCATION = pathLocation.id_local;
   row.ZIMAGEFILENAME = fileName;
   row.ZISTRASHED = false;
+  if (!master && !video) return row;
   const auto width = master ? master->fileWidth() : video->fileWidth();
   const auto height = master ? master->fileHeight() : video->fileHeight();
   row.ZWIDTH = width && std::isfinite(*width) ? static_cast<std::int64_t>(*width) : 0;
@@ -570,6 +561,44 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
   }
   row.ZPIXELWIDTH = pixelSize;
   row.ZPIXELHEIGHT = pixelSize;
+  return row;
+}
+
+std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const PhotoDefinition& definition,
+                                               const GenericEntity& pathLocation, const std::string& fileName,
+                                               const ImportDefinition* session) {
+  const auto* master = dynamic_cast<const MasterDefinition*>(&definition);
+  const auto* video = dynamic_cast<const VideoMasterDefinition*>(&definition);
+  if (!master && !video) {
+    logError(
+        "CaptureOne requires photoDefinition that must be at least a MasterDefiniton or a VideoMasterDefinition. "
+        "Failed to insert image master. (type = " +
+        definition.description());
+    return std::nullopt;
+  }
+  if (auto known = run.existing(definition.uuid(), "ZIMAGE")) return known;
+  if (fileName.empty()) return std::nullopt;
+
+  const auto imageEntity = run.make(definition.uuid(), "ZIMAGE", definition.uuid());
+  if (!imageEntity) return std::nullopt;
+  auto& ahead = run.rowsAhead;
+  ZIMAGE row;
+  if (ahead.imageOf == &definition) {
+    if (ahead.imageError) std::rethrow_exception(ahead.imageError);
+    row = std::move(*ahead.image);
+    ahead.image.reset();
+    ahead.imageOf = nullptr;
+  } else {
+    row = imageRowAhead(definition, fileName, run.metaContainer(definition), run.coordinator.readerPointer().get());
+  }
+
+  const Date importDate = session && session->importDate() ? *session->importDate() : std::chrono::system_clock::now();
+  const std::string importSeconds = shortestDecimal(secondsOf(importDate));
+  const std::int64_t counterValue = run.generator.nextKey("date_session-" + importSeconds) - 1;
+  row.Z_PK = imageEntity->id_local;
+  row.ZIMPORTDATE = secondsOf(importDate);
+  row.ZSIDECARPATH = run.context.sidecarDay(importDate) + "/" + std::to_string(counterValue) + "/" + fileName;
+  row.ZIMAGELOCATION = pathLocation.id_local;
   row.insert(run.db);
 
   if (session && !appendMasterToSession(run, *session, *imageEntity)) {
@@ -698,16 +727,13 @@ std::optional<std::string> ownVersionName(const std::optional<std::string>& vers
   return versionName;
 }
 
-// The metadata row every layer of a variant carries.
-ZVARIANTMETADATA metadataRow(std::int64_t pk, std::int64_t layerPK, const PhotoDefinition& photo,
-                             const std::optional<IPTC>& iptc, const std::optional<std::string>& versionName,
-                             const std::optional<std::string>& nameAsTitle, PhotoColorTag colorTag,
-                             const std::string& keywordsText, bool useIPTCStatus) {
+// The metadata row every layer of a variant carries, but for its key, its layer and the keyword text.
+ZVARIANTMETADATA metadataRowAhead(const PhotoDefinition& photo, const std::optional<IPTC>& iptc,
+                                  const std::optional<std::string>& versionName,
+                                  const std::optional<std::string>& nameAsTitle, PhotoColorTag colorTag,
+                                  bool useIPTCStatus) {
   ZVARIANTMETADATA row;
   row.Z_ENT = entity::variantMetadata;
-  row.Z_PK = pk;
-  // The reader joins a metadata row to its layer through this column.
-  row.ZLAYER = layerPK;
   if (const auto metadata = photo.metadata()) {
     if (const auto rating = metadata->starRating()) row.ZBASIC_RATING = *rating;
     row.ZBASIC_LABEL = metadata->title();
@@ -748,9 +774,84 @@ ZVARIANTMETADATA metadataRow(std::int64_t pk, std::int64_t layerPK, const PhotoD
     row.ZIMAGE_COUNTRY = iptc->image.country;
   }
   if (useIPTCStatus) row.ZSTATUS_TITLE = versionName;
-  if (!keywordsText.empty()) row.ZCONTENT_KEYWORDS = keywordsText;
   row.ZCOLOR_TAG_INDEX = captureOneColorIndex(colorTag);
   return row;
+}
+
+// Where a row's keys and keyword text stand among its values.
+constexpr std::size_t columnOf(const auto& columns, std::string_view name) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] == name) return i;
+  }
+  throw std::logic_error("no such column");
+}
+constexpr std::size_t kMetadataKey = columnOf(ZVARIANTMETADATA::columns, "Z_PK");
+constexpr std::size_t kMetadataLayer = columnOf(ZVARIANTMETADATA::columns, "ZLAYER");
+constexpr std::size_t kMetadataKeywords = columnOf(ZVARIANTMETADATA::columns, "ZCONTENT_KEYWORDS");
+constexpr std::size_t kLayerKey = columnOf(ZVARIANTLAYER::columns, "Z_PK");
+constexpr std::size_t kLayerMetadata = columnOf(ZVARIANTLAYER::columns, "ZMETADATA");
+constexpr std::size_t kLayerVariant = columnOf(ZVARIANTLAYER::columns, "ZVARIANT");
+
+std::string insertText(std::string_view table, const auto& columns) {
+  std::string sql = "INSERT INTO " + std::string(table) + " (";
+  std::string marks;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    sql += (i ? ", " : "") + std::string(columns[i]);
+    marks += i ? ", ?" : "?";
+  }
+  return sql + ") VALUES (" + marks + ")";
+}
+
+void bindAll(core::db::Statement& statement, const std::vector<core::db::DatabaseValue>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) statement.bind(static_cast<int>(i + 1), values[i]);
+}
+
+// The inserts of a variant's metadata rows and layers, held for the variant: each layer's
+// metadata row differs from the one before only in its key and layer, so only those are bound again.
+struct LayerInserts {
+  core::db::Statement metadata;
+  core::db::Statement layer;
+
+  LayerInserts(core::db::Database& db, std::vector<core::db::DatabaseValue>& metadataRow,
+               const std::string& keywordsText)
+      : metadata(db.cachedStatement(metadataText())), layer(db.cachedStatement(layerText())) {
+    if (!keywordsText.empty()) metadataRow[kMetadataKeywords] = keywordsText;
+    bindAll(metadata, metadataRow);
+  }
+  void insertMetadata(std::int64_t pk, std::int64_t layerPK) {
+    metadata.bind(static_cast<int>(kMetadataKey + 1), pk);
+    // The reader joins a metadata row to its layer through this column.
+    metadata.bind(static_cast<int>(kMetadataLayer + 1), layerPK);
+    metadata.execute();
+  }
+  void insertLayer(std::vector<core::db::DatabaseValue>& row, std::int64_t pk, std::int64_t metadataPK,
+                   std::int64_t variantPK) {
+    row[kLayerKey] = pk;
+    row[kLayerMetadata] = metadataPK;
+    row[kLayerVariant] = variantPK;
+    bindAll(layer, row);
+    layer.execute();
+  }
+
+ private:
+  static const std::string& metadataText() {
+    static const std::string text = insertText(ZVARIANTMETADATA::tableName, ZVARIANTMETADATA::columns);
+    return text;
+  }
+  static const std::string& layerText() {
+    static const std::string text = insertText(ZVARIANTLAYER::tableName, ZVARIANTLAYER::columns);
+    return text;
+  }
+};
+
+// One layer's copy of the variant's metadata row: the same values under its own key.
+void insertLayerMetadata(core::db::Database& db, ZVARIANTMETADATA& row, std::int64_t pk, std::int64_t layerPK,
+                         const std::string& keywordsText) {
+  row.Z_PK = pk;
+  // The reader joins a metadata row to its layer through this column.
+  row.ZLAYER = layerPK;
+  if (!keywordsText.empty()) row.ZCONTENT_KEYWORDS = keywordsText;
+  row.insert(db);
 }
 
 // The camera's as-shot white of a raw-like master: its multipliers, else the file's as-shot neutral.
@@ -962,6 +1063,65 @@ std::optional<std::pair<std::string, std::string>> appliedStyle(CaptureOneTaskRu
 
 }  // namespace
 
+VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const MasterDefinition& master,
+                                  const std::shared_ptr<MetaContainer>& masterContainer,
+                                  const std::shared_ptr<MetaContainer>& versionContainer, bool transferDevelopSettings,
+                                  bool useIPTCStatusForVersionName, bool isPreview) {
+  std::optional<EXIF> exif;
+  std::optional<IPTC> iptc;
+  if (masterContainer) exif = masterContainer->exif;
+  if (versionContainer) iptc = versionContainer->iptc;
+  const Recipe recipe = recipeFor(master.fileFormat(), exif);
+  const auto nameAsTitle = ownVersionName(version.versionName(), master, master.originalFileName());
+  VariantRowsAhead rows;
+  // A preview shows the edits already rendered: applying them again would edit it twice.
+  rows.settings = isPreview ? VariantLayerSettings{} : variantLayerSettings(version, transferDevelopSettings);
+  const auto& settings = rows.settings;
+  const double rotation = static_cast<double>(version.rotation().value_or(0));
+  const auto stack = version.adjustments();
+  const auto whiteBalance =
+      captureOneWhiteBalanceTexts(stack ? stack->developAdjustment() : std::nullopt, transferDevelopSettings,
+                                  recipe.isRawLikeFile, master.fileFormat() == ImageType::TIFF, isPreview,
+                                  recipe.isRawLikeFile && !isPreview ? asShotWhiteBalance(master) : std::nullopt);
+  rows.metadata = metadataRowAhead(version, iptc, version.versionName(), nameAsTitle, version.colorTag(),
+                                   useIPTCStatusForVersionName)
+                      .values();
+  rows.productID = recipe.productID;
+
+  const std::int64_t kinds[] = {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::int64_t kind = kinds[i];
+    ZVARIANTLAYER layer;
+    if (kind == entity::adjustmentLayer) {
+      layer.Z_ENT = kind;
+      layer.ZCOLORCORRECTIONS = std::string();
+      applyDevelop(layer, settings, true, rotation);
+      layer.ZWHITEBALANCE = whiteBalance.adjustment;
+      rows.layers[i] = layer.values();
+      continue;
+    }
+    layer = initialLayer(kind, 0, 0, 0, recipe);
+    if (exif) {
+      layer.ZLENSAPERTURE = exif->exposure.aperture;
+      layer.ZLENSFOCALLENGTH = exif->photo.focalLength;
+    }
+    if (settings.hasCurves) {
+      for (auto* column : {&layer.ZGRADATIONCURVE, &layer.ZGRADATIONCURVERED, &layer.ZGRADATIONCURVEGREEN,
+                           &layer.ZGRADATIONCURVEBLUE, &layer.ZGRADATIONCURVEY})
+        *column = kIdentityCurve;
+    }
+    if (kind == entity::defaultLayer) {
+      layer.ZROTATION = rotation;
+      layer.ZWHITEBALANCE = whiteBalance.defaultLayer;
+    } else {
+      applyDevelop(layer, settings, false, rotation);
+      layer.ZWHITEBALANCE = whiteBalance.combined;
+    }
+    rows.layers[i] = layer.values();
+  }
+  return rows;
+}
+
 std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const VersionDefinition& version,
                                                  const MasterDefinition& master, AdjustmentConversionQuality quality,
                                                  bool useIPTCStatusForVersionName, bool isPreview) {
@@ -979,69 +1139,36 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
     logError("Failed to generate a new entity of type 'Variant'");
     return std::nullopt;
   }
-  std::optional<EXIF> exif;
-  std::optional<IPTC> iptc;
-  if (const auto container = run.metaContainer(master)) exif = container->exif;
-  if (const auto container = run.metaContainer(version)) iptc = container->iptc;
-  const Recipe recipe = recipeFor(master.fileFormat(), exif);
-  const auto nameAsTitle = ownVersionName(version.versionName(), master, master.originalFileName());
-  // A preview shows the edits already rendered: applying them again would edit it twice.
-  const auto settings =
-      isPreview ? VariantLayerSettings{} : variantLayerSettings(version, run.context.shouldTransferDevelopSettings);
-  const double rotation = static_cast<double>(version.rotation().value_or(0));
-  const auto stack = version.adjustments();
-  const auto whiteBalance = captureOneWhiteBalanceTexts(
-      stack ? stack->developAdjustment() : std::nullopt, run.context.shouldTransferDevelopSettings,
-      recipe.isRawLikeFile, master.fileFormat() == ImageType::TIFF, isPreview,
-      recipe.isRawLikeFile && !isPreview ? asShotWhiteBalance(master) : std::nullopt);
+  auto& ahead = run.rowsAhead;
+  VariantRowsAhead rows;
+  if (ahead.variantOf == &version) {
+    if (ahead.variantError) std::rethrow_exception(ahead.variantError);
+    rows = std::move(*ahead.variant);
+    ahead.variant.reset();
+    ahead.variantOf = nullptr;
+  } else {
+    rows = variantRowsAhead(version, master, run.metaContainer(master), run.metaContainer(version),
+                            run.context.shouldTransferDevelopSettings, useIPTCStatusForVersionName, isPreview);
+  }
+  const auto& settings = rows.settings;
 
   std::map<std::int64_t, std::int64_t> layers;
-  for (const std::int64_t kind : {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer}) {
+  LayerInserts inserts(run.db, rows.metadata, keywordsText);
+  const std::int64_t kinds[] = {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer};
+  for (std::size_t i = 0; i < 3; ++i) {
     // Layers and their metadata rows are found through their variant: their keys are only counted.
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), nameAsTitle, version.colorTag(),
-                keywordsText, useIPTCStatusForVersionName)
-        .insert(run.db);
-    ZVARIANTLAYER layer;
-    if (kind == entity::adjustmentLayer) {
-      layer.Z_ENT = kind;
-      layer.Z_PK = layerPK;
-      layer.ZMETADATA = metadataPK;
-      layer.ZVARIANT = variantEntity->id_local;
-      layer.ZCOLORCORRECTIONS = std::string();
-      applyDevelop(layer, settings, true, rotation);
-      layer.ZWHITEBALANCE = whiteBalance.adjustment;
-    } else {
-      layer = initialLayer(kind, layerPK, metadataPK, variantEntity->id_local, recipe);
-      if (exif) {
-        layer.ZLENSAPERTURE = exif->exposure.aperture;
-        layer.ZLENSFOCALLENGTH = exif->photo.focalLength;
-      }
-      if (settings.hasCurves) {
-        for (auto* column : {&layer.ZGRADATIONCURVE, &layer.ZGRADATIONCURVERED, &layer.ZGRADATIONCURVEGREEN,
-                             &layer.ZGRADATIONCURVEBLUE, &layer.ZGRADATIONCURVEY})
-          *column = kIdentityCurve;
-      }
-      if (kind == entity::defaultLayer) {
-        layer.ZROTATION = rotation;
-        layer.ZWHITEBALANCE = whiteBalance.defaultLayer;
-      } else {
-        applyDevelop(layer, settings, false, rotation);
-        layer.ZWHITEBALANCE = whiteBalance.combined;
-      }
-    }
-    layer.insert(run.db);
-    layers[kind] = layerPK;
+    inserts.insertMetadata(metadataPK, layerPK);
+    inserts.insertLayer(rows.layers[i], layerPK, metadataPK, variantEntity->id_local);
+    layers[kinds[i]] = layerPK;
   }
 
   // A style made from the version's preset is applied as a style layer of its own.
   if (const auto style = isPreview ? std::nullopt : appliedStyle(run, version)) {
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    metadataRow(metadataPK, layerPK, version, iptc, version.versionName(), nameAsTitle, version.colorTag(),
-                keywordsText, useIPTCStatusForVersionName)
-        .insert(run.db);
+    inserts.insertMetadata(metadataPK, layerPK);
     ZVARIANTLAYER layer;
     layer.Z_ENT = entity::styleLayer;
     layer.Z_PK = layerPK;
@@ -1082,7 +1209,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   const auto height = master.fileHeight();
   row.ZCANVASSIZE = width && height ? shortestDecimal(*width) + ";" + shortestDecimal(*height) : "800.0;600.0";
   row.ZPROCESSINGENGINE = 1300;
-  row.ZPRODUCTID = recipe.productID;
+  row.ZPRODUCTID = rows.productID;
   row.insert(run.db);
   return variantEntity;
 }
@@ -1099,10 +1226,10 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
   for (const std::int64_t kind : {entity::defaultLayer, entity::combinedLayer}) {
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    metadataRow(metadataPK, layerPK, version, std::nullopt, version.versionName(),
-                ownVersionName(version.versionName(), video, video.originalFileName()), version.colorTag(),
-                keywordsText, false)
-        .insert(run.db);
+    auto metadata = metadataRowAhead(version, std::nullopt, version.versionName(),
+                                     ownVersionName(version.versionName(), video, video.originalFileName()),
+                                     version.colorTag(), false);
+    insertLayerMetadata(run.db, metadata, metadataPK, layerPK, keywordsText);
     ZVARIANTLAYER layer;
     layer.Z_ENT = kind;
     layer.Z_PK = layerPK;

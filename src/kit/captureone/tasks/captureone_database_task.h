@@ -4,7 +4,9 @@
 // entities are taken back from the generator and the savepoint rolled back) and the inserts the
 // tasks share: path locations, images, variants with their layers, memberships and sessions.
 
+#include <array>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,7 +15,9 @@
 #include <vector>
 
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/captureone/captureone_records.h"
 #include "kit/captureone/creator/captureone_task_context.h"
+#include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/generic_entity.h"
@@ -24,8 +28,38 @@ class Database;
 
 namespace tremoline::kit {
 
+class CaptureOneSharedMetaContainer;
+class CatalogHelper;
 class ConversionCoordinator;
 class MetaContainer;
+
+namespace captureone_tasks {
+
+/// The rows of a variant that need no database: the metadata row every layer carries (without its
+/// key, its layer and the keyword text) and the default layer, adjustment layer and combined
+/// settings in that order (without their keys), with the settings a style layer takes and the
+/// variant row's product.
+struct VariantRowsAhead {
+  /// Column values in the order of the tables' columns, ready to bind.
+  std::vector<core::db::DatabaseValue> metadata;
+  std::array<std::vector<core::db::DatabaseValue>, 3> layers;
+  VariantLayerSettings settings;
+  std::optional<std::string> productID;
+};
+
+}  // namespace captureone_tasks
+
+/// What a preparation built ahead of a task for its photos. An error building a part is raised
+/// where the task reads that part, as when the task builds it itself.
+struct CaptureOneRowsAhead {
+  /// The image row of `imageOf` without its key, import time, sidecar path and location.
+  const PhotoDefinition* imageOf = nullptr;
+  std::optional<captureone_detail::ZIMAGE> image;
+  std::exception_ptr imageError;
+  const VersionDefinition* variantOf = nullptr;
+  std::optional<captureone_tasks::VariantRowsAhead> variant;
+  std::exception_ptr variantError;
+};
 
 /// One run of a writer task: the connection, the context and the entities the run made.
 struct CaptureOneTaskRun {
@@ -37,6 +71,8 @@ struct CaptureOneTaskRun {
   /// The metadata of the photos the run writes, built once: an image and its first variant read the
   /// same master's.
   std::map<const PhotoDefinition*, std::shared_ptr<MetaContainer>> metaContainers;
+  /// Rows a preparation built ahead for the run's photos, taken as the run writes them.
+  CaptureOneRowsAhead rowsAhead;
 
   std::shared_ptr<MetaContainer> metaContainer(const PhotoDefinition& photo);
 
@@ -112,6 +148,16 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
 std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const VersionDefinition& version,
                                                  const MasterDefinition& master, AdjustmentConversionQuality quality,
                                                  bool useIPTCStatusForVersionName, bool isPreview);
+/// The image row of a master or video without its key, import time, sidecar path and location:
+/// the part that needs no database. `container` is the photo's metadata container.
+captureone_detail::ZIMAGE imageRowAhead(const PhotoDefinition& definition, const std::string& fileName,
+                                        const std::shared_ptr<MetaContainer>& container, CatalogHelper* reader);
+/// The rows of a version's variant that need no database, from the master's and the version's
+/// metadata containers.
+VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const MasterDefinition& master,
+                                  const std::shared_ptr<MetaContainer>& masterContainer,
+                                  const std::shared_ptr<MetaContainer>& versionContainer, bool transferDevelopSettings,
+                                  bool useIPTCStatusForVersionName, bool isPreview);
 /// The variant of a video version: its combined layer and metadata only.
 std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, const VideoVersionDefinition& version,
                                                       const VideoMasterDefinition& video);

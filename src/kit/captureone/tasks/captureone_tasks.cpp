@@ -33,7 +33,13 @@ std::string optionalText(const std::optional<std::string>& text) {
 // The folder collection of the master's folder takes the master in as its member.
 bool placeInFolder(CaptureOneTaskRun& run, const std::pair<GenericEntity, GenericEntity>& location,
                    const GenericEntity& image, const std::string& masterUuid) {
-  return appendMasterToCatalogObject(run, location.second.uuid, image, masterUuid, location.second);
+  if (!appendMasterToCatalogObject(run, location.second.uuid, image, masterUuid, location.second)) return false;
+  if (run.context.targetLibraryVersion == CaptureOneLibraryVersion::v20) return true;
+  const auto member = run.existing(CaptureOneEntityKey::imageInCollection(location.second.uuid, masterUuid).entityKey(),
+                                   "ZIMAGEINCOLLECTION");
+  if (member)
+    run.context.folderPlacementOfImage.try_emplace(image.id_local, member->id_local, location.second.id_local);
+  return true;
 }
 
 }  // namespace
@@ -61,6 +67,7 @@ std::string CaptureOneMasterCreationTask::debugDescription() const {
 }
 
 bool CaptureOneMasterCreationTask::insertSteps(CaptureOneTaskRun& run) {
+  if (preparation_) preparation_->supply(run);
   const auto location = getAndInsertPathLocation(run, fullFolderPath_);
   if (!location) return false;
   const auto image = getAndInsertImage(run, *master_, location->first, fileName_, importSession_.get());
@@ -100,6 +107,7 @@ CaptureOneVersionCreationTask::CaptureOneVersionCreationTask(MasterDefinitionPtr
       useIPTCStatusForVersionName_(useIPTCStatusForVersionName) {}
 
 bool CaptureOneVersionCreationTask::insertSteps(CaptureOneTaskRun& run) {
+  if (preparation_) preparation_->supply(run);
   const auto variant =
       getAndInsertVariant(run, *version_, *master_, conversionQuality_, useIPTCStatusForVersionName_, false);
   if (!variant) return false;
@@ -304,8 +312,16 @@ CaptureOneStackCreationTask::CaptureOneStackCreationTask(std::string stackUuid, 
     : stackUuid_(std::move(stackUuid)), masterUuids_(std::move(masterUuids)), isExpanded_(isExpanded) {}
 
 bool CaptureOneStackCreationTask::insertSteps(CaptureOneTaskRun& run) {
-  // The folder collection an image was placed in.
-  const auto folderOf = [&](const GenericEntity& image) {
+  // The folder collection an image was placed in: where its task placed it first, while that
+  // membership is there (a write that did not commit took it back), else the first one written.
+  const auto folderOf = [&](const GenericEntity& image) -> std::optional<std::int64_t> {
+    const auto placed = run.context.folderPlacementOfImage.find(image.id_local);
+    if (placed != run.context.folderPlacementOfImage.end()) {
+      const auto [member, collection] = placed->second;
+      if (run.db.fetchValue<std::int64_t>("SELECT ZCOLLECTION FROM ZIMAGEINCOLLECTION WHERE Z_PK = ? AND ZIMAGE = ?",
+                                          {member, image.id_local}) == collection)
+        return collection;
+    }
     return run.db.fetchValue<std::int64_t>(
         "SELECT ic.ZCOLLECTION FROM ZIMAGEINCOLLECTION ic JOIN ZCOLLECTION c ON c.Z_PK = ic.ZCOLLECTION "
         "WHERE ic.ZIMAGE = ? AND c.Z_ENT = ? ORDER BY ic.Z_PK LIMIT 1",

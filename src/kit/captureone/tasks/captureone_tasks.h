@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/captureone/tasks/captureone_database_task.h"
+#include "kit/captureone/tasks/captureone_task_preparation.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
 
@@ -29,6 +30,9 @@ class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
   std::string debugDescription() const override;
   /// The second file of a RAW+JPEG pair: written, but the pair counts as one photo.
   void setPairCompanion() { countsAsMaster_ = false; }
+  /// What a worker builds for the task ahead of it.
+  void setPreparation(std::shared_ptr<CaptureOneTaskPreparation> preparation) { preparation_ = std::move(preparation); }
+  ConcurrentCoordinatorTask* awaitedPreTask() const override { return preparation_.get(); }
 
  protected:
   const char* savepointName() const override { return "imageVersion"; }
@@ -47,6 +51,7 @@ class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
   bool isPreview_;
   bool countsAsMaster_ = true;
   std::optional<std::string> previewOfVersionUuid_;
+  std::shared_ptr<CaptureOneTaskPreparation> preparation_;
 };
 
 /// A further version of a master written before it.
@@ -56,6 +61,9 @@ class CaptureOneVersionCreationTask final : public CaptureOneDatabaseTask {
                                 AdjustmentConversionQuality conversionQuality, ImportDefinitionPtr importSession,
                                 bool useIPTCStatusForVersionName);
   std::string description() const override { return "CaptureOneMasterCreationTask"; }
+  /// What a worker builds for the task ahead of it.
+  void setPreparation(std::shared_ptr<CaptureOneTaskPreparation> preparation) { preparation_ = std::move(preparation); }
+  ConcurrentCoordinatorTask* awaitedPreTask() const override { return preparation_.get(); }
 
  protected:
   const char* savepointName() const override { return "version"; }
@@ -68,6 +76,7 @@ class CaptureOneVersionCreationTask final : public CaptureOneDatabaseTask {
   AdjustmentConversionQuality conversionQuality_;
   ImportDefinitionPtr importSession_;
   bool useIPTCStatusForVersionName_;
+  std::shared_ptr<CaptureOneTaskPreparation> preparation_;
 };
 
 /// A video with its versions.

@@ -1,0 +1,67 @@
+#include "kit/captureone/tasks/captureone_task_preparation.h"
+
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
+
+namespace tremoline::kit {
+
+std::shared_ptr<MetaContainer> CaptureOneSharedMetaContainer::get() {
+  std::call_once(once_, [this] {
+    try {
+      container_ = MetaUtilities::makeMetaContainer(*photo_, false, std::nullopt, std::nullopt);
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+  });
+  if (error_) std::rethrow_exception(error_);
+  return container_;
+}
+
+void CaptureOneTaskPreparation::prepare(ConversionCoordinator& coordinator) {
+  const auto& p = photos_;
+  if (!p.master || !p.masterContainer) return;
+  rows_ = std::make_unique<CaptureOneRowsAhead>();
+  if (p.fileName) {
+    rows_->imageOf = p.master.get();
+    try {
+      rows_->image = captureone_tasks::imageRowAhead(*p.master, *p.fileName, p.masterContainer->get(),
+                                                     coordinator.readerPointer().get());
+    } catch (...) {
+      rows_->imageError = std::current_exception();
+    }
+  }
+  if (p.version) {
+    rows_->variantOf = p.version.get();
+    try {
+      const auto versionContainer = MetaUtilities::makeMetaContainer(*p.version, false, std::nullopt, std::nullopt);
+      rows_->variant =
+          captureone_tasks::variantRowsAhead(*p.version, *p.master, p.masterContainer->get(), versionContainer,
+                                             p.transferDevelopSettings, p.useIPTCStatusForVersionName, false);
+    } catch (...) {
+      rows_->variantError = std::current_exception();
+    }
+  }
+  // What the rows hold is all the task needs of the photos' metadata.
+  photos_.masterContainer.reset();
+}
+
+std::unique_ptr<TaskResult> CaptureOneTaskPreparation::run(CoordinatorTaskContext&,
+                                                           ConversionCoordinator& coordinator) {
+  prepare(coordinator);
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+}
+
+void CaptureOneTaskPreparation::supply(CaptureOneTaskRun& run) {
+  if (claimRun()) {
+    prepare(run.coordinator);
+    endRun();
+  } else {
+    awaitRun();
+  }
+  if (rows_) run.rowsAhead = std::move(*rows_);
+  rows_.reset();
+  photos_ = Photos{};
+}
+
+}  // namespace tremoline::kit
