@@ -30,13 +30,6 @@ PreviewMaster makePreviewMaster(CatalogHelper* reader, const CatalogCreatorOptio
   return preview;
 }
 
-void addPreviewCountMessage(CatalogCreatorResult& result, const CatalogCreatorOptions& options, bool readerHasPreviews,
-                            const std::string& sourceName) {
-  // Only a run that was asked for previews says how many it brought.
-  if (options.previewImportType() == PreviewImportType::Never) return;
-  addPreviewCountMessage(result, readerHasPreviews, sourceName);
-}
-
 void addPreviewCountMessage(CatalogCreatorResult& result, bool readerHasPreviews, const std::string& sourceName) {
   if (!readerHasPreviews) return;
   const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, sourceName);

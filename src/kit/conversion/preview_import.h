@@ -37,11 +37,8 @@ PreviewMaster makePreviewMaster(CatalogHelper* reader, const CatalogCreatorOptio
                                 const VersionDefinition& version, const MasterDefinition& master,
                                 CatalogCreatorResult& result);
 
-/// The closing message of a run that was asked for previews from a reader that keeps them: how many
-/// were brought, or that none were.
-void addPreviewCountMessage(CatalogCreatorResult& result, const CatalogCreatorOptions& options, bool readerHasPreviews,
-                            const std::string& sourceName);
-/// The same message for any run from a reader that keeps previews, whatever its options asked.
+/// The closing message of a run from a reader that keeps previews, whatever its options asked:
+/// how many were brought, or that none were.
 void addPreviewCountMessage(CatalogCreatorResult& result, bool readerHasPreviews, const std::string& sourceName);
 
 }  // namespace tremoline::kit

@@ -709,7 +709,7 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
                   CatalogCreatorIssueSubCategory::missingFeatureInDestination(text("CatalogObjectType.Face")), library);
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::message(text("CaptureOneCreator.Message.Flags")), library);
-  addPreviewCountMessage(result, _options, coordinator.readerHasPreviews(), name);
+  addPreviewCountMessage(result, coordinator.readerHasPreviews(), name);
   endState();
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);

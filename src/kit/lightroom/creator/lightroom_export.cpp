@@ -1262,15 +1262,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                     CatalogCreatorIssueSubCategory::info(lightroomText("CatalogCreator.Message.LR.UsageNote2")),
                     library);
   }
-  if (coordinator.readerHasPreviews()) {
-    const auto count = result.previewsCount();
-    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                    CatalogCreatorIssueSubCategory::message(
-                        count == 0 ? lightroomText("CatalogCreator.Message.NoPreviewsExported")
-                                   : lightroomText("CatalogCreator.Message.NumberPreviewsExported",
-                                                   {platform::FormatArg(static_cast<long long>(count))})),
-                    library);
-  }
+  addPreviewCountMessage(result, coordinator.readerHasPreviews(), name);
   endState();
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);

@@ -579,7 +579,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                                                    {platform::FormatArg(APPROX_CONVERSION_COLLECTION),
                                                                     platform::FormatArg(LOSSY_CONVERSION_COLLECTION)})),
                   library);
-  addPreviewCountMessage(result, _options, coordinator.readerHasPreviews(), name);
+  addPreviewCountMessage(result, coordinator.readerHasPreviews(), name);
   if (_options.appVersion == LuminarAppVersion::luminarNeo && _editedVersionsWithoutHistory > 0)
     result.addIssue(CatalogCreatorIssueCategory::catalogEdits,
                     CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.Neo.NoEdits")), library);

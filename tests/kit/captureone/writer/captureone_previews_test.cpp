@@ -232,6 +232,23 @@ TEST(CaptureOnePreviews, ALossyVersionGetsItsPreviewAsAnImageNamedAfterItsMaster
   EXPECT_TRUE(told);
 }
 
+TEST(CaptureOnePreviews, ARunThatAsksForNoPreviewsStillSaysNoneCame) {
+  // The closing count belongs to every run from a reader that keeps previews, as in the other writers.
+  tests::TemporaryFolder folder;
+  const auto source = lightroomSource(
+      folder.path(), {{"SHARP", "sharp", "Sharpness = 90", {tests::LightroomPreviewsFixture::jpeg(12, 8)}}});
+  CaptureOneCatalogCreatorOptions options("WithoutPreviews", CaptureOneLibraryVersion::v23,
+                                          (folder.path() / "out").string());
+  options._previewImportType = PreviewImportType::Never;
+  const auto outcome = convert(folder.path(), source, options);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(outcome.result->previewsCount(), 0);
+  EXPECT_EQ(outcome.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
+                                       CatalogCreatorIssueSubCategory::message(
+                                           platform::localized("CatalogCreator.Message.NoPreviewsExported"))),
+            1u);
+}
+
 TEST(CaptureOnePreviews, AVersionWhosePreviewFailsIsMarkedMissingAndNeverMigrated) {
   tests::TemporaryFolder folder;
   const fs::path files = folder.path() / "files";
