@@ -7,9 +7,7 @@
 
 namespace tremoline::kit::captureone_detail {
 
-namespace {
-
-std::string insertText(std::string_view table, const auto& columns) {
+std::string insertText(std::string_view table, std::span<const std::string_view> columns) {
   std::string sql = "INSERT INTO " + std::string(table) + " (";
   std::string marks;
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -18,8 +16,6 @@ std::string insertText(std::string_view table, const auto& columns) {
   }
   return sql + ") VALUES (" + marks + ")";
 }
-
-}  // namespace
 
 ZIMAGE ZIMAGE::decode(const core::db::Row& row) {
   ZIMAGE r;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ class Row;
 }  // namespace tremoline::core::db
 
 namespace tremoline::kit::captureone_detail {
+
+/// "INSERT INTO table (columns…) VALUES (?, …)", one placeholder per column in their order.
+std::string insertText(std::string_view table, std::span<const std::string_view> columns);
 
 /// A row of "ZIMAGE".
 struct ZIMAGE {

@@ -792,16 +792,6 @@ constexpr std::size_t kLayerKey = columnOf(ZVARIANTLAYER::columns, "Z_PK");
 constexpr std::size_t kLayerMetadata = columnOf(ZVARIANTLAYER::columns, "ZMETADATA");
 constexpr std::size_t kLayerVariant = columnOf(ZVARIANTLAYER::columns, "ZVARIANT");
 
-std::string insertText(std::string_view table, const auto& columns) {
-  std::string sql = "INSERT INTO " + std::string(table) + " (";
-  std::string marks;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    sql += (i ? ", " : "") + std::string(columns[i]);
-    marks += i ? ", ?" : "?";
-  }
-  return sql + ") VALUES (" + marks + ")";
-}
-
 void bindAll(core::db::Statement& statement, const std::vector<core::db::DatabaseValue>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) statement.bind(static_cast<int>(i + 1), values[i]);
 }
