@@ -11,6 +11,8 @@
 
 namespace tremoline::kit {
 
+class LuminarVersionPreparationTask;
+
 /// Where a version's image is written: the file as the new catalog finds it.
 struct LuminarImagePlacement {
   /// The folder holding the file and the file's name in it.
@@ -30,8 +32,11 @@ class LuminarMasterCreationTask final : public LuminarDatabaseTask {
  public:
   LuminarMasterCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version, ImportDefinitionPtr importSession,
                             std::shared_ptr<GenericEntityGenerator> entityGenerator, bool isMaster,
-                            LuminarImagePlacement placement);
+                            LuminarImagePlacement placement,
+                            std::shared_ptr<LuminarVersionPreparationTask> preparation = nullptr);
   std::string description() const override { return "Create Luminar master"; }
+  /// The version's preparation, run before this task.
+  ConcurrentCoordinatorTask* awaitedPreTask() const override;
   std::string debugDescription() const override;
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
                                   ConversionCoordinator& coordinator) override;
@@ -45,6 +50,7 @@ class LuminarMasterCreationTask final : public LuminarDatabaseTask {
   std::shared_ptr<GenericEntityGenerator> entityGenerator_;
   bool isMaster_;
   LuminarImagePlacement placement_;
+  std::shared_ptr<LuminarVersionPreparationTask> preparation_;
   std::optional<LuminarVersionMetadata> metadata_;
 };
 
@@ -63,9 +69,12 @@ class LuminarVersionInRefFolderCreationTask final : public LuminarDatabaseTask {
     ImportDefinitionPtr importSession;
     bool isMaster = false;
     bool isPreview = false;
+    /// The version's preparation, run before this task.
+    std::shared_ptr<LuminarVersionPreparationTask> preparation;
   };
   explicit LuminarVersionInRefFolderCreationTask(Fields fields) : f_(std::move(fields)) {}
   std::string description() const override { return "Create Luminar reference folder"; }
+  ConcurrentCoordinatorTask* awaitedPreTask() const override;
   std::string debugDescription() const override;
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
                                   ConversionCoordinator& coordinator) override;
