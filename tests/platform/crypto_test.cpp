@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <thread>
 
 #include "platform/crypto/digest.h"
 #include "temp_dir.h"
@@ -52,6 +57,41 @@ TEST(Digest, IncrementalAndFileDigestsMatchOneShot) {
   } catch (const CryptoError& e) {
     EXPECT_NE(std::string(e.what()).find("absent.bin"), std::string::npos);
   }
+}
+
+// UUIDs are drawn in blocks: every one is still a fresh version-4 UUID, across blocks, threads and
+// a forked child, which must not repeat what its parent hands out next.
+TEST(RandomUUID, IsVersionFourAndNeverRepeatsAcrossBlocksThreadsAndForks) {
+  std::set<std::string> seen;
+  std::vector<std::string> other(300);
+  std::thread worker([&] {
+    for (auto& text : other) text = randomUUIDText();
+  });
+  for (int i = 0; i < 300; ++i) seen.insert(randomUUIDText());
+  worker.join();
+  seen.insert(other.begin(), other.end());
+  EXPECT_EQ(seen.size(), 600u);
+  for (const auto& text : seen) {
+    ASSERT_EQ(text.size(), 36u) << text;
+    EXPECT_EQ(text[14], '4') << text;
+    EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos) << text;
+  }
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string text = randomUUIDText();
+    (void)!::write(pipe[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  const std::string mine = randomUUIDText();
+  char buffer[36];
+  ASSERT_EQ(::read(pipe[0], buffer, sizeof buffer), 36);
+  ::waitpid(child, nullptr, 0);
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+  EXPECT_NE(std::string(buffer, sizeof buffer), mine);
 }
 
 TEST(Hex, RoundTripAndBadText) {

@@ -25,20 +25,13 @@ using platform::PlistValue;
 // A text as the library takes it: up to its first NUL, with &, < and > escaped.
 void appendEscaped(std::string& out, std::string_view text) {
   text = text.substr(0, text.find('\0'));
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
+  // Runs without a character to escape go out whole.
+  while (!text.empty()) {
+    const auto special = text.find_first_of("&<>");
+    out.append(text.substr(0, special));
+    if (special == std::string_view::npos) return;
+    out += text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;";
+    text.remove_prefix(special + 1);
   }
 }
 
@@ -123,9 +116,12 @@ PlistValue encode(const LuminarEffectParameter& p) { return encodeLuminarEffectP
 PlistValue encode(const LuminarEffect& effect) {
   PlistDict parameters;
   for (const auto& [key, parameter] : effect.Parameters) parameters[key] = encode(parameter);
-  return PlistDict{{"Identifier", effect.Identifier},
-                   {"SelectedPresetId", effect.SelectedPresetId},
-                   {"Parameters", std::move(parameters)}};
+  // Assigned, not listed: a braced list would copy the parameters once more.
+  PlistDict d;
+  d["Identifier"] = effect.Identifier;
+  d["SelectedPresetId"] = effect.SelectedPresetId;
+  d["Parameters"] = std::move(parameters);
+  return d;
 }
 
 // Luminar AI writes a layer's local-adjustment flag and plain index always (Luminar 4 only when set),

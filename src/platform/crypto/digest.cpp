@@ -2,8 +2,10 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <pthread.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -193,8 +195,36 @@ std::string uuidText(const Bytes& source) {
   return text;
 }
 
+namespace {
+
+// Bumped in a forked child, so that it never hands out the bytes its parent drew.
+std::atomic<unsigned> forkGeneration{0};
+
+}  // namespace
+
 std::string randomUUIDText() {
-  Bytes bytes = randomBytes(16);
+  // Writers make UUIDs by the hundred thousand: one draw from the generator serves 64 of them.
+  struct Pool {
+    std::array<std::uint8_t, 16 * 64> bytes{};
+    std::size_t next = 16 * 64;
+    unsigned generation = 0;
+  };
+  static const bool watchesForks = [] {
+    pthread_atfork(nullptr, nullptr, [] { forkGeneration.fetch_add(1, std::memory_order_relaxed); });
+    return true;
+  }();
+  (void)watchesForks;
+  thread_local Pool pool;
+  const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
+  if (pool.next == pool.bytes.size() || pool.generation != generation) {
+    if (RAND_bytes(pool.bytes.data(), static_cast<int>(pool.bytes.size())) != 1)
+      throw CryptoError("The random generator failed");
+    pool.next = 0;
+    pool.generation = generation;
+  }
+  Bytes bytes(pool.bytes.begin() + static_cast<std::ptrdiff_t>(pool.next),
+              pool.bytes.begin() + static_cast<std::ptrdiff_t>(pool.next + 16));
+  pool.next += 16;
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
   return uuidText(bytes);
