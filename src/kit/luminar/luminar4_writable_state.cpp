@@ -379,7 +379,7 @@ std::optional<std::string> LuminarDocumentWritableState::cropInfoText() const {
   }
 }
 
-std::string Luminar4WritableState::stateText() const { return luminarStateText(state); }
+std::string LuminarDocumentWritableState::stateText() const { return luminarStateText(state, luminarAI_); }
 
 std::string luminarStateText(const Luminar4State& state, bool luminarAI) {
   PlistDict root;
@@ -487,20 +487,8 @@ LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& i
   return main;
 }
 
-namespace {
-
-// Luminar AI numbers its layers in tree order and marks each as global.
-void markAILayers(LuminarLayerState& layer, std::int64_t& next) {
-  layer.localAdjustment = false;
-  layer.plainIndex = next++;
-  if (layer.subLayersStates)
-    for (auto& child : *layer.subLayersStates) markAILayers(child, next);
-}
-
-}  // namespace
-
 Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, const ImageAdjustmentStack& stack,
-                                               LuminarAppVersion generation, const LuminarResourcePlacement* resources,
+                                               const LuminarResourcePlacement* resources,
                                                std::vector<LuminarResourceToCopy>* files) {
   Luminar4State state;
   state.stateId = platform::randomUUIDText();
@@ -518,17 +506,11 @@ Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, con
     for (auto& sky : skies) main.subLayersStates->push_back(std::move(sky));
     if (files) files->insert(files->end(), named.begin(), named.end());
   }
-  if (generation == LuminarAppVersion::luminarAI) {
-    state.creationInfo->Version = "1.5.5";
-    std::int64_t next = 0;
-    for (auto& layer : *state.layers) markAILayers(layer, next);
-  }
   return state;
 }
 
 std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(
-    const std::string& imagePath, const VersionDefinition& version, LuminarAppVersion generation,
-    const LuminarResourcePlacement* resources) {
+    const std::string& imagePath, const VersionDefinition& version, const LuminarResourcePlacement* resources) {
   std::vector<Luminar4WritableState> states;
   const auto stack = version.adjustments();
   if (!stack) return states;
@@ -538,7 +520,7 @@ std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(
                        const LuminarResourcePlacement* placement = nullptr) {
     Luminar4WritableState written;
     std::vector<LuminarResourceToCopy> files;
-    written.state = state(imagePath, from, generation, placement, &files);
+    written.state = state(imagePath, from, placement, &files);
     if (!files.empty()) written._resources = std::move(files);
     written._fileUUID = platform::randomUUIDText();
     written._isOriginal = original;

@@ -139,8 +139,7 @@ LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, con
   // Luminar 4 and AI write their own kinds of state; Neo gets none.
   LuminarHistoryStates states;
   if (context.appVersion == LuminarAppVersion::luminar4) {
-    states.luminar4 = Luminar4LayerStateFactory::writableStates(imagePath, version, context.appVersion,
-                                                                source ? &placement : nullptr);
+    states.luminar4 = Luminar4LayerStateFactory::writableStates(imagePath, version, source ? &placement : nullptr);
     for (const auto& state : states.luminar4) states.all.push_back(&state);
   } else if (context.appVersion == LuminarAppVersion::luminarAI) {
     states.ai = LuminarAILayerStateFactory::writableStates(imagePath, version, source ? &placement : nullptr);
