@@ -55,7 +55,7 @@ std::vector<std::shared_ptr<CoordinatorTask>> migrationFollowUp(ConversionCoordi
                                                                 const std::optional<LuminarVersionMetadata>& metadata) {
   if (metadata)
     return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, metadata->keywords, std::nullopt,
-                                                             metadata->container)};
+                                                             metadata->container, metadata->iptcText)};
   return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, versionKeywords(coordinator, *version),
                                                            std::nullopt)};
 }
@@ -224,12 +224,13 @@ std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Databa
   row.src_filename_wide_ch = master_->masterFileName().value_or(master_->fileName().value_or(""));
   row.src_version_name_wide_ch = version_->versionName();
   if (!row.src_version_name_wide_ch) row.src_version_name_wide_ch = fs::path(row.src_filename_wide_ch).stem().string();
-  try {
-    const auto container =
-        container_ ? *container_ : MetaUtilities::makeMetaContainer(*version_, false, keywords_, faces_);
-    if (container && container->iptc) row.iptc_wide_ch = container->iptc->toJSON();
-  } catch (const std::exception&) {
-    // A version whose metadata cannot be built is recorded without IPTC.
+  if (iptcText_) {
+    row.iptc_wide_ch = *iptcText_;
+  } else {
+    // A given container is used as it is, even an empty one; without one it is made here.
+    row.iptc_wide_ch = container_ ? luminarIptcText(*container_) : luminarIptcText(nullptr, [&] {
+      return MetaUtilities::makeMetaContainer(*version_, false, keywords_, faces_);
+    });
   }
   try {
     insertLuminarRecord(db, row);

@@ -25,6 +25,9 @@ struct LuminarImagePlacement {
 struct LuminarVersionMetadata {
   std::optional<std::vector<CatalogKeyword>> keywords;
   std::shared_ptr<MetaContainer> container;
+  /// The container's IPTC text as the migration record stores it, when made ahead (an empty inner
+  /// value: there is none).
+  std::optional<std::optional<std::string>> iptcText;
 };
 
 /// Writes one version as a Luminar image: its volume, folder and image rows.
@@ -107,12 +110,14 @@ class LuminarPopulateMigrationDBTask final : public LuminarDatabaseTask {
   LuminarPopulateMigrationDBTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
                                  std::optional<std::vector<CatalogKeyword>> keywords,
                                  std::optional<std::vector<std::string>> faces,
-                                 std::optional<std::shared_ptr<MetaContainer>> container = std::nullopt)
+                                 std::optional<std::shared_ptr<MetaContainer>> container = std::nullopt,
+                                 std::optional<std::optional<std::string>> iptcText = std::nullopt)
       : master_(std::move(master)),
         version_(std::move(version)),
         keywords_(std::move(keywords)),
         faces_(std::move(faces)),
-        container_(std::move(container)) {}
+        container_(std::move(container)),
+        iptcText_(std::move(iptcText)) {}
   std::string description() const override;
   std::string debugDescription() const override;
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
@@ -124,6 +129,7 @@ class LuminarPopulateMigrationDBTask final : public LuminarDatabaseTask {
   std::optional<std::vector<CatalogKeyword>> keywords_;
   std::optional<std::vector<std::string>> faces_;
   std::optional<std::shared_ptr<MetaContainer>> container_;
+  std::optional<std::optional<std::string>> iptcText_;
 };
 
 /// Writes one album (and the folders above it) as Luminar filters.

@@ -22,6 +22,17 @@ void removeFiles(const LuminarPreparedHistory& history) {
 
 }  // namespace
 
+std::optional<std::string> luminarIptcText(const std::shared_ptr<MetaContainer>& given,
+                                           const std::function<std::shared_ptr<MetaContainer>()>& make) {
+  try {
+    const auto container = given || !make ? given : make();
+    if (container && container->iptc) return container->iptc->toJSON();
+  } catch (const std::exception&) {
+    // A version whose metadata cannot be built is recorded without IPTC.
+  }
+  return std::nullopt;
+}
+
 LuminarVersionMetadata luminarVersionMetadata(const ConversionCoordinator& coordinator,
                                               const VersionDefinition& version) {
   LuminarVersionMetadata metadata;
@@ -54,6 +65,8 @@ std::unique_ptr<TaskResult> LuminarVersionPreparationTask::run(CoordinatorTaskCo
   std::optional<LuminarPreparedHistory> history;
   try {
     metadata = luminarVersionMetadata(coordinator, *version_);
+    // The migration record's text too, so that its write only stores it.
+    metadata->iptcText = luminarIptcText(metadata->container);
   } catch (...) {
     metadata.reset();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,11 @@
 #include "kit/luminar/tasks/luminar_tasks.h"
 
 namespace tremoline::kit {
+
+/// The IPTC text a migration record stores of a container (made by `make` when none is given);
+/// none without IPTC or when it cannot be made.
+std::optional<std::string> luminarIptcText(const std::shared_ptr<MetaContainer>& container,
+                                           const std::function<std::shared_ptr<MetaContainer>()>& make = {});
 
 /// The metadata of a version as its image row and migration record take it: the container with
 /// the version's keywords.
