@@ -27,11 +27,11 @@ void appendEscaped(std::string& out, std::string_view text) {
   text = text.substr(0, text.find('\0'));
   // Runs without a character to escape go out whole.
   while (!text.empty()) {
-    const auto special = text.find_first_of("&<>");
-    out.append(text.substr(0, special));
-    if (special == std::string_view::npos) return;
-    out += text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;";
-    text.remove_prefix(special + 1);
+    const auto next = text.find_first_of("&<>");
+    out.append(text.substr(0, next));
+    if (next == std::string_view::npos) return;
+    out += text[next] == '&' ? "&amp;" : text[next] == '<' ? "&lt;" : "&gt;";
+    text.remove_prefix(next + 1);
   }
 }
 
