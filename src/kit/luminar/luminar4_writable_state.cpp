@@ -395,7 +395,8 @@ std::string luminarStateText(const Luminar4State& state, bool luminarAI) {
     for (const auto& l : *state.layers) layers.push_back(encode(l, luminarAI));
     root["Layers"] = std::move(layers);
   }
-  return xmlOf(root, "the State object");
+  // Handed over whole: a dictionary passed as a value would be copied first.
+  return xmlOf(PlistValue(std::move(root)), "the State object");
 }
 
 std::string luminarCropText(const LuminarStateCropInfo& crop) { return xmlOf(cropPlist(crop), "the crop description"); }
