@@ -25,20 +25,13 @@ using platform::PlistValue;
 // A text as the library takes it: up to its first NUL, with &, < and > escaped.
 void appendEscaped(std::string& out, std::string_view text) {
   text = text.substr(0, text.find('\0'));
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
+  // Runs without a character to escape go out whole.
+  while (!text.empty()) {
+    const auto next = text.find_first_of("&<>");
+    out.append(text.substr(0, next));
+    if (next == std::string_view::npos) return;
+    out += text[next] == '&' ? "&amp;" : text[next] == '<' ? "&lt;" : "&gt;";
+    text.remove_prefix(next + 1);
   }
 }
 
@@ -123,9 +116,12 @@ PlistValue encode(const LuminarEffectParameter& p) { return encodeLuminarEffectP
 PlistValue encode(const LuminarEffect& effect) {
   PlistDict parameters;
   for (const auto& [key, parameter] : effect.Parameters) parameters[key] = encode(parameter);
-  return PlistDict{{"Identifier", effect.Identifier},
-                   {"SelectedPresetId", effect.SelectedPresetId},
-                   {"Parameters", std::move(parameters)}};
+  // Assigned, not listed: a braced list would copy the parameters once more.
+  PlistDict d;
+  d["Identifier"] = effect.Identifier;
+  d["SelectedPresetId"] = effect.SelectedPresetId;
+  d["Parameters"] = std::move(parameters);
+  return d;
 }
 
 // Luminar AI writes a layer's local-adjustment flag and plain index always (Luminar 4 only when set),
@@ -383,7 +379,7 @@ std::optional<std::string> LuminarDocumentWritableState::cropInfoText() const {
   }
 }
 
-std::string Luminar4WritableState::stateText() const { return luminarStateText(state); }
+std::string LuminarDocumentWritableState::stateText() const { return luminarStateText(state, luminarAI_); }
 
 std::string luminarStateText(const Luminar4State& state, bool luminarAI) {
   PlistDict root;
@@ -399,7 +395,8 @@ std::string luminarStateText(const Luminar4State& state, bool luminarAI) {
     for (const auto& l : *state.layers) layers.push_back(encode(l, luminarAI));
     root["Layers"] = std::move(layers);
   }
-  return xmlOf(root, "the State object");
+  // Handed over whole: a dictionary passed as a value would be copied first.
+  return xmlOf(PlistValue(std::move(root)), "the State object");
 }
 
 std::string luminarCropText(const LuminarStateCropInfo& crop) { return xmlOf(cropPlist(crop), "the crop description"); }
@@ -491,20 +488,8 @@ LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& i
   return main;
 }
 
-namespace {
-
-// Luminar AI numbers its layers in tree order and marks each as global.
-void markAILayers(LuminarLayerState& layer, std::int64_t& next) {
-  layer.localAdjustment = false;
-  layer.plainIndex = next++;
-  if (layer.subLayersStates)
-    for (auto& child : *layer.subLayersStates) markAILayers(child, next);
-}
-
-}  // namespace
-
 Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, const ImageAdjustmentStack& stack,
-                                               LuminarAppVersion generation, const LuminarResourcePlacement* resources,
+                                               const LuminarResourcePlacement* resources,
                                                std::vector<LuminarResourceToCopy>* files) {
   Luminar4State state;
   state.stateId = platform::randomUUIDText();
@@ -522,17 +507,11 @@ Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, con
     for (auto& sky : skies) main.subLayersStates->push_back(std::move(sky));
     if (files) files->insert(files->end(), named.begin(), named.end());
   }
-  if (generation == LuminarAppVersion::luminarAI) {
-    state.creationInfo->Version = "1.5.5";
-    std::int64_t next = 0;
-    for (auto& layer : *state.layers) markAILayers(layer, next);
-  }
   return state;
 }
 
 std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(
-    const std::string& imagePath, const VersionDefinition& version, LuminarAppVersion generation,
-    const LuminarResourcePlacement* resources) {
+    const std::string& imagePath, const VersionDefinition& version, const LuminarResourcePlacement* resources) {
   std::vector<Luminar4WritableState> states;
   const auto stack = version.adjustments();
   if (!stack) return states;
@@ -542,7 +521,7 @@ std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(
                        const LuminarResourcePlacement* placement = nullptr) {
     Luminar4WritableState written;
     std::vector<LuminarResourceToCopy> files;
-    written.state = state(imagePath, from, generation, placement, &files);
+    written.state = state(imagePath, from, placement, &files);
     if (!files.empty()) written._resources = std::move(files);
     written._fileUUID = platform::randomUUIDText();
     written._isOriginal = original;

@@ -43,9 +43,9 @@ class LuminarWritableState {
   virtual std::string stateText() const = 0;
 };
 
-/// A state written as a Luminar 4 or Luminar AI document.
+/// A state written as a Luminar 4 or Luminar AI document: the two differ only in the form of their
+/// text (Luminar AI's layers carry two keys more), which the kind below decides.
 struct LuminarDocumentWritableState : LuminarWritableState {
-  /// The document; Luminar AI's layers carry two keys more.
   Luminar4State state;
   std::string _fileUUID;
   bool _isCurrent = false;
@@ -64,10 +64,17 @@ struct LuminarDocumentWritableState : LuminarWritableState {
   std::optional<std::string> cropInfoText() const override;
   std::int64_t imageOrientation() const override { return state.kMPHistoryDictionaryOrientationKey; }
   std::optional<std::vector<LuminarResourceToCopy>> resources() const override { return _resources; }
+  std::string stateText() const override;
+
+ protected:
+  explicit LuminarDocumentWritableState(bool luminarAI) : luminarAI_(luminarAI) {}
+
+ private:
+  bool luminarAI_;
 };
 
 struct Luminar4WritableState final : LuminarDocumentWritableState {
-  std::string stateText() const override;
+  Luminar4WritableState() : LuminarDocumentWritableState(false) {}
 };
 
 /// The XML property list of a value in the property-list library's own layout, written without the
@@ -94,15 +101,13 @@ class Luminar4LayerStateFactory {
   };
   static AdjustmentSummary adjustmentSummary(const VersionDefinition& version);
   /// The states in history order, the last one current; empty for a version without edits.
-  /// Luminar AI takes the same states, its layers with the two keys it adds.
   /// With `resources`, a Luminar source's skies are written too, and their textures listed.
+  /// (Luminar AI histories come from LuminarAILayerStateFactory.)
   static std::vector<Luminar4WritableState> writableStates(const std::string& imagePath,
                                                            const VersionDefinition& version,
-                                                           LuminarAppVersion generation = LuminarAppVersion::luminar4,
                                                            const LuminarResourcePlacement* resources = nullptr);
   /// A whole state document for one stack; with `resources`, its skies and their files in `files`.
   static Luminar4State state(const std::string& imagePath, const ImageAdjustmentStack& stack,
-                             LuminarAppVersion generation = LuminarAppVersion::luminar4,
                              const LuminarResourcePlacement* resources = nullptr,
                              std::vector<LuminarResourceToCopy>* files = nullptr);
   /// The image layer and its develop, colour, landscape and black-and-white sub-layers.

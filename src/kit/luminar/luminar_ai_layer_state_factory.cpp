@@ -166,8 +166,6 @@ bool allows(const std::optional<std::vector<L>>& restriction, L identifier) {
 
 std::string luminarAIStateText(const Luminar4State& state) { return luminarStateText(state, true); }
 
-std::string LuminarAIWritableState::stateText() const { return luminarAIStateText(state); }
-
 std::vector<LuminarEffect> luminarToolEffects(const LuminarTool& tool, const LuminarNativeAdjustment* adjustment) {
   const LuminarNativeAdjustment* own = adjustment && adjustment->type() == tool.type ? adjustment : nullptr;
   std::vector<LuminarEffect> effects;

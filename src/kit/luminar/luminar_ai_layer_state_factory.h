@@ -22,7 +22,7 @@ struct LuminarTool;
 
 /// One Luminar AI state being written.
 struct LuminarAIWritableState final : LuminarDocumentWritableState {
-  std::string stateText() const override;
+  LuminarAIWritableState() : LuminarDocumentWritableState(true) {}
 };
 
 /// The XML property list of a Luminar AI state: every effect with all its parameter fields, every

@@ -85,30 +85,6 @@ std::string luminarImportUuid(std::uint64_t importDate) { return "L4Import_" + s
 
 namespace {
 
-bool isRotated(std::optional<EXIF::EXIFOrientation> orientation) {
-  if (!orientation) return false;
-  const auto raw = static_cast<int>(*orientation);
-  return raw >= 5 && raw <= 8;
-}
-
-int rotationOf(EXIF::EXIFOrientation orientation) {
-  switch (orientation) {
-    case EXIF::EXIFOrientation::TopLeft:
-    case EXIF::EXIFOrientation::TopRight:
-      return 0;
-    case EXIF::EXIFOrientation::BottomRight:
-    case EXIF::EXIFOrientation::BottomLeft:
-      return 180;
-    case EXIF::EXIFOrientation::LeftTop:
-    case EXIF::EXIFOrientation::RightTop:
-      return 90;
-    case EXIF::EXIFOrientation::RightBottom:
-    case EXIF::EXIFOrientation::LeftBottom:
-      return 270;
-  }
-  return 0;
-}
-
 std::string floatText(std::optional<CGFloat> value) {
   const double v = value.value_or(0);
   std::string text = std::to_string(v);
@@ -144,7 +120,7 @@ std::string LuminarMasterDefinition::description() const { return "Luminar4/AI M
 std::string LuminarMasterDefinition::debugDescription() const {
   return "Luminar4/AI master " + name.value_or("Unnamed") + " state:[" + currentStateUuid.value_or("???") +
          "] Geometry:[↔︎:" + floatText(pixelWidth()) + " ↕︎:" + floatText(pixelHeight()) +
-         " ∡:" + std::to_string(_orientation ? rotationOf(*_orientation) : 999) +
+         " ∡:" + std::to_string(_orientation ? kit::rotationDegrees(*_orientation) : 999) +
          "] File:[↔︎:" + floatText(_fileWidth) + " ↕︎:" + floatText(_fileHeight) + "] Reference:[yes]";
 }
 
@@ -163,10 +139,11 @@ std::optional<std::string> LuminarMasterDefinition::caption() const {
 }
 
 std::optional<CGFloat> LuminarMasterDefinition::pixelWidth() const {
-  return isRotated(_orientation) ? _fileHeight : _fileWidth;
+  // Every orientation kept here is one of the eight (read through the EXIF table or checked).
+  return _orientation && isRotated(*_orientation) ? _fileHeight : _fileWidth;
 }
 std::optional<CGFloat> LuminarMasterDefinition::pixelHeight() const {
-  return isRotated(_orientation) ? _fileWidth : _fileHeight;
+  return _orientation && isRotated(*_orientation) ? _fileWidth : _fileHeight;
 }
 std::optional<CGFloat> LuminarMasterDefinition::aspectRatio() const {
   const auto w = pixelWidth();
@@ -212,7 +189,7 @@ std::string LuminarVersionDefinition::digest() const { return md5("LuminarVersio
 
 std::optional<int> LuminarVersionDefinition::rotation() const {
   if (!_orientation) return std::nullopt;
-  return rotationOf(*_orientation);
+  return kit::rotationDegrees(*_orientation);
 }
 std::optional<CGFloat> LuminarVersionDefinition::aspectRatio() const {
   if (!_pixelWidth || !_pixelHeight || *_pixelHeight <= 0) return 0.0;

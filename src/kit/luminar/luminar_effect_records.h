@@ -11,6 +11,12 @@
 
 namespace tremoline::kit {
 
+/// The entries of a texture parameter's map (skies, Luminar Neo's textures): the file's own name,
+/// Luminar's name for its copy in the catalog, and the path a reader finds the texture at.
+inline constexpr const char* kLuminarTextureNameKey = "MPParameterOptionalDataOrigFileNameKey";
+inline constexpr const char* kLuminarTextureCachedNameKey = "MPCachedFileNameOptionalDataKey";
+inline constexpr const char* kLuminarTexturePathKey = "MPParameterOptionalDataPathKey";
+
 /// The colour ramp under a slider: "#" and six hexadecimal digits each, stored under "Default".
 struct LuminarGradient {
   std::optional<std::int64_t> rawDefColorIdx;

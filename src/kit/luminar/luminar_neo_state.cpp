@@ -27,9 +27,6 @@ constexpr std::size_t kMaximumStateBytes = 32u * 1024u * 1024u;
 constexpr int kMaximumDepth = 64;
 /// The effect of Luminar 4's glow, which a Neo glow tool may hold instead of the glow-Orton one.
 constexpr const char* kGlowNewEffect = "MIPLGlowNewEffect";
-/// The entries of a sky's texture map that name its file and its path.
-constexpr const char* kTextureNameKey = "MPParameterOptionalDataOrigFileNameKey";
-constexpr const char* kTexturePathKey = "MPParameterOptionalDataPathKey";
 
 [[noreturn]] void fail(const std::string& what) { throw LuminarStateDecodingError(what); }
 
@@ -232,7 +229,7 @@ std::optional<std::map<std::string, std::string>> neoTextureEntries(const std::s
   const auto slash = text.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
   if (name.empty()) return std::nullopt;
-  return std::map<std::string, std::string>{{kTextureNameKey, name}, {kTexturePathKey, text}};
+  return std::map<std::string, std::string>{{kLuminarTextureNameKey, name}, {kLuminarTexturePathKey, text}};
 }
 
 }  // namespace

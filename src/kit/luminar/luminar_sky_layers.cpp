@@ -84,11 +84,20 @@ std::optional<LuminarResourceToCopy> copyableTexture(const LuminarNativeAdjustme
                                                      const LuminarResourcePlacement& placement) {
   const auto files = sky.resourcesToCopy();
   if (!files || files->empty()) return std::nullopt;
-  if (placement.canCopy && !placement.canCopy(files->front())) return std::nullopt;
+  if (!placement.canTake(files->front())) return std::nullopt;
   return files->front();
 }
 
 }  // namespace
+
+bool LuminarResourcePlacement::canTake(const LuminarResourceToCopy& file) const {
+  if (!canCopy) return true;
+  auto key = std::make_pair(file.name, file.originalPath);
+  if (const auto found = answers_.find(key); found != answers_.end()) return found->second;
+  const bool answer = canCopy(file);
+  answers_.emplace(std::move(key), answer);
+  return answer;
+}
 
 const std::vector<LayerStateIdentifier>& luminarSkyLayers() {
   static const std::vector<LayerStateIdentifier> skies{L::SkyReplacementAiAdjustmentLayer,

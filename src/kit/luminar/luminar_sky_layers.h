@@ -5,8 +5,10 @@
 // and the texture file each names, which the writer copies into the new catalog.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/luminar/luminar4_state.h"
@@ -22,15 +24,19 @@ struct LuminarTool;
 /// Where the textures of a written catalog go: its History/resources folder, and which source
 /// files can be copied there (a sky whose texture cannot be is not written).
 struct LuminarResourcePlacement {
+  LuminarResourcePlacement(std::string folder = {}, std::function<bool(const LuminarResourceToCopy&)> check = {})
+      : resourcesFolder(std::move(folder)), canCopy(std::move(check)) {}
+
   std::string resourcesFolder;
   std::function<bool(const LuminarResourceToCopy&)> canCopy;
-};
 
-/// The entries of a texture parameter's map: the file's own name, Luminar's name for its copy in
-/// the catalog, and the path a reader finds the texture at.
-inline constexpr const char* kLuminarTextureNameKey = "MPParameterOptionalDataOrigFileNameKey";
-inline constexpr const char* kLuminarTextureCachedNameKey = "MPCachedFileNameOptionalDataKey";
-inline constexpr const char* kLuminarTexturePathKey = "MPParameterOptionalDataPathKey";
+  /// Whether the file can come along (any file, without `canCopy`). Each file is checked once per
+  /// placement: a history asks for the same sky's texture again in every state and every test.
+  bool canTake(const LuminarResourceToCopy& file) const;
+
+ private:
+  mutable std::map<std::pair<std::string, std::string>, bool> answers_;
+};
 
 /// The sky tools, in the order their layers are written.
 const std::vector<LayerStateIdentifier>& luminarSkyLayers();

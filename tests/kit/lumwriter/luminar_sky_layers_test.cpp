@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "kit/luminar/luminar_ai_layer_state_factory.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_native_adjustments.h"
 #include "kit/luminar/luminar_tools.h"
@@ -186,8 +189,7 @@ TEST(LuminarSkyLayers, AWrittenSkyReadsBackAsTheSameSky) {
                                          return true;
                                        }};
     std::vector<LuminarResourceToCopy> files;
-    const auto state =
-        Luminar4LayerStateFactory::state("/Photos/IMG_1.jpg", *source, LuminarAppVersion::luminar4, &placement, &files);
+    const auto state = Luminar4LayerStateFactory::state("/Photos/IMG_1.jpg", *source, &placement, &files);
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0], (LuminarResourceToCopy{"MIPLResource_%-%SkyTextures%-%sky12.jpg", kSkyPath}));
     EXPECT_EQ(files[1], (LuminarResourceToCopy{"MIPLResource_%-%SkySFX%-%Screen%-%clouds.png", kObjectPath}));
@@ -216,9 +218,8 @@ TEST(LuminarSkyLayers, AWrittenSkyReadsBackAsTheSameSky) {
   // A Luminar AI state numbers the sky layers with the others, so it decodes as one.
   const auto source = stackOf(*proxyOf(skies(), LuminarAppVersion::luminar4));
   LuminarResourcePlacement placement{"/Out/Converted/History/resources", {}};
-  const auto state =
-      Luminar4LayerStateFactory::state("/Photos/IMG_1.jpg", *source, LuminarAppVersion::luminarAI, &placement);
-  const LuminarAIStateProxy ai(Luminar4State::decodeAI(luminarStateText(state), "written"));
+  const auto state = LuminarAILayerStateFactory::state("STATE", "/Photos/IMG_1.jpg", *source, std::nullopt, &placement);
+  const LuminarAIStateProxy ai(Luminar4State::decodeAI(luminarAIStateText(state), "written"));
   const auto read = stackOf(ai);
   ASSERT_TRUE(read->nativeAdjustments && read->nativeAdjustments->count(L::SkyReplacementAiAdjustmentLayer));
   EXPECT_EQ(read->nativeAdjustments->at(L::SkyReplacementAiAdjustmentLayer)->number("horizon"), 35);
@@ -247,6 +248,25 @@ TEST(LuminarSkyLayers, ASkyWhoseTextureCannotComeIsNotWritten) {
   const auto plain = Luminar4LayerStateFactory::state("/Photos/IMG_1.jpg", *source);
   for (const auto& layer : *plain.layers->front().subLayersStates)
     EXPECT_NE(layer.layerIdentifier, "SkyReplacementAdjustmentLayer");
+}
+
+TEST(LuminarSkyLayers, EachTextureIsCheckedOncePerPlacement) {
+  const auto source = stackOf(*proxyOf(skies(), LuminarAppVersion::luminar4));
+  std::map<std::string, int> asked;
+  const LuminarResourcePlacement placement{"/Out/History/resources", [&](const LuminarResourceToCopy& r) {
+                                             ++asked[r.name];
+                                             return r.name.find("SkyTextures") != std::string::npos;
+                                           }};
+  // The questions a history asks: is there a sky to write, then its layers, for several states.
+  EXPECT_TRUE(hasWritableLuminarSky(*source, placement));
+  for (int state = 0; state < 3; ++state) {
+    std::vector<LuminarResourceToCopy> files;
+    EXPECT_EQ(luminarSkyLayerStates(*source, "{6000, 4000}", placement, files).size(), 1u);
+  }
+  ASSERT_EQ(asked.size(), 2u);
+  for (const auto& [name, count] : asked) EXPECT_EQ(count, 1) << name;
+  // Without a check every texture can come.
+  EXPECT_TRUE(LuminarResourcePlacement{}.canTake(LuminarResourceToCopy{"a.jpg", "/a.jpg"}));
 }
 
 TEST(LuminarSkyLayers, ATextureAlreadyUnderLuminarsNameKeepsIt) {

@@ -19,7 +19,9 @@
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_records.h"
+#include "kit/luminar/tasks/luminar_history_task.h"
 #include "kit/luminar/tasks/luminar_tasks.h"
+#include "kit/luminar/tasks/luminar_version_preparation_task.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/lrwriter/lightroom_source_fixture.h"
 #include "support/kit/lumwriter/luminar_catalog_invariants.h"
@@ -130,6 +132,73 @@ TEST(LuminarAlbumTask, AnAlbumTheReaderNoLongerKnowsIsNotCountedAsWritten) {
   EXPECT_EQ(catalog.db.fetchValue<std::int64_t>(
                 "SELECT count(*) FROM sqlite_master WHERE name = 'filter_image_insert_trigger'"),
             1);
+}
+
+// The edited version W1 of the full Lightroom source, its history written ahead of its rows.
+struct PreparedHistory {
+  Catalog catalog;
+  tests::TemporaryFolder folder;
+  std::string source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  LuminarCatalogCreatorOptions options{"Unused", (folder.path() / "out").string()};
+  std::shared_ptr<LightroomCatalogHelper> reader = lightroomReader(source);
+  ConversionCoordinator coordinator{reader, LuminarCatalogCreator::make(&options)};
+  std::shared_ptr<GenericEntityGenerator> generator = std::make_shared<GenericEntityGenerator>();
+  LuminarTaskContext context{CatalogType::lightroom(), LuminarAppVersion::luminar4, generator,
+                             catalog.folder.path().string(), false};
+  VersionDefinitionPtr version = reader->version("W1");
+  MasterDefinitionPtr master = version ? reader->master(version->masterUuid()) : nullptr;
+
+  PreparedHistory() { fs::create_directories(catalog.folder.path() / "History"); }
+  std::shared_ptr<LuminarVersionPreparationTask> preparation() {
+    return std::make_shared<LuminarVersionPreparationTask>(version, std::string("/photos/W1.jpg"));
+  }
+  std::size_t stateFiles() const {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(catalog.folder.path() / "History"))
+      count += entry.path().extension() == ".state";
+    return count;
+  }
+};
+
+TEST(LuminarVersionPreparation, StatesAskedForBeforeTheyAreReadyLeaveNoFileBehind) {
+  PreparedHistory prepared;
+  ASSERT_TRUE(prepared.version && prepared.master);
+  const auto preparation = prepared.preparation();
+  // The history task came first and wrote its own: the late preparation keeps nothing.
+  EXPECT_FALSE(preparation->takeHistory());
+  EXPECT_FALSE(preparation->takeMetadata());
+  const auto result = preparation->run(prepared.context, prepared.coordinator);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->success());
+  EXPECT_EQ(prepared.stateFiles(), 0u);
+  EXPECT_FALSE(preparation->takeHistory());
+}
+
+TEST(LuminarVersionPreparation, TheHistoryTaskTakesThePreparedFilesOrRemovesThemWhenItFails) {
+  PreparedHistory prepared;
+  ASSERT_TRUE(prepared.version && prepared.master);
+  {
+    // No image row to hang the states on: the task fails and the prepared files go.
+    const auto preparation = prepared.preparation();
+    ASSERT_TRUE(preparation->run(prepared.context, prepared.coordinator)->success());
+    EXPECT_EQ(prepared.stateFiles(), 3u);
+    LuminarImageHistoryTask task("/photos/W1.jpg", prepared.master, prepared.version, preparation);
+    EXPECT_THROW(task.run(prepared.catalog.db, prepared.context, prepared.coordinator), CatalogCreatorError);
+    EXPECT_EQ(prepared.stateFiles(), 0u);
+  }
+  // With its image, every prepared file gets its rows, and only those files are there.
+  prepared.generator->makeEntity(LuminarDatabaseTask::imageKey(*prepared.master, *prepared.version),
+                                 std::string("images"), std::nullopt);
+  const auto preparation = prepared.preparation();
+  ASSERT_TRUE(preparation->run(prepared.context, prepared.coordinator)->success());
+  LuminarImageHistoryTask task("/photos/W1.jpg", prepared.master, prepared.version, preparation);
+  ASSERT_TRUE(task.run(prepared.catalog.db, prepared.context, prepared.coordinator)->success());
+  EXPECT_EQ(task.writtenFiles().size(), 3u);
+  EXPECT_EQ(prepared.stateFiles(), 3u);
+  std::set<std::string> names;
+  for (const auto& row : prepared.catalog.db.fetchAll("SELECT guid_wide_ch FROM img_history_states"))
+    names.insert(*row.get<std::string>(0) + ".state");
+  for (const auto& file : task.writtenFiles()) EXPECT_EQ(names.count(file.filename().string()), 1u) << file;
 }
 
 // A conversion of the small Lightroom source: two masters named IMG_1.jpg in two folders, a raw

@@ -22,6 +22,7 @@
 #include "kit/luminar/luminar4_writable_state.h"
 #include "kit/luminar/tasks/luminar_history_task.h"
 #include "kit/luminar/tasks/luminar_tasks.h"
+#include "kit/luminar/tasks/luminar_version_preparation_task.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/version_preview.h"
@@ -234,6 +235,10 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   if (!copyMaster && version->isMasterVersion() && !isSyntheticVersion) {
     // The master version of a referenced master is the file where it is.
     const fs::path file(path);
+    // What the version's tasks need beyond the database is made ahead, on the runner's workers.
+    auto preparation =
+        std::make_shared<LuminarVersionPreparationTask>(version, writesHistory ? std::optional(path) : std::nullopt);
+    coordinator.addTask(preparation, CoordinatorTaskType::preTask);
     if (_options.createReferencedFolders) {
       // The source's root folder holding the file becomes a reference folder, its sub-folders below it.
       const fs::path folder = file.parent_path();
@@ -265,24 +270,33 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
       fields.fileName = file.filename().string();
       fields.importSession = session;
       fields.isMaster = isFirstVersion;
+      fields.preparation = preparation;
       coordinator.addTask(std::make_shared<LuminarVersionInRefFolderCreationTask>(std::move(fields)),
                           CoordinatorTaskType::coreTask);
     } else {
-      coordinator.addTask(std::make_shared<LuminarMasterCreationTask>(
-                              master, version, session, _entityGenerator, isFirstVersion,
-                              LuminarImagePlacement{file.parent_path().string(), file.filename().string()}),
-                          CoordinatorTaskType::coreTask);
+      coordinator.addTask(
+          std::make_shared<LuminarMasterCreationTask>(
+              master, version, session, _entityGenerator, isFirstVersion,
+              LuminarImagePlacement{file.parent_path().string(), file.filename().string()}, preparation),
+          CoordinatorTaskType::coreTask);
     }
     if (writesHistory)
-      coordinator.addTask(std::make_shared<LuminarImageHistoryTask>(path, master, version),
+      coordinator.addTask(std::make_shared<LuminarImageHistoryTask>(path, master, version, preparation),
                           CoordinatorTaskType::coreTask);
     written = true;
   } else if (helper) {
+    const std::size_t scheduledFolders = helper->tasks().size();
     const auto location = helper->location(*master);
     const auto name = master->masterFileName();
     if (location && name && std::dynamic_pointer_cast<GenericEntity>(location->entity())) {
       const std::string folder = (fs::path(helper->rootURL()) / location->relativePath()).string();
       const std::string fileName = core::sanitizedPathComponent(*name);
+      const std::string destination = (fs::path(folder) / fileName).string();
+      // The version's new folder is made by its preparation, before its copy runs.
+      auto preparation = std::make_shared<LuminarVersionPreparationTask>(
+          version, writesHistory ? std::optional(destination) : std::nullopt);
+      for (auto& task : helper->takeTasksAfter(scheduledFolders)) preparation->addFolderTask(std::move(task));
+      coordinator.addTask(preparation, CoordinatorTaskType::preTask);
       LuminarVersionInRefFolderCreationTask::Fields fields;
       fields.master = master;
       fields.version = version;
@@ -295,20 +309,20 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
       fields.importSession = session;
       fields.isMaster = isFirstVersion;
       fields.isPreview = isSyntheticVersion;
+      fields.preparation = preparation;
       if (_options.createReferencedFolders || isSyntheticVersion) {
         coordinator.addTask(std::make_shared<LuminarVersionInRefFolderCreationTask>(std::move(fields)),
                             CoordinatorTaskType::coreTask);
       } else {
         coordinator.addTask(
             std::make_shared<LuminarMasterCreationTask>(master, version, session, _entityGenerator, isFirstVersion,
-                                                        LuminarImagePlacement{folder, fileName}),
+                                                        LuminarImagePlacement{folder, fileName}, preparation),
             CoordinatorTaskType::coreTask);
       }
-      const std::string destination = (fs::path(folder) / fileName).string();
       coordinator.addTask(std::make_shared<FileManagerCopyItemTask>(copySource, destination),
                           CoordinatorTaskType::coreTask);
       if (writesHistory)
-        coordinator.addTask(std::make_shared<LuminarImageHistoryTask>(destination, master, version),
+        coordinator.addTask(std::make_shared<LuminarImageHistoryTask>(destination, master, version, preparation),
                             CoordinatorTaskType::coreTask);
       if (!version->isMasterVersion() && !isSyntheticVersion) {
         addVersion(version.get(), VERSIONS_COLLECTION);

@@ -53,4 +53,12 @@ std::shared_ptr<ExportLocation> LuminarFolderHelper::location(const MasterDefini
   return choice->location;
 }
 
+std::vector<std::shared_ptr<CoordinatorTask>> LuminarFolderHelper::takeTasksAfter(std::size_t count) {
+  if (count >= _tasks.size()) return {};
+  std::vector<std::shared_ptr<CoordinatorTask>> taken(_tasks.begin() + static_cast<std::ptrdiff_t>(count),
+                                                      _tasks.end());
+  _tasks.resize(count);
+  return taken;
+}
+
 }  // namespace tremoline::kit

@@ -24,6 +24,8 @@ class LuminarFolderHelper {
   std::shared_ptr<ExportLocation> location(const MasterDefinition& master);
   const std::string& rootURL() const { return _rootURL; }
   const std::vector<std::shared_ptr<CoordinatorTask>>& tasks() const { return _tasks; }
+  /// Hands over the folder tasks scheduled after the first `count`: their caller runs them.
+  std::vector<std::shared_ptr<CoordinatorTask>> takeTasksAfter(std::size_t count);
 
  private:
   std::unique_ptr<ExportLocationManager> makeLocationManager();

@@ -17,6 +17,7 @@
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_records.h"
 #include "kit/luminar/luminar_sky_layers.h"
+#include "kit/luminar/tasks/luminar_version_preparation_task.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
@@ -125,6 +126,67 @@ std::string LuminarImageHistoryTask::stateHash(const std::string& uuidText) {
   return platform::Digest::hexOf(platform::DigestAlgorithm::md5, uuidText);
 }
 
+LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, const ConversionCoordinator& coordinator,
+                                          const std::string& imagePath, const VersionDefinition& version) {
+  // A Luminar source's skies are written when their textures can come along.
+  LuminarResourcePlacement placement;
+  placement.resourcesFolder =
+      (fs::path(context.catalogRootPath) / HISTORY_FOLDER_NAME / RESOURCES_FOLDER_NAME).string();
+  const auto* source = dynamic_cast<const LuminarCatalogHelper*>(coordinator.readerPointer().get());
+  placement.canCopy = [source](const LuminarResourceToCopy& resource) {
+    return source && luminarResourceSource(*source, resource).has_value();
+  };
+  // Luminar 4 and AI write their own kinds of state; Neo gets none.
+  LuminarHistoryStates states;
+  if (context.appVersion == LuminarAppVersion::luminar4) {
+    states.luminar4 = Luminar4LayerStateFactory::writableStates(imagePath, version, source ? &placement : nullptr);
+    for (const auto& state : states.luminar4) states.all.push_back(&state);
+  } else if (context.appVersion == LuminarAppVersion::luminarAI) {
+    states.ai = LuminarAILayerStateFactory::writableStates(imagePath, version, source ? &placement : nullptr);
+    for (const auto& state : states.ai) states.all.push_back(&state);
+  }
+  return states;
+}
+
+LuminarHistoryStateRecord LuminarHistoryStateRecord::of(const LuminarWritableState& state) {
+  LuminarHistoryStateRecord record;
+  record.fileName = state.fileName();
+  record.isCurrent = state.isCurrent();
+  record.isOriginal = state.isOriginal();
+  record.stateName = state.stateName();
+  record.stateData = state.stateData();
+  record.cropInfoText = state.cropInfoText();
+  record.imageOrientation = state.imageOrientation();
+  record.resources = state.resources();
+  return record;
+}
+
+std::optional<LuminarPreparedHistory> luminarPrepareHistory(const LuminarTaskContext& context,
+                                                            ConversionCoordinator& coordinator,
+                                                            const std::string& imagePath,
+                                                            const VersionDefinition& version) {
+  const auto states = luminarHistoryStates(context, coordinator, imagePath, version);
+  if (states.all.empty()) return std::nullopt;
+  const fs::path history = fs::path(context.catalogRootPath) / HISTORY_FOLDER_NAME;
+  coordinator.requireInsideDestination(history.string());
+  LuminarPreparedHistory prepared;
+  try {
+    for (const auto* state : states.all) {
+      prepared.states.push_back(LuminarHistoryStateRecord::of(*state));
+      const fs::path file = history / (prepared.states.back().fileName + ".state");
+      writeText(file, state->stateText());
+      prepared.files.push_back(file);
+    }
+  } catch (...) {
+    for (const auto& file : prepared.files) {
+      std::error_code ignored;
+      fs::remove(file, ignored);
+    }
+    throw;
+  }
+  return prepared;
+}
+
 std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db, CoordinatorTaskContext& context,
                                                          ConversionCoordinator& coordinator) {
   auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
@@ -132,44 +194,39 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
     return std::make_unique<BasicTaskResult>(
         BasicTaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt));
   auto& generator = *luminar->entityGenerator;
-  // A Luminar source's skies are written when their textures can come along.
-  LuminarResourcePlacement placement;
-  placement.resourcesFolder =
-      (fs::path(luminar->catalogRootPath) / HISTORY_FOLDER_NAME / RESOURCES_FOLDER_NAME).string();
-  const auto* source = dynamic_cast<const LuminarCatalogHelper*>(coordinator.readerPointer().get());
-  placement.canCopy = [source](const LuminarResourceToCopy& resource) {
-    return source && luminarResourceSource(*source, resource).has_value();
-  };
-  // Luminar 4 and AI write their own kinds of state; Neo gets none.
-  std::vector<Luminar4WritableState> luminar4States;
-  std::vector<LuminarAIWritableState> aiStates;
-  std::vector<const LuminarWritableState*> states;
-  if (luminar->appVersion == LuminarAppVersion::luminar4) {
-    luminar4States = Luminar4LayerStateFactory::writableStates(imagePath_, *version_, luminar->appVersion,
-                                                               source ? &placement : nullptr);
-    for (const auto& state : luminar4States) states.push_back(&state);
-  } else if (luminar->appVersion == LuminarAppVersion::luminarAI) {
-    aiStates = LuminarAILayerStateFactory::writableStates(imagePath_, *version_, source ? &placement : nullptr);
-    for (const auto& state : aiStates) states.push_back(&state);
-  }
-  if (states.empty()) {
+  // The states and their files, made ahead on the preparation's worker, or here when it has not
+  // finished (or could not make them: the same work here reports why).
+  auto prepared = preparation_ ? preparation_->takeHistory() : std::nullopt;
+  auto& written = written_;
+  written.clear();
+  if (prepared) written = prepared->files;
+  LuminarHistoryStates states;
+  if (!prepared) states = luminarHistoryStates(*luminar, coordinator, imagePath_, *version_);
+  const std::size_t count = prepared ? prepared->states.size() : states.all.size();
+  if (count == 0) {
     KespCatalogKitModule::log(platform::LogLevel::error, [] {
       return std::string("The LuminarImageHistoryTask should not be called if no writable state can be created.");
     });
     throw CatalogCreatorError::failedToRunTask(description(), "Internal error [No history to write]");
   }
   const auto image = generator.existingEntity(imageKey(*master_, *version_), std::string("images"));
-  if (!image) throw CatalogCreatorError::failedToRunTask(description(), "Internal error [Image lookup failed]");
+  if (!image) {
+    discardWrittenFiles();
+    throw CatalogCreatorError::failedToRunTask(description(), "Internal error [Image lookup failed]");
+  }
   const fs::path history = fs::path(luminar->catalogRootPath) / HISTORY_FOLDER_NAME;
-  coordinator.requireInsideDestination(history.string());
-  LuminarEntityJournal journal(generator);
-  auto& written = written_;
-  written.clear();
   try {
-    for (const auto* entry : states) {
-      const auto& state = *entry;
-      const std::string fileName = state.fileName();
-      if (const auto resources = state.resources()) {
+    coordinator.requireInsideDestination(history.string());
+  } catch (...) {
+    discardWrittenFiles();
+    throw;
+  }
+  LuminarEntityJournal journal(generator);
+  try {
+    for (std::size_t index = 0; index < count; ++index) {
+      const auto record = prepared ? prepared->states[index] : LuminarHistoryStateRecord::of(*states.all[index]);
+      const std::string& fileName = record.fileName;
+      if (const auto& resources = record.resources) {
         if (!resourcesToCopy_) resourcesToCopy_.emplace();
         // Several states hold the same sky: one copy of each file is enough.
         for (const auto& resource : *resources) {
@@ -182,26 +239,36 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
       if (stateEntity) LuminarEntityJournal::note(*stateEntity);
       const auto proxyEntity = generator.makeEntity(fileName, std::string("HistoryStateProxy"), std::nullopt);
       if (proxyEntity) LuminarEntityJournal::note(*proxyEntity);
-      if (!stateEntity || !proxyEntity) continue;
+      if (!stateEntity || !proxyEntity) {
+        // A state without rows keeps no file.
+        if (prepared) {
+          std::error_code ignored;
+          fs::remove(prepared->files[index], ignored);
+          std::erase(written, prepared->files[index]);
+        }
+        continue;
+      }
       LuminarHistoryState row;
       row._id_int_64 = stateEntity->id_local;
-      row.name_wide_ch = state.stateName();
-      row.data_wide_ch = state.stateData().value_or("");
+      row.name_wide_ch = record.stateName;
+      row.data_wide_ch = record.stateData.value_or("");
       row.guid_wide_ch = fileName;
-      row.crop_info_wide_ch = state.cropInfoText().value_or("");
-      row.image_orientation_int_64 = state.imageOrientation();
+      row.crop_info_wide_ch = record.cropInfoText.value_or("");
+      row.image_orientation_int_64 = record.imageOrientation;
       row.hash_wide_ch = stateHash(stateEntity->uuid);
-      row.original_bool = state.isOriginal();
+      row.original_bool = record.isOriginal;
       insertLuminarRecord(db, row);
       LuminarHistoryStateProxy proxy;
       proxy._id_int_64 = proxyEntity->id_local;
       proxy._image_id_int_64 = image->id_local;
       proxy._state_id_int_64 = stateEntity->id_local;
-      proxy.current = state.isCurrent();
+      proxy.current = record.isCurrent;
       insertLuminarRecord(db, proxy);
-      const fs::path file = history / (fileName + ".state");
-      writeText(file, state.stateText());
-      written.push_back(file);
+      if (!prepared) {
+        const fs::path file = history / (fileName + ".state");
+        writeText(file, states.all[index]->stateText());
+        written.push_back(file);
+      }
     }
   } catch (const std::exception& error) {
     resourcesToCopy_.reset();

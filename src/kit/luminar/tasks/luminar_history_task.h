@@ -1,16 +1,64 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/luminar/luminar4_writable_state.h"
+#include "kit/luminar/luminar_ai_layer_state_factory.h"
 #include "kit/luminar/tasks/luminar_database_task.h"
 
 namespace tremoline::kit {
 
 class LuminarCatalogHelper;
+class LuminarTaskContext;
+class LuminarVersionPreparationTask;
+
+/// The edit states of one version for the generation a run writes (none for Luminar Neo), in
+/// history order. Moving keeps `all` valid; a copy would not, so there is none.
+struct LuminarHistoryStates {
+  std::vector<Luminar4WritableState> luminar4;
+  std::vector<LuminarAIWritableState> ai;
+  std::vector<const LuminarWritableState*> all;
+
+  LuminarHistoryStates() = default;
+  LuminarHistoryStates(LuminarHistoryStates&&) = default;
+  LuminarHistoryStates& operator=(LuminarHistoryStates&&) = default;
+};
+
+/// The states of `version` as the history task writes them; a Luminar source's skies come along
+/// where their textures can.
+LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, const ConversionCoordinator& coordinator,
+                                          const std::string& imagePath, const VersionDefinition& version);
+
+/// What the history task stores of one state beside its file.
+struct LuminarHistoryStateRecord {
+  std::string fileName;
+  bool isCurrent = false;
+  bool isOriginal = false;
+  std::string stateName;
+  std::optional<std::string> stateData;
+  std::optional<std::string> cropInfoText;
+  std::int64_t imageOrientation = 0;
+  std::optional<std::vector<LuminarResourceToCopy>> resources;
+
+  static LuminarHistoryStateRecord of(const LuminarWritableState& state);
+};
+
+/// The states of a version with their files already written, one file per record, in order.
+struct LuminarPreparedHistory {
+  std::vector<LuminarHistoryStateRecord> states;
+  std::vector<std::filesystem::path> files;
+};
+
+/// Builds the states of a version and writes their files, ahead of its history task: none for a
+/// version without states. Throws what building or writing throws, leaving no file behind.
+std::optional<LuminarPreparedHistory> luminarPrepareHistory(const LuminarTaskContext& context,
+                                                            ConversionCoordinator& coordinator,
+                                                            const std::string& imagePath,
+                                                            const VersionDefinition& version);
 
 /// The file of a source catalog's History/resources folder a resource is copied from: its recorded
 /// path when that is a regular file there, else the regular file there under the resource's own
@@ -41,8 +89,13 @@ class LuminarResourceCopyTask final : public FileBasedCoordinatorTask {
 /// `img_history_states` and `image_history_state_proxy` rows per state.
 class LuminarImageHistoryTask final : public LuminarDatabaseTask {
  public:
-  LuminarImageHistoryTask(std::string imagePath, MasterDefinitionPtr master, VersionDefinitionPtr version)
-      : imagePath_(std::move(imagePath)), master_(std::move(master)), version_(std::move(version)) {}
+  /// With `preparation`, the states and files it made ahead are taken when it has finished.
+  LuminarImageHistoryTask(std::string imagePath, MasterDefinitionPtr master, VersionDefinitionPtr version,
+                          std::shared_ptr<LuminarVersionPreparationTask> preparation = nullptr)
+      : imagePath_(std::move(imagePath)),
+        master_(std::move(master)),
+        version_(std::move(version)),
+        preparation_(std::move(preparation)) {}
   std::string description() const override { return "Create luminar image history"; }
   std::string debugDescription() const override { return "LuminarImageHistoryTask"; }
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
@@ -62,6 +115,7 @@ class LuminarImageHistoryTask final : public LuminarDatabaseTask {
   std::string imagePath_;
   MasterDefinitionPtr master_;
   VersionDefinitionPtr version_;
+  std::shared_ptr<LuminarVersionPreparationTask> preparation_;
   std::optional<std::vector<LuminarResourceToCopy>> resourcesToCopy_;
   std::vector<std::filesystem::path> written_;
 };

@@ -11,6 +11,7 @@
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/luminar/luminar_records.h"
+#include "kit/luminar/tasks/luminar_version_preparation_task.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -40,16 +41,12 @@ std::optional<std::vector<CatalogKeyword>> versionKeywords(ConversionCoordinator
 }
 
 // Parsing a version's metadata is the dearest step of an image: its row and its migration record
-// share one container.
-LuminarVersionMetadata versionMetadata(ConversionCoordinator& coordinator, const VersionDefinition& version) {
-  LuminarVersionMetadata metadata;
-  metadata.keywords = versionKeywords(coordinator, version);
-  try {
-    metadata.container = MetaUtilities::makeMetaContainer(version, false, metadata.keywords, std::nullopt);
-  } catch (const std::exception&) {
-    metadata.container.reset();
-  }
-  return metadata;
+// share one container, made ahead by the version's preparation when it has finished.
+LuminarVersionMetadata versionMetadata(ConversionCoordinator& coordinator, const VersionDefinition& version,
+                                       LuminarVersionPreparationTask* preparation) {
+  if (preparation)
+    if (auto made = preparation->takeMetadata()) return std::move(*made);
+  return luminarVersionMetadata(coordinator, version);
 }
 
 std::vector<std::shared_ptr<CoordinatorTask>> migrationFollowUp(ConversionCoordinator& coordinator,
@@ -58,7 +55,7 @@ std::vector<std::shared_ptr<CoordinatorTask>> migrationFollowUp(ConversionCoordi
                                                                 const std::optional<LuminarVersionMetadata>& metadata) {
   if (metadata)
     return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, metadata->keywords, std::nullopt,
-                                                             metadata->container)};
+                                                             metadata->container, metadata->iptcText)};
   return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, versionKeywords(coordinator, *version),
                                                            std::nullopt)};
 }
@@ -72,13 +69,21 @@ std::string fileNameOr(const MasterDefinition& master) { return master.fileName(
 LuminarMasterCreationTask::LuminarMasterCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
                                                      ImportDefinitionPtr importSession,
                                                      std::shared_ptr<GenericEntityGenerator> entityGenerator,
-                                                     bool isMaster, LuminarImagePlacement placement)
+                                                     bool isMaster, LuminarImagePlacement placement,
+                                                     std::shared_ptr<LuminarVersionPreparationTask> preparation)
     : master_(std::move(master)),
       version_(std::move(version)),
       importSession_(std::move(importSession)),
       entityGenerator_(std::move(entityGenerator)),
       isMaster_(isMaster),
-      placement_(std::move(placement)) {}
+      placement_(std::move(placement)),
+      preparation_(std::move(preparation)) {}
+
+ConcurrentCoordinatorTask* LuminarMasterCreationTask::awaitedPreTask() const { return preparation_.get(); }
+
+ConcurrentCoordinatorTask* LuminarVersionInRefFolderCreationTask::awaitedPreTask() const {
+  return f_.preparation.get();
+}
 
 std::string LuminarMasterCreationTask::debugDescription() const {
   const auto caption = master_->caption();
@@ -109,7 +114,7 @@ std::unique_ptr<TaskResult> LuminarMasterCreationTask::run(core::db::Database& d
   const auto folder = getAndInsertPath(db, placement_.folderPath, *volume, *info, generator, std::nullopt);
   if (!folder)
     throw CatalogCreatorError::failedToRunTask(description(), "FileSystem error [Failed to create the path]");
-  metadata_ = versionMetadata(coordinator, *version_);
+  metadata_ = versionMetadata(coordinator, *version_, preparation_.get());
   const auto image = getAndInsertImage(db, *master_, *version_, placement_.fileName, *folder, generator,
                                        importSession_.get(), &metadata_->container);
   if (!image) metadata_.reset();
@@ -152,7 +157,7 @@ std::unique_ptr<TaskResult> LuminarVersionInRefFolderCreationTask::run(core::db:
                                             f_.masterFolderName);
   if (!folder)
     throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the reference folder]");
-  metadata_ = versionMetadata(coordinator, *f_.version);
+  metadata_ = versionMetadata(coordinator, *f_.version, f_.preparation.get());
   const auto image = getAndInsertImage(db, *f_.master, *f_.version, f_.fileName, *path, generator,
                                        f_.importSession.get(), &metadata_->container);
   if (!image) metadata_.reset();
@@ -219,12 +224,13 @@ std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Databa
   row.src_filename_wide_ch = master_->masterFileName().value_or(master_->fileName().value_or(""));
   row.src_version_name_wide_ch = version_->versionName();
   if (!row.src_version_name_wide_ch) row.src_version_name_wide_ch = fs::path(row.src_filename_wide_ch).stem().string();
-  try {
-    const auto container =
-        container_ ? *container_ : MetaUtilities::makeMetaContainer(*version_, false, keywords_, faces_);
-    if (container && container->iptc) row.iptc_wide_ch = container->iptc->toJSON();
-  } catch (const std::exception&) {
-    // A version whose metadata cannot be built is recorded without IPTC.
+  if (iptcText_) {
+    row.iptc_wide_ch = *iptcText_;
+  } else {
+    // A given container is used as it is, even an empty one; without one it is made here.
+    row.iptc_wide_ch = container_ ? luminarIptcText(*container_) : luminarIptcText(nullptr, [&] {
+      return MetaUtilities::makeMetaContainer(*version_, false, keywords_, faces_);
+    });
   }
   try {
     insertLuminarRecord(db, row);

@@ -11,6 +11,8 @@
 
 namespace tremoline::kit {
 
+class LuminarVersionPreparationTask;
+
 /// Where a version's image is written: the file as the new catalog finds it.
 struct LuminarImagePlacement {
   /// The folder holding the file and the file's name in it.
@@ -23,6 +25,9 @@ struct LuminarImagePlacement {
 struct LuminarVersionMetadata {
   std::optional<std::vector<CatalogKeyword>> keywords;
   std::shared_ptr<MetaContainer> container;
+  /// The container's IPTC text as the migration record stores it, when made ahead (an empty inner
+  /// value: there is none).
+  std::optional<std::optional<std::string>> iptcText;
 };
 
 /// Writes one version as a Luminar image: its volume, folder and image rows.
@@ -30,8 +35,11 @@ class LuminarMasterCreationTask final : public LuminarDatabaseTask {
  public:
   LuminarMasterCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version, ImportDefinitionPtr importSession,
                             std::shared_ptr<GenericEntityGenerator> entityGenerator, bool isMaster,
-                            LuminarImagePlacement placement);
+                            LuminarImagePlacement placement,
+                            std::shared_ptr<LuminarVersionPreparationTask> preparation = nullptr);
   std::string description() const override { return "Create Luminar master"; }
+  /// The version's preparation, run before this task.
+  ConcurrentCoordinatorTask* awaitedPreTask() const override;
   std::string debugDescription() const override;
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
                                   ConversionCoordinator& coordinator) override;
@@ -45,6 +53,7 @@ class LuminarMasterCreationTask final : public LuminarDatabaseTask {
   std::shared_ptr<GenericEntityGenerator> entityGenerator_;
   bool isMaster_;
   LuminarImagePlacement placement_;
+  std::shared_ptr<LuminarVersionPreparationTask> preparation_;
   std::optional<LuminarVersionMetadata> metadata_;
 };
 
@@ -63,9 +72,12 @@ class LuminarVersionInRefFolderCreationTask final : public LuminarDatabaseTask {
     ImportDefinitionPtr importSession;
     bool isMaster = false;
     bool isPreview = false;
+    /// The version's preparation, run before this task.
+    std::shared_ptr<LuminarVersionPreparationTask> preparation;
   };
   explicit LuminarVersionInRefFolderCreationTask(Fields fields) : f_(std::move(fields)) {}
   std::string description() const override { return "Create Luminar reference folder"; }
+  ConcurrentCoordinatorTask* awaitedPreTask() const override;
   std::string debugDescription() const override;
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
                                   ConversionCoordinator& coordinator) override;
@@ -98,12 +110,14 @@ class LuminarPopulateMigrationDBTask final : public LuminarDatabaseTask {
   LuminarPopulateMigrationDBTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
                                  std::optional<std::vector<CatalogKeyword>> keywords,
                                  std::optional<std::vector<std::string>> faces,
-                                 std::optional<std::shared_ptr<MetaContainer>> container = std::nullopt)
+                                 std::optional<std::shared_ptr<MetaContainer>> container = std::nullopt,
+                                 std::optional<std::optional<std::string>> iptcText = std::nullopt)
       : master_(std::move(master)),
         version_(std::move(version)),
         keywords_(std::move(keywords)),
         faces_(std::move(faces)),
-        container_(std::move(container)) {}
+        container_(std::move(container)),
+        iptcText_(std::move(iptcText)) {}
   std::string description() const override;
   std::string debugDescription() const override;
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
@@ -115,6 +129,7 @@ class LuminarPopulateMigrationDBTask final : public LuminarDatabaseTask {
   std::optional<std::vector<CatalogKeyword>> keywords_;
   std::optional<std::vector<std::string>> faces_;
   std::optional<std::shared_ptr<MetaContainer>> container_;
+  std::optional<std::optional<std::string>> iptcText_;
 };
 
 /// Writes one album (and the folders above it) as Luminar filters.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "core/db/database.h"
@@ -91,6 +92,16 @@ std::vector<std::string> luminarCatalogViolations(const std::string& catalogPath
     } catch (const std::exception& error) {
       violations.push_back("a state file that does not parse: " + file.string() + ": " + error.what());
     }
+  }
+  // Every state file has its row: a file written ahead of rows that were taken back goes with them.
+  std::set<std::string> guids;
+  for (const auto& row : db.fetchAll("SELECT guid_wide_ch FROM img_history_states"))
+    guids.insert(row.get<std::string>(0).value_or(""));
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder / "History", error)) {
+    if (entry.path().extension() != ".state") continue;
+    if (!guids.count(entry.path().stem().string()))
+      violations.push_back("a state file without its row: " + entry.path().string());
   }
   // Every image is recorded once in the migration database.
   const fs::path migration = folder / "migration_db.db";
