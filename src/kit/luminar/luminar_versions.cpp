@@ -39,26 +39,9 @@ bool isRotated(std::optional<EXIF::EXIFOrientation> orientation) {
   return raw >= 5 && raw <= 8;
 }
 
-std::int64_t rotationOf(std::optional<EXIF::EXIFOrientation> orientation) {
-  if (!orientation) return 0;
-  switch (*orientation) {
-    case EXIF::EXIFOrientation::BottomRight:
-    case EXIF::EXIFOrientation::BottomLeft:
-      return 180;
-    case EXIF::EXIFOrientation::LeftTop:
-    case EXIF::EXIFOrientation::RightTop:
-      return 90;
-    case EXIF::EXIFOrientation::RightBottom:
-    case EXIF::EXIFOrientation::LeftBottom:
-      return 270;
-    default:
-      return 0;
-  }
-}
-
 /// The orientation without its mirroring.
 EXIF::EXIFOrientation unmirrored(std::optional<EXIF::EXIFOrientation> orientation) {
-  switch (rotationOf(orientation)) {
+  switch (rotationDegrees(orientation)) {
     case 180:
       return EXIF::EXIFOrientation::BottomRight;
     case 90:
@@ -88,7 +71,8 @@ EXIF::EXIFOrientation composedOrientation(std::optional<EXIF::EXIFOrientation> m
       {O::BottomRight, O::BottomLeft, O::TopLeft, O::TopRight, O::RightBottom, O::LeftBottom, O::LeftTop, O::RightTop},
       {O::RightTop, O::RightBottom, O::LeftBottom, O::LeftTop, O::TopRight, O::BottomRight, O::BottomLeft, O::TopLeft},
       {O::LeftBottom, O::LeftTop, O::RightTop, O::RightBottom, O::BottomLeft, O::TopLeft, O::TopRight, O::BottomRight}};
-  const int row = rotationOf(master) == 180 ? 1 : rotationOf(master) == 90 ? 2 : rotationOf(master) == 270 ? 3 : 0;
+  const int degrees = rotationDegrees(master);
+  const int row = degrees == 180 ? 1 : degrees == 90 ? 2 : degrees == 270 ? 3 : 0;
   return table[row][static_cast<int>(state) - 1];
 }
 
@@ -209,7 +193,7 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
   // The edit state.
   auto stack = std::make_shared<LuminarImageAdjustmentStack>();
   stack->originalImageIsRaw_ = version->_hasRawMaster;
-  stack->originalImageRotation_ = rotationOf(version->_masterOrientation);
+  stack->originalImageRotation_ = rotationDegrees(version->_masterOrientation);
   stack->originalImageSize_ =
       core::CGSize{version->_masterFileWidth.value_or(0), version->_masterFileHeight.value_or(0)};
   stack->origin_ = DataOrigin::originalOK;
@@ -279,14 +263,14 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
         CropAdjustment neutral{};
         neutral.model = CatalogType::luminar4();
         if (version->_masterPixelWidth && version->_masterPixelHeight) {
-          applyLuminarCrop(neutral, *crop, rotationOf(version->_masterOrientation));
+          applyLuminarCrop(neutral, *crop, rotationDegrees(version->_masterOrientation));
         }
         stack->cropAdjustment_ = neutral;
       }
     }
     stack->origin_ = DataOrigin::originalOK;
   }
-  stack->combinedRotation_ = rotationOf(version->_orientation);
+  stack->combinedRotation_ = rotationDegrees(version->_orientation);
   version->_adjustments = stack;
   version->_pyramidPreviewPath =
       previewsHelper_->cachedPreviewPath(proxy ? proxy->stateId() : std::optional<std::string>(), master._uuid);
