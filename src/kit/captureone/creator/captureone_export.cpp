@@ -375,7 +375,9 @@ struct ExportRun {
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const double total = std::max<double>(1.0, static_cast<double>(ordered.size()));
     std::size_t done = 0;
-    for (const auto& [date, master] : ordered) {
+    for (const auto& entry : ordered) {
+      // A named reference, not a structured binding: the lambdas below capture it.
+      const auto& master = entry.second;
       if (coordinator.isCancelled()) return false;
       CatalogCreationState progress;
       progress.mainProgress = progress.masterProgress = static_cast<double>(done++) / total * 0.35;
