@@ -10,6 +10,7 @@
 #include "kit/folders/finder_catalog_helper.h"
 #include "platform/observable/async_stream.h"
 #include "platform/trash/trash.h"
+#include "support/file_text.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -54,11 +55,6 @@ struct TrashTree {
   fs::path trash() const { return data / "Trash"; }
 };
 
-std::string readText(const fs::path& path) {
-  std::ifstream stream(path);
-  return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
 TEST(FolderAutomator, MovesAMasterAndItsSidecarsToTheTrash) {
   TrashTree tree;
   auto reader = tree.reader();
@@ -76,7 +72,7 @@ TEST(FolderAutomator, MovesAMasterAndItsSidecarsToTheTrash) {
   EXPECT_TRUE(fs::exists(tree.root / "2021" / "a.jpg"));
   ASSERT_TRUE(fs::exists(tree.trash() / "files" / "b.jpg"));
   ASSERT_TRUE(fs::exists(tree.trash() / "files" / "b.xmp"));
-  const std::string info = readText(tree.trash() / "info" / "b.jpg.trashinfo");
+  const std::string info = tests::readText(tree.trash() / "info" / "b.jpg.trashinfo");
   EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + (tree.root / "2021" / "b.jpg").string() + "\nDeletionDate=", 0), 0u)
       << info;
   const std::vector<std::pair<double, double>> expected{{0, 1}, {0.6, 1}, {0.8, 1}, {1, 1}};
@@ -244,7 +240,7 @@ TEST(Trash, NamesDoNotCollideAndAMissingFileIsSaidToBeMissing) {
   ASSERT_TRUE(first.succeeded()) << first.error;
   ASSERT_TRUE(second.succeeded()) << second.error;
   EXPECT_NE(*first.trashedPath, *second.trashedPath);
-  EXPECT_EQ(readText(*second.trashedPath), "2");
+  EXPECT_EQ(tests::readText(*second.trashedPath), "2");
   EXPECT_TRUE(fs::exists(tree.trash() / "info" / "x.2.txt.trashinfo"));
   auto missing = platform::Trash::trashItem((tree.folder.path() / "none").string());
   EXPECT_FALSE(missing.succeeded());

@@ -11,6 +11,7 @@
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/sidecars/sidecar_definitions.h"
+#include "support/file_text.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
@@ -22,13 +23,6 @@ namespace fs = std::filesystem;
 
 std::shared_ptr<FinderCatalogHelper> sampleReader(const fs::path& root) {
   return FinderCatalogHelper::make(root.string(), {});
-}
-
-std::string readText(const fs::path& path) {
-  std::ifstream stream(path);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
 }
 
 TEST(FolderWriter, LayoutsPlaceItemsByDateAndProject) {
@@ -189,7 +183,7 @@ TEST(FolderWriter, ASecondRunPicksFreeNamesAndSidecarsFollowThem) {
   EXPECT_TRUE(fs::exists(masters / "a.jpg"));
   EXPECT_TRUE(fs::exists(masters / "a1.jpg"));
   EXPECT_TRUE(fs::exists(masters / "a1.xmp"));
-  EXPECT_EQ(readText(masters / "a.jpg"), readText(source / "2021" / "a.jpg"));
+  EXPECT_EQ(tests::readText(masters / "a.jpg"), tests::readText(source / "2021" / "a.jpg"));
   auto renamed = readXMPSideCar((masters / "b1.xmp").string());
   ASSERT_TRUE(renamed);
   EXPECT_EQ(renamed->rating, 4);
@@ -211,7 +205,7 @@ TEST(FolderWriter, RunningTwiceIntoFreshFoldersGivesIdenticalOutputs) {
                                  [](const std::string& p) { return p.find("conversion") != std::string::npos; }),
                   listing.end());
     listings.push_back(listing);
-    sidecars.push_back(readText(folder.path() / "dest" / name / "Masters" / "2021" / "2021-03-07" / "b.xmp"));
+    sidecars.push_back(tests::readText(folder.path() / "dest" / name / "Masters" / "2021" / "2021-03-07" / "b.xmp"));
   }
   EXPECT_EQ(listings[0], listings[1]);
   EXPECT_EQ(sidecars[0], sidecars[1]);
@@ -415,7 +409,7 @@ TEST(FolderWriter, EveryLayoutGivesItsExpectedListing) {
     EXPECT_EQ(testing::treeListing(outAgain), listing) << shortName(layout);
     for (const auto& entry : listing) {
       if (fs::is_regular_file(out / entry)) {
-        EXPECT_EQ(readText(outAgain / entry), readText(out / entry)) << shortName(layout) << " " << entry;
+        EXPECT_EQ(tests::readText(outAgain / entry), tests::readText(out / entry)) << shortName(layout) << " " << entry;
       }
     }
   }
@@ -528,7 +522,7 @@ FlatOutcome convertFlat(const fs::path& source, const fs::path& destination, Pre
   EXPECT_TRUE(outcome.result && !outcome.error);
   std::map<std::string, std::string> sources;
   for (const auto& item : fs::recursive_directory_iterator(source)) {
-    if (item.is_regular_file()) sources[readText(item.path())] = fs::relative(item.path(), source).string();
+    if (item.is_regular_file()) sources[tests::readText(item.path())] = fs::relative(item.path(), source).string();
   }
   FlatOutcome flat;
   for (const auto& item : fs::directory_iterator(destination / "Out" / "Masters")) {
@@ -536,7 +530,7 @@ FlatOutcome convertFlat(const fs::path& source, const fs::path& destination, Pre
     if (item.path().extension() == ".xmp") {
       flat.sidecars.push_back(name);
     } else {
-      flat.copies[name] = sources[readText(item.path())];
+      flat.copies[name] = sources[tests::readText(item.path())];
     }
   }
   std::sort(flat.sidecars.begin(), flat.sidecars.end());

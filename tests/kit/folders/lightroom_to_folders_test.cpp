@@ -10,6 +10,7 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/sidecars/sidecar_definitions.h"
+#include "support/file_text.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
@@ -19,11 +20,6 @@ namespace tremoline::kit {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(stream), {});
-}
 
 // A catalog of two images in one folder: one with every value a sidecar carries, one plain.
 struct LightroomSource {
@@ -84,11 +80,11 @@ TEST(LightroomToFolders, SidecarsCarryTheCatalogsMetadata) {
   ASSERT_TRUE(sidecar) << outcome.result->description();
   EXPECT_EQ(sidecar->rating, 3);
   EXPECT_EQ(sidecar->label, "Red");
-  EXPECT_EQ(sidecar->title, "Harbour at dawn") << readText(day / "IMG_1.xmp");
+  EXPECT_EQ(sidecar->title, "Harbour at dawn") << tests::readText(day / "IMG_1.xmp");
   EXPECT_EQ(sidecar->caption, "A caption");
   EXPECT_EQ(sidecar->copyright, "(c) Someone");
   EXPECT_EQ(sidecar->keywords, std::vector<std::string>{"Travel|Paris"});
-  const std::string text = readText(day / "IMG_1.xmp");
+  const std::string text = tests::readText(day / "IMG_1.xmp");
   EXPECT_NE(text.find("exif:GPSLatitude=\"48,51.504000N\""), std::string::npos) << text;
   EXPECT_NE(text.find("exif:GPSLongitude=\"2,17.670000W\""), std::string::npos) << text;
 
@@ -97,19 +93,19 @@ TEST(LightroomToFolders, SidecarsCarryTheCatalogsMetadata) {
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->title);
   EXPECT_FALSE(plain->keywords);
-  EXPECT_EQ(readText(day / "IMG_2.xmp").find("GPSLatitude"), std::string::npos);
+  EXPECT_EQ(tests::readText(day / "IMG_2.xmp").find("GPSLatitude"), std::string::npos);
 }
 
 TEST(LightroomToFolders, ASecondRunIntoTheSameFolderKeepsTheFirstAndPicksFreeNames) {
   LightroomSource source;
   ASSERT_TRUE(convertIntoFolders(source.reader(), destination(source)).result);
   const fs::path day = source.folder.path() / "dest" / "Out" / "Masters" / "2019" / "06" / "22";
-  const std::string firstSidecar = readText(day / "IMG_1.xmp");
+  const std::string firstSidecar = tests::readText(day / "IMG_1.xmp");
   auto second = convertIntoFolders(source.reader(), destination(source));
   ASSERT_TRUE(second.result);
   EXPECT_FALSE(second.error);
   EXPECT_FALSE(second.result->isCancelled());
-  EXPECT_EQ(readText(day / "IMG_1.xmp"), firstSidecar);
+  EXPECT_EQ(tests::readText(day / "IMG_1.xmp"), firstSidecar);
   ASSERT_TRUE(fs::exists(day / "IMG_11.jpg")) << ::testing::PrintToString(testing::treeListing(day));
   auto renamed = readXMPSideCar((day / "IMG_11.xmp").string());
   ASSERT_TRUE(renamed);
@@ -168,7 +164,8 @@ TEST(LightroomToFolders, ACancelMidRunIsReportedAndLeavesWholeFiles) {
   for (const auto& entry : testing::treeListing(out)) {
     EXPECT_EQ(entry.find(".tmp-"), std::string::npos) << entry;
     if (fs::path(entry).extension() == ".jpg") {
-      EXPECT_EQ(readText(out / entry), readText(source.folder.path() / "Photos" / "2019" / fs::path(entry).filename()));
+      EXPECT_EQ(tests::readText(out / entry),
+                tests::readText(source.folder.path() / "Photos" / "2019" / fs::path(entry).filename()));
     }
   }
 }
@@ -179,7 +176,7 @@ TEST(LightroomToFolders, BackIntoLightroomTheSidecarsValuesAreKept) {
   ASSERT_TRUE(convertIntoFolders(source.reader(), destination(source)).result);
   const fs::path tree = source.folder.path() / "dest" / "Out" / "Masters";
   const fs::path day = tree / "2019" / "06" / "22";
-  const std::string sidecar = readText(day / "IMG_1.xmp");
+  const std::string sidecar = tests::readText(day / "IMG_1.xmp");
   EXPECT_NE(sidecar.find("Rejected in Dravon"), std::string::npos) << sidecar;
 
   tests::TemporaryFolder store;

@@ -10,6 +10,7 @@
 #include "core/imaging/image_source.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/metadata/xmp_file.h"
+#include "support/file_text.h"
 #include "support/image_fixtures.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
@@ -19,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using tests::LightroomFixture;
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> folderListing(const fs::path& folder) {
   std::vector<std::string> names;
@@ -129,14 +125,14 @@ TEST_F(MetadataWriteBackTest, SidecarRoute) {
     if (c.existing == Sidecar::upperCase) std::ofstream(photos / "IMG_1.XMP") << kSidecar;
     if (c.existing == Sidecar::unreadable) std::ofstream(photos / "IMG_1.xmp") << "not an xmp document";
     const auto before = folderListing(photos);
-    const auto beforeText = contents(photos / (c.existing == Sidecar::upperCase ? "IMG_1.XMP" : "IMG_1.xmp"));
+    const auto beforeText = tests::readText(photos / (c.existing == Sidecar::upperCase ? "IMG_1.XMP" : "IMG_1.xmp"));
 
     EXPECT_EQ(reader->writeMetadataOutcome(*version("M1"), c.updates), c.expected);
     EXPECT_EQ(reader->writeMetadata(*version("M1"), c.updates), c.expected == MetadataWriteOutcome::written);
     if (!c.writtenName) {
       // Nothing created, nothing rewritten.
       EXPECT_EQ(folderListing(photos), before);
-      EXPECT_EQ(contents(photos / (c.existing == Sidecar::upperCase ? "IMG_1.XMP" : "IMG_1.xmp")), beforeText);
+      EXPECT_EQ(tests::readText(photos / (c.existing == Sidecar::upperCase ? "IMG_1.XMP" : "IMG_1.xmp")), beforeText);
       continue;
     }
     if (c.existing != Sidecar::none) EXPECT_EQ(folderListing(photos), before);
@@ -151,7 +147,7 @@ TEST_F(MetadataWriteBackTest, SidecarRoute) {
       EXPECT_EQ(xmp->value("Iptc4xmpCore:Location"), "Louvre");
       EXPECT_EQ(xmp->value("exif:GPSLatitude"), "48,51.5N");
       // The schemas used are declared, so other XMP readers accept the file.
-      const auto text = contents(photos / c.writtenName);
+      const auto text = tests::readText(photos / c.writtenName);
       EXPECT_NE(text.find("xmlns:Iptc4xmpCore=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\""), std::string::npos);
       EXPECT_NE(text.find("xmlns:exif=\"http://ns.adobe.com/exif/1.0/\""), std::string::npos);
       Exiv2::XmpData parsed;
@@ -192,13 +188,13 @@ TEST_F(MetadataWriteBackTest, WhatCannotBeWrittenIsReportedAsSuch) {
 TEST_F(MetadataWriteBackTest, ImageFileRouteWritesIntoTheJPEG) {
   ScopedInFileWrites inFile(true);
   reader->setMustWriteInNonRawFiles(true);
-  const auto original = contents(jpegPath);
+  const auto original = tests::readText(jpegPath);
 
   // Nothing that has a place in an image file: the file is left as it is.
   EXPECT_EQ(reader->writeMetadataOutcome(*version("M2"), {{"Headline", "Big news"}}),
             MetadataWriteOutcome::nothingToWrite);
   EXPECT_EQ(reader->writeMetadataOutcome(*version("M2"), {}), MetadataWriteOutcome::nothingToWrite);
-  EXPECT_EQ(contents(jpegPath), original);
+  EXPECT_EQ(tests::readText(jpegPath), original);
 
   EXPECT_EQ(reader->writeMetadataOutcome(*version("M2"), {{"Label", "BLUE"},
                                                           {"Keywords", "x,Rejected in Dravon"},
@@ -239,25 +235,25 @@ TEST_F(MetadataWriteBackTest, ImageFileRouteWritesIntoTheJPEG) {
 }
 
 TEST_F(MetadataWriteBackTest, AFailureMidWriteLeavesTheOriginalIntact) {
-  const auto original = contents(jpegPath);
+  const auto original = tests::readText(jpegPath);
   const auto listing = folderListing(photos);
   std::string temporary;
   const auto outcome = writeMetadataInsideImageFile(jpegPath.string(), {{"Title", "Lost"}}, [&](const std::string& t) {
     temporary = t;
     // The new contents are complete beside the file, and the file itself is untouched.
     EXPECT_GT(fs::file_size(t), 0u);
-    EXPECT_EQ(contents(jpegPath), original);
+    EXPECT_EQ(tests::readText(jpegPath), original);
     throw std::runtime_error("disk pulled out");
   });
   EXPECT_EQ(outcome, MetadataWriteOutcome::writeFailed);
   EXPECT_FALSE(temporary.empty());
-  EXPECT_EQ(contents(jpegPath), original);
+  EXPECT_EQ(tests::readText(jpegPath), original);
   EXPECT_EQ(folderListing(photos), listing);
 
   std::ofstream(photos / "broken.jpg") << "no image";
   EXPECT_EQ(writeMetadataInsideImageFile((photos / "broken.jpg").string(), {{"Title", "x"}}),
             MetadataWriteOutcome::imageUnreadable);
-  EXPECT_EQ(contents(photos / "broken.jpg"), "no image");
+  EXPECT_EQ(tests::readText(photos / "broken.jpg"), "no image");
 }
 
 TEST_F(MetadataWriteBackTest, FastWriteOnlyTouchesAnExistingSidecar) {

@@ -13,6 +13,7 @@
 #include "kit/lightroom/bridge/lightroom_plugin_installer.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_kind_registry.h"
+#include "support/file_text.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -21,13 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using tests::TemporaryFolder;
 using Case = LightroomPlugInError::Case;
-
-std::string contents(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
 
 void writeFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -44,7 +38,7 @@ class FakePlugIn {
         if (fs::exists(folder_ / "dravon-trigger", ignored)) {
           triggerSize_ = static_cast<long>(fs::file_size(folder_ / "dravon-trigger", ignored));
           fs::remove(folder_ / "dravon-trigger", ignored);
-          lists_.push_back(contents(folder_ / "dravon-files"));
+          lists_.push_back(tests::readText(folder_ / "dravon-files"));
           writeFile(folder_ / ".answer", reply_);
           fs::rename(folder_ / ".answer", folder_ / "dravon-answer", ignored);
         }
@@ -147,7 +141,7 @@ TEST(LightroomPlugInBridge, NoAnswerIsAnErrorAndTheCommandIsWithdrawn) {
   } catch (const LightroomPlugInError& error) {
     EXPECT_EQ(error.which(), Case::noAnswer);
   }
-  EXPECT_EQ(contents(folder / "dravon-files"), "OPENVERSION:X\n");
+  EXPECT_EQ(tests::readText(folder / "dravon-files"), "OPENVERSION:X\n");
   EXPECT_FALSE(fs::exists(folder / "dravon-trigger"));
   EXPECT_FALSE(fs::exists(folder / "dravon-answer"));
 }
@@ -203,9 +197,9 @@ TEST(LightroomPlugInBridge, OnlyAPrivateFolderOfThisUserIsUsed) {
   writeFile(victim, "keep");
   fs::create_symlink(victim, folder / "dravon-files");
   EXPECT_THROW(helper.importFiles({"/a.jpg"}), LightroomPlugInError);
-  EXPECT_EQ(contents(victim), "keep");
+  EXPECT_EQ(tests::readText(victim), "keep");
   EXPECT_FALSE(fs::is_symlink(folder / "dravon-files"));
-  EXPECT_EQ(contents(folder / "dravon-files"), "IMPORTFILES:/a.jpg\n");
+  EXPECT_EQ(tests::readText(folder / "dravon-files"), "IMPORTFILES:/a.jpg\n");
 }
 
 TEST(LightroomPlugInBridge, IndicatorIsCreatedAndRemovedOnce) {

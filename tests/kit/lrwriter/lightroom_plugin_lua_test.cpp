@@ -11,6 +11,7 @@
 
 #include "kit/lightroom/bridge/lightroom_plugin_bridge.h"
 #include "kit/lightroom/bridge/lightroom_plugin_installer.h"
+#include "support/file_text.h"
 #include "support/temporary_folder.h"
 
 extern char** environ;
@@ -65,13 +66,6 @@ TEST(LightroomPlugInLua, EveryFileCompiles) {
   EXPECT_EQ(files, 4u);
 }
 
-std::string contents(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
-
 // The plug-in, run over a stand-in for the SDK, answers the program's commands through the files.
 TEST(LightroomPlugInLua, ThePlugInCarriesOutTheProgramsCommands) {
   const auto interpreter = findProgram({"lua5.1", "lua5.4", "lua5.3", "lua"});
@@ -101,7 +95,7 @@ TEST(LightroomPlugInLua, ThePlugInCarriesOutTheProgramsCommands) {
   std::ofstream(temporary.path() / "stop-harness") << "";
   ASSERT_EQ(wait(pid), 0);
 
-  EXPECT_EQ(contents(temporary.path() / "calls.txt"),
+  EXPECT_EQ(tests::readText(temporary.path() / "calls.txt"),
             "write Tremoline import\n"
             "addPhoto /b/new.jpg\n"
             "setActiveSources all photos\n"

@@ -14,6 +14,7 @@
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_native_adjustments.h"
+#include "support/file_text.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/kit/luminar/luminar_state_fixture.h"
@@ -29,13 +30,6 @@ std::shared_ptr<LuminarCatalogHelper> luminarReader(const std::string& path) {
   auto reader = LuminarCatalogHelper::make(path, {});
   if (reader) reader->load(CatalogLoadingHint::standard);
   return reader;
-}
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // A Luminar AI catalog on this machine's root volume: three images, one edited with develop
@@ -226,8 +220,8 @@ TEST(LuminarSelfRoundTrip, ALuminarAICatalogWrittenIntoLuminarAIKeepsEveryTool) 
   EXPECT_EQ(tools, 17u);
 
   // The skies' files are copied under the names their states give them.
-  EXPECT_EQ(readText(copied / "MIPLResource_%-%SkyTextures%-%Sunset 1.jpg"), "a sunset sky");
-  EXPECT_EQ(readText(copied / "MIPLResource_%-%SkySFX%-%Screen%-%bird.png"), "a bird");
+  EXPECT_EQ(tests::readText(copied / "MIPLResource_%-%SkyTextures%-%Sunset 1.jpg"), "a sunset sky");
+  EXPECT_EQ(tests::readText(copied / "MIPLResource_%-%SkySFX%-%Screen%-%bird.png"), "a bird");
 
   // The edited image's history: the crop, the develop settings, then one state per tool, each adding
   // its tool; only the last is current.

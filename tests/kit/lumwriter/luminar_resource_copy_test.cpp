@@ -13,6 +13,7 @@
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/tasks/luminar_history_task.h"
+#include "support/file_text.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -20,13 +21,6 @@ namespace tremoline::kit {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct CopyRun {
   tests::TemporaryFolder folder;
@@ -66,10 +60,10 @@ TEST(LuminarResourceCopy, ASourceResourceIsCopiedOnceAndNeverOverwritten) {
   std::ofstream(run.sourceResources / "sky.jpg") << "first sky";
   std::ofstream(run.sourceResources / "other-sky.jpg") << "second sky";
   EXPECT_EQ(run.copy("sky.jpg", run.sourceResources / "sky.jpg"), "");
-  EXPECT_EQ(readText(run.destinationResources / "sky.jpg"), "first sky");
+  EXPECT_EQ(tests::readText(run.destinationResources / "sky.jpg"), "first sky");
   // A second state naming the same resource finds it in place.
   EXPECT_EQ(run.copy("sky.jpg", run.sourceResources / "other-sky.jpg"), "");
-  EXPECT_EQ(readText(run.destinationResources / "sky.jpg"), "first sky");
+  EXPECT_EQ(tests::readText(run.destinationResources / "sky.jpg"), "first sky");
 }
 
 TEST(LuminarResourceCopy, LuminarsOwnCopyStandsInForATextureRecordedElsewhere) {
@@ -81,7 +75,7 @@ TEST(LuminarResourceCopy, LuminarsOwnCopyStandsInForATextureRecordedElsewhere) {
   fs::create_directories(picked.parent_path());
   std::ofstream(picked) << "picked sky";
   EXPECT_EQ(run.copy(name, picked), "");
-  EXPECT_EQ(readText(run.destinationResources / name), "kept sky");
+  EXPECT_EQ(tests::readText(run.destinationResources / name), "kept sky");
   // Without Luminar's copy the file outside is never taken.
   EXPECT_NE(run.copy("MIPLResource_%-%SkyTextures%-%Other.jpg", picked), "");
   std::string why;

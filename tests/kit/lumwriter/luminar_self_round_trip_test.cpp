@@ -12,6 +12,7 @@
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_native_adjustments.h"
 #include "platform/plist/plist_value.h"
+#include "support/file_text.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/kit/luminar/luminar_neo_state_fixture.h"
@@ -217,11 +218,6 @@ std::map<std::string, std::shared_ptr<const LuminarNativeAdjustment>> skiesOf(Lu
   return skies;
 }
 
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 constexpr const char* kNoExif =
     "the written camera row is marked unread, so Luminar reads the values from the file, and the fixture's files "
     "hold none";
@@ -284,7 +280,7 @@ TEST(LuminarSelfRoundTrip, SkiesComeBackWithTheirTexturesAcrossTwoConversions) {
       const auto name = before->resourcesToCopy()->front().name;
       EXPECT_EQ(after.resourcesToCopy()->front().name, name);
       EXPECT_EQ(after.text("texturePath"), (resources / name).string());
-      EXPECT_EQ(fileText(resources / name), name.find("SkyTextures") != std::string::npos ? "sunset" : "cloud");
+      EXPECT_EQ(tests::readText(resources / name), name.find("SkyTextures") != std::string::npos ? "sunset" : "cloud");
       // Luminar 4 finds the texture by its copy's name, in every round.
       EXPECT_EQ(textureMap(after)["MPCachedFileNameOptionalDataKey"], name);
     }
@@ -316,7 +312,7 @@ void expectSkiesCameBack(const std::map<std::string, std::shared_ptr<const Lumin
     const auto name = before->resourcesToCopy()->front().name;
     EXPECT_EQ(after.resourcesToCopy()->front().name, name);
     EXPECT_EQ(after.text("texturePath"), (resources / name).string());
-    EXPECT_EQ(fileText(resources / name), contents.at(name));
+    EXPECT_EQ(tests::readText(resources / name), contents.at(name));
     // The three entries of the sky builder: Luminar 4's cached name is its copy's name, the later
     // generations' the source's path.
     const auto path = before->text("texturePath").value_or("");

@@ -14,6 +14,7 @@
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "support/file_text.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -23,13 +24,6 @@ namespace tremoline::kit {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> issueTexts(const CatalogCreatorResult& result) {
   std::vector<std::string> texts;
@@ -140,10 +134,10 @@ TEST_F(PhotosConversion, IntoFoldersWithSidecars) {
   // The sidecar carries the asset's texts, place and the date Photos shows.
   const auto sunset = out / "Sample" / "Masters" / "2023" / "07" / "IMG_1001.xmp";
   ASSERT_TRUE(fs::exists(sunset)) << sunset;
-  const auto xmp = readText(sunset);
+  const auto xmp = tests::readText(sunset);
   for (const auto* part : {"Sunset 夕日", "Evening over the bay", "東京", "Anna", "43,17.79"})
     EXPECT_NE(xmp.find(part), std::string::npos) << part << " in " << xmp;
-  const auto harbour = readText(out / "Sample" / "Masters" / "2020" / "01" / "IMG_1002.xmp");
+  const auto harbour = tests::readText(out / "Sample" / "Masters" / "2020" / "01" / "IMG_1002.xmp");
   EXPECT_NE(harbour.find("港の朝"), std::string::npos) << harbour;
   EXPECT_NE(harbour.find("photoshop:DateCreated=\"2021-06-01T12:00:00\""), std::string::npos) << harbour;
 }

@@ -19,6 +19,7 @@
 #include "kit/metadata/xmp_file.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/takeout/google_photo_catalog_helper.h"
+#include "support/file_text.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -28,13 +29,6 @@ namespace tremoline::kit {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
 
 // Every file and folder below `root`, relative, folders ending in "/".
 std::set<std::string> listing(const fs::path& root) {
@@ -111,12 +105,12 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
   // The copies are the takeout's files, byte for byte. Which of the two IMG_0001.jpg keeps its name
   // depends on the order the writer copies them in.
   const fs::path masters = out / "Takeout/Masters/2020/09";
-  const std::string from2020 = readText(takeoutRoot / "Photos from 2020/IMG_0001.jpg");
-  const std::string from2021 = readText(takeoutRoot / "Photos from 2021/IMG_0001.jpg");
+  const std::string from2020 = tests::readText(takeoutRoot / "Photos from 2020/IMG_0001.jpg");
+  const std::string from2021 = tests::readText(takeoutRoot / "Photos from 2021/IMG_0001.jpg");
   ASSERT_NE(from2020, from2021);
-  const bool renamed = readText(masters / "IMG_00011.jpg") == from2020;
-  EXPECT_EQ(readText(masters / (renamed ? "IMG_0001.jpg" : "IMG_00011.jpg")), from2021);
-  EXPECT_EQ(readText(masters / (renamed ? "IMG_00011.jpg" : "IMG_0001.jpg")), from2020);
+  const bool renamed = tests::readText(masters / "IMG_00011.jpg") == from2020;
+  EXPECT_EQ(tests::readText(masters / (renamed ? "IMG_0001.jpg" : "IMG_00011.jpg")), from2021);
+  EXPECT_EQ(tests::readText(masters / (renamed ? "IMG_00011.jpg" : "IMG_0001.jpg")), from2020);
 
   const auto sidecar = XMPFile::fromFile((masters / (renamed ? "IMG_00011.xmp" : "IMG_0001.xmp")).string());
   ASSERT_TRUE(sidecar);
