@@ -26,12 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::AllowedLoss;
 
-std::shared_ptr<LuminarCatalogHelper> luminarReader(const std::string& path) {
-  auto reader = LuminarCatalogHelper::make(path, {});
-  if (reader) reader->load(CatalogLoadingHint::standard);
-  return reader;
-}
-
 // A Luminar AI catalog on this machine's root volume: three images, one edited with develop
 // settings, a crop and every Luminar-only tool (the skies' textures in the catalog's own
 // resources), one with develop settings alone, one unedited; marks and an album.
@@ -180,11 +174,11 @@ TEST(LuminarSelfRoundTrip, ALuminarAICatalogWrittenIntoLuminarAIKeepsEveryTool) 
   const auto source = buildLuminarAISource(folder.path());
   LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
   options.appVersion = LuminarAppVersion::luminarAI;
-  const auto outcome = convertIntoLuminar(luminarReader(source.path), options);
+  const auto outcome = convertIntoLuminar(tests::luminarReader(source.path), options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
-  const auto sourceReader = luminarReader(source.path);
-  const auto written = luminarReader(*outcome.catalogPath);
+  const auto sourceReader = tests::luminarReader(source.path);
+  const auto written = tests::luminarReader(*outcome.catalogPath);
   ASSERT_TRUE(sourceReader && written);
   testing::expectSameContent(sourceReader, written, aiLosses());
 

@@ -11,6 +11,7 @@
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/kit/luminar/luminar_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -24,12 +25,6 @@ std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path)
       path, CatalogHelperConfiguration{
                 CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
   reader->load(CatalogLoadingHint::standard);
-  return reader;
-}
-
-std::shared_ptr<LuminarCatalogHelper> luminarReader(const std::string& path) {
-  auto reader = LuminarCatalogHelper::make(path, {});
-  if (reader) reader->load(CatalogLoadingHint::standard);
   return reader;
 }
 
@@ -109,7 +104,7 @@ TEST_P(LuminarRoundTrip, ALightroomCatalogReadsBackWithItsMastersVersionsAndAlbu
   const auto outcome = convertIntoLuminar(lightroomReader(sourcePath), options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
-  const auto luminar = luminarReader(*outcome.catalogPath);
+  const auto luminar = tests::luminarReader(*outcome.catalogPath);
   ASSERT_TRUE(luminar);
   testing::expectSameContent(lightroomReader(sourcePath), luminar, luminarLosses(GetParam()),
                              testing::fileNameMatchKey);

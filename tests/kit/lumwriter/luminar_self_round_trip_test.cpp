@@ -25,12 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::AllowedLoss;
 
-std::shared_ptr<LuminarCatalogHelper> luminarReader(const std::string& path) {
-  auto reader = LuminarCatalogHelper::make(path, {});
-  if (reader) reader->load(CatalogLoadingHint::standard);
-  return reader;
-}
-
 // A Luminar 4 catalog on this machine's root volume: three images with their files, one of them
 // edited (tone, white balance, colour, clarity, a crop and a Luminar-only tool), flags, labels,
 // ratings and an album.
@@ -136,12 +130,12 @@ TEST(LuminarSelfRoundTrip, ALuminar4CatalogWrittenIntoLuminar4ReadsBackTheSame) 
   const auto source = buildLuminar4Source(folder.path());
   LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
   options.appVersion = LuminarAppVersion::luminar4;
-  const auto outcome = convertIntoLuminar(luminarReader(source), options);
+  const auto outcome = convertIntoLuminar(tests::luminarReader(source), options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
-  const auto written = luminarReader(*outcome.catalogPath);
+  const auto written = tests::luminarReader(*outcome.catalogPath);
   ASSERT_TRUE(written);
-  testing::expectSameContent(luminarReader(source), written, selfLosses());
+  testing::expectSameContent(tests::luminarReader(source), written, selfLosses());
 }
 
 // A Luminar 4 catalog whose two edited images carry skies: a sky replacement beside develop settings,
@@ -233,19 +227,19 @@ std::map<std::string, std::string> textureMap(const LuminarNativeAdjustment& sky
 TEST(LuminarSelfRoundTrip, SkiesComeBackWithTheirTexturesAcrossTwoConversions) {
   tests::TemporaryFolder folder;
   std::string source = buildSkySource(folder.path());
-  const auto original = skiesOf(*luminarReader(source));
+  const auto original = skiesOf(*tests::luminarReader(source));
   ASSERT_EQ(original.size(), 2u);
   for (const char* round : {"First", "Second"}) {
     SCOPED_TRACE(round);
     LuminarCatalogCreatorOptions options(round, (folder.path() / round).string());
     options.appVersion = LuminarAppVersion::luminar4;
-    const auto outcome = convertIntoLuminar(luminarReader(source), options);
+    const auto outcome = convertIntoLuminar(tests::luminarReader(source), options);
     ASSERT_FALSE(outcome.error);
     ASSERT_TRUE(outcome.result && outcome.catalogPath);
-    const auto written = luminarReader(*outcome.catalogPath);
+    const auto written = tests::luminarReader(*outcome.catalogPath);
     ASSERT_TRUE(written);
     // Both hold their skies as Luminar-only tools; the listing shows no difference of edits.
-    testing::expectSameContent(luminarReader(source), written,
+    testing::expectSameContent(tests::luminarReader(source), written,
                                {
                                    {"library", "*", "the written catalog is a new one, with its own name and identity"},
                                    {"masters", "importSession", "the writer makes its own import sessions"},
@@ -332,14 +326,14 @@ TEST(LuminarSelfRoundTrip, SkiesComeIntoLuminarAIFromLuminar4AndAgainFromLuminar
                                                     {"MIPLResource_%-%SkySFX%-%Screen%-%\xE9\x9B\xB2.png", "cloud"}};
   for (const char* round : {"FromLuminar4", "FromLuminarAI"}) {
     SCOPED_TRACE(round);
-    const auto original = skiesOf(*luminarReader(source));
+    const auto original = skiesOf(*tests::luminarReader(source));
     ASSERT_EQ(original.size(), 2u);
     LuminarCatalogCreatorOptions options(round, (folder.path() / round).string());
     options.appVersion = LuminarAppVersion::luminarAI;
-    const auto outcome = convertIntoLuminar(luminarReader(source), options);
+    const auto outcome = convertIntoLuminar(tests::luminarReader(source), options);
     ASSERT_FALSE(outcome.error);
     ASSERT_TRUE(outcome.result && outcome.catalogPath);
-    const auto written = luminarReader(*outcome.catalogPath);
+    const auto written = tests::luminarReader(*outcome.catalogPath);
     ASSERT_TRUE(written);
     const fs::path resources = fs::path(*outcome.catalogPath).parent_path() / "History" / "resources";
     expectSkiesCameBack(original, *written, resources, contents);
@@ -396,14 +390,14 @@ TEST(LuminarSelfRoundTrip, ANeoSkyComesIntoLuminarAIWithItsTexture) {
   object.texts["MIPLAugmentedSkyEffect"] = {{"Texture", "C:/Users/Hana/Pictures/Moon.png"}};
   neoState("7A2D.json", object);
 
-  const auto original = skiesOf(*luminarReader(path));
+  const auto original = skiesOf(*tests::luminarReader(path));
   ASSERT_EQ(original.size(), 2u);
   LuminarCatalogCreatorOptions options("FromNeo", (folder.path() / "FromNeo").string());
   options.appVersion = LuminarAppVersion::luminarAI;
-  const auto outcome = convertIntoLuminar(luminarReader(path), options);
+  const auto outcome = convertIntoLuminar(tests::luminarReader(path), options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
-  const auto written = luminarReader(*outcome.catalogPath);
+  const auto written = tests::luminarReader(*outcome.catalogPath);
   ASSERT_TRUE(written);
   const fs::path resources = fs::path(*outcome.catalogPath).parent_path() / "History" / "resources";
   auto copyable = original;

@@ -24,6 +24,7 @@
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/lrwriter/lightroom_source_fixture.h"
+#include "support/kit/luminar/luminar_fixture.h"
 #include "support/kit/lumwriter/luminar_catalog_invariants.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
@@ -37,12 +38,6 @@ std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path)
   auto reader = LightroomCatalogHelper::make(
       path, CatalogHelperConfiguration{
                 CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
-  reader->load(CatalogLoadingHint::standard);
-  return reader;
-}
-
-std::shared_ptr<LuminarCatalogHelper> luminarReader(const std::string& path) {
-  auto reader = LuminarCatalogHelper::make(path, {});
   reader->load(CatalogLoadingHint::standard);
   return reader;
 }
@@ -230,7 +225,7 @@ TEST(LuminarConversion, SameNamedMastersAreBothCopiedAndTheCatalogHoldsItsRules)
   ASSERT_TRUE(conversion.outcome.catalogPath);
   EXPECT_TRUE(testing::luminarCatalogViolations(*conversion.outcome.catalogPath).empty())
       << ::testing::PrintToString(testing::luminarCatalogViolations(*conversion.outcome.catalogPath));
-  const auto reader = luminarReader(*conversion.outcome.catalogPath);
+  const auto reader = tests::luminarReader(*conversion.outcome.catalogPath);
   std::set<std::string> paths;
   for (const auto& master : reader->masters({})) {
     ASSERT_TRUE(master->masterPath());
@@ -273,7 +268,7 @@ TEST(LuminarConversion, ReferencedMastersKeepTheirFoldersAsReferenceFolders) {
   EXPECT_EQ(parentOf["2020"], "Photos");
   EXPECT_EQ(parentOf["Photos"], "");
   // The masters are found where they are; only the virtual copy gets a file of its own.
-  const auto reader = luminarReader(catalog);
+  const auto reader = tests::luminarReader(catalog);
   std::size_t inSource = 0;
   for (const auto& master : reader->masters({}))
     if (master->masterPath()->find("/source/") != std::string::npos) ++inSource;
@@ -288,7 +283,7 @@ TEST(LuminarConversion, ACatalogWithoutTheAlbumTriggerStillTakesItsAlbumsAndGets
   Conversion conversion(LuminarAppVersion::luminar4,
                         [&](LuminarCatalogCreatorOptions& options) { options.databaseTemplateUrl = base.string(); });
   ASSERT_FALSE(conversion.outcome.error);
-  const auto reader = luminarReader(*conversion.outcome.catalogPath);
+  const auto reader = tests::luminarReader(*conversion.outcome.catalogPath);
   EXPECT_GE(reader->albums().size(), 2u);
   EXPECT_EQ(
       openCatalog(*conversion.outcome.catalogPath)
@@ -391,7 +386,7 @@ TEST(LuminarCaptureTimes, DoNotDependOnTheConvertingMachinesZone) {
     written[zone] = rows;
 
     std::map<std::string, std::string> readBack;
-    for (const auto& master : luminarReader(*outcome.catalogPath)->masters(nullptr))
+    for (const auto& master : tests::luminarReader(*outcome.catalogPath)->masters(nullptr))
       if (master->captureDate()) readBack[master->fileName().value_or("")] = localWallClock(*master->captureDate());
     EXPECT_EQ(readBack["Cafe\u0301.jpg"], "2019-06-22T14:05:31") << zone;
     EXPECT_EQ(readBack["IMG_0003.jpg"], "2023-12-03T07:10:00") << zone;

@@ -6,7 +6,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "kit/luminar/luminar_catalog_helper.h"
+
 namespace tremoline::tests {
+
+std::shared_ptr<kit::LuminarCatalogHelper> luminarReader(const std::string& path) {
+  auto reader = kit::LuminarCatalogHelper::make(path, {});
+  if (reader) reader->load(kit::CatalogLoadingHint::standard);
+  return reader;
+}
 
 using core::db::Database;
 using namespace tremoline::kit;

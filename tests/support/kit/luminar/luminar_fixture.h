@@ -4,6 +4,7 @@
 // schema, through the same records the reader decodes.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,14 @@
 #include "core/db/database.h"
 #include "kit/luminar/luminar_records.h"
 
+namespace tremoline::kit {
+class LuminarCatalogHelper;
+}  // namespace tremoline::kit
+
 namespace tremoline::tests {
+
+/// The reader of the Luminar catalog at `path`, loaded; null when none takes it.
+std::shared_ptr<kit::LuminarCatalogHelper> luminarReader(const std::string& path);
 
 struct LuminarImageSpec {
   std::string guid;
