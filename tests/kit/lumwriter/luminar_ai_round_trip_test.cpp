@@ -18,6 +18,7 @@
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/kit/luminar/luminar_state_fixture.h"
+#include "support/kit/lumwriter/luminar_round_trip_losses.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -87,27 +88,6 @@ AISource buildLuminarAISource(const fs::path& folder) {
       tests::luminarAIToolLayers((resources / "Sunset 1.jpg").string(), (resources / "bird.png").string());
   tests::writeLuminarAIState(catalogFolder.string(), "STATE-CAFE-EDIT", edit);
   return {path, resources};
-}
-
-// What a Luminar AI catalog written by us does not keep of a Luminar AI catalog, each with its reason.
-std::vector<AllowedLoss> aiLosses() {
-  const char* noExif =
-      "the written camera row is marked unread, so Luminar reads the values from the file, and the fixture's "
-      "files hold none";
-  return {
-      {"library", "*", "the written catalog is a new one, with its own name and identity"},
-      {"masters", "importSession", "the writer makes its own import sessions, one per import date"},
-      {"imports", "", "the writer makes its own import sessions, one per import date"},
-      {"volumes", "*", "the written catalog describes this machine's volume as it finds it now"},
-      {"albums", "", "the writer's own collections", "album:", true},
-      {"versions", "stateId", "every written state gets a fresh identifier"},
-      {"versions", "aperture", noExif},
-      {"versions", "shutter", noExif},
-      {"versions", "iso", noExif},
-      {"versions", "focalLength", noExif},
-      {"versions", "camera", noExif},
-      {"versions", "make", noExif},
-  };
 }
 
 std::map<std::string, VersionDefinitionPtr> versionsByName(LuminarCatalogHelper& reader) {
@@ -180,7 +160,7 @@ TEST(LuminarSelfRoundTrip, ALuminarAICatalogWrittenIntoLuminarAIKeepsEveryTool) 
   const auto sourceReader = tests::luminarReader(source.path);
   const auto written = tests::luminarReader(*outcome.catalogPath);
   ASSERT_TRUE(sourceReader && written);
-  testing::expectSameContent(sourceReader, written, aiLosses());
+  testing::expectSameContent(sourceReader, written, testing::luminarIntoLuminarLosses());
 
   // The tools, version by version.
   const auto before = versionsByName(*sourceReader);

@@ -17,6 +17,7 @@
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/kit/luminar/luminar_neo_state_fixture.h"
 #include "support/kit/luminar/luminar_state_fixture.h"
+#include "support/kit/lumwriter/luminar_round_trip_losses.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -100,29 +101,18 @@ std::string buildLuminar4Source(const fs::path& folder) {
   return path;
 }
 
+constexpr const char* kNoExif =
+    "the written camera row is marked unread, so Luminar reads the values from the file, and the fixture's files "
+    "hold none";
+
 // What a Luminar 4 catalog written by us does not keep of a Luminar 4 catalog, each with its reason.
 std::vector<AllowedLoss> selfLosses() {
-  const char* noExif =
-      "the written camera row is marked unread, so Luminar reads the values from the file, and the fixture's "
-      "files hold none";
-  return {
-      {"library", "*", "the written catalog is a new one, with its own name and identity"},
-      {"masters", "importSession", "the writer makes its own import sessions, one per import date"},
-      {"imports", "", "the writer makes its own import sessions, one per import date"},
-      {"volumes", "*", "the written catalog describes this machine's volume as it finds it now"},
-      {"albums", "", "the writer's own collections", "album:", true},
-      {"versions", "stateId", "every written state gets a fresh identifier"},
-      {"versions", "unsupportedAdjustments",
-       "the history is rebuilt from the neutral develop settings: a Luminar-only tool (here AI Structure) is not "
-       "written again"},
-      {"versions", "aperture", noExif},
-      {"versions", "shutter", noExif},
-      {"versions", "iso", noExif},
-      {"versions", "focalLength", noExif},
-      {"versions", "camera", noExif},
-      {"versions", "make", noExif},
-      {"versions", "lens", noExif},
-  };
+  auto losses = testing::luminarIntoLuminarLosses();
+  losses.push_back({"versions", "unsupportedAdjustments",
+                    "the history is rebuilt from the neutral develop settings: a Luminar-only tool (here AI "
+                    "Structure) is not written again"});
+  losses.push_back({"versions", "lens", kNoExif});
+  return losses;
 }
 
 TEST(LuminarSelfRoundTrip, ALuminar4CatalogWrittenIntoLuminar4ReadsBackTheSame) {
@@ -212,10 +202,6 @@ std::map<std::string, std::shared_ptr<const LuminarNativeAdjustment>> skiesOf(Lu
   return skies;
 }
 
-constexpr const char* kNoExif =
-    "the written camera row is marked unread, so Luminar reads the values from the file, and the fixture's files "
-    "hold none";
-
 // The texture map of a sky's stored "Texture" record.
 std::map<std::string, std::string> textureMap(const LuminarNativeAdjustment& sky) {
   const auto& effect = sky.tool()->effects.front();
@@ -239,22 +225,9 @@ TEST(LuminarSelfRoundTrip, SkiesComeBackWithTheirTexturesAcrossTwoConversions) {
     const auto written = tests::luminarReader(*outcome.catalogPath);
     ASSERT_TRUE(written);
     // Both hold their skies as Luminar-only tools; the listing shows no difference of edits.
-    testing::expectSameContent(tests::luminarReader(source), written,
-                               {
-                                   {"library", "*", "the written catalog is a new one, with its own name and identity"},
-                                   {"masters", "importSession", "the writer makes its own import sessions"},
-                                   {"imports", "", "the writer makes its own import sessions"},
-                                   {"volumes", "*", "the written catalog describes this machine's volume as it is now"},
-                                   {"albums", "", "the writer's own collections", "album:", true},
-                                   {"versions", "stateId", "every written state gets a fresh identifier"},
-                                   {"versions", "aperture", kNoExif},
-                                   {"versions", "shutter", kNoExif},
-                                   {"versions", "iso", kNoExif},
-                                   {"versions", "focalLength", kNoExif},
-                                   {"versions", "camera", kNoExif},
-                                   {"versions", "make", kNoExif},
-                                   {"versions", "lens", kNoExif},
-                               });
+    auto losses = testing::luminarIntoLuminarLosses();
+    losses.push_back({"versions", "lens", kNoExif});
+    testing::expectSameContent(tests::luminarReader(source), written, losses);
     const fs::path resources = fs::path(*outcome.catalogPath).parent_path() / "History" / "resources";
     const auto back = skiesOf(*written);
     ASSERT_EQ(back.size(), 2u);
