@@ -195,7 +195,9 @@ std::shared_ptr<LightroomCatalogHelper> LightroomCatalogHelper::make(const std::
 }
 
 LightroomCatalogHelper::LightroomCatalogHelper(std::string path, CatalogHelperConfiguration configuration)
-    : SQLiteDatabaseCatalogHelper(std::move(path), std::move(configuration)), catalogUUID_(randomUUID()) {
+    : SQLiteDatabaseCatalogHelper(std::move(path), std::move(configuration)),
+      catalogUUID_(randomUUID()),
+      developInterner_(std::make_shared<LightroomDevelopInterner>()) {
   if (!this->configuration().contains(CatalogHelperConfigurationOption::Case::skipProgressMonitoring)) {
     progressQueue_ = std::make_unique<std::mutex>();
   }
@@ -1729,7 +1731,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   if (developFailure) {
     v->buildAdjustmentsWithoutData(*developFailure, skipMetadata);
   } else {
-    v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata);
+    v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata, developInterner_.get());
   }
   develop.reset();
 

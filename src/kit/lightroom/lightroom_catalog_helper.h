@@ -406,6 +406,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, std::shared_ptr<LightroomOrganizationFolder>> organizationFolders_;
   std::map<std::string, std::vector<std::shared_ptr<LightroomDetectedFace>>> facesForVersions_;
   std::map<std::int64_t, PyramidPreviewData> pyramidPreviewData_;
+  // One shared copy of each develop group the versions have alike.
+  std::shared_ptr<LightroomDevelopInterner> developInterner_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomVideoMasterDefinition>>> videoMap_;
   std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVideoVersionDefinition>>>>
       videoVersionsForMasterMap_;

@@ -36,6 +36,7 @@ class DatabaseReader;
 
 namespace tremoline::kit {
 
+class LightroomDevelopInterner;
 class LightroomImageAdjustmentStack;
 class PrivateFolder;
 
@@ -346,10 +347,12 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<std::int64_t> _changeTag;
   std::shared_ptr<LightroomImageAdjustmentStack> _adjustments;
 
-  /// Builds, stores and returns the stack from the develop-settings record; none without one. A
-  /// text that cannot be decoded leaves a partial stack carrying the reason (never throws).
+  /// Builds, stores and returns the stack from the develop-settings record; none without one. Its
+  /// shared groups come from `interner` when given. A text that cannot be decoded leaves a partial
+  /// stack carrying the reason (never throws).
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsFromData(
-      const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk);
+      const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
+      LightroomDevelopInterner* interner = nullptr);
   /// Builds and stores the partial stack of a version whose develop-settings row cannot be read.
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsWithoutData(const std::string& reason,
                                                                              bool skipReadMetadataFromDisk);

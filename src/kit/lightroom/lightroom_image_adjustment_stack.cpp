@@ -1,10 +1,14 @@
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <vector>
 
 #include "core/imaging/image_source.h"
+#include "kit/aperture/dg_control_point.h"
 #include "kit/adjustments/camera_white_balance.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_definitions.h"
@@ -24,14 +28,306 @@ std::string shortest(double value) {
   return text;
 }
 
+// The content of a group as words, every double by its bits: equal words, equal output.
+class ContentWords {
+ public:
+  void number(std::uint64_t value) { words_.push_back(value); }
+  void flag(bool value) { number(value ? 1 : 0); }
+  void real(double value) { number(std::bit_cast<std::uint64_t>(value)); }
+  void real(const std::optional<double>& value) {
+    flag(value.has_value());
+    if (value) real(*value);
+  }
+  void text(std::string_view value) {
+    number(value.size());
+    for (std::size_t at = 0; at < value.size(); at += 8) {
+      std::uint64_t word = 0;
+      for (std::size_t k = at; k < std::min(value.size(), at + 8); ++k)
+        word = (word << 8) | static_cast<unsigned char>(value[k]);
+      number(word);
+    }
+  }
+  void kind(const CatalogType& type) {
+    number(static_cast<std::uint64_t>(type.rawValue()));
+    text(type.shortName());
+    text(type.name());
+  }
+  void mix(const std::shared_ptr<ColorMix>& mix) {
+    flag(mix != nullptr);
+    if (!mix) return;
+    kind(mix->source());
+    number(static_cast<std::uint64_t>(rawValue(mix->type())));
+    for (const double value : {mix->redValue, mix->orangeValue, mix->yellowValue, mix->greenValue, mix->blueValue,
+                               mix->purpleValue, mix->magentaValue, mix->cyanValue})
+      real(value);
+    flag(mix->isActive);
+  }
+  void curve(const std::optional<Curve>& curve) {
+    flag(curve.has_value());
+    if (!curve) return;
+    number(curve->size());
+    for (const auto& point : *curve) {
+      flag(point != nullptr);
+      if (!point) continue;
+      real(point->x());
+      real(point->y());
+      flag(point->editable());
+    }
+  }
+  void correction(const HSLCorrection& value) {
+    number(static_cast<std::uint64_t>(value.hue));
+    number(static_cast<std::uint64_t>(value.saturation));
+    number(static_cast<std::uint64_t>(value.luminance));
+  }
+
+  const std::vector<std::uint64_t>& words() const { return words_; }
+  std::size_t hash() const {
+    std::size_t seed = words_.size();
+    for (const auto word : words_) seed ^= std::hash<std::uint64_t>{}(word) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
+  }
+
+ private:
+  std::vector<std::uint64_t> words_;
+};
+
+// A new field in one of these groups must be added to its words below, or equal words would no
+// longer mean equal groups.
+static_assert(sizeof(PhotoDevelopmentAdjustment) == 1800, "a field was added: update LightroomDevelopParts");
+static_assert(sizeof(PhotoDevelopmentAdjustment::Details) == 120, "a field was added: update its words");
+static_assert(sizeof(PhotoDevelopmentAdjustment::Structure) == 32, "a field was added: update its words");
+static_assert(sizeof(PhotoDevelopmentAdjustment::Curves) == 176, "a field was added: update its words");
+static_assert(sizeof(PhotoDevelopmentAdjustment::BWChannelMixer) == 120, "a field was added: update its words");
+static_assert(sizeof(PhotoDevelopmentAdjustment::HSLChannelMixer) == 96, "a field was added: update its words");
+static_assert(sizeof(PhotoDevelopmentAdjustment::ColorGrading) == 112, "a field was added: update its words");
+static_assert(sizeof(CreativeVignetting) == 104, "a field was added: update its words");
+static_assert(sizeof(Devignetting) == 48, "a field was added: update its words");
+static_assert(sizeof(ColorMix) == 104, "a field was added: update its words");
+static_assert(sizeof(HSLCorrection) == 24, "a field was added: update its words");
+
+ContentWords wordsOf(const PhotoDevelopmentAdjustment::Details& group) {
+  ContentWords words;
+  words.flag(group.isEnabled);
+  for (const auto* value : {&group.sharpening, &group.sharpeningRadius, &group.sharpeningDetail,
+                            &group.noiseReductionAmount, &group.noiseReductionRadius, &group.noiseReductionDetail})
+    words.real(*value);
+  words.flag(group.isDefaultSharpeningForApp);
+  return words;
+}
+
+ContentWords wordsOf(const PhotoDevelopmentAdjustment::Structure& group) {
+  ContentWords words;
+  words.flag(group.isEnabled);
+  words.real(group.definition);
+  return words;
+}
+
+ContentWords wordsOf(const PhotoDevelopmentAdjustment::Curves& group) {
+  ContentWords words;
+  words.flag(group.isEnabled);
+  for (const auto* curve : {&group.rgbCurve, &group.redCurve, &group.greenCurve, &group.blueCurve, &group.lumaCurve})
+    words.curve(*curve);
+  return words;
+}
+
+ContentWords wordsOf(const PhotoDevelopmentAdjustment::BWChannelMixer& group) {
+  ContentWords words;
+  words.flag(group.isEnabled);
+  words.mix(group.bwColorMix);
+  words.mix(group.altColorMix);
+  words.flag(group.applePhotoColorMix.has_value());
+  if (const auto& apple = group.applePhotoColorMix) {
+    words.kind(apple->source);
+    for (const double value : {apple->offsetTone, apple->offsetGrain, apple->offsetStrength, apple->offetNeutralGamma,
+                               apple->inputBlackAndWhite})
+      words.real(value);
+  }
+  return words;
+}
+
+ContentWords wordsOf(const PhotoDevelopmentAdjustment::HSLChannelMixer& group) {
+  ContentWords words;
+  words.flag(group.isEnabled);
+  words.mix(group.hueReference);
+  words.mix(group.hueColorMix);
+  words.mix(group.saturationColorMix);
+  words.mix(group.lightnessColorMix);
+  words.real(group.smoothness);
+  return words;
+}
+
+ContentWords wordsOf(const PhotoDevelopmentAdjustment::ColorGrading& group) {
+  ContentWords words;
+  words.flag(group.isEnabled);
+  for (const auto* correction : {&group.highlights, &group.midTones, &group.shadows, &group.global})
+    words.correction(*correction);
+  return words;
+}
+
+ContentWords wordsOf(const CreativeVignetting& group) {
+  ContentWords words;
+  words.flag(group.isEnabled);
+  for (const auto* value : {&group.amount, &group.midpoint, &group.feather, &group.roundness, &group.highlights})
+    words.real(*value);
+  words.number(static_cast<std::uint64_t>(group.type));
+  return words;
+}
+
+ContentWords wordsOf(const Devignetting& group) {
+  ContentWords words;
+  words.flag(group.isEnabled);
+  words.real(group.amount);
+  words.real(group.midpoint);
+  return words;
+}
+
+template <class Group>
+std::shared_ptr<const Group> shared(const Group& group, LightroomDevelopInterner* interner) {
+  return interner ? interner->intern(group) : std::make_shared<const Group>(group);
+}
+
+template <class Group>
+std::shared_ptr<const Group> sharedIfAny(const std::optional<Group>& group, LightroomDevelopInterner* interner) {
+  return group ? shared(*group, interner) : nullptr;
+}
+
 }  // namespace
+
+template <class Group>
+template <class Make>
+std::shared_ptr<const Group> LightroomDevelopInterner::Pool<Group>::intern(const Group& group, Make&& make) {
+  const ContentWords words = wordsOf(group);
+  const std::size_t hash = words.hash();
+  Shard& shard = shards_[hash % shards_.size()];
+  std::lock_guard lock(shard.mutex);
+  const auto [first, last] = shard.groups.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    if (wordsOf(*it->second).words() == words.words()) return it->second;
+  }
+  std::shared_ptr<const Group> made = make();
+  shard.groups.emplace(hash, made);
+  return made;
+}
+
+template <class Group>
+std::shared_ptr<const Group> LightroomDevelopInterner::Pool<Group>::intern(const Group& group) {
+  return intern(group, [&] { return std::make_shared<const Group>(group); });
+}
+
+std::shared_ptr<DGControlPoint> LightroomDevelopInterner::point(const std::shared_ptr<DGControlPoint>& point) {
+  if (!point) return point;
+  const PointKey key{std::bit_cast<std::uint64_t>(point->x()), std::bit_cast<std::uint64_t>(point->y()),
+                     point->editable() ? 1u : 0u};
+  std::lock_guard lock(pointsMutex_);
+  auto& shared = points_[key];
+  if (!shared) shared = std::make_shared<DGControlPoint>(*point);
+  return shared;
+}
+
+std::size_t LightroomDevelopInterner::PointKeyHash::operator()(const PointKey& key) const {
+  return std::hash<std::uint64_t>{}(std::get<0>(key) * 31 + std::get<1>(key)) ^ std::get<2>(key);
+}
+
+std::shared_ptr<const PhotoDevelopmentAdjustment::Details> LightroomDevelopInterner::intern(
+    const PhotoDevelopmentAdjustment::Details& group) {
+  return details_.intern(group);
+}
+std::shared_ptr<const PhotoDevelopmentAdjustment::Structure> LightroomDevelopInterner::intern(
+    const PhotoDevelopmentAdjustment::Structure& group) {
+  return structure_.intern(group);
+}
+std::shared_ptr<const PhotoDevelopmentAdjustment::Curves> LightroomDevelopInterner::intern(
+    const PhotoDevelopmentAdjustment::Curves& group) {
+  // Points take only 256 × 256 places: the curves that differ still share them.
+  return curves_.intern(group, [&] {
+    auto copy = group;
+    for (auto* curve : {&copy.rgbCurve, &copy.redCurve, &copy.greenCurve, &copy.blueCurve, &copy.lumaCurve}) {
+      if (!*curve) continue;
+      for (auto& each : **curve) each = point(each);
+    }
+    return std::make_shared<const PhotoDevelopmentAdjustment::Curves>(std::move(copy));
+  });
+}
+std::shared_ptr<const PhotoDevelopmentAdjustment::BWChannelMixer> LightroomDevelopInterner::intern(
+    const PhotoDevelopmentAdjustment::BWChannelMixer& group) {
+  return bwChannelMixer_.intern(group);
+}
+std::shared_ptr<const PhotoDevelopmentAdjustment::HSLChannelMixer> LightroomDevelopInterner::intern(
+    const PhotoDevelopmentAdjustment::HSLChannelMixer& group) {
+  return hslChannelMixer_.intern(group);
+}
+std::shared_ptr<const PhotoDevelopmentAdjustment::ColorGrading> LightroomDevelopInterner::intern(
+    const PhotoDevelopmentAdjustment::ColorGrading& group) {
+  return colorGrading_.intern(group);
+}
+std::shared_ptr<const CreativeVignetting> LightroomDevelopInterner::intern(const CreativeVignetting& group) {
+  return vignetting_.intern(group);
+}
+std::shared_ptr<const Devignetting> LightroomDevelopInterner::intern(const Devignetting& group) {
+  return devignetting_.intern(group);
+}
+
+LightroomDevelopParts::LightroomDevelopParts() {
+  static const LightroomDevelopParts neutral(PhotoDevelopmentAdjustment(CatalogType::lightroom()), nullptr);
+  *this = neutral;
+}
+
+LightroomDevelopParts::LightroomDevelopParts(const PhotoDevelopmentAdjustment& adjustment,
+                                             LightroomDevelopInterner* interner)
+    : presetName(adjustment.presetName),
+      light(adjustment.light),
+      color(adjustment.color),
+      cameraWB(adjustment.cameraWB),
+      effects(adjustment.effects),
+      details(shared(adjustment.details, interner)),
+      structure(shared(adjustment.structure, interner)),
+      curves(shared(adjustment.curves, interner)),
+      bwChannelMixer(shared(adjustment.bwChannelMixer, interner)),
+      hslChannelMixer(shared(adjustment.hslChannelMixer, interner)),
+      colorGrading(sharedIfAny(adjustment.colorGrading, interner)),
+      vignetting(sharedIfAny(adjustment.vignetting, interner)),
+      devignetting(sharedIfAny(adjustment.devignetting, interner)) {
+  const CatalogType& lightroom = CatalogType::lightroom();
+  const bool usualModel = adjustment.model == lightroom && adjustment.model.name() == lightroom.name() &&
+                          adjustment.model.shortName() == lightroom.shortName();
+  if (!usualModel || adjustment.presetCollection || adjustment.presetGroup || adjustment.levels) {
+    rare = std::make_shared<const Rare>(
+        Rare{adjustment.model, adjustment.presetCollection, adjustment.presetGroup, adjustment.levels});
+  }
+}
+
+PhotoDevelopmentAdjustment LightroomDevelopParts::adjustment() const {
+  PhotoDevelopmentAdjustment adjustment(rare ? rare->model : CatalogType::lightroom());
+  if (rare) {
+    adjustment.presetCollection = rare->presetCollection;
+    adjustment.presetGroup = rare->presetGroup;
+    adjustment.levels = rare->levels;
+  } else {
+    adjustment.presetCollection.reset();
+    adjustment.presetGroup.reset();
+    adjustment.levels.reset();
+  }
+  adjustment.presetName = presetName;
+  adjustment.light = light;
+  adjustment.color = color;
+  adjustment.cameraWB = cameraWB;
+  adjustment.details = *details;
+  adjustment.structure = *structure;
+  adjustment.effects = effects;
+  adjustment.curves = *curves;
+  adjustment.bwChannelMixer = *bwChannelMixer;
+  adjustment.hslChannelMixer = *hslChannelMixer;
+  adjustment.colorGrading = colorGrading ? std::optional(*colorGrading) : std::nullopt;
+  adjustment.vignetting = vignetting ? std::optional(*vignetting) : std::nullopt;
+  adjustment.devignetting = devignetting ? std::optional(*devignetting) : std::nullopt;
+  return adjustment;
+}
 
 LightroomImageAdjustmentStack::LightroomImageAdjustmentStack(const LightroomVersionDefinition& version)
     : originalImageSize_{version._masterFileWidth.value_or(0), version._masterFileHeight.value_or(0)},
       originalImageIsRaw_(version._hasRawMaster),
       originalImageRotation_(rotationDegrees(version._masterOrientation)),
-      combinedRotation_(version.lrOrientation ? degrees(*version.lrOrientation) : 0),
-      developAdjustment_(PhotoDevelopmentAdjustment(CatalogType::lightroom())) {}
+      combinedRotation_(version.lrOrientation ? degrees(*version.lrOrientation) : 0) {}
 
 std::string LightroomImageAdjustmentStack::description() const {
   std::string text = "Original Size : [↔︎:" + shortest(originalImageSize_.width) +
@@ -42,7 +338,7 @@ std::string LightroomImageAdjustmentStack::description() const {
   text += "\nCrop : " + (cropAdjustment_ ? cropAdjustment_->description() : "none");
   text += "\nStraighten : " + (straightenAdjustment_ ? straightenAdjustment_->description() : "none");
   text += "\nFlip : none";
-  text += "\nDevelop Adj: " + (developAdjustment_ ? developAdjustment_->description() : " none");
+  text += "\nDevelop Adj: " + developParts_.adjustment().description();
   text += "\nLocal Adj: " + (localAdjustment_ ? localAdjustment_->description() : "none");
   text += "\nRedEye Adj: " + (redEyeAdjustment_ ? redEyeAdjustment_->description() : "none");
   text += "\nGradient Adj: " + (gradientBasedCorrections_ ? gradientBasedCorrections_->description() : "none");
@@ -69,13 +365,15 @@ void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settin
 }
 
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::buildAdjustmentsFromData(
-    const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk) {
+    const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
+    LightroomDevelopInterner* interner) {
   if (!record) return nullptr;
   auto stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
   const CatalogType& lightroom = CatalogType::lightroom();
   try {
     const AdobeDevelopSettings settings = asSettings(*record, _uuid);
-    if (stack->developAdjustment_) applyLightroomSettings(*stack->developAdjustment_, settings, isRaw);
+    PhotoDevelopmentAdjustment develop(lightroom);
+    applyLightroomSettings(develop, settings, isRaw);
 
     if (settings.RedEyeInfo && !settings.RedEyeInfo->empty()) {
       RedEyeDevelopmentAdjustment redEye(lightroom);
@@ -110,8 +408,8 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
       paint.areaCount = static_cast<std::int64_t>(settings.PaintBasedCorrections->size());
       stack->paintBasedCorrections_ = paint;
     }
-    if (stack->developAdjustment_) {
-      auto& curves = stack->developAdjustment_->curves;
+    {
+      auto& curves = develop.curves;
       if (settings.EnableToneCurve.value_or(true)) {
         curves.isEnabled = true;
         curves.rgbCurve = rgbToneCurve(*record);
@@ -122,6 +420,7 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
         curves.isEnabled = false;
       }
     }
+    stack->developParts_ = LightroomDevelopParts(develop, interner);
     if (settings.CropAngle) {
       StraightenAdjustment straighten;
       straighten.model = lightroom;
@@ -186,8 +485,8 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
 void LightroomVersionDefinition::finishAdjustments(const std::shared_ptr<LightroomImageAdjustmentStack>& stack,
                                                    bool skipReadMetadataFromDisk) {
   // The camera's own white-balance mode and light source, also for settings that did not decode.
-  if (!skipReadMetadataFromDisk && _masterPath && !_masterFileIsOffline && _hasRawMaster && stack->developAdjustment_) {
-    applyCameraWhiteBalance(stack->developAdjustment_->cameraWB, *_masterPath);
+  if (!skipReadMetadataFromDisk && _masterPath && !_masterFileIsOffline && _hasRawMaster) {
+    applyCameraWhiteBalance(stack->developParts_.cameraWB, *_masterPath);
   }
   _adjustments = stack;
 }

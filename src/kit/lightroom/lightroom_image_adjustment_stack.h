@@ -1,15 +1,20 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 
 #include "kit/adjustments/image_adjustment_stack.h"
 
 namespace tremoline::kit {
 
 struct AdobeDevelopSettings;
+class LightroomDevelopInterner;
 class LightroomVersionDefinition;
 
 /// An optional part kept on the heap: a catalog holds a stack per version and most versions lack
@@ -46,6 +51,96 @@ class HeapOptional {
   std::unique_ptr<T> value_;
 };
 
+/// A develop adjustment kept in parts. What differs from one version to the next stays in place;
+/// the groups most versions have alike, or never have, are shared read-only objects, one for each
+/// distinct content when they go through a LightroomDevelopInterner.
+struct LightroomDevelopParts {
+  // What Lightroom's settings never fill; null while it is the default.
+  struct Rare {
+    CatalogType model;
+    std::optional<std::string> presetCollection, presetGroup;
+    std::optional<LevelsDevelopmentAdjustment> levels;
+  };
+
+  std::shared_ptr<const Rare> rare;
+  std::optional<std::string> presetName;
+  PhotoDevelopmentAdjustment::Light light;
+  PhotoDevelopmentAdjustment::Color color;
+  PhotoDevelopmentAdjustment::CameraWB cameraWB;
+  PhotoDevelopmentAdjustment::Effects effects;
+  std::shared_ptr<const PhotoDevelopmentAdjustment::Details> details;
+  std::shared_ptr<const PhotoDevelopmentAdjustment::Structure> structure;
+  std::shared_ptr<const PhotoDevelopmentAdjustment::Curves> curves;
+  std::shared_ptr<const PhotoDevelopmentAdjustment::BWChannelMixer> bwChannelMixer;
+  std::shared_ptr<const PhotoDevelopmentAdjustment::HSLChannelMixer> hslChannelMixer;
+  // Null where the adjustment has none.
+  std::shared_ptr<const PhotoDevelopmentAdjustment::ColorGrading> colorGrading;
+  std::shared_ptr<const CreativeVignetting> vignetting;
+  std::shared_ptr<const Devignetting> devignetting;
+
+  /// The parts of Lightroom's default adjustment, shared by every stack made without settings.
+  LightroomDevelopParts();
+  /// The parts of `adjustment`; shared with earlier equal parts through `interner` when given.
+  LightroomDevelopParts(const PhotoDevelopmentAdjustment& adjustment, LightroomDevelopInterner* interner);
+  /// The whole adjustment again, equal to the one the parts were made from.
+  PhotoDevelopmentAdjustment adjustment() const;
+};
+
+/// Hands out one shared object for each distinct content of a develop group, bit for bit (0 and
+/// -0 differ), so that the versions of a catalog with alike settings hold one copy. Safe from
+/// any thread.
+class LightroomDevelopInterner {
+ public:
+  std::shared_ptr<const PhotoDevelopmentAdjustment::Details> intern(const PhotoDevelopmentAdjustment::Details& group);
+  std::shared_ptr<const PhotoDevelopmentAdjustment::Structure> intern(
+      const PhotoDevelopmentAdjustment::Structure& group);
+  std::shared_ptr<const PhotoDevelopmentAdjustment::Curves> intern(const PhotoDevelopmentAdjustment::Curves& group);
+  std::shared_ptr<const PhotoDevelopmentAdjustment::BWChannelMixer> intern(
+      const PhotoDevelopmentAdjustment::BWChannelMixer& group);
+  std::shared_ptr<const PhotoDevelopmentAdjustment::HSLChannelMixer> intern(
+      const PhotoDevelopmentAdjustment::HSLChannelMixer& group);
+  std::shared_ptr<const PhotoDevelopmentAdjustment::ColorGrading> intern(
+      const PhotoDevelopmentAdjustment::ColorGrading& group);
+  std::shared_ptr<const CreativeVignetting> intern(const CreativeVignetting& group);
+  std::shared_ptr<const Devignetting> intern(const Devignetting& group);
+
+  /// One pool of shared groups of a type, split by hash so that builders seldom wait on each other.
+  template <class Group>
+  class Pool {
+   public:
+    std::shared_ptr<const Group> intern(const Group& group);
+    /// As intern, with `make` giving the shared copy of a group not seen before.
+    template <class Make>
+    std::shared_ptr<const Group> intern(const Group& group, Make&& make);
+
+   private:
+    struct Shard {
+      std::mutex mutex;
+      std::unordered_multimap<std::size_t, std::shared_ptr<const Group>> groups;
+    };
+    std::array<Shard, 16> shards_;
+  };
+
+ private:
+  Pool<PhotoDevelopmentAdjustment::Details> details_;
+  Pool<PhotoDevelopmentAdjustment::Structure> structure_;
+  Pool<PhotoDevelopmentAdjustment::Curves> curves_;
+  Pool<PhotoDevelopmentAdjustment::BWChannelMixer> bwChannelMixer_;
+  Pool<PhotoDevelopmentAdjustment::HSLChannelMixer> hslChannelMixer_;
+  Pool<PhotoDevelopmentAdjustment::ColorGrading> colorGrading_;
+  Pool<CreativeVignetting> vignetting_;
+  Pool<Devignetting> devignetting_;
+
+  // The one shared point at each place (x and y bits, editable).
+  std::shared_ptr<DGControlPoint> point(const std::shared_ptr<DGControlPoint>& point);
+  using PointKey = std::tuple<std::uint64_t, std::uint64_t, unsigned>;
+  struct PointKeyHash {
+    std::size_t operator()(const PointKey& key) const;
+  };
+  std::mutex pointsMutex_;
+  std::unordered_map<PointKey, std::shared_ptr<DGControlPoint>, PointKeyHash> points_;
+};
+
 /// The neutral adjustment stack of one Lightroom version. Made from the version's geometry, then
 /// filled once by the version's adjustment builder; read only afterwards.
 class LightroomImageAdjustmentStack final : public ImageAdjustmentStack {
@@ -61,7 +156,7 @@ class LightroomImageAdjustmentStack final : public ImageAdjustmentStack {
   std::int64_t combinedRotation_ = 0;
   HeapOptional<CropAdjustment> cropAdjustment_;
   HeapOptional<StraightenAdjustment> straightenAdjustment_;
-  std::optional<PhotoDevelopmentAdjustment> developAdjustment_;
+  LightroomDevelopParts developParts_;
   HeapOptional<RedEyeDevelopmentAdjustment> redEyeAdjustment_;
   std::optional<RawDecodeAdjustment> rawDecodeAdjustment_ = RawDecodeAdjustment{};
   HeapOptional<GradientBasedCorrections> gradientBasedCorrections_;
@@ -86,7 +181,7 @@ class LightroomImageAdjustmentStack final : public ImageAdjustmentStack {
   std::optional<CropAdjustment> cropAdjustment() const override { return cropAdjustment_; }
   std::optional<StraightenAdjustment> straightenAdjustment() const override { return straightenAdjustment_; }
   std::optional<FlipAdjustment> flipAdjustment() const override { return std::nullopt; }
-  std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override { return developAdjustment_; }
+  std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override { return developParts_.adjustment(); }
   std::optional<RedEyeDevelopmentAdjustment> redEyeAdjustment() const override { return redEyeAdjustment_; }
   std::optional<RawDecodeAdjustment> rawDecodeAdjustment() const override { return rawDecodeAdjustment_; }
   std::optional<GradientBasedCorrections> gradientBasedCorrections() const override {

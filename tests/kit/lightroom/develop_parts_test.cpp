@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "kit/aperture/dg_control_point.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/lightroom/lightroom_image_adjustment_stack.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+using Develop = PhotoDevelopmentAdjustment;
+
+Curve curveOf(std::initializer_list<std::pair<double, double>> points) {
+  Curve curve;
+  for (const auto& [x, y] : points) curve.push_back(std::make_shared<DGControlPoint>(x, y));
+  return curve;
+}
+
+// Every group filled, the ones Lightroom never fills too.
+Develop everyGroupFilled() {
+  Develop develop(CatalogType::lightroom());
+  develop.presetName = "Vivid";
+  develop.presetCollection = "Mine";
+  develop.presetGroup = "Colour";
+  develop.light.exposure = 0.5;
+  develop.light.shadows = -0.0;
+  develop.color.saturation = 12;
+  develop.color.wb.isEnabled = true;
+  develop.color.wb.setTemperature(5200);
+  develop.color.wb.setTint(-3);
+  develop.cameraWB.cameraWB = EXIF::EXIFWhiteBalance::Manual;
+  develop.details.isEnabled = true;
+  develop.details.sharpening = 40;
+  develop.structure.isEnabled = true;
+  develop.structure.definition = 3;
+  develop.effects.clarity = 10;
+  develop.curves.isEnabled = true;
+  develop.curves.rgbCurve = curveOf({{0, 0}, {0.5, 0.6}, {1, 1}});
+  develop.curves.blueCurve = curveOf({{0, 0.1}, {1, 0.9}});
+  develop.bwChannelMixer.isEnabled = true;
+  develop.bwChannelMixer.bwColorMix = ColorMix::full(CatalogType::lightroom(), 1, 2, 3, 4, 5, 6, 7, 8);
+  develop.hslChannelMixer.isEnabled = true;
+  develop.hslChannelMixer.hueColorMix = ColorMix::full(CatalogType::lightroom(), 0, 0, 9, 0, 0, 0, 0, 0);
+  develop.hslChannelMixer.smoothness = 0.25;
+  Develop::ColorGrading grading;
+  grading.isEnabled = true;
+  grading.shadows.hue = 200;
+  develop.colorGrading = grading;
+  develop.levels = LevelsDevelopmentAdjustment();
+  CreativeVignetting vignetting;
+  vignetting.amount = -20;
+  develop.vignetting = vignetting;
+  Devignetting devignetting;
+  devignetting.amount = 5;
+  develop.devignetting = devignetting;
+  return develop;
+}
+
+TEST(LightroomDevelopParts, GiveBackTheAdjustmentTheyWereMadeFrom) {
+  Develop otherModel(CatalogType::aperture());
+  otherModel.light.exposure = 1;
+  const std::vector<std::pair<const char*, Develop>> cases{
+      {"neutral", Develop(CatalogType::lightroom())},
+      {"every group", everyGroupFilled()},
+      {"another kind", otherModel},
+  };
+  LightroomDevelopInterner interner;
+  for (const auto& [name, develop] : cases) {
+    for (auto* through : {static_cast<LightroomDevelopInterner*>(nullptr), &interner}) {
+      const auto back = LightroomDevelopParts(develop, through).adjustment();
+      EXPECT_TRUE(back == develop) << name;
+      EXPECT_EQ(back.description(), develop.description()) << name;
+      EXPECT_EQ(back.model.name(), develop.model.name()) << name;
+      EXPECT_EQ(back.levels.has_value(), develop.levels.has_value()) << name;
+    }
+  }
+  // Without settings, a stack holds Lightroom's default adjustment.
+  EXPECT_TRUE(LightroomDevelopParts().adjustment() == Develop(CatalogType::lightroom()));
+}
+
+TEST(LightroomDevelopInterner, SharesEqualGroupsOnlyWhenEqualBitForBit) {
+  LightroomDevelopInterner interner;
+  const auto first = everyGroupFilled();
+  const LightroomDevelopParts a(first, &interner);
+  const LightroomDevelopParts b(everyGroupFilled(), &interner);
+  EXPECT_EQ(a.details, b.details);
+  EXPECT_EQ(a.curves, b.curves);
+  EXPECT_EQ(a.bwChannelMixer, b.bwChannelMixer);
+  EXPECT_EQ(a.hslChannelMixer, b.hslChannelMixer);
+  EXPECT_EQ(a.colorGrading, b.colorGrading);
+  EXPECT_EQ(a.vignetting, b.vignetting);
+  EXPECT_EQ(a.devignetting, b.devignetting);
+
+  // 0 and -0 compare equal but print differently: they must not share.
+  auto negativeZero = first;
+  negativeZero.details.sharpening = -0.0;
+  auto positiveZero = first;
+  positiveZero.details.sharpening = 0.0;
+  const LightroomDevelopParts minus(negativeZero, &interner);
+  const LightroomDevelopParts plus(positiveZero, &interner);
+  EXPECT_NE(minus.details, plus.details);
+  EXPECT_EQ(minus.adjustment().description(), negativeZero.description());
+  EXPECT_EQ(plus.adjustment().description(), positiveZero.description());
+
+  // A mix that differs in one channel keeps its own group.
+  auto otherMix = first;
+  otherMix.hslChannelMixer.hueColorMix = ColorMix::full(CatalogType::lightroom(), 0, 0, 9, 0, 0, 0, 0, 1);
+  const LightroomDevelopParts mixed(otherMix, &interner);
+  EXPECT_NE(mixed.hslChannelMixer, a.hslChannelMixer);
+  EXPECT_DOUBLE_EQ(mixed.adjustment().hslChannelMixer.hueColorMix->magentaValue, 1);
+}
+
+TEST(LightroomDevelopInterner, CurvesThatDifferShareTheirPoints) {
+  LightroomDevelopInterner interner;
+  auto one = Develop(CatalogType::lightroom());
+  one.curves.rgbCurve = curveOf({{0, 0}, {0.5, 0.6}, {1, 1}});
+  auto other = one;
+  other.curves.rgbCurve = curveOf({{0, 0}, {0.5, 0.7}, {1, 1}});
+  const auto a = LightroomDevelopParts(one, &interner).curves;
+  const auto b = LightroomDevelopParts(other, &interner).curves;
+  ASSERT_NE(a, b);
+  EXPECT_EQ((*a->rgbCurve)[0], (*b->rgbCurve)[0]);
+  EXPECT_EQ((*a->rgbCurve)[2], (*b->rgbCurve)[2]);
+  EXPECT_NE((*a->rgbCurve)[1], (*b->rgbCurve)[1]);
+  EXPECT_DOUBLE_EQ((*b->rgbCurve)[1]->y(), 0.7);
+}
+
+TEST(LightroomDevelopInterner, GivesOneGroupToBuildersOnSeveralThreads) {
+  LightroomDevelopInterner interner;
+  std::vector<std::shared_ptr<const Develop::Curves>> found(8);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < found.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) found[t] = LightroomDevelopParts(everyGroupFilled(), &interner).curves;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& each : found) EXPECT_EQ(each, found.front());
+}
+
+// Versions of a catalog with alike settings share their groups and keep their own values.
+TEST(LightroomDevelopInterner, VersionsOfACatalogShareAlikeGroups) {
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("Shared.lrcat");
+  {
+    tests::LightroomFixture f(path);
+    const auto dir = f.addFolder(f.addRootFolder("/Volumes/Offline Disk/", "Offline Disk"), "");
+    const auto text = [](const char* exposure) {
+      return tests::LightroomFixture::developText(std::string("Exposure2012 = ") + exposure +
+                                                  ",\nSharpness = 40,\nToneCurvePV2012 = { 0,\n0,\n128,\n140,\n255,\n255 }");
+    };
+    f.addDevelopSettings(f.addMaster("M1", dir, "M1"), text("0.5"));
+    f.addDevelopSettings(f.addMaster("M2", dir, "M2"), text("-1"));
+    f.close();
+  }
+  const auto reader = LightroomCatalogHelper::make(path, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::migration));
+  ASSERT_EQ(reader->versions(nullptr).size(), 2u);
+  const auto stackOf = [&](const std::string& uuid) {
+    return std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version(uuid))->_adjustments;
+  };
+  const auto m1 = stackOf("M1");
+  const auto m2 = stackOf("M2");
+  ASSERT_TRUE(m1 && m2);
+  ASSERT_FALSE(m1->decodingError) << *m1->decodingError;
+  EXPECT_EQ(m1->developParts_.details, m2->developParts_.details);
+  EXPECT_EQ(m1->developParts_.curves, m2->developParts_.curves);
+  EXPECT_EQ(m1->developAdjustment()->light.exposure, 0.5);
+  EXPECT_EQ(m2->developAdjustment()->light.exposure, -1);
+  ASSERT_TRUE(m2->developAdjustment()->curves.rgbCurve);
+  EXPECT_EQ(m2->developAdjustment()->curves.rgbCurve->size(), 3u);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
