@@ -1077,7 +1077,9 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       // the whole catalog only; a few masters are looked up one by one).
       std::optional<MasterRows> rows;
       if (!filter) rows.emplace(db, smartPreviewsFolderPath());
-      const std::string smartPreviews = rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath();
+      // One text for every master: their preview paths are made from it when asked for.
+      const auto smartPreviews =
+          std::make_shared<const std::string>(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath());
       // Only a pool with more than one reader has connections beside this one, busy with this pass.
       auto* pool = rows ? dynamic_cast<core::db::DatabasePool*>(dbQueue().get()) : nullptr;
       if (pool && pool->configuration().maximumReaderCount < 2) pool = nullptr;
@@ -1241,7 +1243,8 @@ void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, Ma
   }
 }
 
-void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata, const std::string& smartPreviewsFolder,
+void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
+                                         const std::shared_ptr<const std::string>& smartPreviewsFolder,
                                          platform::RootResolutions* roots) const {
   const Row& row = input.row;
   if (!input.root) return;
@@ -1285,12 +1288,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata, 
   input.isOffline = located.isOffline;
   input.localRoot = std::move(located.root);
   m->fileUuid = file.id_global;
-  if (!file.id_global.empty()) {
-    m->_previewPath = core::filesystemJoined(
-        core::filesystemJoined(core::filesystemJoined(smartPreviewsFolder, file.id_global.substr(0, 1)),
-                               file.id_global.substr(0, 4)),
-        file.id_global + ".dng");
-  }
+  if (!file.id_global.empty()) m->_smartPreviewsFolder = smartPreviewsFolder;
   if (!m->name) m->name = file.baseName;
   if (local) {
     std::error_code error;
@@ -1516,7 +1514,9 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
         // scanned; one master's are looked up one by one.
         std::optional<VersionRows> rows;
         if (!restrictTo) rows.emplace(db, previewsFolderPath());
-        const std::string previewsFolder = rows ? rows->previewsFolder : previewsFolderPath();
+        // One text for every version: their pyramid paths are made from it when asked for.
+        const auto previewsFolder =
+            std::make_shared<const std::string>(rows ? rows->previewsFolder : previewsFolderPath());
         // The rows are read here, in query order; the versions are built (their develop texts
         // decoded, most of the time of a reading) on the other processors, one batch while the
         // next is read, and taken in reading order. Small batches keep the texts waiting to a
@@ -1651,7 +1651,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
 }
 
 void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata,
-                                          const std::string& previewsFolder) const {
+                                          const std::shared_ptr<const std::string>& previewsFolder) const {
   const Row& row = input.row;
   const auto* master = input.master;
   const auto idLocal = input.idLocal;
@@ -1715,13 +1715,11 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   if (preview != pyramidPreviewData_.end()) {
     v->pyramidUuid = preview->second.uuid;
     v->_digest = preview->second.digest;
-    v->_pyramidPreviewPath = core::filesystemJoined(
-        previewsFolder, pyramidPreviewRelativePath(preview->second.uuid, preview->second.digest));
+    v->_previewsFolder = previewsFolder;
   } else if (master && master->fileUuid && develop && develop->digest) {
     v->_digest = develop->digest;
     v->pyramidUuid = master->fileUuid;
-    v->_pyramidPreviewPath =
-        core::filesystemJoined(previewsFolder, pyramidPreviewRelativePath(*master->fileUuid, *develop->digest));
+    v->_previewsFolder = previewsFolder;
   }
   v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchtime"));
   if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));

@@ -341,7 +341,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// for a row that cannot be read.
   void readMasterRows(core::db::Database& db, MasterInput& input, MasterRows* rows, core::db::DatabasePool* dbPool);
   /// Builds the master of rows already read; touches no database, so it runs on any thread.
-  void buildMaster(MasterInput& input, bool skipMetadata, const std::string& smartPreviewsFolder,
+  void buildMaster(MasterInput& input, bool skipMetadata, const std::shared_ptr<const std::string>& smartPreviewsFolder,
                    platform::RootResolutions* roots = nullptr) const;
   /// The master uuids by `id_local`, kept once read whole; a reading that fails leaves what it read
   /// in `incomplete`, for this pass only, and returns that.
@@ -359,7 +359,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void readVersionRows(core::db::Database& db, VersionInput& input, VersionRows* rows);
   /// Builds the version of rows already read, its develop settings decoded; touches no database,
   /// so it runs on any thread.
-  void buildVersion(VersionInput& input, bool skipMetadata, const std::string& previewsFolder) const;
+  void buildVersion(VersionInput& input, bool skipMetadata,
+                    const std::shared_ptr<const std::string>& previewsFolder) const;
   std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row,
                                                        bool withMembers = true);
   std::vector<AlbumDefinitionPtr> readAlbums(bool withMembers);

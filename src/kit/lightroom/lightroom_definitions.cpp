@@ -458,6 +458,14 @@ std::string LightroomMasterDefinition::description() const {
 std::string LightroomMasterDefinition::debugDescription() const {
   return "Lightroom Classic " + name.value_or("Unnamed");
 }
+std::optional<std::string> LightroomMasterDefinition::previewPath() const {
+  if (!_smartPreviewsFolder || !fileUuid || fileUuid->empty()) return std::nullopt;
+  const std::string& id = *fileUuid;
+  return core::filesystemJoined(
+      core::filesystemJoined(core::filesystemJoined(*_smartPreviewsFolder, id.substr(0, 1)), id.substr(0, 4)),
+      id + ".dng");
+}
+
 std::string LightroomMasterDefinition::digest() const { return md5Hex("LRMasterDigest" + _uuid); }
 std::optional<std::string> LightroomMasterDefinition::copyright() const {
   return _metadata ? _metadata->copyright() : std::nullopt;
@@ -479,6 +487,11 @@ std::string LightroomVersionDefinition::description() const {
 }
 std::string LightroomVersionDefinition::digest() const {
   return _digest ? *_digest : md5Hex("LightroomVersionDigest" + _uuid);
+}
+
+std::optional<std::string> LightroomVersionDefinition::pyramidPreviewPath() const {
+  if (_pyramidPreviewPath || !_previewsFolder || !pyramidUuid || !_digest) return _pyramidPreviewPath;
+  return core::filesystemJoined(*_previewsFolder, pyramidPreviewRelativePath(*pyramidUuid, *_digest));
 }
 std::optional<std::string> LightroomVersionDefinition::caption() const {
   return _metadata ? _metadata->caption() : std::nullopt;
@@ -699,7 +712,7 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
   }
   master->_thumbnailPath.reset();
   master->_miniThumbnailPath.reset();
-  master->_previewPath.reset();
+  master->_smartPreviewsFolder.reset();
   const auto dataSize = preview.dataSize();
   master->_fileSize = dataSize ? std::optional<std::uint64_t>(*dataSize) : std::nullopt;
 

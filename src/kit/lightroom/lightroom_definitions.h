@@ -236,7 +236,9 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<std::string> _masterPath;
   /// The path the catalog's root folder, folder and file rows give, before mapping.
   std::optional<std::string> recordedPath;
-  std::optional<std::string> _thumbnailPath, _miniThumbnailPath, _previewPath;
+  std::optional<std::string> _thumbnailPath, _miniThumbnailPath;
+  /// The smart previews folder: the preview path is made in it from `fileUuid` when asked for.
+  std::shared_ptr<const std::string> _smartPreviewsFolder;
   std::optional<bool> fileIsPreview;
   std::optional<std::string> imageEnclosingFolderPath;
   std::optional<std::string> imagePath;
@@ -276,7 +278,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<std::string> originalFileName() const override { return name; }
   std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
   std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
-  std::optional<std::string> previewPath() const override { return _previewPath; }
+  /// "<folder>/<first character>/<first four characters>/<file uuid>.dng"; none without the folder.
+  std::optional<std::string> previewPath() const override;
   std::optional<CGFloat> fileWidth() const override { return _fileWidth; }
   std::optional<CGFloat> fileHeight() const override { return _fileHeight; }
   /// The EXIF orientation of the code; an absent code counts as AB (TopLeft).
@@ -339,6 +342,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<std::string> _masterPath;
   std::optional<std::string> _thumbnailPath, _miniThumbnailPath, _previewPath, _fullSizePreviewPath,
       _pyramidPreviewPath;
+  /// The previews folder the pyramid path is made in from `pyramidUuid` and `_digest`, where
+  /// `_pyramidPreviewPath` is not given.
+  std::shared_ptr<const std::string> _previewsFolder;
   std::optional<std::string> pyramidUuid;
   PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
   PhotoColorTag _colorTag = PhotoColorTag::clear;
@@ -392,7 +398,7 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
   std::optional<std::string> previewPath() const override { return _previewPath; }
   std::optional<std::string> fullSizePreviewPath() const override { return _fullSizePreviewPath; }
-  std::optional<std::string> pyramidPreviewPath() const override { return _pyramidPreviewPath; }
+  std::optional<std::string> pyramidPreviewPath() const override;
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return _lastMetadataSyncDate; }
   std::optional<std::int64_t> changeTag() const override { return _changeTag; }

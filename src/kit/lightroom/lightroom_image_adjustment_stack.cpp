@@ -218,14 +218,15 @@ std::shared_ptr<DGControlPoint> LightroomDevelopInterner::point(const std::share
   if (!point) return point;
   const PointKey key{std::bit_cast<std::uint64_t>(point->x()), std::bit_cast<std::uint64_t>(point->y()),
                      point->editable() ? 1u : 0u};
-  std::lock_guard lock(pointsMutex_);
-  auto& shared = points_[key];
+  PointShard& shard = points_[PointKeyHash{}(key) % points_.size()];
+  std::lock_guard lock(shard.mutex);
+  auto& shared = shard.points[key];
   if (!shared) shared = std::make_shared<DGControlPoint>(*point);
   return shared;
 }
 
 std::size_t LightroomDevelopInterner::PointKeyHash::operator()(const PointKey& key) const {
-  return std::hash<std::uint64_t>{}(std::get<0>(key) * 31 + std::get<1>(key)) ^ std::get<2>(key);
+  return std::hash<std::uint64_t>{}(std::get<0>(key) * 0x9e3779b97f4a7c15ULL ^ std::get<1>(key)) ^ std::get<2>(key);
 }
 
 std::shared_ptr<const PhotoDevelopmentAdjustment::Details> LightroomDevelopInterner::intern(

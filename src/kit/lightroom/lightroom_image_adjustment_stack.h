@@ -137,8 +137,11 @@ class LightroomDevelopInterner {
   struct PointKeyHash {
     std::size_t operator()(const PointKey& key) const;
   };
-  std::mutex pointsMutex_;
-  std::unordered_map<PointKey, std::shared_ptr<DGControlPoint>, PointKeyHash> points_;
+  struct PointShard {
+    std::mutex mutex;
+    std::unordered_map<PointKey, std::shared_ptr<DGControlPoint>, PointKeyHash> points;
+  };
+  std::array<PointShard, 16> points_;
 };
 
 /// The neutral adjustment stack of one Lightroom version. Made from the version's geometry, then

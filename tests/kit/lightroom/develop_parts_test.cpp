@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace tremoline::kit {
 namespace {
 
+namespace fs = std::filesystem;
 using Develop = PhotoDevelopmentAdjustment;
 
 Curve curveOf(std::initializer_list<std::pair<double, double>> points) {
@@ -142,9 +144,9 @@ TEST(LightroomDevelopInterner, GivesOneGroupToBuildersOnSeveralThreads) {
   for (const auto& each : found) EXPECT_EQ(each, found.front());
 }
 
-// Versions of a catalog with alike settings share their groups and keep their own values.
-TEST(LightroomDevelopInterner, VersionsOfACatalogShareAlikeGroups) {
-  tests::TemporaryFolder folder;
+// Two masters on an offline disk whose develop texts differ in their exposure only; M2's has a
+// digest.
+std::shared_ptr<LightroomCatalogHelper> twoAlikeMasters(const tests::TemporaryFolder& folder) {
   const auto path = folder.file("Shared.lrcat");
   {
     tests::LightroomFixture f(path);
@@ -154,17 +156,25 @@ TEST(LightroomDevelopInterner, VersionsOfACatalogShareAlikeGroups) {
                                                   ",\nSharpness = 40,\nToneCurvePV2012 = { 0,\n0,\n128,\n140,\n255,\n255 }");
     };
     f.addDevelopSettings(f.addMaster("M1", dir, "M1"), text("0.5"));
-    f.addDevelopSettings(f.addMaster("M2", dir, "M2"), text("-1"));
+    f.addDevelopSettings(f.addMaster("M2", dir, "M2"), text("-1"), std::nullopt, std::nullopt, std::string("D1G"));
     f.close();
   }
-  const auto reader = LightroomCatalogHelper::make(path, {});
-  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::migration));
-  ASSERT_EQ(reader->versions(nullptr).size(), 2u);
-  const auto stackOf = [&](const std::string& uuid) {
-    return std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version(uuid))->_adjustments;
-  };
-  const auto m1 = stackOf("M1");
-  const auto m2 = stackOf("M2");
+  auto reader = LightroomCatalogHelper::make(path, {});
+  EXPECT_TRUE(reader && reader->load(CatalogLoadingHint::migration));
+  EXPECT_EQ(reader->versions(nullptr).size(), 2u);
+  return reader;
+}
+
+std::shared_ptr<LightroomVersionDefinition> versionOf(LightroomCatalogHelper& reader, const std::string& uuid) {
+  return std::dynamic_pointer_cast<LightroomVersionDefinition>(reader.version(uuid));
+}
+
+// Versions of a catalog with alike settings share their groups and keep their own values.
+TEST(LightroomDevelopInterner, VersionsOfACatalogShareAlikeGroups) {
+  tests::TemporaryFolder folder;
+  const auto reader = twoAlikeMasters(folder);
+  const auto m1 = versionOf(*reader, "M1")->_adjustments;
+  const auto m2 = versionOf(*reader, "M2")->_adjustments;
   ASSERT_TRUE(m1 && m2);
   ASSERT_FALSE(m1->decodingError) << *m1->decodingError;
   EXPECT_EQ(m1->developParts_.details, m2->developParts_.details);
@@ -173,6 +183,30 @@ TEST(LightroomDevelopInterner, VersionsOfACatalogShareAlikeGroups) {
   EXPECT_EQ(m2->developAdjustment()->light.exposure, -1);
   ASSERT_TRUE(m2->developAdjustment()->curves.rgbCurve);
   EXPECT_EQ(m2->developAdjustment()->curves.rgbCurve->size(), 3u);
+}
+
+// The preview paths are made from the shared folder when asked for; a copy that drops the folder
+// has none.
+TEST(LightroomPreviewPaths, AreMadeFromTheCatalogsFolders) {
+  tests::TemporaryFolder folder;
+  const auto reader = twoAlikeMasters(folder);
+  const auto master = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("M2"));
+  ASSERT_TRUE(master && master->fileUuid && master->fileUuid->size() >= 4);
+  const std::string& file = *master->fileUuid;
+  const auto smart = fs::path(folder.path()) / "Shared Smart Previews.lrdata";
+  EXPECT_EQ(master->previewPath(), (smart / file.substr(0, 1) / file.substr(0, 4) / (file + ".dng")).string());
+  const auto previews = fs::path(folder.path()) / "Shared Previews.lrdata";
+  EXPECT_EQ(versionOf(*reader, "M2")->pyramidPreviewPath(),
+            (previews / file.substr(0, 1) / file.substr(0, 4) / (file + "-D1G.lrprev")).string());
+  // Without a digest there is no pyramid.
+  EXPECT_EQ(versionOf(*reader, "M1")->pyramidPreviewPath(), std::nullopt);
+  // A path given outright wins.
+  auto copy = std::make_shared<LightroomVersionDefinition>(*versionOf(*reader, "M2"));
+  copy->_pyramidPreviewPath = "/elsewhere.lrprev";
+  EXPECT_EQ(copy->pyramidPreviewPath(), "/elsewhere.lrprev");
+  auto bare = std::make_shared<LightroomMasterDefinition>(*master);
+  bare->_smartPreviewsFolder.reset();
+  EXPECT_EQ(bare->previewPath(), std::nullopt);
 }
 
 }  // namespace
