@@ -206,6 +206,8 @@ LightroomCatalogHelper::LightroomCatalogHelper(std::string path, CatalogHelperCo
 LightroomCatalogHelper::~LightroomCatalogHelper() {
   // The base unloads without calling back here: the packets' database goes with it.
   if (xmpStore_) xmpStore_->close();
+  // The shared develop groups then go with the last version holding them, below.
+  developInterner_.reset();
   // Each version holds its whole develop model: freeing a large catalog's one by one is a good
   // part of a conversion's last second, so the definitions only this reader still holds are freed
   // on every processor.

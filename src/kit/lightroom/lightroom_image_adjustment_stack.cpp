@@ -28,9 +28,11 @@ std::string shortest(double value) {
   return text;
 }
 
-// The content of a group as words, every double by its bits: equal words, equal output.
+// The content of a group as words, every double by its bits: equal words, equal output. Written
+// into a buffer of the caller's, reused from one group to the next.
 class ContentWords {
  public:
+  explicit ContentWords(std::vector<std::uint64_t>& words) : words_(words) { words_.clear(); }
   void number(std::uint64_t value) { words_.push_back(value); }
   void flag(bool value) { number(value ? 1 : 0); }
   void real(double value) { number(std::bit_cast<std::uint64_t>(value)); }
@@ -80,16 +82,16 @@ class ContentWords {
     number(static_cast<std::uint64_t>(value.luminance));
   }
 
-  const std::vector<std::uint64_t>& words() const { return words_; }
-  std::size_t hash() const {
-    std::size_t seed = words_.size();
-    for (const auto word : words_) seed ^= std::hash<std::uint64_t>{}(word) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    return seed;
-  }
 
  private:
-  std::vector<std::uint64_t> words_;
+  std::vector<std::uint64_t>& words_;
 };
+
+std::size_t hashOf(const std::vector<std::uint64_t>& words) {
+  std::size_t seed = words.size();
+  for (const auto word : words) seed ^= word * 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  return seed;
+}
 
 // A new field in one of these groups must be added to its words below, or equal words would no
 // longer mean equal groups.
@@ -105,33 +107,30 @@ static_assert(sizeof(Devignetting) == 48, "a field was added: update its words")
 static_assert(sizeof(ColorMix) == 104, "a field was added: update its words");
 static_assert(sizeof(HSLCorrection) == 24, "a field was added: update its words");
 
-ContentWords wordsOf(const PhotoDevelopmentAdjustment::Details& group) {
-  ContentWords words;
+void wordsOf(const PhotoDevelopmentAdjustment::Details& group, std::vector<std::uint64_t>& into) {
+  ContentWords words(into);
   words.flag(group.isEnabled);
   for (const auto* value : {&group.sharpening, &group.sharpeningRadius, &group.sharpeningDetail,
                             &group.noiseReductionAmount, &group.noiseReductionRadius, &group.noiseReductionDetail})
     words.real(*value);
   words.flag(group.isDefaultSharpeningForApp);
-  return words;
 }
 
-ContentWords wordsOf(const PhotoDevelopmentAdjustment::Structure& group) {
-  ContentWords words;
+void wordsOf(const PhotoDevelopmentAdjustment::Structure& group, std::vector<std::uint64_t>& into) {
+  ContentWords words(into);
   words.flag(group.isEnabled);
   words.real(group.definition);
-  return words;
 }
 
-ContentWords wordsOf(const PhotoDevelopmentAdjustment::Curves& group) {
-  ContentWords words;
+void wordsOf(const PhotoDevelopmentAdjustment::Curves& group, std::vector<std::uint64_t>& into) {
+  ContentWords words(into);
   words.flag(group.isEnabled);
   for (const auto* curve : {&group.rgbCurve, &group.redCurve, &group.greenCurve, &group.blueCurve, &group.lumaCurve})
     words.curve(*curve);
-  return words;
 }
 
-ContentWords wordsOf(const PhotoDevelopmentAdjustment::BWChannelMixer& group) {
-  ContentWords words;
+void wordsOf(const PhotoDevelopmentAdjustment::BWChannelMixer& group, std::vector<std::uint64_t>& into) {
+  ContentWords words(into);
   words.flag(group.isEnabled);
   words.mix(group.bwColorMix);
   words.mix(group.altColorMix);
@@ -142,43 +141,38 @@ ContentWords wordsOf(const PhotoDevelopmentAdjustment::BWChannelMixer& group) {
                                apple->inputBlackAndWhite})
       words.real(value);
   }
-  return words;
 }
 
-ContentWords wordsOf(const PhotoDevelopmentAdjustment::HSLChannelMixer& group) {
-  ContentWords words;
+void wordsOf(const PhotoDevelopmentAdjustment::HSLChannelMixer& group, std::vector<std::uint64_t>& into) {
+  ContentWords words(into);
   words.flag(group.isEnabled);
   words.mix(group.hueReference);
   words.mix(group.hueColorMix);
   words.mix(group.saturationColorMix);
   words.mix(group.lightnessColorMix);
   words.real(group.smoothness);
-  return words;
 }
 
-ContentWords wordsOf(const PhotoDevelopmentAdjustment::ColorGrading& group) {
-  ContentWords words;
+void wordsOf(const PhotoDevelopmentAdjustment::ColorGrading& group, std::vector<std::uint64_t>& into) {
+  ContentWords words(into);
   words.flag(group.isEnabled);
   for (const auto* correction : {&group.highlights, &group.midTones, &group.shadows, &group.global})
     words.correction(*correction);
-  return words;
 }
 
-ContentWords wordsOf(const CreativeVignetting& group) {
-  ContentWords words;
+void wordsOf(const CreativeVignetting& group, std::vector<std::uint64_t>& into) {
+  ContentWords words(into);
   words.flag(group.isEnabled);
   for (const auto* value : {&group.amount, &group.midpoint, &group.feather, &group.roundness, &group.highlights})
     words.real(*value);
   words.number(static_cast<std::uint64_t>(group.type));
-  return words;
 }
 
-ContentWords wordsOf(const Devignetting& group) {
-  ContentWords words;
+void wordsOf(const Devignetting& group, std::vector<std::uint64_t>& into) {
+  ContentWords words(into);
   words.flag(group.isEnabled);
   words.real(group.amount);
   words.real(group.midpoint);
-  return words;
 }
 
 template <class Group>
@@ -196,13 +190,16 @@ std::shared_ptr<const Group> sharedIfAny(const std::optional<Group>& group, Ligh
 template <class Group>
 template <class Make>
 std::shared_ptr<const Group> LightroomDevelopInterner::Pool<Group>::intern(const Group& group, Make&& make) {
-  const ContentWords words = wordsOf(group);
-  const std::size_t hash = words.hash();
+  // Per thread: a group's words are made at each call, the candidates' again to compare.
+  thread_local std::vector<std::uint64_t> wanted, found;
+  wordsOf(group, wanted);
+  const std::size_t hash = hashOf(wanted);
   Shard& shard = shards_[hash % shards_.size()];
   std::lock_guard lock(shard.mutex);
   const auto [first, last] = shard.groups.equal_range(hash);
   for (auto it = first; it != last; ++it) {
-    if (wordsOf(*it->second).words() == words.words()) return it->second;
+    wordsOf(*it->second, found);
+    if (found == wanted) return it->second;
   }
   std::shared_ptr<const Group> made = make();
   shard.groups.emplace(hash, made);
