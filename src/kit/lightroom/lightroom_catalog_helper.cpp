@@ -1284,7 +1284,13 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   auto located = locateFile(root, core::filesystemJoined(folder.pathFromRoot, fileName), roots);
   const auto local = located.isOffline ? std::nullopt : std::optional(located.path);
   m->path = located.path;
-  m->recordedPath = core::filesystemJoined(core::filesystemJoined(root.absolutePath, folder.pathFromRoot), fileName);
+  auto recorded = core::filesystemJoined(core::filesystemJoined(root.absolutePath, folder.pathFromRoot), fileName);
+  // Most files are where the catalog says (or offline): one copy of the path serves both.
+  if (recorded == located.path) {
+    m->_recordedPathIsMasterPath = true;
+  } else {
+    m->recordedPath = std::move(recorded);
+  }
   m->_masterPath = m->path;
   m->_pathResolution = located.resolution;
   input.isOffline = located.isOffline;

@@ -679,6 +679,11 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
   master->_isTrulyRaw = false;
   master->_fileFormat = preview.imageType();
   master->fileIsPreview = true;
+  // The copy's file is the preview; where the catalog recorded the original stays as it was.
+  if (_recordedPathIsMasterPath) {
+    master->recordedPath = _masterPath;
+    master->_recordedPathIsMasterPath = false;
+  }
   master->_masterPath = preview.path();
   master->path = preview.path();
   if (preview.data() && preview.dataType() == PreviewDataType::jpegData) {

@@ -222,6 +222,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
                                         public CanSynthesizeMasterForVersionPreview {
  public:
   bool _isTrulyRaw = true;
+  /// The recorded path is the master path: `recordedPath` is left out rather than a copy.
+  bool _recordedPathIsMasterPath = false;
   std::int64_t id_local = 0;
   std::string _uuid = "Unset";
   std::optional<std::string> _alternateMasterUuid;

@@ -283,6 +283,10 @@ TEST_F(LightroomFilesTest, MasterMadeFromAVersionPreview) {
   const auto [fromPath, pathVersion, text] = master->synthesize(*version, onDisk, "", true);
   ASSERT_TRUE(fromPath && pathVersion);
   EXPECT_EQ(fromPath->masterPath(), "/previews/p.jpg");
+  // The preview's master still tells where the catalog recorded the original.
+  ASSERT_TRUE(master->recordedMasterPath());
+  EXPECT_EQ(fromPath->recordedMasterPath(), master->recordedMasterPath());
+  EXPECT_NE(fromPath->recordedMasterPath(), fromPath->masterPath());
   EXPECT_FALSE(fromPath->fileSize().has_value());
   EXPECT_FALSE(fromPath->isTrulyRaw());
   EXPECT_EQ(std::dynamic_pointer_cast<LightroomMasterDefinition>(fromPath)->fileIsPreview, true);
