@@ -149,7 +149,12 @@ int runInfo(cli::CommandContext& context) {
   const kit::CatalogHelperConfiguration pathsOnly{
       kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk),
       kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk)};
-  auto reader = loadReader(context.arguments.front(), pathsOnly);
+  auto reader = kit::CatalogHelperFactory::getCatalogHelper(context.arguments.front(), pathsOnly);
+  if (!reader) throw std::runtime_error("no reader for " + context.arguments.front());
+  // The summary and the file paths are all it reads: a reader that can leave out the rest does.
+  auto* summaryLoad = kit::capability<kit::HasSummaryLoad>(reader);
+  if (!(summaryLoad ? summaryLoad->loadForSummary() : reader->load(kit::CatalogLoadingHint::standard)))
+    throw std::runtime_error("cannot load the catalog " + context.arguments.front());
   auto info = reader->getInfo();
   if (!info) {
     context.err << "tremoline info: the reader gave no summary for " << context.arguments.front() << '\n';

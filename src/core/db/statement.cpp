@@ -234,6 +234,31 @@ Row Statement::row() {
 
 int Statement::columnCount() const { return handle_ ? sqlite3_column_count(handle_) : 0; }
 
+DatabaseValue::Type Statement::columnType(int index) const {
+  switch (sqlite3_column_type(handle_, index)) {
+    case SQLITE_INTEGER:
+      return DatabaseValue::Type::integer;
+    case SQLITE_FLOAT:
+      return DatabaseValue::Type::real;
+    case SQLITE_TEXT:
+      return DatabaseValue::Type::text;
+    case SQLITE_BLOB:
+      return DatabaseValue::Type::blob;
+    default:
+      return DatabaseValue::Type::null;
+  }
+}
+
+std::int64_t Statement::columnInteger(int index) const {
+  return static_cast<std::int64_t>(sqlite3_column_int64(handle_, index));
+}
+
+std::string_view Statement::columnText(int index) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, index));
+  return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, index)))
+              : std::string_view();
+}
+
 std::string Statement::columnName(int index) const {
   const char* name = handle_ ? sqlite3_column_name(handle_, index) : nullptr;
   return name ? name : "";

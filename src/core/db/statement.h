@@ -55,6 +55,11 @@ class Statement {
   Row row();
   int columnCount() const;
   std::string columnName(int index) const;
+  /// The current row's column read in place, for a pass over many rows that needs a few columns
+  /// of each and no Row: valid after step() returned true, the text only until the next step.
+  DatabaseValue::Type columnType(int index) const;
+  std::int64_t columnInteger(int index) const;
+  std::string_view columnText(int index) const;
   /// Back to the start; bindings stay.
   void reset();
 

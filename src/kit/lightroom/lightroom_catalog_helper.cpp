@@ -406,13 +406,25 @@ std::shared_ptr<const LightroomStoredXmp> LightroomCatalogHelper::storedXmp(bool
   return std::make_shared<const LightroomStoredXmp>(xmpStore_, image);
 }
 
+bool LightroomCatalogHelper::load(CatalogLoadingHint hint) {
+  if (summaryOnly_ && dbQueue()) unLoad();
+  summaryOnly_ = false;
+  return SQLiteDatabaseCatalogHelper::load(hint);
+}
+
+bool LightroomCatalogHelper::loadForSummary() {
+  if (dbQueue()) return true;
+  summaryOnly_ = true;
+  return SQLiteDatabaseCatalogHelper::load(CatalogLoadingHint::standard);
+}
+
 bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
   if (dbQueue()) return true;
   try {
     SQLiteDatabaseCatalogHelper::performLoad(hint);
     // Opening is lazy in SQLite: a file that is no database fails at the first read.
-    read([&](Database& db) { loadStructure(db); });
-    xmpStore_ = std::make_shared<LightroomXmpStore>(dbQueue(), catalogFileName());
+    read([&](Database& db) { summaryOnly_ ? loadSummaryStructure(db) : loadStructure(db); });
+    if (!summaryOnly_) xmpStore_ = std::make_shared<LightroomXmpStore>(dbQueue(), catalogFileName());
   } catch (const std::exception& error) {
     // Nothing half-loaded stays: the load can be tried again.
     unLoad();
@@ -422,6 +434,7 @@ bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
     }
     throw CatalogError::cannotLoad("Cannot read the Lightroom catalog '" + getCatalogURL() + "': " + error.what());
   }
+  if (summaryOnly_) return true;
   buildImportMaps();
   if (hint == CatalogLoadingHint::failable) return true;
   if (hint == CatalogLoadingHint::migration) {
@@ -446,21 +459,7 @@ bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
 }
 
 void LightroomCatalogHelper::loadStructure(Database& db) {
-  additionalRowsSql_ = Adobe_AdditionalMetadata::rowsWithoutPacketSql(db);
-  if (const auto value = variableValue(db, q::kStoreProviderIdVariable)) {
-    if (const auto* text = value->text()) {
-      catalogUUID_ = *text;
-    } else if (const auto* blob = value->blob()) {
-      const std::string text(blob->begin(), blob->end());
-      if (icuValidUtf8(text)) catalogUUID_ = text;
-    }
-  }
-  try {
-    metadataHelper_.load(db);
-  } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::severe,
-                      "Cannot read the folders of the Lightroom catalog '" + catalogFileName() + "' : " + error.what());
-  }
+  loadCatalogFolders(db);
   for (const auto& root : metadataHelper_.allRootFolders()) {
     // Recorded Mac paths resolve through the volume service; an unresolved volume is offline.
     const auto volume = CatalogVolume::fromURL(root.absolutePath, true);
@@ -498,6 +497,30 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
     TREMOLINE_KIT_LOG(LogLevel::severe, message);
     throw CatalogError(CatalogError::Case::cannotAccessDetectedFaces, message);
   }
+}
+
+// The identifier and the folders: what every load reads first.
+void LightroomCatalogHelper::loadCatalogFolders(Database& db) {
+  additionalRowsSql_ = Adobe_AdditionalMetadata::rowsWithoutPacketSql(db);
+  if (const auto value = variableValue(db, q::kStoreProviderIdVariable)) {
+    if (const auto* text = value->text()) {
+      catalogUUID_ = *text;
+    } else if (const auto* blob = value->blob()) {
+      const std::string text(blob->begin(), blob->end());
+      if (icuValidUtf8(text)) catalogUUID_ = text;
+    }
+  }
+  try {
+    metadataHelper_.load(db);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Cannot read the folders of the Lightroom catalog '" + catalogFileName() + "' : " + error.what());
+  }
+}
+
+void LightroomCatalogHelper::loadSummaryStructure(Database& db) {
+  loadCatalogFolders(db);
+  hasFaceTables_ = db.hasTable("AgLibraryFace") && db.hasTable("AgLibraryKeywordFace");
 }
 
 void LightroomCatalogHelper::readKeywords(Database& db) {
@@ -1174,6 +1197,15 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
   return list;
 }
 
+namespace {
+// A file name that resolves as one more component of its folder's path: a file of such a name
+// lies where its folder does.
+bool isPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+}  // namespace
+
 std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(CancellationToken cancellation) {
   std::vector<MasterFilePath> paths;
   if (masterMap_) {
@@ -1181,39 +1213,119 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
     for (const auto& [id, master] : *masterMap_) paths.push_back({master->masterPath(), master->pathResolution()});
     return paths;
   }
-  buildImportMaps();
   if (!dbQueue()) return paths;
-  // As readMasters locates them: the same rows, the same rule, the same roots remembered. One
-  // entry per master uuid, the last row's, as the masters are kept.
-  std::unordered_map<std::string, std::size_t> byId;
+  // As readMasters locates them: the same rows, the same rule, the same roots remembered, and a
+  // row that cannot be decoded left out as its master is. One entry per master uuid, the last
+  // row's, as the masters are kept.
   std::set<std::string> localRoots;
   platform::RootResolutions roots;
-  read([&](Database& db) {
-    const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
-    useLargeReadCache(db);
-    // Each master's file row comes with it: the file table is not held in memory.
-    db.forEachRow(q::kMasterFilesQuery, {}, [&](const Row& row) {
-      if (cancellation && cancellation->isCancelled()) return;
-      const auto id = optionalColumn<std::string>(row, "imageGlobal");
-      if (!id || valueOf(row, "id_local").isNull()) return;
-      const auto file = AgLibraryFile::decode(row);
-      const auto folder = metadataHelper_._lrFolders.find(file.folder);
-      if (folder == metadataHelper_._lrFolders.end()) return;
-      const auto root = metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
-      if (root == metadataHelper_._lrRootFolder.end()) return;
-      const std::string fileName =
-          file.fileExtension.empty() ? file.baseName : file.baseName + "." + file.fileExtension;
-      auto located = locateFile(root->second, core::filesystemJoined(folder->second.pathFromRoot, fileName), &roots);
-      localRoots.insert(std::move(located.root));
-      MasterFilePath path{std::move(located.path), std::move(located.resolution)};
-      const auto [entry, fresh] = byId.try_emplace(std::move(*id), paths.size());
-      if (fresh) {
-        paths.push_back(std::move(path));
-      } else {
-        paths[entry->second] = std::move(path);
+  const auto& volumes = catalogVolumeService();
+  // A folder is located once: its files' paths follow from its first plain-named file's.
+  struct FolderPlace {
+    const AgLibraryFolder* folder = nullptr;
+    const AgLibraryRootFolder* root = nullptr;
+    bool eachFileOnItsOwn = false;
+    std::optional<std::string> prefix;
+    std::string resolution;
+  };
+  std::unordered_map<std::int64_t, FolderPlace> places;
+  const auto place = [&](std::int64_t folderId) -> FolderPlace& {
+    const auto [entry, fresh] = places.try_emplace(folderId);
+    if (!fresh) return entry->second;
+    const auto folder = metadataHelper_._lrFolders.find(folderId);
+    if (folder == metadataHelper_._lrFolders.end()) return entry->second;
+    const auto root = metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
+    if (root == metadataHelper_._lrRootFolder.end()) return entry->second;
+    entry->second.folder = &folder->second;
+    entry->second.root = &root->second;
+    platform::RecordedPath recorded;
+    recorded.root = root->second.absolutePath;
+    recorded.pathFromRoot = folder->second.pathFromRoot;
+    entry->second.eachFileOnItsOwn = volumes.hasMapBelow(recorded);
+    return entry->second;
+  };
+  const auto locate = [&](FolderPlace& at, std::string_view fileName) -> MasterFilePath {
+    const bool plainName = !at.eachFileOnItsOwn && isPlainName(fileName);
+    if (plainName && at.prefix) return {*at.prefix + std::string(fileName), at.resolution};
+    const std::string name(fileName);
+    auto located = locateFile(*at.root, core::filesystemJoined(at.folder->pathFromRoot, name), &roots);
+    if (plainName && located.path.ends_with(name)) {
+      at.prefix = located.path.substr(0, located.path.size() - name.size());
+      at.resolution = located.resolution;
+    }
+    localRoots.insert(std::move(located.root));
+    return {std::move(located.path), std::move(located.resolution)};
+  };
+  // Uuids are kept as hashes while they look unique; a repeated hash reads the rows again keyed by
+  // the uuids themselves.
+  const auto pass = [&](bool byUuid) {
+    std::unordered_map<std::string, std::size_t> byId;
+    std::vector<std::size_t> hashes;
+    read([&](Database& db) {
+      const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
+      useLargeReadCache(db);
+      auto statement = db.prepare(q::kMasterFilesQuery);
+      using Type = DatabaseValue::Type;
+      // Each master's file row comes with it: the file table is not held in memory.
+      while (statement.step()) {
+        if (cancellation && cancellation->isCancelled()) return;
+        std::string_view id;
+        std::string decodedId;
+        std::optional<MasterFilePath> path;
+        const bool plain = statement.columnType(0) == Type::text && statement.columnType(1) == Type::integer &&
+                           statement.columnType(2) == Type::text && statement.columnType(3) == Type::text &&
+                           statement.columnType(4) == Type::text && statement.columnType(5) == Type::text &&
+                           statement.columnType(6) == Type::integer;
+        if (plain) {
+          auto& at = place(statement.columnInteger(6));
+          if (!at.root) continue;
+          const auto baseName = statement.columnText(3), extension = statement.columnText(4);
+          id = statement.columnText(0);
+          if (extension.empty()) {
+            path = locate(at, baseName);
+          } else {
+            std::string fileName;
+            fileName.reserve(baseName.size() + 1 + extension.size());
+            fileName.append(baseName).append(1, '.').append(extension);
+            path = locate(at, fileName);
+          }
+        } else {
+          const auto row = statement.row();
+          const auto imageId = optionalColumn<std::string>(row, "imageGlobal");
+          if (!imageId || valueOf(row, "id_local").isNull()) continue;
+          std::optional<AgLibraryFile> file;
+          try {
+            file = AgLibraryFile::decode(row);
+          } catch (const std::exception&) {
+            continue;
+          }
+          auto& at = place(file->folder);
+          if (!at.root) continue;
+          decodedId = *imageId;
+          id = decodedId;
+          path = locate(at, file->fileExtension.empty() ? file->baseName : file->baseName + "." + file->fileExtension);
+        }
+        if (!byUuid) {
+          hashes.push_back(std::hash<std::string_view>{}(id));
+          paths.push_back(std::move(*path));
+          continue;
+        }
+        const auto [entry, fresh] = byId.try_emplace(std::string(id), paths.size());
+        if (fresh) {
+          paths.push_back(std::move(*path));
+        } else {
+          paths[entry->second] = std::move(*path);
+        }
       }
     });
-  });
+    if (byUuid) return true;
+    std::sort(hashes.begin(), hashes.end());
+    return std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end();
+  };
+  if (!pass(false)) {
+    paths.clear();
+    pass(true);
+  }
   if (cancellation && cancellation->isCancelled()) return {};
   if (!masterMap_) masterLocalRoots_ = std::move(localRoots);
   return paths;

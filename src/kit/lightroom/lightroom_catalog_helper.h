@@ -78,7 +78,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                      public HasMetadataSync,
                                      public HasPresets,
                                      public HasFastCatalogPreview,
-                                     public HasMasterFilePaths {
+                                     public HasMasterFilePaths,
+                                     public HasSummaryLoad {
  public:
   /// Null unless `path` names an existing regular file.
   static std::shared_ptr<LightroomCatalogHelper> make(const std::string& path,
@@ -96,6 +97,12 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// cannotLoad when the database cannot be opened or read, cannotAccessDetectedFaces when faces or
   /// change tags cannot be read.
   bool performLoad(CatalogLoadingHint hint) override;
+  /// A reader loaded for its summary alone is loaded again whole.
+  bool load(CatalogLoadingHint hint) override;
+  /// The variables, the root folders and folders, and whether the face tables exist: neither the
+  /// keyword tree, the faces, the organisation folders nor the previews, so faces that cannot be
+  /// read do not fail it.
+  bool loadForSummary() override;
   /// Closes the store of XMP packets first: metadata read from this catalog can no longer read its
   /// packet (it throws CatalogError), as the database may be a working copy removed now.
   void unLoad() override;
@@ -328,6 +335,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<core::db::DatabaseValue> variableValue(core::db::Database& db, std::string_view name);
   std::optional<std::string> variableText(std::string_view name);
   void loadStructure(core::db::Database& db);
+  void loadCatalogFolders(core::db::Database& db);
+  void loadSummaryStructure(core::db::Database& db);
   void readKeywords(core::db::Database& db);
   void readDetectedFaces(core::db::Database& db);
   void readChangeTags(core::db::Database& db);
@@ -423,6 +432,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   mutable std::string catalogFolder_;
   std::int64_t offlineMasters_ = 0;
   bool hasFaceTables_ = false;
+  // The load under way, or the last one, reads what the summary needs alone.
+  bool summaryOnly_ = false;
   std::vector<LightroomReadingIssue> issues_;
   bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::map<std::string, PresetDefinition> presetDefinitions_;

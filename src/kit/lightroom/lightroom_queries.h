@@ -29,10 +29,12 @@ inline constexpr std::string_view kMastersPhotoQuery =
     "    GROUP BY ma.id_global";
 // The masters of kMastersPhotoQuery, with their files only (the file's columns under their own
 // names, NULL where the row is missing); a repeated id_global is left to the reader, which keeps one.
+// Nearly every image is a master: the table read in order costs less than the index on masterImage
+// and a lookup of each row.
 inline constexpr std::string_view kMasterFilesQuery =
     "    SELECT ma.id_global AS imageGlobal, fi.id_local, fi.id_global, fi.baseName, fi.extension,\n"
     "    fi.originalFilename, fi.folder\n"
-    "    FROM Adobe_images ma\n"
+    "    FROM Adobe_images ma NOT INDEXED\n"
     "    LEFT OUTER JOIN AgLibraryFile fi ON fi.id_local = ma.rootFile\n"
     "    WHERE ma.masterImage IS NULL\n"
     "    AND ma.fileformat <> 'VIDEO'";

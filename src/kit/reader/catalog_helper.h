@@ -193,6 +193,15 @@ class HasMasterFilePaths : public virtual HasMasters {
   virtual std::vector<MasterFilePath> masterFilePaths(CancellationToken cancellation) = 0;
 };
 
+/// A reader that can open its catalog for `getInfo()` and `masterFilePaths()` alone, leaving out
+/// what only its other answers read (a Lightroom catalog's keyword tree, faces and previews).
+class HasSummaryLoad {
+ public:
+  virtual ~HasSummaryLoad() = default;
+  /// Loads as load(standard) would for those two; a later load() reads the catalog whole.
+  virtual bool loadForSummary() = 0;
+};
+
 class HasVersions : public virtual HasMasters {
  public:
   virtual std::set<std::string> versionIds() = 0;

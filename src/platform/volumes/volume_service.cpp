@@ -404,6 +404,24 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded,
   return found(local->first, local->second);
 }
 
+bool VolumeService::hasMapBelow(const RecordedPath& folder) const {
+  const auto root = normalizedRecordedPath(folder.root);
+  const auto below = pathParts(folder.pathFromRoot);
+  // Such a folder is offline whatever the maps say.
+  if (!root || !below) return false;
+  std::string path = *root;
+  for (const auto& part : *below) path += (path.back() != '/' ? "/" : "") + part;
+  const auto isBelow = [&](const std::string& from) { return from.size() > path.size() && isPrefixPath(path, from); };
+  std::lock_guard lock(mutex_);
+  for (const auto& [from, to] : pathMap_) {
+    if (isBelow(from)) return true;
+  }
+  for (const auto& [name, local] : volumeMap_) {
+    if (isBelow("/Volumes/" + name)) return true;
+  }
+  return false;
+}
+
 std::optional<std::pair<std::string, PathResolutionRule>> VolumeService::localRoot(const RecordedPath& recorded,
                                                                                    const std::string& root) const {
   // 2. Where the catalog keeps the root relative to itself: a catalog copied with its photos.

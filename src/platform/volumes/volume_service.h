@@ -130,6 +130,10 @@ class VolumeService {
   std::optional<ResolvedPath> resolve(const RecordedPath& recorded) const;
   /// The same, asking the file system about the recorded root only when `known` has no answer yet.
   std::optional<ResolvedPath> resolve(const RecordedPath& recorded, RootResolutions& known) const;
+  /// Whether a path or volume map names something strictly below a recorded folder (`pathFromRoot`
+  /// the folder's path below its root). When none does, every file directly in the folder whose
+  /// name is one plain component resolves as any other of them does, its name appended.
+  bool hasMapBelow(const RecordedPath& folder) const;
 
   /// A recorded absolute path in the form prefixes compare in: "/" separators, no empty or "."
   /// components, no trailing "/", the drive letter in upper case ("C:" for a drive's root), a UNC

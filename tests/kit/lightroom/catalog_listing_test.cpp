@@ -14,6 +14,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/model/catalog_volume.h"
 #include "platform/volumes/volume_service.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_golden_catalog.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
@@ -180,6 +181,61 @@ TEST_F(CatalogListingTest, MasterFilePathsAreThoseOfTheMasters) {
   for (const auto& file : capability<HasMasterFilePaths>(mastersFirst)->masterFilePaths(nullptr))
     again.emplace(file.path.value_or("-"), file.resolution.value_or("-"));
   EXPECT_EQ(again, expected);
+}
+
+// Files of one folder are located from the folder, except where their names or a map make each
+// its own: names that are no plain component, a map naming one file, a second root inside the first.
+// Whatever the maps, the paths are the masters' own, a file row that cannot be decoded left out as
+// its master is, and a uuid given twice kept once.
+TEST(MasterFilePaths, FilesOfOneFolderAreWhereTheirMastersAre) {
+  tests::TemporaryFolder folder;
+  const auto pictures = folder.path() / "Pictures";
+  fs::create_directories(pictures / "2020" / "a");
+  fs::create_directories(folder.path() / "Elsewhere");
+  const auto catalog = folder.file("Odd.lrcat");
+  {
+    tests::LightroomFixture f(catalog);
+    const auto windows = f.addRootFolder("C:/Users/anna/Pictures/", "Pictures", std::string("../Nowhere/"));
+    const auto year = f.addFolder(windows, "2020/");
+    for (const auto* name : {"Harbour", "Gone", "..", "a/b", "", ".", "back\\slash", "Quay"})
+      f.addMaster(std::string("M-") + name, year, name);
+    f.addMaster("M-UP", f.addFolder(windows, "../escape/"), "x");
+    const auto nested = f.addRootFolder("C:/Users/anna/Pictures/2020/", "2020");
+    f.addMaster("M-NESTED", f.addFolder(nested, ""), "Nested");
+    // A file row whose folder is no number: its master cannot be read.
+    const auto bad = f.addMaster("M-BAD", year, "Bad");
+    f.db().execute(
+        "UPDATE AgLibraryFile SET folder = 'abc' WHERE id_local = (SELECT rootFile FROM Adobe_images "
+        "WHERE id_local = ?)",
+        {bad});
+    f.close();
+  }
+  struct Maps {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> paths;
+  };
+  const std::vector<Maps> cases{
+      {"none", {}},
+      {"the root", {{"C:/Users/anna/Pictures", pictures.string()}}},
+      {"the folder", {{"c:/users/anna/Pictures/2020/", (pictures / "2020" / "a").string()}}},
+      {"one file",
+       {{"C:/Users/anna/Pictures", pictures.string()},
+        {"C:/Users/anna/Pictures/2020/Quay.jpg", (folder.path() / "Elsewhere" / "Quay.jpg").string()}}},
+  };
+  for (const auto& maps : cases) {
+    auto service = std::make_shared<platform::VolumeService>();
+    for (const auto& [from, to] : maps.paths) ASSERT_TRUE(service->addPathMapping(from, to));
+    setCatalogVolumeService(service);
+    const auto light = openCatalog(catalog);
+    std::multiset<std::pair<std::string, std::string>> paths, expected;
+    for (const auto& file : capability<HasMasterFilePaths>(light)->masterFilePaths(nullptr))
+      paths.emplace(file.path.value_or("-"), file.resolution.value_or("-"));
+    for (const auto& master : capability<HasMasters>(openCatalog(catalog))->masters(nullptr))
+      expected.emplace(master->masterPath().value_or("-"), master->pathResolution().value_or("-"));
+    setCatalogVolumeService(nullptr);
+    EXPECT_EQ(paths, expected) << maps.name;
+    EXPECT_EQ(paths.size(), 10u) << maps.name;
+  }
 }
 
 // The comparison finds a changed value and a lost keyword, names both, and nothing else.

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <functional>
 #include <numeric>
+#include <set>
 
+#include "core/db/database.h"
 #include "core/util/cancellation.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -190,6 +192,43 @@ TEST_F(LightroomCatalogTest, SummaryCountsAndIdentity) {
   EXPECT_EQ(signature->masterCount(), 4);
   EXPECT_EQ(signature->albumMetaHash()->size(), 40u);
   EXPECT_EQ(reader->signature(), signature);
+}
+
+// Loaded for its summary alone, the reader answers the summary and the file paths of a whole load;
+// faces that cannot be read do not fail it, and a later load reads the rest (and fails on them).
+TEST_F(LightroomCatalogTest, SummaryLoadGivesTheSummaryOfAWholeLoadAndLoadsWholeLater) {
+  const auto whole = loaded();
+  const auto paths = [](LightroomCatalogHelper& reader) {
+    std::multiset<std::pair<std::string, std::string>> found;
+    for (const auto& file : reader.masterFilePaths(nullptr))
+      found.emplace(file.path.value_or("-"), file.resolution.value_or("-"));
+    return found;
+  };
+  auto summary = LightroomCatalogHelper::make(catalogPath, {});
+  ASSERT_TRUE(summary->loadForSummary());
+  ASSERT_TRUE(summary->getInfo());
+  EXPECT_EQ(summary->getInfo()->toJSON(), whole->getInfo()->toJSON());
+  EXPECT_EQ(summary->catalogUUID(), "CATALOG-UUID-1");
+  EXPECT_EQ(paths(*summary), paths(*whole));
+  EXPECT_FALSE(summary->keywordManager()->keyword(std::string("KW-PARIS")));
+  ASSERT_TRUE(summary->load(CatalogLoadingHint::standard));
+  EXPECT_TRUE(summary->keywordManager()->keyword(std::string("KW-PARIS")));
+  EXPECT_EQ(summary->detectedFaces().size(), whole->detectedFaces().size());
+
+  {
+    core::db::Database db(catalogPath);
+    db.execute("DROP TABLE AgLibraryFace");
+    db.execute("CREATE VIEW AgLibraryFace AS SELECT * FROM NoSuchTable");
+  }
+  auto damaged = LightroomCatalogHelper::make(catalogPath, {});
+  ASSERT_TRUE(damaged->loadForSummary());
+  EXPECT_EQ(damaged->getInfo()->faceDetectionCount, whole->getInfo()->faceDetectionCount);
+  try {
+    damaged->load(CatalogLoadingHint::standard);
+    FAIL() << "the faces were read";
+  } catch (const CatalogError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotAccessDetectedFaces);
+  }
 }
 
 TEST_F(LightroomCatalogTest, MastersWithSizesOrientationAndBadRows) {

@@ -154,6 +154,43 @@ TEST_F(FakeVolumes, RecordedPathsResolveByTheFirstRuleThatFindsThem) {
   EXPECT_FALSE(platform::VolumeService::normalizedRecordedPath("//"));
 }
 
+// A folder whose files may each resolve their own way is one a map names something below; the
+// files of any other folder resolve as its folder does, their names appended.
+TEST_F(FakeVolumes, MapsBelowAFolderAreSeen) {
+  const auto at = [&](const std::string& relative) { return (folder_.path() / relative).string(); };
+  ASSERT_TRUE(service_->addPathMappingText("C:/Users/x/Pictures=" + at("pictures")));
+  ASSERT_TRUE(service_->addPathMappingText("C:/Users/x/Pictures/2020/best.jpg=" + at("best.jpg")));
+  service_->addVolumeMapping("Disk/Sub", at("sub"));
+  struct Case {
+    std::string root, pathFromRoot;
+    bool mapsBelow;
+  } cases[] = {
+      {"C:/Users/x/Pictures/", "2020/", true},
+      {"c:\\Users\\x\\", "Pictures\\2020", true},
+      {"C:/Users/x/Pictures/", "2020/best.jpg/", false},
+      {"C:/Users/x/Pictures/", "2021/", false},
+      {"C:/Users/", "", true},
+      {"D:/", "", false},
+      {"/Volumes/", "Disk", true},
+      {"/Volumes/Disk/", "Sub", false},
+      {"/", "", true},
+      {"C:/Users/x/Pictures/", "../2020/", false},
+      {"relative/", "2020/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root + " " + c.pathFromRoot);
+    EXPECT_EQ(service_->hasMapBelow({c.root, c.pathFromRoot, std::nullopt, std::nullopt}), c.mapsBelow);
+  }
+  for (const auto* folder : {"2021/", "2020/best.jpg/", ""}) {
+    platform::RecordedPath one{"C:/Users/x/Pictures/", std::string(folder) + "a.jpg", std::nullopt, std::nullopt};
+    platform::RecordedPath other{"C:/Users/x/Pictures/", std::string(folder) + "other.cr2", std::nullopt, std::nullopt};
+    const auto a = service_->resolve(one), b = service_->resolve(other);
+    ASSERT_TRUE(a && b) << folder;
+    EXPECT_EQ(a->path.substr(0, a->path.size() - 5), b->path.substr(0, b->path.size() - 9)) << folder;
+    EXPECT_EQ(a->root, b->root) << folder;
+  }
+}
+
 // A catalog copied with its photos finds them beside it, from whatever machine it came; an explicit
 // map still comes first, and a root the catalog places elsewhere is offline.
 TEST_F(FakeVolumes, CatalogRelativeRootsResolveBesideTheCatalog) {
