@@ -89,27 +89,26 @@ Run runExport(const std::shared_ptr<CatalogHelper>& reader, const LightroomCatal
   }
   if (prepared && run.creator->databaseURL()) prepared(*run.creator->databaseURL());
   if (cancelFirst) coordinator.cancel([] {});
-  auto s =
-      coordinator
-          .exportCatalog([&](const CatalogCreatorResult& result) {
-            ++run.completions;
-            run.result = result;
-          })
-          .subscribe(
-              [&](const CatalogCreationState& state) {
-                run.states.push_back(state);
-                if (onState) onState(coordinator, state);
-              },
-              [&](std::exception_ptr error) {
-                run.errors.push_back(errorCase(error));
-                try {
-                  std::rethrow_exception(error);
-                } catch (const KitError& e) {
-                  run.errorTexts.push_back(e.localizedDescription());
-                } catch (...) {
-                }
-              },
-              [&] { run.completed = true; });
+  auto s = coordinator
+               .exportCatalog([&](const CatalogCreatorResult& result) {
+                 ++run.completions;
+                 run.result = result;
+               })
+               .subscribe(
+                   [&](const CatalogCreationState& state) {
+                     run.states.push_back(state);
+                     if (onState) onState(coordinator, state);
+                   },
+                   [&](std::exception_ptr error) {
+                     run.errors.push_back(errorCase(error));
+                     try {
+                       std::rethrow_exception(error);
+                     } catch (const KitError& e) {
+                       run.errorTexts.push_back(e.localizedDescription());
+                     } catch (...) {
+                     }
+                   },
+                   [&] { run.completed = true; });
   return run;
 }
 

@@ -1237,10 +1237,9 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     // Without its indexes or its journal the catalog is not whole: it keeps its working name.
     endState();
     const std::string where = _databaseURL.value_or(_options.outputFolderPath());
-    return fail(
-        CatalogCreatorError::cannotCreateDestination("Cannot complete the catalog " + where + ": " +
-                                                     localizedDescriptionOf(e)),
-        result);
+    return fail(CatalogCreatorError::cannotCreateDestination("Cannot complete the catalog " + where + ": " +
+                                                             localizedDescriptionOf(e)),
+                result);
   }
   if (coordinator.isCancelled()) {
     coordinator.finishCancellation();

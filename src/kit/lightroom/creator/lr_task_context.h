@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/conversion/coordinator_task.h"
@@ -35,6 +36,9 @@ class LRTaskContext final : public CoordinatorTaskContext, public MLModelContext
   std::int64_t changeCount;
   const bool adjustDevelopSettingsUsingML;
   const bool shouldTransferDevelopSettings;
+  /// Images this export has linked a keyword to; any other image has no keyword links to read back.
+  /// Used by the database tasks only, one at a time.
+  std::unordered_set<std::int64_t> imagesWithKeywordLinks;
 
   /// Which family a source gets: the trained Aperture family, the trained Luminar family (Luminar 4
   /// and Luminar AI), or none (identity models).
