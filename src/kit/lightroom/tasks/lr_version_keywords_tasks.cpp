@@ -95,6 +95,11 @@ std::unique_ptr<TaskResult> LRVirtualCopyKeywordsCreationTask::run(core::db::Dat
   if (!image) return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
   std::vector<std::int64_t> tags;
   for (const auto& keyword : keywords) {
+    if (const auto found = lightroom.keywordTagsByUuid.find(keyword.uuid);
+        !keyword.uuid.empty() && found != lightroom.keywordTagsByUuid.end()) {
+      tags.push_back(found->second);
+      continue;
+    }
     // The uuid the keyword was registered under, else the one written first for its duplicate key.
     std::optional<std::int64_t> tag = integer(coordinator.object(keyword.uuid));
     if (!tag) {
@@ -111,6 +116,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyKeywordsCreationTask::run(core::db::Dat
     }
     // A keyword merged into an earlier one of the same name links to the row that was written.
     tags.push_back(writtenKeywordId(coordinator, *tag).value_or(*tag));
+    if (!keyword.uuid.empty()) lightroom.keywordTagsByUuid.emplace(keyword.uuid, tags.back());
   }
   link(db, lightroom, *image, tags);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
