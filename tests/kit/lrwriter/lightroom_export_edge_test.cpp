@@ -60,6 +60,7 @@ class NoVideoCountReader final : public testing::FakeBareReader {
 struct Run {
   std::vector<CatalogCreationState> states;
   std::vector<std::string> errors;
+  std::vector<std::string> errorTexts;
   int completions = 0;
   std::optional<CatalogCreatorResult> result;
   bool completed = false;
@@ -79,26 +80,35 @@ std::string errorCase(std::exception_ptr error) {
 // Prepares and exports through the coordinator; `onState` may cancel it.
 Run runExport(const std::shared_ptr<CatalogHelper>& reader, const LightroomCatalogCreatorOptions& options,
               const std::function<void(ConversionCoordinator&, const CatalogCreationState&)>& onState = {},
-              bool cancelFirst = false) {
+              bool cancelFirst = false, const std::function<void(const std::string&)>& prepared = {}) {
   Run run;
   run.creator = LightroomCatalogCreator::make(&options);
   ConversionCoordinator coordinator(reader, run.creator);
   {
     auto s = coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {});
   }
+  if (prepared && run.creator->databaseURL()) prepared(*run.creator->databaseURL());
   if (cancelFirst) coordinator.cancel([] {});
-  auto s =
-      coordinator
-          .exportCatalog([&](const CatalogCreatorResult& result) {
-            ++run.completions;
-            run.result = result;
-          })
-          .subscribe(
-              [&](const CatalogCreationState& state) {
-                run.states.push_back(state);
-                if (onState) onState(coordinator, state);
-              },
-              [&](std::exception_ptr error) { run.errors.push_back(errorCase(error)); }, [&] { run.completed = true; });
+  auto s = coordinator
+               .exportCatalog([&](const CatalogCreatorResult& result) {
+                 ++run.completions;
+                 run.result = result;
+               })
+               .subscribe(
+                   [&](const CatalogCreationState& state) {
+                     run.states.push_back(state);
+                     if (onState) onState(coordinator, state);
+                   },
+                   [&](std::exception_ptr error) {
+                     run.errors.push_back(errorCase(error));
+                     try {
+                       std::rethrow_exception(error);
+                     } catch (const KitError& e) {
+                       run.errorTexts.push_back(e.localizedDescription());
+                     } catch (...) {
+                     }
+                   },
+                   [&] { run.completed = true; });
   return run;
 }
 
@@ -177,6 +187,30 @@ TEST_F(LightroomExportEdgeTest, CancelledWhileTheTasksRunEndsWithTheEndStateThen
     if (problem.starts_with("index ") || problem.starts_with("trigger ") || problem.starts_with("journal "))
       schemaProblems.push_back(problem);
   EXPECT_EQ(schemaProblems, std::vector<std::string>{});
+}
+
+TEST_F(LightroomExportEdgeTest, ACatalogThatCannotBeCompletedFailsKeepsItsWorkingNameAndStillCompletes) {
+  // An index the export sets aside and cannot build again over the rows it wrote ("V1" is no JSON).
+  const auto breakIndexes = [](const std::string& catalog) {
+    core::db::Database db(catalog);
+    db.execute("CREATE INDEX index_Adobe_images_broken ON Adobe_images(json(id_global))");
+  };
+  auto catalog = testing::makeFakeCatalog(2);
+  for (auto& master : catalog.masters) {
+    master.masterPath = (folder.path() / master.fileName).string();
+    std::ofstream(*master.masterPath) << "not much of a photo";
+  }
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), options(), {}, false, breakIndexes);
+  // The run closes the catalog itself, so its failure is the run's.
+  EXPECT_EQ(run.errors, std::vector<std::string>{caseNumber(CatalogCreatorError::Case::cannotRunCreationSequence)});
+  ASSERT_EQ(run.errorTexts.size(), 1u);
+  EXPECT_NE(run.errorTexts.front().find(partialCatalogPath()), std::string::npos) << run.errorTexts.front();
+  EXPECT_EQ(run.completions, 1);
+  EXPECT_FALSE(run.completed);
+  ASSERT_FALSE(run.states.empty());
+  EXPECT_EQ(run.states.back().mainProgress, 1.0);
+  EXPECT_FALSE(fs::exists(catalogPath())) << "nothing looks like a finished catalog";
+  EXPECT_TRUE(fs::exists(partialCatalogPath()));
 }
 
 TEST_F(LightroomExportEdgeTest, UsageNotesStoreProviderAndCounterFollowTheOptions) {

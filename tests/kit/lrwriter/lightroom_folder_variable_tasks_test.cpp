@@ -242,6 +242,50 @@ TEST_F(LightroomTaskTest, CollectionsWithGenealogyLabelsCountersAndOnlyWrittenMe
   EXPECT_EQ(testing::lightroomCatalogProblems(*creator_->databaseURL()), std::vector<std::string>{});
 }
 
+TEST_F(LightroomTaskTest, LargeCollectionsKeepTheirMembersOrderedWithOneCounterEach) {
+  auto& generator = *creator_->entityGenerator();
+  std::vector<std::int64_t> images;
+  creator_->openDatabases().main->write([&](core::db::Database& db) {
+    for (int i = 0; i < 130; ++i) {
+      images.push_back(generator.nextLocalId());
+      db.execute("INSERT INTO Adobe_images (id_local, id_global, rootFile) VALUES (?, ?, -1)",
+                 {images.back(), "I" + std::to_string(i)});
+      coordinator_->registerObject(images.back(), "m" + std::to_string(i));
+    }
+  });
+  // Member counts around the size of the batches the rows are written in.
+  for (const std::size_t count : {std::size_t{1}, std::size_t{64}, std::size_t{65}, std::size_t{129}}) {
+    const std::string name = "Album " + std::to_string(count);
+    auto album = std::make_shared<LightroomAlbumDefinition>("album-" + std::to_string(count), name, std::nullopt);
+    // Reversed, so that the album's order and not the image ids gives the positions.
+    for (std::size_t i = count; i-- > 0;) album->addVersionUuid("m" + std::to_string(i));
+    const auto order = album->orderedVersionsUuids();
+    coordinator_->registerAlbum(album);
+    const auto task = LRCollectionCreationTask::forAlbum(*album, std::nullopt, std::nullopt, false);
+    const auto counterBefore = context_->changeCount;
+    creator_->openDatabases().main->write(
+        [&](core::db::Database& db) { EXPECT_TRUE(task->run(db, *context_, *coordinator_)->success()); });
+    const auto collection = value<std::int64_t>("SELECT id_local FROM AgLibraryCollection WHERE name = '" + name + "'");
+    ASSERT_TRUE(collection) << name;
+    const auto rows = creator_->openDatabases().main->read([&](core::db::Database& db) {
+      return db.fetchAll(
+          "SELECT ci.id_local, ci.image, ci.positionInCollection, cc.changeCounter FROM AgLibraryCollectionImage ci "
+          "JOIN AgLibraryCollectionImageChangeCounter cc ON cc.collectionImage = ci.id_local AND cc.collection = "
+          "ci.collection AND cc.image = ci.image WHERE ci.collection = ? ORDER BY ci.positionInCollection",
+          {*collection});
+    });
+    ASSERT_EQ(rows.size(), count) << name;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].require<std::int64_t>(1), images[std::stoul(order[i].substr(1))]) << name << " member " << i;
+      EXPECT_EQ(rows[i].require<std::int64_t>(2), static_cast<std::int64_t>(i)) << name << " member " << i;
+      // The collection draws the first counter, its members the next ones in their order.
+      EXPECT_EQ(rows[i].require<std::int64_t>(3), counterBefore + 2 + static_cast<std::int64_t>(i)) << name;
+      if (i > 0) EXPECT_GT(rows[i].require<std::int64_t>(0), rows[i - 1].require<std::int64_t>(0)) << name;
+    }
+    EXPECT_EQ(context_->changeCount, counterBefore + 1 + static_cast<std::int64_t>(count)) << name;
+  }
+}
+
 TEST_F(LightroomTaskTest, VariablesAreUpdatedOrInsertedAndUnstorableValuesFail) {
   LRUpdateAdobeVariableTask flag("AgMetadata_autoWriteXmp", std::nullopt, [] { return std::any(true); });
   run(flag);

@@ -1231,7 +1231,16 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     endState();
     return fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)), result);
   }
-  close();
+  try {
+    close();
+  } catch (const std::exception& e) {
+    // Without its indexes or its journal the catalog is not whole: it keeps its working name.
+    endState();
+    const std::string where = _databaseURL.value_or(_options.outputFolderPath());
+    return fail(CatalogCreatorError::cannotCreateDestination("Cannot complete the catalog " + where + ": " +
+                                                             localizedDescriptionOf(e)),
+                result);
+  }
   if (coordinator.isCancelled()) {
     coordinator.finishCancellation();
     result.setIsCancelled(true);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/conversion/coordinator_task.h"
@@ -35,6 +37,12 @@ class LRTaskContext final : public CoordinatorTaskContext, public MLModelContext
   std::int64_t changeCount;
   const bool adjustDevelopSettingsUsingML;
   const bool shouldTransferDevelopSettings;
+  /// Images this export has linked a keyword to; any other image has no keyword links to read back.
+  /// Used by the database tasks only, one at a time.
+  std::unordered_set<std::int64_t> imagesWithKeywordLinks;
+  /// The keyword row each source keyword uuid was found to link to. A keyword's row is settled
+  /// once its task has run, so a found answer holds for the rest of the export.
+  std::unordered_map<std::string, std::int64_t> keywordTagsByUuid;
 
   /// Which family a source gets: the trained Aperture family, the trained Luminar family (Luminar 4
   /// and Luminar AI), or none (identity models).

@@ -1,6 +1,10 @@
 #include "kit/lightroom/tasks/lr_collection_creation_task.h"
 
 #include <any>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/db/database.h"
 #include "kit/conversion/catalog_creator.h"
@@ -23,6 +27,42 @@ constexpr const char* kInsertImage =
 constexpr const char* kInsertImageChange =
     "    INSERT into AgLibraryCollectionImageChangeCounter (collectionImage, collection, image, changeCounter)\n"
     "    values (?,?,?,?)";
+// Members go in by the batch: one statement per table for this many rows.
+constexpr std::size_t kMemberBatch = 64;
+
+// The statement of one full batch: the single-row text with its values list repeated.
+const std::string& batchText(const char* singleRow) {
+  static std::mutex mutex;
+  static std::unordered_map<const char*, std::string> texts;
+  std::lock_guard lock(mutex);
+  auto& text = texts[singleRow];
+  if (text.empty()) {
+    const std::string single(singleRow);
+    const auto values = single.rfind("values ");
+    const std::string row = single.substr(values + 7);
+    text = single;
+    for (std::size_t i = 1; i < kMemberBatch; ++i) text += "," + row;
+  }
+  return text;
+}
+
+// Writes the rows gathered so far, full batches in one statement each, the rest row by row.
+void insertRows(core::db::Database& db, const char* singleRow, std::size_t columns,
+                std::vector<core::db::DatabaseValue>& values) {
+  const std::size_t rows = values.size() / columns;
+  std::size_t done = 0;
+  for (; done + kMemberBatch <= rows; done += kMemberBatch) {
+    std::vector<core::db::DatabaseValue> batch(values.begin() + done * columns,
+                                               values.begin() + (done + kMemberBatch) * columns);
+    db.execute(batchText(singleRow), core::db::StatementArguments(std::move(batch)));
+  }
+  for (; done < rows; ++done) {
+    std::vector<core::db::DatabaseValue> row(values.begin() + done * columns, values.begin() + (done + 1) * columns);
+    db.execute(singleRow, core::db::StatementArguments(std::move(row)));
+  }
+  values.clear();
+}
+
 constexpr const char* kInsertChangeCounter =
     "    INSERT into AgLibraryCollectionChangeCounter (collection, changeCounter)\n    values (?,?)";
 constexpr const char* kInsertLabel =
@@ -109,6 +149,7 @@ std::unique_ptr<TaskResult> LRCollectionCreationTask::run(core::db::Database& db
 
     if (const auto album = coordinator.album(uuid)) {
       std::int64_t position = 0;
+      std::vector<core::db::DatabaseValue> members, changes;
       // The members keep the source's own order, so a custom sort survives.
       for (const auto& versionUuid : album->orderedVersionsUuids()) {
         const auto image = imageId(coordinator.object(versionUuid));
@@ -122,10 +163,22 @@ std::unique_ptr<TaskResult> LRCollectionCreationTask::run(core::db::Database& db
           continue;
         }
         const std::int64_t m = generator.nextLocalId();
-        d.execute(kInsertImage, {m, c, *image, std::int64_t{0}, position});
-        d.execute(kInsertImageChange, {m, c, *image, ++lightroom->changeCount});
+        for (core::db::DatabaseValue value :
+             {core::db::DatabaseValue(m), core::db::DatabaseValue(c), core::db::DatabaseValue(*image),
+              core::db::DatabaseValue(std::int64_t{0}), core::db::DatabaseValue(position)})
+          members.push_back(std::move(value));
+        for (core::db::DatabaseValue value :
+             {core::db::DatabaseValue(m), core::db::DatabaseValue(c), core::db::DatabaseValue(*image),
+              core::db::DatabaseValue(++lightroom->changeCount)})
+          changes.push_back(std::move(value));
         ++position;
+        if (members.size() == kMemberBatch * 5) {
+          insertRows(d, kInsertImage, 5, members);
+          insertRows(d, kInsertImageChange, 4, changes);
+        }
       }
+      insertRows(d, kInsertImage, 5, members);
+      insertRows(d, kInsertImageChange, 4, changes);
     }
 
     if (collectionType != LRCollectionType::Collection)

@@ -25,11 +25,11 @@ std::optional<std::int64_t> integer(const std::optional<std::any>& value) {
   return std::nullopt;
 }
 
-AdobeLREntityGenerator& generatorOf(CoordinatorTaskContext& context, const std::string& task) {
+LRTaskContext& lightroomContextOf(CoordinatorTaskContext& context, const std::string& task) {
   auto* lightroom = dynamic_cast<LRTaskContext*>(&context);
   if (!lightroom || !lightroom->entityGenerator)
     throw CatalogCreatorError::failedToRunTask(task, "The task needs the catalog's entity generator");
-  return *lightroom->entityGenerator;
+  return *lightroom;
 }
 
 std::optional<std::int64_t> versionImage(core::db::Database& db, ConversionCoordinator& coordinator,
@@ -45,10 +45,11 @@ std::optional<std::int64_t> versionImage(core::db::Database& db, ConversionCoord
 }
 
 // Inserts the links of one image, each keyword row once and only when it exists.
-void link(core::db::Database& db, AdobeLREntityGenerator& generator, std::int64_t image,
-          const std::vector<std::int64_t>& tags) {
+void link(core::db::Database& db, LRTaskContext& context, std::int64_t image, const std::vector<std::int64_t>& tags) {
+  auto& generator = *context.entityGenerator;
   std::set<std::int64_t> linked;
-  {
+  // Another task may have linked keywords to this image before; only then is there anything to read.
+  if (context.imagesWithKeywordLinks.count(image)) {
     core::db::Statement existing = db.cachedStatement("SELECT tag FROM AgLibraryKeywordImage WHERE image = ?");
     existing.bind(1, image);
     while (existing.step()) linked.insert(existing.row().require<std::int64_t>(0));
@@ -61,6 +62,8 @@ void link(core::db::Database& db, AdobeLREntityGenerator& generator, std::int64_
       continue;
     }
     db.execute(kInsertKeywordImage, {generator.nextLocalId(), image, tag});
+    // Kept even if the task is rolled back: it only makes the next task read the links.
+    context.imagesWithKeywordLinks.insert(image);
     linked.insert(tag);
   }
 }
@@ -86,32 +89,37 @@ LRVirtualCopyKeywordsCreationTask::LRVirtualCopyKeywordsCreationTask(std::vector
 std::unique_ptr<TaskResult> LRVirtualCopyKeywordsCreationTask::run(core::db::Database& db,
                                                                    CoordinatorTaskContext& context,
                                                                    ConversionCoordinator& coordinator) {
-  auto& generator = generatorOf(context, description());
-  return db.inSavepoint([&](core::db::Database& d) -> std::unique_ptr<TaskResult> {
-    const auto image = versionImage(d, coordinator, versionUuid);
-    if (!image) return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
-    std::vector<std::int64_t> tags;
-    for (const auto& keyword : keywords) {
-      // The uuid the keyword was registered under, else the one written first for its duplicate key.
-      std::optional<std::int64_t> tag = integer(coordinator.object(keyword.uuid));
-      if (!tag) {
-        if (const auto first = coordinator.data(keywordDedupKey(keyword.parent, keyword.name))) {
-          if (const auto* uuid = std::any_cast<std::string>(&*first)) tag = integer(coordinator.object(*uuid));
-        }
-      }
-      if (!tag) {
-        KespCatalogKitModule::log(platform::LogLevel::error, [&] {
-          return "Could not find keyword " + keyword.name.value_or("<no name>") + " ID:" + std::to_string(keyword.id) +
-                 " in the coordinator";
-        });
-        continue;
-      }
-      // A keyword merged into an earlier one of the same name links to the row that was written.
-      tags.push_back(writtenKeywordId(coordinator, *tag).value_or(*tag));
+  auto& lightroom = lightroomContextOf(context, description());
+  // The task runner's savepoint undoes a link left half-made.
+  const auto image = versionImage(db, coordinator, versionUuid);
+  if (!image) return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+  std::vector<std::int64_t> tags;
+  for (const auto& keyword : keywords) {
+    if (const auto found = lightroom.keywordTagsByUuid.find(keyword.uuid);
+        !keyword.uuid.empty() && found != lightroom.keywordTagsByUuid.end()) {
+      tags.push_back(found->second);
+      continue;
     }
-    link(d, generator, *image, tags);
-    return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
-  });
+    // The uuid the keyword was registered under, else the one written first for its duplicate key.
+    std::optional<std::int64_t> tag = integer(coordinator.object(keyword.uuid));
+    if (!tag) {
+      if (const auto first = coordinator.data(keywordDedupKey(keyword.parent, keyword.name))) {
+        if (const auto* uuid = std::any_cast<std::string>(&*first)) tag = integer(coordinator.object(*uuid));
+      }
+    }
+    if (!tag) {
+      KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+        return "Could not find keyword " + keyword.name.value_or("<no name>") + " ID:" + std::to_string(keyword.id) +
+               " in the coordinator";
+      });
+      continue;
+    }
+    // A keyword merged into an earlier one of the same name links to the row that was written.
+    tags.push_back(writtenKeywordId(coordinator, *tag).value_or(*tag));
+    if (!keyword.uuid.empty()) lightroom.keywordTagsByUuid.emplace(keyword.uuid, tags.back());
+  }
+  link(db, lightroom, *image, tags);
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }
 
 LRVirtualCopyKeywordsFromIDCreationTask::LRVirtualCopyKeywordsFromIDCreationTask(std::vector<std::int64_t> ids,
@@ -121,12 +129,10 @@ LRVirtualCopyKeywordsFromIDCreationTask::LRVirtualCopyKeywordsFromIDCreationTask
 std::unique_ptr<TaskResult> LRVirtualCopyKeywordsFromIDCreationTask::run(core::db::Database& db,
                                                                          CoordinatorTaskContext& context,
                                                                          ConversionCoordinator& coordinator) {
-  auto& generator = generatorOf(context, description());
-  return db.inSavepoint([&](core::db::Database& d) -> std::unique_ptr<TaskResult> {
-    const auto image = versionImage(d, coordinator, versionUuid);
-    if (image) link(d, generator, *image, keywordIDs);
-    return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
-  });
+  auto& lightroom = lightroomContextOf(context, description());
+  // The task runner's savepoint undoes a link left half-made.
+  if (const auto image = versionImage(db, coordinator, versionUuid)) link(db, lightroom, *image, keywordIDs);
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }
 
 }  // namespace tremoline::kit

@@ -80,8 +80,9 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
   const auto target = lightroom->targetLibraryVersion;
   const auto adjustments = version->adjustments();
 
-  // Every row of the version or none of them.
-  const std::int64_t imageId = db.inSavepoint([&](core::db::Database& d) {
+  // Every row of the version or none of them: the task runner wraps each task in a savepoint.
+  core::db::Database& d = db;
+  const std::int64_t imageId = [&] {
     const auto entities = LRImageRowEntities::make(generator, uuid, true);
     const auto versionDate = version->captureDate();
     const auto masterDate = master->captureDate();
@@ -154,7 +155,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
     std::tie(metadata.caption, metadata.copyright) = lightroomCaptionAndCopyright(*version);
     writeLightroomImageMetadataRows(d, generator, coordinator, entities, std::move(metadata));
     return image;
-  });
+  }();
   // Registered once the rows exist, so that no later task finds an image that was rolled back.
   coordinator.registerObject(imageId, uuid);
   return std::make_unique<BasicTaskResult>(
