@@ -127,7 +127,11 @@ TEST(FolderChangeDetection, ANewSidecarBesideAnUnchangedImageModifiesItsVersions
   tree.syncedAt(synced);
   testing::writeText(tree.root / "undated.xmp", "<x:xmpmeta/>");
   auto reader = tree.reader();
-  auto modified = reader->mastersWithModifiedVersions(Clock::now() + std::chrono::seconds(1), nullptr);
+  // Asked for changes after every file was written: a second past the reader's own look at the
+  // tree, the latest date it can answer for (a date taken from the clock here could fall a second
+  // later on a busy machine).
+  const auto since = reader->integrity().snapshotDate + std::chrono::seconds(1);
+  auto modified = reader->mastersWithModifiedVersions(since, nullptr);
   ASSERT_TRUE(modified);
   EXPECT_EQ(*modified, std::set<std::string>{tree.uuidOf(*reader, "undated.jpg")});
   EXPECT_TRUE(reader->needsSync(synced, nullptr).needsSync);
