@@ -1367,7 +1367,6 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   m->id_local = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   m->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
   const auto rating = optionalColumn<std::int64_t>(row, "rating");
-  m->originalVersionUuid = m->_uuid;
   m->name = optionalText(row, "copyName");
   m->_fileFormat = imageTypeFromLightroomFileFormat(optionalColumn<std::string>(row, "fileFormat"));
   m->_isTrulyRaw = m->_fileFormat == ImageType::RAW;
@@ -1388,14 +1387,11 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   const auto& root = *input.root;
   const std::string fileName = file.fileExtension.empty() ? file.baseName : file.baseName + "." + file.fileExtension;
   if (root.relativePathFromCatalog) {
-    const fs::path enclosing = fs::path(*root.relativePathFromCatalog) / folder.pathFromRoot;
-    m->imageEnclosingFolderPath = enclosing.string();
-    m->imagePath = (enclosing / fileName).string();
+    m->imagePath = (fs::path(*root.relativePathFromCatalog) / folder.pathFromRoot / fileName).string();
   }
   // Paths of another machine are found here; one that is not here stays as recorded.
   auto located = locateFile(root, core::filesystemJoined(folder.pathFromRoot, fileName), roots);
   const auto local = located.isOffline ? std::nullopt : std::optional(located.path);
-  m->path = located.path;
   auto recorded = core::filesystemJoined(core::filesystemJoined(root.absolutePath, folder.pathFromRoot), fileName);
   // Most files are where the catalog says (or offline): one copy of the path serves both.
   if (recorded == located.path) {
@@ -1403,11 +1399,11 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   } else {
     m->recordedPath = std::move(recorded);
   }
-  m->_masterPath = m->path;
+  m->_masterPath = std::make_shared<const std::string>(std::move(located.path));
   m->_pathResolution = located.resolution;
   input.isOffline = located.isOffline;
   input.localRoot = std::move(located.root);
-  m->fileUuid = file.id_global;
+  m->fileUuid = std::make_shared<const std::string>(file.id_global);
   if (!file.id_global.empty()) m->_smartPreviewsFolder = smartPreviewsFolder;
   if (!m->name) m->name = file.baseName;
   if (local) {
@@ -1833,7 +1829,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   }
   const auto preview = pyramidPreviewData_.find(idLocal);
   if (preview != pyramidPreviewData_.end()) {
-    v->pyramidUuid = preview->second.uuid;
+    v->pyramidUuid = std::make_shared<const std::string>(preview->second.uuid);
     v->_digest = preview->second.digest;
     v->_previewsFolder = previewsFolder;
   } else if (master && master->fileUuid && develop && develop->digest) {

@@ -681,11 +681,10 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
   master->fileIsPreview = true;
   // The copy's file is the preview; where the catalog recorded the original stays as it was.
   if (_recordedPathIsMasterPath) {
-    master->recordedPath = _masterPath;
+    master->recordedPath = masterPath();
     master->_recordedPathIsMasterPath = false;
   }
-  master->_masterPath = preview.path();
-  master->path = preview.path();
+  master->_masterPath = sharedText(preview.path());
   if (preview.data() && preview.dataType() == PreviewDataType::jpegData) {
     // Written into the reader's private folder: never a guessable name in a shared folder, never
     // through a link, and gone when the reader unloads.
@@ -712,11 +711,8 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
     const auto size = preview.size();
     master->_fileWidth = size ? std::optional<CGFloat>(size->width) : std::nullopt;
     master->_fileHeight = size ? std::optional<CGFloat>(size->height) : std::nullopt;
-    master->_masterPath = file;
-    master->path = file;
+    master->_masterPath = std::make_shared<const std::string>(std::move(file));
   }
-  master->_thumbnailPath.reset();
-  master->_miniThumbnailPath.reset();
   master->_smartPreviewsFolder.reset();
   const auto dataSize = preview.dataSize();
   master->_fileSize = dataSize ? std::optional<std::uint64_t>(*dataSize) : std::nullopt;

@@ -40,6 +40,13 @@ class LightroomDevelopInterner;
 class LightroomImageAdjustmentStack;
 class PrivateFolder;
 
+inline std::optional<std::string> sharedTextValue(const std::shared_ptr<const std::string>& text) {
+  return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+inline std::shared_ptr<const std::string> sharedText(std::optional<std::string> text) {
+  return text ? std::make_shared<const std::string>(std::move(*text)) : nullptr;
+}
+
 /// The cached value tables of one catalog: root folders, folders and the interned EXIF and IPTC
 /// values. Filled once by load(); a table that cannot be read leaves its map empty.
 class LightroomCatalogMetadataValuesHelper {
@@ -227,22 +234,20 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::int64_t id_local = 0;
   std::string _uuid = "Unset";
   std::optional<std::string> _alternateMasterUuid;
-  std::optional<std::string> originalVersionUuid;
-  std::optional<std::string> path;
   std::optional<std::string> _importUuid;
   std::optional<Date> _captureDate;
   std::optional<int> _captureDateOffset;
-  std::optional<std::string> fileUuid;
+  /// Shared with the pyramid uuid of versions that take it.
+  std::shared_ptr<const std::string> fileUuid;
   std::shared_ptr<const PhotoMetadata> _metadata;
   std::optional<std::string> name;
-  std::optional<std::string> _masterPath;
+  /// Shared with the master's versions: one copy of the path per file.
+  std::shared_ptr<const std::string> _masterPath;
   /// The path the catalog's root folder, folder and file rows give, before mapping.
   std::optional<std::string> recordedPath;
-  std::optional<std::string> _thumbnailPath, _miniThumbnailPath;
   /// The smart previews folder: the preview path is made in it from `fileUuid` when asked for.
   std::shared_ptr<const std::string> _smartPreviewsFolder;
   std::optional<bool> fileIsPreview;
-  std::optional<std::string> imageEnclosingFolderPath;
   std::optional<std::string> imagePath;
   /// Which rule found the file here, or "offline".
   std::optional<std::string> _pathResolution;
@@ -266,8 +271,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
   /// MD5 of "LRMasterDigest" followed by the uuid.
   std::string digest() const override;
-  std::optional<std::string> masterPath() const override { return _masterPath; }
-  std::optional<std::string> recordedMasterPath() const override { return recordedPath ? recordedPath : _masterPath; }
+  std::optional<std::string> masterPath() const override { return sharedTextValue(_masterPath); }
+  std::optional<std::string> recordedMasterPath() const override { return recordedPath ? recordedPath : masterPath(); }
   std::optional<std::string> fileName() const override { return name; }
   std::optional<Date> captureDate() const override { return _captureDate; }
   std::optional<int> captureDateOffset() const override { return _captureDateOffset; }
@@ -278,8 +283,9 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<std::string> caption() const override;
   bool fileIsReference() const override { return true; }
   std::optional<std::string> originalFileName() const override { return name; }
-  std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
-  std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
+  // The catalog records no thumbnail files of its own.
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   /// "<folder>/<first character>/<first four characters>/<file uuid>.dng"; none without the folder.
   std::optional<std::string> previewPath() const override;
   std::optional<CGFloat> fileWidth() const override { return _fileWidth; }
@@ -327,7 +333,6 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<int> _captureDateOffset;
   std::optional<std::string> _versionName;
   std::int64_t _versionNumber = -1;
-  std::optional<std::string> versionPath;
   bool _isMasterVersion = false;
   std::optional<std::string> _digest;
   bool hasAdjustments = false;
@@ -340,14 +345,13 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   bool _hasRawMaster = false;
   /// The master's file was not found here: it is never opened.
   bool _masterFileIsOffline = false;
-  std::optional<std::string> imageEnclosingFolderPath;
-  std::optional<std::string> _masterPath;
-  std::optional<std::string> _thumbnailPath, _miniThumbnailPath, _previewPath, _fullSizePreviewPath,
-      _pyramidPreviewPath;
+  /// The master's own path text, shared.
+  std::shared_ptr<const std::string> _masterPath;
+  std::optional<std::string> _fullSizePreviewPath, _pyramidPreviewPath;
   /// The previews folder the pyramid path is made in from `pyramidUuid` and `_digest`, where
   /// `_pyramidPreviewPath` is not given.
   std::shared_ptr<const std::string> _previewsFolder;
-  std::optional<std::string> pyramidUuid;
+  std::shared_ptr<const std::string> pyramidUuid;
   PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
   PhotoColorTag _colorTag = PhotoColorTag::clear;
   std::optional<Date> _lastEditedDate;
@@ -371,7 +375,7 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
   /// `_digest`, else the MD5 of "LightroomVersionDigest" followed by the uuid.
   std::string digest() const override;
-  std::optional<std::string> masterPath() const override { return _masterPath; }
+  std::optional<std::string> masterPath() const override { return sharedTextValue(_masterPath); }
   PhotoStatusFlag flagStatus() const override { return _flagStatus; }
   PhotoColorTag colorTag() const override { return _colorTag; }
   std::string masterUuid() const override { return _masterUuid; }
@@ -396,9 +400,10 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<int> rotation() const override;
   std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(_pixelWidth, _pixelHeight); }
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override;
-  std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
-  std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
-  std::optional<std::string> previewPath() const override { return _previewPath; }
+  // Previews are found through the previews folders, never as recorded paths.
+  std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
+  std::optional<std::string> previewPath() const override { return std::nullopt; }
   std::optional<std::string> fullSizePreviewPath() const override { return _fullSizePreviewPath; }
   std::optional<std::string> pyramidPreviewPath() const override;
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }

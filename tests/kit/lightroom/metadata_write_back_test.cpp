@@ -177,7 +177,7 @@ TEST_F(MetadataWriteBackTest, WhatCannotBeWrittenIsReportedAsSuch) {
   EXPECT_EQ(writeVersionMetadata(orphan, {{"Title", "x"}}, lookup, true), MetadataWriteOutcome::masterWithoutPath);
   {
     ScopedInFileWrites inFile(true);
-    orphan._masterPath = "/somewhere/IMG.jpg";
+    orphan._masterPath = std::make_shared<const std::string>("/somewhere/IMG.jpg");
     EXPECT_EQ(writeVersionMetadata(orphan, {{"Title", "x"}}, lookup, true), MetadataWriteOutcome::masterWithoutPath);
     EXPECT_EQ(writeVersionMetadata(
                   orphan, {{"Title", "x"}}, [](const std::string&) { return nullptr; }, true),
