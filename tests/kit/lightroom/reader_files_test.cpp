@@ -275,6 +275,10 @@ TEST_F(LightroomFilesTest, MasterMadeFromAVersionPreview) {
   const auto master = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("RAW"));
   const auto version = std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version("RAW-COPY"));
   ASSERT_TRUE(master && version);
+  // The version shares its master's path text: a copy given the preview's file must not move it.
+  const auto original = master->masterPath();
+  ASSERT_TRUE(original);
+  EXPECT_EQ(version->masterPath(), original);
   const auto other = reader->version("SMALL");
   const VersionPreview onDisk("RAW-COPY", PreviewQuality::largeSize, ImageType::JPG, 300, 200,
                               std::string("/previews/p.jpg"), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
@@ -307,6 +311,8 @@ TEST_F(LightroomFilesTest, MasterMadeFromAVersionPreview) {
   EXPECT_EQ(suffixed->versionName(), " (preview)");
   EXPECT_NE(suffixed->uuid(), written->uuid());
   EXPECT_NE(written->uuid(), fromPath->uuid());
+  EXPECT_EQ(master->masterPath(), original);
+  EXPECT_EQ(version->masterPath(), original);
   fs::remove(path);
 }
 
