@@ -59,6 +59,7 @@ struct Run {
   std::string err;
   /// From the last signal sent to the end of the process.
   std::chrono::milliseconds afterLastSignal{0};
+  size_t signalsSent = 0;
   /// From the moment the handler of the last signal said "cancelling" to the end of the process, and the
   /// processor time the process spent in that while: what a loaded machine delays is the first.
   std::optional<std::chrono::milliseconds> afterDelivery;
@@ -161,6 +162,7 @@ Run runTremoline(const fs::path& folder, const std::vector<std::string>& argumen
   }
   const auto end = Clock::now();
   run.afterLastSignal = std::chrono::duration_cast<std::chrono::milliseconds>(end - lastSignal);
+  run.signalsSent = next;
   if (delivered) {
     run.afterDelivery = std::chrono::duration_cast<std::chrono::milliseconds>(end - *delivered);
     run.processorAfterDelivery = processorTimeOf(usage) - processorAtDelivery;
@@ -546,11 +548,17 @@ TEST_F(CliSignals, ACancelBeforeWritingLeavesNoCreatedFile) {
 TEST_F(CliSignals, ASecondCtrlCEndsAtOnce) {
   tremoline::tests::TemporaryFolder folder;
   const auto& catalog = catalog_;
-  const auto run = runTremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"},
-                                {{SIGINT, std::chrono::milliseconds(300), started(folder.path())},
-                                 {SIGINT, std::chrono::milliseconds(10), [] { return true; }}});
+  // The second is sent once the first was handled: two signals pending at once arrive as one.
+  const auto errPath = folder.path() / "stderr.txt";
+  const auto run = runTremoline(
+      folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"},
+      {{SIGINT, std::chrono::milliseconds(300), started(folder.path())},
+       {SIGINT, std::chrono::milliseconds(0),
+        [errPath] { return readAll(errPath).find("cancelling") != std::string::npos; }}});
   EXPECT_EQ(run.status, 130) << run.err;
-  EXPECT_LT(run.afterLastSignal.count(), 500);
+  // At once: the process does not wait for the cancel it began; a quarter of a cancel's margin.
+  if (run.signalsSent < 2) GTEST_SKIP() << "the cancel ended before the second signal could be sent";
+  EXPECT_LT(run.afterLastSignal.count(), cancelMargin() / 4) << run.err;
 }
 
 TEST(CliSignalsWhileWriting, SigtermWhileCopyingLeavesTheLogsAndAReportedResult) {
