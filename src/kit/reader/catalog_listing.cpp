@@ -314,39 +314,75 @@ struct ListingSource {
   }
 };
 
+// What identifies a master across catalogs: the path the catalog records, else its file's name.
+std::string masterMatchKey(const MasterDefinition& master) {
+  return master.recordedMasterPath().value_or(master.fileName().value_or(master.uuid()));
+}
+
+ListingRow masterRow(const MasterDefinition& definition) {
+  const auto* master = &definition;
+  const auto recorded = master->recordedMasterPath();
+  const auto path = master->masterPath();
+  // Resolved: mapped onto another path, or found where it was recorded; an offline file is not
+  // looked for (its recorded text may climb out of its root).
+  std::error_code error;
+  const bool found = path && master->pathResolution() != "offline" &&
+                     (path != recorded || std::filesystem::is_regular_file(*path, error));
+  ListingRow row;
+  row.key = master->uuid();
+  row.matchKey = masterMatchKey(*master);
+  row.fields = {
+      {"uuid", master->uuid(), {}},
+      {"name", value(master->fileName()), {}},
+      {"path", value(recorded), {}},
+      {"resolvedPath", found ? ListingValue(*path) : none(), {}},
+      // How the path was found: a mapping, the catalog-relative path, a volume, or offline.
+      {"resolvedBy", value(master->pathResolution()), {}},
+      {"reference", master->fileIsReference(), {}},
+      {"format", rawValue(master->fileFormat()), {}},
+      {"raw", master->isTrulyRaw(), {}},
+      {"size", value(master->fileSize()), {}},
+      {"width", value(master->pixelWidth()), {}},
+      {"height", value(master->pixelHeight()), {}},
+      {"orientation", master->orientation() ? ListingValue(rawValue(*master->orientation())) : none(), {}},
+      {"captureDate", dateValue(master->captureDate()), {}},
+      {"importSession", value(master->importUuid()), "imports"},
+  };
+  return row;
+}
+
 std::vector<ListingRow> masterRows(const ListingSource& source) {
   std::vector<ListingRow> rows;
-  for (const auto& master : source.masters) {
-    const auto recorded = master->recordedMasterPath();
-    const auto path = master->masterPath();
-    // Resolved: mapped onto another path, or found where it was recorded; an offline file is not
-    // looked for (its recorded text may climb out of its root).
-    std::error_code error;
-    const bool found = path && master->pathResolution() != "offline" &&
-                       (path != recorded || std::filesystem::is_regular_file(*path, error));
-    ListingRow row;
-    row.key = master->uuid();
-    row.matchKey = recorded.value_or(master->fileName().value_or(master->uuid()));
-    row.fields = {
-        {"uuid", master->uuid(), {}},
-        {"name", value(master->fileName()), {}},
-        {"path", value(recorded), {}},
-        {"resolvedPath", found ? ListingValue(*path) : none(), {}},
-        // How the path was found: a mapping, the catalog-relative path, a volume, or offline.
-        {"resolvedBy", value(master->pathResolution()), {}},
-        {"reference", master->fileIsReference(), {}},
-        {"format", rawValue(master->fileFormat()), {}},
-        {"raw", master->isTrulyRaw(), {}},
-        {"size", value(master->fileSize()), {}},
-        {"width", value(master->pixelWidth()), {}},
-        {"height", value(master->pixelHeight()), {}},
-        {"orientation", master->orientation() ? ListingValue(rawValue(*master->orientation())) : none(), {}},
-        {"captureDate", dateValue(master->captureDate()), {}},
-        {"importSession", value(master->importUuid()), "imports"},
-    };
-    rows.push_back(std::move(row));
-  }
+  rows.reserve(source.masters.size());
+  for (const auto& master : source.masters) rows.push_back(masterRow(*master));
   return rows;
+}
+
+// `make(i)` for every i below `count`, handed to `take` in order; made a chunk at a time on every
+// processor, after `prepare(begin, end)` has run on this thread for the chunk.
+template <typename Made>
+void madeInChunks(std::size_t count, const std::function<void(std::size_t, std::size_t)>& prepare,
+                  const std::function<Made(std::size_t)>& make, const std::function<void(Made)>& take) {
+  constexpr std::size_t kChunk = 512;
+  std::vector<std::optional<Made>> made;
+  std::vector<std::size_t> slots;
+  for (std::size_t begin = 0; begin < count; begin += kChunk) {
+    const std::size_t end = std::min(count, begin + kChunk);
+    if (prepare) prepare(begin, end);
+    made.assign(end - begin, std::nullopt);
+    slots.resize(end - begin);
+    for (std::size_t k = 0; k < slots.size(); ++k) slots[k] = k;
+    platform::concurrentForEach(slots, [&](std::size_t k) { made[k] = make(begin + k); });
+    for (auto& item : made) take(std::move(*item));
+  }
+}
+
+// The rows of the masters at the indices, in that order, each made into `Made` by `finish`.
+template <typename Made>
+void forEachMasterRow(const ListingSource& source, const std::vector<std::size_t>& indices,
+                      const std::function<Made(ListingRow)>& finish, const std::function<void(Made)>& take) {
+  madeInChunks<Made>(
+      indices.size(), {}, [&](std::size_t i) { return finish(masterRow(*source.masters[indices[i]])); }, take);
 }
 
 ListingRow versionRow(const ListingSource& source, const std::map<std::string, std::string>& masterKeys,
@@ -361,48 +397,48 @@ std::string versionMatchKey(const std::map<std::string, std::string>& masterKeys
          (version.isMasterVersion() ? std::string("master") : "copy:" + version.versionName().value_or(""));
 }
 
-// The rows of the versions at the indices, in that order, each handed over as soon as it is made.
+// The rows of the versions at the indices, in that order, each made into `Made` by `finish`.
+template <typename Made>
 void forEachVersionRow(const ListingSource& source, const std::map<std::string, std::string>& masterKeys,
-                       const std::vector<std::size_t>& indices, const std::function<void(ListingRow)>& take) {
+                       const std::vector<std::size_t>& indices, const std::function<Made(ListingRow)>& finish,
+                       const std::function<void(Made)>& take) {
   auto* keywordReader = capability<HasKeywords>(source.reader);
-  // A version's metadata container is the dearest part of its row (it parses the version's
-  // packet): for each chunk of versions, the containers are made on every processor, then the rows
-  // in order on this thread. The reader is asked on this thread only.
-  struct Prepared {
+  // A version's metadata container (it parses the version's packet) and its row are made on every
+  // processor, as the writers make versions' containers and adjustments; its keywords and metadata
+  // are asked of the reader on this thread only.
+  struct Asked {
     std::vector<CatalogKeyword> keywords;
     std::shared_ptr<const PhotoMetadata> metadata;
-    std::shared_ptr<MetaContainer> container;
   };
-  constexpr std::size_t kChunk = 512;
-  std::vector<Prepared> prepared;
-  std::vector<std::size_t> toMake;
-  for (std::size_t begin = 0; begin < indices.size(); begin += kChunk) {
-    const std::size_t end = std::min(indices.size(), begin + kChunk);
-    prepared.assign(end - begin, Prepared{});
-    toMake.clear();
-    for (std::size_t i = begin; i < end; ++i) {
-      const auto& version = source.versions[indices[i]];
-      auto& item = prepared[i - begin];
-      if (keywordReader)
-        if (auto found = keywordReader->keywords(version.get())) item.keywords = std::move(*found);
-      item.metadata = version->metadata();
-      // A file's metadata as the reader merged it (file, sidecars, a takeout's JSON) is the model's;
-      // otherwise the container the writers make from the catalog's values.
-      if (!dynamic_cast<const FinderFileMetadata*>(item.metadata.get())) toMake.push_back(i - begin);
-    }
-    platform::concurrentForEach(toMake, [&](std::size_t k) {
-      auto& item = prepared[k];
-      item.container =
-          MetaUtilities::makeMetaContainer(*source.versions[indices[begin + k]], false,
-                                           keywordReader ? KeywordList(item.keywords) : KeywordList{}, std::nullopt);
-    });
-    for (std::size_t i = begin; i < end; ++i) {
-      auto& item = prepared[i - begin];
-      take(versionRow(source, masterKeys, *source.versions[indices[i]], item.keywords, item.metadata,
-                      std::move(item.container)));
-      item = Prepared{};
-    }
-  }
+  std::vector<Asked> asked;
+  std::size_t chunkBegin = 0;
+  madeInChunks<Made>(
+      indices.size(),
+      [&](std::size_t begin, std::size_t end) {
+        chunkBegin = begin;
+        asked.assign(end - begin, Asked{});
+        for (std::size_t i = begin; i < end; ++i) {
+          const auto& version = source.versions[indices[i]];
+          auto& item = asked[i - begin];
+          if (keywordReader)
+            if (auto found = keywordReader->keywords(version.get())) item.keywords = std::move(*found);
+          item.metadata = version->metadata();
+        }
+      },
+      [&](std::size_t i) {
+        auto& item = asked[i - chunkBegin];
+        const auto& version = *source.versions[indices[i]];
+        // A file's metadata as the reader merged it (file, sidecars, a takeout's JSON) is the model's;
+        // otherwise the container the writers make from the catalog's values.
+        std::shared_ptr<MetaContainer> container;
+        if (!dynamic_cast<const FinderFileMetadata*>(item.metadata.get()))
+          container = MetaUtilities::makeMetaContainer(
+              version, false, keywordReader ? KeywordList(item.keywords) : KeywordList{}, std::nullopt);
+        auto made = finish(versionRow(source, masterKeys, version, item.keywords, item.metadata, std::move(container)));
+        item = Asked{};
+        return made;
+      },
+      take);
 }
 
 std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<std::string, std::string>& masterKeys) {
@@ -410,7 +446,9 @@ std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<
   rows.reserve(source.versions.size());
   std::vector<std::size_t> all(source.versions.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-  forEachVersionRow(source, masterKeys, all, [&](ListingRow row) { rows.push_back(std::move(row)); });
+  forEachVersionRow<ListingRow>(
+      source, masterKeys, all, [](ListingRow row) { return row; },
+      [&](ListingRow row) { rows.push_back(std::move(row)); });
   return rows;
 }
 
@@ -958,18 +996,43 @@ const std::vector<std::string>& optInCatalogListingSections() {
 
 namespace {
 
-// A listing whose versions section may be left without rows (`deferred`): their order is kept
-// instead, and the rows are made while they are written, the bulk of a large catalog's listing.
+// A listing whose masters and versions sections may be left without rows (`deferred`): their order
+// is kept instead, and the rows are made while they are written, the bulk of a large catalog's
+// listing.
 struct PlannedListing {
   explicit PlannedListing(const CatalogHelperPtr& reader) : source(reader) {}
   ListingSource source;
   CatalogListing listing;
   bool deferred = false;
+  std::vector<std::size_t> masterOrder;
   std::vector<std::size_t> versionOrder;
 };
 
+struct Keyed {
+  std::string matchKey, key;
+  std::size_t index;
+};
+
+// The order of rows with these keys and their unique match keys (into `matchKeys`), exactly as
+// sortRows and makeMatchKeysUnique would give them for whole rows.
+std::vector<std::size_t> deferredOrder(std::vector<Keyed> keys, std::map<std::string, std::string>& matchKeys) {
+  std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+    return a.matchKey != b.matchKey ? a.matchKey < b.matchKey : a.key < b.key;
+  });
+  std::map<std::string, int> seen;
+  std::vector<std::size_t> order;
+  order.reserve(keys.size());
+  for (auto& keyed : keys) {
+    const int count = ++seen[keyed.matchKey];
+    if (count > 1) keyed.matchKey += "#" + std::to_string(count);
+    order.push_back(keyed.index);
+    matchKeys[std::move(keyed.key)] = std::move(keyed.matchKey);
+  }
+  return order;
+}
+
 std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, const std::set<std::string>& sections,
-                                            bool deferVersions) {
+                                            bool defer) {
   const auto& known = catalogListingSections();
   const auto& optIn = optInCatalogListingSections();
   for (const auto& name : sections) {
@@ -999,33 +1062,21 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
   };
 
   // Sections whose match keys others refer to come first: masters, folders, keywords, versions.
-  keep("masters", masterRows(source));
-  if (deferVersions) {
-    // The rows' order and match keys, exactly as whole rows would give them (sortRows and
-    // makeMatchKeysUnique on the same keys).
+  if (defer) {
     plan->deferred = true;
-    struct Keyed {
-      std::string matchKey, key;
-      std::size_t index;
-    };
     std::vector<Keyed> keys;
+    keys.reserve(source.masters.size());
+    for (std::size_t i = 0; i < source.masters.size(); ++i)
+      keys.push_back({masterMatchKey(*source.masters[i]), source.masters[i]->uuid(), i});
+    plan->masterOrder = deferredOrder(std::move(keys), listing.matchKeys["masters"]);
+    keys.clear();
     keys.reserve(source.versions.size());
     for (std::size_t i = 0; i < source.versions.size(); ++i)
       keys.push_back(
           {versionMatchKey(listing.matchKeys["masters"], *source.versions[i]), source.versions[i]->uuid(), i});
-    std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
-      return a.matchKey != b.matchKey ? a.matchKey < b.matchKey : a.key < b.key;
-    });
-    std::map<std::string, int> seen;
-    auto& versionKeys = listing.matchKeys["versions"];
-    plan->versionOrder.reserve(keys.size());
-    for (auto& keyed : keys) {
-      const int count = ++seen[keyed.matchKey];
-      if (count > 1) keyed.matchKey += "#" + std::to_string(count);
-      plan->versionOrder.push_back(keyed.index);
-      versionKeys[std::move(keyed.key)] = std::move(keyed.matchKey);
-    }
+    plan->versionOrder = deferredOrder(std::move(keys), listing.matchKeys["versions"]);
   } else {
+    keep("masters", masterRows(source));
     keep("versions", versionRows(source, listing.matchKeys["masters"]));
   }
   keep("videos", videoRows(source));
@@ -1110,22 +1161,33 @@ class ListingSink {
  public:
   virtual ~ListingSink() = default;
   virtual void section(const std::string& name, std::size_t count) = 0;
-  virtual void row(const ListingRow& row) = 0;
+  /// The printed row; called from several threads at once.
+  virtual std::string rowText(const ListingRow& row) const = 0;
+  /// Writes the next row's printed text.
+  virtual void put(const std::string& text) = 0;
   virtual void finish() = 0;
 };
 
 void writePlanned(const PlannedListing& plan, ListingSink& sink) {
   for (const auto& section : plan.listing.sections) {
+    if (plan.deferred && section.name == "masters") {
+      sink.section(section.name, plan.masterOrder.size());
+      forEachMasterRow<std::string>(
+          plan.source, plan.masterOrder, [&](const ListingRow& row) { return sink.rowText(row); },
+          [&](const std::string& text) { sink.put(text); });
+      continue;
+    }
     if (plan.deferred && section.name == "versions") {
       sink.section(section.name, plan.versionOrder.size());
       const auto masters = plan.listing.matchKeys.find("masters");
       const std::map<std::string, std::string> none;
-      forEachVersionRow(plan.source, masters != plan.listing.matchKeys.end() ? masters->second : none,
-                        plan.versionOrder, [&](const ListingRow& row) { sink.row(row); });
+      forEachVersionRow<std::string>(
+          plan.source, masters != plan.listing.matchKeys.end() ? masters->second : none, plan.versionOrder,
+          [&](const ListingRow& row) { return sink.rowText(row); }, [&](const std::string& text) { sink.put(text); });
       continue;
     }
     sink.section(section.name, section.rows.size());
-    for (const auto& row : section.rows) sink.row(row);
+    for (const auto& row : section.rows) sink.put(sink.rowText(row));
   }
   sink.finish();
 }
@@ -1134,7 +1196,7 @@ class TextSink final : public ListingSink {
  public:
   explicit TextSink(std::ostream& out) : out_(out) {}
   void section(const std::string& name, std::size_t count) override { out_ << name << " (" << count << ")\n"; }
-  void row(const ListingRow& row) override {
+  std::string rowText(const ListingRow& row) const override {
     std::string line = " ";
     for (const auto& field : row.fields) {
       line += ' ';
@@ -1143,8 +1205,9 @@ class TextSink final : public ListingSink {
       line += listingValueText(field.value);
     }
     line += '\n';
-    out_ << line;
+    return line;
   }
+  void put(const std::string& text) override { out_ << text; }
   void finish() override {}
 
  private:
@@ -1186,27 +1249,29 @@ class JSONSink final : public ListingSink {
     open_ = true;
     first_ = true;
   }
-  void row(const ListingRow& row) override {
-    if (!first_) out_ << ",\n";
-    first_ = false;
+  std::string rowText(const ListingRow& row) const override {
     if (row.fields.empty() || repeatsAName(row)) {
       // An object keeps the first place of a repeated name and its last value.
       nlohmann::ordered_json object = nlohmann::ordered_json::object();
       for (const auto& field : row.fields) object[field.name] = jsonValue(field.value);
-      out_ << "    " << nestedJSON(object, 2);
-      return;
+      return "    " + nestedJSON(object, 2);
     }
     // Member by member, as the object would print, without building it.
     std::string text = "    {\n";
     for (std::size_t i = 0; i < row.fields.size(); ++i) {
       const auto& field = row.fields[i];
       text += "      ";
-      text += quotedKey(field.name);
+      appendKey(text, field.name);
       text += ": ";
       appendValue(text, field.value);
       text += i + 1 < row.fields.size() ? ",\n" : "\n";
     }
     text += "    }";
+    return text;
+  }
+  void put(const std::string& text) override {
+    if (!first_) out_ << ",\n";
+    first_ = false;
     out_ << text;
   }
   void finish() override {
@@ -1230,14 +1295,18 @@ class JSONSink final : public ListingSink {
     std::sort(names.begin(), names.end());
     return std::adjacent_find(names.begin(), names.end()) != names.end();
   }
-  const std::string& quotedKey(const std::string& name) {
-    auto found = keys_.find(name);
-    if (found == keys_.end())
-      found = keys_
-                  .emplace(name,
-                           nlohmann::ordered_json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
-                  .first;
-    return found->second;
+  static void appendKey(std::string& text, const std::string& name) {
+    // Field names are plain words; anything else is escaped as the library would.
+    const bool plain = std::all_of(name.begin(), name.end(), [](char ch) {
+      return ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\';
+    });
+    if (!plain) {
+      text += nlohmann::ordered_json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return;
+    }
+    text += '"';
+    text += name;
+    text += '"';
   }
   static void appendValue(std::string& text, const ListingValue& value) {
     if (std::holds_alternative<std::monostate>(value)) {
@@ -1254,7 +1323,6 @@ class JSONSink final : public ListingSink {
   }
 
   std::ostream& out_;
-  std::map<std::string, std::string, std::less<>> keys_;
   std::size_t members_ = 0;
   bool open_ = false;
   bool first_ = true;
