@@ -363,7 +363,7 @@ std::vector<ListingRow> masterRows(const ListingSource& source) {
 template <typename Made>
 void madeInChunks(std::size_t count, const std::function<void(std::size_t, std::size_t)>& prepare,
                   const std::function<Made(std::size_t)>& make, const std::function<void(Made)>& take) {
-  constexpr std::size_t kChunk = 512;
+  constexpr std::size_t kChunk = 2048;
   std::vector<std::optional<Made>> made;
   std::vector<std::size_t> slots;
   for (std::size_t begin = 0; begin < count; begin += kChunk) {
