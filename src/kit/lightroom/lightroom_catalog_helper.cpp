@@ -1026,17 +1026,21 @@ std::int64_t LightroomCatalogHelper::offlineMasterCount() {
 }
 
 struct LightroomCatalogHelper::MasterRows {
-  MasterRows(Database& db, std::string smartPreviews)
+  MasterRows(Database& db, std::string smartPreviews, const std::string& additionalLookup)
       : smartPreviewsFolder(std::move(smartPreviews)),
         files(db, "AgLibraryFile", "id_local"),
         iptc(db, "AgLibraryIPTC", "image"),
         harvestedIptc(db, "AgHarvestedIptcMetadata", "image"),
-        harvestedExif(db, "AgHarvestedExifMetadata", "image") {}
+        harvestedExif(db, "AgHarvestedExifMetadata", "image"),
+        // Only checked here: the packets are read back when asked for.
+        additional(db, "Adobe_AdditionalMetadata", "image", Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db),
+                   additionalLookup) {}
   std::string smartPreviewsFolder;  // the same for every master: made once
   LightroomRecordIndex<AgLibraryFile> files;
   LightroomRecordIndex<AgLibraryIPTC> iptc;
   LightroomRecordIndex<AgHarvestedIptcMetadata> harvestedIptc;
   LightroomRecordIndex<AgHarvestedExifMetadata> harvestedExif;
+  LightroomRecordIndex<Adobe_AdditionalMetadata> additional;
 };
 
 // One master's rows, read on the connection's thread, then built into the master on any thread.
@@ -1049,8 +1053,6 @@ struct LightroomCatalogHelper::MasterInput {
   std::optional<AgHarvestedIptcMetadata> harvestedIptc;
   std::optional<AgHarvestedExifMetadata> harvestedExif;
   std::optional<Adobe_AdditionalMetadata> additional;
-  // The packet is still to be read, by the thread that builds the master, on a connection of its own.
-  bool additionalPending = false;
   // The outcome: a master, none (its file is unknown), or why the row cannot be read.
   std::shared_ptr<LightroomMasterDefinition> master;
   bool isOffline = false;
@@ -1101,13 +1103,10 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       // The masters come in id_global order: their rows beside are read into memory at once (for
       // the whole catalog only; a few masters are looked up one by one).
       std::optional<MasterRows> rows;
-      if (!filter) rows.emplace(db, smartPreviewsFolderPath());
+      if (!filter) rows.emplace(db, smartPreviewsFolderPath(), additionalRowsSql_);
       // One text for every master: their preview paths are made from it when asked for.
       const auto smartPreviews =
           std::make_shared<const std::string>(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath());
-      // Only a pool with more than one reader has connections beside this one, busy with this pass.
-      auto* pool = rows ? dynamic_cast<core::db::DatabasePool*>(dbQueue().get()) : nullptr;
-      if (pool && pool->configuration().maximumReaderCount < 2) pool = nullptr;
       // The rows are read here, in query order; the masters are built from them on the other
       // processors, one batch while the next is read, and taken in reading order.
       constexpr std::size_t kBuildBatch = 256;
@@ -1135,12 +1134,6 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       const auto build = [&](MasterInput& input) {
         if (input.error) return;
         try {
-          if (input.additionalPending) {
-            const auto idLocal = requireColumn<std::int64_t>(input.row, "id_local", "Adobe_images");
-            pool->read([&](Database& reader) {
-              input.additional = Adobe_AdditionalMetadata::fetch(reader, idLocal, additionalRowsSql_);
-            });
-          }
           buildMaster(input, skipMetadata, smartPreviews, &roots);
         } catch (const std::exception& error) {
           input.master.reset();
@@ -1158,7 +1151,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         auto& input = batches.add();
         input.row = row;
         try {
-          readMasterRows(db, input, rows ? &*rows : nullptr, pool);
+          readMasterRows(db, input, rows ? &*rows : nullptr);
         } catch (const std::exception& error) {
           input.error = error.what();
         }
@@ -1331,8 +1324,7 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
   return paths;
 }
 
-void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, MasterRows* rows,
-                                            core::db::DatabasePool* dbPool) {
+void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, MasterRows* rows) {
   const Row& row = input.row;
   const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   requireColumn<std::string>(row, "id_global", "Adobe_images");
@@ -1348,13 +1340,8 @@ void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, Ma
   input.iptc = rows ? rows->iptc.find(idLocal) : AgLibraryIPTC::fetch(db, idLocal);
   input.harvestedIptc = rows ? rows->harvestedIptc.find(idLocal) : AgHarvestedIptcMetadata::fetch(db, idLocal);
   input.harvestedExif = rows ? rows->harvestedExif.find(idLocal) : AgHarvestedExifMetadata::fetch(db, idLocal);
-  // The rows beside the packets (only checked: the packets are read back when asked for) are, in
-  // random order, the dearest of the rows, so a pool of connections reads them on the building threads.
-  if (dbPool) {
-    input.additionalPending = true;
-  } else {
-    input.additional = Adobe_AdditionalMetadata::fetch(db, idLocal, additionalRowsSql_);
-  }
+  input.additional =
+      rows ? rows->additional.find(idLocal) : Adobe_AdditionalMetadata::fetch(db, idLocal, additionalRowsSql_);
 }
 
 void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,

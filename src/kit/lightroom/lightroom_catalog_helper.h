@@ -348,7 +348,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   struct MasterInput;
   /// Reads the master's rows of the tables beside Adobe_images (from `rows` when given); throws
   /// for a row that cannot be read.
-  void readMasterRows(core::db::Database& db, MasterInput& input, MasterRows* rows, core::db::DatabasePool* dbPool);
+  void readMasterRows(core::db::Database& db, MasterInput& input, MasterRows* rows);
   /// Builds the master of rows already read; touches no database, so it runs on any thread.
   void buildMaster(MasterInput& input, bool skipMetadata, const std::shared_ptr<const std::string>& smartPreviewsFolder,
                    platform::RootResolutions* roots = nullptr) const;

@@ -215,6 +215,10 @@ std::string Adobe_AdditionalMetadata::rowsWithoutPacketSql(core::db::Database& d
   return additionalMetadataSelect(db) + " WHERE image = ?";
 }
 
+std::string Adobe_AdditionalMetadata::allRowsWithoutPacketSql(core::db::Database& db) {
+  return additionalMetadataSelect(db);
+}
+
 AgHarvestedIptcMetadata AgHarvestedIptcMetadata::decode(const core::db::Row& row) {
   const Decoder d(row, "AgHarvestedIptcMetadata");
   AgHarvestedIptcMetadata r;
@@ -392,17 +396,22 @@ LightroomImageScans::LightroomImageScans(core::db::Database& db)
 
 template <class Record>
 struct LightroomRecordIndex<Record>::State {
-  State(core::db::Database& database, std::string tableName, std::string keyName)
-      : db(database), table(std::move(tableName)), key(std::move(keyName)) {}
+  State(core::db::Database& database, std::string tableName, std::string keyName, std::string scanText,
+        std::string lookupText)
+      : db(database),
+        table(std::move(tableName)),
+        key(std::move(keyName)),
+        scanSql(scanText.empty() ? "SELECT * FROM " + core::db::quoteIdentifier(table) : std::move(scanText)),
+        lookupSql(lookupText.empty() ? kit::lookupSql(table, key) : std::move(lookupText)) {}
   core::db::Database& db;
-  std::string table, key;
+  std::string table, key, scanSql, lookupSql;
   bool loaded = false;
   // A decoded first row, the error of decoding it, or nothing: several rows, ask the query.
   std::unordered_map<std::int64_t, std::variant<Record, std::exception_ptr, std::monostate>> entries;
 
   void load() {
     loaded = true;
-    db.forEachRow("SELECT * FROM " + core::db::quoteIdentifier(table), {}, [&](const core::db::Row& row) {
+    db.forEachRow(scanSql, {}, [&](const core::db::Row& row) {
       const auto index = row.columnIndex(key);
       if (!index) return;
       const auto& value = row.value(*index);
@@ -430,8 +439,9 @@ struct LightroomRecordIndex<Record>::State {
 };
 
 template <class Record>
-LightroomRecordIndex<Record>::LightroomRecordIndex(core::db::Database& db, std::string table, std::string key)
-    : state_(std::make_unique<State>(db, std::move(table), std::move(key))) {}
+LightroomRecordIndex<Record>::LightroomRecordIndex(core::db::Database& db, std::string table, std::string key,
+                                                   std::string scan, std::string lookup)
+    : state_(std::make_unique<State>(db, std::move(table), std::move(key), std::move(scan), std::move(lookup))) {}
 
 template <class Record>
 LightroomRecordIndex<Record>::~LightroomRecordIndex() = default;
@@ -444,13 +454,14 @@ std::optional<Record> LightroomRecordIndex<Record>::find(std::int64_t key) {
   if (entry == s.entries.end()) return std::nullopt;
   if (const auto* record = std::get_if<Record>(&entry->second)) return *record;
   if (const auto* error = std::get_if<std::exception_ptr>(&entry->second)) std::rethrow_exception(*error);
-  return firstForImage<Record>(s.db, lookupSql(s.table, s.key), key);
+  return firstForImage<Record>(s.db, s.lookupSql, key);
 }
 
 template class LightroomRecordIndex<AgLibraryFile>;
 template class LightroomRecordIndex<AgLibraryIPTC>;
 template class LightroomRecordIndex<AgHarvestedIptcMetadata>;
 template class LightroomRecordIndex<AgHarvestedExifMetadata>;
+template class LightroomRecordIndex<Adobe_AdditionalMetadata>;
 
 const std::vector<std::string>& internedValueTables() {
   static const std::vector<std::string> tables{

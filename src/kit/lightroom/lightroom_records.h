@@ -115,6 +115,8 @@ struct Adobe_AdditionalMetadata {
   /// that only check the rows (the packets are read back when asked for); the whole rows where the
   /// table lacks a column of the record.
   static std::string rowsWithoutPacketSql(core::db::Database& db);
+  /// The same for every row of the table.
+  static std::string allRowsWithoutPacketSql(core::db::Database& db);
 };
 
 /// Harvested IPTC values of one image; the references point into the interned-value tables.
@@ -208,7 +210,9 @@ struct LightroomImageScans {
 template <class Record>
 class LightroomRecordIndex {
  public:
-  LightroomRecordIndex(core::db::Database& db, std::string table, std::string key);
+  /// `scan` and `lookup` replace the table's whole rows (`SELECT *`) by a selection of their own.
+  LightroomRecordIndex(core::db::Database& db, std::string table, std::string key, std::string scan = {},
+                       std::string lookup = {});
   ~LightroomRecordIndex();
   LightroomRecordIndex(const LightroomRecordIndex&) = delete;
   LightroomRecordIndex& operator=(const LightroomRecordIndex&) = delete;
