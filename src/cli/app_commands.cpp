@@ -246,9 +246,15 @@ int runVolumes(cli::CommandContext& context) {
 int runTimeline(cli::CommandContext& context) {
   std::string source;
   int intervals = 20;
+  bool endOfOptions = false;
   for (std::size_t i = 0; i < context.arguments.size(); ++i) {
     const auto& arg = context.arguments[i];
-    if (arg == "--bins" || arg.rfind("--bins=", 0) == 0) {
+    if (!endOfOptions && arg == "--") {
+      endOfOptions = true;
+    } else if (endOfOptions) {
+      if (!source.empty()) throw cli::UsageError{"expected one source catalog"};
+      source = arg;
+    } else if (arg == "--bins" || arg.rfind("--bins=", 0) == 0) {
       std::string value =
           arg == "--bins" ? (i + 1 < context.arguments.size() ? context.arguments[++i] : "") : arg.substr(7);
       try {
@@ -257,11 +263,11 @@ int runTimeline(cli::CommandContext& context) {
         intervals = 0;
       }
       if (intervals < 1 || intervals > 1000) throw cli::UsageError{"--bins takes a number from 1 to 1000"};
-    } else if (!arg.empty() && arg.front() == '-' && arg != "--") {
+    } else if (!arg.empty() && arg.front() == '-') {
       throw cli::UsageError{"unknown option " + arg + cli::didYouMean(arg, {"--bins"})};
-    } else if (arg != "--" && source.empty()) {
+    } else if (source.empty()) {
       source = arg;
-    } else if (arg != "--") {
+    } else {
       throw cli::UsageError{"expected one source catalog"};
     }
   }

@@ -67,6 +67,14 @@ void printGlobalUsage(std::ostream& out);
 std::string commandHelp(const Command& command);
 /// The names of every command, for "did you mean".
 std::vector<std::string> commandNames();
+/// " (did you mean convert?)" for a near command name, " (did you mean --version?)" for a global option
+/// typed without its dashes; empty when nothing is near.
+std::string commandSuggestion(std::string_view unknown);
+
+/// A command's arguments checked as every command checks them: an option it does not take is refused
+/// with the nearest it takes, and "--" ends the options. A command without options of its own gets its
+/// operands without the "--"; one with options reads the "--" itself. Throws UsageError.
+std::vector<std::string> checkedArguments(const Command& command, std::vector<std::string> arguments);
 
 /// Thrown by commands for bad arguments; main prints the message and the usage and exits 2.
 struct UsageError {

@@ -4,14 +4,15 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/app_info.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
 #include "cli/run_log.h"
+#include "cli/version_text.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/support/kit_error.h"
 #include "platform/volumes/volume_service.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   bool helpAsked = false;
   bool endOfOptions = false;
+  bool quietAndVerbose = false;
   std::optional<std::string> missingValue;
   // "--flag VALUE" or "--flag=VALUE"; none when the argument is not that flag.
   const auto valued = [&](int& i, std::string_view flag) -> std::optional<std::string> {
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (!name && (arg == "--version" || arg == "-V")) {
-      std::cout << tremoline::app::versionText() << '\n';
+      std::cout << tremoline::cli::fullVersionText();
       return finishOutput(tremoline::cli::kExitSuccess);
     }
     if (arg == "--help" || arg == "-h") {
@@ -83,8 +85,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--json") {
       globals.json = true;
     } else if (arg == "-v" || arg == "--verbose") {
+      quietAndVerbose = quietAndVerbose || globals.verbosity == Verbosity::quiet;
       globals.verbosity = Verbosity::verbose;
     } else if (arg == "-q" || arg == "--quiet") {
+      quietAndVerbose = quietAndVerbose || globals.verbosity == Verbosity::verbose;
       globals.verbosity = Verbosity::quiet;
     } else if (auto text = valued(i, "--log-file")) {
       globals.logFile = text->empty() ? *text : std::filesystem::absolute(*text).string();
@@ -106,8 +110,7 @@ int main(int argc, char** argv) {
   }
   const auto* command = tremoline::cli::findCommand(*name);
   if (command == nullptr) {
-    std::cerr << "tremoline: unknown command '" << *name << "'"
-              << tremoline::cli::didYouMean(*name, tremoline::cli::commandNames()) << "\n";
+    std::cerr << "tremoline: unknown command '" << *name << "'" << tremoline::cli::commandSuggestion(*name) << "\n";
     printUsage(std::cerr);
     return tremoline::cli::kExitUsage;
   }
@@ -115,6 +118,16 @@ int main(int argc, char** argv) {
   if (helpAsked) {
     std::cout << tremoline::cli::commandHelp(*command);
     return finishOutput(tremoline::cli::kExitSuccess);
+  }
+  if (quietAndVerbose) {
+    std::cerr << prefix << "-q and -v contradict each other; give one of them\n";
+    return tremoline::cli::kExitUsage;
+  }
+  try {
+    arguments = tremoline::cli::checkedArguments(*command, std::move(arguments));
+  } catch (const tremoline::cli::UsageError& e) {
+    std::cerr << prefix << e.message << '\n' << "Usage: tremoline " << command->name << ' ' << command->usage << '\n';
+    return tremoline::cli::kExitUsage;
   }
   if (missingValue) {
     std::cerr << prefix << *missingValue << " needs a value\n";
@@ -142,9 +155,16 @@ int main(int argc, char** argv) {
   // Installed before anything is opened, so a signal at any point of the run is a clean cancellation.
   std::optional<tremoline::cli::InterruptHandlers> interruptHandlers;
   if (command->cancellable) interruptHandlers.emplace();
+  // Only runs that read or write a catalog leave a log, so twenty `help` calls never push a conversion's
+  // log out; conversions keep their own twenty.
+  static const std::set<std::string, std::less<>> reading{"check", "dump", "identify", "info",
+                                                          "probe", "scan", "timeline"};
+  const bool converting = command->name == "convert";
   std::optional<tremoline::cli::RunLog> log;
   try {
-    log.emplace(globals.verbosity, globals.logFile);
+    if (globals.logFile || converting || reading.count(command->name) != 0) {
+      log.emplace(globals.verbosity, globals.logFile, converting ? "tremoline-convert" : "tremoline");
+    }
   } catch (const std::exception& e) {
     // Only a log file asked for is worth stopping for; without one the run goes on unlogged.
     if (globals.logFile) {

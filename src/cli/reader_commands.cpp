@@ -214,8 +214,13 @@ int runDump(cli::CommandContext& context) {
   std::vector<std::string> paths;
   const auto& known = kit::catalogListingSections();
   const auto& optIn = kit::optInCatalogListingSections();
+  bool endOfOptions = false;
   for (const auto& argument : context.arguments) {
-    if (argument.rfind("--", 0) == 0) {
+    if (!endOfOptions && argument == "--") {
+      endOfOptions = true;
+      continue;
+    }
+    if (!endOfOptions && argument.rfind("--", 0) == 0) {
       const auto section = argument.substr(2);
       if (std::find(known.begin(), known.end(), section) == known.end() &&
           std::find(optIn.begin(), optIn.end(), section) == optIn.end()) {
