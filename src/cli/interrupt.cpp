@@ -12,19 +12,39 @@ namespace tremoline::cli {
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<int> firstSignal{0};
 constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
 std::array<struct sigaction, 3> previous{};
 
 // Only async-signal-safe calls here.
-extern "C" void onInterrupt(int) {
-  if (interrupted.exchange(true)) ::_exit(kExitInterrupted);
-  static const char message[] = "\ntremoline: cancelling\xE2\x80\xA6 (press Ctrl-C again to stop at once)\n";
-  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message, sizeof message - 1);
+extern "C" void onInterrupt(int signal) {
+  if (interrupted.exchange(true)) ::_exit(128 + signal);
+  firstSignal.store(signal);
+  // Only Ctrl-C comes from a person at the terminal; the others come from a supervisor or a closed terminal.
+  static const char interruptText[] = "\ntremoline: cancelling\xE2\x80\xA6 (press Ctrl-C again to stop at once)\n";
+  static const char terminateText[] =
+      "\ntremoline: terminated, cancelling\xE2\x80\xA6 (a second signal stops at once)\n";
+  static const char hangupText[] = "\ntremoline: the terminal hung up, cancelling\xE2\x80\xA6\n";
+  const char* text = interruptText;
+  std::size_t size = sizeof interruptText - 1;
+  if (signal == SIGTERM) {
+    text = terminateText;
+    size = sizeof terminateText - 1;
+  } else if (signal == SIGHUP) {
+    text = hangupText;
+    size = sizeof hangupText - 1;
+  }
+  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text, size);
 }
 
 }  // namespace
 
 bool interruptRequested() { return interrupted.load(); }
+
+int interruptExitCode() {
+  const int signal = firstSignal.load();
+  return signal == 0 ? kExitInterrupted : 128 + signal;
+}
 
 InterruptHandlers::InterruptHandlers() {
   struct sigaction action {};
