@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -26,7 +27,10 @@ std::size_t LaunchLog::prune(const fs::path& folder, const std::string& appName,
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const auto name = entry.path().filename().string();
-    if (name.rfind(appName + "-", 0) != 0 || entry.path().extension() != ".log") continue;
+    // "<app>-" and the stamp's first digit: "tremoline-convert-…" logs are kept apart from "tremoline-…".
+    if (name.rfind(appName + "-", 0) != 0 || name.size() <= appName.size() + 1 ||
+        std::isdigit(static_cast<unsigned char>(name[appName.size() + 1])) == 0 || entry.path().extension() != ".log")
+      continue;
     std::error_code timeError;
     if (!entry.is_regular_file(timeError)) continue;
     logs.emplace_back(entry.last_write_time(timeError), entry.path());

@@ -7,9 +7,8 @@
 
 namespace tremoline::cli {
 
-RunLog::RunLog(Verbosity verbosity, const std::optional<std::string>& path)
-    : path_(path.value_or(app::LaunchLog::open("tremoline"))),
-      logger_(std::make_shared<platform::Logger>("tremoline")) {
+RunLog::RunLog(Verbosity verbosity, const std::optional<std::string>& path, const std::string& appName)
+    : path_(path ? *path : app::LaunchLog::open(appName)), logger_(std::make_shared<platform::Logger>("tremoline")) {
   logger_->addFileDestination(path_, platform::LogLevel::debug);
   // Library and kit messages reach the terminal only when asked for; the command prints its own errors.
   if (verbosity == Verbosity::verbose) logger_->addConsoleDestination(platform::LogLevel::debug);

@@ -13,8 +13,9 @@ namespace tremoline::cli {
 /// for) that the kit, the foundation library and the platform layers all write to, and stderr at -v.
 class RunLog {
  public:
-  /// Opens the file; throws std::runtime_error naming it when it cannot be opened.
-  RunLog(Verbosity verbosity, const std::optional<std::string>& path);
+  /// Opens the file (`path`, else a new launch log named after `appName`, whose newest 20 are kept);
+  /// throws std::runtime_error naming it when it cannot be opened.
+  RunLog(Verbosity verbosity, const std::optional<std::string>& path, const std::string& appName = "tremoline");
   ~RunLog();
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
