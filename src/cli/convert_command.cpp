@@ -26,6 +26,7 @@
 #include "cli/json_output.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
+#include "cli/terminal_question.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/model/catalog_volume.h"
@@ -180,13 +181,7 @@ std::function<std::optional<std::string>(const app::SessionQuestion&)> answerer(
     }
     if (a.yes) return question.choices.front();
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDERR_FILENO) == 0) return std::nullopt;
-    std::string choices;
-    for (const auto& c : question.choices) choices += (choices.empty() ? "" : "/") + c;
-    err << question.text << "\n" << question.id << " [" << choices << "]? " << std::flush;
-    std::string line;
-    if (!std::getline(std::cin, line)) return std::nullopt;
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-    return line.empty() ? question.choices.front() : line;
+    return cli::askOnTerminal(question, std::cin, err);
   };
 }
 
@@ -212,7 +207,7 @@ int reportStop(cli::CommandContext& context, const char* command, const cli::Con
       context.err << prefix << "the conversion of " << arguments.source << " was cancelled"
                   << (report.message.empty() ? "" : ": " + cli::terminalText(report.message)) << '\n';
       if (!context.logPath.empty()) context.err << "Log: " << context.logPath << '\n';
-      return cli::kExitInterrupted;
+      return cli::interruptExitCode();
     default:
       if (!report.technicalMessage.empty()) {
         kit::KespCatalogKitModule::log(platform::LogLevel::error,
@@ -232,6 +227,9 @@ int reportStop(cli::CommandContext& context, const char* command, const cli::Con
 int runConvert(cli::CommandContext& context) {
   const auto arguments = cli::parseConversionArguments(context.arguments, true);
   quietRun = context.verbosity == cli::Verbosity::quiet;
+  if (!quietRun) {
+    for (const auto& warning : arguments.warnings) context.err << "tremoline convert: warning: " << warning << '\n';
+  }
   const bool json = context.json || arguments.json;
   if (app::DestinationTable::shared().find(arguments.destination) == nullptr) {
     context.err << "tremoline convert: destination '" << arguments.destination
@@ -307,7 +305,7 @@ int runConvert(cli::CommandContext& context) {
   if (!quietRun || result.isCancelled() || state.nothingWritten || state.incomplete) {
     printSummary(context.err, result, intoFolders, written, exportFolder, context.logPath, report.logFiles.issueLog);
   }
-  if (report.outcome == app::SessionOutcome::cancelled || result.isCancelled()) return cli::kExitInterrupted;
+  if (report.outcome == app::SessionOutcome::cancelled || result.isCancelled()) return cli::interruptExitCode();
   if (state.nothingWritten) {
     context.err << "tremoline convert: nothing usable was written: none of the photos or videos could be converted\n";
     return cli::kExitFailure;
@@ -318,6 +316,9 @@ int runConvert(cli::CommandContext& context) {
 int runCheck(cli::CommandContext& context) {
   const auto arguments = cli::parseConversionArguments(context.arguments, false);
   const bool json = context.json || arguments.json;
+  if (context.verbosity != cli::Verbosity::quiet) {
+    for (const auto& warning : arguments.warnings) context.err << "tremoline check: warning: " << warning << '\n';
+  }
   app::SessionRequest request;
   request.sourcePath = arguments.source;
   request.destination = arguments.destination;

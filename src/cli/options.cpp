@@ -61,11 +61,9 @@ std::vector<FlagHelp> runFlags(bool converting) {
   } else {
     flags.push_back({"--out", "DIR", "the export folder the conversion would use, checked as convert checks it", {}});
   }
-  flags.push_back({"--answer",
-                   "ID=CHOICE",
-                   "answer the pre-flight question ID (volumes-offline, missing-root-folders, no-previews, "
-                   "previews-all, photos-source, iview-source) with CHOICE",
-                   {}});
+  std::string ids;
+  for (const auto& id : app::preflightQuestionIds()) ids += (ids.empty() ? "" : ", ") + id;
+  flags.push_back({"--answer", "ID=CHOICE", "answer the pre-flight question ID (" + ids + ") with CHOICE", {}});
   flags.push_back({"--yes", "", "answer every pre-flight question with its first choice, which goes on", {}});
   return flags;
 }
@@ -73,13 +71,15 @@ std::vector<FlagHelp> runFlags(bool converting) {
 std::vector<FlagHelp> destinationFlags(const app::DestinationTable& table) {
   std::vector<FlagHelp> flags;
   for (const auto& option : app::DestinationTable::options()) {
+    // The defaults stand in one table of the help, by destination.
     std::string where;
+    std::size_t accepting = 0;
     for (const auto& destination : table.destinations()) {
       if (!destination.accepts(option.id)) continue;
-      const auto value = option.read(destination.makeOptions());
       where += (where.empty() ? "" : ", ") + destination.name;
-      if (option.id != "name") where += " (default " + (value.empty() ? std::string("none") : value) + ")";
+      ++accepting;
     }
+    if (accepting == table.destinations().size() && accepting > 1) where = "every destination";
     std::string help = option.help + "; for " + (where.empty() ? std::string("no destination of this build") : where);
     if (!option.dependsOn.empty()) {
       const auto* master = app::DestinationTable::option(option.dependsOn);
@@ -169,6 +169,17 @@ ConversionArguments parseConversionArguments(const std::vector<std::string>& arg
   if (parsed.source.empty()) throw UsageError{"expects a source catalog"};
   if (parsed.destination.empty()) throw UsageError{"--to is required"};
   if (converting && parsed.outputFolder.empty()) throw UsageError{"--out is required"};
+  // A quoted "~" reaches us unexpanded and would make a folder named "~" here.
+  if (parsed.outputFolder == "~" || parsed.outputFolder.rfind("~/", 0) == 0) {
+    parsed.warnings.push_back("--out " + parsed.outputFolder +
+                              " starts with a \"~\" that no shell expanded: it names a folder \"~\" in the current "
+                              "folder, not your home folder");
+  }
+  if (parsed.source == "~" || parsed.source.rfind("~/", 0) == 0) {
+    parsed.warnings.push_back(parsed.source +
+                              " starts with a \"~\" that no shell expanded: it is looked for in a "
+                              "folder \"~\" of the current folder");
+  }
   return parsed;
 }
 

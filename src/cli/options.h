@@ -37,6 +37,8 @@ struct ConversionArguments {
   bool json = false;
   std::vector<std::pair<std::string, std::string>> answers;
   std::vector<app::OptionSetting> settings;
+  /// What the command should warn of before it runs ("~" that no shell expanded ...).
+  std::vector<std::string> warnings;
 };
 
 /// Parses `--flag VALUE`, `--flag=VALUE`, `--` and one source; throws UsageError naming the flag.
