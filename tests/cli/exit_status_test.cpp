@@ -515,8 +515,12 @@ TEST_F(CliSignals, SigtermAndSighupCleanUpLikeCtrlC) {
     fs::remove_all(folder.path() / "state");
     const auto run = runTremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", out},
                                   {{signal, std::chrono::milliseconds(300), started(folder.path())}});
-    EXPECT_EQ(run.status, 130) << signal << ": " << run.err;
+    // As shells report a process ended by the signal: 143 for SIGTERM, 129 for SIGHUP.
+    EXPECT_EQ(run.status, 128 + signal) << signal << ": " << run.err;
     EXPECT_NE(run.err.find("cancelling"), std::string::npos) << run.err;
+    // Nobody pressed Ctrl-C: the message names what happened.
+    EXPECT_EQ(run.err.find("Ctrl-C"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(signal == SIGTERM ? "terminated" : "hung up"), std::string::npos) << run.err;
     // The run's log is written and names the cancellation; no copy of a master was left half done.
     const auto logs = logFiles(folder.path());
     ASSERT_EQ(logs.size(), 1u);
@@ -550,11 +554,10 @@ TEST_F(CliSignals, ASecondCtrlCEndsAtOnce) {
   const auto& catalog = catalog_;
   // The second is sent once the first was handled: two signals pending at once arrive as one.
   const auto errPath = folder.path() / "stderr.txt";
-  const auto run = runTremoline(
-      folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"},
-      {{SIGINT, std::chrono::milliseconds(300), started(folder.path())},
-       {SIGINT, std::chrono::milliseconds(0),
-        [errPath] { return readAll(errPath).find("cancelling") != std::string::npos; }}});
+  const auto run = runTremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"},
+                                {{SIGINT, std::chrono::milliseconds(300), started(folder.path())},
+                                 {SIGINT, std::chrono::milliseconds(0),
+                                  [errPath] { return readAll(errPath).find("cancelling") != std::string::npos; }}});
   EXPECT_EQ(run.status, 130) << run.err;
   // At once: the process does not wait for the cancel it began; a quarter of a cancel's margin.
   if (run.signalsSent < 2) GTEST_SKIP() << "the cancel ended before the second signal could be sent";
@@ -570,7 +573,7 @@ TEST(CliSignalsWhileWriting, SigtermWhileCopyingLeavesTheLogsAndAReportedResult)
       runTremoline(folder.path(), {"-v", "convert", catalog.string(), "--to", "folders", "--out", out.string()},
                    {{SIGTERM, std::chrono::milliseconds(0),
                      [errPath] { return readAll(errPath).find("Running all File Tasks") != std::string::npos; }}});
-  EXPECT_EQ(run.status, 130) << run.err.substr(run.err.size() > 2000 ? run.err.size() - 2000 : 0);
+  EXPECT_EQ(run.status, 143) << run.err.substr(run.err.size() > 2000 ? run.err.size() - 2000 : 0);
   expectPromptCancel(run);
   EXPECT_NE(run.err.find("cancelling"), std::string::npos);
   // A cancel before the first file counted as converted leaves nothing this run made (a loaded machine

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,15 +97,37 @@ TEST(CliHelp, HelpManPageAndCompletionNameEveryOptionOfTheTable) {
     for (const auto& destination : table.destinations()) has(destination.name);
     for (const char* flag : {"--to", "--out", "--answer", "--yes"}) has(flag);
   }
-  // The per-destination defaults, from the rows themselves.
+  // The per-destination defaults, from the rows themselves, in one table: a line per destination.
   const auto help = tremoline({"convert", "--help"}, folder.path()).out;
+  const auto section = help.find("Defaults per destination");
+  ASSERT_NE(section, std::string::npos) << help;
+  std::map<std::string, std::string> defaultsOf;
+  std::istringstream lines(help.substr(section, help.find("\n\n", section) - section));
+  std::string line, current;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    if (line.size() > 2 && line[2] != ' ') {
+      current = line.substr(2, line.find(' ', 2) - 2);
+      line = line.substr(2 + current.size());
+    }
+    defaultsOf[current] += " " + line;
+  }
   for (const auto& destination : table.destinations()) {
+    SCOPED_TRACE(destination.name);
     const auto defaults = destination.makeOptions();
+    std::string words;
+    std::istringstream split(defaultsOf[destination.name]);
+    for (std::string word; split >> word;) words += " " + word;
+    words += ",";
     for (const auto& id : destination.optionIds) {
       const auto* option = tremoline::app::DestinationTable::option(id);
       if (option->kind == tremoline::app::OptionKind::text) continue;
-      EXPECT_NE(help.find(destination.name + " (default " + option->read(defaults) + ")"), std::string::npos)
-          << destination.name << " " << option->flag;
+      const auto value = option->read(defaults);
+      std::string expected = option->flag + " " + value;
+      if (option->kind == tremoline::app::OptionKind::toggle) {
+        expected = value == "yes" ? option->flag : !option->negation.empty() ? option->negation : option->flag + " off";
+      }
+      EXPECT_NE(words.find(" " + expected + ","), std::string::npos) << words;
     }
   }
   // The files the build wrote are the program's own output.
@@ -129,6 +154,13 @@ TEST(CliHelp, NearMissesAreNamed) {
       {{"convert", "x", "--to", "folders", "--out", "o", "--answer", "volume-offline=proceed"},
        "--answer: no question 'volume-offline' (did you mean volumes-offline?)"},
       {{"convert", "x", "--to", "folders", "--out", "o", "--version", "v10"}, "(did you mean --lightroom-version?)"},
+      // Every command checks its options alike, and a global option typed as a command is named.
+      {{"version"}, "unknown command 'version' (did you mean --version?)"},
+      {{"info", "--jsn", "x"}, "unknown option --jsn (did you mean --json?)"},
+      {{"identify", "--verbos", "x"}, "unknown option --verbos (did you mean --verbose?)"},
+      {{"dump", "x", "--master"}, "unknown option --master (did you mean --masters?)"},
+      {{"-q", "-v", "info", "x"}, "-q and -v contradict each other"},
+      {{"info", "x", "--verbose", "--quiet"}, "-q and -v contradict each other"},
   };
   for (const auto& c : cases) {
     const auto run = tremoline(c.arguments, folder.path());
@@ -212,6 +244,139 @@ TEST(CliConventions, AnUnansweredQuestionStopsBeforeWritingAndNamesTheFlag) {
   const auto check = tremoline({"check", catalog.string(), "--to", "folders", "--json"}, folder.path());
   EXPECT_EQ(check.status, 2);
   EXPECT_NE(check.out.find("\"question\": \"volumes-offline\""), std::string::npos) << check.out;
+}
+
+std::size_t columns(const std::string& line) {
+  return static_cast<std::size_t>(
+      std::count_if(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+TEST(CliHelp, HelpFitsTheTerminalNamesNoInternalTypeAndShowsExamples) {
+  tremoline::tests::TemporaryFolder folder;
+  ::setenv("COLUMNS", "80", 1);
+  const auto commands = tremoline({"--help"}, folder.path());
+  ASSERT_EQ(commands.status, 0);
+  std::vector<std::string> names;
+  std::istringstream listing(commands.out.substr(commands.out.find("Commands")));
+  std::string line;
+  std::getline(listing, line);
+  while (std::getline(listing, line)) {
+    if (line.size() > 2 && line[2] != ' ') names.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  ASSERT_GE(names.size(), 10u) << commands.out;
+  names.emplace_back("");
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    const auto run = name.empty() ? commands : tremoline({"help", name}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream text(run.out);
+    while (std::getline(text, line)) EXPECT_LE(columns(line), 80u) << line;
+    for (const auto& destination : tremoline::app::DestinationTable::shared().destinations()) {
+      EXPECT_EQ(run.out.find(destination.optionsClass), std::string::npos) << destination.optionsClass;
+    }
+    if (!name.empty()) EXPECT_NE(run.out.find("Examples:\n  tremoline " + name), std::string::npos) << run.out;
+  }
+  ::unsetenv("COLUMNS");
+}
+
+TEST(CliHelp, TheManPageHasItsSectionsAndListsTheDestinationOptionsOnce) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto page = tremoline({"manpage"}, folder.path());
+  ASSERT_EQ(page.status, 0) << page.err;
+  std::ofstream(folder.path() / "tremoline.1") << page.out;
+  const auto command =
+      "cd '" + folder.path().string() + "' && MANWIDTH=80 man --warnings -l tremoline.1 > rendered.txt 2> warnings.txt";
+  if (std::system("command -v man > /dev/null") != 0) GTEST_SKIP() << "man is not installed";
+  ASSERT_EQ(std::system(command.c_str()), 0) << readAll(folder.path() / "warnings.txt");
+  EXPECT_EQ(readAll(folder.path() / "warnings.txt"), "");
+  const auto rendered = readAll(folder.path() / "rendered.txt");
+  for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "GLOBAL OPTIONS", "COMMANDS", "DESTINATION OPTIONS",
+                              "DESTINATIONS", "EXAMPLES", "ENVIRONMENT", "EXIT STATUS", "FILES"}) {
+    EXPECT_NE(rendered.find("\n" + std::string(heading) + "\n"), std::string::npos) << heading;
+  }
+  for (const char* variable : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "TREMOLINE_RESOURCES", "TREMOLINE_EXIFTOOL"}) {
+    EXPECT_NE(rendered.find(variable), std::string::npos) << variable;
+  }
+  // convert and check share the destination options: the page lists each once.
+  for (const auto& option : tremoline::app::DestinationTable::options()) {
+    const auto entry = ".B " + roff(option.flag) + (option.kind == tremoline::app::OptionKind::toggle ? "\n" : " ");
+    const auto first = page.out.find(entry);
+    EXPECT_NE(first, std::string::npos) << option.flag;
+    EXPECT_EQ(page.out.find(entry, first + 1), std::string::npos) << option.flag;
+  }
+}
+
+TEST(CliVersion, TheVersionNamesTheCommitAndTheLibraries) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto run = tremoline({"--version"}, folder.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("tremoline ", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\ncommit "), std::string::npos) << run.out;
+  for (const char* library : {"SQLite 3.", "Exiv2 ", "LibRaw ", "libvips 8.", "libavformat "}) {
+    EXPECT_NE(run.out.find("\n" + std::string(library)), std::string::npos) << library << "\n" << run.out;
+  }
+}
+
+TEST(CliConventions, EveryCommandTakesDoubleDashBeforeItsOperands) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = tremoline::tests::smallLightroomCatalog(folder.path() / "-Odd", 2);
+  const auto relative = fs::relative(catalog, folder.path()).string();
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"info", "--", relative},
+                                                    {"info", "--json", "--", relative},
+                                                    {"dump", "--masters", "--", relative},
+                                                    {"identify", "--", relative},
+                                                    {"timeline", "--bins", "4", "--", relative}}) {
+    SCOPED_TRACE(arguments.front());
+    const auto run = tremoline(arguments, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(run.out.empty());
+  }
+  // Without "--" a path that starts with a hyphen reads as an option, and the refusal says what to do.
+  const auto refused = tremoline({"info", relative}, folder.path());
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("use -- before a path that starts with -"), std::string::npos) << refused.err;
+}
+
+TEST(CliLogs, OnlyCatalogRunsAreLoggedAndConversionsKeepTheirOwnTwenty) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = tremoline::tests::smallLightroomCatalog(folder.path(), 2);
+  const auto logs = folder.path() / "state" / "tremoline" / "logs";
+  fs::create_directories(logs);
+  const auto conversionLog = logs / "tremoline-convert-2026-01-01_00-00-00.log";
+  std::ofstream(conversionLog) << "a conversion\n";
+  for (int i = 10; i < 30; ++i) std::ofstream(logs / ("tremoline-2026-01-01_00-00-" + std::to_string(i) + ".log"));
+  const auto count = [&] { return std::distance(fs::directory_iterator(logs), fs::directory_iterator()); };
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"help"},
+                                                    {"help", "convert"},
+                                                    {"completion", "bash"},
+                                                    {"manpage"},
+                                                    {"volumes"},
+                                                    {"history"},
+                                                    {"--version"}}) {
+    SCOPED_TRACE(arguments.front());
+    ASSERT_EQ(tremoline(arguments, folder.path()).status, 0);
+    EXPECT_EQ(count(), 21);
+  }
+  // A reading run logs, and pushes out the oldest reading log, never the conversion's.
+  ASSERT_EQ(tremoline({"info", catalog.string()}, folder.path()).status, 0);
+  EXPECT_EQ(count(), 21);
+  EXPECT_TRUE(fs::exists(conversionLog));
+  EXPECT_FALSE(fs::exists(logs / "tremoline-2026-01-01_00-00-10.log"));
+  // A conversion's log is a conversion log.
+  ASSERT_EQ(tremoline({"convert", catalog.string(), "--to", "folders", "--out", "out"}, folder.path()).status, 0);
+  std::size_t conversions = 0;
+  for (const auto& entry : fs::directory_iterator(logs)) {
+    conversions += entry.path().filename().string().rfind("tremoline-convert-", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(conversions, 2u);
+}
+
+TEST(CliConventions, AQuotedTildeInTheExportFolderIsWarnedOf) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = tremoline::tests::smallLightroomCatalog(folder.path(), 2);
+  const auto run = tremoline({"check", catalog.string(), "--to", "folders", "--out", "~/Converted"}, folder.path());
+  EXPECT_NE(run.err.find("warning: --out ~/Converted starts with a \"~\" that no shell expanded"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+// The pre-flight question on a terminal, typed into a pseudo-terminal as a person would: Enter takes
+// the safe choice, an answer that is no choice is asked again, and a unique beginning is enough.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/kit/app/app_fixtures.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A run of the program with its stdin and stderr on a pseudo-terminal.
+class TerminalRun {
+ public:
+  TerminalRun(const fs::path& folder, const std::vector<std::string>& arguments) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    const std::string slave = ::ptsname(master_);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();
+      const int terminal = ::open(slave.c_str(), O_RDWR);
+      const int out = ::open((folder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(terminal, STDIN_FILENO);
+      ::dup2(terminal, STDERR_FILENO);
+      ::dup2(out, STDOUT_FILENO);
+      ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+      if (::chdir(folder.c_str()) != 0) ::_exit(126);
+      std::vector<std::string> copies = arguments;
+      std::string binary = TREMOLINE_CLI_BINARY;
+      std::vector<char*> argv{binary.data()};
+      for (auto& argument : copies) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      ::execv(binary.c_str(), argv.data());
+      ::_exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // What the terminal showed until `text` appeared (or the program ended, or 30 s passed).
+  bool readUntil(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (shown_.find(text, searchedTo_) == std::string::npos) {
+      pollfd fd{master_, POLLIN, 0};
+      if (std::chrono::steady_clock::now() > deadline || ::poll(&fd, 1, 200) < 0) return false;
+      if ((fd.revents & POLLIN) == 0) {
+        if ((fd.revents & (POLLHUP | POLLERR)) != 0) return false;
+        continue;
+      }
+      char buffer[4096];
+      const auto got = ::read(master_, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      shown_.append(buffer, static_cast<std::size_t>(got));
+    }
+    searchedTo_ = shown_.find(text, searchedTo_) + text.size();
+    return true;
+  }
+
+  void type(const std::string& line) {
+    const std::string text = line + "\r";
+    [[maybe_unused]] const auto written = ::write(master_, text.data(), text.size());
+  }
+
+  int wait() {
+    int status = 0;
+    readUntil("\x01never");  // drains the terminal until the program closes it
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  const std::string& shown() const { return shown_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string shown_;
+  std::size_t searchedTo_ = 0;
+};
+
+TEST(CliTerminalQuestion, EnterTakesTheSafeChoiceAndOtherAnswersAreAskedAgain) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = tremoline::tests::smallLightroomCatalog(folder.path(), 2, "/Volumes/Travel Disk/Photos/");
+  {
+    TerminalRun run(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
+    ASSERT_TRUE(run.started());
+    // The default is shown, and it is the one that stops.
+    ASSERT_TRUE(run.readUntil("volumes-offline convert-anyway/[C]ancel? ")) << run.shown();
+    run.type("");
+    EXPECT_EQ(run.wait(), 1) << run.shown();
+    EXPECT_FALSE(fs::exists(folder.path() / "out")) << run.shown();
+  }
+  {
+    TerminalRun run(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
+    ASSERT_TRUE(run.readUntil("? ")) << run.shown();
+    run.type("maybe");
+    ASSERT_TRUE(run.readUntil("'maybe' is none of the choices")) << run.shown();
+    ASSERT_TRUE(run.readUntil("? ")) << run.shown();
+    // A unique beginning of a choice is that choice: the run goes on.
+    run.type("conv");
+    EXPECT_EQ(run.wait(), 1) << run.shown();
+    EXPECT_NE(run.shown().find("photos: 0 of 2 converted"), std::string::npos) << run.shown();
+  }
+}
+
+}  // namespace
