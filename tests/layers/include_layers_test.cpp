@@ -1,0 +1,142 @@
+// The floors of the source tree: every include goes down (or stays on its floor), and two catalog kinds
+// use each other one way only. The order is the one list below; an include that runs up fails here.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lowest first; folders on one line share a floor. Every other folder of src/kit is a catalog kind.
+const std::vector<std::vector<std::string>> kFloors = {
+    {"platform"},
+    {"core"},
+    {"kit/support"},
+    {"kit/metadata", "kit/mlmodels"},
+    {"kit/model"},
+    {"kit/adjustments"},
+    {"kit/sidecars"},
+    {"kit/reader"},
+    {"kit/conversion"},
+    {"kit/<kind>"},
+    {"app"},
+    {"cli", "ui"},
+};
+
+// Includes that still run up, each to be moved to the floor that needs it; a new one is a failure,
+// and one that is gone must leave this list too.
+const std::set<std::pair<std::string, std::string>> kStillUp = {
+    {"kit/adjustments/lightroom_default_develop_settings.h", "kit/lightroom/lr_library_version.h"},
+    {"kit/adjustments/photo_development_adjustment.h", "kit/aperture/dg_control_point.h"},
+    {"kit/conversion/catalog_creator_template.h", "kit/folders/folder_layout_type.h"},
+    {"kit/metadata/meta_container.h", "kit/model/catalog_labels.h"},
+    {"kit/metadata/meta_utilities.h", "kit/adjustments/geometry_adjustments.h"},
+    {"kit/metadata/metadata_sources.h", "kit/model/catalog_definitions.h"},
+    {"kit/metadata/metadata_sources.h", "kit/model/keywords.h"},
+    {"kit/model/catalog_definitions.cpp", "kit/adjustments/image_adjustment_stack.h"},
+    {"kit/model/catalog_type.cpp", "kit/reader/catalog_kind_registry.h"},
+    {"kit/model/catalog_type.cpp", "kit/reader/catalog_probe.h"},
+    {"kit/model/catalog_type.cpp", "kit/reader/catalog_recognition.h"},
+    {"kit/model/keywords.h", "kit/reader/catalog_helper.h"},
+    {"kit/model/version_preview.h", "kit/reader/catalog_helper.h"},
+    {"kit/reader/catalog_listing.cpp", "kit/finder/finder_definitions.h"},
+    {"kit/reader/catalog_opener_factory.cpp", "kit/conversion/engine_support.h"},
+    {"kit/reader/catalog_snapshot.cpp", "kit/conversion/engine_support.h"},
+    {"kit/reader/legacy_sqlite_catalog_helper.cpp", "kit/conversion/engine_support.h"},
+    {"kit/reader/sqlite_catalog_repairer.cpp", "kit/conversion/engine_support.h"},
+    {"kit/reader/sqlite_database_catalog_helper.cpp", "kit/conversion/engine_support.h"},
+    {"kit/support/file_kinds.cpp", "kit/metadata/file_types.h"},
+    {"kit/support/parse_version.h", "kit/model/semantic_version.h"},
+};
+
+// Kinds that still include each other (the finder definitions and the folder tree's integrity file).
+const std::set<std::pair<std::string, std::string>> kBothWays = {{"kit/finder", "kit/folders"}};
+
+struct Place {
+  std::size_t floor;
+  // "kit/lightroom", "core" ...
+  std::string folder;
+  bool kind;
+};
+
+std::optional<Place> placeOf(const std::string& path) {
+  const auto slash = path.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  std::string folder = path.substr(0, slash);
+  if (folder == "kit") {
+    const auto next = path.find('/', slash + 1);
+    if (next == std::string::npos) return std::nullopt;
+    folder = path.substr(0, next);
+  }
+  for (std::size_t floor = 0; floor < kFloors.size(); ++floor) {
+    const auto& names = kFloors[floor];
+    if (std::find(names.begin(), names.end(), folder) != names.end()) return Place{floor, folder, false};
+  }
+  if (folder.rfind("kit/", 0) != 0) return std::nullopt;
+  for (std::size_t floor = 0; floor < kFloors.size(); ++floor) {
+    if (kFloors[floor].front() == "kit/<kind>") return Place{floor, folder, true};
+  }
+  return std::nullopt;
+}
+
+TEST(IncludeLayers, EveryIncludeGoesDownAndKindsUseEachOtherOneWay) {
+  const fs::path src = fs::path(TREMOLINE_SOURCE_DIR) / "src";
+  ASSERT_TRUE(fs::is_directory(src));
+  const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  std::vector<std::string> upward;
+  std::set<std::pair<std::string, std::string>> stillUp;
+  std::map<std::pair<std::string, std::string>, std::string> kindUses;
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    const auto extension = entry.path().extension();
+    if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+    const auto path = fs::relative(entry.path(), src).generic_string();
+    const auto from = placeOf(path);
+    if (!from) continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      std::smatch match;
+      if (!std::regex_search(line, match, include)) continue;
+      const std::string target = match[1];
+      if (!fs::exists(src / target)) continue;
+      const auto to = placeOf(target);
+      if (!to) continue;
+      if (to->floor > from->floor) {
+        if (kStillUp.count({path, target}) != 0) {
+          stillUp.insert({path, target});
+        } else {
+          upward.push_back(path + " includes " + target);
+        }
+      }
+      if (from->kind && to->kind && from->folder != to->folder) kindUses[{from->folder, to->folder}] = path;
+    }
+  }
+  for (const auto& line : upward) ADD_FAILURE() << line << " (from a higher floor)";
+  for (const auto& [pair, path] : kindUses) {
+    const auto back = kindUses.find({pair.second, pair.first});
+    if (back == kindUses.end() || pair.first > pair.second || kBothWays.count(pair) != 0) continue;
+    ADD_FAILURE() << pair.first << " and " << pair.second << " include each other (" << path << ", " << back->second
+                  << ")";
+  }
+  for (const auto& known : kStillUp) {
+    EXPECT_TRUE(stillUp.count(known) != 0)
+        << known.first << " no longer includes " << known.second << ": take it off the list";
+  }
+  for (const auto& pair : kBothWays) {
+    EXPECT_TRUE(kindUses.count(pair) != 0 && kindUses.count({pair.second, pair.first}) != 0)
+        << pair.first << " and " << pair.second << " no longer include each other: take them off the list";
+  }
+}
+
+}  // namespace
