@@ -380,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "convert", path(lightroomCatalog(f, 3)), "--to", "photos", "--out", path(f / "out")};
                  },
                  0,
-                 {"photos: 3 of 3 converted"}},
+                 // The copied masters lie beside the library, and the summary says so.
+                 {"photos: 3 of 3 converted", "masters: copied into ", "Masters beside the library"}},
         ExitCase{"folder_tree_into_photos_refused",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"convert", path(corruptRawTree(f)), "--to", "photos",
@@ -550,11 +551,10 @@ TEST_F(CliSignals, ASecondCtrlCEndsAtOnce) {
   const auto& catalog = catalog_;
   // The second is sent once the first was handled: two signals pending at once arrive as one.
   const auto errPath = folder.path() / "stderr.txt";
-  const auto run = runTremoline(
-      folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"},
-      {{SIGINT, std::chrono::milliseconds(300), started(folder.path())},
-       {SIGINT, std::chrono::milliseconds(0),
-        [errPath] { return readAll(errPath).find("cancelling") != std::string::npos; }}});
+  const auto run = runTremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"},
+                                {{SIGINT, std::chrono::milliseconds(300), started(folder.path())},
+                                 {SIGINT, std::chrono::milliseconds(0),
+                                  [errPath] { return readAll(errPath).find("cancelling") != std::string::npos; }}});
   EXPECT_EQ(run.status, 130) << run.err;
   // At once: the process does not wait for the cancel it began; a quarter of a cancel's margin.
   if (run.signalsSent < 2) GTEST_SKIP() << "the cancel ended before the second signal could be sent";
