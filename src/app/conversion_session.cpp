@@ -751,6 +751,7 @@ SessionReport ConversionSession::convert() {
     }
   }
   report.writtenPath = written;
+  if (destination.mastersPlacement && written) report.mastersPlacement = destination.mastersPlacement(*creator);
   const bool cancelled = cancelRequested();
   report.result = std::move(run.result);
   if (report.result && cancelled) report.result->setIsCancelled(true);

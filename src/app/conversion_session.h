@@ -109,6 +109,8 @@ struct SessionReport {
   std::optional<ConversionOptions> options;
   /// The catalog or folder tree written.
   std::optional<std::string> writtenPath;
+  /// Where the writer put the masters, where it tells.
+  std::optional<std::string> mastersPlacement;
   /// The findings of the pre-flight checks, one line each.
   std::vector<std::string> findings;
   /// Reachable masters and their total, as a check counts them.

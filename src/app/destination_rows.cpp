@@ -261,6 +261,12 @@ Destination photosRow() {
   row.makeCreator = [](const kit::CatalogCreatorOptions& options) -> std::shared_ptr<kit::CatalogCreator> {
     return kit::NewApplePhotosCatalogCreator::make(&options);
   };
+  // Copied masters lie beside the library, not in it: the summary says so.
+  row.mastersPlacement = [](const kit::CatalogCreator& creator) -> std::optional<std::string> {
+    const auto* photos = dynamic_cast<const kit::NewApplePhotosCatalogCreator*>(&creator);
+    if (!photos) return std::nullopt;
+    return photos->mastersPlacement();
+  };
   return row;
 }
 

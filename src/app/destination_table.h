@@ -75,6 +75,8 @@ struct Destination {
   /// Why an option has no effect for a source of this kind; none when it has one (may be empty).
   std::function<std::optional<std::string>(std::string_view optionId, const std::optional<kit::CatalogType>& source)>
       sourceRefusal;
+  /// Where the writer put the masters, for the run's summary; none where it says nothing.
+  std::function<std::optional<std::string>(const kit::CatalogCreator&)> mastersPlacement;
   /// A short text for help and error messages ("a folder tree").
   std::string description;
 

@@ -111,7 +111,7 @@ Completeness completeness(const kit::CatalogCreatorResult& result, bool intoFold
 
 void printSummary(std::ostream& err, const kit::CatalogCreatorResult& result, bool intoFolders,
                   const std::string& written, const std::string& outputFolder, const std::string& logPath,
-                  const std::string& issueLogPath) {
+                  const std::string& issueLogPath, const std::optional<std::string>& mastersPlacement) {
   const auto line = [&](const char* what, const kit::CatalogCreatorCount& count, const char* note = nullptr) {
     err << "  " << what << ": " << count.actual << " of " << count.expected << " converted";
     if (note != nullptr && count.actual < count.expected) err << " (" << note << ")";
@@ -133,6 +133,7 @@ void printSummary(std::ostream& err, const kit::CatalogCreatorResult& result, bo
          intoFolders ? "a folder tree keeps the master version only" : nullptr);
   line("videos", result.videoCount());
   line("albums", result.albumsCount(), intoFolders ? "a folder tree has no albums" : nullptr);
+  if (mastersPlacement) err << "  masters: " << *mastersPlacement << '\n';
   size_t total = 0;
   const auto failures = firstFailures(result, 20, total);
   if (!failures.empty()) {
@@ -303,7 +304,8 @@ int runConvert(cli::CommandContext& context) {
                                                 report.writtenPath.value_or(exportFolder);
   const auto state = completeness(result, intoFolders);
   if (!quietRun || result.isCancelled() || state.nothingWritten || state.incomplete) {
-    printSummary(context.err, result, intoFolders, written, exportFolder, context.logPath, report.logFiles.issueLog);
+    printSummary(context.err, result, intoFolders, written, exportFolder, context.logPath, report.logFiles.issueLog,
+                 report.mastersPlacement);
   }
   if (report.outcome == app::SessionOutcome::cancelled || result.isCancelled()) return cli::interruptExitCode();
   if (state.nothingWritten) {

@@ -380,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "convert", path(lightroomCatalog(f, 3)), "--to", "photos", "--out", path(f / "out")};
                  },
                  0,
-                 {"photos: 3 of 3 converted"}},
+                 // The copied masters lie beside the library, and the summary says so.
+                 {"photos: 3 of 3 converted", "masters: copied into ", "Masters beside the library"}},
         ExitCase{"folder_tree_into_photos_refused",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"convert", path(corruptRawTree(f)), "--to", "photos",

@@ -282,7 +282,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<std::string> copyright() const override;
   std::optional<std::string> caption() const override;
   bool fileIsReference() const override { return true; }
-  std::optional<std::string> originalFileName() const override { return name; }
+  // Lightroom keeps no original file name of a master: its name is a copy name or the file's base name.
+  std::optional<std::string> originalFileName() const override { return std::nullopt; }
   // The catalog records no thumbnail files of its own.
   std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }

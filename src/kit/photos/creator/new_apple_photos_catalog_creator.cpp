@@ -244,9 +244,39 @@ CreatorDatabases NewApplePhotosCatalogCreator::openDatabases() {
   return databases;
 }
 
+std::string NewApplePhotosCatalogCreator::mastersPlacement() const {
+  const auto& table = platform::StringTable::shared();
+  if (_options.embedMediaInLibrary()) return table.lookup("ApplePhotos.Summary.MastersEmbedded", {});
+  // A master the source keeps in its own storage is always copied; a referenced one only with the
+  // copy option. Either way the library refers to the file where it lies.
+  const std::string folder = _masterFolderURL.value_or(_options.masterFolder());
+  return platform::formatText(
+      table.lookup(_options.copyReferencedMasterFiles() ? "ApplePhotos.Summary.MastersCopiedBeside"
+                                                        : "ApplePhotos.Summary.MastersReferenced",
+                   {}),
+      {platform::FormatArg(folder)});
+}
+
 void NewApplePhotosCatalogCreator::finishLibrary(core::db::Database& db) {
   std::lock_guard lock(_finishMutex);
   if (_libraryFinished || !_store) return;
+  // An import session is written before its assets; one that got none (its masters all failed or
+  // were left out) is no import, and other readers refuse an empty one. The others count and span
+  // the assets they got.
+  const auto session = _store->entity("ImportSession");
+  db.execute(
+      "DELETE FROM ZGENERICALBUM WHERE Z_ENT = ? AND ZKIND = 1506 AND NOT EXISTS (SELECT 1 FROM ZASSET WHERE "
+      "ZASSET.ZIMPORTSESSION = ZGENERICALBUM.Z_PK)",
+      {session});
+  db.execute(
+      "UPDATE ZGENERICALBUM SET ZCACHEDCOUNT = (SELECT count(*) FROM ZASSET WHERE ZIMPORTSESSION = "
+      "ZGENERICALBUM.Z_PK), "
+      "ZCACHEDPHOTOSCOUNT = (SELECT count(*) FROM ZASSET WHERE ZIMPORTSESSION = ZGENERICALBUM.Z_PK AND ZKIND = 0), "
+      "ZCACHEDVIDEOSCOUNT = (SELECT count(*) FROM ZASSET WHERE ZIMPORTSESSION = ZGENERICALBUM.Z_PK AND ZKIND = 1), "
+      "ZSTARTDATE = (SELECT min(ZDATECREATED) FROM ZASSET WHERE ZIMPORTSESSION = ZGENERICALBUM.Z_PK), "
+      "ZENDDATE = (SELECT max(ZDATECREATED) FROM ZASSET WHERE ZIMPORTSESSION = ZGENERICALBUM.Z_PK) "
+      "WHERE Z_ENT = ? AND ZKIND = 1506",
+      {session});
   restoreStoreTriggers(db, *_store);
   raiseKeyMaxima(db);
   _libraryFinished = true;

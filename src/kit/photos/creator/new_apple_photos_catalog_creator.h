@@ -75,6 +75,9 @@ class NewApplePhotosCatalogCreator final : public DatabaseCatalogCreator {
   const std::optional<std::string>& bundleURL() const { return _bundleURL; }
   const std::optional<std::string>& databaseURL() const { return _databaseURL; }
   const std::optional<std::string>& masterFolderURL() const { return _masterFolderURL; }
+  /// Where the masters went, in one sentence for the run's summary: copied into the library, or
+  /// copied into the master folder beside it (or left where they were) and referenced there.
+  std::string mastersPlacement() const;
   const std::optional<std::string>& videoFolderURL() const { return _videoFolderURL; }
   const std::optional<std::string>& renderFolderURL() const { return _renderFolderUrl; }
   const std::shared_ptr<GenericEntityGenerator>& entityGenerator() const { return _entityGenerator; }

@@ -1,7 +1,11 @@
 // The export into a new Apple Photos library: walks the source, queues the tasks that write the
 // library, runs them and finishes the result.
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -15,6 +19,7 @@
 #include "kit/model/number_keyword_tree.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
+#include "kit/photos/creator/photos_adjustment_encoding.h"
 #include "kit/photos/creator/photos_conversion_quality.h"
 #include "kit/photos/creator/photos_ml_models.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
@@ -26,6 +31,17 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string text(std::string_view key) { return platform::StringTable::shared().lookup(key, {}); }
+
+// "2024-03-01 12:30:00 UTC"
+std::string utcText(Date date) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[6 * 11 + 10];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return text;
+}
 
 CatalogCreationState messageState(const std::string& message) {
   CatalogCreationState state;
@@ -243,11 +259,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             [store](core::db::Database& db) { dropStoreTriggers(db, *store); }),
         CoordinatorTaskType::preTask);
 
-    // The writer's own folder and albums.
-    NewApplePhotosCollectionSource setFolder;
-    setFolder.uuid = "__TremolineCollectionSet__";
-    setFolder.name = TREMOLINE_IMPORT_FOLDER;
-    add(std::make_shared<NewApplePhotosCollectionTask>(setFolder, false, false, true), CoordinatorTaskType::preTask);
+    // The writer's own albums; their folder is written with the first of them (below).
     tremolineInternalAlbums.clear();
     tremolineInternalAlbums[AdjustmentConversionQuality::exact] = {
         "__Exact Conversion__", EXACT_CONVERSION_COLLECTION, 1, {}};
@@ -255,11 +267,6 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         "_Approx. Conversion__", APPROX_CONVERSION_COLLECTION, 10, {}};
     tremolineInternalAlbums[AdjustmentConversionQuality::withLosses] = {
         "__With Losses Conversion__", LOSSY_CONVERSION_COLLECTION, 20, {}};
-    NewApplePhotosCollectionSource projectsFolder;
-    projectsFolder.uuid = "__TremolineProjects__";
-    projectsFolder.name = "All Projects";
-    add(std::make_shared<NewApplePhotosCollectionTask>(projectsFolder, false, false, true),
-        CoordinatorTaskType::preTask);
 
     // Folders and projects of the source, parents first.
     std::vector<std::pair<std::shared_ptr<Organizable>, NewApplePhotosCollectionSource::Kind>> items;
@@ -329,6 +336,32 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       if (!volume || volume->volumeUUID().empty() || !queuedVolumes.insert(volume->volumeUUID()).second) return;
       add(std::make_shared<NewApplePhotosVolumeTask>(*volume), CoordinatorTaskType::preTask);
     };
+    // An undated photo or video gets its file's date in the library (the master-and-version task
+    // writes it): the run says so for each.
+    const auto reportUndated = [&](const std::string& file, CatalogObjectProxy object) {
+      const auto date = photosFileDate(file);
+      const std::string message = date ? platform::formatText(text("ApplePhotos.Message.UndatedTakesFileDate"),
+                                                              {platform::FormatArg(utcText(*date))})
+                                       : text("ApplePhotos.Message.UndatedWithoutDate");
+      result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::info(message),
+                      std::move(object));
+    };
+    // Photos keywords have no hierarchy: a version whose keywords lose their paths says which.
+    auto* keywordsOf = capability<HasKeywords>(readerPointer);
+    const auto keywordManager = keywordsOf ? keywordsOf->keywordManager() : nullptr;
+    const auto reportFlattenedKeywords = [&](const MasterDefinition& master, const VersionDefinition& version) {
+      const auto list = keywordsOf ? keywordsOf->keywords(&version) : std::nullopt;
+      if (!list) return;
+      const auto links = photosKeywordLinks(*list, keywordManager.get());
+      if (links.flattenedPaths.empty()) return;
+      std::string paths;
+      for (const auto& path : links.flattenedPaths) paths += (paths.empty() ? "\"" : ", \"") + path + "\"";
+      result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                      CatalogCreatorIssueSubCategory::missingDataInDestination(platform::formatText(
+                          text("ApplePhotos.Message.KeywordPathsFlattened"), {platform::FormatArg(paths)})),
+                      CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                                version.versionName().value_or(master.fileNameOrName())));
+    };
     if (auto* masters = capability<HasMasters>(readerPointer)) {
       auto* versionsOf = capability<HasVersions>(readerPointer);
       const auto list = masters->masters(&coordinator);
@@ -385,10 +418,14 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             destination = target;
           }
           generator.makeEntity(version->uuid(), std::string("destinations"), *destination);
+          reportFlattenedKeywords(*master, *version);
+          if (!version->captureDate() && !master->captureDate())
+            reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                                           version->versionName().value_or(master->fileNameOrName())));
           add(std::make_shared<NewApplePhotosCopyPreviewTask>(
                   version, thumbnailPlacement.inLetterFolder(asset->uuid, asset->uuid + "_1_105_c.jpeg")),
               CoordinatorTaskType::coreTask);
-          if (const auto stack = version->adjustments(); stack && stack->hasNonDefaultAdjustments() && _renderFolderUrl)
+          if (_renderFolderUrl && photosCarriesEdit(*version))
             add(std::make_shared<NewApplePhotosPlistFileTask>(version, renderPlacement.embedded(asset->uuid, "plist")),
                 CoordinatorTaskType::coreTask);
           if (const auto stack = version->adjustments()) {
@@ -447,6 +484,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (target != *path)
               add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
             generator.makeEntity(video->uuid(), std::string("destinations"), target);
+            if (!video->captureDate())
+              reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                             video->fileName().value_or(video->uuid())));
             add(std::make_shared<NewApplePhotosMasterAndVersionTask>(nullptr, video, embed),
                 CoordinatorTaskType::coreTask);
             add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(nullptr, video, !embed),
@@ -458,9 +498,20 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     send(completionState(4));
     send(completionState(8));
 
-    // Albums: the writer's own ones with members, then the source's.
+    // Albums: the writer's own ones with members, in their folder, then the source's. A library
+    // has no empty folder of ours.
+    bool setFolderAdded = false;
     for (const auto& [quality, album] : tremolineInternalAlbums) {
       if (album.versionsUuids.empty()) continue;
+      if (!setFolderAdded) {
+        NewApplePhotosCollectionSource setFolder;
+        setFolder.uuid = "__TremolineCollectionSet__";
+        setFolder.name = TREMOLINE_IMPORT_FOLDER;
+        // Ahead of every album task, as a pre-task goes to the front.
+        add(std::make_shared<NewApplePhotosCollectionTask>(setFolder, false, false, true),
+            CoordinatorTaskType::preTask);
+        setFolderAdded = true;
+      }
       NewApplePhotosCollectionSource source;
       source.uuid = album.uuid;
       source.name = album.name;

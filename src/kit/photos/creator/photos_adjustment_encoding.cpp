@@ -317,8 +317,8 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
       add(entries, C::AdjustmentType::smartBlackAndWhite, settings);
     }
     const auto& details = develop->details;
-    if (details.isEnabled && !details.isDefaultSharpeningForApp &&
-        (nonZero(details.sharpening) || nonZero(details.sharpeningRadius) || nonZero(details.sharpeningDetail))) {
+    // A radius or detail without an amount sharpens nothing.
+    if (details.isEnabled && !details.isDefaultSharpeningForApp && nonZero(details.sharpening)) {
       auto settings = std::make_shared<C::RKProSharpenOperation>();
       settings->autoValue = false;
       settings->inputKeys = C::RKProSharpenOperation::InputKeys{details.sharpeningDetail.value_or(0) / 100.0,
@@ -338,6 +338,13 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
   }
   container.adjustments = std::move(entries);
   return container;
+}
+
+bool photosCarriesEdit(const VersionDefinition& version) {
+  const auto stack = version.adjustments();
+  if (!stack || !stack->hasNonDefaultAdjustments()) return false;
+  const auto container = photosAdjustmentContainer(version);
+  return container.adjustments && !container.adjustments->empty();
 }
 
 }  // namespace tremoline::kit

@@ -27,4 +27,9 @@ platform::PlistValue adjustmentPlist(const PHAdjustmentContainer& container, Dat
 PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version,
                                                 const MLModelContext* models = nullptr);
 
+/// Whether the version carries an edit Photos holds: its document has an operation. A version
+/// without one is an unadjusted asset (no adjustment data, no render, no adjusted flag), whatever
+/// defaults its source records.
+bool photosCarriesEdit(const VersionDefinition& version);
+
 }  // namespace tremoline::kit

@@ -233,4 +233,17 @@ std::string photosOriginalFileName(const std::optional<std::string>& originalFil
 /// Seconds since 2001-01-01 UTC.
 double photosReferenceSeconds(Date date);
 
+/// The date that stands in for a missing capture date, as Photos takes it on an import: the last
+/// change of the file; none when the file cannot be read.
+std::optional<Date> photosFileDate(const std::string& path);
+
+/// A version's keywords as Photos holds them: flat, each by its own name. A keyword that comes only
+/// as the parent of another of the version's keywords is part of that path, not a tag of its own.
+struct PhotosKeywordLinks {
+  std::vector<CatalogKeyword> keywords;
+  /// The paths of the kept keywords that had parents ("People|Alice"), which Photos cannot show.
+  std::vector<std::string> flattenedPaths;
+};
+PhotosKeywordLinks photosKeywordLinks(const std::vector<CatalogKeyword>& keywords, const KeywordManager* manager);
+
 }  // namespace tremoline::kit

@@ -17,6 +17,7 @@
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/untitled_version_name.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
+#include "kit/photos/creator/photos_adjustment_encoding.h"
 #include "kit/photos/photos_schema.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -159,9 +160,11 @@ struct AssetValues {
   std::optional<Date> captureDate;
   std::optional<int> captureOffset;
   std::string masterPath, masterDestinationPath, originalFileName;
-  std::optional<std::string> versionName, colorSpaceName;
+  std::optional<std::string> colorSpaceName;
   double duration = 0;
   bool isVideo = false, isRawImage = false;
+  /// The version carries an edit Photos holds.
+  bool edited = false;
   std::optional<Date> modificationDate;
   std::shared_ptr<const ImageAdjustmentStack> adjustments;
   std::int64_t orientation = 1;
@@ -183,7 +186,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   if (!asset) asset = made(context, v.uuid, "ZASSET", newEntities);
   const auto attributes = made(context, v.uuid, "ZEXTENDEDATTRIBUTES", newEntities);
   const std::string fileName = fs::path(v.masterDestinationPath).filename().string();
-  const bool edited = v.adjustments && v.adjustments->hasNonDefaultAdjustments();
+  const bool edited = v.edited;
   const auto now = std::chrono::system_clock::now();
 
   std::optional<std::int64_t> unmanaged;
@@ -205,8 +208,8 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                {"ZEDITORLOCALIZEDNAME", "com.apple.Photos"},
                {"ZUUID", entity.uuid}});
   }
-  const std::int64_t currentOrientation =
-      v.adjustments && (edited || v.adjustments->hasNonDefaultGeometry()) ? 1 : v.orientation;
+  // An edited asset is upright: its turn is in its adjustment data. An unedited one keeps its own.
+  const std::int64_t currentOrientation = edited ? 1 : v.orientation;
 
   // The photo's own clock: a recorded offset places the instant; without one the wall clock is
   // this machine's and so is the offset at that moment.
@@ -218,6 +221,10 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     offset = v.captureOffset ? *v.captureOffset : localOffsetAt(instant);
     dateCreated = photosReferenceSeconds(instant);
     exifText = exifTimestamp(*v.captureDate);
+  } else if (const auto fileDate = photosFileDate(v.masterPath)) {
+    // An undated photo is placed by its file's date, as Photos places it on an import; the run
+    // reports it. The file's date is no capture time: no EXIF time and no offset are made up.
+    dateCreated = photosReferenceSeconds(*fileDate);
   }
   const double added = photosReferenceSeconds(now);
 
@@ -258,7 +265,8 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"ZIMPORTEDBYDISPLAYNAME", "Photos"},
                       {"ZORIGINALFILENAME", v.originalFileName},
                       {"ZPUBLICGLOBALUUID", platform::randomUUIDText()},
-                      {"ZTITLE", v.versionName ? v.versionName : v.title}});
+                      // A version's name (a virtual copy's "Copy 1", a file's name) is no title.
+                      {"ZTITLE", v.title}});
   const std::int64_t attributesRow = db.lastInsertedRowId();
   const EXIF* exif = v.metaContainer && v.metaContainer->exif ? &*v.metaContainer->exif : nullptr;
   const double latitude = coordinate(exif ? exif->gps.signedLatitude() : std::nullopt);
@@ -321,6 +329,17 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   if (const auto session = existing(context, importSessionReference(v.importUuid.value_or("")), "ZGENERICALBUM"))
     importSession = session->id_local;
   const bool hasKeywords = v.keywords && !v.keywords->empty();
+  // Every asset of a real library has its computed-attributes row, even before any analysis.
+  std::optional<std::int64_t> computed;
+  if (store.hasTable("ZCOMPUTEDASSETATTRIBUTES") && store.entities.count("ComputedAssetAttributes")) {
+    const auto entity = made(context, v.uuid, "ZCOMPUTEDASSETATTRIBUTES", newEntities);
+    computed = entity.id_local;
+    store.insert(db, "ZCOMPUTEDASSETATTRIBUTES",
+                 Values{{"Z_PK", entity.id_local},
+                        {"Z_ENT", context.entityNumber("ComputedAssetAttributes")},
+                        {"Z_OPT", 1},
+                        {"ZASSET", asset->id_local}});
+  }
   store.insert(db, "ZASSET",
                Values{{"Z_PK", asset->id_local},
                       {"Z_ENT", context.entityNumber("Asset")},
@@ -358,7 +377,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"ZVISIBILITYSTATE", 0},
                       {"ZWIDTH", v.versionWidth},
                       {"ZADDITIONALATTRIBUTES", attributesRow},
-                      {"ZCOMPUTEDATTRIBUTES", 0},
+                      {"ZCOMPUTEDATTRIBUTES", computed},
                       {"ZEXTENDEDATTRIBUTES", attributes.id_local},
                       {"ZIMPORTSESSION", importSession},
                       {"ZADDEDDATE", added},
@@ -366,8 +385,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                                                    ? DatabaseValue(photosReferenceSeconds(*v.modificationDate))
                                                    : DatabaseValue()},
                       {"ZCURATIONSCORE", 0.0},
-                      // No capture date is no date of 2001: the library's own date of the asset stands in.
-                      {"ZDATECREATED", dateCreated.value_or(added)},
+                      {"ZDATECREATED", dateCreated},
                       {"ZDURATION", v.duration},
                       // Photos places an asset on its map by these; -180 stands for no position.
                       {"ZLATITUDE", latitude},
@@ -431,9 +449,8 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
     v.masterPath = *master->masterPath();
     v.importUuid = master->importUuid();
     if (auto* keywords = capability<HasKeywords>(coordinator.readerPointer()))
-      v.keywords = keywords->keywords(version_.get());
-    v.versionName = version_->versionName();
-    if (v.versionName && isUntitledVersionName(*v.versionName)) v.versionName.reset();
+      if (const auto list = keywords->keywords(version_.get()))
+        v.keywords = photosKeywordLinks(*list, keywords->keywordManager().get()).keywords;
     v.fileSize = signedSize(master->fileSize());
     v.fileHeight = pixels(master->fileHeight());
     v.fileWidth = pixels(master->fileWidth());
@@ -448,6 +465,7 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
     v.isRawImage = master->isTrulyRaw();
     v.modificationDate = version_->lastEditedDate();
     v.adjustments = version_->adjustments();
+    v.edited = photosCarriesEdit(*version_);
     v.metaContainer = MetaUtilities::makeMetaContainer(*version_, false, KeywordList{}, std::nullopt);
     const auto metadata = version_->metadata();
     if (metadata) v.favorite = metadata->favorite().value_or(false);
@@ -484,14 +502,22 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
   v.captureDate = video_->captureDate();
   v.captureOffset = video_->captureDateOffset();
   v.originalFileName = photosOriginalFileName(video_->originalFileName(), v.masterPath);
-  v.versionName = video_->name();
   v.duration = video_->finiteDuration();
   v.isVideo = true;
   // A video's place and camera values reach the asset as a photo's do.
   v.metaContainer = MetaUtilities::makeMetaContainer(*video_, false, KeywordList{}, std::nullopt);
   if (const auto metadata = video_->metadata()) {
     v.favorite = metadata->favorite().value_or(false);
+    v.title = metadata->title();
     v.caption = metadata->caption();
+  }
+  // A video's own name stands for its title where it has no other, unless it is only its file's name.
+  if (!v.title || v.title->empty()) {
+    const auto name = video_->name();
+    const fs::path file(v.masterPath);
+    if (name && !name->empty() && *name != file.filename().string() && *name != file.stem().string() &&
+        !isUntitledVersionName(*name))
+      v.title = name;
   }
   const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);
   if (!asset) return std::make_unique<BasicTaskResult>(false);
@@ -518,7 +544,7 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
     orientation = exifCode(master->orientation());
     previewWidth = pixels(version_->pixelWidth());
     previewHeight = pixels(version_->pixelHeight());
-    edited = version_->adjustments() && version_->adjustments()->hasNonDefaultAdjustments();
+    edited = photosCarriesEdit(*version_);
   } else if (video_) {
     if (!video_->fileSize()) return nullptr;
     uuid = video_->uuid();
@@ -587,8 +613,9 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
                {"ZASSET", asset->id_local},
                {"ZFILESYSTEMBOOKMARK", master && bookmark ? DatabaseValue(bookmark->id_local) : DatabaseValue()},
                {"ZFILESYSTEMVOLUME", master ? DatabaseValue(volumeRow) : DatabaseValue()},
-               {"ZCLOUDLASTONDEMANDDOWNLOADDATE", 0},
-               {"ZCLOUDLASTPREFETCHDATE", 0},
+               // Dates of cloud downloads that never happened: none, not 2001-01-01.
+               {"ZCLOUDLASTONDEMANDDOWNLOADDATE", DatabaseValue()},
+               {"ZCLOUDLASTPREFETCHDATE", DatabaseValue()},
                {"ZUNIFORMTYPEIDENTIFIER", type},
                {"ZCOMPACTUTI", code},
                {"ZDATASTOREKEYDATA", std::move(keyData)}});

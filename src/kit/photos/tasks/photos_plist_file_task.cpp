@@ -94,7 +94,9 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskCo
 
   const auto thumbnail = coordinator.thumbnail(*version_);
   const auto image = thumbnail ? thumbnail->image() : std::nullopt;
-  const bool edited = version_->adjustments() && version_->adjustments()->hasNonDefaultAdjustments();
+  // The file's picture shows the version unless it is edited, or turned or flipped.
+  const auto stack = version_->adjustments();
+  const bool edited = photosCarriesEdit(*version_) || (stack && stack->hasNonDefaultGeometry());
   if (!edited && !version_->hasRawMaster()) {
     if (image && written(*image)) return std::make_unique<BasicTaskResult>(true);
     return noPreview();

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "core/db/database.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -52,6 +55,32 @@ std::string photosOriginalFileName(const std::optional<std::string>& originalFil
   if (!originalFileName || originalFileName->empty()) return file.filename().string();
   if (!std::filesystem::path(*originalFileName).extension().empty()) return *originalFileName;
   return *originalFileName + file.extension().string();
+}
+
+PhotosKeywordLinks photosKeywordLinks(const std::vector<CatalogKeyword>& keywords, const KeywordManager* manager) {
+  PhotosKeywordLinks links;
+  std::set<std::string> ancestorUuids;
+  std::map<std::string, bool> hasParents;
+  for (const auto& keyword : keywords) {
+    const auto ancestors = manager ? manager->ancestors(keyword) : std::vector<CatalogKeyword>{};
+    hasParents[keyword._uuid] = !ancestors.empty();
+    for (const auto& ancestor : ancestors) ancestorUuids.insert(ancestor._uuid);
+  }
+  std::set<std::string> kept;
+  for (const auto& keyword : keywords) {
+    if (ancestorUuids.count(keyword._uuid) || !kept.insert(keyword._uuid).second) continue;
+    links.keywords.push_back(keyword);
+    if (hasParents[keyword._uuid]) links.flattenedPaths.push_back(manager->path(keyword));
+  }
+  std::sort(links.flattenedPaths.begin(), links.flattenedPaths.end());
+  return links;
+}
+
+std::optional<Date> photosFileDate(const std::string& path) {
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(path, error);
+  if (error) return std::nullopt;
+  return std::chrono::time_point_cast<Date::duration>(std::chrono::file_clock::to_sys(time));
 }
 
 double photosReferenceSeconds(Date date) {
@@ -113,21 +142,11 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
         parent = found->id_local;
         break;
       }
-    // A project whose parent was not written goes under the writer's "All Projects" folder; an
-    // album without one stays at the library's top.
-    if (!parent && source_.rootType == OrganizableRootType::projects) {
-      const auto node = generator.existingEntity(
-          collectionReference(NewApplePhotosCollectionSource::Kind::folder, "__TremolineProjects__"),
-          std::string("ZGENERICALBUM"));
-      if (node) parent = node->id_local;
-      KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
-        return "attaching the object '" + source_.name + "' to the 'All Projects' node with ID " +
-               std::to_string(node ? node->id_local : -1);
-      });
-    } else if (!parent && source_.rootType == OrganizableRootType::albums) {
+    // A folder, project or album whose parent was not written stays at the library's top: a real
+    // library has no folder of projects to put it in.
+    if (!parent)
       KespCatalogKitModule::log(platform::LogLevel::debug,
-                                [&] { return "attaching the object '" + source_.name + "' to the 'All Albums'"; });
-    }
+                                [&] { return "attaching the object '" + source_.name + "' to the library's top"; });
   }
   using Kind = NewApplePhotosCollectionSource::Kind;
 
@@ -194,7 +213,8 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
       std::optional<Date> date;
       if (versions)
         if (const auto version = versions->version(member)) date = version->captureDate();
-      dates.push_back(date ? photosReferenceSeconds(*date) : 0.0);
+      // An undated member leaves the album's span alone: no date is no date of 2001.
+      if (date) dates.push_back(photosReferenceSeconds(*date));
     }
     const auto a = context.entityNumber("Album");
     const auto s = context.entityNumber("Asset");
@@ -254,11 +274,14 @@ std::unique_ptr<TaskResult> NewApplePhotosImportSessionTask::work(core::db::Data
                                                                   std::vector<GenericEntity>& newEntities) {
   const auto sessionEntity = makeEntity(context, session_->uuid(), "ZIMPORTSESSION", newEntities);
   const auto entity = makeEntity(context, importSessionReference(session_->uuid()), "ZGENERICALBUM", newEntities);
+  // The counts and span of the source; the finished library counts the assets the session got.
   std::vector<double> dates;
+  std::int64_t count = 0;
   if (auto* sessions = capability<HasImportSessions>(coordinator.readerPointer())) {
     for (const auto& master : sessions->masters(*session_)) {
-      const auto date = master ? master->captureDate() : std::nullopt;
-      dates.push_back(date ? photosReferenceSeconds(*date) : 0.0);
+      ++count;
+      if (const auto date = master ? master->captureDate() : std::nullopt)
+        dates.push_back(photosReferenceSeconds(*date));
     }
   }
   std::optional<double> start, end;
@@ -266,7 +289,6 @@ std::unique_ptr<TaskResult> NewApplePhotosImportSessionTask::work(core::db::Data
     if (!start || d < *start) start = d;
     if (!end || d > *end) end = d;
   }
-  const auto count = static_cast<std::int64_t>(dates.size());
   const auto created = session_->importDate().value_or(std::chrono::system_clock::now());
   try {
     context.store->insert(db, "ZGENERICALBUM",

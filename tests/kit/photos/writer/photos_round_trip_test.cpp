@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
+#include "core/db/database.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -148,6 +150,25 @@ TEST(PhotosWriterRoundTrip, PhotosThroughLightroomIntoPhotosKeepsItsContent) {
   for (const auto& difference :
        testing::unexpectedDifferences(testing::listingDifferences(expected, actual), photosThroughLightroomLosses()))
     ADD_FAILURE() << difference.text();
+
+  // The files keep the names they were imported with: the name Lightroom gives a version is no
+  // file's name.
+  std::multiset<std::string> sourceNames, backNames;
+  auto source = photosReader(sample.package.string());
+  for (const auto& master : source->masters(nullptr))
+    if (master->masterPath() && fs::is_regular_file(*master->masterPath()))
+      sourceNames.insert(master->originalFileName().value_or("-"));
+  for (const auto& video : source->videos(nullptr)) sourceNames.insert(video->originalFileName().value_or("-"));
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readOnly;
+  core::db::Database db((fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite").string(), configuration);
+  db.forEachRow("SELECT ZORIGINALFILENAME FROM ZADDITIONALASSETATTRIBUTES", {},
+                [&](const core::db::Row& row) { backNames.insert(row.get<std::string>(0).value_or("-")); });
+  EXPECT_EQ(backNames, sourceNames);
+  // Every import session holds assets.
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZGENERICALBUM g WHERE ZKIND = 1506 AND NOT EXISTS "
+                                        "(SELECT 1 FROM ZASSET a WHERE a.ZIMPORTSESSION = g.Z_PK)"),
+            0);
 }
 
 }  // namespace

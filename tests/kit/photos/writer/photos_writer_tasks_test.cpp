@@ -227,6 +227,8 @@ struct AssetBench : PhotosTaskBench {
   std::shared_ptr<testing::LRFixtureReader> reader;
 };
 
+// Without a capture date and without a file to take one from, the date stays unknown: it is
+// neither 2001 nor the day of the conversion.
 TEST(PhotosWriterTasks, AnAssetWithoutCaptureDateIsNotDatedTo2001) {
   AssetBench bench;
   auto& generator = *bench.creator->entityGenerator();
@@ -249,8 +251,8 @@ TEST(PhotosWriterTasks, AnAssetWithoutCaptureDateIsNotDatedTo2001) {
   EXPECT_EQ(row->get<std::int64_t>(2), 10);
   EXPECT_EQ(row->get<std::string>(3), "/Users/anna/Pictures");
   EXPECT_EQ(row->get<std::string>(4), "a.jpg");
-  EXPECT_EQ(row->get<double>(5), row->get<double>(6));
-  EXPECT_GT(row->get<double>(5).value_or(0), 7.0e8);
+  EXPECT_TRUE(row->isNull(5));
+  EXPECT_GT(row->get<double>(6).value_or(0), 7.0e8);
   EXPECT_EQ(row->get<std::string>(7), asset->uuid);
   EXPECT_EQ(row->get<std::string>(8), "public.jpeg");
   EXPECT_EQ(row->get<std::int64_t>(9), 0);
@@ -325,14 +327,10 @@ TEST(PhotosWriterTasks, ProjectsBecomeTheirAlbumOrAFolderHoldingIt) {
   bench.coordinator = std::make_unique<ConversionCoordinator>(reader, bench.creator);
   auto& generator = *bench.creator->entityGenerator();
   for (const char* uuid : {"V1", "V2", "V3"}) generator.makeEntity(uuid, std::string("ZASSET"));
-  NewApplePhotosCollectionSource allProjects;
-  allProjects.uuid = "__TremolineProjects__";
-  allProjects.name = "All Projects";
-  NewApplePhotosCollectionTask allProjectsTask(allProjects, false, false, true);
-  ASSERT_TRUE(bench.run(allProjectsTask)->success());
-  const auto node = bench.count("SELECT Z_PK FROM ZGENERICALBUM WHERE ZTITLE = 'All Projects'");
+  // A real library has no folder of projects: what had a parent that was never written goes to the top.
+  const auto node = bench.creator->albumsRootID();
 
-  // Parents that were never written: a project goes under "All Projects", an album to the top.
+  // Parents that were never written: a project and an album go to the top.
   NewApplePhotosCollectionTask nonLeaf(project("P1", "京都 2023", "gone"), false, true, false);
   NewApplePhotosCollectionTask leaf(project("P2", "Day"), true, true, false);
   NewApplePhotosCollectionTask empty(project("P3", "Empty"), true, true, false);

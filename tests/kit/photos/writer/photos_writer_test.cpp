@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/db/database.h"
 #include "kit/conversion/catalog_creator.h"
@@ -15,6 +19,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/photos_library_template.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/temporary_folder.h"
@@ -50,14 +55,114 @@ fs::path buildTemplate(const fs::path& folder) {
   return bundle;
 }
 
+// The table of each entity number, from the library's own key table: a sub-entity lives in the
+// table of its root.
+std::map<std::int64_t, std::string> entityTables(core::db::Database& db) {
+  std::map<std::int64_t, std::pair<std::string, std::int64_t>> entities;
+  db.forEachRow("SELECT Z_ENT, Z_NAME, Z_SUPER FROM Z_PRIMARYKEY", {}, [&](const core::db::Row& row) {
+    entities[row.get<std::int64_t>(0).value_or(0)] = {row.get<std::string>(1).value_or(""),
+                                                      row.get<std::int64_t>(2).value_or(0)};
+  });
+  std::map<std::int64_t, std::string> tables;
+  for (const auto& [number, entry] : entities) {
+    auto root = entry;
+    for (int depth = 0; root.second != 0 && entities.count(root.second) && depth < 16; ++depth)
+      root = entities.at(root.second);
+    std::string table = "Z";
+    for (const char c : root.first) table += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    tables[number] = table;
+  }
+  return tables;
+}
+
+// Every key a written row holds that no row of its target has: the to-one relationships (the
+// columns Core Data indexes as "<TABLE>_<COLUMN>_INDEX") and both sides of every join table.
+std::vector<std::string> danglingReferences(core::db::Database& db) {
+  // Relationships not named after their target's table.
+  static const std::map<std::string, std::string> renamed{
+      {"ZADDITIONALATTRIBUTES", "ZADDITIONALASSETATTRIBUTES"},
+      {"ZCOMPUTEDATTRIBUTES", "ZCOMPUTEDASSETATTRIBUTES"},
+      {"ZIMPORTSESSION", "ZGENERICALBUM"},
+      {"ZPARENTFOLDER", "ZGENERICALBUM"},
+      {"ZKEYASSET", "ZASSET"},
+      {"ZASSETATTRIBUTES", "ZADDITIONALASSETATTRIBUTES"},
+      {"ZRESOURCE", "ZINTERNALRESOURCE"},
+      // The store's own history of changes.
+      {"ACHANGE.ZTRANSACTIONID", "ATRANSACTION"},
+      {"ATRANSACTION.ZAUTHORTS", "ATRANSACTIONSTRING"},
+      {"ATRANSACTION.ZBUNDLEIDTS", "ATRANSACTIONSTRING"},
+      {"ATRANSACTION.ZCONTEXTNAMETS", "ATRANSACTIONSTRING"},
+      {"ATRANSACTION.ZPROCESSIDTS", "ATRANSACTIONSTRING"},
+  };
+  const auto store = PhotosOutputStore::read(db);
+  const auto tables = entityTables(db);
+  std::set<std::string> indexes;
+  db.forEachRow("SELECT name FROM sqlite_master WHERE type = 'index'", {},
+                [&](const core::db::Row& row) { indexes.insert(row.get<std::string>(0).value_or("")); });
+  std::vector<std::string> dangling;
+  const auto check = [&](const std::string& table, const std::string& column, const std::string& target) {
+    const auto filled =
+        db.fetchValue<std::int64_t>("SELECT count(*) FROM " + table + " WHERE " + column + " IS NOT NULL").value_or(0);
+    if (filled == 0) return;
+    if (target.empty() || !store.hasTable(target)) {
+      dangling.push_back(table + "." + column + " holds keys of no known table");
+      return;
+    }
+    const auto missing =
+        db.fetchValue<std::int64_t>("SELECT count(*) FROM " + table + " WHERE " + column + " IS NOT NULL AND " +
+                                    column + " NOT IN (SELECT Z_PK FROM " + target + ")")
+            .value_or(0);
+    if (missing > 0)
+      dangling.push_back(table + "." + column + ": " + std::to_string(missing) + " of " + std::to_string(filled) +
+                         " keys are not rows of " + target);
+  };
+  for (const auto& [table, columns] : store.columns) {
+    if (table.rfind("Z_RT_", 0) == 0 || table == "Z_PRIMARYKEY" || table == "Z_METADATA" || table == "Z_MODELCACHE")
+      continue;
+    for (const auto& column : columns) {
+      if (table.rfind("Z_", 0) == 0) {
+        // A join table's sides are "Z_<entity number><NAME>".
+        std::size_t digits = 2;
+        while (digits < column.size() && std::isdigit(static_cast<unsigned char>(column[digits]))) ++digits;
+        if (column.rfind("Z_FOK_", 0) == 0 || digits == 2) continue;
+        const auto number = std::stoll(column.substr(2, digits - 2));
+        check(table, column, tables.count(number) ? tables.at(number) : std::string());
+        continue;
+      }
+      if (column.rfind("Z_", 0) == 0 || !indexes.count(table + "_" + column + "_INDEX")) continue;
+      auto found = renamed.find(table + "." + column);
+      if (found == renamed.end()) found = renamed.find(column);
+      check(table, column, found != renamed.end() ? found->second : column);
+    }
+  }
+  return dangling;
+}
+
 // After a run: the library's triggers and tables are the template's, every key maximum covers the
-// rows written, and SQLite finds the file sound.
+// rows written, every reference reaches its row, and SQLite finds the file sound.
 void expectCompleteLibrary(const fs::path& bundle, const fs::path& templateBundle) {
   auto written = openReadOnly(bundle / "database" / "Photos.sqlite");
   auto empty = openReadOnly(templateBundle / "database" / "Photos.sqlite");
   EXPECT_EQ(triggersOf(written), triggersOf(empty));
   EXPECT_EQ(columnsOf(written), columnsOf(empty));
   EXPECT_EQ(written.fetchValue<std::string>("PRAGMA integrity_check"), "ok");
+  for (const auto& reference : danglingReferences(written)) ADD_FAILURE() << reference;
+  // As in a library Photos made: each asset has its computed attributes, and a date nothing
+  // happened on is none.
+  EXPECT_EQ(written.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET a JOIN ZCOMPUTEDASSETATTRIBUTES c ON "
+                                             "c.Z_PK = a.ZCOMPUTEDATTRIBUTES AND c.ZASSET = a.Z_PK"),
+            written.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET"));
+  EXPECT_EQ(written.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE "
+                                             "ZCLOUDLASTONDEMANDDOWNLOADDATE IS NOT NULL OR ZCLOUDLASTPREFETCHDATE "
+                                             "IS NOT NULL"),
+            0);
+  // Every import session holds assets, and no two folders of one place share their title.
+  EXPECT_EQ(written.fetchValue<std::int64_t>("SELECT count(*) FROM ZGENERICALBUM g WHERE ZKIND = 1506 AND NOT "
+                                             "EXISTS (SELECT 1 FROM ZASSET a WHERE a.ZIMPORTSESSION = g.Z_PK)"),
+            0);
+  EXPECT_EQ(written.fetchValue<std::int64_t>("SELECT count(*) FROM (SELECT 1 FROM ZGENERICALBUM WHERE ZKIND = 4000 "
+                                             "GROUP BY ZPARENTFOLDER, ZTITLE HAVING count(*) > 1)"),
+            0);
   for (const auto& [table, entity] :
        std::map<std::string, std::string>{{"ZASSET", "Asset"},
                                           {"ZGENERICALBUM", "GenericAlbum"},
@@ -238,8 +343,9 @@ ListingRow* rowOf(CatalogListing& listing, std::string_view section, const std::
 
 // Photos gives a virtual copy an asset, and so a master, of its own, named after the same file.
 // The listing of the library names those rows as the source names the copy ("file|copy:name",
-// its master "file#copy"), and the other rows of that file without the "#2" of equal keys.
-CatalogListing withCopiesNamed(CatalogListing listing, const std::set<std::string>& copyNames) {
+// its master "file#copy"), and the other rows of that file without the "#2" of equal keys. A copy
+// is found by its file and its name in the library ("file|Untitled" for one without a title).
+CatalogListing withCopiesNamed(CatalogListing listing, const std::map<std::string, std::string>& copyNames) {
   const auto base = [](std::string key) {
     const auto bar = key.find('|');
     std::string path = key.substr(0, bar);
@@ -251,8 +357,8 @@ CatalogListing withCopiesNamed(CatalogListing listing, const std::set<std::strin
     for (auto& row : section.rows) {
       const std::string file = base(row.matchKey);
       const std::string masterId = textOf(row, "master");
-      if (copyNames.count(textOf(row, "name"))) {
-        row.matchKey = file + "|copy:" + textOf(row, "name");
+      if (const auto copy = copyNames.find(file + "|" + textOf(row, "name")); copy != copyNames.end()) {
+        row.matchKey = file + "|copy:" + copy->second;
         if (auto* master = rowOf(listing, "masters", masterId)) master->matchKey = file + "#copy";
         listing.matchKeys["masters"][masterId] = file + "#copy";
       } else {
@@ -286,7 +392,6 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
        "Photos records an offset for every date: the machine's where the source has none"},
       {"videos", "favorite", "Photos records every asset as favourite or not"},
       {"videos", "rating", "Photos has no star ratings"},
-      {"videos", "title", "the video's version name, its file's name, becomes the asset's title"},
       {"volumes", "", "the copied masters are on this machine's volume"},
       {"imports", "masters", "the virtual copy's asset counts as a master of the import"},
       {"versions", "rating", "Photos has no star ratings"},
@@ -303,7 +408,6 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"versions", "keywords", "Photos keeps keywords flat: a path becomes its last name"},
       {"versions", "captureDateOffset",
        "Photos records an offset for every date: the machine's where the source has none"},
-      {"versions", "title", "Photos keeps a version's name as its asset's title", "東京 夜.jpg|copy:"},
       {"versions", "blackAndWhite.*", "Photos' black and white has a strength and tone, no channel mix"},
       {"versions", "rotation", "an edited asset is upright in Photos: its turn is in its adjustment data"},
       {"versions", "curves.*", "Photos' curves have no points of their own for the source's luma curve"},
@@ -314,7 +418,6 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
        "album:Tremoline Import/", true},
       {"albums", "", "Photos has no smart albums the writer could make", "smart:"},
       {"folders", "", "the writer's own folders", "Tremoline Import", true},
-      {"folders", "", "the writer's own folders", "All Projects", true},
       {"stacks", "", "Photos has no stacks"},
       {"faces", "", "the writer does not write faces"},
       {"keywords", "", "Photos keeps keywords flat: a path becomes its last name"},
@@ -338,7 +441,7 @@ TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
   ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
   const auto expected = testing::rewrittenMatchKeys(catalogListing(source), testing::fileNameMatchKey);
   const auto actual = withCopiesNamed(testing::rewrittenMatchKeys(catalogListing(photos), testing::fileNameMatchKey),
-                                      {"Black and white"});
+                                      {{"東京 夜.jpg|Untitled", "Black and white"}});
   const auto losses = lightroomIntoPhotosLosses();
   for (const auto& difference : testing::unexpectedDifferences(testing::listingDifferences(expected, actual), losses))
     ADD_FAILURE() << difference.text();
@@ -530,6 +633,110 @@ TEST(PhotosWriterConversion, CopiedMastersFollowTheFolderLayout) {
   // decomposed name stays as the source spells it.
   EXPECT_EQ(paths, (std::set<std::string>{"Masters/2019/06/Cafe\u0301.jpg", "Masters/2023/12/IMG_0003.jpg",
                                           "Masters/2023/12/東京 夜.jpg", "Videos/Videos/2019/06/clip.mov"}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+std::vector<std::string> textsOf(core::db::Database& db, const std::string& sql,
+                                 const core::db::StatementArguments& arguments = {}) {
+  std::vector<std::string> texts;
+  db.forEachRow(sql, arguments,
+                [&](const core::db::Row& row) { texts.push_back(row.get<std::string>(0).value_or("-")); });
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+// What a Lightroom catalog holds that Photos keeps differently: a keyword path, an undated photo,
+// develop settings that change nothing, an import without photos. Each arrives as Photos can hold
+// it, and the run says what it changed.
+TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto fileDate = std::chrono::sys_days{std::chrono::year{2020} / 5 / 17} + std::chrono::hours{9};
+  {
+    core::db::Database db(sourcePath);
+    // The copy carries the parent of its keyword as well, as a sidecar's flat list of names does.
+    db.execute(
+        "INSERT INTO AgLibraryKeywordImage (image, tag) SELECT id_local, (SELECT id_local FROM AgLibraryKeyword "
+        "WHERE id_global = 'KW-JAPAN') FROM Adobe_images WHERE id_global = 'W1-BW'");
+    db.execute("UPDATE Adobe_images SET captureTime = NULL WHERE id_global = 'W3'");
+    // Sharpening settings without an amount sharpen nothing.
+    db.execute(
+        "INSERT INTO Adobe_imageDevelopSettings (image, text) SELECT id_local, ? FROM Adobe_images WHERE "
+        "id_global = 'W3'",
+        {tests::LightroomFixture::developText("SharpenRadius = 1.5,\nSharpenDetail = 30")});
+    // An import none of whose photos is in the catalog any more.
+    db.execute("INSERT INTO AgLibraryImport (name, importDate) VALUES ('Emptied', '2023-12-06T10:00:00')");
+  }
+  {
+    auto reader = lightroomReader(sourcePath);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    const auto master = reader->master("W3");
+    ASSERT_TRUE(master && master->masterPath());
+    ASSERT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+    fs::last_write_time(
+        *master->masterPath(),
+        std::chrono::file_clock::from_sys(std::chrono::time_point_cast<std::chrono::system_clock::duration>(fileDate)));
+  }
+  const auto templateBundle = buildTemplate(folder.path());
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const fs::path bundle = *creator->bundleURL();
+  expectCompleteLibrary(bundle, templateBundle);
+  auto db = openReadOnly(bundle / "database" / "Photos.sqlite");
+  const auto csv = outcome.result->csvData().value_or("");
+
+  // Photos keywords are flat: each version has its own keywords by their names, not the parents
+  // that make their paths, and the run names the paths it could not keep.
+  EXPECT_EQ(textsOf(db,
+                    "SELECT k.ZTITLE FROM Z_1KEYWORDS j JOIN ZKEYWORD k ON k.Z_PK = j.Z_40KEYWORDS JOIN "
+                    "ZADDITIONALASSETATTRIBUTES a ON a.Z_PK = j.Z_1ASSETATTRIBUTES WHERE a.ZORIGINALFILENAME = ?",
+                    {std::string("東京 夜.jpg")}),
+            (std::vector<std::string>{"Anna", "Secret", "Tokyo", "Tokyo"}));
+  EXPECT_NE(csv.find("\"Places|Japan|Tokyo\""), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"Places|Harbour\""), std::string::npos) << csv;
+  EXPECT_NE(csv.find("Black and white"), std::string::npos) << csv;
+
+  // The undated photo is placed by its file's date, not by the day of the conversion, and the run
+  // says so; the file's date is no capture time of its own.
+  const double expected = std::chrono::duration<double>(fileDate.time_since_epoch()).count() - 978307200.0;
+  db.forEachRow(
+      "SELECT a.ZDATECREATED, x.ZEXIFTIMESTAMPSTRING FROM ZASSET a JOIN ZADDITIONALASSETATTRIBUTES x ON x.Z_PK = "
+      "a.ZADDITIONALATTRIBUTES WHERE x.ZORIGINALFILENAME = 'IMG_0003.jpg'",
+      {}, [&](const core::db::Row& row) {
+        EXPECT_DOUBLE_EQ(row.get<double>(0).value_or(0), expected);
+        EXPECT_FALSE(row.get<std::string>(1));
+      });
+  EXPECT_NE(csv.find("no capture date"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("2020-05-17 09:00:00 UTC"), std::string::npos) << csv;
+
+  // Only the versions with an edit Photos holds are adjusted: the photo and its black and white
+  // copy, not the photos without edits nor the one whose sharpening has no amount.
+  EXPECT_EQ(textsOf(db,
+                    "SELECT x.ZORIGINALFILENAME FROM ZASSET a JOIN ZADDITIONALASSETATTRIBUTES x ON x.Z_PK = "
+                    "a.ZADDITIONALATTRIBUTES WHERE a.ZHASADJUSTMENTS = 1"),
+            (std::vector<std::string>{"東京 夜.jpg", "東京 夜.jpg"}));
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), 2);
+  std::size_t plists = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(bundle / "resources" / "renders"))
+    if (entry.path().extension() == ".plist") ++plists;
+  EXPECT_EQ(plists, 2u);
+
+  // Only the import that brought photos is one of the library's.
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZGENERICALBUM WHERE ZKIND = 1506"), 1);
+  // Its three photos and the virtual copy's own asset.
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT ZCACHEDCOUNT FROM ZGENERICALBUM WHERE ZKIND = 1506"), 4);
+  // The writer's own folder holds its albums; there is no folder of projects a real library lacks.
+  EXPECT_EQ(textsOf(db, "SELECT ZTITLE FROM ZGENERICALBUM WHERE ZKIND = 4000"),
+            (std::vector<std::string>{"Journeys", "Tremoline Import"}));
 }
 
 }  // namespace
