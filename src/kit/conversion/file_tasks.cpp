@@ -85,7 +85,7 @@ bool copyBytes(int source, int target, off_t remaining, int& error) {
 // A plain file is copied through two descriptors: the exclusive create is the check that nothing
 // is replaced, and the source is looked at once. Conversions copy thousands of small files, where
 // the extra look-ups of a generic copy cost more than the bytes.
-bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec) {
+bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec, std::optional<mode_t> mode) {
   const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) {
     ec.assign(errno, std::generic_category());
@@ -96,7 +96,7 @@ bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec
     ::close(source);
     return false;  // not a plain file: the generic copy decides
   }
-  const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+  const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(info.st_mode & 07777));
   if (target < 0) {
     ec.assign(errno, std::generic_category());
     ::close(source);
@@ -117,11 +117,11 @@ bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec
 
 void requireRegularFile(const std::string& from);
 
-void copyItem(const fs::path& from, const fs::path& to) {
+void copyItem(const fs::path& from, const fs::path& to, std::optional<mode_t> mode = std::nullopt) {
   // Opening the source tells whether it can be read; only its kind is looked at first.
   requireRegularFile(from.string());
   std::error_code ec;
-  if (!copyPlainFile(from, to, ec)) {
+  if (!copyPlainFile(from, to, ec, mode)) {
     throw FilePathError(FilePathError::Case::notARegularFile, "Not a regular file, not copied: " + from.string());
   }
   if (!ec) return;
@@ -156,7 +156,7 @@ std::string freeNameIn(const DestinationFolder& folder, const std::string& name)
 // first free numbered name: the exclusive create in the folder is both the test that a name is
 // free and the promise that nothing is replaced. Returns the copy's path; throws as `copyItem`.
 fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, const std::string& name,
-                        bool allowCollisions) {
+                        bool allowCollisions, std::optional<mode_t> mode = std::nullopt) {
   requireRegularFile(from.string());
   const auto pathOf = [&folder](const std::string& entry) { return fs::path(folder.path()) / entry; };
   const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -177,8 +177,8 @@ fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, c
   std::string candidate = name;
   int target = -1;
   for (unsigned long long n = 0;;) {
-    target =
-        ::openat(folder.descriptor(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+    target = ::openat(folder.descriptor(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                      mode.value_or(info.st_mode & 07777));
     if (target >= 0) break;
     const int error = errno;
     if (error == EEXIST && !allowCollisions) {
@@ -366,13 +366,17 @@ std::string PathCopyItemTask::debugDescription() const {
 std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
   const std::string name = plannedCopyName(fromPath_.string(), newName_);
   const fs::path first = toFolder_ / name;
+  // A preview comes from the reader's private folder, where files are the owner's alone: its copy
+  // gets the mode a new file gets, as a master's copy has its master's.
+  const std::optional<mode_t> mode =
+      createdObjectType_ == CatalogObjectType::preview ? std::optional<mode_t>(0666) : std::nullopt;
   // Through the opened folder, a copy under one plain name stays inside without a check of its own.
   const bool through = folder_ && folder_->holdsPath(first);
   if (!through) coordinator.requireInsideDestination(first.string());
   if (reuseIdentical_ && haveSameBytes(fromPath_, first) && reuseIdentical_(first.string(), coordinator)) {
     coordinator.noteReusedFile(first.string());
   } else if (through) {
-    const fs::path destination = copyIntoFolder(fromPath_, *folder_, name, allowCollisions_);
+    const fs::path destination = copyIntoFolder(fromPath_, *folder_, name, allowCollisions_, mode);
     if (destination.filename() != first.filename()) {
       coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
     }
@@ -383,7 +387,7 @@ std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext&, Conve
       coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
       coordinator.requireInsideDestination(destination.string());
     }
-    copyItem(fromPath_, destination);
+    copyItem(fromPath_, destination, mode);
     coordinator.noteWrittenFile(destination.string());
   }
   if (!createdObjectType_) return plainSuccess();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/copied_file_names.h"
 #include "kit/conversion/engine_support.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
@@ -33,6 +35,7 @@
 #include "kit/folders/finder_catalog_integrity.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/xml_element.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/model/keywords.h"
 #include "kit/model/version_preview.h"
@@ -408,6 +411,93 @@ std::shared_ptr<MetaContainer> plainContainer(const PhotoDefinition& definition)
   return container;
 }
 
+// The faces the source found on a version, as the MWG region list of its sidecar: named after their
+// people (the reader's people, else the version's person keywords of the same id), on the image as
+// shown. A description of its own, which XMP readers merge with the packet's first; empty when the
+// version shows no face.
+std::string faceRegionsDescription(const PhotoDefinition& definition, ConversionCoordinator& coordinator,
+                                   const KeywordList& keywords) {
+  const auto* version = dynamic_cast<const VersionDefinition*>(&definition);
+  if (!version || !coordinator.hasFaces(*version)) return {};
+  std::vector<DetectedFacePtr> faces;
+  try {
+    faces = coordinator.detectedFaces(*version);
+  } catch (const std::exception&) {
+    return {};  // faces that cannot be read give no regions, as a reader without faces
+  }
+  std::map<std::string, std::string> names;
+  if (auto* people = capability<HasPeople>(coordinator.readerPointer())) {
+    try {
+      for (const auto& person : people->people())
+        if (person && !person->name().empty()) names.emplace(person->uuid(), person->name());
+    } catch (const std::exception&) {
+      // unnamed regions
+    }
+  }
+  if (keywords) {
+    for (const auto& keyword : *keywords)
+      if (keyword.type == CatalogKeywordType::person && keyword.name) names.emplace(keyword.uuid(), *keyword.name);
+  }
+  const auto number = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return std::string(text);
+  };
+  XMLElement list{"rdf:Bag", std::nullopt, {}, {}};
+  for (const auto& face : faces) {
+    if (!face) continue;
+    // The reader's rectangle has its origin at the bottom left, MWG's areas at the top left.
+    const auto r = face->orientedRect();
+    XMLElement item{"rdf:li", std::nullopt, {{"rdf:parseType", "Resource"}}, {}};
+    item.add({"mwg-rs:Area",
+              std::nullopt,
+              {{"stArea:x", number(r.origin.x + r.size.width / 2)},
+               {"stArea:y", number(1 - (r.origin.y + r.size.height / 2))},
+               {"stArea:w", number(r.size.width)},
+               {"stArea:h", number(r.size.height)},
+               {"stArea:unit", "normalized"}},
+              {}});
+    if (const auto name = names.find(face->faceUuid()); name != names.end())
+      item.add({"mwg-rs:Name", name->second, {}, {}});
+    item.add({"mwg-rs:Type", std::string("Face"), {}, {}});
+    list.add(std::move(item));
+  }
+  if (list.children.empty()) return {};
+  XMLElement regions{"mwg-rs:Regions", std::nullopt, {{"rdf:parseType", "Resource"}}, {}};
+  if (const auto master = coordinator.master(version->masterUuid())) {
+    const auto width = master->resolvedPixelWidth(), height = master->resolvedPixelHeight();
+    if (width && height && *width > 0 && *height > 0) {
+      regions.add({"mwg-rs:AppliedToDimensions",
+                   std::nullopt,
+                   {{"stDim:w", std::to_string(std::llround(*width))},
+                    {"stDim:h", std::to_string(std::llround(*height))},
+                    {"stDim:unit", "pixel"}},
+                   {}});
+    }
+  }
+  XMLElement regionList{"mwg-rs:RegionList", std::nullopt, {}, {}};
+  regionList.add(std::move(list));
+  regions.add(std::move(regionList));
+  XMLElement description{"rdf:Description",
+                         std::nullopt,
+                         {{"rdf:about", ""},
+                          {"xmlns:mwg-rs", "http://www.metadataworkinggroup.com/schemas/regions/"},
+                          {"xmlns:stDim", "http://ns.adobe.com/xap/1.0/sType/Dimensions#"},
+                          {"xmlns:stArea", "http://ns.adobe.com/xmp/sType/Area#"}},
+                         {}};
+  description.add(std::move(regions));
+  return description.xmlText();
+}
+
+// The packet with the regions' description added at the end of its rdf:RDF.
+std::string withFaceRegions(std::string packet, const std::string& regions) {
+  if (regions.empty()) return packet;
+  const auto end = packet.rfind("</rdf:RDF>");
+  if (end == std::string::npos) return packet;
+  packet.insert(end, regions + "\n");
+  return packet;
+}
+
 // The sidecar document of a definition; absent when nothing can be said of it. With
 // `folderTreeOnly`, only for folder-tree sources, whose values are plain copies that any thread
 // may read.
@@ -447,7 +537,8 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
     if (flags->flagStatus() != PhotoStatusFlag::none)
       keywordPaths = replacingFlagKeyword(flags->flagStatus(), keywordPaths);
   }
-  return withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label);
+  return withFaceRegions(withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label),
+                         faceRegionsDescription(definition, coordinator, keywords));
 }
 
 void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath, const std::string& toFolder,
@@ -825,8 +916,11 @@ void FoldersCatalogCreator::addPreviewTasks(const MasterDefinition& master, Cata
     folder = standardizedFilePath(folder);
     folderSet.insert(folder);
     // Counted as previews: a preview stands beside its master, it is no version of its own.
-    auto copy = std::make_shared<PathCopyItemTask>(path.value_or(*synthesized->masterPath()), folder, false,
-                                                   CatalogObjectType::preview, synthesized->fileName());
+    const std::string file = path.value_or(*synthesized->masterPath());
+    // The preview's own format names it: "IMG_1.cr2" becomes "IMG_1.jpg", "edited" "edited.jpg".
+    std::optional<std::string> name = synthesized->fileName();
+    if (name) name = previewFileName(*name, file, synthesized->fileFormat());
+    auto copy = std::make_shared<PathCopyItemTask>(file, folder, false, CatalogObjectType::preview, name);
     if (options_.mergeIdenticalFiles_) copy->reuseIdenticalFile(keepingSidecar(nullptr));
     tasks.push_back(std::move(copy));
   }

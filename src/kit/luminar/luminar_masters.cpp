@@ -146,7 +146,11 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
   if (!exifRow && created) master->_captureDate = captureDateOfSeconds(*created);
   if (exifRow) {
     const auto exif = LuminarExifMetadata::fromRow(*exifRow);
-    master->_captureDate = captureDateOfSeconds(exif.date_time_int_64);
+    // 0 is no time: the column holds no NULL, so an undated photo's row says 0.
+    if (exif.date_time_int_64 != 0)
+      master->_captureDate = captureDateOfSeconds(exif.date_time_int_64);
+    else if (created)
+      master->_captureDate = captureDateOfSeconds(*created);
     // An offline master's path is only the recorded text: its file is not looked for.
     const auto local = isOffline(*master) ? std::nullopt : master->_masterPath;
     master->_metadata =

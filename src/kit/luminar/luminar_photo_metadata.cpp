@@ -274,7 +274,7 @@ std::shared_ptr<LuminarCatalogPhotoMetadata> luminarPhotoMetadata(const LuminarE
     setNumber(k::kCIFFMeasuredEV, row.ev);
     setNumber(k::kExifCompressedBitsPerPixel, static_cast<double>(row.bits_per_sample));
     setNumber(k::kExifLightSource, static_cast<double>(row.light_source));
-    setNumber(k::kExifDateTimeOriginal, static_cast<double>(row.date_time_int_64));
+    if (row.date_time_int_64 != 0) setNumber(k::kExifDateTimeOriginal, static_cast<double>(row.date_time_int_64));
   } else if (masterPath) {
     auto container = MetaContainer::withImagePath(*masterPath);
     container->_load();
@@ -304,13 +304,15 @@ std::shared_ptr<LuminarCatalogPhotoMetadata> luminarPhotoMetadata(const LuminarE
         setNumber(k::kCIFFMeasuredEV, 2 * std::log2(*exposure.aperture) - std::log2(*exposure.exposureTime));
       }
       if (exposure.lightSource) setNumber(k::kExifLightSource, double(*exposure.lightSource));
-      setNumber(k::kExifDateTimeOriginal, static_cast<double>(row.date_time_int_64));
+      if (row.date_time_int_64 != 0) setNumber(k::kExifDateTimeOriginal, static_cast<double>(row.date_time_int_64));
     }
   }
   return std::make_shared<LuminarCatalogPhotoMetadata>(
       std::move(texts), std::move(numbers), LuminarCatalogPhotoMetadata::StringTable{}, migratedIPTC,
-      metaDateFromUnixSeconds(static_cast<double>(row.date_time_int_64)), static_cast<int>(rating), favorite,
-      orientation);
+      // 0 is an undated photo's time, not 1970.
+      row.date_time_int_64 != 0 ? std::optional(metaDateFromUnixSeconds(static_cast<double>(row.date_time_int_64)))
+                                : std::nullopt,
+      static_cast<int>(rating), favorite, orientation);
 }
 
 }  // namespace tremoline::kit

@@ -121,7 +121,8 @@ LuminarImages LuminarImages::fromRow(const Row& row) {
   r.modification_date_int_64 = named<std::int64_t>(row, tableName, "modification_date_int_64");
   r.import_date_int_64 = named<std::int64_t>(row, tableName, "import_date_int_64");
   r.import_index = named<std::int64_t>(row, tableName, "import_index");
-  r.creation_date_int_64 = named<std::int64_t>(row, tableName, "creation_date_int_64");
+  if (!row.hasColumn("creation_date_int_64")) fail(tableName, "creation_date_int_64", "has no column");
+  r.creation_date_int_64 = row.get<std::int64_t>("creation_date_int_64");
   return r;
 }
 LuminarColumns LuminarImages::encode() const {

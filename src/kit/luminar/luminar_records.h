@@ -101,7 +101,8 @@ struct LuminarImages {
   std::int64_t modification_date_int_64 = 0;
   std::int64_t import_date_int_64 = 0;
   std::int64_t import_index = 0;
-  std::int64_t creation_date_int_64 = 0;
+  /// NULL for a photo without a capture date.
+  std::optional<std::int64_t> creation_date_int_64;
   static LuminarImages fromRow(const core::db::Row& row);
   LuminarColumns encode() const;
   bool operator==(const LuminarImages&) const = default;

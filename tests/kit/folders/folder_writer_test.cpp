@@ -614,3 +614,156 @@ TEST(FolderWriter, CopiesIntoManyDayFoldersGetTheNamesOfThePlainOrder) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/lightroom/lightroom_previews_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+// A preview handed out by the Lightroom reader lies in its private folder (owner-only, named by a
+// uuid): its copy in the tree is named after its master with the preview's own extension, and
+// anyone who may read the masters' copies may read it.
+TEST(FolderWriter, APreviewGetsItsFormatsExtensionAndTheModeOfTheMastersCopies) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  fs::create_directories(photos);
+  std::ofstream(photos / "edited.jpg") << "edited";
+  ::chmod((photos / "edited.jpg").c_str(), 0644);
+  const std::string source = (folder.path() / "Source.lrcat").string();
+  std::int64_t edited = 0;
+  {
+    tests::LightroomFixture f(source);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    edited = f.addMaster("EDITED", f.addFolder(root, ""), "edited");
+    f.addDevelopSettings(edited, tests::LightroomFixture::developText("Exposure2012 = 0.5"));
+    f.close();
+  }
+  {
+    tests::LightroomPreviewsFixture previews(source);
+    previews.addPyramidWithLevels(edited, "8D3A61F2", "d1", {120, 240});
+    previews.writePyramidFile(
+        "8D3A61F2", "d1",
+        {tests::LightroomPreviewsFixture::jpeg(12, 8), tests::LightroomPreviewsFixture::jpeg(24, 16)});
+    previews.close();
+  }
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string());
+  options.copyReferencedMasterFiles_ = true;
+  options.previewImportType_ = PreviewImportType::Always;
+  options.previewImportQuality_ = PreviewImportQuality::AnySize;
+  // The reader writes the previews it hands out into the temporary folder: this test's own.
+  const char* previous = std::getenv("TMPDIR");
+  const std::string kept = previous ? previous : "";
+  fs::create_directories(folder.path() / "tmp");
+  setenv("TMPDIR", (folder.path() / "tmp").c_str(), 1);
+  const mode_t mask = ::umask(022);
+  auto reader = LightroomCatalogHelper::make(
+      source, CatalogHelperConfiguration{
+                  CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  const auto outcome = convertIntoFolders(reader, options);
+  ::umask(mask);
+  if (previous)
+    setenv("TMPDIR", kept.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(outcome.result->previewsCount(), 1) << outcome.result->csvData().value_or("");
+  std::vector<fs::path> files;
+  for (const auto& item : fs::recursive_directory_iterator(folder.path() / "dest" / "Out" / "Previews"))
+    if (item.is_regular_file()) files.push_back(item.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string(), "edited.jpg");
+  struct stat info {};
+  ASSERT_EQ(::stat(files[0].c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+#include "kit/metadata/xml_element.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/face_capabilities.h"
+#include "support/kit/photos/photos_library_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+struct WrittenRegion {
+  std::string name;
+  double x = 0, y = 0;
+  bool dimensions = false;
+};
+
+// The regions of a sidecar, as an MWG reader finds them below its descriptions.
+std::vector<WrittenRegion> regionsOf(const std::string& xmp) {
+  std::vector<WrittenRegion> found;
+  const auto root = XMLElement::parse(xmp);
+  if (!root) return found;
+  const auto* rdf = root->child("rdf:RDF");
+  if (!rdf) return found;
+  for (const auto& description : rdf->children) {
+    const auto* regions = description.child("mwg-rs:Regions");
+    if (!regions) continue;
+    const bool dimensions = regions->child("mwg-rs:AppliedToDimensions") != nullptr;
+    const auto* list = regions->child("mwg-rs:RegionList");
+    const auto* bag = list ? list->child("rdf:Bag") : nullptr;
+    if (!bag) continue;
+    for (const auto& item : bag->children) {
+      WrittenRegion region;
+      region.dimensions = dimensions;
+      if (const auto* name = item.child("mwg-rs:Name")) region.name = name->text.value_or("");
+      if (const auto* area = item.child("mwg-rs:Area")) {
+        region.x = std::stod(area->attributes.at("stArea:x"));
+        region.y = std::stod(area->attributes.at("stArea:y"));
+      }
+      found.push_back(region);
+    }
+  }
+  return found;
+}
+
+// Photos' faces (centres measured from the bottom left) land in the sidecars as MWG regions of
+// their people, measured from the top left, beside the names PersonInImage lists.
+TEST(FolderWriter, DetectedFacesBecomeMWGRegionsOfTheirPeople) {
+  tests::TemporaryFolder folder;
+  const auto photos = tremoline::testing::buildPhotosSampleLibrary(
+      folder.path() / "photos", tremoline::testing::currentPhotosGenerations().back());
+  auto source = CatalogHelperFactory::getCatalogHelper(photos.package.string(), {});
+  ASSERT_TRUE(source);
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string());
+  options.exportSidecarXMP_ = true;
+  const auto outcome = convertIntoFolders(source, options);
+  ASSERT_TRUE(outcome.result);
+  // The source's own reading: each person's name once per face.
+  std::multiset<std::string> expected;
+  for (const auto& person : capability<HasPeople>(source.get())->people())
+    for (std::size_t i = 0; i < capability<HasFaces>(source.get())->detectedFaces(person->uuid()).size(); ++i)
+      expected.insert(person->name());
+  ASSERT_EQ(expected.size(), 3u);
+  std::map<std::string, std::vector<WrittenRegion>> bySidecar;
+  for (const auto& item : fs::recursive_directory_iterator(folder.path() / "dest" / "Out"))
+    if (item.is_regular_file() && item.path().extension() == ".xmp")
+      if (auto regions = regionsOf(tests::readText(item.path())); !regions.empty())
+        bySidecar[item.path().stem().string()] = std::move(regions);
+  std::multiset<std::string> names;
+  for (const auto& [file, regions] : bySidecar)
+    for (const auto& region : regions) {
+      names.insert(region.name);
+      EXPECT_TRUE(region.dimensions) << file;
+    }
+  EXPECT_EQ(names, expected);
+  // The harbour's face: centre (0.25, 0.25) from the bottom left.
+  const auto harbour = bySidecar.find("IMG_1002");
+  ASSERT_NE(harbour, bySidecar.end()) << ::testing::PrintToString(names);
+  ASSERT_EQ(harbour->second.size(), 1u);
+  EXPECT_NEAR(harbour->second[0].x, 0.25, 1e-6);
+  EXPECT_NEAR(harbour->second[0].y, 0.75, 1e-6);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -204,9 +204,10 @@ TEST(LightroomToFolders, BackIntoLightroomTheSidecarsValuesAreKept) {
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT rating FROM Adobe_images WHERE id_local = " + image), row.rating);
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT pick FROM Adobe_images WHERE id_local = " + image), row.pick);
     EXPECT_EQ(db.fetchValue<std::string>("SELECT colorLabels FROM Adobe_images WHERE id_local = " + image), row.label);
-    // A folder version is named after its file, not its title.
+    // A folder version is its master's image, which Lightroom gives no copy name (neither the
+    // file's nor the title).
     EXPECT_EQ(db.fetchValue<std::string>("SELECT copyName FROM Adobe_images WHERE id_local = " + image),
-              row.file + ".jpg");
+              std::nullopt);
   }
   const std::string first =
       "(SELECT i.id_local FROM Adobe_images i JOIN AgLibraryFile f ON f.id_local = i.rootFile WHERE f.baseName = "

@@ -263,6 +263,40 @@ TEST_F(LightroomExportEdgeTest, SourceNamesBecomeSafeFileNamesThatKeepTheFileExt
   EXPECT_EQ(names, (std::vector<std::string>{".._.._escape.jpg", "Sunset.jpg", "sunset.jpg"}));
 }
 
+// Photos keeps "wedding.jpg" as "<uuid>.jpeg": the copy is named as the photographer named it.
+TEST_F(LightroomExportEdgeTest, ACopyKeepsTheOriginalNameAndGetsAnExtensionOnlyWhenItHasNone) {
+  const fs::path files = folder.path() / "files";
+  fs::create_directories(files);
+  struct Case {
+    std::string original, file, copy;
+  };
+  const std::vector<Case> cases = {
+      {"wedding.jpg", "1EB2B765-2D7C-4E0E-9B8A-2C1D3E4F5A6B.jpeg", "wedding.jpg"},
+      {"IMG_1997.JPG", "5C0D8F1E-7A2B-4C3D-8E9F-0A1B2C3D4E5F.jpeg", "IMG_1997.JPG"},
+      {"IMG_1997.cr2", "6D1E9A2F-8B3C-4D4E-9FA0-1B2C3D4E5F60.cr2", "IMG_1997.cr2"},
+      {"Mr. Smith", "7E2FAB30-9C4D-4E5F-A0B1-2C3D4E5F6071.heic", "Mr. Smith.heic"},
+      {"clip", "8F30BC41-AD5E-4F60-B1C2-3D4E5F607182.png", "clip.png"},
+  };
+  FakeCatalog catalog;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::ofstream(files / cases[i].file) << cases[i].file;
+    catalog.masters.push_back(masterRow("M" + std::to_string(i), cases[i].original, (files / cases[i].file).string()));
+    catalog.versions.push_back(versionRow("V" + std::to_string(i), "M" + std::to_string(i)));
+  }
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), options());
+  ASSERT_TRUE(run.result);
+  core::db::Database db(catalogPath());
+  std::vector<std::string> names, expected;
+  for (const auto& row : db.fetchAll("SELECT originalFilename FROM AgLibraryFile ORDER BY originalFilename"))
+    names.push_back(row.require<std::string>("originalFilename"));
+  for (const auto& c : cases) {
+    expected.push_back(c.copy);
+    EXPECT_TRUE(fs::is_regular_file(folder.path() / "out" / "Masters" / c.copy)) << c.copy;
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
 TEST_F(LightroomExportEdgeTest, AReaderWithoutKeywordsGetsTheRootAndTheThreeMigrationKeywords) {
   const auto run = runExport(std::make_shared<FakeReader>(testing::makeFakeCatalog(1)), options());
   ASSERT_TRUE(run.result);
@@ -712,6 +746,80 @@ TEST_F(LightroomMastersStepTest, APreviewWhoseFileIsGoneCostsOnlyThePreview) {
       column("SELECT i.id_global AS v FROM AgLibraryKeywordImage ki JOIN AgLibraryKeyword k ON k.id_local = "
              "ki.tag JOIN Adobe_images i ON i.id_local = ki.image WHERE k.name = 'Missing LR preview' ORDER BY v"),
       (std::vector<std::string>{"V1", "V2"}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+#include <chrono>
+
+#include "kit/lightroom/tasks/lr_unarrived_copy_removal_task.h"
+#include "support/kit/lrwriter/lr_task_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+// A third of a large run's copies do not arrive (a disk went away while copying): their file rows,
+// images, virtual copies and every row hanging on them go, in one pass per table; the others and
+// their rows stay, and the counts given back are the missing ones'.
+TEST(LightroomUnarrivedCopies, AThirdOfManyCopiesMissingTakeTheirRowsBackInOnePass) {
+  auto bench = testing::LRTaskBench::over({});
+  constexpr std::int64_t kFiles = 6000;
+  constexpr std::int64_t kFile = 1000000, kImage = 2000000, kCopy = 3000000;
+  LRUnarrivedCopyRemovalTask task;
+  bench->creator->openDatabases().main->write([&](core::db::Database& db) {
+    for (std::int64_t i = 0; i < kFiles; ++i) {
+      const std::string n = std::to_string(i);
+      db.execute(
+          "INSERT INTO AgLibraryFile (id_local, id_global, baseName, extension, folder, idx_filename, "
+          "lc_idx_filename, originalFilename) VALUES (?, ?, ?, 'jpg', 0, ?, ?, ?)",
+          {kFile + i, "F-" + n, "IMG_" + n, "IMG_" + n + ".jpg", "img_" + n + ".jpg", "IMG_" + n + ".jpg"});
+      db.execute("INSERT INTO Adobe_images (id_local, id_global, rootFile) VALUES (?, ?, ?)",
+                 {kImage + i, "I-" + n, kFile + i});
+      db.execute("INSERT INTO AgLibraryImportImage (image, import) VALUES (?, 1)", {kImage + i});
+      db.execute("INSERT INTO AgHarvestedExifMetadata (image) VALUES (?)", {kImage + i});
+      if (i % 2 == 0) {
+        // A virtual copy on the same file.
+        db.execute("INSERT INTO Adobe_images (id_local, id_global, rootFile, masterImage) VALUES (?, ?, ?, ?)",
+                   {kCopy + i, "C-" + n, kFile + i, kImage + i});
+        db.execute("INSERT INTO AgLibraryImportImage (image, import) VALUES (?, 1)", {kCopy + i});
+      }
+    }
+  });
+  std::int64_t missingImages = 0, missingFiles = 0;
+  for (std::int64_t i = 0; i < kFiles; ++i) {
+    const std::string path = (bench->folder.path() / ("IMG_" + std::to_string(i) + ".jpg")).string();
+    task.add({kFile + i, path, false, true});
+    if (i % 3 != 0) {
+      bench->coordinator->noteWrittenFile(path);
+    } else {
+      ++missingFiles;
+      missingImages += i % 2 == 0 ? 2 : 1;
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = bench->run(task);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(result && result->success());
+  EXPECT_EQ(result->masterIncrement(), -missingFiles);
+  EXPECT_EQ(result->versionIncrement(), -missingImages);
+  EXPECT_EQ(result->videoMasterIncrement(), 0);
+  EXPECT_EQ(bench->count("AgLibraryFile"), kFiles - missingFiles);
+  EXPECT_EQ(bench->value<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE rootFile NOT IN (SELECT id_local FROM "
+                                       "AgLibraryFile)"),
+            0);
+  EXPECT_EQ(bench->value<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE id_local >= ?", {kImage}),
+            kFiles + kFiles / 2 - missingImages);
+  for (const char* table : {"AgLibraryImportImage", "AgHarvestedExifMetadata"}) {
+    EXPECT_EQ(bench->value<std::int64_t>(std::string("SELECT count(*) FROM ") + table +
+                                         " WHERE image NOT IN (SELECT id_local FROM Adobe_images)"),
+              0)
+        << table;
+  }
+  EXPECT_EQ(bench->count("AgLibraryImportImage"), kFiles + kFiles / 2 - missingImages);
+  // One statement per table over all 2,000 missing copies, not one per copy: well under a second
+  // where the copy-by-copy removal took minutes on large catalogs.
+  EXPECT_LT(seconds, 3.0);
 }
 
 }  // namespace

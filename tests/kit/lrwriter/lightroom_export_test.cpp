@@ -23,6 +23,7 @@
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/kit/lrwriter/lightroom_source_fixture.h"
+#include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -305,6 +306,51 @@ TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
   EXPECT_TRUE(tree->nodes("Trip").empty());
 }
 
+// Photos keeps its faces on masters, by person: each becomes a region of the photo's image, tied
+// to its person's keyword, as Lightroom's own regions are.
+TEST(LightroomExportFromPhotos, DetectedFacesBecomeRegionsOfTheirPeople) {
+  tests::TemporaryFolder folder;
+  const auto photos = tremoline::testing::buildPhotosSampleLibrary(
+      folder.path() / "photos", tremoline::testing::currentPhotosGenerations().back());
+  auto source = CatalogHelperFactory::getCatalogHelper(photos.package.string(), {});
+  ASSERT_TRUE(source);
+  LightroomCatalogCreatorOptions options("FromPhotos", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).first, 0u)
+      << outcome.result->csvData().value_or("");
+
+  // The source's own reading: Anna on the sunset and the harbour, Bob on the raw pair.
+  auto* people = capability<HasPeople>(source.get());
+  ASSERT_TRUE(people);
+  std::map<std::string, std::size_t> expected;
+  for (const auto& person : people->people()) {
+    const auto faces = capability<HasFaces>(source.get())->detectedFaces(person->uuid());
+    if (!faces.empty()) expected[person->name()] = faces.size();
+  }
+  ASSERT_EQ(expected.size(), 2u);
+
+  core::db::Database db(*outcome.catalogPath);
+  std::map<std::string, std::size_t> regions;
+  for (const auto& row :
+       db.fetchAll("SELECT k.name, count(*) FROM AgLibraryFace f JOIN AgLibraryKeywordFace kf ON kf.face = f.id_local "
+                   "JOIN AgLibraryKeyword k ON k.id_local = kf.tag JOIN Adobe_images i ON i.id_local = f.image "
+                   "WHERE k.keywordType = 'person' GROUP BY k.name"))
+    regions[row.require<std::string>(0)] = static_cast<std::size_t>(row.require<std::int64_t>(1));
+  EXPECT_EQ(regions, expected);
+  // Read back by our own reader, each person has their regions.
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  std::map<std::string, std::size_t> readRegions;
+  for (const auto& person : readBack->faces()) {
+    const auto faces = readBack->detectedFaces(person);
+    if (!faces.empty()) readRegions[person.name] = faces.size();
+  }
+  EXPECT_EQ(readRegions, expected);
+}
+
 }  // namespace
 }  // namespace tremoline::kit
 
@@ -498,6 +544,128 @@ TEST(LightroomExportFromTakeout, TheJsonPositionIsWrittenAndAFavouriteThatCannot
     if (text.find("favourite") != std::string::npos) favourites += count;
   }
   EXPECT_EQ(favourites, 1u) << ::testing::PrintToString(lost);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+#include "support/image_fixtures.h"
+#include "support/kit/captureone/captureone_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+// Capture One's seven labels and its mirroring: Lightroom keeps five coloured labels and takes any
+// other label text as its own custom label, and a mirrored image is one of its orientations.
+TEST(LightroomExportFromCaptureOne, EveryLabelAndAMirroredVariantArriveInLightroom) {
+  tests::TemporaryFolder folder;
+  std::filesystem::path package;
+  {
+    tremoline::testing::CaptureOneFixture f(folder.path(), "Labels", 1600);
+    package = f.documentPath();
+    const auto managed = f.addLocation("/Users/anna/Pictures/Labels.cocatalog", "Originals", true, std::nullopt);
+    tremoline::testing::writeBytes(package / "Originals" / "IMG_0001.JPG",
+                                   tremoline::testing::datedJpeg("2021:07:03 10:20:30", std::nullopt));
+    tremoline::testing::C1Image image;
+    image.fileName = "IMG_0001.JPG";
+    image.location = managed;
+    image.captureDate = 1625307630.0;
+    const auto pk = f.addImage(image);
+    // Capture One's label indexes 1 to 7: red, orange, yellow, green, blue, pink, purple.
+    for (std::int64_t tag = 1; tag <= 7; ++tag) {
+      tremoline::testing::C1Variant variant("C1000000-0000-4000-8000-00000000000" + std::to_string(tag));
+      variant.index = 127 * tag;
+      variant.colorTag = tag;
+      if (tag == 2) variant.flip = 1;  // horizontal
+      if (tag == 6) {
+        variant.flip = 2;  // vertical, on a quarter turn
+        variant.combinedRotation = 90.0;
+      }
+      f.addVariant(pk, variant);
+    }
+    f.close();
+  }
+  auto source = CatalogHelperFactory::getCatalogHelper(package.string(), {});
+  ASSERT_TRUE(source);
+  LightroomCatalogCreatorOptions options("FromCaptureOne", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  core::db::Database db(*outcome.catalogPath);
+  std::map<std::string, std::pair<std::string, std::string>> written;
+  for (const auto& row : db.fetchAll("SELECT id_global, colorLabels, orientation FROM Adobe_images"))
+    written[row.require<std::string>(0)] = {row.get<std::string>(1).value_or(""), row.get<std::string>(2).value_or("")};
+  const std::map<std::string, std::pair<std::string, std::string>> expected = {
+      {"C1000000-0000-4000-8000-000000000001", {"Red", "AB"}},
+      {"C1000000-0000-4000-8000-000000000002", {"Orange", "BA"}},
+      {"C1000000-0000-4000-8000-000000000003", {"Yellow", "AB"}},
+      {"C1000000-0000-4000-8000-000000000004", {"Green", "AB"}},
+      {"C1000000-0000-4000-8000-000000000005", {"Blue", "AB"}},
+      {"C1000000-0000-4000-8000-000000000006", {"Pink", "CB"}},
+      {"C1000000-0000-4000-8000-000000000007", {"Purple", "AB"}},
+  };
+  EXPECT_EQ(written, expected) << outcome.result->csvData().value_or("");
+  // Our reader of Lightroom catalogs takes every label back.
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  std::set<PhotoColorTag> tags;
+  for (const auto& version : readBack->versions(nullptr)) tags.insert(version->colorTag());
+  EXPECT_EQ(tags, (std::set<PhotoColorTag>{PhotoColorTag::red, PhotoColorTag::orange, PhotoColorTag::yellow,
+                                           PhotoColorTag::green, PhotoColorTag::blue, PhotoColorTag::pink,
+                                           PhotoColorTag::purple}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+#include "support/kit/aperture/aperture_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+// An Aperture RAW+JPEG pair is one photo: its raw's file row holds it and names the JPEG as its
+// sidecar. When the raw file is gone from the library, the raw leaves no row at all (no file row
+// without an image, no import link to an image that does not exist) and the JPEG stands for the
+// photo on its own.
+TEST(LightroomExportPairs, APairIsOnePhotoOnItsRawOrOnItsJpegWhenTheRawIsMissing) {
+  struct Case {
+    bool rawMissing;
+    std::set<std::string> files;
+    std::string pairFormat;
+  };
+  for (const auto& c :
+       {Case{false, {"IMG_0100.CR2", "IMG_0101.JPG"}, "RAW"}, Case{true, {"IMG_0100.JPG", "IMG_0101.JPG"}, "JPG"}}) {
+    SCOPED_TRACE(c.rawMissing ? "raw missing" : "both files");
+    tests::TemporaryFolder folder;
+    const auto library = tests::writeRawJpegPairApertureLibrary((folder.path() / "source").string());
+    if (c.rawMissing) fs::remove(fs::path(library) / "Masters" / "2013/05/11/20130511-230000/IMG_0100.CR2");
+    LightroomCatalogCreatorOptions options("Pairs", LRLibraryVersion::v12, (folder.path() / "out").string());
+    const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+    ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+    core::db::Database db(*outcome.catalogPath);
+    const auto count = [&](const std::string& sql) { return db.fetchValue<std::int64_t>(sql).value_or(-1); };
+    EXPECT_EQ(count("SELECT count(*) FROM AgLibraryFile f WHERE NOT EXISTS (SELECT 1 FROM Adobe_images i WHERE "
+                    "i.rootFile = f.id_local)"),
+              0);
+    EXPECT_EQ(count("SELECT count(*) FROM AgLibraryImportImage ii WHERE NOT EXISTS (SELECT 1 FROM Adobe_images i "
+                    "WHERE i.id_local = ii.image)"),
+              0);
+    EXPECT_EQ(count("SELECT count(*) FROM AgLibraryImportImage"), 2);
+    std::set<std::string> files;
+    for (const auto& row : db.fetchAll("SELECT originalFilename FROM AgLibraryFile"))
+      files.insert(row.require<std::string>(0));
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT fileFormat FROM Adobe_images WHERE id_global = 'V-PAIR'"),
+              c.pairFormat);
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT f.sidecarExtensions FROM Adobe_images i JOIN AgLibraryFile f ON "
+                                         "f.id_local = i.rootFile WHERE i.id_global = 'V-PAIR'")
+                  .value_or(""),
+              c.rawMissing ? "" : "JPG");
+    EXPECT_EQ(outcome.result->masterCount().actual, 2) << outcome.result->csvData().value_or("");
+    EXPECT_EQ(outcome.result->versionCount().actual, 2);
+  }
 }
 
 }  // namespace

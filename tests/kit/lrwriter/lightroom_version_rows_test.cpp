@@ -135,7 +135,8 @@ TEST_F(LightroomVersionRowsTest, MasterVersionWithoutAdjustments) {
   EXPECT_EQ(image->get<std::string>("orientation"), "AB");
   EXPECT_EQ(image->get<std::int64_t>("colorMode"), 2);
   EXPECT_EQ(image->get<std::string>("pyramidIDCache"), "none");
-  EXPECT_EQ(image->get<std::string>("copyName"), "Copy 1");
+  // Lightroom names virtual copies only: the master's own row has no copy name.
+  EXPECT_TRUE(image->isNull("copyName"));
   EXPECT_TRUE(image->isNull("rating"));
   EXPECT_TRUE(image->isNull("developSettingsIDCache"));
   EXPECT_EQ(image->get<std::int64_t>("pick"), 1);
@@ -152,6 +153,7 @@ TEST_F(LightroomVersionRowsTest, MasterVersionWithoutAdjustments) {
   EXPECT_EQ(asSettings(*record, std::string("V1")).WhiteBalance, WhiteBalance::asShot);
   EXPECT_TRUE(develop->isNull("croppedHeight"));
   EXPECT_EQ(develop->get<std::int64_t>("hasDevelopAdjustmentsEx"), -1);
+  EXPECT_EQ(develop->get<std::int64_t>("hasDevelopAdjustments"), -1);
   EXPECT_EQ(develop->get<std::string>("whiteBalance"), "As Shot");
   EXPECT_EQ(develop->get<std::string>("digest"), "666666e0b5235eced5cb92af0ccaffc617");
   EXPECT_TRUE(develop->isNull("beforeSettingsIDCache"));
@@ -207,6 +209,7 @@ TEST_F(LightroomVersionRowsTest, VirtualCopyWithAdjustmentsOnV9) {
   version->stack = stack;
   version->masterVersion = false;
   version->rawMaster = true;
+  version->name = "Black and white";
   master->exifOrientation = EXIF::EXIFOrientation::RightTop;
   master->format = ImageType::RAW;
   auto own = std::make_shared<FixtureVersion>();
@@ -223,6 +226,7 @@ TEST_F(LightroomVersionRowsTest, VirtualCopyWithAdjustmentsOnV9) {
   const auto image = row("SELECT * FROM Adobe_images WHERE id_global = 'V1'");
   ASSERT_TRUE(image);
   EXPECT_EQ(image->get<std::int64_t>("masterImage"), masterId);
+  EXPECT_EQ(image->get<std::string>("copyName"), "Black and white");
   const auto id = image->require<std::int64_t>("id_local");
   EXPECT_NE(id, masterId);
   EXPECT_EQ(image->get<std::string>("orientation"), "BC");
@@ -235,6 +239,7 @@ TEST_F(LightroomVersionRowsTest, VirtualCopyWithAdjustmentsOnV9) {
   EXPECT_EQ(develop->get<std::string>("croppedWidth"), "2000.0");
   EXPECT_EQ(develop->get<double>("croppedHeight"), 1500);
   EXPECT_EQ(develop->get<std::int64_t>("hasDevelopAdjustmentsEx"), 1);
+  EXPECT_EQ(develop->get<std::int64_t>("hasDevelopAdjustments"), 1);
   const auto settings = AdobeDevelopSettings::fromJSON(developTextToJSON(develop->get<std::string>("text")), "V1");
   EXPECT_DOUBLE_EQ(settings.Exposure2012.value_or(0), 0.46);
   EXPECT_DOUBLE_EQ(settings.CropTop.value_or(0), 0.25);

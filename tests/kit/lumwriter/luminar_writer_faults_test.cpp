@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -393,6 +395,62 @@ TEST(LuminarCaptureTimes, DoNotDependOnTheConvertingMachinesZone) {
   }
   EXPECT_EQ(written["Asia/Tokyo"], written["America/New_York"]);
   EXPECT_FALSE(written["Asia/Tokyo"].empty());
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+#include "support/image_fixtures.h"
+#include "support/kit/engine/engine_fake_reader.h"
+#include "support/kit/folder_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+// Photos keeps "wedding.jpg" as "<uuid>.jpeg": in Luminar the photo is named as the photographer
+// named it, not by the uuid; and a photo without a capture date gets none.
+TEST(LuminarCopies, ACopyKeepsTheOriginalNameAndAnUndatedPhotoStaysUndated) {
+  tests::TemporaryFolder folder;
+  const fs::path files = folder.path() / "originals";
+  fs::create_directories(files);
+  const std::vector<std::array<std::string, 3>> cases = {
+      {"wedding.jpg", "1EB2B765-2D7C-4E0E-9B8A-2C1D3E4F5A6B.jpeg", "wedding.jpg"},
+      {"IMG_1997.JPG", "5C0D8F1E-7A2B-4C3D-8E9F-0A1B2C3D4E5F.jpeg", "IMG_1997.JPG"},
+      {"Mr. Smith", "7E2FAB30-9C4D-4E5F-A0B1-2C3D4E5F6071.heic", "Mr. Smith.heic"},
+  };
+  testing::FakeCatalog catalog;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    // Luminar takes an image only with its size: real pixels, and no capture date in them.
+    tremoline::testing::writeBytes(files / cases[i][1], tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+    testing::FakeMasterRow master;
+    master.uuid = "M" + std::to_string(i);
+    master.fileName = cases[i][0];
+    master.masterPath = (files / cases[i][1]).string();
+    catalog.masters.push_back(master);
+    catalog.versions.push_back({"V" + std::to_string(i), master.uuid, std::nullopt});
+  }
+  for (const auto version : {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI}) {
+    const auto out = folder.path() / ("out" + std::to_string(static_cast<int>(version)));
+    LuminarCatalogCreatorOptions options("Names", out.string());
+    options.appVersion = version;
+    options._copyReferencedMasterFiles = true;
+    const auto outcome = convertIntoLuminar(std::make_shared<testing::FakeReader>(catalog), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    std::set<std::string> names, expected;
+    for (const auto& master : tests::luminarReader(*outcome.catalogPath)->masters({})) {
+      ASSERT_TRUE(master->masterPath());
+      EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+      names.insert(fs::path(*master->masterPath()).filename().string());
+      // The fake's photos have no capture date: none is made up (1970, or the conversion's time).
+      EXPECT_FALSE(master->captureDate()) << *master->masterPath();
+    }
+    for (const auto& c : cases) expected.insert(c[2]);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(openCatalog(*outcome.catalogPath)
+                  .fetchValue<std::int64_t>("SELECT count(*) FROM images WHERE creation_date_int_64 IS NOT NULL"),
+              0);
+  }
 }
 
 }  // namespace

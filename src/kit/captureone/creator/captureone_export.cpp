@@ -17,6 +17,7 @@
 #include "kit/captureone/tasks/captureone_tasks.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/copied_file_names.h"
 #include "kit/conversion/exif_burn_gps_task.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
@@ -88,19 +89,6 @@ std::string previewCopyName(const MasterDefinition& preview, const std::string& 
   std::string extension = extensionOf(file);
   if (extension.empty() && isImageFileExtension(extensionOf(base))) extension = extensionOf(base);
   return sanitizedPathComponent(extension.empty() ? stem : stem + "." + extension);
-}
-
-// A copy's name: safe as one path component, with the extension of the file itself.
-std::string copyName(const std::string& displayName, const std::string& filePath) {
-  std::string name = sanitizedPathComponent(displayName);
-  const std::string extension = extensionOf(filePath);
-  if (!extension.empty()) {
-    std::string own = extensionOf(name), wanted = extension;
-    std::transform(own.begin(), own.end(), own.begin(), ::tolower);
-    std::transform(wanted.begin(), wanted.end(), wanted.begin(), ::tolower);
-    if (own != wanted) name += "." + extension;
-  }
-  return name;
 }
 
 struct ExportRun {
@@ -276,7 +264,7 @@ struct ExportRun {
       }
     }
     if (!copied) return Placement{fs::path(path).parent_path().string(), fs::path(path).filename().string(), false};
-    return copyInto(copyRoot, item, path, copyName(displayName, path));
+    return copyInto(copyRoot, item, path, copiedFileName(displayName, path));
   }
 
   // A copy below `root` in the layout's folder, under a name no other copy of the run takes.

@@ -15,6 +15,7 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/copied_file_names.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/master_pairs.h"
@@ -26,6 +27,7 @@
 #include "kit/lightroom/creator/lightroom_writer_support.h"
 #include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/lightroom/lightroom_codes.h"
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/lightroom/tasks/lr_collection_creation_task.h"
 #include "kit/lightroom/tasks/lr_detected_face_creation_task.h"
@@ -89,17 +91,6 @@ std::string extensionOf(const std::string& path) {
   return extension.empty() ? extension : extension.substr(1);
 }
 
-// The name a master file gets in the new catalog: safe as one path component, and carrying the
-// extension of the file itself (a source title alone would hide the file's format).
-std::string catalogFileName(const std::string& displayName, const std::string& filePath) {
-  std::string name = sanitizedPathComponent(displayName);
-  const std::string extension = extensionOf(filePath);
-  if (!extension.empty() && lightroomLowercased(extensionOf(name)) != lightroomLowercased(extension)) {
-    name += "." + extension;
-  }
-  return name;
-}
-
 // "<stem><n>.<ext>": the n-th free variant of a name.
 std::string numberedName(const std::string& name, int n) {
   const fs::path path(name);
@@ -133,6 +124,8 @@ bool isCatalogKind(const CatalogType& type, std::initializer_list<CatalogTypeID>
 
 // The people of the source with their detections. The Lightroom reader keeps them apart from the
 // generic face capability: its people are person keywords and its regions belong to versions.
+// Every other reader with faces names its people through the generic capability; a person
+// without a name gets no keyword.
 std::vector<LRPersonDefinition> sourcePeople(ConversionCoordinator& coordinator) {
   std::vector<LRPersonDefinition> people;
   if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader())) {
@@ -141,13 +134,38 @@ std::vector<LRPersonDefinition> sourcePeople(ConversionCoordinator& coordinator)
     } catch (const std::exception& e) {
       log(platform::LogLevel::error, [&] { return std::string("Cannot read the people of the source: ") + e.what(); });
     }
+  } else if (auto* source = capability<HasPeople>(coordinator.readerPointer());
+             source && capability<HasFaces>(coordinator.readerPointer())) {
+    try {
+      for (const auto& person : source->people()) {
+        if (person && !person->name().empty()) people.push_back({person->uuid(), person->name()});
+      }
+    } catch (const std::exception& e) {
+      log(platform::LogLevel::error, [&] { return std::string("Cannot read the people of the source: ") + e.what(); });
+    }
   }
   return people;
 }
 
 // The names of the people whose faces were found on a version.
-std::vector<std::string> personNamesOnVersion(ConversionCoordinator& coordinator, const VersionDefinition& version) {
+// `people` holds the names of the other readers' people by uuid.
+std::vector<std::string> personNamesOnVersion(ConversionCoordinator& coordinator, const VersionDefinition& version,
+                                              const std::unordered_map<std::string, std::string>& people) {
   std::vector<std::string> names;
+  if (!dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader())) {
+    if (people.empty() || !coordinator.hasFaces(version)) return names;
+    try {
+      for (const auto& detected : coordinator.detectedFaces(version)) {
+        if (!detected) continue;
+        const auto person = people.find(detected->faceUuid());
+        if (person != people.end() && std::find(names.begin(), names.end(), person->second) == names.end())
+          names.push_back(person->second);
+      }
+    } catch (const std::exception&) {
+      // as below: no face keywords for this version
+    }
+    return names;
+  }
   if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader())) {
     try {
       for (const auto& detected : lightroom->detectedFaces(version)) {
@@ -190,6 +208,8 @@ struct ExportRun {
   // The first master path each file row was made for: a second file under the same row key is a
   // different file only when its path differs.
   std::unordered_map<std::string, std::string> fileRowPaths;
+  // The source's people by uuid, as their keywords name them.
+  std::unordered_map<std::string, std::string> personNames;
 
   void send(const CatalogCreationState& state) const {
     if (observer.onValue) observer.onValue(state);
@@ -312,6 +332,7 @@ struct ExportRun {
         [&] { return "Keyword children before faces :\n" + std::to_string(root->children().size()); });
     const auto people = sourcePeople(coordinator);
     if (!people.empty()) creator._addPersonKeywords(people, root);
+    for (const auto& person : people) personNames.emplace(person.uuid, person.name);
     log(platform::LogLevel::debug, [&] { return "Keyword tree after faces :\n" + root->description(); });
     log(platform::LogLevel::debug,
         [&] { return "Keyword children after faces :\n" + std::to_string(root->children().size()); });
@@ -375,6 +396,24 @@ struct ExportRun {
     }
   }
 
+  // One task for every copy and file row of the run, added with the first.
+  LRUnarrivedCopyRemovalTask& unarrivedCopies() {
+    if (!unarrivedCopyRemoval) {
+      unarrivedCopyRemoval = std::make_shared<LRUnarrivedCopyRemovalTask>();
+      coordinator.addTask(unarrivedCopyRemoval, CoordinatorTaskType::postFileTask);
+    }
+    return *unarrivedCopyRemoval;
+  }
+  std::shared_ptr<LRUnarrivedCopyRemovalTask> unarrivedCopyRemoval;
+  // The file row of each master, and the JPEGs of RAW+JPEG pairs with the uuid of their raw.
+  std::unordered_map<std::string, std::int64_t> fileOfMaster;
+  struct Companion {
+    std::int64_t fileIdLocal;
+    std::string rawUuid;
+    std::string fileFormat;
+  };
+  std::vector<Companion> companions;
+
   // ---- step 5 ----
 
   // The file row of a master or preview in a folder. Two different files never share a row; the
@@ -392,6 +431,7 @@ struct ExportRun {
         fileRowPaths[key] = path;
         core(std::make_shared<LRLibraryFileCreationTask>(entity, name, folder.id_local, sideCarExtension,
                                                          lightroomLowercased(name)));
+        unarrivedCopies().addFileRow(entity.id_local);
         return entity;
       }
       if (fileRowPaths[key] == path && !copied) return existing;
@@ -543,8 +583,7 @@ struct ExportRun {
         continue;
       }
       // A referenced file keeps the name it has on disk; a copy gets the display name.
-      std::string name =
-          copied ? catalogFileName(*displayName, *masterPath) : fs::path(*masterPath).filename().string();
+      std::string name = copied ? copiedFileName(*displayName, *masterPath) : fs::path(*masterPath).filename().string();
       const auto fileEntity = fileRow("MasterFile", *folder, name, *masterPath, copied, sideCar, "master");
       if (!fileEntity) {
         issue(CatalogCreatorIssueCategory::catalogContent,
@@ -562,6 +601,12 @@ struct ExportRun {
 
       // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
       const bool companion = isPairCompanion(*master, coordinator);
+      fileOfMaster[master->uuid()] = fileEntity->id_local;
+      if (companion) {
+        if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get()))
+          companions.push_back({fileEntity->id_local, alternate->alternateMasterUuid().value_or(""),
+                                lightroomFileFormat(master->fileFormat())});
+      }
       if (copied) {
         const auto folderPath = masterHelper.absolutePath(location);
         if (!folderPath) {
@@ -571,9 +616,7 @@ struct ExportRun {
           const std::string copyPath = *folderPath + "/" + name;
           core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath));
           // The rows are written before the copy is made: a copy that does not arrive takes them back.
-          coordinator.addTask(
-              std::make_shared<LRUnarrivedCopyRemovalTask>(fileEntity->id_local, copyPath, false, !companion),
-              CoordinatorTaskType::postFileTask);
+          unarrivedCopies().add({fileEntity->id_local, copyPath, false, !companion});
           if (options.exportSidecarXMP()) {
             core(lightroom_export_tasks::masterXmpFileCreation(
                 master->uuid(), fs::path(copyPath).replace_extension("xmp").string(), copyPath));
@@ -664,7 +707,7 @@ struct ExportRun {
           if (auto keywords = readerKeywords->keywords(version.get()))
             core(std::make_shared<LRVirtualCopyKeywordsCreationTask>(std::move(*keywords), versionUuid));
         }
-        const auto people = personNamesOnVersion(coordinator, *version);
+        const auto people = personNamesOnVersion(coordinator, *version, personNames);
         if (!people.empty()) {
           core(std::make_shared<LRVirtualCopyKeywordsFromIDCreationTask>(creator._personKeywordIDs(people, coordinator),
                                                                          versionUuid));
@@ -678,6 +721,10 @@ struct ExportRun {
         }
         importPreview(*master, *version, previewHelper.get(), previewRoot, masterObject);
       }
+    }
+    for (const auto& companion : companions) {
+      if (const auto raw = fileOfMaster.find(companion.rawUuid); raw != fileOfMaster.end())
+        unarrivedCopies().addPair({raw->second, companion.fileIdLocal, companion.fileFormat});
     }
     for (const auto& task : masterHelper.tasks()) pre(task);
     if (previewHelper) {
@@ -834,7 +881,7 @@ struct ExportRun {
                 videoObject);
           continue;
         }
-        std::string fileName = copied ? catalogFileName(*name, *path) : fs::path(*path).filename().string();
+        std::string fileName = copied ? copiedFileName(*name, *path) : fs::path(*path).filename().string();
         const auto fileEntity = fileRow("VideoFile", *folder, fileName, *path, copied, std::nullopt, "video");
         if (!fileEntity) {
           issue(CatalogCreatorIssueCategory::catalogContent,
@@ -851,8 +898,7 @@ struct ExportRun {
           if (const auto folderPath = helper.absolutePath(location)) {
             const std::string copyPath = *folderPath + "/" + fileName;
             core(std::make_shared<FileManagerCopyItemTask>(*path, copyPath));
-            coordinator.addTask(std::make_shared<LRUnarrivedCopyRemovalTask>(fileEntity->id_local, copyPath, true),
-                                CoordinatorTaskType::postFileTask);
+            unarrivedCopies().add({fileEntity->id_local, copyPath, true, true});
           }
         }
         const auto versions = coordinator.videoVersions(*video);

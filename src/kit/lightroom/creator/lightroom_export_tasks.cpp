@@ -1,5 +1,7 @@
 #include "kit/lightroom/creator/lightroom_export_tasks.h"
 
+#include <set>
+
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/tasks/lr_detected_face_creation_task.h"
@@ -81,10 +83,49 @@ TaskPtr stackCreation(const GenericEntity& entity, const StackDefinitionPtr& sta
   return std::make_shared<LRStackCreationTask>(entity, stack, collectionAlbum);
 }
 
+namespace {
+
+// Every other reader with faces: its people and their detections through the generic face
+// capability. A detection of nobody, or of a person without a name, stays an unnamed region.
+void addNeutralDetectedFaceTasks(ConversionCoordinator& coordinator) {
+  if (!capability<HasFaces>(coordinator.readerPointer())) return;
+  std::set<std::string> named;
+  if (auto* source = capability<HasPeople>(coordinator.readerPointer())) {
+    std::vector<FaceDefinitionPtr> people;
+    try {
+      people = source->people();
+    } catch (const std::exception&) {
+      // no list of people: every region is an unnamed one
+    }
+    for (const auto& person : people) {
+      if (!person || person->name().empty()) continue;
+      const auto regions = coordinator.detectedFaces(person->uuid());
+      if (!regions) continue;  // this person's regions cannot be read; the others still can
+      named.insert(person->uuid());
+      for (const auto& region : *regions) {
+        if (region)
+          coordinator.addTask(std::make_shared<LRDetectedFaceCreationTask>(region, person),
+                              CoordinatorTaskType::coreTask);
+      }
+    }
+  }
+  const auto all = coordinator.detectedFaces();
+  if (!all) return;
+  for (const auto& region : *all) {
+    if (region && !named.count(region->faceUuid()))
+      coordinator.addTask(LRDetectedFaceCreationTask::unnamed(region), CoordinatorTaskType::coreTask);
+  }
+}
+
+}  // namespace
+
 void addDetectedFaceTasks(ConversionCoordinator& coordinator) {
   // The Lightroom reader names its people apart from the generic face capability.
   auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader());
-  if (!lightroom) return;
+  if (!lightroom) {
+    addNeutralDetectedFaceTasks(coordinator);
+    return;
+  }
   std::vector<LightroomFaceDefinition> people;
   try {
     people = lightroom->faces();

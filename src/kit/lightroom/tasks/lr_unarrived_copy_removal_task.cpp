@@ -1,43 +1,134 @@
 #include "kit/lightroom/tasks/lr_unarrived_copy_removal_task.h"
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/db/database.h"
 #include "kit/conversion/conversion_coordinator.h"
 
 namespace tremoline::kit {
+namespace {
+
+// Both kinds of counts in one result: photos and videos may fail in one run.
+class UnarrivedCopiesResult final : public TaskResult {
+ public:
+  UnarrivedCopiesResult(std::int64_t masters, std::int64_t versions, std::int64_t videoMasters,
+                        std::int64_t videoVersions)
+      : masters_(masters), versions_(versions), videoMasters_(videoMasters), videoVersions_(videoVersions) {}
+  bool success() const override { return true; }
+  std::optional<int64_t> masterIncrement() const override { return -masters_; }
+  std::optional<int64_t> versionIncrement() const override { return -versions_; }
+  std::optional<int64_t> previewIncrement() const override { return 0; }
+  std::optional<int64_t> videoMasterIncrement() const override { return -videoMasters_; }
+  std::optional<int64_t> videoVersionIncrement() const override { return -videoVersions_; }
+  std::optional<int64_t> albumIncrement() const override { return std::nullopt; }
+  std::optional<int64_t> extraAlbumIncrement() const override { return std::nullopt; }
+  std::optional<int64_t> stackIncrement() const override { return std::nullopt; }
+  std::optional<int64_t> faceIncrement() const override { return std::nullopt; }
+  std::optional<int64_t> keywordIncrement() const override { return std::nullopt; }
+  std::optional<std::string> failedTaskName() const override { return std::nullopt; }
+  std::optional<std::string> failureReason() const override { return std::nullopt; }
+  std::optional<std::string> failureObject() const override { return std::nullopt; }
+
+ private:
+  std::int64_t masters_, versions_, videoMasters_, videoVersions_;
+};
+
+constexpr const char* kFiles = "temp.tremoline_unarrived_files";
+constexpr const char* kImages = "temp.tremoline_unarrived_images";
+
+}  // namespace
 
 std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::run(core::db::Database& db, CoordinatorTaskContext&,
                                                             ConversionCoordinator& coordinator) {
-  if (coordinator.wasWrittenByRun(copyPath)) return std::make_unique<BasicTaskResult>(BasicTaskResult(true));
-  const auto images =
-      db.fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE rootFile = ?", {fileIdLocal}).value_or(0);
-  constexpr const char* kImagesOfFile = "(SELECT id_local FROM Adobe_images WHERE rootFile = ?)";
+  std::vector<const Copy*> missing;
+  std::set<std::int64_t> missingFiles;
+  for (const auto& copy : copies_) {
+    if (!coordinator.wasWrittenByRun(copy.copyPath)) {
+      missing.push_back(&copy);
+      missingFiles.insert(copy.fileIdLocal);
+    }
+  }
+  // The JPEG of a pair whose raw did not arrive stands for the photo: the raw's images move to it.
+  for (const auto& pair : pairs_) {
+    if (!missingFiles.count(pair.rawFileIdLocal) || missingFiles.count(pair.companionFileIdLocal)) continue;
+    db.execute("UPDATE main.Adobe_images SET rootFile = ?, fileFormat = ? WHERE rootFile = ?",
+               {pair.companionFileIdLocal, pair.companionFileFormat, pair.rawFileIdLocal});
+    db.execute("UPDATE main.AgLibraryFile SET sidecarExtensions = '' WHERE id_local = ?", {pair.companionFileIdLocal});
+  }
+  auto result = missing.empty() ? std::unique_ptr<TaskResult>(new BasicTaskResult(true)) : removeMissing(db, missing);
+  removeRowsWithoutImages(db);
+  return result;
+}
+
+void LRUnarrivedCopyRemovalTask::removeRowsWithoutImages(core::db::Database& db) const {
+  if (fileRows_.empty()) return;
+  const std::string files = kFiles;
+  db.execute("DROP TABLE IF EXISTS " + files);
+  db.execute("CREATE TABLE " + files + " (id INTEGER PRIMARY KEY)");
+  for (const auto id : fileRows_) db.execute("INSERT OR IGNORE INTO " + files + " VALUES (?)", {id});
+  db.execute("DELETE FROM main.AgLibraryFile WHERE id_local IN (SELECT id FROM " + files +
+             ") AND NOT EXISTS (SELECT 1 FROM main.Adobe_images i WHERE i.rootFile = AgLibraryFile.id_local)");
+  db.execute("DROP TABLE " + files);
+  // A membership of an import session names an image by id; one whose image was never written or
+  // was taken back names nothing.
+  db.execute(
+      "DELETE FROM main.AgLibraryImportImage WHERE NOT EXISTS (SELECT 1 FROM main.Adobe_images i WHERE i.id_local = "
+      "AgLibraryImportImage.image)");
+}
+
+std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::removeMissing(core::db::Database& db,
+                                                                      const std::vector<const Copy*>& missing) const {
+  const std::string files = kFiles, images = kImages;
+  db.execute("DROP TABLE IF EXISTS " + files);
+  db.execute("DROP TABLE IF EXISTS " + images);
+  db.execute("CREATE TABLE " + files + " (id INTEGER PRIMARY KEY, isVideo INTEGER, countsMaster INTEGER)");
+  for (const auto* copy : missing) {
+    db.execute("INSERT OR IGNORE INTO " + files + " VALUES (?, ?, ?)",
+               {copy->fileIdLocal, copy->isVideo ? 1 : 0, copy->countsMaster ? 1 : 0});
+  }
+  // Through the rootFile index: only the images of the missing files are read.
+  db.execute("CREATE TABLE " + images + " (id INTEGER PRIMARY KEY, file INTEGER)");
+  db.execute("INSERT INTO " + images + " SELECT a.id_local, a.rootFile FROM " + files +
+             " f JOIN Adobe_images a ON a.rootFile = f.id");
+
+  std::int64_t masters = 0, versions = 0, videoMasters = 0, videoVersions = 0;
+  for (const auto& row : db.fetchAll("SELECT f.isVideo, f.countsMaster, count(i.id) FROM " + files + " f JOIN " +
+                                     images + " i ON i.file = f.id GROUP BY f.id")) {
+    const bool video = row.require<std::int64_t>(0) != 0;
+    const std::int64_t count = row.require<std::int64_t>(2);
+    // A copied file has one row of its own, standing for one master and each of its versions.
+    const std::int64_t master = count > 0 && row.require<std::int64_t>(1) != 0 ? 1 : 0;
+    (video ? videoMasters : masters) += master;
+    (video ? videoVersions : versions) += count;
+  }
+
+  const std::string imageIds = "(SELECT id FROM " + images + ")";
   // The rows that hang on an image name it in a column "image" or "photo"; the schema says which
   // tables have one, so that rows of every kind the writer fills go with it. The triggers of the
   // stack and cover tables keep their counts.
   std::vector<std::pair<std::string, std::string>> dependants;
   for (const auto& row :
-       db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'Adobe_images'")) {
+       db.fetchAll("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name <> 'Adobe_images'")) {
     const auto table = row.require<std::string>("name");
     for (const auto* column : {"image", "photo"}) {
       if (db.hasColumn(table, column)) dependants.emplace_back(table, column);
     }
   }
-  db.execute(std::string("DELETE FROM Adobe_imageDevelopBeforeSettings WHERE developSettings IN (SELECT id_local FROM "
-                         "Adobe_imageDevelopSettings WHERE image IN ") +
-                 kImagesOfFile + ")",
-             {fileIdLocal});
+  db.execute(
+      "DELETE FROM main.Adobe_imageDevelopBeforeSettings WHERE developSettings IN (SELECT id_local FROM "
+      "main.Adobe_imageDevelopSettings WHERE image IN " +
+      imageIds + ")");
   for (const auto& [table, column] : dependants) {
-    db.execute("DELETE FROM \"" + table + "\" WHERE \"" + column + "\" IN " + kImagesOfFile, {fileIdLocal});
+    db.execute("DELETE FROM main.\"" + table + "\" WHERE \"" + column + "\" IN " + imageIds);
   }
-  db.execute("DELETE FROM Adobe_images WHERE rootFile = ?", {fileIdLocal});
-  db.execute("DELETE FROM AgLibraryFile WHERE id_local = ?", {fileIdLocal});
-  // A copied file has one row of its own, standing for one master and each of its versions.
-  const std::int64_t masters = images > 0 && countsMaster ? 1 : 0;
-  if (isVideo) return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, -masters, -images));
-  return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, -masters, -images, 0));
+  db.execute("DELETE FROM main.Adobe_images WHERE id_local IN " + imageIds);
+  db.execute("DELETE FROM main.AgLibraryFile WHERE id_local IN (SELECT id FROM " + files + ")");
+  db.execute("DROP TABLE " + images);
+  db.execute("DROP TABLE " + files);
+  return std::make_unique<UnarrivedCopiesResult>(masters, versions, videoMasters, videoVersions);
 }
 
 }  // namespace tremoline::kit

@@ -9,6 +9,7 @@
 #include "core/util/data_utilities.h"
 #include "kit/adjustments/lightroom_default_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/lightroom/tasks/lr_interned_value_creation_task.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
@@ -256,7 +257,8 @@ void writeLightroomDevelopSettingsRow(core::db::Database& db, LRDevelopSettingsR
   values.emplace_back(std::move(row.fileHeight));
   values.emplace_back(std::move(row.fileWidth));
   values.emplace_back(std::move(row.grayscale));
-  values.emplace_back();
+  // Lightroom keeps the flag in both columns; readers of catalogs take the older one.
+  values.emplace_back(row.hasDevelopAdjustments);
   values.emplace_back(std::move(row.hasDevelopAdjustments));
   values.emplace_back();
   values.emplace_back(std::string(defaultProcessVersion));
@@ -285,6 +287,12 @@ void writeLightroomFaceProcessHistory(core::db::Database& db, AdobeLREntityGener
                                       const std::string& orientationCode) {
   db.execute(kInsertFaceProcessHistory,
              {generator.nextLocalId(), imageId, 6, 4, DatabaseValue(), orientationCode, 1, 1});
+}
+
+std::string lightroomImageColorLabel(PhotoColorTag tag) {
+  const std::string own = lightroomColorLabel(tag);
+  if (!own.empty() || tag == PhotoColorTag::clear) return own;
+  return name(tag);
 }
 
 }  // namespace tremoline::kit

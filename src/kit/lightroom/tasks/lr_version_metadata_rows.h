@@ -161,4 +161,9 @@ std::optional<std::int64_t> writeLightroomBeforeSettings(core::db::Database& db,
 void writeLightroomFaceProcessHistory(core::db::Database& db, AdobeLREntityGenerator& generator, std::int64_t imageId,
                                       const std::string& orientationCode);
 
+/// The colorLabels text of an image: Lightroom's own five colours by their names, and any other
+/// label by its name too, which Lightroom keeps as a custom label of the photo (shown without a
+/// colour) and our reader takes back; "" for none.
+std::string lightroomImageColorLabel(PhotoColorTag tag);
+
 }  // namespace tremoline::kit

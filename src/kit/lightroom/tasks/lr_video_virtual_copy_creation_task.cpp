@@ -80,7 +80,7 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
                // The column is NOT NULL; -1 is Lightroom's own "unknown".
                version->aspectRatio().value_or(-1), video->fileWidth(), video->fileHeight(), orientation, 0, -1, 0, 0,
                0, 0, "none", copyName, lightroomRating(harvested.get()), developId,
-               lightroomPick(version->flagStatus()), lightroomColorLabel(version->colorTag())});
+               lightroomPick(version->flagStatus()), lightroomImageColorLabel(version->colorTag())});
     d.execute(kInsertVideoInfo, {generator.nextLocalId(), video->duration(), DatabaseValue(), 1, 1, image, kVideoTime,
                                  0, kVideoTime, kVideoTime});
     const DatabaseValue beforeSettings = writeLightroomBeforeSettings(d, generator, uuid, target, developId);

@@ -104,15 +104,18 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
     if (!harvested) harvested = lightroomHarvestedValues(coordinator, uuid, *version);
     const std::int64_t developId = entities.developSettings->id_local;
     const bool raw = version->hasRawMaster();
+    // Lightroom names virtual copies only; a master's row has no copy name (a source's title or
+    // "Untitled" there would read back as a copy's name).
+    const auto copyName = isMasterVersion ? std::nullopt : version->versionName();
 
     d.execute(kInsertImage,
               {isMasterVersion ? DatabaseValue() : DatabaseValue(master_id_local), image, uuid, rootFile, captureTime,
                originalCaptureTime, lightroomFileFormat(master->fileFormat()), entities.imageProperties.id_local,
                // The column is NOT NULL; -1 is Lightroom's own "unknown".
                master->aspectRatio().value_or(-1), master->fileWidth(), master->fileHeight(), orientation, 16,
-               raw ? 32803 : 2, 3, 0, 0, 0, "none", version->versionName(), lightroomRating(harvested.get()),
+               raw ? 32803 : 2, 3, 0, 0, 0, "none", copyName, lightroomRating(harvested.get()),
                isMasterVersion ? DatabaseValue() : DatabaseValue(developId), lightroomPick(version->flagStatus()),
-               lightroomColorLabel(version->colorTag())});
+               lightroomImageColorLabel(version->colorTag())});
 
     if (coordinator.hasFaces(*version)) writeLightroomFaceProcessHistory(d, generator, image, orientation);
 

@@ -70,7 +70,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyPreviewCreationTask::run(core::db::Data
                lightroomRating(harvested.get()),
                DatabaseValue(),
                lightroomPick(version.flagStatus()),
-               lightroomColorLabel(version.colorTag())});
+               lightroomImageColorLabel(version.colorTag())});
     if (coordinator.hasFaces(version)) writeLightroomFaceProcessHistory(d, generator, image, "AB");
 
     LRImageMetadata metadata;

@@ -108,6 +108,12 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   /// The topmost folders and files `prepare` made, to remove exactly those.
   std::vector<std::string> _made;
   std::int64_t _editedVersionsWithoutHistory = 0;
+  /// The name under which `source` is copied into `folder`: `name`, else its first free numbered
+  /// variant ("<stem><n>.<ext>").
+  std::string freeCopyName(const std::string& folder, const std::string& name, const std::string& source);
+  /// Lower-cased path of every copy planned in this run → the file it copies, so that two files of
+  /// one name in one folder get free names while the versions of one master share its copy.
+  std::map<std::string, std::string> _plannedCopies;
   bool _isPrepared = false;
   bool _didNeedVersionsCollection = false;
   bool _exportFinished = false;

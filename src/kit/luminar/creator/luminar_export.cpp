@@ -1,6 +1,8 @@
 // The export of the Luminar writer: plans every master, version, video and album of the source as
 // coordinator tasks, runs them, and reports. Nothing is written before the task run.
 
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <any>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/copied_file_names.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/master_pairs.h"
@@ -211,6 +214,29 @@ void LuminarCatalogCreator::processMastersAndVersions(ConversionCoordinator& coo
   }
 }
 
+std::string LuminarCatalogCreator::freeCopyName(const std::string& folder, const std::string& name,
+                                                const std::string& source) {
+  for (unsigned long long n = 0;; ++n) {
+    std::string candidate = name;
+    if (n > 0) {
+      const fs::path plain(name);
+      candidate = plain.stem().string() + std::to_string(n) + plain.extension().string();
+    }
+    // Luminar's Mac volumes do not tell names apart by case.
+    std::string key;
+    icu::UnicodeString::fromUTF8((fs::path(folder) / candidate).string()).toLower().toUTF8String(key);
+    const auto planned = _plannedCopies.find(key);
+    if (planned != _plannedCopies.end()) {
+      if (planned->second == source) return candidate;
+      continue;
+    }
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(fs::path(folder) / candidate, ec))) continue;
+    _plannedCopies.emplace(key, source);
+    return candidate;
+  }
+}
+
 void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
                                            const MasterDefinitionPtr& master, const VersionDefinitionPtr& version,
                                            const ImportDefinitionPtr& session, bool copyMaster,
@@ -287,10 +313,12 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   } else if (helper) {
     const std::size_t scheduledFolders = helper->tasks().size();
     const auto location = helper->location(*master);
-    const auto name = master->masterFileName();
+    // A copy keeps the source's own file name ("wedding.jpg", not Photos' "<uuid>.jpeg").
+    const auto name = isSyntheticVersion ? master->masterFileName() : master->displayName();
     if (location && name && std::dynamic_pointer_cast<GenericEntity>(location->entity())) {
       const std::string folder = (fs::path(helper->rootURL()) / location->relativePath()).string();
-      const std::string fileName = core::sanitizedPathComponent(*name);
+      const std::string fileName = freeCopyName(
+          folder, isSyntheticVersion ? core::sanitizedPathComponent(*name) : copiedFileName(*name, path), copySource);
       const std::string destination = (fs::path(folder) / fileName).string();
       // The version's new folder is made by its preparation, before its copy runs.
       auto preparation = std::make_shared<LuminarVersionPreparationTask>(
@@ -387,6 +415,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   send(messageState(luminarText("Luminar.StartingExport")));
   _didNeedVersionsCollection = false;
   _editedVersionsWithoutHistory = 0;
+  _plannedCopies.clear();
   const CatalogType source = reader.getCatalogType();
   // No edit history is written, so no model is ever asked: the result says so.
   CatalogCreatorMLUsageState mlState = CatalogCreatorMLUsageState::Off;

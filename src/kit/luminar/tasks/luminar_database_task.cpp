@@ -356,7 +356,10 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
   }
   const auto fileSize = master.fileSize().value_or(0);
   if (fileSize > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-  const std::int64_t captureTime = wallClockSeconds(master.captureDate(), 0);
+  // An undated photo stays undated: no creation date, and 0 in the EXIF row, which the reader takes
+  // as none.
+  const auto captureDate = master.captureDate();
+  const std::int64_t captureTime = wallClockSeconds(captureDate, 0);
   const std::string key = imageKey(master, version);
   if (auto found = generator.existingEntity(key, std::string("images"))) return found;
 
@@ -383,7 +386,7 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
     row.modification_date_int_64 = editTime;
     row.import_date_int_64 = importTime;
     row.import_index = session ? session->id_local : 0;
-    row.creation_date_int_64 = captureTime;
+    if (captureDate) row.creation_date_int_64 = captureTime;
     insertLuminarRecord(db, row);
 
     LuminarPathsImages link;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
@@ -530,6 +532,54 @@ TEST(CaptureOneConversionQuality, ALightroomVersionIsGradedLikeAnyOtherSource) {
         Case{CatalogType::aperture(), exposed, Q::approximate},
         Case{CatalogType::captureOne(), sharpened, Q::original}})
     EXPECT_EQ(creator->conversionQuality(source, stack), quality) << source.name() << " " << stack.description();
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+#include "support/kit/engine/engine_fake_reader.h"
+
+namespace tremoline::kit {
+namespace {
+
+// Photos keeps "wedding.jpg" as "<uuid>.jpeg": the copy and its image row keep the name the
+// photographer gave it, so the raw and the JPEG of a pair still share their stem.
+TEST(CaptureOneCopies, ACopyKeepsTheOriginalNameAndGetsAnExtensionOnlyWhenItHasNone) {
+  tests::TemporaryFolder folder;
+  const fs::path files = folder.path() / "originals";
+  fs::create_directories(files);
+  const std::vector<std::array<std::string, 3>> cases = {
+      {"wedding.jpg", "1EB2B765-2D7C-4E0E-9B8A-2C1D3E4F5A6B.jpeg", "wedding.jpg"},
+      {"IMG_1997.JPG", "5C0D8F1E-7A2B-4C3D-8E9F-0A1B2C3D4E5F.jpeg", "IMG_1997.JPG"},
+      {"IMG_1997.cr2", "6D1E9A2F-8B3C-4D4E-9FA0-1B2C3D4E5F60.cr2", "IMG_1997.cr2"},
+      {"Mr. Smith", "7E2FAB30-9C4D-4E5F-A0B1-2C3D4E5F6071.heic", "Mr. Smith.heic"},
+  };
+  testing::FakeCatalog catalog;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::ofstream(files / cases[i][1]) << cases[i][1];
+    testing::FakeMasterRow master;
+    master.uuid = "M" + std::to_string(i);
+    master.fileName = cases[i][0];
+    master.masterPath = (files / cases[i][1]).string();
+    catalog.masters.push_back(master);
+    catalog.versions.push_back({"V" + std::to_string(i), master.uuid, std::nullopt});
+  }
+  CaptureOneCatalogCreatorOptions options("Names", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoCaptureOne(std::make_shared<testing::FakeReader>(catalog), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Database db(*outcome.catalogPath);
+  std::set<std::string> names, expected;
+  for (const auto& row : db.fetchAll("SELECT ZIMAGEFILENAME FROM ZIMAGE")) names.insert(row.require<std::string>(0));
+  std::set<std::string> copies;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out"))
+    if (entry.is_regular_file()) copies.insert(entry.path().filename().string());
+  for (const auto& c : cases) {
+    expected.insert(c[2]);
+    EXPECT_TRUE(copies.count(c[2])) << c[2] << " among " << ::testing::PrintToString(copies);
+  }
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#include "kit/conversion/copied_file_names.h"
+
+#include "kit/conversion/export_location.h"
+
+namespace tremoline::kit {
+
+std::string copiedFileName(const std::string& originalName, const std::string& filePath) {
+  std::string name = sanitizedPathComponent(originalName);
+  // "wedding.jpg" stays "wedding.jpg" although Photos keeps it as "<uuid>.jpeg"; "Mr. Smith" has
+  // no extension of its own and gets the file's.
+  const std::string own = pathExtension(name);
+  if (!own.empty() && (isImageFileExtension(own) || imageTypeFromFileExtension(own) != ImageType::Unknown ||
+                       videoTypeFromFileExtension(own) != VideoType::Unknown))
+    return name;
+  const std::string extension = pathExtension(filePath);
+  if (!extension.empty()) name += "." + extension;
+  return name;
+}
+
+std::string previewFileName(const std::string& name, const std::string& previewPath, ImageType type) {
+  std::string stem = sanitizedPathComponent(name);
+  const std::string own = pathExtension(stem);
+  if (!own.empty() && (isImageFileExtension(own) || imageTypeFromFileExtension(own) != ImageType::Unknown))
+    stem = stem.substr(0, stem.size() - own.size() - 1);
+  std::string extension = pathExtension(previewPath);
+  if (extension.empty() ||
+      (!isImageFileExtension(extension) && imageTypeFromFileExtension(extension) == ImageType::Unknown)) {
+    switch (type) {
+      case ImageType::JPG:
+        extension = "jpg";
+        break;
+      case ImageType::HEIC:
+        extension = "heic";
+        break;
+      case ImageType::TIFF:
+        extension = "tif";
+        break;
+      case ImageType::PNG:
+        extension = "png";
+        break;
+      case ImageType::WEBP:
+        extension = "webp";
+        break;
+      default:
+        extension.clear();
+        break;
+    }
+  }
+  return extension.empty() ? stem : stem + "." + extension;
+}
+
+}  // namespace tremoline::kit
