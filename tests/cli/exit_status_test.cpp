@@ -243,7 +243,7 @@ std::vector<fs::path> logFiles(const fs::path& folder) {
 
 bool isJSON(const std::string& text) {
   try {
-    (void)nlohmann::json::parse(text);
+    [[maybe_unused]] const auto parsed = nlohmann::json::parse(text);
     return true;
   } catch (const std::exception&) {
     return false;

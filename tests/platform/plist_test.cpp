@@ -130,7 +130,7 @@ TEST(Plist, BinaryReferenceCycleIsRejected) {
 
 // libplist aborts on a key holding a NUL character: such a file is refused before it sees it.
 TEST(Plist, BinaryKeysWithANulCharacterAreRefused) {
-  for (const std::string key : {std::string("a\0b", 3), std::string("\0", 1)}) {
+  for (const std::string& key : {std::string("a\0b", 3), std::string("\0", 1)}) {
     std::string b = "bplist00";
     b += '\xD1';  // dictionary of one: key object 1, value object 2
     b += '\x01';

@@ -73,10 +73,8 @@ constexpr const char* kMastersOfVersionUuids = "    select distinct masterUuid f
 constexpr const char* kMastersOfVersionIds = "    select distinct masterUuid from RKVersion ve\n    where modelId in ";
 
 StatementArguments dates(CatalogHelperChangeComparable::Date since, int count) {
-  StatementArguments arguments;
   const double seconds = CatalogSignature::referenceSeconds(since);
-  for (int i = 0; i < count; ++i) arguments.append(DatabaseValue(seconds));
-  return arguments;
+  return StatementArguments(std::vector<DatabaseValue>(static_cast<std::size_t>(std::max(count, 0)), DatabaseValue(seconds)));
 }
 
 std::string placeholders(std::size_t count) {
@@ -177,8 +175,10 @@ std::optional<std::set<std::string>> ApertureCatalogHelper::mastersForVersionIds
           const std::vector<std::int64_t> list(ids.begin(), ids.end());
           for (std::size_t start = 0; start < list.size(); start += kIdsPerStatement) {
             const std::size_t end = std::min(list.size(), start + kIdsPerStatement);
-            StatementArguments arguments;
-            for (std::size_t i = start; i < end; ++i) arguments.append(DatabaseValue(list[i]));
+            // Made in place: GCC 12 takes a moved variant for a read of uninitialised memory.
+            std::vector<DatabaseValue> values;
+            for (std::size_t i = start; i < end; ++i) values.emplace_back(list[i]);
+            const StatementArguments arguments(std::move(values));
             db.forEachRow(std::string(kMastersOfVersionIds) + placeholders(end - start), arguments,
                           [&](const Row& row) {
                             if (const auto* master = valueOf(row, "masterUuid").text()) masters.insert(*master);

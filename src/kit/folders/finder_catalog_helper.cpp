@@ -940,7 +940,7 @@ std::optional<CatalogInfo> FinderCatalogHelper::getInfo() {
   info.videoCount = videos;
   info.albumCount = static_cast<std::int64_t>(folders_.size());
   info.volume = CatalogVolume::fromURL(rootPath_, true);
-  info.databaseVersion = "0";
+  info.databaseVersion.emplace("0");
   info.sizeOnDisk = sizeOnDiskLocked();
   return info;
 }

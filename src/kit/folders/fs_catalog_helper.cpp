@@ -97,7 +97,7 @@ std::uint64_t FSCatalogHelper::sizeOnDisk() const {
 std::optional<CatalogInfo> FSCatalogHelper::getInfo() {
   CatalogInfo info(getCatalogType(), url_);
   info.volume = volume_;
-  info.databaseVersion = "0";
+  info.databaseVersion.emplace("0");
   info.photoCount = photoCount();
   info.videoCount = videoCount();
   if (auto* albums = capability<HasAlbums>(this))

@@ -94,7 +94,7 @@ PropertyDictionary MetaUtilities::imageProperties(const MetaContainer& container
     exif.putText(kCGImagePropertyExifUserComment, p.userComment);
     exif.dictionary[std::string(kCGImagePropertyExifFlash)] = PropertyValue(e->flash.flashCode());
     for (const auto& value : {p.minFocalLength, p.maxFocalLength, p.minFocalAperture, p.maxFocalAperture}) {
-      if (value) lens.push_back(PropertyValue(*value));
+      if (value) lens.emplace_back(*value);
     }
   }
   exif.dictionary[std::string(kCGImagePropertyExifLensSpecification)] = PropertyValue(std::move(lens));

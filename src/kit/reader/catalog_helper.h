@@ -134,6 +134,8 @@ class HasClosingWork : public virtual CatalogHelper {
 class HasAsyncLoading : public virtual CatalogHelper {
  public:
   using LoadResult = std::variant<bool, std::exception_ptr>;
+  // Both loads stay callable on a reader seen as one that loads asynchronously.
+  using CatalogHelper::load;
   virtual void load(CatalogLoadingHint hint, std::function<void(LoadResult)> completion) = 0;
 };
 

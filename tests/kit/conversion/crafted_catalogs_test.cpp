@@ -202,7 +202,7 @@ TEST_P(CraftedCatalogTest, WritesOnlyInsideTheDestinationAndReportsWhatItRefuses
       std::count_if(written.begin(), written.end(), [](const auto& name) { return name.ends_with(".xmp"); });
   EXPECT_EQ(sidecars, c.arrives ? 2 : 1) << ::testing::PrintToString(written);
   const std::string log = run.result->csvData().value_or("");
-  if (*c.reported) EXPECT_NE(log.find(c.reported), std::string::npos) << log;
+  if (*c.reported) { EXPECT_NE(log.find(c.reported), std::string::npos) << log; }
   if (writer == Writer::lightroom) {
     const fs::path catalog = layout.destination / "Out" / "Out.lrcat";
     ASSERT_TRUE(fs::exists(catalog)) << ::testing::PrintToString(written);

@@ -72,7 +72,7 @@ TEST(DestinationFolder, OpensOnlyFoldersThatLieInsideTheDestination) {
   for (const auto& c : cases) {
     const auto opened = DestinationFolder::open(c.path.string(), *d.coordinator);
     EXPECT_EQ(opened != nullptr, c.opens) << c.path;
-    if (opened) EXPECT_EQ(opened->path(), c.path.string());
+    if (opened) { EXPECT_EQ(opened->path(), c.path.string()); }
   }
 }
 

@@ -43,8 +43,8 @@ TEST(ON1PositionText, DegreesMinutesAndSecondsWithHemispheres) {
     setCoordinatesFromDegreesMinutesSeconds(gps, c.text);
     ASSERT_EQ(gps.signedLatitude().has_value(), c.latitude.has_value()) << c.text;
     ASSERT_EQ(gps.signedLongitude().has_value(), c.longitude.has_value()) << c.text;
-    if (c.latitude) EXPECT_NEAR(*gps.signedLatitude(), *c.latitude, 1e-12) << c.text;
-    if (c.longitude) EXPECT_NEAR(*gps.signedLongitude(), *c.longitude, 1e-12) << c.text;
+    if (c.latitude) { EXPECT_NEAR(*gps.signedLatitude(), *c.latitude, 1e-12) << c.text; }
+    if (c.longitude) { EXPECT_NEAR(*gps.signedLongitude(), *c.longitude, 1e-12) << c.text; }
   }
 }
 

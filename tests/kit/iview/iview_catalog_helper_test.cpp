@@ -250,7 +250,7 @@ TEST_P(IVCatalogHelperTest, ReadOnlySourceLoadsAndSignatureCountsTheCatalog) {
   EXPECT_NO_THROW(reader->load(CatalogLoadingHint::standard));
   const auto signature = reader->signature();
   ::chmod(folder_.path().c_str(), 0755);
-  if (::geteuid() != 0) EXPECT_FALSE(fs::exists(path.string() + ".catalog.uuid"));
+  if (::geteuid() != 0) { EXPECT_FALSE(fs::exists(path.string() + ".catalog.uuid")); }
   EXPECT_EQ(signature->masterCount(), 5);
   EXPECT_EQ(signature->videoCount(), 1);
 }

@@ -135,7 +135,7 @@ TEST_F(MetadataWriteBackTest, SidecarRoute) {
       EXPECT_EQ(tests::readText(photos / (c.existing == Sidecar::upperCase ? "IMG_1.XMP" : "IMG_1.xmp")), beforeText);
       continue;
     }
-    if (c.existing != Sidecar::none) EXPECT_EQ(folderListing(photos), before);
+    if (c.existing != Sidecar::none) { EXPECT_EQ(folderListing(photos), before); }
     const auto xmp = XMPFile::fromFile((photos / c.writtenName).string());
     ASSERT_TRUE(xmp);
     EXPECT_EQ(xmp->valuesAtPath({"dc:title", "rdf:Alt", "rdf:li"}), std::vector<std::string>{"Trip"});

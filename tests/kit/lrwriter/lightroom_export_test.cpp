@@ -87,12 +87,6 @@ class LightroomExportTest : public ::testing::Test {
   std::string sourcePath;
 };
 
-std::map<std::string, std::string> masterFiles(LightroomCatalogHelper& reader) {
-  std::map<std::string, std::string> files;
-  for (const auto& master : reader.masters(nullptr)) files[master->uuid()] = master->masterPath().value_or("");
-  return files;
-}
-
 std::vector<std::string> fileRows(const std::string& catalogPath) {
   core::db::Database db(catalogPath);
   std::vector<std::string> rows;

@@ -257,7 +257,7 @@ TEST(Luminar4State, CropAndStraightenFollowTheState) {
     const auto crop = version->_adjustments->cropAdjustment();
     const bool numbers = std::isfinite(rectangle[1]) && std::isfinite(rectangle[2]) && std::isfinite(rectangle[4]);
     EXPECT_EQ(crop.has_value(), numbers);
-    if (crop) EXPECT_FALSE(crop->hasValues());
+    if (crop) { EXPECT_FALSE(crop->hasValues()); }
   }
 }
 

@@ -558,8 +558,8 @@ TEST(LuminarNativeAdjustments, NeoSkiesNameTheirTextureByOneText) {
       ASSERT_TRUE(value->resourcesToCopy());
       EXPECT_EQ(value->resourcesToCopy()->front().originalPath, c.expected->second);
     }
-    if (c.expected)
-      EXPECT_EQ(stack.nativeAdjustments->at(L::SkyReplacementAiAdjustmentLayer)->number("horizon"), 35) << c.text;
+    if (c.expected) { 
+      EXPECT_EQ(stack.nativeAdjustments->at(L::SkyReplacementAiAdjustmentLayer)->number("horizon"), 35) << c.text; }
   }
   // A number kept as type 0 optional data stays a number: only a sky's texture is a map.
   LuminarNeoToolSpec grain;

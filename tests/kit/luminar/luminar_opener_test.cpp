@@ -107,7 +107,7 @@ TEST_F(LuminarOpenerTest, IdentifiersAndFailures) {
     const auto result = open(c.versionId, c.installed, c.failingRun);
     EXPECT_EQ(failureOf(result), c.failure);
     ASSERT_EQ(runs.size(), c.runs);
-    if (!runs.empty()) EXPECT_EQ(runs[0].arguments.back(), c.imageId);
+    if (!runs.empty()) { EXPECT_EQ(runs[0].arguments.back(), c.imageId); }
   }
 }
 

@@ -144,7 +144,7 @@ TEST(Luminar4States, AnEnabledDehazeIsCarriedInItsLayerAndReadsBack) {
       return l.layerIdentifier == "LandscapeEnhancerAdjustmentLayer";
     });
     EXPECT_EQ(landscape != layers.end(), c.hasLayer);
-    if (landscape != layers.end()) EXPECT_EQ(landscape->enabled, c.layerEnabled);
+    if (landscape != layers.end()) { EXPECT_EQ(landscape->enabled, c.layerEnabled); }
     const auto amount = proxy.dehazeParameter();
     EXPECT_EQ(amount ? amount->value : std::nullopt, c.readBack);
   }

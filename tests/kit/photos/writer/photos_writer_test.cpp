@@ -171,7 +171,7 @@ void expectCompleteLibrary(const fs::path& bundle, const fs::path& templateBundl
                                           {"ZADDITIONALASSETATTRIBUTES", "AdditionalAssetAttributes"}}) {
     const auto maxKey = written.fetchValue<std::int64_t>("SELECT MAX(Z_PK) FROM " + table);
     const auto recorded = written.fetchValue<std::int64_t>("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = ?", {entity});
-    if (maxKey) EXPECT_EQ(recorded, maxKey) << entity;
+    if (maxKey) { EXPECT_EQ(recorded, maxKey) << entity; }
   }
 }
 
@@ -302,8 +302,8 @@ TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
   db.forEachRow("SELECT ZUUID, ZHASADJUSTMENTS FROM ZASSET WHERE ZKIND = 0", {}, [&](const core::db::Row& row) {
     const auto uuid = row.get<std::string>(0).value_or("");
     const auto letter = uuid.substr(0, 1);
-    if (row.get<std::int64_t>(1) == 1)
-      EXPECT_TRUE(fs::is_regular_file(bundle / "resources" / "renders" / letter / (uuid + ".plist"))) << uuid;
+    if (row.get<std::int64_t>(1) == 1) { 
+      EXPECT_TRUE(fs::is_regular_file(bundle / "resources" / "renders" / letter / (uuid + ".plist"))) << uuid; }
   });
 
   auto photos = NewApplePhotosCatalogHelper::make(bundle.string(), {});
@@ -524,8 +524,8 @@ TEST(PhotosWriterConversion, EmbeddedAndReferencedMastersAreFoundByTheReader) {
     for (const auto& master : photos->masters(nullptr)) {
       ASSERT_TRUE(master->masterPath());
       EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
-      if (embed) EXPECT_EQ(master->masterPath()->rfind((bundle / "originals").string(), 0), 0u);
-      if (!embed) EXPECT_EQ(master->masterPath()->rfind((folder.path() / "source").string(), 0), 0u);
+      if (embed) { EXPECT_EQ(master->masterPath()->rfind((bundle / "originals").string(), 0), 0u); }
+      if (!embed) { EXPECT_EQ(master->masterPath()->rfind((folder.path() / "source").string(), 0), 0u); }
     }
   }
 }
