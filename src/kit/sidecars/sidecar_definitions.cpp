@@ -1,5 +1,10 @@
 #include "kit/sidecars/sidecar_definitions.h"
 
+#include <locale.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -182,6 +187,7 @@ XmpSideCarDefinition::XmpSideCarDefinition(std::string fullPath, std::shared_ptr
     : fullPath_(std::move(fullPath)), xmpFile_(std::move(xmpFile)) {}
 
 std::shared_ptr<XmpSideCarDefinition> XmpSideCarDefinition::fromFile(const std::string& path) {
+  if (sideCarRefusal(path)) return nullptr;
   std::shared_ptr<XMPFile> document = XMPFile::fromFile(path);
   if (!document) return nullptr;
   return std::make_shared<XmpSideCarDefinition>(path, std::move(document));
@@ -259,13 +265,10 @@ std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjust
   if (!xmpFile_) return nullptr;
   // The settings are read from the one description the document is merged into (exiftool gives
   // the camera-raw schema a description of its own).
-  std::ifstream stream(fullPath_, std::ios::binary);
-  if (!stream) return nullptr;
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
+  const auto text = readSideCarFile(fullPath_);
+  if (!text) return nullptr;
   pugi::xml_document document;
-  const std::string text = buffer.str();
-  if (!document.load_buffer(text.data(), text.size())) return nullptr;
+  if (!document.load_buffer(text->data(), text->size())) return nullptr;
   xmp_detail::mergeDescriptions(document);
   std::ostringstream merged;
   document.save(merged, "", pugi::format_raw);
@@ -693,12 +696,10 @@ std::optional<std::string> dxoFirstVersion(const std::vector<const DOPValue*>& i
 
 // A DOP file's tree, or null when it cannot be read or parsed.
 std::shared_ptr<DOPValue> readDOPFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return nullptr;
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
+  const auto text = readSideCarFile(path);
+  if (!text) return nullptr;
   try {
-    return DOPParser(buffer.str()).root();
+    return DOPParser(*text).root();
   } catch (const DOPParseError&) {
     return nullptr;
   }
@@ -745,13 +746,16 @@ std::shared_ptr<DxoSideCarDefinition> DxoSideCarDefinition::make(SideCarType typ
   std::shared_ptr<DxoSideCarDefinition> definition(new DxoSideCarDefinition());
   definition->type_ = type;
   definition->fullPath_ = path;
-  std::ifstream stream(path, std::ios::binary);
+  // A file too large or no file at all is refused before it is opened: it would hold the run.
+  if (const auto refusal = sideCarRefusal(path)) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "[DXO Side Car] " + *refusal);
+    return nullptr;
+  }
+  const auto text = readSideCarFile(path);
   // An unreadable file is a reader without versions.
-  if (!stream) return definition;
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
+  if (!text) return definition;
   try {
-    definition->root_ = DOPParser(buffer.str()).root();
+    definition->root_ = DOPParser(*text).root();
   } catch (const DOPParseError& error) {
     TREMOLINE_KIT_LOG(platform::LogLevel::error,
                       "[DXO Side Car] Can't parse dop file " + path + ". Error :" + error.what() + " ");
@@ -1085,14 +1089,12 @@ namespace {
 
 // The document of an ON1 sidecar; null when unreadable, not JSON or nested beyond reason.
 nlohmann::json readON1Document(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return nullptr;
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
+  const auto text = readSideCarFile(path);
+  if (!text) return nullptr;
   // ON1 files are flat, so a document nested deeper than a few levels is refused before parsing.
   int depth = 0, deepest = 0;
   bool inString = false, escaped = false;
-  for (char c : buffer.str()) {
+  for (char c : *text) {
     if (inString) {
       if (escaped)
         escaped = false;
@@ -1110,7 +1112,7 @@ nlohmann::json readON1Document(const std::string& path) {
       --depth;
   }
   if (deepest > 64) return nullptr;
-  nlohmann::json document = nlohmann::json::parse(buffer.str(), nullptr, false);
+  nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
   if (document.is_discarded() || !document.is_object()) return nullptr;
   return document;
 }
@@ -1144,8 +1146,11 @@ std::shared_ptr<On1SideCarDefinition> On1SideCarDefinition::make(SideCarType typ
                                                                  const std::optional<std::string>& masterPath) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return nullptr;
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return nullptr;
+  if (const auto refusal = sideCarRefusal(path)) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "[ON1 Side Car] " + *refusal);
+    return nullptr;
+  }
+  if (::access(path.c_str(), R_OK) != 0) return nullptr;
   std::shared_ptr<On1SideCarDefinition> definition(new On1SideCarDefinition());
   definition->type_ = type;
   definition->fullPath_ = path;
