@@ -409,10 +409,17 @@ SideCarValues sideCarValues(const SideCarVersion& version) {
 
 // ---- DxO ----
 
+DOPError::DOPError(Case which, std::string text)
+    : DOPParseError(std::string("DxO settings: ") + (which == Case::invalidNumber
+                                                         ? "the number " + text + " cannot be read"
+                                                         : "the escape \\u" + text + " names no character")),
+      case_(which),
+      text_(std::move(text)) {}
+
 const DOPValue* DOPValue::value(const std::string& key) const {
   if (kind != Kind::dictionary) return nullptr;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (it->first == key) return it->second.get();
+  for (const auto& [name, entry] : entries) {
+    if (name == key) return entry.get();
   }
   return nullptr;
 }
@@ -474,10 +481,32 @@ class DOPReader {
     ++position_;
   }
 
+  // The code point at the position and its length in bytes; a malformed byte reads as none (-1).
+  std::pair<UChar32, std::size_t> codePointAt(std::size_t at) const {
+    if (at >= text_.size()) return {-1, 0};
+    // A code point takes four bytes at most: the offsets stay small whatever the text's length.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data() + at);
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(4, text_.size() - at));
+    int32_t offset = 0;
+    UChar32 code = 0;
+    U8_NEXT(bytes, offset, length, code);
+    return {code, static_cast<std::size_t>(offset)};
+  }
+  static bool isNameLetter(UChar32 code) { return code >= 0 && u_isalpha(code); }
+  // Combining marks continue a name: a decomposed "é" is "e" and its accent.
+  static bool isNameContinuation(UChar32 code) {
+    return code >= 0 && (u_isalpha(code) || u_isdigit(code) || (U_GET_GC_MASK(code) & U_GC_M_MASK) != 0);
+  }
+  bool startsName() const { return isNameLetter(codePointAt(position_).first); }
+
   std::string name() {
-    if (!std::isalpha(static_cast<unsigned char>(peek()))) fail("a name");
+    if (!startsName()) fail("a name");
     const std::size_t start = position_;
-    while (std::isalnum(static_cast<unsigned char>(peek()))) ++position_;
+    for (;;) {
+      const auto [code, length] = codePointAt(position_);
+      if (!isNameContinuation(code)) break;
+      position_ += length;
+    }
     return text_.substr(start, position_ - start);
   }
 
@@ -511,8 +540,7 @@ class DOPReader {
     skipSpace();
     auto value = std::make_shared<DOPValue>();
     value->kind = DOPValue::Kind::dictionary;
-    const bool isDictionary =
-        std::isalpha(static_cast<unsigned char>(peek())) && !startsWith("true") && !startsWith("false");
+    const bool isDictionary = startsName() && !startsWith("true") && !startsWith("false");
     if (!isDictionary && peek() != '}') value->kind = DOPValue::Kind::list;
     bool first = true;
     while (true) {
@@ -533,7 +561,14 @@ class DOPReader {
       first = false;
       if (value->kind == DOPValue::Kind::dictionary) {
         auto [key, item] = assignment(depth);
-        value->entries.emplace_back(std::move(key), std::move(item));
+        // A later pair replaces an earlier one of the same key: the key is there once.
+        const auto known = std::find_if(value->entries.begin(), value->entries.end(),
+                                        [&key](const auto& entry) { return entry.first == key; });
+        if (known != value->entries.end()) {
+          known->second = std::move(item);
+        } else {
+          value->entries.emplace_back(std::move(key), std::move(item));
+        }
       } else if (peek() == '{') {
         value->items.push_back(table(depth + 1));
       } else {
@@ -575,11 +610,13 @@ class DOPReader {
     }
     auto value = std::make_shared<DOPValue>();
     value->kind = DOPValue::Kind::number;
-    // from_chars is locale-independent.
-    const char* begin = text_.data() + start;
-    const char* end = text_.data() + position_;
-    auto [next, error] = std::from_chars(begin, end, value->number);
-    if (error != std::errc() || next != end) fail("a number");
+    // The C locale's conversion of the whole text: beyond the range of a double it gives an infinity
+    // or zero, as the text-to-double conversion does; a text it does not take whole is invalidNumber.
+    const std::string number = text_.substr(start, position_ - start);
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    char* end = nullptr;
+    value->number = cLocale ? ::strtod_l(number.c_str(), &end, cLocale) : std::strtod(number.c_str(), &end);
+    if (end != number.c_str() + number.size()) throw DOPError(DOPError::Case::invalidNumber, number);
     return value;
   }
 
@@ -642,9 +679,10 @@ class DOPReader {
           if (position_ + 4 > text_.size()) fail("four hexadecimal digits");
           std::uint32_t code = 0;
           const char* begin = text_.data() + position_;
-          auto [next, error] = std::from_chars(begin, begin + 4, code, 16);
-          if (error != std::errc() || next != begin + 4) fail("four hexadecimal digits");
-          if (code >= 0xD800 && code <= 0xDFFF) fail("a Unicode scalar value");
+          if (!std::all_of(begin, begin + 4, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+            fail("four hexadecimal digits");
+          std::from_chars(begin, begin + 4, code, 16);
+          if (code >= 0xD800 && code <= 0xDFFF) throw DOPError(DOPError::Case::invalidCodePoint, std::string(begin, 4));
           position_ += 4;
           appendUTF8(value->text, code);
           break;
