@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "core/imaging/image_similarity.h"
@@ -225,6 +226,19 @@ fs::path uniquePath(const fs::path& path) {
     fs::path candidate = parent / (stem + std::to_string(n) + ext);
     if (!pathExists(candidate)) return candidate;
   }
+}
+
+std::string systemErrorText(int error) {
+  // The C locale's table: the description glibc keeps untranslated.
+  if (const char* text = ::strerrordesc_np(error)) return text;
+  return "Unknown error " + std::to_string(error);
+}
+
+std::string systemErrorText(const std::error_code& error) {
+  if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+    return systemErrorText(error.value());
+  }
+  return error.message();
 }
 
 }  // namespace tremoline::core

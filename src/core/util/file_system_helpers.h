@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tremoline::core {
 
@@ -63,5 +64,11 @@ std::optional<std::string> preferredExtension(std::string_view typeIdentifier);
 std::optional<std::string> localizedName(const std::filesystem::path& url);
 /// The path itself when free, else "<dir>/<stem>N.<ext>" for N = 1, 2 ...
 std::filesystem::path uniquePath(const std::filesystem::path& path);
+
+/// The system's text for an errno value in English, whatever the user's locale: logs and issue texts are
+/// English, and strerror would answer in the language of LC_MESSAGES.
+std::string systemErrorText(int error);
+/// The same for an error code of the generic or system category; other categories give their own message.
+std::string systemErrorText(const std::error_code& error);
 
 }  // namespace tremoline::core

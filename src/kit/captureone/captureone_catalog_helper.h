@@ -369,6 +369,11 @@ class CaptureOneSessionHelper final : public CaptureOneCatalogHelper {
   std::optional<std::string> walDatabaseUrl() const override;
   bool isSession() const override { return true; }
   std::string thumbnailPath(const CaptureOneVersionDefinition& version) const override;
+
+ protected:
+  /// Throws CatalogError (cannotLoad) naming the session database when it is no readable file (a
+  /// folder of that name, a file its user may not read): such a session is never read as anything else.
+  bool performLoad(CatalogLoadingHint hint) override;
 };
 
 }  // namespace tremoline::kit

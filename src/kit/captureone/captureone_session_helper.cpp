@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/support/file_utilities.h"
 
 namespace tremoline::kit {
 
@@ -67,6 +68,21 @@ std::optional<std::string> CaptureOneSessionHelper::sessionDatabaseURL(const std
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const fs::path& a, const fs::path& b) { return sizeOrZero(a) > sizeOrZero(b); });
   return candidates.front().string();
+}
+
+bool CaptureOneSessionHelper::performLoad(CatalogLoadingHint hint) {
+  if (const auto database = mainDatabaseUrl()) {
+    if (const auto refusal = masterFileRefusal(*database)) {
+      std::error_code error;
+      const std::string reason = fs::is_directory(*database, error) ? "it is a folder"
+                                 : refusal->which == MasterFileRefusal::Case::unreadable
+                                     ? refusal->message.substr(refusal->message.rfind(": ") + 2)
+                                     : "it is not a regular file";
+      throw CatalogError::cannotLoad("The Capture One session database '" + *database +
+                                     "' cannot be opened: " + reason);
+    }
+  }
+  return CaptureOneCatalogHelper::performLoad(hint);
 }
 
 std::optional<std::string> CaptureOneSessionHelper::mainDatabaseUrl() const {

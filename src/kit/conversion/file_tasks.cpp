@@ -12,10 +12,12 @@
 #include <system_error>
 #include <vector>
 
+#include "core/util/file_system_helpers.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/engine_support.h"
 #include "kit/conversion/export_location.h"
+#include "kit/support/file_utilities.h"
 
 namespace tremoline::kit {
 
@@ -42,9 +44,10 @@ bool existsFollowingLinks(const fs::path& path) {
 }
 
 // Copies what is left of `source` into `target` in the kernel, else by reading and writing; false
-// with `error` set when the bytes did not all arrive.
+// with `error` set when the bytes did not all arrive (a file that shrinks while copied included).
 bool copyBytes(int source, int target, off_t remaining, int& error) {
   bool failed = false;
+  errno = 0;
   while (remaining > 0) {
     const ssize_t sent = ::copy_file_range(source, nullptr, target, nullptr, static_cast<size_t>(remaining), 0);
     if (sent > 0) {
@@ -55,13 +58,16 @@ bool copyBytes(int source, int target, off_t remaining, int& error) {
     if (sent == 0 || errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
       // Copy what is left by reading and writing.
       char buffer[1 << 16];
-      for (;;) {
-        const ssize_t got = ::read(source, buffer, sizeof buffer);
+      while (remaining > 0) {
+        const ssize_t got =
+            ::read(source, buffer, static_cast<size_t>(std::min<off_t>(remaining, static_cast<off_t>(sizeof buffer))));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-          failed = got < 0;
+          failed = true;
+          if (got == 0) errno = EIO;
           break;
         }
+        remaining -= got;
         for (ssize_t done = 0; done < got;) {
           const ssize_t put = ::write(target, buffer + done, static_cast<size_t>(got - done));
           if (put < 0 && errno == EINTR) continue;
@@ -80,6 +86,13 @@ bool copyBytes(int source, int target, off_t remaining, int& error) {
   }
   if (failed) error = errno != 0 ? errno : EIO;
   return !failed;
+}
+
+// Whether the copy holds as many bytes as the source had when it was opened: nothing that did not
+// arrive whole counts as copied.
+bool arrivedWhole(int target, const struct stat& source) {
+  struct stat copied {};
+  return ::fstat(target, &copied) == 0 && copied.st_size == source.st_size;
 }
 
 // A plain file is copied through two descriptors: the exclusive create is the check that nothing
@@ -104,6 +117,10 @@ bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec
   }
   int error = 0;
   bool failed = !copyBytes(source, target, info.st_size, error);
+  if (!failed && !arrivedWhole(target, info)) {
+    failed = true;
+    error = EIO;
+  }
   if (failed) ec.assign(error, std::generic_category());
   if (::close(target) != 0 && !failed) {
     failed = true;
@@ -132,7 +149,7 @@ void copyItem(const fs::path& from, const fs::path& to, std::optional<mode_t> mo
     throw FilePathError(FilePathError::Case::alreadyExists, "An item already exists at " + to.string());
   }
   throw FilePathError(FilePathError::Case::copyFailed,
-                      "Failed to copy " + from.string() + " to " + to.string() + ": " + ec.message());
+                      "Failed to copy " + from.string() + " to " + to.string() + ": " + core::systemErrorText(ec));
 }
 
 // The names a copy tries in turn: its own, then "<stem><n>.<ext>" (n = 1, 2 ...), as
@@ -166,8 +183,8 @@ fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, c
       throw FilePathError(FilePathError::Case::doesNotExist, "No item to copy at " + from.string());
     }
     const fs::path to = pathOf(allowCollisions ? name : freeNameIn(folder, name));
-    throw FilePathError(FilePathError::Case::copyFailed, "Failed to copy " + from.string() + " to " + to.string() +
-                                                             ": " + std::generic_category().message(error));
+    throw FilePathError(FilePathError::Case::copyFailed,
+                        "Failed to copy " + from.string() + " to " + to.string() + ": " + core::systemErrorText(error));
   }
   struct stat info {};
   if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -190,12 +207,16 @@ fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, c
       throw FilePathError(FilePathError::Case::alreadyExists,
                           "An item already exists at " + pathOf(candidate).string());
     }
-    throw FilePathError(FilePathError::Case::copyFailed, "Failed to copy " + from.string() + " to " +
-                                                             pathOf(candidate).string() + ": " +
-                                                             std::generic_category().message(error));
+    throw FilePathError(
+        FilePathError::Case::copyFailed,
+        "Failed to copy " + from.string() + " to " + pathOf(candidate).string() + ": " + core::systemErrorText(error));
   }
   int error = 0;
   bool failed = !copyBytes(source, target, info.st_size, error);
+  if (!failed && !arrivedWhole(target, info)) {
+    failed = true;
+    error = EIO;
+  }
   if (::close(target) != 0 && !failed) {
     failed = true;
     error = errno;
@@ -204,9 +225,9 @@ fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, c
   if (failed) {
     // A half-made copy is never left behind.
     ::unlinkat(folder.descriptor(), candidate.c_str(), 0);
-    throw FilePathError(FilePathError::Case::copyFailed, "Failed to copy " + from.string() + " to " +
-                                                             pathOf(candidate).string() + ": " +
-                                                             std::generic_category().message(error));
+    throw FilePathError(
+        FilePathError::Case::copyFailed,
+        "Failed to copy " + from.string() + " to " + pathOf(candidate).string() + ": " + core::systemErrorText(error));
   }
   return pathOf(candidate);
 }
@@ -215,40 +236,28 @@ fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, c
 
 namespace {
 
-// Only a regular file is copied (a link to one included): a catalog can name a folder, a device or
-// a text cut short by a NUL, and none of them is a master. The file itself is not opened, so a pipe
-// cannot hold the run.
+// Only a regular file is copied (a link to one included, never a file of the kernel's own such as
+// /proc/self/mem, which shows 0 bytes): a catalog can name a folder, a device or a text cut short by
+// a NUL, and none of them is a master. The file itself is not opened, so a pipe cannot hold the run.
 void requireRegularFile(const std::string& from) {
-  if (!core::isUsablePathText(from)) {
-    std::string shown;
-    for (const char ch : from) shown += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '?' : ch;
-    throw FilePathError(FilePathError::Case::unusablePath,
-                        "The recorded path \"" + shown + "\" holds control characters and names no file");
-  }
-  struct stat info {};
-  if (::stat(from.c_str(), &info) != 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) {
+  const auto refusal = masterFileRefusal(from);
+  if (!refusal) return;
+  switch (refusal->which) {
+    case MasterFileRefusal::Case::unreadable:
+      // Refused before anything is made for it: "Cannot read …" and the reason.
+      throw FilePathError(FilePathError::Case::copyFailed, refusal->message);
+    case MasterFileRefusal::Case::unusablePath:
+      throw FilePathError(FilePathError::Case::unusablePath, refusal->message);
+    case MasterFileRefusal::Case::missing:
       throw FilePathError(FilePathError::Case::doesNotExist, "No item to copy at " + from);
-    }
-    throw FilePathError(FilePathError::Case::copyFailed,
-                        "Cannot read " + from + ": " + std::generic_category().message(error));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    throw FilePathError(FilePathError::Case::notARegularFile, "Not a regular file, not copied: " + from);
+    default:
+      throw FilePathError(FilePathError::Case::notARegularFile, "Not a regular file, not copied: " + from);
   }
 }
 
 }  // namespace
 
-void requireCopyableFile(const std::string& from) {
-  requireRegularFile(from);
-  if (::access(from.c_str(), R_OK) != 0) {
-    const int error = errno;
-    throw FilePathError(FilePathError::Case::copyFailed,
-                        "Cannot read " + from + ": " + std::generic_category().message(error));
-  }
-}
+void requireCopyableFile(const std::string& from) { requireRegularFile(from); }
 
 std::string standardizedFilePath(const std::string& path) {
   std::string expanded = path;
@@ -266,7 +275,8 @@ std::string plannedCopyName(const std::string& fromPath, const std::optional<std
 
 bool haveSameBytes(const fs::path& a, const fs::path& b) {
   std::error_code ec;
-  if (!fs::is_regular_file(a, ec) || !fs::is_regular_file(fs::symlink_status(b, ec))) return false;
+  // A file of the kernel's own shows 0 bytes: it never stands for a copy made before.
+  if (masterFileRefusal(a.string()) || !fs::is_regular_file(a, ec) || !fs::is_regular_file(fs::symlink_status(b, ec))) return false;
   const auto size = fs::file_size(a, ec);
   if (ec || fs::file_size(b, ec) != size || ec) return false;
   std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);

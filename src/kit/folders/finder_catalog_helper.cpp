@@ -489,6 +489,13 @@ std::shared_ptr<ON1PreviewDatabases> FinderCatalogHelper::previewDatabasesCreati
   return on1PreviewDatabases_;
 }
 
+std::vector<HasReadingLosses::Loss> FinderCatalogHelper::readingLosses() const {
+  std::lock_guard lock(lossesMutex_);
+  std::vector<Loss> losses;
+  for (const auto& [path, loss] : sideCarLosses_) losses.push_back(loss);
+  return losses;
+}
+
 void FinderCatalogHelper::unLoadPreviewDatabases() {
   std::lock_guard lock(previewDatabasesMutex_);
   on1PreviewDatabases_.reset();
@@ -519,6 +526,14 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
   for (const auto& sidecar : master.sideCars()) {
     const auto type = sideCarTypeFromExtension(lowerExtension(sidecar));
     if (!type) continue;
+    // What would hold the run (a huge file, a pipe) is left out and reported, the master kept.
+    if (const auto refusal = sideCarRefusal(sidecar)) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, *refusal);
+      std::lock_guard lock(lossesMutex_);
+      sideCarLosses_.try_emplace(
+          sidecar, Loss{Loss::Kind::leftOut, CatalogObjectProxy::Case::version, master.fileNameOrName(), *refusal});
+      continue;
+    }
     if (*type == SideCarType::xmp) {
       if (auto values = readXMPSideCar(sidecar)) found.push_back({*values, *type, sidecar});
     } else if (*type == SideCarType::on1) {

@@ -21,6 +21,7 @@
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
+#include "kit/reader/reading_losses.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -66,7 +67,8 @@ class FinderCatalogHelper final : public FSCatalogHelper,
                                   public HasVolumes,
                                   public HasFastCatalogPreview,
                                   public virtual CatalogHelperWithCombine,
-                                  public HasClosingWork {
+                                  public HasClosingWork,
+                                  public HasReadingLosses {
  public:
   /// Null when the path is not an existing folder or no record can be made for it.
   static std::shared_ptr<FinderCatalogHelper> make(const std::string& path,
@@ -215,6 +217,8 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   std::vector<std::string> sideCars(const std::string& mediaPath) const;
   /// How many threads read file metadata: the processor count less two, at least one.
   static unsigned readConcurrency(unsigned hardwareThreads);
+  /// The sidecars that were not read (too large, no regular file), one loss each.
+  std::vector<Loss> readingLosses() const override;
 
  private:
   /// The bytes of every image and video file; the caller holds mutex_.
@@ -256,6 +260,9 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   std::mutex previewDatabasesMutex_;
   std::mutex targetMutex_;
   std::shared_ptr<MasterTrigger> target_;
+  mutable std::mutex lossesMutex_;
+  // By sidecar path: a master listed again does not repeat its losses.
+  std::map<std::string, Loss> sideCarLosses_;
   std::shared_ptr<ON1PreviewDatabases> on1PreviewDatabases_;
   bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::map<std::string, std::shared_ptr<FinderMasterDefinition>> masters_;

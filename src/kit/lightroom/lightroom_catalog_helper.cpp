@@ -1239,7 +1239,10 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
   };
   const auto locate = [&](FolderPlace& at, std::string_view fileName) -> MasterFilePath {
     const bool plainName = !at.eachFileOnItsOwn && isPlainName(fileName);
-    if (plainName && at.prefix) return {*at.prefix + std::string(fileName), at.resolution};
+    // A name beyond ASCII may be spelt on disk in another Unicode form than here: it is looked for itself.
+    const bool asciiName =
+        std::all_of(fileName.begin(), fileName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (plainName && at.prefix && asciiName) return {*at.prefix + std::string(fileName), at.resolution};
     const std::string name(fileName);
     auto located = locateFile(*at.root, core::filesystemJoined(at.folder->pathFromRoot, name), &roots);
     if (plainName && located.path.ends_with(name)) {

@@ -10,6 +10,7 @@ extern "C" {
 #include "core/imaging/library_messages.h"
 #include "core/util/text_encoding.h"
 #include "kit/metadata/meta_container.h"
+#include "kit/support/file_utilities.h"
 
 namespace tremoline::kit {
 
@@ -51,7 +52,9 @@ void MetaContainer::_loadFromVideoFile() {
   routeAVMessages();
   const core::LibraryMessageScope messageScope(*imagePath_);
   FormatContext format;
-  if (avformat_open_input(&format.context, imagePath_->c_str(), nullptr, nullptr) != 0) {
+  // libavformat opens pipes and devices as readily as files, and waits on them.
+  if (!isOpenableMasterFile(*imagePath_) ||
+      avformat_open_input(&format.context, imagePath_->c_str(), nullptr, nullptr) != 0) {
     exif = EXIF();
     return;
   }

@@ -91,8 +91,10 @@ std::optional<std::int64_t> photosLibrarySchemaVersion(const std::string& librar
 
 bool isCaptureOneSessionFolder(const CatalogProbe& probe) {
   if (!probe.isDirectory()) return false;
+  // Whatever the entry is (a folder, an unreadable file): the folder is a session, and one that cannot
+  // be opened is an error naming its database, never a plain folder tree read without it.
   std::error_code ec;
-  return fs::is_regular_file(fs::path(probe.path()) / (probe.fileName() + ".cosessiondb"), ec);
+  return fs::exists(fs::symlink_status(fs::path(probe.path()) / (probe.fileName() + ".cosessiondb"), ec));
 }
 
 TakeoutDetection detectGooglePhotosTakeout(const CatalogProbe& probe) {

@@ -46,7 +46,7 @@ TakeoutDetection detectGooglePhotosTakeout(const CatalogProbe& probe);
 /// the file is missing, unreadable, not a dictionary, lacks the key or holds another type.
 std::optional<std::int64_t> photosLibrarySchemaVersion(const std::string& libraryPath);
 
-/// A folder named N holding a file N.cosessiondb.
+/// A folder named N holding an entry N.cosessiondb of any kind (a folder of that name included).
 bool isCaptureOneSessionFolder(const CatalogProbe& probe);
 
 }  // namespace tremoline::kit

@@ -1,5 +1,10 @@
 #include "kit/sidecars/sidecar_definitions.h"
 
+#include <locale.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -182,6 +187,7 @@ XmpSideCarDefinition::XmpSideCarDefinition(std::string fullPath, std::shared_ptr
     : fullPath_(std::move(fullPath)), xmpFile_(std::move(xmpFile)) {}
 
 std::shared_ptr<XmpSideCarDefinition> XmpSideCarDefinition::fromFile(const std::string& path) {
+  if (sideCarRefusal(path)) return nullptr;
   std::shared_ptr<XMPFile> document = XMPFile::fromFile(path);
   if (!document) return nullptr;
   return std::make_shared<XmpSideCarDefinition>(path, std::move(document));
@@ -259,13 +265,10 @@ std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjust
   if (!xmpFile_) return nullptr;
   // The settings are read from the one description the document is merged into (exiftool gives
   // the camera-raw schema a description of its own).
-  std::ifstream stream(fullPath_, std::ios::binary);
-  if (!stream) return nullptr;
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
+  const auto text = readSideCarFile(fullPath_);
+  if (!text) return nullptr;
   pugi::xml_document document;
-  const std::string text = buffer.str();
-  if (!document.load_buffer(text.data(), text.size())) return nullptr;
+  if (!document.load_buffer(text->data(), text->size())) return nullptr;
   xmp_detail::mergeDescriptions(document);
   std::ostringstream merged;
   document.save(merged, "", pugi::format_raw);
@@ -406,10 +409,17 @@ SideCarValues sideCarValues(const SideCarVersion& version) {
 
 // ---- DxO ----
 
+DOPError::DOPError(Case which, std::string text)
+    : DOPParseError(std::string("DxO settings: ") + (which == Case::invalidNumber
+                                                         ? "the number " + text + " cannot be read"
+                                                         : "the escape \\u" + text + " names no character")),
+      case_(which),
+      text_(std::move(text)) {}
+
 const DOPValue* DOPValue::value(const std::string& key) const {
   if (kind != Kind::dictionary) return nullptr;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (it->first == key) return it->second.get();
+  for (const auto& [name, entry] : entries) {
+    if (name == key) return entry.get();
   }
   return nullptr;
 }
@@ -471,10 +481,32 @@ class DOPReader {
     ++position_;
   }
 
+  // The code point at the position and its length in bytes; a malformed byte reads as none (-1).
+  std::pair<UChar32, std::size_t> codePointAt(std::size_t at) const {
+    if (at >= text_.size()) return {-1, 0};
+    // A code point takes four bytes at most: the offsets stay small whatever the text's length.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data() + at);
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(4, text_.size() - at));
+    int32_t offset = 0;
+    UChar32 code = 0;
+    U8_NEXT(bytes, offset, length, code);
+    return {code, static_cast<std::size_t>(offset)};
+  }
+  static bool isNameLetter(UChar32 code) { return code >= 0 && u_isalpha(code); }
+  // Combining marks continue a name: a decomposed "é" is "e" and its accent.
+  static bool isNameContinuation(UChar32 code) {
+    return code >= 0 && (u_isalpha(code) || u_isdigit(code) || (U_GET_GC_MASK(code) & U_GC_M_MASK) != 0);
+  }
+  bool startsName() const { return isNameLetter(codePointAt(position_).first); }
+
   std::string name() {
-    if (!std::isalpha(static_cast<unsigned char>(peek()))) fail("a name");
+    if (!startsName()) fail("a name");
     const std::size_t start = position_;
-    while (std::isalnum(static_cast<unsigned char>(peek()))) ++position_;
+    for (;;) {
+      const auto [code, length] = codePointAt(position_);
+      if (!isNameContinuation(code)) break;
+      position_ += length;
+    }
     return text_.substr(start, position_ - start);
   }
 
@@ -508,8 +540,7 @@ class DOPReader {
     skipSpace();
     auto value = std::make_shared<DOPValue>();
     value->kind = DOPValue::Kind::dictionary;
-    const bool isDictionary =
-        std::isalpha(static_cast<unsigned char>(peek())) && !startsWith("true") && !startsWith("false");
+    const bool isDictionary = startsName() && !startsWith("true") && !startsWith("false");
     if (!isDictionary && peek() != '}') value->kind = DOPValue::Kind::list;
     bool first = true;
     while (true) {
@@ -530,7 +561,14 @@ class DOPReader {
       first = false;
       if (value->kind == DOPValue::Kind::dictionary) {
         auto [key, item] = assignment(depth);
-        value->entries.emplace_back(std::move(key), std::move(item));
+        // A later pair replaces an earlier one of the same key: the key is there once.
+        const auto known = std::find_if(value->entries.begin(), value->entries.end(),
+                                        [&key](const auto& entry) { return entry.first == key; });
+        if (known != value->entries.end()) {
+          known->second = std::move(item);
+        } else {
+          value->entries.emplace_back(std::move(key), std::move(item));
+        }
       } else if (peek() == '{') {
         value->items.push_back(table(depth + 1));
       } else {
@@ -572,11 +610,13 @@ class DOPReader {
     }
     auto value = std::make_shared<DOPValue>();
     value->kind = DOPValue::Kind::number;
-    // from_chars is locale-independent.
-    const char* begin = text_.data() + start;
-    const char* end = text_.data() + position_;
-    auto [next, error] = std::from_chars(begin, end, value->number);
-    if (error != std::errc() || next != end) fail("a number");
+    // The C locale's conversion of the whole text: beyond the range of a double it gives an infinity
+    // or zero, as the text-to-double conversion does; a text it does not take whole is invalidNumber.
+    const std::string number = text_.substr(start, position_ - start);
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    char* end = nullptr;
+    value->number = cLocale ? ::strtod_l(number.c_str(), &end, cLocale) : std::strtod(number.c_str(), &end);
+    if (end != number.c_str() + number.size()) throw DOPError(DOPError::Case::invalidNumber, number);
     return value;
   }
 
@@ -639,9 +679,10 @@ class DOPReader {
           if (position_ + 4 > text_.size()) fail("four hexadecimal digits");
           std::uint32_t code = 0;
           const char* begin = text_.data() + position_;
-          auto [next, error] = std::from_chars(begin, begin + 4, code, 16);
-          if (error != std::errc() || next != begin + 4) fail("four hexadecimal digits");
-          if (code >= 0xD800 && code <= 0xDFFF) fail("a Unicode scalar value");
+          if (!std::all_of(begin, begin + 4, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+            fail("four hexadecimal digits");
+          std::from_chars(begin, begin + 4, code, 16);
+          if (code >= 0xD800 && code <= 0xDFFF) throw DOPError(DOPError::Case::invalidCodePoint, std::string(begin, 4));
           position_ += 4;
           appendUTF8(value->text, code);
           break;
@@ -693,12 +734,10 @@ std::optional<std::string> dxoFirstVersion(const std::vector<const DOPValue*>& i
 
 // A DOP file's tree, or null when it cannot be read or parsed.
 std::shared_ptr<DOPValue> readDOPFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return nullptr;
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
+  const auto text = readSideCarFile(path);
+  if (!text) return nullptr;
   try {
-    return DOPParser(buffer.str()).root();
+    return DOPParser(*text).root();
   } catch (const DOPParseError&) {
     return nullptr;
   }
@@ -745,13 +784,16 @@ std::shared_ptr<DxoSideCarDefinition> DxoSideCarDefinition::make(SideCarType typ
   std::shared_ptr<DxoSideCarDefinition> definition(new DxoSideCarDefinition());
   definition->type_ = type;
   definition->fullPath_ = path;
-  std::ifstream stream(path, std::ios::binary);
+  // A file too large or no file at all is refused before it is opened: it would hold the run.
+  if (const auto refusal = sideCarRefusal(path)) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "[DXO Side Car] " + *refusal);
+    return nullptr;
+  }
+  const auto text = readSideCarFile(path);
   // An unreadable file is a reader without versions.
-  if (!stream) return definition;
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
+  if (!text) return definition;
   try {
-    definition->root_ = DOPParser(buffer.str()).root();
+    definition->root_ = DOPParser(*text).root();
   } catch (const DOPParseError& error) {
     TREMOLINE_KIT_LOG(platform::LogLevel::error,
                       "[DXO Side Car] Can't parse dop file " + path + ". Error :" + error.what() + " ");
@@ -1085,14 +1127,12 @@ namespace {
 
 // The document of an ON1 sidecar; null when unreadable, not JSON or nested beyond reason.
 nlohmann::json readON1Document(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return nullptr;
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
+  const auto text = readSideCarFile(path);
+  if (!text) return nullptr;
   // ON1 files are flat, so a document nested deeper than a few levels is refused before parsing.
   int depth = 0, deepest = 0;
   bool inString = false, escaped = false;
-  for (char c : buffer.str()) {
+  for (char c : *text) {
     if (inString) {
       if (escaped)
         escaped = false;
@@ -1110,7 +1150,7 @@ nlohmann::json readON1Document(const std::string& path) {
       --depth;
   }
   if (deepest > 64) return nullptr;
-  nlohmann::json document = nlohmann::json::parse(buffer.str(), nullptr, false);
+  nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
   if (document.is_discarded() || !document.is_object()) return nullptr;
   return document;
 }
@@ -1144,8 +1184,11 @@ std::shared_ptr<On1SideCarDefinition> On1SideCarDefinition::make(SideCarType typ
                                                                  const std::optional<std::string>& masterPath) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return nullptr;
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return nullptr;
+  if (const auto refusal = sideCarRefusal(path)) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "[ON1 Side Car] " + *refusal);
+    return nullptr;
+  }
+  if (::access(path.c_str(), R_OK) != 0) return nullptr;
   std::shared_ptr<On1SideCarDefinition> definition(new On1SideCarDefinition());
   definition->type_ = type;
   definition->fullPath_ = path;

@@ -14,6 +14,7 @@
 #include "kit/metadata/exif.h"
 #include "kit/metadata/iptc.h"
 #include "kit/sidecars/sidecar_model.h"
+#include "kit/support/kit_error.h"
 
 namespace tremoline::kit {
 
@@ -194,27 +195,45 @@ class DOPValue {
   std::string text;
   double number = 0;
   bool boolean = false;
-  std::vector<std::pair<std::string, std::shared_ptr<DOPValue>>> entries;  // dictionary, in file order
-  std::vector<std::shared_ptr<DOPValue>> items;                            // list
+  // A dictionary, each key once, in the order keys first appear in the file.
+  std::vector<std::pair<std::string, std::shared_ptr<DOPValue>>> entries;
+  std::vector<std::shared_ptr<DOPValue>> items;  // list
 
-  /// A dictionary's last entry with the key.
+  /// A dictionary's entry for the key; a key repeated in the file holds the value of its last pair.
   const DOPValue* value(const std::string& key) const;
   /// A string itself; a number in its shortest round-trip form, ending in ".0" when whole.
   std::optional<std::string> stringValue() const;
 };
 
-/// Error of the DxO parser: names the position of the unexpected text.
-class DOPParseError : public std::runtime_error {
+/// A text that is no DxO settings file: a syntax error names the position of the unexpected text; the
+/// values that follow the grammar but cannot be converted fail with a DOPError, derived from this.
+class DOPParseError : public KitError {
  public:
-  using std::runtime_error::runtime_error;
+  using KitError::KitError;
 };
 
-/// Parses the Lua-style table notation of DxO settings files. Nesting is bounded (64 levels) so a
-/// hostile file cannot exhaust the stack; deeper files are refused with a DOPParseError.
+/// A value of the grammar that gives no value: a number the text-to-double conversion does not take,
+/// or a "\\u" escape naming no Unicode scalar value (a surrogate). Each carries the text it failed on.
+class DOPError final : public DOPParseError {
+ public:
+  enum class Case { invalidNumber, invalidCodePoint };
+  DOPError(Case which, std::string text);
+  Case errorCase() const { return case_; }
+  /// The number's text, or the four hexadecimal digits of the escape.
+  const std::string& text() const { return text_; }
+
+ private:
+  Case case_;
+  std::string text_;
+};
+
+/// Parses the Lua-style table notation of DxO settings files. Names are a letter followed by letters,
+/// digits or combining marks, letters and digits in the Unicode sense. Nesting is bounded (64 levels) so
+/// a hostile file cannot exhaust the stack; deeper files are refused with a DOPParseError.
 class DOPParser {
  public:
   static constexpr int maximumDepth = 64;
-  /// Throws DOPParseError.
+  /// Throws DOPParseError (a syntax error) or DOPError.
   explicit DOPParser(const std::string& text);
   /// The file's value: for "Sidecar = {...}" a dictionary with the single key "Sidecar".
   const std::shared_ptr<DOPValue>& root() const { return root_; }

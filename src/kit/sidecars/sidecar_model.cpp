@@ -1,8 +1,13 @@
 #include "kit/sidecars/sidecar_model.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 
 #include "kit/model/catalog_labels.h"
 #include "kit/model/version_preview.h"
@@ -276,6 +281,52 @@ IPTC iptcFromSideCarVersion(const SideCarVersion& version) {
   iptc.image.location = text(K::ImageLocation);
   iptc.image.countryIsoCode = text(K::ImageCountryCode);
   return iptc;
+}
+
+namespace {
+
+std::string sizeBoundText() { return std::to_string(kMaximumSideCarFileSize >> 20) + " MB"; }
+
+}  // namespace
+
+std::optional<std::string> sideCarRefusal(const std::string& path) {
+  struct stat info {};
+  // A missing or unreadable file is not refused here: the readers treat it as saying nothing.
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (!S_ISREG(info.st_mode)) return "The sidecar " + path + " is not a regular file: it is not read";
+  if (static_cast<std::uint64_t>(info.st_size) > kMaximumSideCarFileSize) {
+    return "The sidecar " + path + " is larger than " + sizeBoundText() + " (" + std::to_string(info.st_size) +
+           " bytes): it is not read";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> readSideCarFile(const std::string& path) {
+  if (sideCarRefusal(path)) return std::nullopt;
+  // Without blocking: what was a file when looked at may be a pipe by now.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  struct Closer {
+    int descriptor;
+    ~Closer() { ::close(descriptor); }
+  } closer{descriptor};
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > kMaximumSideCarFileSize) {
+    return std::nullopt;
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > kMaximumSideCarFileSize) return std::nullopt;
+  }
+  return bytes;
 }
 
 }  // namespace tremoline::kit

@@ -5,6 +5,7 @@
 // keywords, and the IPTC record built from one version.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,6 +136,18 @@ class SideCarDefinition : public std::enable_shared_from_this<SideCarDefinition>
   virtual void save() {}
   virtual bool isMasterVersion(const SideCarVersion& version) const = 0;
 };
+
+/// The largest sidecar file read. The settings of a photo take a few KB, a sidecar of many virtual copies a few
+/// hundred: anything beyond this is no sidecar an application wrote, and reading it would hold the run.
+inline constexpr std::uint64_t kMaximumSideCarFileSize = 8u << 20;
+
+/// Why a sidecar file is not read: it is no regular file (a folder, a pipe, a device) or it is larger than
+/// kMaximumSideCarFileSize. Absent for a file that can be read; the file itself is not opened.
+std::optional<std::string> sideCarRefusal(const std::string& path);
+
+/// The bytes of a sidecar file, read in bounded steps; absent when it cannot be opened, is refused (see
+/// sideCarRefusal) or grows beyond the bound while read.
+std::optional<std::string> readSideCarFile(const std::string& path);
 
 /// The IPTC record of a version, every field asked from its definition: contact, status, copyright,
 /// content (keywords split into their levels, first occurrence kept) and image parts.

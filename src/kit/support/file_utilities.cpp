@@ -1,13 +1,18 @@
 #include "kit/support/file_utilities.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 
+#include "core/util/file_system_helpers.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
@@ -191,6 +196,64 @@ std::optional<std::vector<std::uint8_t>> regularFileBytes(const std::filesystem:
     return std::nullopt;
   }
   return bytes;
+}
+
+namespace {
+
+// The kernel's own file systems: their files show as regular files of 0 bytes whatever they hold.
+bool isKernelFileSystem(const struct statfs& info) {
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::optional<MasterFileRefusal> masterFileRefusal(const std::string& path, std::optional<std::uint64_t> recordedSize) {
+  using Case = MasterFileRefusal::Case;
+  if (!core::isUsablePathText(path)) {
+    std::string shown;
+    for (const char ch : path) shown += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '?' : ch;
+    return MasterFileRefusal{Case::unusablePath,
+                             "The recorded path \"" + shown + "\" holds control characters and names no file"};
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return MasterFileRefusal{Case::missing, "No file at " + path};
+    return MasterFileRefusal{Case::unreadable, "Cannot read " + path + ": " + core::systemErrorText(error)};
+  }
+  if (!S_ISREG(info.st_mode)) return MasterFileRefusal{Case::notARegularFile, "Not a regular file: " + path};
+  struct statfs system {};
+  if (::statfs(path.c_str(), &system) == 0 && isKernelFileSystem(system)) {
+    return MasterFileRefusal{Case::notARegularFile, "Not a regular file: " + path + " is a file of the system"};
+  }
+  if (recordedSize && *recordedSize > 0 && info.st_size == 0) {
+    return MasterFileRefusal{Case::sizeMismatch, "The file " + path + " is empty where the catalog records " +
+                                                     std::to_string(*recordedSize) + " bytes"};
+  }
+  if (::access(path.c_str(), R_OK) != 0) {
+    return MasterFileRefusal{Case::unreadable, "Cannot read " + path + ": " + core::systemErrorText(errno)};
+  }
+  return std::nullopt;
+}
+
+bool isOpenableMasterFile(const std::string& path) {
+  const auto refusal = masterFileRefusal(path);
+  return !refusal || refusal->which == MasterFileRefusal::Case::unreadable;
 }
 
 }  // namespace tremoline::kit

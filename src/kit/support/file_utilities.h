@@ -85,4 +85,35 @@ std::optional<std::vector<std::uint8_t>> regularFileBytes(const std::filesystem:
 /// One two-character lower-case hexadecimal text per byte.
 std::vector<std::string> hexByteStrings(std::span<const std::uint8_t> bytes);
 
+/// Why a file named as a master cannot be read as one. The file is only looked at, never opened: a pipe
+/// would hold whoever opens it.
+struct MasterFileRefusal {
+  enum class Case {
+    /// Nothing at the path (a link to nothing included).
+    missing,
+    /// A folder, a pipe, a device or socket, or a file of the kernel's own file systems (/proc/self/mem
+    /// shows as an empty regular file); links are resolved first.
+    notARegularFile,
+    /// The file holds no bytes where the catalog records some.
+    sizeMismatch,
+    /// The user may not read it.
+    unreadable,
+    /// The path text holds a NUL or another control character.
+    unusablePath,
+  };
+  Case which;
+  /// Names the file: "Not a regular file: …", "Cannot read …: Permission denied".
+  std::string message;
+};
+
+/// Absent for a readable regular file (links resolved) of the recorded size where one is known and
+/// not 0. Only a file that shows no bytes at all counts against a recorded size: an application's
+/// own metadata writes change a file's size after the catalog recorded it.
+std::optional<MasterFileRefusal> masterFileRefusal(const std::string& path,
+                                                   std::optional<std::uint64_t> recordedSize = std::nullopt);
+
+/// Whether a file may be opened to read it as a master or its metadata: masterFileRefusal finds
+/// nothing against it, or it is merely unreadable (opening then fails at once).
+bool isOpenableMasterFile(const std::string& path);
+
 }  // namespace tremoline::kit

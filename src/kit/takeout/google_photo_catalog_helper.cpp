@@ -81,6 +81,20 @@ std::vector<std::string> GooglePhotoCatalogHelper::loadFailures() const {
   return content_.failures;
 }
 
+std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() const {
+  std::lock_guard lock(mutex_);
+  std::vector<Loss> losses;
+  for (const auto& [path, message] : content_.refusedMedia) {
+    losses.push_back(
+        {Loss::Kind::leftOut, CatalogObjectProxy::Case::master, fs::path(path).filename().string(), message});
+  }
+  // A metadata file that cannot be read loses the photo's dates, places and descriptions.
+  for (const auto& failure : content_.failures) {
+    losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::library, getCatalogName(), failure});
+  }
+  return losses;
+}
+
 std::string GooglePhotoCatalogHelper::getCatalogName() const { return fs::path(rootPath_).filename().string(); }
 
 std::optional<TakeoutContainer> GooglePhotoCatalogHelper::projectsRoot() const {

@@ -14,6 +14,7 @@
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_info.h"
+#include "kit/reader/reading_losses.h"
 #include "kit/takeout/google_photo_definitions.h"
 #include "kit/takeout/takeout_catalog_content.h"
 
@@ -27,7 +28,8 @@ class GooglePhotoCatalogHelper final : public HasMasterVersion,
                                        public HasAlbums,
                                        public HasProjects,
                                        public HasKeywords,
-                                       public HasTimeline {
+                                       public HasTimeline,
+                                       public HasReadingLosses {
  public:
   /// Null when the path is not an existing folder.
   static std::shared_ptr<GooglePhotoCatalogHelper> make(const std::string& path,
@@ -44,6 +46,8 @@ class GooglePhotoCatalogHelper final : public HasMasterVersion,
   const CatalogHelperConfiguration& configuration() const override { return configuration_; }
   /// The JSON files that could not be read or decoded, each message naming its file.
   std::vector<std::string> loadFailures() const;
+  /// The media files left out as no readable regular file, and the JSON files that could not be read.
+  std::vector<Loss> readingLosses() const override;
 
   std::vector<std::string> masterFolders() override;
   std::optional<std::vector<std::string>> masterFolders(const std::string& inFolder) override;

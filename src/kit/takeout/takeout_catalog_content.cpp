@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/imaging/image_similarity.h"
+#include "kit/support/file_utilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/takeout/takeout_pairing.h"
 #include "platform/crypto/digest.h"
@@ -97,6 +98,15 @@ void TakeoutCatalogContent::processTakeoutDirectory(const fs::path& folder, cons
     const auto& entry = content[i];
     if (attributes[i].isDirectory) continue;
     const auto extension = extensionOf(entry);
+    const bool isMedia = imageTypeFromFileExtension(extension) != ImageType::Unknown ||
+                         videoTypeFromFileExtension(extension) != VideoType::Unknown;
+    // Reading a capture time opens the file: a pipe would hold the load for ever.
+    if (const auto refusal = isMedia ? masterFileRefusal(entry.string()) : std::nullopt;
+        refusal && refusal->which != MasterFileRefusal::Case::missing) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, refusal->message);
+      refusedMedia[entry.string()] = refusal->message;
+      continue;
+    }
     if (const auto image = imageTypeFromFileExtension(extension); image != ImageType::Unknown)
       processMediaFile(entry, attributes[i], TakeoutMediaKind::image, image, VideoType::Unknown, folderContainer,
                        metadata, names);

@@ -95,6 +95,9 @@ class TakeoutCatalogContent {
   std::map<Date, std::int64_t> timeline;
   /// The JSON files that could not be read or decoded, one message each naming the file.
   std::vector<std::string> failures;
+  /// The media files that are no readable regular file (a pipe, a device, a link to one, an unreadable
+  /// file), by path, each with its message: left out before anything opens them.
+  std::map<std::string, std::string> refusedMedia;
 
  private:
   /// What the file system says of an entry; all absent when it could not be read.

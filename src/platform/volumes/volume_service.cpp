@@ -1,6 +1,9 @@
 #include "platform/volumes/volume_service.h"
 
 #include <blkid/blkid.h>
+#include <sys/stat.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cctype>
@@ -112,6 +115,77 @@ std::string joinPath(std::string base, std::string_view tail) {
 bool unsafeName(std::string_view name) {
   return name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
          name.find('\0') != std::string_view::npos;
+}
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The composed form (NFC) of a UTF-8 name; absent for a text that is no UTF-8, which only matches itself.
+std::optional<std::string> composedName(std::string_view name) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status) || nfc == nullptr) return std::nullopt;
+  const auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  // A malformed byte reads as U+FFFD: such a name is compared by its bytes alone.
+  if (text.indexOf(static_cast<char16_t>(0xFFFD)) >= 0 && name.find("\xEF\xBF\xBD") == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const icu::UnicodeString composed = nfc->normalize(text, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::string result;
+  composed.toUTF8String(result);
+  return result;
+}
+
+bool existsHere(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `folder` whose name is canonically equivalent to `name` (the same text in another Unicode
+// normalisation form); the first in listing order when several are.
+std::optional<std::string> equivalentEntry(const std::string& folder, const std::string& name) {
+  const auto wanted = composedName(name);
+  if (!wanted) return std::nullopt;
+  std::error_code error;
+  for (fs::directory_iterator it(folder.empty() ? "/" : folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string entry = it->path().filename().string();
+    if (isAscii(entry) && isAscii(name)) continue;
+    if (composedName(entry) == wanted) return entry;
+  }
+  return std::nullopt;
+}
+
+// `path` (below the existing folder `base`) itself when it is here, else the path whose every missing
+// component is replaced by an entry of its folder spelling the same text in another Unicode form: a library
+// copied from a Mac keeps decomposed names (NFD) on disk where its catalog records composed ones (NFC), and
+// the other way round. A name of ASCII alone has one form only, so such paths cost nothing more.
+std::string equivalentPath(const std::string& base, const std::string& path) {
+  if (isAscii(path) || existsHere(path) || path.size() <= base.size()) return path;
+  const auto parts = pathParts(std::string_view(path).substr(base.size()));
+  if (!parts) return path;
+  std::string current = base;
+  for (std::size_t i = 0; i < parts->size(); ++i) {
+    std::string next = joinPath(current, (*parts)[i]);
+    if (!existsHere(next)) {
+      const auto entry = isAscii((*parts)[i]) ? std::nullopt : equivalentEntry(current, (*parts)[i]);
+      if (!entry) return path;
+      next = joinPath(current, *entry);
+    }
+    current = std::move(next);
+  }
+  return current;
+}
+
+// A folder named by `path`, also when the disk spells some of its names in another Unicode form.
+std::optional<std::string> equivalentFolder(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return path;
+  if (isAscii(path) || path.empty() || path.front() != '/') return std::nullopt;
+  const std::string found = equivalentPath("/", path);
+  if (found != path && fs::is_directory(found, ec)) return found;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -354,9 +428,11 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded,
     return base;
   };
   const std::string path = under(*root);
-  const auto found = [&](std::string localRoot, PathResolutionRule rule) {
+  // `base`: the existing folder the root lies in (a map's target), where names start to be compared.
+  const auto found = [&](std::string localRoot, PathResolutionRule rule, const std::string& base = {}) {
     localRoot = trimSlashes(std::move(localRoot));
-    return ResolvedPath{under(localRoot), localRoot, rule};
+    if (!base.empty()) localRoot = equivalentPath(trimSlashes(base), localRoot);
+    return ResolvedPath{equivalentPath(localRoot, under(localRoot)), localRoot, rule};
   };
 
   // 1. The user's own maps, the longest prefix first.
@@ -376,9 +452,9 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded,
     }
     if (best) {
       const auto& [from, to] = *best;
-      if (isPrefixPath(from, *root)) return found(joinPath(to, root->substr(from.size())), rule);
+      if (isPrefixPath(from, *root)) return found(joinPath(to, root->substr(from.size())), rule, to);
       // The map names a folder below the recorded root: the file's folder stands for the root.
-      const std::string local = joinPath(to, path.substr(from.size()));
+      const std::string local = equivalentPath(trimSlashes(to), joinPath(to, path.substr(from.size())));
       return ResolvedPath{local, fs::path(local).parent_path().string(), rule};
     }
   }
@@ -431,7 +507,10 @@ std::optional<std::pair<std::string, PathResolutionRule>> VolumeService::localRo
     if (!relative.empty() && relative.front() != '/' && !normalizedRecordedPath(relative)) {
       std::error_code ec;
       const auto local = (fs::absolute(*recorded.catalogFolder, ec) / relative).lexically_normal().string();
-      if (!ec && fs::is_directory(local, ec)) return std::pair{local, PathResolutionRule::catalogRelative};
+      if (!ec) {
+        if (auto folder = equivalentFolder(trimSlashes(local)))
+          return std::pair{*folder, PathResolutionRule::catalogRelative};
+      }
     }
   }
 
@@ -448,8 +527,7 @@ std::optional<std::pair<std::string, PathResolutionRule>> VolumeService::localRo
 
   // 4. The recorded path itself, when its root folder is on this machine.
   if (root.front() == '/' && root.rfind("//", 0) != 0) {
-    std::error_code ec;
-    if (fs::is_directory(root, ec)) return std::pair{root, PathResolutionRule::asRecorded};
+    if (auto folder = equivalentFolder(root)) return std::pair{*folder, PathResolutionRule::asRecorded};
   }
   return std::nullopt;
 }

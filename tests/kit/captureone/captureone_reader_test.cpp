@@ -1,6 +1,7 @@
 // The Capture One reader on catalogs and sessions built by the fixture code.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/model/catalog_errors.h"
+#include "kit/reader/catalog_helper_factory.h"
 #include "platform/crypto/digest.h"
 #include "support/image_fixtures.h"
 #include "support/kit/captureone/captureone_fixture.h"
@@ -324,6 +326,44 @@ TEST_F(CaptureOneReaderTest, SessionReadsOnlyItsOwnFolders) {
             (session / "Capture/CaptureOne/Cache/Thumbnails/SHOOT_001.JPG.[5a000001-0000-4000-8000-000000000001].cot")
                 .string());
   EXPECT_EQ(reader->getInfo()->url, (session / "Shoot.cosessiondb").string());
+}
+
+// A session whose database cannot be opened was read as a plain folder tree of its image files, and
+// the run ended as a success without a single edit, album or keyword of the session.
+TEST_F(CaptureOneReaderTest, ASessionWhoseDatabaseIsAFolderIsAnErrorNamingIt) {
+  const auto session = testing::writeGoldenCaptureOneSession(folder_.path());
+  const auto database = session / "Shoot.cosessiondb";
+  fs::remove(database);
+  fs::create_directory(database);
+  EXPECT_EQ(CatalogHelperFactory::getCatalogType(session.string()).id(), CatalogTypeID::CaptureOneSession);
+  const auto reader = CatalogHelperFactory::getCatalogHelper(session.string(), {});
+  ASSERT_TRUE(reader);
+  try {
+    reader->load(CatalogLoadingHint::standard);
+    ADD_FAILURE() << "a session without a readable database loaded";
+  } catch (const CatalogError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotLoad);
+    EXPECT_NE(std::string(error.what()).find(database.string() + "' cannot be opened: it is a folder"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+TEST_F(CaptureOneReaderTest, ASessionWhoseDatabaseCannotBeReadIsAnErrorNamingIt) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the super-user reads every file";
+  const auto session = testing::writeGoldenCaptureOneSession(folder_.path());
+  const auto database = session / "Shoot.cosessiondb";
+  fs::permissions(database, fs::perms::none);
+  const auto reader = CatalogHelperFactory::getCatalogHelper(session.string(), {});
+  ASSERT_TRUE(reader);
+  try {
+    reader->load(CatalogLoadingHint::standard);
+    ADD_FAILURE() << "a session without a readable database loaded";
+  } catch (const CatalogError& error) {
+    EXPECT_NE(std::string(error.what()).find(database.string() + "' cannot be opened: Permission denied"),
+              std::string::npos)
+        << error.what();
+  }
 }
 
 TEST_F(CaptureOneReaderTest, WriteBackGoesToTheSidecarAndPreviewsComeFromTheCache) {

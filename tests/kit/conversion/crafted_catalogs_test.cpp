@@ -246,6 +246,19 @@ const CraftedCase kCases[] = {
        c.f.addMaster("X", c.ab, "pipe");
      },
      false, "Not a regular file"},
+    // The kernel's memory file shows as an empty regular file: once copied as 0 bytes and counted.
+    {"ALinkToTheKernelsMemoryAsAMaster",
+     [](Catalog& c) {
+       fs::create_symlink("/proc/self/mem", c.layout.abFolder / "memory.jpg");
+       c.f.addMaster("X", c.ab, "memory");
+     },
+     false, "Not a regular file"},
+    {"ALinkToADeviceAsAMaster",
+     [](Catalog& c) {
+       fs::create_symlink("/dev/zero", c.layout.abFolder / "zeros.jpg");
+       c.f.addMaster("X", c.ab, "zeros");
+     },
+     false, "Not a regular file"},
     {"AnUnreadableMaster",
      [](Catalog& c) {
        testing::writeBytes(c.layout.abFolder / "locked.jpg", {1, 2, 3});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "kit/folders/finder_catalog_integrity.h"
 #include "kit/sidecars/sidecar_definitions.h"
@@ -128,6 +129,69 @@ TEST(DOPParser, FollowsTheGrammar) {
   EXPECT_TRUE(DOPParser("Key2 = true").root()->value("Key2")->boolean);
   EXPECT_EQ(DOPParser("A = 12").root()->value("A")->stringValue(), "12.0");
   EXPECT_EQ(DOPParser("A = 0.25").root()->value("A")->stringValue(), "0.25");
+}
+
+// A key written twice is there once, with its last value: the versions' list of a file that repeats an
+// item key counts each item once.
+TEST(DOPParser, ARepeatedKeyIsOneEntryHoldingItsLastValue) {
+  const DOPParser parser(
+      "Sidecar = { Source = { Items = { V1 = { Uuid = \"A\" }, V2 = { Uuid = \"B\" }, "
+      "V1 = { Uuid = \"C\" } } }, Version = 18, Version = 17 }");
+  const DOPValue* sidecar = parser.root()->value("Sidecar");
+  ASSERT_TRUE(sidecar);
+  EXPECT_EQ(sidecar->entries.size(), 2u);
+  EXPECT_EQ(sidecar->value("Version")->number, 17.0);
+  const DOPValue* items = sidecar->value("Source")->value("Items");
+  ASSERT_EQ(items->entries.size(), 2u);
+  EXPECT_EQ(items->entries[0].first, "V1");
+  EXPECT_EQ(items->value("V1")->value("Uuid")->text, "C");
+  EXPECT_EQ(dxoFileVersionNumber(parser.root().get()), DxoFileVersionNumber::PhotolabV6andBefore);
+}
+
+TEST(DOPParser, NamesAreUnicodeLettersAndDigits) {
+  for (const char* name : {"Cl\u00e9", "Cle\u0301", "\u540d\u524d", "\u03a9mega2", "Stra\u00dfe\u0662"}) {
+    const std::string text = std::string(name) + " = 1";
+    ASSERT_NO_THROW(DOPParser{text}) << text;
+    const auto* value = DOPParser(text).root()->value(name);
+    ASSERT_TRUE(value) << text;
+    EXPECT_EQ(value->number, 1.0) << text;
+    // Inside a table the first letter decides that the braces hold assignments.
+    const DOPParser table("A = { " + text + " }");
+    ASSERT_TRUE(table.root()->value("A")->value(name)) << text;
+  }
+  // A digit, a combining mark or a symbol cannot begin a name; a dash or underscore is in no name.
+  for (const char* text : {"\u0662x = 1", "\u0301e = 1", "\u2603 = 1", "Cl\u00e9-2 = 1", "\xff = 1"}) {
+    EXPECT_THROW(DOPParser{text}, DOPParseError) << text;
+  }
+}
+
+// The values of the grammar that give no value are their own errors, apart from syntax errors.
+TEST(DOPParser, ValuesThatConvertToNothingAreTheirOwnErrors) {
+  try {
+    DOPParser parser("A = \"x\\uD800y\"");
+    ADD_FAILURE() << "a surrogate escape was read";
+  } catch (const DOPError& error) {
+    EXPECT_EQ(error.errorCase(), DOPError::Case::invalidCodePoint);
+    EXPECT_EQ(error.text(), "D800");
+  }
+  try {
+    DOPParser parser("A = \"\\uDFFF\"");
+    ADD_FAILURE() << "a surrogate escape was read";
+  } catch (const DOPError& error) {
+    EXPECT_EQ(error.errorCase(), DOPError::Case::invalidCodePoint);
+    EXPECT_EQ(error.text(), "DFFF");
+  }
+  // Four digits that are no hexadecimal number are a syntax error, not a code point.
+  try {
+    DOPParser parser("A = \"\\u00g1\"");
+    ADD_FAILURE() << "a malformed escape was read";
+  } catch (const DOPError&) {
+    ADD_FAILURE() << "a syntax error reported as a code point";
+  } catch (const DOPParseError&) {
+  }
+  // Numbers beyond a double's range convert, as the C library's conversion does.
+  EXPECT_EQ(DOPParser("A = 1e400").root()->value("A")->number, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(DOPParser("A = -1e-400").root()->value("A")->number, 0.0);
 }
 
 TEST(DOPParser, RefusesNestingBeyondItsBound) {

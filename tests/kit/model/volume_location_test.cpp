@@ -154,6 +154,60 @@ TEST_F(FakeVolumes, RecordedPathsResolveByTheFirstRuleThatFindsThem) {
   EXPECT_FALSE(platform::VolumeService::normalizedRecordedPath("//"));
 }
 
+// A library copied from a Mac keeps its names decomposed on disk (NFD) where the catalog records them
+// composed (NFC), or the other way round: every rule finds the file under its other spelling, and a
+// file whose exact name is there keeps it.
+TEST_F(FakeVolumes, NamesInAnotherUnicodeFormFindTheFileOnDisk) {
+  const std::string cafeNFC = "Caf\u00e9", cafeNFD = "Cafe\u0301";
+  const std::string cremeNFC = "Cr\u00e8me br\u00fbl\u00e9e.jpg", cremeNFD = "Cre\u0300me bru\u0302le\u0301e.jpg";
+  const std::string homeNFC = "\u00dcnterwegs", homeNFD = "U\u0308nterwegs";
+  const auto touch = [](const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+  };
+  touch(archive_ / "Photos" / cafeNFD / cremeNFD);
+  touch(archive_ / "Photos" / cafeNFD / "plain.jpg");
+  touch(folder_.path() / "mapped" / homeNFC / cremeNFC);
+  touch(folder_.path() / "both" / cremeNFC);
+  touch(folder_.path() / "both" / cremeNFD);
+  touch(folder_.path() / homeNFD / "Roll 1" / cremeNFD);
+  ASSERT_TRUE(service_->addPathMappingText("/Users/anna=" + (folder_.path() / "mapped").string()));
+  struct Case {
+    std::string root, below;
+    fs::path local;
+  } cases[] = {
+      {"/Volumes/Archive/Photos/", cafeNFC + "/" + cremeNFC, archive_ / "Photos" / cafeNFD / cremeNFD},
+      {"/Volumes/Archive/Photos/", cafeNFC + "/plain.jpg", archive_ / "Photos" / cafeNFD / "plain.jpg"},
+      // Decomposed in the catalog, composed on disk, through a map.
+      {"/Users/anna", homeNFD + "/" + cremeNFD, folder_.path() / "mapped" / homeNFC / cremeNFC},
+      {"/Users/anna/" + homeNFD, cremeNFD, folder_.path() / "mapped" / homeNFC / cremeNFC},
+      // Both spellings on disk: the exact one.
+      {(folder_.path() / "both").string(), cremeNFD, folder_.path() / "both" / cremeNFD},
+      {(folder_.path() / "both").string(), cremeNFC, folder_.path() / "both" / cremeNFC},
+      // The recorded root itself in the other form.
+      {(folder_.path() / homeNFC).string(), "Roll 1/" + cremeNFC, folder_.path() / homeNFD / "Roll 1" / cremeNFD},
+      // Nothing equivalent: the recorded spelling, which is missing.
+      {"/Volumes/Archive/Photos/", cafeNFC + "/other.jpg", archive_ / "Photos" / cafeNFC / "other.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root + " " + c.below);
+    platform::RecordedPath recorded{c.root, c.below, std::nullopt, std::nullopt};
+    const auto resolved = service_->resolve(recorded);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->path, c.local.string());
+    platform::RootResolutions roots;
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(service_->resolve(recorded, roots)->path, c.local.string());
+  }
+  // The catalog-relative root in the other form.
+  fs::create_directories(folder_.path() / "catalogs");
+  platform::RecordedPath relative{"C:/Elsewhere/", "Roll 1/" + cremeNFC, (folder_.path() / "catalogs").string(),
+                                  "../" + homeNFC + "/"};
+  const auto beside = service_->resolve(relative);
+  ASSERT_TRUE(beside);
+  EXPECT_EQ(beside->rule, platform::PathResolutionRule::catalogRelative);
+  EXPECT_EQ(beside->path, (folder_.path() / homeNFD / "Roll 1" / cremeNFD).string());
+}
+
 // A folder whose files may each resolve their own way is one a map names something below; the
 // files of any other folder resolve as its folder does, their names appended.
 TEST_F(FakeVolumes, MapsBelowAFolderAreSeen) {

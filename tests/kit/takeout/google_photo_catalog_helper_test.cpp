@@ -1,6 +1,10 @@
 #include "kit/takeout/google_photo_catalog_helper.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "kit/reader/catalog_info.h"
 #include "kit/reader/catalog_kind_registry.h"
@@ -115,6 +119,37 @@ TEST_F(TakeoutReader, RegisteredWithTheFactory) {
 TEST(TakeoutReaderEdges, NoReaderForAMissingFolder) {
   tests::TemporaryFolder folder;
   EXPECT_FALSE(GooglePhotoCatalogHelper::make((folder.path() / "missing").string(), CatalogHelperConfiguration()));
+}
+
+// A pipe would hold the load for ever once anything opened it (the capture time is read from the file), and
+// the kernel's files and devices read as anything: none of them is a photo, each is reported by name.
+TEST(TakeoutReaderEdges, MediaThatIsNoRegularFileIsLeftOutUnopenedAndReported) {
+  namespace fs = std::filesystem;
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutFixture(folder.path());
+  const fs::path project = folder.path() / "Photos from 2020";
+  ASSERT_EQ(::mkfifo((project / "pipe.jpg").c_str(), 0644), 0);
+  testing::writeTakeoutText(project / "pipe.jpg.json", testing::takeoutPhotoJson("pipe.jpg", "1600000000"));
+  fs::create_symlink("/proc/self/mem", project / "memory.jpg");
+  fs::create_symlink("/dev/zero", project / "zeros.mp4");
+  fs::create_directory(project / "folder.jpg");
+  auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->masterIds().size(), 7u) << "only the fixture's own photos";
+  EXPECT_EQ(reader->videos(nullptr).size(), 1u);
+  for (const auto& master : reader->masters(nullptr)) (void)master->captureDate();
+  const auto losses = reader->readingLosses();
+  for (const char* name : {"pipe.jpg", "memory.jpg", "zeros.mp4"}) {
+    const bool reported = std::any_of(losses.begin(), losses.end(), [&](const auto& loss) {
+      return loss.objectId == name && loss.message.find("Not a regular file") != std::string::npos &&
+             loss.message.find((project / name).string()) != std::string::npos;
+    });
+    EXPECT_TRUE(reported) << name;
+  }
+  // The malformed metadata file of the fixture is no silent loss either.
+  EXPECT_TRUE(std::any_of(losses.begin(), losses.end(),
+                          [](const auto& loss) { return loss.message.find("broken.jpg.json") != std::string::npos; }));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "core/util/text_encoding.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/metadata_text_detail.h"
+#include "kit/support/file_utilities.h"
 
 namespace tremoline::kit {
 
@@ -27,9 +28,13 @@ using namespace imageio;  // NOLINT(google-build-using-namespace): key table in 
 
 namespace {
 
-bool fileExists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+// A regular file, links resolved; never a pipe, device or file of the kernel's own.
+bool fileExists(const std::string& path) { return isOpenableMasterFile(path); }
+
+// Exiv2 opens what it is given: a pipe would hold the run, a device or /proc/self/mem read nonsense.
+Exiv2::Image::AutoPtr openFile(const std::string& path) {
+  if (!fileExists(path)) throw Exiv2::Error(Exiv2::kerFileOpenFailed, path, "rb", "not a regular file");
+  return Exiv2::ImageFactory::open(path);
 }
 
 bool isNumeric(Exiv2::TypeId type) {
@@ -131,7 +136,7 @@ void exivMessage(platform::LogLevel level, std::string_view text) { core::logLib
 
 // Opens the file and reads its metadata; Exiv2 raises for files it cannot open.
 Exiv2::Image::AutoPtr openImage(const std::string& path) {
-  auto image = Exiv2::ImageFactory::open(path);
+  auto image = openFile(path);
   if (image.get() == nullptr) throw Exiv2::Error(Exiv2::kerFileOpenFailed, path, "rb", "unknown image type");
   image->readMetadata();
   return image;
@@ -295,7 +300,8 @@ namespace {
 // The whole of a file up to 1 MiB; false for a larger or unreadable one.
 bool readSmallFile(const std::string& path, std::vector<Exiv2::byte>& bytes) {
   constexpr off_t kLargest = 1 << 20;
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!fileExists(path)) return false;
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return false;
   struct stat info {};
   bool read = false;
@@ -330,7 +336,7 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
     // Exiv2 opens a file three times to recognise and read it; a small file is read once instead.
     std::vector<Exiv2::byte> bytes;
     auto image = readSmallFile(path, bytes) ? Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()))
-                                            : Exiv2::ImageFactory::open(path);
+                                            : openFile(path);
     if (image.get() == nullptr) return std::nullopt;
     image->readMetadata();
     PropertyDictionary top, exif, tiff, gps, iptc, aux;
@@ -529,7 +535,7 @@ std::optional<std::string> ExivLib::embeddedXMPValue(const std::string& path, co
   const core::LibraryMessageScope messageScope(path);
   if (!fileExists(path)) return std::nullopt;
   try {
-    auto image = Exiv2::ImageFactory::open(path);
+    auto image = openFile(path);
     if (image.get() == nullptr) return std::nullopt;
     image->readMetadata();
     const auto& xmp = image->xmpData();
@@ -545,7 +551,7 @@ std::optional<std::string> ExivLib::readJSONStringFrom(const std::string& path) 
   core::ensureExiv2();
   const core::LibraryMessageScope messageScope(path);
   try {
-    auto image = Exiv2::ImageFactory::open(path);
+    auto image = openFile(path);
     if (image.get() == nullptr) return std::nullopt;
     image->readMetadata();
     const Exiv2::ExifData& data = image->exifData();
@@ -572,7 +578,7 @@ bool ExivLib::setOrientation(const std::string& path, int64_t orientation) {
   core::ensureExiv2();
   const core::LibraryMessageScope messageScope(path);
   try {
-    auto image = Exiv2::ImageFactory::open(path);
+    auto image = openFile(path);
     if (image.get() == nullptr) return false;
     image->readMetadata();
     Exiv2::ExifData& data = image->exifData();
@@ -775,7 +781,7 @@ std::optional<std::vector<float>> ExivLib::readAsShotFrom(const std::string& pat
   core::ensureExiv2();
   const core::LibraryMessageScope messageScope(path);
   try {
-    auto image = Exiv2::ImageFactory::open(path);
+    auto image = openFile(path);
     if (image.get() == nullptr) return std::nullopt;
     image->readMetadata();
     const Exiv2::ExifData& data = image->exifData();

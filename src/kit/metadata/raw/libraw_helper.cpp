@@ -7,6 +7,7 @@
 
 #include "core/imaging/cg_image.h"
 #include "core/imaging/library_messages.h"
+#include "kit/support/file_utilities.h"
 
 namespace tremoline::kit {
 
@@ -79,6 +80,11 @@ bool LibRawHelper::setFile(const std::string& path) {
   filePath_ = path;
   impl_->processor.recycle();
   impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
+  // LibRaw opens whatever it is given, a pipe included.
+  if (!isOpenableMasterFile(path)) {
+    rawMessage(platform::LogLevel::warning, "not a regular file", path);
+    return false;
+  }
   int status = impl_->processor.open_file(path.c_str());
   if (status != LIBRAW_SUCCESS) {
     rawMessage(platform::LogLevel::warning, std::string("cannot decode: ") + libraw_strerror(status), path);
