@@ -193,6 +193,9 @@ class CatalogCreatorOptions {
   virtual ~CatalogCreatorOptions() = default;
   virtual std::unique_ptr<CatalogCreatorOptions> clone() const = 0;
   virtual CatalogType catalogType() const = 0;
+  /// The written catalog's generation where a kind has several with different contents ("v20");
+  /// empty for the others.
+  virtual std::string generation() const { return {}; }
   virtual std::string outputName() const = 0;
   virtual std::string outputFolderPath() const = 0;
   virtual std::optional<std::string> outputUUID() const = 0;

@@ -141,6 +141,9 @@ CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::message(std::stri
   return make(SubCase::message, std::move(content));
 }
 CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::taskFailed() { return make(SubCase::taskFailed); }
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::lossInDestination(std::string lossText) {
+  return make(SubCase::lossInDestination, std::move(lossText));
+}
 
 bool CatalogCreatorIssueSubCategory::operator==(const CatalogCreatorIssueSubCategory& other) const {
   if (which != other.which) return false;
@@ -178,6 +181,8 @@ std::string CatalogCreatorIssueSubCategory::description() const {
       return "Message: " + text;
     case SubCase::taskFailed:
       return "Failed Creation Task";
+    case SubCase::lossInDestination:
+      return "Loss: " + text;
   }
   return {};
 }
@@ -211,6 +216,8 @@ std::string CatalogCreatorIssueSubCategory::localizedTitle() const {
       return localized("CatalogCreatorIssueSubCategory.Message");
     case SubCase::taskFailed:
       return localized("CatalogCreatorIssueSubCategory.TaskFailed.ShortDescription");
+    case SubCase::lossInDestination:
+      return localized("CatalogCreatorIssueSubCategory.LossInDestination");
   }
   return {};
 }
@@ -230,6 +237,8 @@ std::string CatalogCreatorIssueSubCategory::localizedDescription() const {
       return withText("CatalogCreatorIssueSubCategory.MissingDataInDestination.Description");
     case SubCase::info:
       return withText("CatalogCreatorIssueSubCategory.Info.Description");
+    case SubCase::lossInDestination:
+      return withText("CatalogCreatorIssueSubCategory.LossInDestination.Description");
     case SubCase::message:
       return text;
     case SubCase::taskFailed:
@@ -259,6 +268,8 @@ const char* withLabelsKey(SubCase which) {
       return "CatalogCreatorIssueSubCategory.MissingDataInDestination.WithLabels";
     case SubCase::info:
       return "CatalogCreatorIssueSubCategory.Info.WithLabels";
+    case SubCase::lossInDestination:
+      return "CatalogCreatorIssueSubCategory.LossInDestination.WithLabels";
     default:
       return nullptr;
   }
@@ -492,6 +503,7 @@ std::vector<std::string> CatalogCreatorResult::issueTexts(CatalogCreatorIssueCat
       case SubCase::unsupportedMasterFormat:
       case SubCase::missingDataInDestination:
       case SubCase::info:
+      case SubCase::lossInDestination:
         pending[s.which].push_back(s.text);
         break;
       case SubCase::mismatchCount:
@@ -516,6 +528,7 @@ std::vector<std::string> CatalogCreatorResult::issueTexts(CatalogCreatorIssueCat
       {SubCase::missingFeatureInDestination, sorted},
       {SubCase::extraStructureInDestination, sorted},
       {SubCase::missingDataInDestination, sorted},
+      {SubCase::lossInDestination, false},
       {SubCase::info, false},
       {SubCase::unsupportedMasterFormat, false},
   };
@@ -525,6 +538,13 @@ std::vector<std::string> CatalogCreatorResult::issueTexts(CatalogCreatorIssueCat
     out.push_back(fillFormat(localized(withLabelsKey(which)), {bulletList(it->second, sort)}));
   }
   return out;
+}
+
+bool CatalogCreatorResult::hasLosses() const {
+  for (const auto& category : store_)
+    for (const auto& entry : category.entries)
+      if (entry.subCategory.which == SubCase::lossInDestination) return true;
+  return false;
 }
 
 namespace {

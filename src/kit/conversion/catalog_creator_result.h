@@ -49,6 +49,9 @@ struct CatalogCreatorIssueSubCategory {
     info,
     message,
     taskFailed,
+    /// Something the destination cannot hold (`DestinationCapabilities`): an allowed loss, reported
+    /// for every item it concerns; a run with one is complete but for the items not converted.
+    lossInDestination,
   };
 
   Case which = Case::taskFailed;
@@ -70,6 +73,7 @@ struct CatalogCreatorIssueSubCategory {
   static CatalogCreatorIssueSubCategory info(std::string description);
   static CatalogCreatorIssueSubCategory message(std::string content);
   static CatalogCreatorIssueSubCategory taskFailed();
+  static CatalogCreatorIssueSubCategory lossInDestination(std::string lossText);
 
   bool operator==(const CatalogCreatorIssueSubCategory& other) const;
 
@@ -140,6 +144,8 @@ class CatalogCreatorResult {
   std::vector<CatalogObjectProxy> issueObjects(CatalogCreatorIssueCategory category,
                                                const CatalogCreatorIssueSubCategory& subCategory) const;
   std::vector<std::string> issueTexts(CatalogCreatorIssueCategory category, bool sorted) const;
+  /// Whether an issue records a loss the destination cannot avoid (lossInDestination).
+  bool hasLosses() const;
   /// The issue log: a header, then one tab-separated line per recorded object.
   std::optional<std::string> csvData(
       const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories = std::nullopt) const;

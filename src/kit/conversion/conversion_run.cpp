@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/reader/reading_losses.h"
 
 namespace tremoline::kit {
@@ -57,6 +58,17 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
     outcome.result = std::move(result);
     return outcome;
   }
+  // What the destination cannot hold is looked for in what was read, before the export hands the
+  // photos on; it is reported once the export has a result.
+  std::vector<DestinationLossItems> destinationLosses;
+  std::optional<std::string> lossesUnlisted;
+  try {
+    if (const auto options = creator->options())
+      if (const auto* capabilities = DestinationCapabilities::of(*options))
+        destinationLosses = destinationLossItems(coordinator, *capabilities);
+  } catch (const std::exception& error) {
+    lossesUnlisted = error.what();
+  }
   const auto pollCancel = [&] {
     if (cancel && !coordinator.isCancelled() && cancel()) coordinator.cancel([] {});
   };
@@ -67,6 +79,15 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                                 if (onState) onState(state);
                               },
                               [&](std::exception_ptr error) { outcome.error = error; });
+  if (outcome.result && !outcome.result->isCancelled()) {
+    addDestinationLosses(*outcome.result, destinationLosses);
+    // A loss that cannot be listed is still no silent one.
+    if (lossesUnlisted)
+      outcome.result->addIssue(CatalogCreatorIssueCategory::catalogContent,
+                               CatalogCreatorIssueSubCategory::lossInDestination(
+                                   "what the destination cannot hold could not be listed: " + *lossesUnlisted),
+                               CatalogObjectProxy::named(CatalogObjectProxy::Case::library, reader->getCatalogName()));
+  }
   // What the reader left out (hidden photos, rows it could not read) is a loss of this run too.
   if (const auto* losses = dynamic_cast<const HasReadingLosses*>(reader.get()); losses && outcome.result) {
     addReadingLosses(*outcome.result, losses->readingLosses());

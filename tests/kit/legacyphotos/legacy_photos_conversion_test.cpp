@@ -12,6 +12,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/image_fixtures.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
 
@@ -100,6 +101,8 @@ std::string buildLibrary(const fs::path& folder) {
 // Albums, keywords, people and videos are carried: no issue says otherwise.
 bool reportsNothingNotCarried(const CatalogCreatorResult& result) {
   for (const auto& [text, count] : result.issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent)) {
+    // What Lightroom cannot hold at all (faces, favourites) is reported as a loss of the destination.
+    if (text.rfind("Loss: ", 0) == 0) continue;
     if (text.find("albums") != std::string::npos || text.find("keywords") != std::string::npos ||
         text.find("people") != std::string::npos || text.find("videos") != std::string::npos) {
       return false;
@@ -130,29 +133,29 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
   source->load(CatalogLoadingHint::standard);
   auto written = LightroomCatalogHelper::make(*outcome.catalogPath, {});
   written->load(CatalogLoadingHint::standard);
-  const std::vector<testing::AllowedLoss> losses{
-      {"albums", "", "the writer files its results into collections of its own", "", true},
-      {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
-      {"keywords", "", "the writer's keywords of the preview collections", "", true},
-      {"masters", "resolvedBy", "the new catalog records its masters relative to itself", ""},
-      {"masters", "importUuid", "Lightroom makes its own import sessions", ""},
-      {"videos", "resolvedBy", "the new catalog records its videos relative to itself", ""},
-      {"videos", "rating", "an unrated video is written as rated 0"},
-      {"videos", "favorite", "Lightroom Classic has no favourite flag (the conversion reports it)"},
-      {"imports", "", "Lightroom makes its own import sessions", ""},
-      {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
-      {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
-      {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
-      {"versions", "captureDate", "the older library keeps the capture date on the master only"},
-      {"timeline", "", "the older library keeps the capture date on the master only", "", true},
-      {"versions", "favorite", "Lightroom Classic has no favourite flag (the conversion reports it)"},
-      {"versions", "rating", "an unrated photo is written as rated 0"},
-      {"versions", "creator", "not mended yet in the Lightroom writer: an absent creator is written as an empty text"},
-      {"masters", "name",
-       "noticed, left to the Lightroom writer: a master's name comes back as its title or base name"},
-      {"volumes", "", "the older library records no volume for files on the boot volume", "", true},
-      {"people", "", "the Lightroom writer carries people as person keywords"},
-  };
+  const auto losses = testing::joined(
+      testing::capabilityLosses(CatalogType::lightroom()),
+      {
+          {"albums", "", "the writer files its results into collections of its own", "", true},
+          {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
+          {"keywords", "", "the writer's keywords of the preview collections", "", true},
+          {"masters", "resolvedBy", "the new catalog records its masters relative to itself", ""},
+          {"masters", "importUuid", "Lightroom makes its own import sessions", ""},
+          {"videos", "resolvedBy", "the new catalog records its videos relative to itself", ""},
+          {"videos", "rating", "an unrated video is written as rated 0"},
+          {"imports", "", "Lightroom makes its own import sessions", ""},
+          {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
+          {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
+          {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
+          {"versions", "captureDate", "the older library keeps the capture date on the master only"},
+          {"timeline", "", "the older library keeps the capture date on the master only", "", true},
+          {"versions", "rating", "an unrated photo is written as rated 0"},
+          {"versions", "creator",
+           "not mended yet in the Lightroom writer: an absent creator is written as an empty text"},
+          {"masters", "name",
+           "noticed, left to the Lightroom writer: a master's name comes back as its title or base name"},
+          {"volumes", "", "the older library records no volume for files on the boot volume", "", true},
+      });
   testing::expectSameContent(source, written, losses);
 }
 

@@ -535,7 +535,8 @@ TEST(LightroomExportFromTakeout, TheJsonPositionIsWrittenAndAFavouriteThatCannot
   const auto lost = outcome.result->issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent);
   std::size_t favourites = 0;
   for (const auto& [text, count] : lost) {
-    if (text.find("favourite") != std::string::npos) favourites += count;
+    // The writer's own note; the capability table's loss line names the same photos.
+    if (text.find("favourite") != std::string::npos && text.rfind("Loss: ", 0) != 0) favourites += count;
   }
   EXPECT_EQ(favourites, 1u) << ::testing::PrintToString(lost);
 }

@@ -9,6 +9,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/luminar/luminar_fixture.h"
@@ -28,12 +29,12 @@ std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path)
   return reader;
 }
 
-// What a Luminar catalog does not hold of a Lightroom catalog, each with its reason.
+// What a Luminar catalog holds differently from a Lightroom catalog, each with its reason; what it
+// cannot hold at all comes from the destination's row of the capability table.
 std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
   const char* path = "the destination holds the masters at its own paths";
   const char* everyVersion = "every version is a Luminar image of its own, with its own copy of the master file";
   const char* noExif = "Luminar reads camera values from the master file, and the fixture's files hold none";
-  const char* noEdits = "no edit history is written: the version is listed in the lossy collection";
   std::vector<AllowedLoss> losses{
       {"masters", "path", path},
       {"masters", "resolvedPath", path},
@@ -47,13 +48,7 @@ std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
       {"versions", "orientation", "Luminar records no orientation in its rows"},
       {"versions", "rotation", "Luminar records no orientation in its rows"},
       {"versions", "captureDate", "Luminar keeps whole seconds"},
-      {"versions", "captureDateOffset", "Luminar keeps no offset"},
       {"versions", "favorite", "Luminar's pick flag reads as a favourite"},
-      {"versions", "keywords", "Luminar has no keywords: they are kept in the migration database"},
-      {"versions", "people", "Luminar has no faces"},
-      {"versions", "latitude", "Luminar keeps no position"},
-      {"versions", "longitude", "Luminar keeps no position"},
-      {"versions", "altitude", "Luminar keeps no position"},
       {"versions", "flash", noExif},
       {"versions", "aperture", noExif},
       {"versions", "shutter", noExif},
@@ -64,15 +59,9 @@ std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
       {"versions", "lens", noExif},
       {"versions", "isMaster", everyVersion},
       {"versions", "", everyVersion, "\u6771\u4eac \u591c.jpg|copy:"},
-      {"videos", "", "videos are copied beside the catalog, Luminar does not catalog them"},
-      {"albums", "", "a smart collection is not written", "smart:"},
       {"albums", "", "Luminar albums have no sets: the album is written at the top", "album:Journeys/"},
       {"albums", "", "the writer's own collections", "album:", true},
       {"albums", "members", everyVersion},
-      {"folders", "", "Luminar albums have no sets"},
-      {"stacks", "", "Luminar has no stacks"},
-      {"keywords", "", "Luminar has no keywords: they are kept in the migration database"},
-      {"faces", "", "Luminar has no faces"},
       {"imports", "masters", everyVersion},
       {"imports", "", "Luminar numbers its own import sessions"},
       {"timeline", "", "Luminar's timeline counts days"},
@@ -86,11 +75,8 @@ std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
     const char* straightened = "a straightened version measures its automatic crop, in the file's own frame";
     losses.push_back({"versions", "width", straightened, "\u6771\u4eac \u591c.jpg|master"});
     losses.push_back({"versions", "height", straightened, "\u6771\u4eac \u591c.jpg|master"});
-  } else {
-    for (const char* group : {"light.*", "curves.*", "whiteBalance.*", "straighten.*", "crop.*", "color.*", "bw.*"})
-      losses.push_back({"versions", group, noEdits});
   }
-  return losses;
+  return testing::joined(testing::capabilityLosses(catalogType(version)), losses);
 }
 
 class LuminarRoundTrip : public ::testing::TestWithParam<LuminarAppVersion> {};

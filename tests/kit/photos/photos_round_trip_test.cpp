@@ -13,6 +13,7 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/photos/photos_library_fixture.h"
@@ -50,42 +51,45 @@ std::vector<AllowedLoss> with(std::vector<AllowedLoss> losses, const std::vector
   return losses;
 }
 
-// What Lightroom has no place for, or holds otherwise, with the reason.
+// What Lightroom holds otherwise, with the reason; what it has no place for comes from its row of
+// the capability table.
 std::vector<AllowedLoss> photosIntoLightroomLosses() {
-  return {
-      {"masters", "name", "Lightroom names a master by the asset's title (its copy name), Photos by the stored file"},
-      {"masters", "size", "Lightroom records the copied file's size, Photos the size it recorded at import"},
-      {"masters", "size", "the referenced original is offline: Lightroom knows no size for it", "DSC_1000.NEF"},
-      {"masters", "reference", "Lightroom refers to every master it holds, the copies of managed originals too"},
-      {"masters", "resolvedPath", "the managed originals are copied into the catalog's folder"},
-      {"videos", "size", "Lightroom records the copied file's size, Photos the size it recorded at import"},
-      {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
-      {"videos", "rating", "an unrated video has 0 stars in Lightroom"},
-      {"videos", "favorite", "Lightroom has no favourite flag"},
-      {"videos", "title", "the Lightroom writer writes no title for a video"},
-      {"videos", "keywords", "the Lightroom writer writes no keywords for a video"},
-      {"versions", "rating", "an unrated photo has 0 stars in Lightroom"},
-      {"versions", "favorite", "Lightroom has no favourite flag: the conversion log names it"},
-      // The texts a writer takes from a Photos asset are its title and caption: the creator and
-      // the stars Photos keeps with an edited IPTC record stay in the library.
-      {"versions", "creator", "a Photos asset's metadata for writers carries no creator", "IMG_1005.jpeg|master"},
-      {"versions", "rating", "a Photos asset's metadata for writers carries no stars", "IMG_1005.jpeg|master"},
-      {"versions", "width", "Lightroom gives an edited version its cropped size", "IMG_1005.jpeg|master"},
-      {"versions", "height", "Lightroom gives an edited version its cropped size", "IMG_1005.jpeg|master"},
-      {"versions", "curves.*", "Lightroom steps its curve points by 1/255", "IMG_1005.jpeg|master"},
-      {"versions", "details.*", "Photos' sharpening and noise reduction are not carried into Lightroom's develop text",
-       "IMG_1005.jpeg|master"},
-      {"versions", "light.brightness", "Lightroom has no brightness of Photos' kind", "IMG_1005.jpeg|master"},
-      {"versions", "whiteBalance.tint", "Photos' tint is converted onto Lightroom's scale", "IMG_1005.jpeg|master"},
-      {"folders", "", "the writer's collection sets that hold the library's albums and projects", "All Albums", true},
-      {"folders", "", "the writer's collection sets that hold the library's albums and projects", "All Projects", true},
-      {"albums", "parent", "the library's top albums hang below the writer's \"All Albums\" set", "album:Trip"},
-      {"folders", "parent", "the library's top folders hang below the writer's \"All Albums\" set", "Travel"},
-      {"keywords", "", "the writer's keywords of the preview collections", "Missing Photos preview", true},
-      {"faces", "", "people reach Lightroom as person keywords, without their face rectangles"},
-      {"people", "", "people reach Lightroom as person keywords, without their face rectangles"},
-      {"timeline", "", "Photos counts its timeline by day, Lightroom by capture moment"},
-  };
+  return testing::joined(
+      testing::capabilityLosses(CatalogType::lightroom()),
+      {
+          {"masters", "name",
+           "Lightroom names a master by the asset's title (its copy name), Photos by the stored file"},
+          {"masters", "size", "Lightroom records the copied file's size, Photos the size it recorded at import"},
+          {"masters", "size", "the referenced original is offline: Lightroom knows no size for it", "DSC_1000.NEF"},
+          {"masters", "reference", "Lightroom refers to every master it holds, the copies of managed originals too"},
+          {"masters", "resolvedPath", "the managed originals are copied into the catalog's folder"},
+          {"videos", "size", "Lightroom records the copied file's size, Photos the size it recorded at import"},
+          {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
+          {"videos", "rating", "an unrated video has 0 stars in Lightroom"},
+          {"videos", "title", "the Lightroom writer writes no title for a video"},
+          {"videos", "keywords", "the Lightroom writer writes no keywords for a video"},
+          {"versions", "rating", "an unrated photo has 0 stars in Lightroom"},
+          // The texts a writer takes from a Photos asset are its title and caption: the creator and
+          // the stars Photos keeps with an edited IPTC record stay in the library.
+          {"versions", "creator", "a Photos asset's metadata for writers carries no creator", "IMG_1005.jpeg|master"},
+          {"versions", "rating", "a Photos asset's metadata for writers carries no stars", "IMG_1005.jpeg|master"},
+          {"versions", "width", "Lightroom gives an edited version its cropped size", "IMG_1005.jpeg|master"},
+          {"versions", "height", "Lightroom gives an edited version its cropped size", "IMG_1005.jpeg|master"},
+          {"versions", "curves.*", "Lightroom steps its curve points by 1/255", "IMG_1005.jpeg|master"},
+          {"versions", "details.*",
+           "Photos' sharpening and noise reduction are not carried into Lightroom's develop text",
+           "IMG_1005.jpeg|master"},
+          {"versions", "light.brightness", "Lightroom has no brightness of Photos' kind", "IMG_1005.jpeg|master"},
+          {"versions", "whiteBalance.tint", "Photos' tint is converted onto Lightroom's scale", "IMG_1005.jpeg|master"},
+          {"folders", "", "the writer's collection sets that hold the library's albums and projects", "All Albums",
+           true},
+          {"folders", "", "the writer's collection sets that hold the library's albums and projects", "All Projects",
+           true},
+          {"albums", "parent", "the library's top albums hang below the writer's \"All Albums\" set", "album:Trip"},
+          {"folders", "parent", "the library's top folders hang below the writer's \"All Albums\" set", "Travel"},
+          {"keywords", "", "the writer's keywords of the preview collections", "Missing Photos preview", true},
+          {"timeline", "", "Photos counts its timeline by day, Lightroom by capture moment"},
+      });
 }
 
 // The library's albums and folders sit in Lightroom below the writer's "All Albums" set.
@@ -121,57 +125,49 @@ TEST(PhotosRoundTrip, IntoLightroomEveryFieldLightroomHoldsIsKept) {
                              withoutAllAlbums(originalNames(source)));
 }
 
-// What a folder tree of copies with sidecars has no place for, or reads otherwise, with the reason.
+// What a folder tree of copies with sidecars reads otherwise, with the reason; what it has no place
+// for comes from its row of the capability table.
 std::vector<AllowedLoss> photosIntoFolderTreeLosses() {
   const std::string edited = "IMG_1005.jpeg|master", pairedRaw = "IMG_1003.cr2";
-  return {
-      {"masters", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
-      {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
-      {"masters", "", "the JPEG of a raw+JPEG pair is copied beside the raw", "IMG_1003.jpeg", true},
-      {"versions", "", "the JPEG of a raw+JPEG pair is copied beside the raw", "IMG_1003.jpeg", true},
-      {"masters", "name", "Photos stores a managed original under the asset's uuid, the copy under its own name"},
-      {"masters", "path", "the tree holds copies of the originals in its own dated folders"},
-      {"masters", "resolvedPath", "the tree holds copies of the originals in its own dated folders"},
-      {"masters", "reference", "a tree refers to its own files"},
-      {"masters", "size", "the tree reads the copied file's size, Photos records the size it imported"},
-      {"masters", "importSession", "a tree has no import sessions"},
-      {"imports", "", "a tree has no import sessions"},
-      {"masters", "width", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
-      {"masters", "height", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
-      {"versions", "width", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
-      {"versions", "height", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
-      {"versions", "rotation", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
-      {"versions", "flash", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
-      {"versions", "name", "a tree's version is named after its file"},
-      {"versions", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
-      // The sidecars hold the adjusted date and its offset; the tree's reader takes the copied
-      // file's own EXIF date before them.
-      {"versions", "captureDate", "the tree's reader prefers the file's camera date to the sidecar's adjusted one",
-       "IMG_1002.heic|master"},
-      {"versions", "captureDateOffset", "the tree's reader prefers the file's date, which has no offset",
-       "IMG_1001.jpeg|master"},
-      {"versions", "creator", "a Photos asset's metadata for writers carries no creator", edited},
-      {"versions", "rating", "a Photos asset's metadata for writers carries no stars", edited},
-      {"versions", "light.*", "the folder writer writes no develop settings into sidecars", edited},
-      {"versions", "color.*", "the folder writer writes no develop settings into sidecars", edited},
-      {"versions", "crop.*", "the folder writer writes no develop settings into sidecars", edited},
-      {"versions", "curves.*", "the folder writer writes no develop settings into sidecars", edited},
-      {"versions", "details.*", "the folder writer writes no develop settings into sidecars", edited},
-      {"versions", "whiteBalance.*", "the folder writer writes no develop settings into sidecars", edited},
-      {"videos", "name", "a tree names a video by its file name"},
-      {"videos", "path", "the tree holds a copy of the video"},
-      {"videos", "size", "the tree reads the copied file's size, Photos records the size it imported"},
-      {"videos", "duration", "a tree's reader reads no video duration"},
-      {"videos", "captureDateOffset", "a tree's reader reads a video's date without its offset"},
-      {"videos", "keywords", "a tree's reader does not read the keywords of a video's sidecar"},
-      {"albums", "", "a tree has no albums: its dated folders are listed instead"},
-      {"folders", "", "a tree's folders are its dated folders, not the library's"},
-      {"keywords", "", "a tree's keywords are those its sidecars name", "Unused"},
-      {"faces", "", "the face rectangles are not written into sidecars"},
-      {"people", "", "the people reach the sidecars as person keywords only"},
-      {"timeline", "", "a tree has no timeline of its own"},
-      {"volumes", "", "the tree lies on this machine's volume"},
-  };
+  return testing::joined(
+      testing::capabilityLosses(CatalogType::fileSystem()),
+      {
+          {"masters", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
+          {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
+          {"masters", "", "the JPEG of a raw+JPEG pair is copied beside the raw", "IMG_1003.jpeg", true},
+          {"versions", "", "the JPEG of a raw+JPEG pair is copied beside the raw", "IMG_1003.jpeg", true},
+          {"masters", "name", "Photos stores a managed original under the asset's uuid, the copy under its own name"},
+          {"masters", "path", "the tree holds copies of the originals in its own dated folders"},
+          {"masters", "resolvedPath", "the tree holds copies of the originals in its own dated folders"},
+          {"masters", "reference", "a tree refers to its own files"},
+          {"masters", "size", "the tree reads the copied file's size, Photos records the size it imported"},
+          {"masters", "importSession", "a tree has no import sessions"},
+          {"imports", "", "a tree has no import sessions"},
+          {"masters", "width", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
+          {"masters", "height", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
+          {"versions", "width", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
+          {"versions", "height", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
+          {"versions", "rotation", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
+          {"versions", "flash", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
+          {"versions", "name", "a tree's version is named after its file"},
+          // The sidecars hold the adjusted date and its offset; the tree's reader takes the copied
+          // file's own EXIF date before them.
+          {"versions", "captureDate", "the tree's reader prefers the file's camera date to the sidecar's adjusted one",
+           "IMG_1002.heic|master"},
+          {"versions", "captureDateOffset", "the tree's reader prefers the file's date, which has no offset",
+           "IMG_1001.jpeg|master"},
+          {"versions", "creator", "a Photos asset's metadata for writers carries no creator", edited},
+          {"versions", "rating", "a Photos asset's metadata for writers carries no stars", edited},
+          {"videos", "name", "a tree names a video by its file name"},
+          {"videos", "path", "the tree holds a copy of the video"},
+          {"videos", "size", "the tree reads the copied file's size, Photos records the size it imported"},
+          {"videos", "duration", "a tree's reader reads no video duration"},
+          {"videos", "captureDateOffset", "a tree's reader reads a video's date without its offset"},
+          {"videos", "keywords", "a tree's reader does not read the keywords of a video's sidecar"},
+          {"keywords", "", "a tree's keywords are those its sidecars name", "Unused"},
+          {"timeline", "", "a tree has no timeline of its own"},
+          {"volumes", "", "the tree lies on this machine's volume"},
+      });
 }
 
 TEST(PhotosRoundTrip, IntoAFolderTreeEverythingASidecarHoldsIsKept) {

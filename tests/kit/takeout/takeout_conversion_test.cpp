@@ -265,7 +265,8 @@ TEST(TakeoutFavourites, IntoFoldersAFavouriteIsAMissingDataIssue) {
   std::size_t favourites = 0;
   for (const auto& [text, count] :
        outcome.result->issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent)) {
-    if (text.find("favourite") != std::string::npos) favourites += count;
+    // The writer's own note; the capability table's loss line names the same photos.
+    if (text.find("favourite") != std::string::npos && text.rfind("Loss: ", 0) != 0) favourites += count;
   }
   EXPECT_EQ(favourites, 2u);
 }

@@ -15,6 +15,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/takeout/google_photo_catalog_helper.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
@@ -120,7 +121,6 @@ std::vector<AllowedLoss> takeoutLosses() {
       {"volumes", "", "the destination lies on this machine's volume"},
       {"videos", "path", "the destination holds or names the video at its own path"},
       {"videos", "resolvedBy", "the destination's files are found where it is"},
-      {"versions", "favorite", "neither a folder tree nor Lightroom has a favourite flag: the log names it"},
       {"versions", "", "a destination keeps one file per master: the edited copy's picture is not carried",
        "IMG_0001.jpg|copy:IMG_0001-edited.jpg"},
       {"albums", "", "the takeout's year folders are projects, the destination's are its own"},
@@ -156,7 +156,7 @@ TEST(TakeoutRoundTrip, IntoAFolderTreeTimesPositionsAndPeopleAreKept) {
   folders->load(CatalogLoadingHint::standard);
   testing::expectSameContent(
       takeout.reader(), folders,
-      with(takeoutLosses(),
+      with(with(takeoutLosses(), testing::capabilityLosses(CatalogType::fileSystem())),
            {
                {"masters", "name", "a takeout names its masters as the tree does, but for the year folders"},
                {"versions", "isMaster", "a tree holds one version per master"},
@@ -181,14 +181,14 @@ TEST(TakeoutRoundTrip, IntoLightroomTimesPositionsAndPeopleAreKept) {
   auto lightroom = LightroomCatalogHelper::make(*outcome.catalogPath, {});
   lightroom->load(CatalogLoadingHint::standard);
   testing::expectSameContent(takeout.reader(), lightroom,
-                             with(with(takeoutLosses(), testing::newLightroomCatalogAdditions()),
+                             with(with(with(takeoutLosses(), testing::capabilityLosses(CatalogType::lightroom())),
+                                       testing::newLightroomCatalogAdditions()),
                                   {
                                       {"masters", "name", "a catalog names a master by its base name"},
                                       {"videos", "name", "a catalog names a video by its base name"},
                                       {"versions", "name", "a catalog's master version has no name of its own"},
                                       {"versions", "rating", "an unrated photo has 0 stars in Lightroom"},
                                       {"videos", "rating", "an unrated video has 0 stars in Lightroom"},
-                                      {"videos", "favorite", "Lightroom has no favourite flag"},
                                       {"videos", "title", "a takeout's title is only the file's name"},
                                       {"keywords", "", "the writer's keywords of the preview collections",
                                        "Missing Google Photos preview", true},

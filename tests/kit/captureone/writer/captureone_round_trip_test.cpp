@@ -20,6 +20,7 @@
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
@@ -47,59 +48,54 @@ std::shared_ptr<CaptureOneCatalogHelper> captureOneReader(const std::string& pac
   return reader;
 }
 
-// What a new Capture One catalog written from the Lightroom fixture differs in, each with its reason.
-std::vector<AllowedLoss> captureOneLosses() {
+// What a new Capture One catalog written from the Lightroom fixture differs in, each with its reason;
+// what Capture One cannot hold at all comes from its row of the capability table.
+std::vector<AllowedLoss> captureOneLosses(CaptureOneLibraryVersion generation) {
   const std::string photo = "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg";
-  return {
-      {"masters", "name", "Capture One names a master by its file"},
-      {"masters", "path", "the new catalog names each master where it was found on this machine"},
-      {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
-      {"videos", "path", "the new catalog names the video where it was found or copied"},
-      {"videos", "resolvedBy", "the new catalog's paths are found as recorded"},
-      {"videos", "duration", "a Capture One catalog keeps no duration"},
-      {"volumes", "", "the new catalog lies on this machine's volumes"},
-      {"versions", "flag", "Capture One has no pick flag: the flags become keywords, the log says so"},
-      {"versions", "keywords", "the flag keyword the writer adds", "Caf"},
-      {"versions", "keywords", "the flag keyword the writer adds", photo + "|master"},
-      {"versions", "keywords", "the quality keyword the writer adds to a version whose edits do not all come across",
-       photo + "|copy:"},
-      {"versions", "name", "Capture One names a variant by its title", photo + "|master"},
-      {"versions", "title", "Capture One names a variant by its title", photo + "|copy:"},
-      {"versions", "captureDateOffset", "Capture One keeps the wall-clock time without its offset"},
-      {"versions", "people", "faces are not written into Capture One catalogs"},
-      {"versions", "whiteBalance.*",
-       "Capture One keeps a white balance as multipliers, which need the camera's "
-       "calibration or the trained models"},
-      {"versions", "curves.rgb", "Capture One keeps curve points with three decimals"},
-      {"versions", "blackAndWhite.mix", "the mix reads back in Capture One's six channels, all values kept"},
-      // A variant shows its image's camera data: the copy gains what the master has.
-      {"versions", "aperture", "a variant shows its image's camera data", photo + "|copy:"},
-      {"versions", "camera", "a variant shows its image's camera data", photo + "|copy:"},
-      {"versions", "lens", "a variant shows its image's camera data", photo + "|copy:"},
-      {"versions", "shutter", "a variant shows its image's camera data", photo + "|copy:"},
-      {"versions", "iso", "a variant shows its image's camera data", photo + "|copy:"},
-      {"versions", "focalLength", "a variant shows its image's camera data", photo + "|copy:"},
-      {"versions", "flash", "a variant shows its image's camera data", photo + "|copy:"},
-      {"versions", "latitude", "a variant shows its image's camera data", photo + "|copy:"},
-      {"versions", "longitude", "a variant shows its image's camera data", photo + "|copy:"},
-      {"albums", "", "a Lightroom smart collection's rule is not Capture One's: left out, the result says so",
-       "smart:Journeys/Picked"},
-      {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
-      {"stacks", "",
-       "a Capture One stack lies in one folder, the fixture's spans two (and the oldest generation keeps none)"},
-      {"faces", "", "faces are not written into Capture One catalogs"},
-      {"timeline", "", "a Capture One catalog's timeline counts calendar days"},
-      {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
-      {"keywords", "person", "Capture One has no person keywords"},
-      {"keywords", "synonyms", "the writer writes no synonyms"},
-      {"keywords", "includeOnExport", "Capture One exports every keyword"},
-      {"keywords", "referenced", "a Capture One keyword is listed as used"},
-      {"keywords", "", "the writer's quality and flag keywords", "Conversion from", true},
-      {"keywords", "", "the writer's quality and flag keywords", "Picked (in", true},
-      {"keywords", "", "the writer's quality and flag keywords", "Rejected (in", true},
-      {"keywords", "", "the writer's keyword of the people (the source has none of its own)", "Faces (from", true},
-      {"keywords", "", "the writer's keyword of the versions developed with a preset", "With a preset (in", true},
-  };
+  return testing::joined(
+      testing::capabilityLosses(CatalogType::captureOne(), std::string(name(generation))),
+      {
+          {"masters", "name", "Capture One names a master by its file"},
+          {"masters", "path", "the new catalog names each master where it was found on this machine"},
+          {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
+          {"videos", "path", "the new catalog names the video where it was found or copied"},
+          {"videos", "resolvedBy", "the new catalog's paths are found as recorded"},
+          {"volumes", "", "the new catalog lies on this machine's volumes"},
+          {"versions", "keywords", "the flag keyword the writer adds", "Caf"},
+          {"versions", "keywords", "the flag keyword the writer adds", photo + "|master"},
+          {"versions", "keywords",
+           "the quality keyword the writer adds to a version whose edits do not all come across", photo + "|copy:"},
+          {"versions", "name", "Capture One names a variant by its title", photo + "|master"},
+          {"versions", "title", "Capture One names a variant by its title", photo + "|copy:"},
+          {"versions", "whiteBalance.*",
+           "Capture One keeps a white balance as multipliers, which need the camera's "
+           "calibration or the trained models"},
+          {"versions", "curves.rgb", "Capture One keeps curve points with three decimals"},
+          {"versions", "blackAndWhite.mix", "the mix reads back in Capture One's six channels, all values kept"},
+          // A variant shows its image's camera data: the copy gains what the master has.
+          {"versions", "aperture", "a variant shows its image's camera data", photo + "|copy:"},
+          {"versions", "camera", "a variant shows its image's camera data", photo + "|copy:"},
+          {"versions", "lens", "a variant shows its image's camera data", photo + "|copy:"},
+          {"versions", "shutter", "a variant shows its image's camera data", photo + "|copy:"},
+          {"versions", "iso", "a variant shows its image's camera data", photo + "|copy:"},
+          {"versions", "focalLength", "a variant shows its image's camera data", photo + "|copy:"},
+          {"versions", "flash", "a variant shows its image's camera data", photo + "|copy:"},
+          {"versions", "latitude", "a variant shows its image's camera data", photo + "|copy:"},
+          {"versions", "longitude", "a variant shows its image's camera data", photo + "|copy:"},
+          {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
+          {"stacks", "",
+           "a Capture One stack lies in one folder, the fixture's spans two (and the oldest generation keeps none)"},
+          {"timeline", "", "a Capture One catalog's timeline counts calendar days"},
+          {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
+          {"keywords", "synonyms", "the writer writes no synonyms"},
+          {"keywords", "includeOnExport", "Capture One exports every keyword"},
+          {"keywords", "referenced", "a Capture One keyword is listed as used"},
+          {"keywords", "", "the writer's quality and flag keywords", "Conversion from", true},
+          {"keywords", "", "the writer's quality and flag keywords", "Picked (in", true},
+          {"keywords", "", "the writer's quality and flag keywords", "Rejected (in", true},
+          {"keywords", "", "the writer's keyword of the people (the source has none of its own)", "Faces (from", true},
+          {"keywords", "", "the writer's keyword of the versions developed with a preset", "With a preset (in", true},
+      });
 }
 
 class CaptureOneRoundTrip : public ::testing::TestWithParam<CaptureOneLibraryVersion> {};
@@ -131,7 +127,7 @@ TEST_P(CaptureOneRoundTrip, TheLightroomCatalogReadsBackWithItsContent) {
                                           "'00000000-0000-4000-8000-%'"),
               0);
   }
-  testing::expectSameContent(lightroomReader(sourcePath), captureOneReader(package), captureOneLosses(),
+  testing::expectSameContent(lightroomReader(sourcePath), captureOneReader(package), captureOneLosses(GetParam()),
                              testing::fileNameMatchKey);
   // The flags arrive as the writer's keywords.
   const auto listing =
@@ -261,44 +257,39 @@ std::vector<AllowedLoss> captureOneAgainLosses() {
 
 // What an Aperture library written into a new Capture One catalog differs in, each with its reason.
 std::vector<AllowedLoss> captureOneFromApertureLosses() {
-  return {
-      {"masters", "path", "the library's own files are copied beside the new catalog", "IMG_"},
-      {"masters", "resolvedPath", "the library's own files are copied beside the new catalog", "IMG_"},
-      {"masters", "reference", "the new catalog refers to the copies of the library's own files", "IMG_"},
-      {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
-      {"videos", "path", "the library's own files are copied beside the new catalog"},
-      {"videos", "resolvedBy", "the new catalog's paths are found as recorded"},
-      {"videos", "duration", "a Capture One catalog keeps no duration"},
-      {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
-      {"videos", "title", "Capture One names a video by its file and keeps the name as its title"},
-      {"versions", "flag", "Capture One has no pick flag: the flags become keywords, the log says so"},
-      {"versions", "keywords", "the writer's flag, quality and people keywords"},
-      {"versions", "people", "Capture One has no person keywords: the people are keywords below the writer's"},
-      {"versions", "timeZone", "Capture One keeps the wall-clock time without its zone"},
-      {"versions", "whiteBalance.*",
-       "every variant has a white balance in Capture One: as shot where Aperture gives none", "", true},
-      {"versions", "name", "Capture One names a variant by its title"},
-      {"versions", "title", "Capture One names a variant by its title"},
-      {"versions", "", "Capture One names a variant by its title", "IMG_0001.JPG|copy:"},
-      {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:Beste Bilder"},
-      {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:All Albums/", true},
-      {"albums", "", "the writer gives a project's own photos an album of their own", "album:All Projects/", true},
-      {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
-      {"folders", "", "top-level projects go into the writer's \"All Projects\" folder"},
-      {"folders", "", "the writer's folders for the top-level projects and albums", "All ", true},
-      {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
-      {"keywords", "person", "Capture One has no person keywords"},
-      {"keywords", "referenced", "a Capture One keyword is listed as used"},
-      {"keywords", "", "the writer's keywords", "Conversion from", true},
-      {"keywords", "", "the writer's keywords, the people below its own", "Faces (from", true},
-      {"keywords", "", "the writer's keywords", "Picked (in", true},
-      {"keywords", "", "the writer's keywords", "Rejected (in", true},
-      {"keywords", "", "the writer's keywords", "With a preset (in", true},
-      {"faces", "", "Capture One keeps no face regions: the people are keywords"},
-      {"people", "", "Capture One keeps no people: they are keywords below the writer's"},
-      {"volumes", "online", "Aperture records whether the disk was mounted when it last looked"},
-      {"volumes", "", "the new catalog lists the disk of its own folder", "", true},
-  };
+  return testing::joined(
+      testing::capabilityLosses(CatalogType::captureOne(), "v23"),
+      {
+          {"masters", "path", "the library's own files are copied beside the new catalog", "IMG_"},
+          {"masters", "resolvedPath", "the library's own files are copied beside the new catalog", "IMG_"},
+          {"masters", "reference", "the new catalog refers to the copies of the library's own files", "IMG_"},
+          {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
+          {"videos", "path", "the library's own files are copied beside the new catalog"},
+          {"videos", "resolvedBy", "the new catalog's paths are found as recorded"},
+          {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
+          {"videos", "title", "Capture One names a video by its file and keeps the name as its title"},
+          {"versions", "keywords", "the writer's flag, quality and people keywords"},
+          {"versions", "whiteBalance.*",
+           "every variant has a white balance in Capture One: as shot where Aperture gives none", "", true},
+          {"versions", "name", "Capture One names a variant by its title"},
+          {"versions", "title", "Capture One names a variant by its title"},
+          {"versions", "", "Capture One names a variant by its title", "IMG_0001.JPG|copy:"},
+          {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:Beste Bilder"},
+          {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:All Albums/", true},
+          {"albums", "", "the writer gives a project's own photos an album of their own", "album:All Projects/", true},
+          {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
+          {"folders", "", "top-level projects go into the writer's \"All Projects\" folder"},
+          {"folders", "", "the writer's folders for the top-level projects and albums", "All ", true},
+          {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
+          {"keywords", "referenced", "a Capture One keyword is listed as used"},
+          {"keywords", "", "the writer's keywords", "Conversion from", true},
+          {"keywords", "", "the writer's keywords, the people below its own", "Faces (from", true},
+          {"keywords", "", "the writer's keywords", "Picked (in", true},
+          {"keywords", "", "the writer's keywords", "Rejected (in", true},
+          {"keywords", "", "the writer's keywords", "With a preset (in", true},
+          {"volumes", "online", "Aperture records whether the disk was mounted when it last looked"},
+          {"volumes", "", "the new catalog lists the disk of its own folder", "", true},
+      });
 }
 
 // A Capture One catalog written again into a new one: what our reader lists of it comes back, the

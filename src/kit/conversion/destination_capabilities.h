@@ -1,0 +1,109 @@
+#pragma once
+
+// What each destination can hold of a conversion. The run's report takes its loss lines from this
+// table and the fidelity tests their allowed differences, so neither can drift from what the
+// writers do.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/model/catalog_labels.h"
+#include "kit/model/catalog_type.h"
+
+namespace tremoline::kit {
+
+class CatalogCreatorOptions;
+class CatalogCreatorResult;
+class ConversionCoordinator;
+
+/// The parts of a conversion a destination may be unable to hold.
+enum class DestinationFeature {
+  developSettings,
+  extraVersions,
+  albums,
+  albumSets,
+  smartAlbums,
+  stacks,
+  faces,
+  keywords,
+  keywordHierarchy,
+  favourites,
+  pickFlags,
+  colorLabels,
+  starRatings,
+  creatorAndCopyright,
+  positions,
+  timeOffsets,
+  videos,
+  videoDurations,
+};
+/// "Develop settings", "Albums" ... as the README's table names them.
+std::string displayName(DestinationFeature feature);
+/// Every feature, in the README's order.
+const std::vector<DestinationFeature>& allDestinationFeatures();
+
+/// A field or section of the catalog listing ("versions" / "faces"); an empty field stands for the
+/// section's whole rows, "light.*" for a group, and `row` limits it to match keys starting so.
+struct LossField {
+  std::string section;
+  std::string field;
+  std::string row = {};
+  /// The destination adds such rows (a copy that becomes a photo of its own) rather than losing them.
+  bool onlyAdded = false;
+};
+
+/// One thing a destination cannot hold.
+struct DestinationLoss {
+  DestinationFeature feature;
+  /// What is not kept, in the report's words: "Develop settings of edited versions".
+  std::string what;
+  /// Why: "the folder writer writes no develop settings into sidecars yet".
+  std::string reason;
+  /// Where the loss shows when the written catalog is read back.
+  std::vector<LossField> fields;
+
+  /// "<what> — <reason>": the report's loss line.
+  std::string text() const;
+};
+
+/// The row of one destination kind and generation.
+struct DestinationCapabilities {
+  CatalogType destination;
+  /// The writer's generation where generations differ ("v20" for Capture One 20); empty otherwise.
+  std::string generation;
+  /// "Capture One 20", "Folder tree (XMP)".
+  std::string name;
+  std::vector<DestinationLoss> losses;
+
+  /// Whether every loss of the feature is absent from the row.
+  bool keeps(DestinationFeature feature) const;
+  /// The loss of the feature, if the destination does not keep it.
+  const DestinationLoss* loss(DestinationFeature feature) const;
+
+  /// Every row, in the README's order.
+  static const std::vector<DestinationCapabilities>& all();
+  /// The row of a destination kind and generation; for an unknown generation the kind's newest.
+  /// None for a kind that is never a destination.
+  static const DestinationCapabilities* of(const CatalogType& destination, const std::string& generation = {});
+  /// The row of a writer's options (their kind and, for Capture One, the catalog generation).
+  static const DestinationCapabilities* of(const CatalogCreatorOptions& options);
+};
+
+/// The items of a prepared conversion the destination cannot hold, one list per loss of the row.
+struct DestinationLossItems {
+  const DestinationLoss* loss = nullptr;
+  /// The items concerned (versions, albums, people, videos ...), by their display names.
+  std::vector<CatalogObjectProxy> items;
+};
+/// Looks through what the coordinator read (its photos and videos, and the reader's albums, stacks
+/// and faces) for items whose value the row's destination cannot hold.
+std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinator& coordinator,
+                                                       const DestinationCapabilities& capabilities);
+/// Adds one loss issue per loss with items: the table's loss text, each item as an object.
+void addDestinationLosses(CatalogCreatorResult& result, const std::vector<DestinationLossItems>& losses);
+
+/// The Markdown table of the README's section "What each destination keeps".
+std::string destinationCapabilitiesMarkdown();
+
+}  // namespace tremoline::kit

@@ -1,0 +1,20 @@
+#pragma once
+
+// The allowed differences of a conversion taken from the destination's row of the capability
+// table: a round trip allows exactly what the run reports as lost.
+
+#include <vector>
+
+#include "kit/conversion/destination_capabilities.h"
+#include "support/kit/listing/same_content.h"
+
+namespace tremoline::kit::testing {
+
+/// One allowed loss per listing field of every loss of the row, with the row's loss text as reason.
+std::vector<AllowedLoss> capabilityLosses(const DestinationCapabilities& capabilities);
+/// The same for a destination kind and generation; fails the test for a kind without a row.
+std::vector<AllowedLoss> capabilityLosses(const CatalogType& destination, const std::string& generation = {});
+/// `losses` followed by `more`.
+std::vector<AllowedLoss> joined(std::vector<AllowedLoss> losses, const std::vector<AllowedLoss>& more);
+
+}  // namespace tremoline::kit::testing
