@@ -285,13 +285,14 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  0,
                  {"photos: 10 of 10 converted", "conversion.log.csv", "Log: "}},
-        ExitCase{"what_a_folder_tree_cannot_hold_is_no_shortfall",
+        // What a folder tree cannot hold is lost all the same: the run is not complete.
+        ExitCase{"what_a_folder_tree_cannot_hold_is_a_loss",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"convert", path(lightroomCatalog(f, 3, {}, true, true)),
                                                    "--to",    "folders",
                                                    "--out",   path(f / "out")};
                  },
-                 0,
+                 3,
                  {"photos: 3 of 3 converted", "virtual copies: 0 of 1 converted (a folder tree keeps the master",
                   "albums: 0 of 1 converted (a folder tree has no albums)"}},
         ExitCase{"one_master_missing_of_ten",
@@ -339,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "--out",   path(f / "out")};
                  },
                  1,
-                 {"photos: 0 of 10 converted", "nothing usable was written"}},
+                 {"photos: 0 of 10 converted", "Nothing usable was written"}},
         ExitCase{"damaged_catalog_info",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"info", path(damagedCatalog(f))};
@@ -550,11 +551,10 @@ TEST_F(CliSignals, ASecondCtrlCEndsAtOnce) {
   const auto& catalog = catalog_;
   // The second is sent once the first was handled: two signals pending at once arrive as one.
   const auto errPath = folder.path() / "stderr.txt";
-  const auto run = runTremoline(
-      folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"},
-      {{SIGINT, std::chrono::milliseconds(300), started(folder.path())},
-       {SIGINT, std::chrono::milliseconds(0),
-        [errPath] { return readAll(errPath).find("cancelling") != std::string::npos; }}});
+  const auto run = runTremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"},
+                                {{SIGINT, std::chrono::milliseconds(300), started(folder.path())},
+                                 {SIGINT, std::chrono::milliseconds(0),
+                                  [errPath] { return readAll(errPath).find("cancelling") != std::string::npos; }}});
   EXPECT_EQ(run.status, 130) << run.err;
   // At once: the process does not wait for the cancel it began; a quarter of a cancel's margin.
   if (run.signalsSent < 2) GTEST_SKIP() << "the cancel ended before the second signal could be sent";

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,7 +212,7 @@ TEST(CliConventions, AnUnansweredQuestionStopsBeforeWritingAndNamesTheFlag) {
   EXPECT_NE(yes.err.find("photos: 0 of 2 converted"), std::string::npos) << yes.err;
   const auto check = tremoline({"check", catalog.string(), "--to", "folders", "--json"}, folder.path());
   EXPECT_EQ(check.status, 2);
-  EXPECT_NE(check.out.find("\"question\": \"volumes-offline\""), std::string::npos) << check.out;
+  EXPECT_EQ(nlohmann::json::parse(check.out)["question"]["id"], "volumes-offline") << check.out;
 }
 
 }  // namespace
