@@ -79,7 +79,9 @@ std::string name(RunOutcome outcome) {
 
 bool isInformational(kit::CatalogCreatorIssueCategory category, const kit::CatalogCreatorIssueSubCategory& issue) {
   if (category == Category::catalogUsage || category == Category::timing) return true;
-  return issue.which == SubCase::info || issue.which == SubCase::message;
+  // Extra structure is what the destination gains (the albums a writer adds to sort the result).
+  return issue.which == SubCase::info || issue.which == SubCase::message ||
+         issue.which == SubCase::extraStructureInDestination;
 }
 
 std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total) {

@@ -88,7 +88,8 @@ struct RunVerdict {
 /// The first objects a group names.
 inline constexpr std::size_t kIssueGroupFirst = 3;
 
-/// Whether an issue only informs (notes, timings, usage) rather than telling of something not converted.
+/// Whether an issue only informs (notes, timings, usage, structure the destination gains) rather than
+/// telling of something not converted.
 bool isInformational(kit::CatalogCreatorIssueCategory category, const kit::CatalogCreatorIssueSubCategory& issue);
 
 /// The issues of the issue log that tell of something not converted or lost, grouped by kind of issue

@@ -64,6 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                       r.result->addIssue(Category::catalogEdits, Sub::info("edits kept"), library());
                       r.result->addIssue(Category::timing, Sub::message("1 second"), library());
                       r.result->addIssue(Category::catalogUsage, Sub::missingFeatureInDestination("x"), library());
+                      r.result->addIssue(Category::catalogStructure,
+                                         Sub::extraStructureInDestination("one album named Exact Conversion"),
+                                         library());
                     },
                     RunOutcome::complete, 0, "Converted everything", ConversionStatus::ok},
         // A loss by design is a loss: the counts may all be whole.

@@ -375,13 +375,14 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  2,
                  {"cannot be converted into 'lightroom'", "it can go to: folders"}},
+        // Every photo arrives, but the Photos writer lists what a directly written library cannot take.
         ExitCase{"lightroom_into_photos",
                  [](const fs::path& f) {
                    return std::vector<std::string>{
                        "convert", path(lightroomCatalog(f, 3)), "--to", "photos", "--out", path(f / "out")};
                  },
-                 0,
-                 {"photos: 3 of 3 converted"}},
+                 3,
+                 {"photos: 3 of 3 converted", "Not converted (1 item)", "smart albums are not in the new library"}},
         ExitCase{"folder_tree_into_photos_refused",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"convert", path(corruptRawTree(f)), "--to", "photos",

@@ -175,7 +175,8 @@ TEST(CliConventions, ValuesAfterEqualsSignsDoubleDashAndGlobalOptionsAfterTheCom
       {"convert", "--to", "folders", "--out", "out", "--layout=flat", "--force", "--", relative}, folder.path());
   ASSERT_EQ(forced.status, 0) << forced.err;
   EXPECT_TRUE(fs::exists(out / "Tremoline Export" / "Tremoline.log"));
-  EXPECT_NE(forced.err.find("Wrote a folder tree into " + (out / "Tremoline Export").string()), std::string::npos)
+  EXPECT_NE(forced.err.find("Converted everything into a folder tree in " + (out / "Tremoline Export").string()),
+            std::string::npos)
       << forced.err;
   EXPECT_EQ(readAll(out / "Tremoline.log"), before);
   copies.clear();

@@ -155,7 +155,7 @@ TEST(CatalogCreatorResult, IssueLogGolden) {
   const std::string csv =
       "Category,Issue Type,Object Type,Catalog Object,Details,Name,Path\r\n"
       "Content," +
-      mismatchTitle + "," + lib +
+      csvField(mismatchTitle) + "," + lib +
       ",Lib,,Lib,\r\n"
       "Content,Missing file," +
       fileOnDisk + ",IMG_2.JPG,Missing " + master +
