@@ -79,7 +79,9 @@ std::string name(RunOutcome outcome) {
 
 bool isInformational(kit::CatalogCreatorIssueCategory category, const kit::CatalogCreatorIssueSubCategory& issue) {
   if (category == Category::catalogUsage || category == Category::timing) return true;
-  // Extra structure is what the destination gains (the albums a writer adds to sort the result).
+  // Extra structure is what the destination gains (the albums a writer adds to sort the result), and
+  // a count that came out higher than the source's (faces found again) leaves nothing out.
+  if (issue.which == SubCase::mismatchCount) return issue.actual >= issue.expected;
   return issue.which == SubCase::info || issue.which == SubCase::message ||
          issue.which == SubCase::extraStructureInDestination;
 }

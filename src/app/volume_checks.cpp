@@ -39,7 +39,7 @@ bool isHere(const std::optional<std::string>& path, const std::optional<std::str
 std::string quotedList(const std::vector<std::string>& names) {
   std::string text;
   for (const auto& name : names) text += (text.empty() ? "\"" : ", \"") + name + "\"";
-  return text.empty() ? "none" : text;
+  return text;
 }
 
 }  // namespace
@@ -100,7 +100,8 @@ std::vector<std::string> mapWarnings(kit::CatalogHelper& reader, const platform:
   }
   std::error_code ec;
   for (const auto& [name, target] : volumeMap) {
-    if (std::find(volumeNames.begin(), volumeNames.end(), name) == volumeNames.end()) {
+    // A catalog that names no Mac volume records its paths otherwise: nothing to compare with.
+    if (!volumeNames.empty() && std::find(volumeNames.begin(), volumeNames.end(), name) == volumeNames.end()) {
       warnings.push_back("--volume-map " + name + "=" + target + ": the catalog has no volume \"" + name +
                          "\" (its volumes: " + quotedList(volumeNames) + ")");
     }

@@ -43,7 +43,8 @@ namespace fs = std::filesystem;
 bool quietRun = false;
 
 nlohmann::ordered_json countJSON(const kit::CatalogCreatorCount& count) {
-  return {{"expected", count.expected}, {"actual", count.actual}};
+  // In the order the document has always had them.
+  return {{"actual", count.actual}, {"expected", count.expected}};
 }
 
 // The run's figures, its issues as the issue log's rows, and its verdict, for --json.

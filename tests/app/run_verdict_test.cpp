@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       r.result->addIssue(Category::catalogContent, Sub::message("flags become labels"), library());
                       r.result->addIssue(Category::catalogEdits, Sub::info("edits kept"), library());
                       r.result->addIssue(Category::timing, Sub::message("1 second"), library());
+                      r.result->addIssue(Category::catalogContent,
+                                         Sub::mismatchCount(kit::CatalogObjectType::face, 0, 4), library());
                       r.result->addIssue(Category::catalogUsage, Sub::missingFeatureInDestination("x"), library());
                       r.result->addIssue(Category::catalogStructure,
                                          Sub::extraStructureInDestination("one album named Exact Conversion"),
