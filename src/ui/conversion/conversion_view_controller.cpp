@@ -1147,7 +1147,10 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   const QString destinationName = text(report.destination != nullptr ? report.destination->kind.name() : "");
   // The heading is the run's verdict, the one the command line prints.
   const auto verdict = app::runVerdict(report);
-  staticTextConverted_->setText(text(verdict.heading));
+  staticTextConverted_->setText(
+      verdict.outcome == app::RunOutcome::complete     ? "Successfully converted into " + destinationName
+      : verdict.outcome == app::RunOutcome::incomplete ? "Converted with items left out into " + destinationName
+                                                       : text(verdict.heading));
   convertedIconProduct_->setPixmap(iconPixmap(
       kindIconNameOrGeneric(report.destination ? report.destination->kind : kit::CatalogType::unknown()), 64));
   convertedTextBottomLine_->setText(QString("The %1 catalog “%2” was converted into %3 in %4.")
