@@ -30,10 +30,12 @@ void log(platform::LogLevel level, const std::string& text) {
 Json encode(const ConversionHistoryEvent& event) {
   Json to = Json::array();
   for (const auto& location : event.to) to.push_back(Json::parse(location.encodeJSON()));
-  return {{"from", Json::parse(event.from.encodeJSON())},
-          {"to", to},
-          {"conversionDate", event.conversionDate},
-          {"conversionStatus", static_cast<int>(event.conversionStatus)}};
+  Json object = {{"from", Json::parse(event.from.encodeJSON())},
+                 {"to", to},
+                 {"conversionDate", event.conversionDate},
+                 {"conversionStatus", static_cast<int>(event.conversionStatus)}};
+  if (event.outcome) object["outcome"] = *event.outcome;
+  return object;
 }
 
 ConversionHistoryEvent decode(const Json& value) {
@@ -50,6 +52,9 @@ ConversionHistoryEvent decode(const Json& value) {
   const auto& to = value.at("to");
   if (!to.is_array()) throw std::runtime_error("to is not a list");
   for (const auto& location : to) event.to.push_back(kit::CatalogLocation::decodeJSON(location.dump()));
+  if (const auto outcome = value.find("outcome"); outcome != value.end() && outcome->is_string()) {
+    event.outcome = outcome->get<std::string>();
+  }
   return event;
 }
 
@@ -175,10 +180,11 @@ std::vector<ConversionHistoryEvent> ConversionHistory::events() const {
 }
 
 void ConversionHistory::record(const kit::CatalogLocation& source, const kit::CatalogLocation& destination,
-                               ConversionStatus status, double date) {
+                               ConversionStatus status, double date, std::optional<std::string> outcome) {
   auto existing = event(source);
   ConversionHistoryEvent updated = existing.value_or(ConversionHistoryEvent{source, {}, date, status});
-  if (existing) updated.conversionStatus = status;
+  updated.conversionStatus = status;
+  updated.outcome = std::move(outcome);
   updated.from = source;
   std::erase_if(updated.to, [&](const kit::CatalogLocation& l) { return l.type() == destination.type(); });
   updated.to.push_back(destination);

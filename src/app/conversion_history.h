@@ -21,6 +21,10 @@ struct ConversionHistoryEvent {
   /// Seconds since 2001-01-01T00:00:00Z.
   double conversionDate = 0;
   ConversionStatus conversionStatus = ConversionStatus::ok;
+  /// How the run ended in the words of its summary ("complete", "incomplete", "nothing-written"): the
+  /// status alone cannot tell a run with items left out from one that failed. Kept as its own member
+  /// so that readers of the three statuses read the file as before.
+  std::optional<std::string> outcome = std::nullopt;
 };
 
 /// The conversion history, "history.json": one event per source, keyed by its standardised path.
@@ -49,7 +53,7 @@ class ConversionHistory {
   /// Records a finished conversion: the source's event gets `destination` in place of an earlier
   /// location of the same kind; a new event takes `date` and `status`, an existing one keeps its date.
   void record(const kit::CatalogLocation& source, const kit::CatalogLocation& destination, ConversionStatus status,
-              double date);
+              double date, std::optional<std::string> outcome = std::nullopt);
   /// Writes the file; throws std::runtime_error naming it when it cannot be written.
   void save();
 

@@ -12,6 +12,7 @@
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
 #include "app/error_text.h"
+#include "app/run_verdict.h"
 #include "app/settings_pane_model.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/model/catalog_app.h"
@@ -347,14 +348,15 @@ std::vector<ResultRow> resultRows(const kit::CatalogCreatorResult* result) {
 }
 
 std::optional<std::string> recordConversion(const SessionReport& report, ConversionHistory& history) {
-  if (report.outcome != SessionOutcome::completed || !report.sourceKind || !report.writtenPath ||
-      report.destination == nullptr) {
+  const auto verdict = runVerdict(report);
+  if (report.outcome != SessionOutcome::completed || !verdict.historyStatus || !report.sourceKind ||
+      !report.writtenPath || report.destination == nullptr) {
     return std::nullopt;
   }
   try {
     history.record(locationFor(report.sourcePath, *report.sourceKind),
-                   locationFor(*report.writtenPath, report.destination->kind), ConversionStatus::ok,
-                   ConversionHistory::now());
+                   locationFor(*report.writtenPath, report.destination->kind), *verdict.historyStatus,
+                   ConversionHistory::now(), name(verdict.outcome));
     history.save();
   } catch (const std::exception& e) {
     return std::string("the conversion is not recorded in the history: ") + e.what();

@@ -18,6 +18,8 @@
 #include "app/app_info.h"
 #include "app/conversion_screen_model.h"
 #include "app/file_writing.h"
+#include "app/master_reachability.h"
+#include "app/volume_checks.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/conversion/conversion_run.h"
@@ -31,6 +33,7 @@
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/progress/progress.h"
+#include "platform/volumes/volume_service.h"
 
 namespace tremoline::app {
 namespace {
@@ -415,6 +418,7 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
   try {
     report.sourceInfo = reader->getInfo();
     if (auto* timeline = kit::capability<kit::HasTimeline>(reader)) report.countOnDates = timeline->getPhotoDates();
+    report.sourceOrganisation = organisationCounts(*reader);
   } catch (const std::exception& e) {
     // The summary serves the cache and the history only; the run does not depend on it.
     kit::KespCatalogKitModule::log(platform::LogLevel::warning,
@@ -482,14 +486,25 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
                            }});
     }
   }
+  for (auto& warning : mapWarnings(*reader, kit::catalogVolumeService())) report.warnings.push_back(std::move(warning));
   std::size_t offlineMasters = 0;
   if (auto* volumes = kit::capability<kit::HasVolumes>(reader)) {
     std::string lines;
+    // Read once a volume looks offline: the masters that no map or other rule finds here.
+    std::optional<std::vector<std::string>> unreachable;
+    const bool hasMaps =
+        !kit::catalogVolumeService().volumeMap().empty() || !kit::catalogVolumeService().pathMap().empty();
     for (const auto& volume : volumes->fileVolumes()) {
       if (!volume || volume->isOnline()) continue;
       const auto catalogVolume = kit::CatalogVolume::fromURL(volume->url(), true);
       if (!catalogVolume || catalogVolume->isOnline()) continue;
-      const auto count = volumes->masterCount(*volume);
+      auto count = volumes->masterCount(*volume);
+      // A volume whose masters the maps reach is asked about no more. Without a map nothing changes:
+      // a reader that gives no path for an offline master must not make its volume look reached.
+      if (count > 0 && hasMaps) {
+        if (!unreachable) unreachable = unreachableMasterPaths(*reader);
+        count = std::min<std::int64_t>(count, pathsOnVolume(*unreachable, volume->url(), kit::catalogVolumeService()));
+      }
       if (count <= 0) continue;
       offlineMasters += static_cast<std::size_t>(count);
       lines += (lines.empty() ? "" : "\n") + std::string(" \xE2\x80\xA2 ") + catalogVolume->name() + " (" +
@@ -540,6 +555,8 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
     std::optional<std::string> answer;
     if (observer_.answer) answer = observer_.answer(question);
     if (!answer) {
+      report.unansweredQuestions.push_back(question);
+      if (checking_) continue;
       report.outcome = SessionOutcome::unanswered;
       report.unanswered = question;
       report.message = question.text;
@@ -553,6 +570,7 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
       return false;
     }
     if (!question.proceeds(*answer)) {
+      report.stoppedAt = question.id;
       report.outcome = SessionOutcome::refused;
       report.message = "stopped at " + question.id + " (" + *answer + "); nothing was written";
       return false;
@@ -563,6 +581,7 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
 }
 
 SessionReport ConversionSession::check() {
+  checking_ = true;
   SessionReport report;
   kit::CatalogHelperPtr reader;
   if (!prepare(report, reader, false)) {
@@ -573,25 +592,22 @@ SessionReport ConversionSession::check() {
     return finish(std::move(report),
                   report.outcome == SessionOutcome::failed ? SessionState::failed : SessionState::refused);
   }
-  if (auto* masters = kit::capability<kit::HasMasters>(reader)) {
-    std::size_t total = 0, reachable = 0;
-    for (const auto& master : masters->masters(nullptr)) {
-      ++total;
-      std::error_code ec;
-      const auto path = master->masterPath();
-      if (path && fs::is_regular_file(*path, ec)) ++reachable;
-      if (cancelRequested()) break;
-    }
-    report.totalMasters = total;
-    report.reachableMasters = reachable;
-    if (reachable < total) {
-      report.findings.push_back(std::to_string(total - reachable) + " of " + std::to_string(total) +
-                                " masters are not reachable here");
-    }
+  // Counted as `info` counts them, so that both name the same offline folders and the same maps.
+  if (auto reach = masterReachability(*reader, [this] { return cancelRequested(); })) {
+    report.totalMasters = reach->total;
+    report.reachableMasters = reach->reachable;
+    report.masterReachability = std::move(reach);
   }
   if (cancelRequested()) {
     report.outcome = SessionOutcome::cancelled;
     return finish(std::move(report), SessionState::cancelled);
+  }
+  // Every question met is listed; the check stops like a conversion would at the first one.
+  if (!report.unansweredQuestions.empty()) {
+    report.outcome = SessionOutcome::unanswered;
+    report.unanswered = report.unansweredQuestions.front();
+    report.message = report.unanswered->text;
+    return finish(std::move(report), SessionState::refused);
   }
   report.outcome = SessionOutcome::completed;
   return finish(std::move(report), SessionState::finished);
@@ -777,11 +793,9 @@ SessionReport ConversionSession::convert() {
   }
   // The issue log and the result's text beside what was written, each whole or not at all.
   if (report.result && !report.created.empty() && fs::is_directory(output, ec)) {
-    const auto issues = report.result->csvData(std::vector<kit::CatalogCreatorIssueCategory>{
-        kit::CatalogCreatorIssueCategory::catalogContent, kit::CatalogCreatorIssueCategory::catalogStructure,
-        kit::CatalogCreatorIssueCategory::catalogEdits, kit::CatalogCreatorIssueCategory::taskError});
+    const auto issues = report.result->issueLogCSV(kit::CatalogCreatorResult::issueLogCategories());
     try {
-      if (issues) writeFileAtomically(report.logFiles.issueLog, *issues);
+      writeFileAtomically(report.logFiles.issueLog, issues);
     } catch (const std::exception& e) {
       report.logErrors.push_back(e.what());
     }

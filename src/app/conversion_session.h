@@ -10,6 +10,8 @@
 
 #include "app/conversion_options.h"
 #include "app/destination_table.h"
+#include "app/master_reachability.h"
+#include "app/organisation_counts.h"
 #include "core/util/count_on_date.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/reader/catalog_helper.h"
@@ -102,6 +104,10 @@ struct SessionReport {
   /// The kit's own text of a failure, for the log.
   std::string technicalMessage;
   std::optional<SessionQuestion> unanswered;
+  /// A check asks every question it meets: those left without an answer, in the order asked.
+  std::vector<SessionQuestion> unansweredQuestions;
+  /// The question whose answer stopped the run.
+  std::optional<std::string> stoppedAt;
   std::optional<kit::CatalogCreatorResult> result;
   std::optional<kit::CatalogType> sourceKind;
   const Destination* destination = nullptr;
@@ -113,13 +119,19 @@ struct SessionReport {
   std::optional<std::string> mastersPlacement;
   /// The findings of the pre-flight checks, one line each.
   std::vector<std::string> findings;
+  /// What the user may have meant otherwise (a map that matches nothing), one line each.
+  std::vector<std::string> warnings;
   /// Reachable masters and their total, as a check counts them.
   std::optional<std::size_t> reachableMasters;
   std::optional<std::size_t> totalMasters;
+  /// The same, with the offline root folders a map would find (a check only).
+  std::optional<Reachability> masterReachability;
   /// Entries this run made in the export folder (the folder itself first when it made it).
   std::vector<std::string> created;
   /// The source's summary and photo counts per day, as read for the run (for the cache and history).
   std::optional<kit::CatalogInfo> sourceInfo;
+  /// The source's albums, smart albums, folders and projects.
+  std::optional<OrganisationCounts> sourceOrganisation;
   std::vector<core::CountOnDate> countOnDates;
   std::string sourcePath;
   /// The run's logs in the export folder: "Tremoline.log", "conversion.log.csv" and
@@ -164,6 +176,8 @@ class ConversionSession {
   SessionRequest request_;
   Observer observer_;
   std::atomic<bool> cancelled_{false};
+  // A check goes through every question instead of stopping at the first one left unanswered.
+  bool checking_ = false;
   std::atomic<SessionState> state_{SessionState::idle};
   // A reader may report its kinds from several threads; the observer sees one event at a time.
   std::mutex emitMutex_;

@@ -93,14 +93,16 @@ int runHistory(cli::CommandContext& context) {
       list.push_back({{"source", locationJSON(event.from)},
                       {"destinations", to},
                       {"date", historyDate(event.conversionDate)},
-                      {"status", statusName(event.conversionStatus)}});
+                      {"status", statusName(event.conversionStatus)},
+                      {"outcome", cli::textOrNull(event.outcome)}});
     }
     document["events"] = list;
     cli::writeJSON(context.out, document);
   } else {
     for (const auto& event : events) {
-      context.out << event.from.url().value_or("") << '\t' << statusName(event.conversionStatus) << '\t'
-                  << historyDate(event.conversionDate);
+      // The run's own outcome says more than the status ("incomplete" is recorded as failed).
+      context.out << event.from.url().value_or("") << '\t' << event.outcome.value_or(statusName(event.conversionStatus))
+                  << '\t' << historyDate(event.conversionDate);
       for (const auto& location : event.to) {
         context.out << '\t'
                     << kit::CatalogType::fromRawValue(location.type().rawValue()).value_or(location.type()).name()

@@ -28,6 +28,8 @@ using namespace tremoline;
 
 struct Identification {
   std::string path;
+  /// What to give instead, where the path is a part of a catalog or the folder around one.
+  std::optional<std::string> hint;
   std::optional<kit::CatalogType> kind;
   std::optional<kit::ReaderChoice> reader;
   bool readerAvailable = false;
@@ -42,9 +44,34 @@ bool isDatabaseFile(const kit::CatalogType& kind, const kit::CatalogProbe& probe
          probe.lowerExtension() == "cocatalogdb" || probe.lowerExtension() == "cosessiondb";
 }
 
+// A path users give for a catalog that is not the catalog: the folder that holds a Lightroom
+// catalog, or the database inside an Apple Photos library.
+std::optional<std::string> catalogPathHint(const std::string& path) {
+  std::error_code ec;
+  const fs::path given = fs::absolute(path, ec).lexically_normal();
+  if (fs::is_directory(given, ec)) {
+    std::vector<std::string> catalogs;
+    for (fs::directory_iterator it(given, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->path().extension() == ".lrcat" && it->is_regular_file(ec)) catalogs.push_back(it->path().string());
+    }
+    std::sort(catalogs.begin(), catalogs.end());
+    if (!catalogs.empty())
+      return "the folder holds the Lightroom Classic catalog " + catalogs.front() + ": give that file";
+    return std::nullopt;
+  }
+  for (fs::path up = given.parent_path(); !up.empty() && up != up.root_path(); up = up.parent_path()) {
+    if (up.extension() == ".photoslibrary" || up.extension() == ".migratedphotolibrary" ||
+        up.extension() == ".aplibrary") {
+      return "the file lies inside the library " + up.string() + ": give the library itself";
+    }
+  }
+  return std::nullopt;
+}
+
 Identification identify(const std::string& path) {
   Identification result;
   result.path = path;
+  result.hint = catalogPathHint(path);
   kit::CatalogProbe probe(path);
   try {
     result.kind = kit::recognizeCatalogKind(probe);
@@ -79,6 +106,7 @@ int runIdentify(cli::CommandContext& context) {
       item["readerPath"] = r.reader ? nlohmann::ordered_json(r.reader->path) : nullptr;
       item["readerAvailable"] = r.reader ? nlohmann::ordered_json(r.readerAvailable) : nullptr;
       item["warning"] = cli::textOrNull(r.warning);
+      item["hint"] = cli::textOrNull(r.hint);
       item["error"] = cli::textOrNull(r.error);
       list.push_back(item);
     }
@@ -87,14 +115,13 @@ int runIdentify(cli::CommandContext& context) {
     cli::writeJSON(context.out, document);
   } else {
     for (const auto& r : results) {
+      // The kind as the user knows it; the reader's class and the kind's number are --json's.
       context.out << r.path << ": ";
-      if (r.kind) context.out << r.kind->name() << " (kind " << r.kind->rawValue() << ")";
-      if (r.reader) {
-        context.out << ", reader " << kit::readerClassName(r.reader->reader);
-        if (!r.readerAvailable) context.out << " (not in this build)";
-      }
+      if (r.kind) context.out << r.kind->name();
+      if (r.reader && !r.readerAvailable) context.out << " (this build cannot read it)";
       if (r.error) context.out << (r.kind ? "; " : "") << "not readable: " << *r.error;
       if (r.warning) context.out << "; warning: " << *r.warning;
+      if (r.hint) context.out << "; " << *r.hint;
       context.out << '\n';
     }
   }

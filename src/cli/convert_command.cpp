@@ -21,6 +21,7 @@
 #include "app/conversion_screen_model.h"
 #include "app/conversion_session.h"
 #include "app/destination_table.h"
+#include "app/run_verdict.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
 #include "cli/json_output.h"
@@ -42,108 +43,97 @@ namespace fs = std::filesystem;
 
 bool quietRun = false;
 
-nlohmann::json countJSON(const kit::CatalogCreatorCount& count) {
-  return {{"expected", count.expected}, {"actual", count.actual}};
+nlohmann::ordered_json countJSON(const kit::CatalogCreatorCount& count) {
+  // In the order the document has always had them.
+  return {{"actual", count.actual}, {"expected", count.expected}};
 }
 
-nlohmann::json resultJSON(const kit::CatalogCreatorResult& result) {
-  nlohmann::json issues = nlohmann::json::array();
-  for (auto category : result.issueCategories()) {
-    issues.push_back({{"category", kit::localizedName(category)}, {"issues", result.issueTexts(category, true)}});
+// The run's figures, its issues as the issue log's rows, and its verdict, for --json.
+nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const app::RunVerdict& verdict) {
+  nlohmann::ordered_json counts = nlohmann::ordered_json::array();
+  for (const auto& count : verdict.counts) {
+    counts.push_back({{"what", count.kind},
+                      {"expected", count.expected},
+                      {"converted", count.arrived ? nlohmann::ordered_json(*count.arrived) : nullptr},
+                      {"note", cli::textOrNull(count.note)}});
+  }
+  nlohmann::ordered_json issues = nlohmann::ordered_json::array();
+  for (const auto& row : result.issueRows(kit::CatalogCreatorResult::issueLogCategories())) {
+    issues.push_back({{"category", row.categoryName},
+                      {"issueType", row.issueType},
+                      {"objectType", row.objectType},
+                      {"catalogObject", row.catalogObject},
+                      {"details", row.details},
+                      {"name", row.name},
+                      {"path", row.path},
+                      {"notConverted", !app::isInformational(row.category, row.subCategory)}});
+  }
+  nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+  for (const auto& group : verdict.notConverted) {
+    groups.push_back({{"category", group.category},
+                      {"issueType", group.issueType},
+                      {"details", group.details},
+                      {"count", group.count},
+                      {"first", group.first}});
   }
   return {{"cancelled", result.isCancelled()},
+          {"heading", verdict.heading},
+          {"exitStatus", verdict.exitStatus},
           {"masters", countJSON(result.masterCount())},
           {"versions", countJSON(result.versionCount())},
           {"videos", countJSON(result.videoCount())},
           {"albums", countJSON(result.albumsCount())},
           {"previews", result.previewsCount()},
+          {"counts", counts},
+          {"notConvertedCount", verdict.notConvertedCount},
+          {"notConverted", groups},
           {"issues", issues}};
 }
 
-// The issue log's rows that name what was not converted: "title: details", at most `limit`.
-std::vector<std::string> firstFailures(const kit::CatalogCreatorResult& result, size_t limit, size_t& total) {
-  std::vector<std::string> lines;
-  total = 0;
-  const auto data = result.csvData(std::vector<kit::CatalogCreatorIssueCategory>{
-      kit::CatalogCreatorIssueCategory::catalogContent, kit::CatalogCreatorIssueCategory::taskError});
-  if (!data) return lines;
-  // Notes and information rows tell what a destination does by design; they are no failures.
-  const std::string note = kit::CatalogCreatorIssueSubCategory::message({}).localizedTitle();
-  const std::string info = kit::CatalogCreatorIssueSubCategory::info({}).localizedTitle();
-  std::istringstream rows(*data);
-  std::string row;
-  std::getline(rows, row);  // the header
-  while (std::getline(rows, row)) {
-    std::vector<std::string> fields;
-    std::istringstream columns(row);
-    for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
-    if (fields.size() < 5 || fields[1] == note || fields[1] == info) continue;
-    ++total;
-    if (lines.size() < limit) lines.push_back(fields[1] + ": " + fields[4]);
+// "title: details", or for a group "title (N): details of the first — and N-1 more like it: b, c, …".
+std::string groupLine(const app::IssueGroup& group) {
+  std::string line = group.issueType;
+  if (group.count > 1) line += " (" + std::to_string(group.count) + ")";
+  if (!group.details.empty()) line += ": " + group.details;
+  if (group.count > 1) {
+    line += " \u2014 and " + std::to_string(group.count - 1) + " more like it";
+    // The first object is the one the details name already.
+    for (std::size_t i = 1; i < group.first.size(); ++i) line += (i == 1 ? ": " : ", ") + group.first[i];
+    if (group.first.size() > 1 && group.count > group.first.size()) line += ", \u2026";
   }
-  return lines;
+  return line;
 }
 
-// Where the destination can hold a kind at all, a shortfall or a failed task makes the run
-// incomplete (exit 3); versions beyond the masters in a folder tree, albums there, and faces where none were kept are
-// losses by design, reported but not counted.
-struct Completeness {
-  bool nothingWritten = false;
-  bool incomplete = false;
-};
-Completeness completeness(const kit::CatalogCreatorResult& result, bool intoFolders) {
-  const auto short_ = [](const kit::CatalogCreatorCount& count) { return count.actual < count.expected; };
-  Completeness answer;
-  const auto masters = result.masterCount();
-  const auto videos = result.videoCount();
-  answer.nothingWritten = masters.expected + videos.expected > 0 && masters.actual + videos.actual == 0;
-  answer.incomplete = short_(masters) || short_(videos);
-  if (!intoFolders) {
-    answer.incomplete = answer.incomplete || short_(result.versionCount()) || short_(result.videoVersionCount()) ||
-                        short_(result.albumsCount());
-  }
-  if (result.facesCount().actual > 0) answer.incomplete = answer.incomplete || short_(result.facesCount());
-  // A task that failed left something out, whatever the counts say (a copy that failed beside a
-  // companion file counted as a master, an organisation folder, a keyword).
-  if (result.issueCounts(kit::CatalogCreatorIssueCategory::taskError).first > 0) answer.incomplete = true;
-  return answer;
-}
+constexpr std::size_t kShownGroups = 20;
 
-void printSummary(std::ostream& err, const kit::CatalogCreatorResult& result, bool intoFolders,
-                  const std::string& written, const std::string& outputFolder, const std::string& logPath,
+// The heading, the counts and the issues not converted, all read from the run's verdict.
+void printSummary(std::ostream& err, const app::RunVerdict& verdict, const std::string& logPath,
                   const std::string& issueLogPath, const std::optional<std::string>& mastersPlacement) {
-  const auto line = [&](const char* what, const kit::CatalogCreatorCount& count, const char* note = nullptr) {
-    err << "  " << what << ": " << count.actual << " of " << count.expected << " converted";
-    if (note != nullptr && count.actual < count.expected) err << " (" << note << ")";
-    err << '\n';
-  };
-  const auto masters = result.masterCount();
-  const auto versions = result.versionCount();
-  if (result.isCancelled() && masters.actual == 0 && result.videoCount().actual == 0 && versions.actual == 0) {
-    err << "Cancelled before anything was converted into " << outputFolder << '\n';
+  err << verdict.heading << '\n';
+  if (verdict.outcome == app::RunOutcome::cancelled && verdict.written.empty()) {
     if (!logPath.empty()) err << "Log: " << logPath << '\n';
     return;
   }
-  err << (result.isCancelled() ? "Cancelled; partly written: " : "Wrote ") << written << '\n';
-  line("photos", masters);
-  const kit::CatalogCreatorCount copies{std::max<int64_t>(0, versions.expected - masters.expected),
-                                        std::max<int64_t>(0, versions.actual - masters.actual)};
-  if (copies.expected > 0)
-    line("virtual copies", intoFolders ? kit::CatalogCreatorCount{copies.expected, 0} : copies,
-         intoFolders ? "a folder tree keeps the master version only" : nullptr);
-  line("videos", result.videoCount());
-  line("albums", result.albumsCount(), intoFolders ? "a folder tree has no albums" : nullptr);
+  for (const auto& count : verdict.counts) {
+    err << "  " << count.kind << ": ";
+    if (count.arrived) {
+      err << *count.arrived << " of " << count.expected << " converted";
+      if (count.note && *count.arrived < count.expected) err << " (" << *count.note << ")";
+    } else {
+      err << count.expected << " in the source";
+    }
+    err << '\n';
+  }
   if (mastersPlacement) err << "  masters: " << *mastersPlacement << '\n';
-  size_t total = 0;
-  const auto failures = firstFailures(result, 20, total);
-  if (!failures.empty()) {
-    err << "Not converted (" << total << (total == 1 ? " item" : " items") << ", first " << failures.size() << "):\n";
-    for (const auto& failure : failures) err << "  " << failure << '\n';
+  if (verdict.notConvertedCount > 0) {
+    const std::size_t shown = std::min(verdict.notConverted.size(), kShownGroups);
+    err << "Not converted (" << verdict.notConvertedCount << (verdict.notConvertedCount == 1 ? " item" : " items");
+    if (shown < verdict.notConverted.size()) err << ", first " << shown << " kinds";
+    err << "):\n";
+    for (std::size_t i = 0; i < shown; ++i) err << "  " << groupLine(verdict.notConverted[i]) << '\n';
   }
   std::error_code ec;
-  const fs::path issueLog =
-      issueLogPath.empty() ? fs::path(outputFolder) / "conversion.log.csv" : fs::path(issueLogPath);
-  if (fs::exists(issueLog, ec)) err << "Issue report: " << issueLog.string() << '\n';
+  if (!issueLogPath.empty() && fs::exists(issueLogPath, ec)) err << "Issue report: " << issueLogPath << '\n';
   if (!logPath.empty()) err << "Log: " << logPath << '\n';
 }
 
@@ -186,24 +176,45 @@ std::function<std::optional<std::string>(const app::SessionQuestion&)> answerer(
   };
 }
 
-// The exit status and the message of a session that did not reach the writer's end.
+nlohmann::ordered_json questionJSON(const app::SessionQuestion& question) {
+  return {{"id", question.id}, {"text", question.text}, {"choices", question.choices}};
+}
+
+// The one object --json gives for a run that stopped before the writer's end: stdout is never empty.
+nlohmann::ordered_json stopJSON(const char* command, const cli::ConversionArguments& arguments,
+                                const app::SessionReport& report, const app::RunVerdict& verdict) {
+  auto document = cli::jsonDocument(command);
+  document["outcome"] = app::name(verdict.outcome);
+  document["message"] = cli::terminalText(report.message.empty() ? verdict.heading : report.message);
+  document["exitStatus"] = verdict.exitStatus;
+  document["path"] = arguments.source;
+  document["kind"] = kindJSON(report.sourceKind);
+  document["question"] = report.unanswered ? questionJSON(*report.unanswered) : nlohmann::ordered_json(nullptr);
+  return document;
+}
+
+// The message of a session that did not reach the writer's end; its exit status is the verdict's.
 int reportStop(cli::CommandContext& context, const char* command, const cli::ConversionArguments& arguments,
-               const app::SessionReport& report) {
+               const app::SessionReport& report, const app::RunVerdict& verdict) {
   const std::string prefix = std::string("tremoline ") + command + ": ";
   switch (report.outcome) {
-    case app::SessionOutcome::unanswered:
-      context.err << prefix << report.message << "\n"
-                  << prefix << "stopped before writing anything; answer with --answer " << report.unanswered->id << "="
-                  << report.unanswered->choices.front() << " (choices: ";
-      for (std::size_t i = 0; i < report.unanswered->choices.size(); ++i) {
-        context.err << (i ? ", " : "") << report.unanswered->choices[i];
+    case app::SessionOutcome::unanswered: {
+      const auto& questions = report.unansweredQuestions.empty() ? std::vector<app::SessionQuestion>{*report.unanswered}
+                                                                 : report.unansweredQuestions;
+      for (const auto& question : questions) {
+        context.err << prefix << question.text << "\n"
+                    << prefix << "answer with --answer " << question.id << "=" << question.choices.front()
+                    << " (choices: ";
+        for (std::size_t i = 0; i < question.choices.size(); ++i) context.err << (i ? ", " : "") << question.choices[i];
+        context.err << ")\n";
       }
-      context.err << ") or --yes\n";
-      return cli::kExitUsage;
+      context.err << prefix << "stopped before writing anything; answer " << (questions.size() == 1 ? "it" : "them")
+                  << " or give --yes\n";
+      break;
+    }
     case app::SessionOutcome::refused:
       context.err << prefix << report.message << '\n';
-      // A question answered with a stop is the user's choice, no bad usage.
-      return report.message.rfind("stopped at ", 0) == 0 ? cli::kExitFailure : cli::kExitUsage;
+      break;
     case app::SessionOutcome::cancelled:
       context.err << prefix << "the conversion of " << arguments.source << " was cancelled"
                   << (report.message.empty() ? "" : ": " + cli::terminalText(report.message)) << '\n';
@@ -221,8 +232,9 @@ int reportStop(cli::CommandContext& context, const char* command, const cli::Con
       }
       context.err << cli::terminalText(report.message) << '\n';
       if (!context.logPath.empty()) context.err << "Log: " << context.logPath << '\n';
-      return cli::kExitFailure;
+      break;
   }
+  return verdict.exitStatus;
 }
 
 int runConvert(cli::CommandContext& context) {
@@ -268,51 +280,40 @@ int runConvert(cli::CommandContext& context) {
   app::ConversionSession session(request, observer);
   auto report = session.convert();
   line.finish();
+  for (const auto& warning : report.warnings) context.err << "tremoline convert: warning: " << warning << '\n';
 
+  const auto verdict = app::runVerdict(report);
   if (report.result && report.outcome != app::SessionOutcome::failed) {
     for (const auto& error : report.logErrors) {
       context.err << "tremoline convert: the conversion log is incomplete: " << error << '\n';
     }
     if (json) {
-      auto document = resultJSON(*report.result);
       nlohmann::ordered_json head = {{"schemaVersion", 1},
                                      {"command", "convert"},
-                                     {"outcome", app::name(report.outcome)},
+                                     {"outcome", app::name(verdict.outcome)},
                                      {"source", {{"path", arguments.source}, {"kind", kindJSON(report.sourceKind)}}},
                                      {"destination",
                                       {{"name", report.destination->name},
                                        {"kind", kindJSON(report.destination->kind)},
                                        {"path", report.writtenPath ? nlohmann::ordered_json(*report.writtenPath)
                                                                    : nlohmann::ordered_json(nullptr)}}}};
-      for (auto& [key, value] : document.items()) head[key] = value;
-      context.out << head.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+      const auto result = resultJSON(*report.result, verdict);
+      for (const auto& [key, value] : result.items()) head[key] = value;
+      cli::writeJSON(context.out, head);
     }
   }
   if (!report.result || report.outcome == app::SessionOutcome::failed ||
       report.outcome == app::SessionOutcome::refused || report.outcome == app::SessionOutcome::unanswered) {
-    return reportStop(context, "convert", arguments, report);
+    if (json) cli::writeJSON(context.out, stopJSON("convert", arguments, report, verdict));
+    return reportStop(context, "convert", arguments, report, verdict);
   }
   recordRun(context, report);
-  const auto& result = *report.result;
-  const bool intoFolders = report.destination->kind == kit::CatalogType::fileSystem();
-  // "a Lightroom Classic catalog" names the kind; the written one is "the ... catalog <path>".
-  const std::string& kind = report.destination->description;
-  // A forced run into a used folder writes into a new folder inside it.
-  const std::string exportFolder = report.options ? report.options->catalogFolderPath : request.outputFolder;
-  const std::string written = intoFolders ? "a folder tree into " + exportFolder
-                                          : (kind.rfind("a ", 0) == 0 ? "the " + kind.substr(2) : kind) + " " +
-                                                report.writtenPath.value_or(exportFolder);
-  const auto state = completeness(result, intoFolders);
-  if (!quietRun || result.isCancelled() || state.nothingWritten || state.incomplete) {
-    printSummary(context.err, result, intoFolders, written, exportFolder, context.logPath, report.logFiles.issueLog,
-                 report.mastersPlacement);
+  if (!quietRun || verdict.outcome != app::RunOutcome::complete) {
+    printSummary(context.err, verdict, context.logPath, report.logFiles.issueLog, report.mastersPlacement);
   }
-  if (report.outcome == app::SessionOutcome::cancelled || result.isCancelled()) return cli::interruptExitCode();
-  if (state.nothingWritten) {
-    context.err << "tremoline convert: nothing usable was written: none of the photos or videos could be converted\n";
-    return cli::kExitFailure;
-  }
-  return state.incomplete ? cli::kExitIncomplete : cli::kExitSuccess;
+  // SIGTERM and SIGHUP have their own statuses beside Ctrl-C's 130.
+  if (verdict.outcome == app::RunOutcome::cancelled) return cli::interruptExitCode();
+  return verdict.exitStatus;
 }
 
 int runCheck(cli::CommandContext& context) {
@@ -331,34 +332,54 @@ int runCheck(cli::CommandContext& context) {
   observer.answer = answerer(arguments, context.err);
   app::ConversionSession session(request, observer);
   const auto report = session.check();
+  const auto verdict = app::checkVerdict(report);
+  for (const auto& warning : report.warnings) context.err << "tremoline check: warning: " << warning << '\n';
   if (json) {
-    nlohmann::ordered_json document = {
-        {"schemaVersion", 1},
-        {"command", "check"},
-        {"outcome", app::name(report.outcome)},
-        {"path", arguments.source},
-        {"kind", kindJSON(report.sourceKind)},
-        {"destination", arguments.destination},
-        {"message", report.message.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.message)},
-        {"question",
-         report.unanswered ? nlohmann::ordered_json(report.unanswered->id) : nlohmann::ordered_json(nullptr)},
-        {"findings", report.findings}};
+    auto document = cli::jsonDocument("check");
+    document["outcome"] = app::name(verdict.outcome);
+    document["exitStatus"] = verdict.exitStatus;
+    document["path"] = arguments.source;
+    document["kind"] = kindJSON(report.sourceKind);
+    document["destination"] = arguments.destination;
+    document["message"] =
+        report.message.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.message);
+    document["question"] = report.unanswered ? questionJSON(*report.unanswered) : nlohmann::ordered_json(nullptr);
+    auto questions = nlohmann::ordered_json::array();
+    for (const auto& question : report.unansweredQuestions) questions.push_back(questionJSON(question));
+    document["questions"] = questions;
+    document["findings"] = report.findings;
+    document["warnings"] = report.warnings;
+    document["predictedLosses"] = verdict.predictedLosses;
     document["reachableMasters"] =
         report.reachableMasters ? nlohmann::ordered_json(*report.reachableMasters) : nlohmann::ordered_json(nullptr);
     document["totalMasters"] =
         report.totalMasters ? nlohmann::ordered_json(*report.totalMasters) : nlohmann::ordered_json(nullptr);
-    context.out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  }
-  if (report.outcome != app::SessionOutcome::completed) return reportStop(context, "check", arguments, report);
-  if (!json) {
-    context.out << arguments.source << ": " << report.sourceKind->name() << " into " << report.destination->name
-                << ": ready\n";
-    if (report.totalMasters) {
-      context.out << "reachable masters: " << *report.reachableMasters << " of " << *report.totalMasters << '\n';
+    auto roots = nlohmann::ordered_json::array();
+    if (report.masterReachability) {
+      for (const auto& [root, count] : app::offlineRoots(*report.masterReachability)) {
+        const auto map = app::suggestedMap(root);
+        roots.push_back(
+            {{"folder", root}, {"offline", count}, {"option", map.option}, {"value", map.value}, {"flag", map.flag()}});
+      }
     }
-    for (const auto& finding : report.findings) context.out << finding << '\n';
+    document["offlineRoots"] = roots;
+    cli::writeJSON(context.out, document);
   }
-  return cli::kExitSuccess;
+  if (report.outcome != app::SessionOutcome::completed) {
+    // What the check found before it stopped helps to answer: the reachable masters and their maps.
+    if (!json) {
+      for (const auto& line : verdict.reachability) context.err << "tremoline check: " << line << '\n';
+    }
+    return reportStop(context, "check", arguments, report, verdict);
+  }
+  if (!json) {
+    context.out << arguments.source << ": " << report.sourceKind->name() << " into " << report.destination->name << ": "
+                << verdict.heading << '\n';
+    for (const auto& line : verdict.reachability) context.out << line << '\n';
+    for (const auto& finding : report.findings) context.out << finding << '\n';
+    for (const auto& loss : verdict.predictedLosses) context.out << "loss: " << loss << '\n';
+  }
+  return verdict.exitStatus;
 }
 
 std::vector<cli::FlagHelp> conversionFlags(bool converting) {

@@ -1,16 +1,21 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "cli/run_log.h"
 #include "cli/version_text.h"
 #include "kit/model/catalog_volume.h"
@@ -31,6 +36,63 @@ struct GlobalOptions {
   std::vector<std::string> volumeMaps;
   std::vector<std::string> pathMaps;
 };
+
+// Passes everything on to `target`, counting what went through and keeping the first lines, so that a
+// command that failed without output can still give --json its error object.
+class WatchingBuffer final : public std::streambuf {
+ public:
+  explicit WatchingBuffer(std::streambuf* target) : target_(target) {}
+  std::size_t written() const { return written_; }
+  const std::string& kept() const { return kept_; }
+
+ protected:
+  int overflow(int ch) override {
+    if (ch == traits_type::eof()) return traits_type::not_eof(ch);
+    const char c = static_cast<char>(ch);
+    return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    const auto put = target_->sputn(text, count);
+    if (put > 0) {
+      written_ += static_cast<std::size_t>(put);
+      if (kept_.size() < kKept) kept_.append(text, static_cast<std::size_t>(std::min<std::streamsize>(put, kKept)));
+    }
+    return put;
+  }
+  int sync() override { return target_->pubsync(); }
+
+ private:
+  static constexpr std::size_t kKept = 4096;
+  std::streambuf* target_;
+  std::size_t written_ = 0;
+  std::string kept_;
+};
+
+// The one object --json gives for a command that failed without writing its document: its exit
+// status and its first error line, without the "tremoline CMD: " in front.
+void writeErrorJSON(std::ostream& out, const std::string& command, int code, const std::string& errors) {
+  const std::string prefix = "tremoline " + command + ": ";
+  std::string message;
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(prefix, 0) == 0) {
+      message = line.substr(prefix.size());
+      break;
+    }
+    if (message.empty() && !line.empty()) message = line;
+  }
+  const char* outcome = code == tremoline::cli::kExitUsage         ? "usage"
+                        : code == tremoline::cli::kExitIncomplete  ? "incomplete"
+                        : code == tremoline::cli::kExitInterrupted ? "cancelled"
+                                                                   : "failed";
+  nlohmann::ordered_json document = {{"schemaVersion", tremoline::cli::kSchemaVersion},
+                                     {"command", command},
+                                     {"outcome", outcome},
+                                     {"message", message},
+                                     {"exitStatus", code},
+                                     {"question", nullptr}};
+  tremoline::cli::writeJSON(out, document);
+}
 
 // A failed write on stdout (a full disk, "> /dev/full") is a failure of the command, never exit 0.
 int finishOutput(int code) {
@@ -173,20 +235,34 @@ int main(int argc, char** argv) {
     }
     if (globals.verbosity != Verbosity::quiet) std::cerr << prefix << "warning: " << e.what() << '\n';
   }
-  CommandContext context{std::move(arguments), std::cout,         std::cerr,
-                         globals.json,         globals.verbosity, log ? log->path() : std::string()};
+  // --json as a global option or as the command's own, before "--".
+  const auto endOfCommandOptions = std::find(arguments.begin(), arguments.end(), std::string("--"));
+  const bool json =
+      globals.json || std::find(arguments.begin(), endOfCommandOptions, std::string("--json")) != endOfCommandOptions;
+  WatchingBuffer outBuffer(std::cout.rdbuf());
+  WatchingBuffer errBuffer(std::cerr.rdbuf());
+  std::ostream out(&outBuffer);
+  std::ostream err(&errBuffer);
+  CommandContext context{
+      std::move(arguments), out, err, globals.json, globals.verbosity, log ? log->path() : std::string()};
   int code = tremoline::cli::kExitFailure;
   try {
     code = command->run(context);
   } catch (const tremoline::cli::UsageError& e) {
-    std::cerr << prefix << e.message << '\n' << "Usage: tremoline " << command->name << ' ' << command->usage << '\n';
+    err << prefix << e.message << '\n' << "Usage: tremoline " << command->name << ' ' << command->usage << '\n';
     code = tremoline::cli::kExitUsage;
   } catch (const std::exception& e) {
     // The technical text stays in the log; the terminal gets the user's words.
     if (log) log->logger().log(tremoline::platform::LogLevel::error, prefix + e.what());
-    std::cerr << prefix << tremoline::cli::terminalText(tremoline::kit::localizedDescriptionOf(e)) << '\n';
-    if (log) std::cerr << "Log: " << log->path() << '\n';
+    err << prefix << tremoline::cli::terminalText(tremoline::kit::localizedDescriptionOf(e)) << '\n';
+    if (log) err << "Log: " << log->path() << '\n';
     code = tremoline::cli::kExitFailure;
   }
+  out.flush();
+  err.flush();
+  if (json && code != tremoline::cli::kExitSuccess && outBuffer.written() == 0) {
+    writeErrorJSON(out, command->name, code, errBuffer.kept());
+  }
+  out.flush();
   return finishOutput(code);
 }

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/master_reachability.h"
+#include "app/organisation_counts.h"
 #include "cli/command.h"
 #include "cli/json_output.h"
 #include "kit/model/catalog_errors.h"
@@ -36,99 +38,13 @@ kit::CatalogHelperPtr loadReader(
   return reader;
 }
 
-// How many files of one kind (photos, videos) are on this machine, and the root folders the others
-// lie under when no rule found them.
-struct Reachability {
-  std::size_t total = 0;
-  std::size_t reachable = 0;
-  std::map<std::string, std::size_t> offlineUnder;
-  // Whether each folder seen is here: a file in a folder that is not cannot be either, and the
-  // files of an offline disk share a few folders.
-  std::map<std::string, bool, std::less<>> folderIsHere;
-
-  bool isHere(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-      const std::string_view folder(path.data(), slash);
-      auto known = folderIsHere.find(folder);
-      if (known == folderIsHere.end()) {
-        std::error_code error;
-        known =
-            folderIsHere.emplace(std::string(folder), std::filesystem::is_directory(std::string(folder), error)).first;
-      }
-      if (!known->second) return false;
-    }
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-  }
-
-  void count(const std::optional<std::string>& path, const std::optional<std::string>& resolution,
-             kit::HasMasters* roots) {
-    ++total;
-    // A file the reader found offline lies under a root folder that is not here: nothing to ask.
-    if (path && resolution != "offline" && isHere(*path)) {
-      ++reachable;
-      return;
-    }
-    if (!path || resolution != "offline") return;
-    const auto root = roots ? roots->masterRootFolder(*path) : std::nullopt;
-    std::string folder = root ? root->path : std::filesystem::path(*path).parent_path().string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    ++offlineUnder[folder];
-  }
-};
-
-// "/mnt/pictures/" for "C:/Users/x/Pictures/": where such a folder might be mounted here.
-std::string lowercasedAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
-  return text;
-}
-
-std::string suggestedLocalFolder(const std::string& root) {
-  std::string name = std::filesystem::path(root.substr(0, root.size() - 1)).filename().string();
-  if (name.size() == 2 && name[1] == ':') name = name.substr(0, 1);
-  name = lowercasedAscii(name);
-  return "/mnt/" + (name.empty() ? std::string("photos") : name) + "/";
-}
-
-// The flag that would map an offline root folder: a Mac volume is mapped as a whole, which covers
-// every folder on it; any other root by its own prefix.
-struct SuggestedMap {
-  std::string option;
-  std::string value;
-  std::string flag() const { return option + " \"" + value + '"'; }
-};
-
-SuggestedMap suggestedMap(const std::string& root) {
-  constexpr std::string_view kVolumes = "/Volumes/";
-  if (root.starts_with(kVolumes)) {
-    const auto end = root.find('/', kVolumes.size());
-    const std::string name = root.substr(kVolumes.size(), end - kVolumes.size());
-    if (!name.empty() && name != "." && name != "..") return {"--volume-map", name + "=/mnt/" + lowercasedAscii(name)};
-  }
-  return {"--path-map", root + '=' + suggestedLocalFolder(root)};
-}
-
-constexpr std::size_t kShownRoots = 3;
-
-// The offline root folders, those with the most files first.
-std::vector<std::pair<std::string, std::size_t>> offlineRoots(const Reachability& reach) {
-  std::vector<std::pair<std::string, std::size_t>> roots(reach.offlineUnder.begin(), reach.offlineUnder.end());
-  std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  return roots;
-}
+using app::offlineRoots;
+using app::Reachability;
+using app::suggestedMap;
 
 void printReachability(std::ostream& out, const std::string& label, const std::string& kind,
                        const Reachability& reach) {
-  out << "reachable " << label << ": " << reach.reachable << " of " << reach.total << '\n';
-  const auto roots = offlineRoots(reach);
-  for (std::size_t i = 0; i < roots.size() && i < kShownRoots; ++i) {
-    const auto& [root, count] = roots[i];
-    out << count << " of " << reach.total << ' ' << kind << " are offline under " << root << " \u2014 add "
-        << suggestedMap(root).flag() << '\n';
-  }
-  if (roots.size() > kShownRoots) out << "and " << roots.size() - kShownRoots << " more offline root folders\n";
+  for (const auto& line : app::reachabilityLines(label, kind, reach)) out << line << '\n';
 }
 
 // The same as JSON: every offline root folder, with the flag that would map it.
@@ -174,8 +90,14 @@ int runInfo(cli::CommandContext& context) {
     videos.emplace();
     for (const auto& video : list->videos(nullptr)) videos->count(video->videoPath(), video->pathResolution(), masters);
   }
+  // The summary's album count leaves out smart albums, folders and projects; the reader lists them all.
+  const auto organisation = app::organisationCounts(*reader);
   if (context.json) {
     auto object = nlohmann::json::parse(info->toJSON().value_or("{}"));
+    object["albumCount"] = std::max(info->albumCount, organisation.albums);
+    object["smartAlbumCount"] = organisation.smartAlbums;
+    object["folderCount"] = organisation.folders;
+    object["projectCount"] = organisation.projects;
     object["schemaVersion"] = cli::kSchemaVersion;
     object["command"] = "info";
     object["kind"] = cli::kindJSON(info->type);
@@ -199,7 +121,10 @@ int runInfo(cli::CommandContext& context) {
     context.out << "videos: " << info->videoCount->masterVideoCount() << '\n'
                 << "video versions: " << info->videoCount->versionCount << '\n';
   }
-  context.out << "albums: " << info->albumCount << '\n'
+  context.out << "albums: " << std::max(info->albumCount, organisation.albums) << '\n'
+              << "smart albums: " << organisation.smartAlbums << '\n'
+              << "folders: " << organisation.folders << '\n'
+              << "projects: " << organisation.projects << '\n'
               << "faces: " << info->faceCount << '\n'
               << "face detections: " << info->faceDetectionCount << '\n'
               << "first date: " << kit::CatalogInfo::dateText(info->startDate) << '\n'

@@ -354,12 +354,25 @@ TEST(ConversionScreenModel, OnlyACompletedRunIsRecorded) {
   EXPECT_FALSE(recordConversion(report, history).has_value());
   EXPECT_TRUE(history.events().empty());
   report.outcome = SessionOutcome::completed;
+  report.result.emplace(2, 2, 0, 0, 0, 0, kit::CatalogCreatorMLUsageState::Off);
+  report.result->setActualCount(2, kit::CatalogObjectType::master);
+  report.result->setActualCount(2, kit::CatalogObjectType::version);
   EXPECT_FALSE(recordConversion(report, history).has_value());
   ConversionHistory reread(folder.path() / "history.json");
   const auto event = reread.event(locationFor(report.sourcePath, kit::CatalogType::lightroom()));
   ASSERT_TRUE(event.has_value());
   ASSERT_EQ(event->to.size(), 1u);
   EXPECT_EQ(event->to.front().type(), kit::CatalogType::fileSystem());
+  EXPECT_EQ(event->conversionStatus, ConversionStatus::ok);
+  EXPECT_EQ(event->outcome, "complete");
+  // A run with a photo left out is recorded as such, never as "ok".
+  report.result->setActualCount(1, kit::CatalogObjectType::master);
+  EXPECT_FALSE(recordConversion(report, history).has_value());
+  const auto second = ConversionHistory(folder.path() / "history.json")
+                          .event(locationFor(report.sourcePath, kit::CatalogType::lightroom()));
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->conversionStatus, ConversionStatus::failed);
+  EXPECT_EQ(second->outcome, "incomplete");
 
   const platform::AppLocator locator(std::nullopt);
   const auto missing = applicationMissing(kit::CatalogType::lightroom(), locator);

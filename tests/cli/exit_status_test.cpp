@@ -285,13 +285,14 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  0,
                  {"photos: 10 of 10 converted", "conversion.log.csv", "Log: "}},
-        ExitCase{"what_a_folder_tree_cannot_hold_is_no_shortfall",
+        // What a folder tree cannot hold is lost all the same: the run is not complete.
+        ExitCase{"what_a_folder_tree_cannot_hold_is_a_loss",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"convert", path(lightroomCatalog(f, 3, {}, true, true)),
                                                    "--to",    "folders",
                                                    "--out",   path(f / "out")};
                  },
-                 0,
+                 3,
                  {"photos: 3 of 3 converted", "virtual copies: 0 of 1 converted (a folder tree keeps the master",
                   "albums: 0 of 1 converted (a folder tree has no albums)"}},
         ExitCase{"one_master_missing_of_ten",
@@ -339,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "--out",   path(f / "out")};
                  },
                  1,
-                 {"photos: 0 of 10 converted", "nothing usable was written"}},
+                 {"photos: 0 of 10 converted", "Nothing usable was written"}},
         ExitCase{"damaged_catalog_info",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"info", path(damagedCatalog(f))};
@@ -374,14 +375,16 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  2,
                  {"cannot be converted into 'lightroom'", "it can go to: folders"}},
+        // Every photo arrives, but the Photos writer lists what a directly written library cannot take.
         ExitCase{"lightroom_into_photos",
                  [](const fs::path& f) {
                    return std::vector<std::string>{
                        "convert", path(lightroomCatalog(f, 3)), "--to", "photos", "--out", path(f / "out")};
                  },
-                 0,
+                 3,
                  // The copied masters lie beside the library, and the summary says so.
-                 {"photos: 3 of 3 converted", "masters: copied into ", "Masters beside the library"}},
+                 {"photos: 3 of 3 converted", "masters: copied into ", "Masters beside the library",
+                  "smart albums are not in the new library"}},
         ExitCase{"folder_tree_into_photos_refused",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"convert", path(corruptRawTree(f)), "--to", "photos",

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -206,7 +207,8 @@ TEST(CliConventions, ValuesAfterEqualsSignsDoubleDashAndGlobalOptionsAfterTheCom
       {"convert", "--to", "folders", "--out", "out", "--layout=flat", "--force", "--", relative}, folder.path());
   ASSERT_EQ(forced.status, 0) << forced.err;
   EXPECT_TRUE(fs::exists(out / "Tremoline Export" / "Tremoline.log"));
-  EXPECT_NE(forced.err.find("Wrote a folder tree into " + (out / "Tremoline Export").string()), std::string::npos)
+  EXPECT_NE(forced.err.find("Converted everything into a folder tree in " + (out / "Tremoline Export").string()),
+            std::string::npos)
       << forced.err;
   EXPECT_EQ(readAll(out / "Tremoline.log"), before);
   copies.clear();
@@ -243,7 +245,7 @@ TEST(CliConventions, AnUnansweredQuestionStopsBeforeWritingAndNamesTheFlag) {
   EXPECT_NE(yes.err.find("photos: 0 of 2 converted"), std::string::npos) << yes.err;
   const auto check = tremoline({"check", catalog.string(), "--to", "folders", "--json"}, folder.path());
   EXPECT_EQ(check.status, 2);
-  EXPECT_NE(check.out.find("\"question\": \"volumes-offline\""), std::string::npos) << check.out;
+  EXPECT_EQ(nlohmann::json::parse(check.out)["question"]["id"], "volumes-offline") << check.out;
 }
 
 std::size_t columns(const std::string& line) {

@@ -3,7 +3,16 @@
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${TREMOLINE} convert ${SOURCE} --to ${DESTINATION} --out ${OUT} ${MAPS} --answer iview-source=continue
   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
+# A folder tree has no albums: the catalog's albums are a loss there (exit 3), and nothing else may be.
+if(DESTINATION STREQUAL "folders")
+  set(expected_status 3)
+  if(NOT errors MATCHES "Not converted \\(1 item\\)" OR NOT errors MATCHES "albums: 0 of 5 converted")
+    message(FATAL_ERROR "convert --to folders lost more than the albums: ${errors}")
+  endif()
+else()
+  set(expected_status 0)
+endif()
+if(NOT result EQUAL expected_status)
   message(FATAL_ERROR "convert --to ${DESTINATION} exited with ${result}: ${errors}")
 endif()
 if(NOT errors MATCHES "photos: 5 of 5 converted" OR NOT errors MATCHES "videos: 1 of 1 converted")

@@ -79,7 +79,8 @@ TEST(CliLuminar, EachGenerationIsWrittenFromAFolderTree) {
     EXPECT_TRUE(fs::is_directory(out / "Trip" / "History" / "resources"));
     // The pane's defaults: the masters are copied, by year and month.
     EXPECT_TRUE(fs::is_regular_file(out / "Masters" / "2021" / "03" / "a.jpg")) << run.err;
-    EXPECT_NE(run.err.find(std::string("Wrote the ") + g.kind + " catalog"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string("Converted everything into the ") + g.kind + " catalog"), std::string::npos)
+        << run.err;
     const auto dump = tremoline(folder.path(), {"dump", (out / "Trip" / (std::string("Trip") + g.extension)).string()});
     EXPECT_EQ(dump.status, 0) << dump.err;
   }

@@ -559,54 +559,140 @@ std::string logField(std::string text) {
 
 }  // namespace
 
-std::optional<std::string> CatalogCreatorResult::csvData(
+namespace {
+
+// The file a failure names: its first quoted absolute path ("… for '/a/b.jpg': …"), else the path
+// that ends it ("No item to copy at /a/b.jpg").
+std::string quotedPathIn(const std::string& text) {
+  if (const auto start = text.find("'/"); start != std::string::npos) {
+    const auto end = text.find('\'', start + 1);
+    if (end != std::string::npos) return text.substr(start + 1, end - start - 1);
+  }
+  if (const auto at = text.find(" at /"); at != std::string::npos) return text.substr(at + 4);
+  return {};
+}
+
+std::string lastPathComponent(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string csvField(const std::string& text) {
+  const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
+                     (text.empty() || (text.front() != ' ' && text.back() != ' '));
+  if (plain) return text;
+  std::string out = "\"";
+  for (const char ch : text) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  return out + "\"";
+}
+
+const std::vector<CatalogCreatorIssueCategory>& CatalogCreatorResult::issueLogCategories() {
+  static const std::vector<CatalogCreatorIssueCategory> categories{
+      CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueCategory::catalogStructure,
+      CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueCategory::taskError};
+  return categories;
+}
+
+std::vector<CatalogCreatorIssueRow> CatalogCreatorResult::issueRows(
     const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories) const {
-  std::string text = localized("CatalogCreatorResult.CSV.HeaderColumnNames");
+  std::vector<CatalogCreatorIssueRow> rows;
   const auto list = categories ? *categories : issueCategories();
   for (const auto category : list) {
     const auto* c = find(category);
     if (c == nullptr) continue;
-    const std::string categoryName = logField(localizedName(category));
+    const std::string categoryName = localizedName(category);
     for (const auto& e : c->entries) {
       const std::string entryDescription = e.subCategory.localizedDescription();
-      const std::string title = logField(e.subCategory.localizedTitle());
+      const std::string title = e.subCategory.localizedTitle();
       for (const auto& object : e.objects) {
-        std::string details;
+        CatalogCreatorIssueRow row;
+        row.category = category;
+        row.subCategory = e.subCategory;
+        row.categoryName = categoryName;
+        row.issueType = title;
+        row.objectType = object.localizedTypeName();
+        row.catalogObject = object.displayName();
+        row.name = row.catalogObject;
         switch (object.kind) {
           case CatalogObjectProxy::Case::fileOnDisk:
-            details =
+            row.details =
                 fillFormat(localized("CatalogObjectType.FileOnDisk.Missing", "Missing %@ at path: %@"),
                            {object.reference ? object.reference->localizedTypeName() : std::string(), object.name});
+            row.path = object.name;
+            if (row.name.empty()) row.name = lastPathComponent(object.name);
             break;
           case CatalogObjectProxy::Case::taskError:
-            details = object.description;
+            row.details = object.description;
+            row.path = quotedPathIn(object.description);
+            row.name = object.object.value_or(lastPathComponent(row.path));
             break;
           case CatalogObjectProxy::Case::task:
-            details = fillFormat(
+            row.details = fillFormat(
                 localized("CatalogObjectType.Task.UnknownError", "An unkown error was raised when performing '%@'"),
                 {object.name});
+            row.name.clear();
             break;
           default:
-            details = entryDescription;
+            row.details = entryDescription;
             break;
         }
-        text += categoryName + "\t" + title + "\t" + logField(object.localizedTypeName()) + "\t" +
-                logField(object.displayName()) + "\t" + logField(details) + "\n";
+        rows.push_back(std::move(row));
       }
     }
+  }
+  return rows;
+}
+
+std::optional<std::string> CatalogCreatorResult::csvData(
+    const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories) const {
+  std::string text = localized("CatalogCreatorResult.CSV.HeaderColumnNames");
+  for (const auto& row : issueRows(categories)) {
+    text += logField(row.categoryName) + "\t" + logField(row.issueType) + "\t" + logField(row.objectType) + "\t" +
+            logField(row.catalogObject) + "\t" + logField(row.details) + "\n";
+  }
+  return text;
+}
+
+std::string CatalogCreatorResult::issueLogCSV(
+    const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories) const {
+  // The string table's column titles, blanks after the commas dropped, and the two columns a filter needs.
+  std::string header = localized("CatalogCreatorResult.CSV.HeaderColumnNames");
+  while (!header.empty() && (header.back() == '\n' || header.back() == '\r')) header.pop_back();
+  std::vector<std::string> columns;
+  for (std::size_t from = 0;;) {
+    const auto comma = header.find(',', from);
+    std::string column = header.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    while (!column.empty() && column.front() == ' ') column.erase(column.begin());
+    while (!column.empty() && column.back() == ' ') column.pop_back();
+    columns.push_back(column);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  columns.push_back(localized("CatalogCreatorResult.CSV.NameColumn", "Name"));
+  columns.push_back(localized("CatalogCreatorResult.CSV.PathColumn", "Path"));
+  const auto line = [](const std::vector<std::string>& fields) {
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) text += (i ? "," : "") + csvField(fields[i]);
+    return text + "\r\n";
+  };
+  std::string text = line(columns);
+  for (const auto& row : issueRows(categories)) {
+    text += line({row.categoryName, row.issueType, row.objectType, row.catalogObject, row.details, row.name, row.path});
   }
   return text;
 }
 
 void CatalogCreatorResult::writeIssueLog(const std::string& folder) const {
-  const auto data = csvData(std::vector<CatalogCreatorIssueCategory>{
-      CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueCategory::catalogStructure,
-      CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueCategory::taskError});
-  if (!data) return;
+  const std::string data = issueLogCSV(issueLogCategories());
   const std::string path = folder + "/conversion.log.csv";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("Cannot write the issue log " + path);
-  out << *data;
+  out << data;
   out.close();
   if (!out) throw std::runtime_error("Cannot write the issue log " + path);
 }

@@ -97,6 +97,24 @@ struct CatalogCreatorCount {
   bool operator==(const CatalogCreatorCount&) const = default;
 };
 
+/// One row of the issue log: the five columns of the log, then the photo (or other object) the row is
+/// about and its file where the row names one, so that a spreadsheet can filter by either.
+struct CatalogCreatorIssueRow {
+  CatalogCreatorIssueCategory category = CatalogCreatorIssueCategory::taskError;
+  CatalogCreatorIssueSubCategory subCategory;
+  std::string categoryName;
+  std::string issueType;
+  std::string objectType;
+  std::string catalogObject;
+  std::string details;
+  std::string name;
+  std::string path;
+};
+
+/// Quotes a field as RFC 4180 asks: in double quotes, its own quotes doubled, when it holds a comma, a
+/// quote, a line break or blanks at either end; as it is otherwise.
+std::string csvField(const std::string& text);
+
 /// The outcome of one conversion: counts, issues, timings, and the issue log.
 class CatalogCreatorResult {
  public:
@@ -148,6 +166,15 @@ class CatalogCreatorResult {
   bool hasLosses() const;
   /// The issue log: a header, then one tab-separated line per recorded object.
   std::optional<std::string> csvData(
+      const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories = std::nullopt) const;
+  /// The categories the issue log "conversion.log.csv" holds, in its order.
+  static const std::vector<CatalogCreatorIssueCategory>& issueLogCategories();
+  /// The rows of the issue log, in the order `csvData` writes them.
+  std::vector<CatalogCreatorIssueRow> issueRows(
+      const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories = std::nullopt) const;
+  /// "conversion.log.csv" as a spreadsheet reads it: the log's columns and "Name" and "Path",
+  /// comma-separated, quoted as RFC 4180 asks, lines ended by CR LF.
+  std::string issueLogCSV(
       const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories = std::nullopt) const;
   /// Writes the issue log of the categories the conversion screen shows as "conversion.log.csv" in the folder;
   /// throws std::runtime_error naming the file when it cannot be written.

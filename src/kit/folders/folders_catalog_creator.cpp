@@ -1354,10 +1354,13 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // versions' loss is data the destination cannot hold.
   result.addMismatchCountIssues(name, std::vector<CatalogObjectType>{CatalogObjectType::version});
   result.addUncarriedContentIssues(readerPointer.get(), name);
-  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                  CatalogCreatorIssueSubCategory::missingDataInDestination(
-                      platform::localized("CatalogCreator.Message.Folders.MissingVersions")),
-                  CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
+  // Only a source with versions beyond the master versions loses any.
+  if (result.versionCount().expected > result.masterCount().expected) {
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::missingDataInDestination(
+                        platform::localized("CatalogCreator.Message.Folders.MissingVersions")),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
+  }
   addPreviewCountMessage(result, coordinator.readerHasPreviews(), name);
   if (options_._workingFolderName) {
     // rename() takes the place of an empty folder of the final name and refuses any other.

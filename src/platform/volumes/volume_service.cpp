@@ -327,6 +327,16 @@ bool VolumeService::addPathMapping(const std::string& fromPrefix, const std::str
   return true;
 }
 
+std::map<std::string, std::string> VolumeService::volumeMap() const {
+  std::lock_guard lock(mutex_);
+  return volumeMap_;
+}
+
+std::vector<std::pair<std::string, std::string>> VolumeService::pathMap() const {
+  std::lock_guard lock(mutex_);
+  return pathMap_;
+}
+
 bool VolumeService::addVolumeMappingText(std::string_view text) {
   auto eq = text.find('=');
   if (eq == std::string_view::npos || eq == 0 || eq + 1 >= text.size()) return false;

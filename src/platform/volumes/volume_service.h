@@ -119,6 +119,9 @@ class VolumeService {
   /// FROM that is no absolute path.
   bool addVolumeMappingText(std::string_view text);
   bool addPathMappingText(std::string_view text);
+  /// The maps given, so that a run can tell the user which of them match nothing.
+  std::map<std::string, std::string> volumeMap() const;
+  std::vector<std::pair<std::string, std::string>> pathMap() const;
 
   /// The local folder standing for a Mac volume name: the volume map, then a mounted volume with
   /// that label.

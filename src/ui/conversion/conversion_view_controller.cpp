@@ -22,6 +22,7 @@
 
 #include "app/app_settings.h"
 #include "app/error_text.h"
+#include "app/run_verdict.h"
 #include "core/util/file_system_helpers.h"
 #include "kit/support/kit_error.h"
 #include "platform/apps/app_locator.h"
@@ -1144,7 +1145,12 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
     }
   }
   const QString destinationName = text(report.destination != nullptr ? report.destination->kind.name() : "");
-  staticTextConverted_->setText("Successfully converted into " + destinationName);
+  // The heading is the run's verdict, the one the command line prints.
+  const auto verdict = app::runVerdict(report);
+  staticTextConverted_->setText(
+      verdict.outcome == app::RunOutcome::complete     ? "Successfully converted into " + destinationName
+      : verdict.outcome == app::RunOutcome::incomplete ? "Converted with items left out into " + destinationName
+                                                       : text(verdict.heading));
   convertedIconProduct_->setPixmap(iconPixmap(
       kindIconNameOrGeneric(report.destination ? report.destination->kind : kit::CatalogType::unknown()), 64));
   convertedTextBottomLine_->setText(QString("The %1 catalog “%2” was converted into %3 in %4.")
@@ -1167,7 +1173,8 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   mainProgressView_->setProgress(1);
   kindBars_.hide();
   showKindBars();
-  mainProgressLabel_->setText("Conversion finished");
+  mainProgressLabel_->setText(verdict.outcome == app::RunOutcome::complete ? "Conversion finished"
+                                                                           : text(verdict.heading));
   mainPercentProgressLabel_->setText("100%");
   setBottomView(BottomViewType::BottomViewFinished);
   setIdleState(ConversionState::finished);

@@ -147,9 +147,29 @@ TEST(CatalogCreatorResult, IssueLogGolden) {
   golden.replace(golden.find("Master: 10 expected, 9 converted"),
                  std::string("Master: 10 expected, 9 converted").size(), mismatchTitle);
 
+  EXPECT_EQ(*result.csvData(CatalogCreatorResult::issueLogCategories()), golden);
+  // The file itself is the table a spreadsheet reads: comma-separated, quoted where a field needs it,
+  // with the object's name and its file.
   testing::TempFolder folder;
   result.writeIssueLog(folder.path().string());
-  EXPECT_EQ(testing::readFile(folder / "conversion.log.csv"), golden);
+  const std::string csv =
+      "Category,Issue Type,Object Type,Catalog Object,Details,Name,Path\r\n"
+      "Content," +
+      csvField(mismatchTitle) + "," + lib +
+      ",Lib,,Lib,\r\n"
+      "Content,Missing file," +
+      fileOnDisk + ",IMG_2.JPG,Missing " + master +
+      " at path: /p/IMG_2.JPG,IMG_2.JPG,/p/IMG_2.JPG\r\n"
+      "Structure,Missing concept," +
+      lib +
+      ",Lib,The destination has no concept of Stacks,Lib,\r\n"
+      "Edits,Information," +
+      lib +
+      ",Lib,\"line1\nline2\tend\",Lib,\r\n"
+      "Error,Failed task,CopyTask,IMG_1.JPG,disk full,IMG_1.JPG,\r\n"
+      "Error,Failed task,Not available,Not available,An unkown error was raised when performing 'Not "
+      "available',,\r\n";
+  EXPECT_EQ(testing::readFile(folder / "conversion.log.csv"), csv);
   EXPECT_EQ(*result.csvData(std::vector<Category>{Category::taskError, Category::taskError}),
             "Category,Issue Type, Object Type, Catalog Object, Details\n"
             "Error\tFailed task\tCopyTask\tIMG_1.JPG\tdisk full\n"
@@ -159,6 +179,30 @@ TEST(CatalogCreatorResult, IssueLogGolden) {
             "Error\tFailed task\tNot available\tNot available\tAn unkown error was raised when performing 'Not "
             "available'\n");
   EXPECT_EQ(*emptyResult().csvData(), "Category,Issue Type, Object Type, Catalog Object, Details\n");
+}
+
+TEST(CatalogCreatorResult, IssueLogFieldsAreQuotedAsSpreadsheetsReadThem) {
+  const struct {
+    const char* field;
+    const char* written;
+  } cases[] = {{"plain", "plain"},
+               {"", ""},
+               {"a, b", "\"a, b\""},
+               {"say \"cheese\"", "\"say \"\"cheese\"\"\""},
+               {"two\nlines", "\"two\nlines\""},
+               {"cr\rhere", "\"cr\rhere\""},
+               {" padded ", "\" padded \""},
+               {"Anna; Ben", "Anna; Ben"}};
+  for (const auto& c : cases) EXPECT_EQ(csvField(c.field), c.written) << c.field;
+  // A failed copy names the file it could not copy.
+  auto result = emptyResult();
+  result.addTaskResult(BasicTaskResult::failure(
+      "FileManagerCopyItemTask", "FileSystem error [Failed to copy a file] for '/p/a, b.jpg': gone", "a, b.jpg"));
+  const auto rows = result.issueRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "a, b.jpg");
+  EXPECT_EQ(rows[0].path, "/p/a, b.jpg");
+  EXPECT_NE(result.issueLogCSV().find(",\"a, b.jpg\",\"/p/a, b.jpg\"\r\n"), std::string::npos) << result.issueLogCSV();
 }
 
 TEST(CatalogCreatorResult, IssueLogIntoAMissingFolderIsAnError) {

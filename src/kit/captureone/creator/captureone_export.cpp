@@ -695,8 +695,12 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   result.addMismatchCountIssues(name, std::vector<CatalogObjectType>{CatalogObjectType::face});
   result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
   const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);
-  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                  CatalogCreatorIssueSubCategory::missingFeatureInDestination(text("CatalogObjectType.Face")), library);
+  // Capture One keeps no faces: a loss only for a catalog that has some.
+  if (result.facesCount().expected > 0) {
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::missingFeatureInDestination(text("CatalogObjectType.Face")),
+                    library);
+  }
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::message(text("CaptureOneCreator.Message.Flags")), library);
   addPreviewCountMessage(result, coordinator.readerHasPreviews(), name);

@@ -1306,10 +1306,13 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
   result.addMismatchCountIssues(name);
   result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
   const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);
-  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                  CatalogCreatorIssueSubCategory::missingDataInDestination(
-                      lightroomText("CatalogCreator.Message.LR.MissingDataThumbnails")),
-                  library);
+  // Lightroom renders its previews from the masters: the source's are a cache, told and not lost.
+  if (coordinator.readerHasPreviews()) {
+    result.addIssue(
+        CatalogCreatorIssueCategory::catalogContent,
+        CatalogCreatorIssueSubCategory::message(lightroomText("CatalogCreator.Message.LR.MissingDataThumbnails")),
+        library);
+  }
   result.addIssue(CatalogCreatorIssueCategory::catalogUsage,
                   CatalogCreatorIssueSubCategory::info(lightroomText("CatalogCreator.Message.LR.UsageNote1")), library);
   if (_options._targetLibraryVersion == LRLibraryVersion::v8) {

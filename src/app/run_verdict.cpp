@@ -1,0 +1,243 @@
+#include "app/run_verdict.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace tremoline::app {
+namespace {
+
+using Category = kit::CatalogCreatorIssueCategory;
+using SubCase = kit::CatalogCreatorIssueSubCategory::Case;
+
+// What arrived of a kind: never less than nothing, never more than the source held.
+std::int64_t arrivedOf(const kit::CatalogCreatorCount& count) {
+  return std::clamp<std::int64_t>(count.actual, 0, std::max<std::int64_t>(count.expected, 0));
+}
+
+// "the Lightroom Classic catalog /out/x.lrcat" for the kind "a Lightroom Classic catalog".
+std::string writtenText(const SessionReport& report) {
+  if (report.destination == nullptr) return {};
+  const std::string folder =
+      report.options ? report.options->catalogFolderPath : report.writtenPath.value_or(std::string());
+  if (report.destination->kind.isFolderTree()) return "a folder tree in " + folder;
+  const std::string& kind = report.destination->description;
+  return (kind.rfind("a ", 0) == 0 ? "the " + kind.substr(2) : kind) + " " + report.writtenPath.value_or(folder);
+}
+
+std::vector<KindCount> countsOf(const SessionReport& report, const kit::CatalogCreatorResult& result) {
+  const bool intoFolders = report.destination != nullptr && report.destination->kind.isFolderTree();
+  std::vector<KindCount> counts;
+  const auto masters = result.masterCount();
+  const auto versions = result.versionCount();
+  counts.push_back({"photos", std::max<std::int64_t>(masters.expected, 0), arrivedOf(masters), std::nullopt});
+  // Versions beyond each photo's master version are the virtual copies a user made.
+  const std::int64_t copies = std::max<std::int64_t>(0, versions.expected - masters.expected);
+  if (copies > 0) {
+    const std::int64_t arrivedCopies =
+        intoFolders ? 0 : std::clamp<std::int64_t>(arrivedOf(versions) - arrivedOf(masters), 0, copies);
+    counts.push_back(
+        {"virtual copies", copies, arrivedCopies,
+         intoFolders ? std::optional<std::string>("a folder tree keeps the master version only") : std::nullopt});
+  }
+  counts.push_back({"videos", std::max<std::int64_t>(result.videoCount().expected, 0), arrivedOf(result.videoCount()),
+                    std::nullopt});
+  counts.push_back({"albums", std::max<std::int64_t>(result.albumsCount().expected, 0), arrivedOf(result.albumsCount()),
+                    intoFolders ? std::optional<std::string>("a folder tree has no albums") : std::nullopt});
+  // The writers do not count these: the source's numbers are told, and their losses are issues.
+  if (report.sourceOrganisation) {
+    const auto& source = *report.sourceOrganisation;
+    if (source.smartAlbums > 0) counts.push_back({"smart albums", source.smartAlbums, std::nullopt, std::nullopt});
+    if (source.folders > 0) counts.push_back({"folders", source.folders, std::nullopt, std::nullopt});
+    if (source.projects > 0) counts.push_back({"projects", source.projects, std::nullopt, std::nullopt});
+  }
+  return counts;
+}
+
+bool shortOf(const kit::CatalogCreatorCount& count) { return arrivedOf(count) < count.expected; }
+
+}  // namespace
+
+std::string name(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::complete:
+      return "complete";
+    case RunOutcome::incomplete:
+      return "incomplete";
+    case RunOutcome::nothingWritten:
+      return "nothing-written";
+    case RunOutcome::cancelled:
+      return "cancelled";
+    case RunOutcome::failed:
+      return "failed";
+    case RunOutcome::refused:
+      return "refused";
+    case RunOutcome::unanswered:
+      return "unanswered";
+  }
+  return "failed";
+}
+
+bool isInformational(kit::CatalogCreatorIssueCategory category, const kit::CatalogCreatorIssueSubCategory& issue) {
+  if (category == Category::catalogUsage || category == Category::timing) return true;
+  // Extra structure is what the destination gains (the albums a writer adds to sort the result), and
+  // a count that came out higher than the source's (faces found again) leaves nothing out.
+  if (issue.which == SubCase::mismatchCount) return issue.actual >= issue.expected;
+  return issue.which == SubCase::info || issue.which == SubCase::message ||
+         issue.which == SubCase::extraStructureInDestination;
+}
+
+std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total) {
+  std::vector<IssueGroup> groups;
+  // A group per category, issue type and object type (the task of a failed task); details that
+  // name each object's file apart do not split it.
+  std::vector<std::tuple<std::string, std::string, std::string>> keys;
+  std::size_t count = 0;
+  for (const auto& row : result.issueRows(kit::CatalogCreatorResult::issueLogCategories())) {
+    if (isInformational(row.category, row.subCategory)) continue;
+    ++count;
+    const auto key = std::make_tuple(row.categoryName, row.issueType, row.objectType);
+    auto at = std::find(keys.begin(), keys.end(), key);
+    if (at == keys.end()) {
+      keys.push_back(key);
+      groups.push_back({row.categoryName, row.issueType, row.details, 0, {}});
+      at = keys.end() - 1;
+    }
+    auto& group = groups[static_cast<std::size_t>(at - keys.begin())];
+    ++group.count;
+    const std::string& object = !row.path.empty() ? row.path : !row.name.empty() ? row.name : row.catalogObject;
+    if (group.first.size() < kIssueGroupFirst && !object.empty()) group.first.push_back(object);
+  }
+  if (total != nullptr) *total = count;
+  return groups;
+}
+
+RunVerdict runVerdict(const SessionReport& report) {
+  RunVerdict verdict;
+  switch (report.outcome) {
+    case SessionOutcome::failed:
+      verdict.outcome = RunOutcome::failed;
+      verdict.exitStatus = exit_status::failure;
+      verdict.heading = "The conversion failed";
+      return verdict;
+    case SessionOutcome::refused:
+      verdict.outcome = RunOutcome::refused;
+      // A question answered with a stop is the user's choice, no bad usage.
+      verdict.exitStatus = report.stoppedAt ? exit_status::failure : exit_status::usage;
+      verdict.heading = "The conversion did not start";
+      return verdict;
+    case SessionOutcome::unanswered:
+      verdict.outcome = RunOutcome::unanswered;
+      verdict.exitStatus = exit_status::usage;
+      verdict.heading = "The conversion did not start";
+      return verdict;
+    case SessionOutcome::cancelled:
+    case SessionOutcome::completed:
+      break;
+  }
+  if (!report.result) {
+    verdict.outcome = report.outcome == SessionOutcome::cancelled ? RunOutcome::cancelled : RunOutcome::failed;
+    verdict.exitStatus = report.outcome == SessionOutcome::cancelled ? exit_status::interrupted : exit_status::failure;
+    verdict.heading = report.outcome == SessionOutcome::cancelled ? "Cancelled before anything was converted"
+                                                                  : "The conversion failed";
+    return verdict;
+  }
+  const auto& result = *report.result;
+  verdict.counts = countsOf(report, result);
+  verdict.notConverted = notConvertedGroups(result, &verdict.notConvertedCount);
+  const auto masters = result.masterCount();
+  const auto videos = result.videoCount();
+  const bool anythingArrived = arrivedOf(masters) + arrivedOf(videos) + arrivedOf(result.versionCount()) > 0;
+  const std::string folder = report.options ? report.options->catalogFolderPath : std::string();
+  if (report.outcome == SessionOutcome::cancelled || result.isCancelled()) {
+    verdict.outcome = RunOutcome::cancelled;
+    verdict.exitStatus = exit_status::interrupted;
+    if (anythingArrived && report.writtenPath) {
+      verdict.written = writtenText(report);
+      verdict.heading = "Cancelled; partly written: " + verdict.written;
+    } else {
+      verdict.heading = "Cancelled before anything was converted" + (folder.empty() ? "" : " into " + folder);
+    }
+    return verdict;
+  }
+  verdict.written = writtenText(report);
+  if (masters.expected + videos.expected > 0 && arrivedOf(masters) + arrivedOf(videos) == 0) {
+    verdict.outcome = RunOutcome::nothingWritten;
+    verdict.exitStatus = exit_status::failure;
+    verdict.heading = "Nothing usable was written" + (folder.empty() ? "" : " into " + folder) +
+                      ": none of the photos or videos could be converted";
+    verdict.historyStatus = ConversionStatus::failed;
+    return verdict;
+  }
+  bool shortfall = false;
+  for (const auto& count : verdict.counts) {
+    if (count.arrived && *count.arrived < count.expected) shortfall = true;
+  }
+  // Video versions and faces have no line of their own; a shortfall there still leaves something out,
+  // and a writer that carries faces otherwise (as keywords) says so by leaving out their mismatch.
+  if (shortOf(result.videoVersionCount())) shortfall = true;
+  // A destination that holds versions owes every one of them, copies or not.
+  const bool intoFolders = report.destination != nullptr && report.destination->kind.isFolderTree();
+  if (!intoFolders && shortOf(result.versionCount())) shortfall = true;
+  if (verdict.notConvertedCount > 0 || shortfall) {
+    verdict.outcome = RunOutcome::incomplete;
+    verdict.exitStatus = exit_status::incomplete;
+    verdict.heading = "Converted with items left out into " + verdict.written;
+    verdict.historyStatus = ConversionStatus::failed;
+    return verdict;
+  }
+  verdict.outcome = RunOutcome::complete;
+  verdict.exitStatus = exit_status::success;
+  verdict.heading = "Converted everything into " + verdict.written;
+  verdict.historyStatus = ConversionStatus::ok;
+  return verdict;
+}
+
+RunVerdict checkVerdict(const SessionReport& report) {
+  RunVerdict verdict;
+  if (report.masterReachability)
+    verdict.reachability = reachabilityLines("masters", "photos", *report.masterReachability);
+  if (report.outcome != SessionOutcome::completed) {
+    const auto stopped = runVerdict(report);
+    verdict.outcome = stopped.outcome;
+    verdict.exitStatus = stopped.exitStatus;
+    verdict.heading =
+        report.outcome == SessionOutcome::unanswered ? "A conversion would stop at a question" : stopped.heading;
+    return verdict;
+  }
+  // What a folder tree cannot hold is known before writing; the other destinations tell their
+  // losses once they write.
+  const bool intoFolders = report.destination != nullptr && report.destination->kind.isFolderTree();
+  if (intoFolders && report.sourceInfo && report.sourceInfo->photoCount) {
+    const auto& photos = *report.sourceInfo->photoCount;
+    const std::int64_t copies = photos.versionCount - photos.masterCount();
+    if (copies > 0) {
+      verdict.predictedLosses.push_back("virtual copies: " + std::to_string(copies) +
+                                        ", not carried: a folder tree keeps the master version only");
+    }
+  }
+  if (intoFolders && report.sourceOrganisation) {
+    const auto& source = *report.sourceOrganisation;
+    const std::pair<const char*, std::int64_t> kinds[] = {
+        {"albums", source.albums}, {"smart albums", source.smartAlbums}, {"projects", source.projects}};
+    for (const auto& [kind, count] : kinds) {
+      if (count > 0) {
+        verdict.predictedLosses.push_back(std::string(kind) + ": " + std::to_string(count) +
+                                          ", not carried: a folder tree has no albums");
+      }
+    }
+  }
+  const bool unreachable =
+      report.reachableMasters && report.totalMasters && *report.reachableMasters < *report.totalMasters;
+  if (unreachable || !verdict.predictedLosses.empty()) {
+    verdict.outcome = RunOutcome::incomplete;
+    verdict.exitStatus = exit_status::incomplete;
+    verdict.heading = unreachable ? "ready, but some masters are not reachable here" : "ready, with losses";
+  } else {
+    verdict.outcome = RunOutcome::complete;
+    verdict.exitStatus = exit_status::success;
+    verdict.heading = "ready";
+  }
+  return verdict;
+}
+
+}  // namespace tremoline::app

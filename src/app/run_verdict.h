@@ -1,0 +1,106 @@
+#pragma once
+
+// The end of a run as every front end tells it: one decision, made here from the session's report,
+// gives the heading, the counts, what was not converted and the exit status; the command line, the
+// history and the desktop program only show it.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/conversion_history.h"
+#include "app/conversion_session.h"
+#include "kit/conversion/catalog_creator_result.h"
+
+namespace tremoline::app {
+
+/// How a run ended, as the user is told.
+enum class RunOutcome {
+  /// Everything the source held arrived and nothing is listed as not converted or lost.
+  complete,
+  /// The writer finished, but something is listed as not converted or lost.
+  incomplete,
+  /// The writer finished without writing any of the photos or videos.
+  nothingWritten,
+  cancelled,
+  failed,
+  /// Stopped before writing: a bad request, or a question answered with a stop.
+  refused,
+  /// Stopped before writing at a question nobody answered.
+  unanswered,
+};
+/// "complete", "incomplete", "nothing-written", "cancelled", "failed", "refused", "unanswered".
+std::string name(RunOutcome outcome);
+
+/// The exit statuses of the command line; the desktop program shows the same outcome.
+namespace exit_status {
+inline constexpr int success = 0;
+inline constexpr int failure = 1;
+inline constexpr int usage = 2;
+inline constexpr int incomplete = 3;
+inline constexpr int interrupted = 130;
+}  // namespace exit_status
+
+/// One counted kind: what the source held and what arrived in the destination.
+struct KindCount {
+  /// "photos", "virtual copies", "videos", "albums", "smart albums", "folders", "projects".
+  std::string kind;
+  std::int64_t expected = 0;
+  /// None where the writer does not count the kind (only the source's number is known).
+  std::optional<std::int64_t> arrived;
+  /// Why it fell short, where the destination says so ("a folder tree has no albums").
+  std::optional<std::string> note;
+};
+
+/// Issues of one kind, told once with their number and the first objects they are about.
+struct IssueGroup {
+  std::string category;
+  std::string issueType;
+  /// The details of the first issue of the group.
+  std::string details;
+  std::size_t count = 0;
+  /// The names (paths where the issue names a file) of the first few objects.
+  std::vector<std::string> first;
+};
+
+struct RunVerdict {
+  RunOutcome outcome = RunOutcome::failed;
+  int exitStatus = exit_status::failure;
+  /// "Converted into the Lightroom Classic catalog /out/x.lrcat" and the like: the first line a user reads.
+  std::string heading;
+  /// What was written ("the Lightroom Classic catalog /out/x.lrcat", "a folder tree into /out"); empty
+  /// when nothing was.
+  std::string written;
+  std::vector<KindCount> counts;
+  /// Every issue that is not only informational, grouped; `notConvertedCount` issues in all.
+  std::vector<IssueGroup> notConverted;
+  std::size_t notConvertedCount = 0;
+  /// What the history records of the run; none for a run the history does not keep.
+  std::optional<ConversionStatus> historyStatus;
+  /// A check: the losses it foresees ("albums: 2, not carried: a folder tree has no albums"), and the
+  /// reachable masters with the maps that would find the others, as `info` prints them.
+  std::vector<std::string> predictedLosses;
+  std::vector<std::string> reachability;
+};
+
+/// The first objects a group names.
+inline constexpr std::size_t kIssueGroupFirst = 3;
+
+/// Whether an issue only informs (notes, timings, usage, structure the destination gains) rather than
+/// telling of something not converted.
+bool isInformational(kit::CatalogCreatorIssueCategory category, const kit::CatalogCreatorIssueSubCategory& issue);
+
+/// The issues of the issue log that tell of something not converted or lost, grouped by kind of issue
+/// (category, issue type and, for failed tasks, the task), in the order they were met.
+std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total = nullptr);
+
+/// The decision for one run.
+RunVerdict runVerdict(const SessionReport& report);
+
+/// The decision of a check, the dry run: "incomplete" (exit 3) when masters are not reachable or
+/// losses are foreseen, "unanswered" (exit 2) when a conversion would stop at a question.
+RunVerdict checkVerdict(const SessionReport& report);
+
+}  // namespace tremoline::app

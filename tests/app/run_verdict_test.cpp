@@ -1,0 +1,153 @@
+// One decision per run: the outcome, the exit status and the heading every front end shows.
+
+#include "app/run_verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/destination_table.h"
+
+namespace tremoline::app {
+namespace {
+
+using Category = kit::CatalogCreatorIssueCategory;
+using Sub = kit::CatalogCreatorIssueSubCategory;
+using Proxy = kit::CatalogObjectProxy;
+
+// A finished run of `masters` photos into `destination`, all arrived unless the case changes it.
+SessionReport finishedRun(const char* destination, int masters) {
+  SessionReport report;
+  report.outcome = SessionOutcome::completed;
+  report.destination = DestinationTable::shared().find(destination);
+  report.writtenPath = "/out/Wedding";
+  report.result.emplace(masters, masters, 0, 0, 0, 0, kit::CatalogCreatorMLUsageState::Off);
+  report.result->setActualCount(masters, kit::CatalogObjectType::master);
+  report.result->setActualCount(masters, kit::CatalogObjectType::version);
+  return report;
+}
+
+struct VerdictCase {
+  const char* name;
+  std::function<void(SessionReport&)> change;
+  RunOutcome outcome;
+  int exitStatus;
+  const char* heading;
+  std::optional<ConversionStatus> history;
+};
+
+class Verdict : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(Verdict, OfEachEnding) {
+  const auto& c = GetParam();
+  auto report = finishedRun("lightroom", 10);
+  c.change(report);
+  const auto verdict = runVerdict(report);
+  EXPECT_EQ(verdict.outcome, c.outcome) << name(verdict.outcome);
+  EXPECT_EQ(verdict.exitStatus, c.exitStatus);
+  EXPECT_EQ(verdict.heading.rfind(c.heading, 0), 0u) << verdict.heading;
+  EXPECT_EQ(verdict.historyStatus, c.history);
+}
+
+const auto library = [] { return Proxy::named(Proxy::Case::library, "Wedding"); };
+
+INSTANTIATE_TEST_SUITE_P(
+    App, Verdict,
+    ::testing::Values(
+        VerdictCase{"everything", [](SessionReport&) {}, RunOutcome::complete, 0,
+                    "Converted everything into the Lightroom", ConversionStatus::ok},
+        // Notes and timings only inform.
+        VerdictCase{"notes_only",
+                    [](SessionReport& r) {
+                      r.result->addIssue(Category::catalogContent, Sub::message("flags become labels"), library());
+                      r.result->addIssue(Category::catalogEdits, Sub::info("edits kept"), library());
+                      r.result->addIssue(Category::timing, Sub::message("1 second"), library());
+                      r.result->addIssue(Category::catalogContent,
+                                         Sub::mismatchCount(kit::CatalogObjectType::face, 0, 4), library());
+                      r.result->addIssue(Category::catalogUsage, Sub::missingFeatureInDestination("x"), library());
+                      r.result->addIssue(Category::catalogStructure,
+                                         Sub::extraStructureInDestination("one album named Exact Conversion"),
+                                         library());
+                    },
+                    RunOutcome::complete, 0, "Converted everything", ConversionStatus::ok},
+        // A loss by design is a loss: the counts may all be whole.
+        VerdictCase{"a_feature_lost",
+                    [](SessionReport& r) {
+                      r.result->addIssue(Category::catalogContent, Sub::missingFeatureInDestination("Face"), library());
+                    },
+                    RunOutcome::incomplete, 3, "Converted with items left out", ConversionStatus::failed},
+        VerdictCase{"a_failed_task",
+                    [](SessionReport& r) {
+                      r.result->addIssue(Category::taskError, Sub::taskFailed(),
+                                         Proxy::taskError("PathCopyItemTask", "no space left", "IMG_1.jpg"));
+                    },
+                    RunOutcome::incomplete, 3, "Converted with items left out", ConversionStatus::failed},
+        VerdictCase{"a_photo_short",
+                    [](SessionReport& r) { r.result->setActualCount(9, kit::CatalogObjectType::master); },
+                    RunOutcome::incomplete, 3, "Converted with items left out", ConversionStatus::failed},
+        // Counts beyond what the source held are no proof that the rest arrived.
+        VerdictCase{"more_written_than_expected_elsewhere",
+                    [](SessionReport& r) {
+                      r.result->setActualCount(12, kit::CatalogObjectType::master);
+                      r.result->setActualCount(8, kit::CatalogObjectType::version);
+                    },
+                    RunOutcome::incomplete, 3, "Converted with items left out", ConversionStatus::failed},
+        VerdictCase{"nothing_arrived",
+                    [](SessionReport& r) {
+                      r.result->setActualCount(0, kit::CatalogObjectType::master);
+                      r.result->setActualCount(0, kit::CatalogObjectType::version);
+                    },
+                    RunOutcome::nothingWritten, 1, "Nothing usable was written", ConversionStatus::failed},
+        VerdictCase{"cancelled_partly",
+                    [](SessionReport& r) {
+                      r.outcome = SessionOutcome::cancelled;
+                      r.result->setIsCancelled(true);
+                      r.result->setActualCount(4, kit::CatalogObjectType::master);
+                    },
+                    RunOutcome::cancelled, 130, "Cancelled; partly written: the Lightroom", std::nullopt},
+        VerdictCase{"cancelled_before_anything",
+                    [](SessionReport& r) {
+                      r.outcome = SessionOutcome::cancelled;
+                      r.result.reset();
+                    },
+                    RunOutcome::cancelled, 130, "Cancelled before anything was converted", std::nullopt},
+        VerdictCase{"failed", [](SessionReport& r) { r.outcome = SessionOutcome::failed; }, RunOutcome::failed, 1,
+                    "The conversion failed", std::nullopt},
+        VerdictCase{"refused", [](SessionReport& r) { r.outcome = SessionOutcome::refused; }, RunOutcome::refused, 2,
+                    "The conversion did not start", std::nullopt},
+        VerdictCase{"stopped_by_an_answer",
+                    [](SessionReport& r) {
+                      r.outcome = SessionOutcome::refused;
+                      r.stoppedAt = "volumes-offline";
+                    },
+                    RunOutcome::refused, 1, "The conversion did not start", std::nullopt},
+        VerdictCase{"unanswered", [](SessionReport& r) { r.outcome = SessionOutcome::unanswered; },
+                    RunOutcome::unanswered, 2, "The conversion did not start", std::nullopt}),
+    [](const ::testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+
+TEST(Verdict, GroupsRepeatedIssuesWithTheirCountAndFirstFiles) {
+  auto report = finishedRun("folders", 400);
+  report.result->setActualCount(32, kit::CatalogObjectType::master);
+  for (int i = 0; i < 368; ++i) {
+    const std::string file = "/photos/IMG_" + std::to_string(i) + ".jpg";
+    report.result->addIssue(Category::taskError, Sub::taskFailed(),
+                            Proxy::taskError("PathCopyItemTask", "Failed to copy '" + file + "': gone", "x.jpg"));
+  }
+  report.result->addIssue(Category::catalogStructure, Sub::missingConceptInDestination("Stacks"), library());
+  const auto verdict = runVerdict(report);
+  EXPECT_EQ(verdict.notConvertedCount, 369u);
+  // In the issue log's order: what the destination lacks, then the failed tasks.
+  ASSERT_EQ(verdict.notConverted.size(), 2u);
+  EXPECT_EQ(verdict.notConverted[0].count, 1u);
+  EXPECT_EQ(verdict.notConverted[1].count, 368u);
+  EXPECT_EQ(verdict.notConverted[1].first,
+            (std::vector<std::string>{"/photos/IMG_0.jpg", "/photos/IMG_1.jpg", "/photos/IMG_2.jpg"}));
+  ASSERT_FALSE(verdict.counts.empty());
+  EXPECT_EQ(verdict.counts[0].kind, "photos");
+  EXPECT_EQ(verdict.counts[0].arrived, 32);
+  EXPECT_EQ(verdict.heading, "Converted with items left out into a folder tree in /out/Wedding");
+}
+
+}  // namespace
+}  // namespace tremoline::app

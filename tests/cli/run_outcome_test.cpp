@@ -1,0 +1,468 @@
+// The end of a run as the user reads it: the heading, the counts, the issue report and the exit
+// status tell one story on every outcome, in the summary, in --json, in the history and in `check`.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/kit/app/app_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+struct Run {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The binary run in `folder`, its state, data and cache there too, stdin empty.
+Run tremoline(const fs::path& folder, const std::vector<std::string>& arguments) {
+  const auto outPath = folder / "stdout.txt";
+  const auto errPath = folder / "stderr.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::dup2(in, STDIN_FILENO);
+    for (const char* name : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+      ::setenv(name, (folder / "home" / name).c_str(), 1);
+    }
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    std::vector<std::string> copies = arguments;
+    std::string binary = TREMOLINE_CLI_BINARY;
+    std::vector<char*> argv{binary.data()};
+    for (auto& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(outPath), readAll(errPath)};
+}
+
+void writeJpeg(const fs::path& file) {
+  const auto jpeg = tremoline::testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+}
+
+// A Lightroom catalog folder/Catalog/Catalog.lrcat whose masters, named `names` in folder/Photos/2019,
+// have files where `present` says so; with `organised`, a virtual copy of the first, an album and two
+// smart albums.
+fs::path catalogOf(const fs::path& folder, const std::vector<std::string>& names,
+                   const std::function<bool(int)>& present = {}, bool organised = false) {
+  const auto catalog = folder / "Catalog" / "Catalog.lrcat";
+  fs::create_directories(catalog.parent_path());
+  const auto photos = folder / "Photos";
+  tremoline::tests::LightroomFixture fixture(catalog.string());
+  fixture.db().execute("BEGIN");
+  const auto root = fixture.addRootFolder(photos.string() + "/", "Photos");
+  const auto year = fixture.addFolder(root, "2019/");
+  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+    char uuid[40];
+    std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-8000-%012d", i);
+    const auto image = fixture.addMaster(uuid, year, names[i]);
+    if (!present || present(i)) writeJpeg(photos / "2019" / (names[i] + ".jpg"));
+    if (organised && i == 0) {
+      tremoline::tests::LightroomImageSpec copy;
+      copy.uuid = "10000000-0000-4000-8000-000000000000";
+      copy.masterImage = image;
+      copy.copyName = "Black and white";
+      copy.rootFile = fixture.db()
+                          .fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {image})
+                          .value();
+      fixture.addImage(copy);
+      fixture.addCollectionImage(fixture.addCollection("Best", "com.adobe.ag.library.collection"), image);
+      fixture.addCollection("Five stars", "com.adobe.ag.library.smart_collection");
+      fixture.addCollection("Recent", "com.adobe.ag.library.smart_collection");
+    }
+  }
+  fixture.db().execute("COMMIT");
+  fixture.close();
+  return catalog;
+}
+
+std::vector<std::string> names(int count) {
+  std::vector<std::string> list;
+  for (int i = 0; i < count; ++i) list.push_back("IMG_" + std::to_string(1000 + i));
+  return list;
+}
+
+struct OutcomeCase {
+  const char* name;
+  std::function<std::vector<std::string>(const fs::path&)> arguments;
+  const char* outcome;
+  int status;
+  /// The summary's first line begins so.
+  const char* heading;
+};
+
+class RunOutcome : public ::testing::TestWithParam<OutcomeCase> {};
+
+// Each outcome twice, as text and as --json: the heading, every count, the list of what was not
+// converted and the exit status agree with each other and with the document.
+TEST_P(RunOutcome, HeadingCountsAndExitStatusAgree) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto& c = GetParam();
+  auto arguments = c.arguments(folder.path());
+  const auto text = tremoline(folder.path(), arguments);
+  EXPECT_EQ(text.status, c.status) << text.err;
+  EXPECT_EQ(text.err.find(c.heading), 0u) << text.err;
+
+  fs::remove_all(folder.path() / "out");
+  arguments.push_back("--json");
+  const auto run = tremoline(folder.path(), arguments);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  const auto document = Json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(document.is_object()) << "stdout: " << run.out << "\nstderr: " << run.err;
+  EXPECT_EQ(document["outcome"], c.outcome) << run.out;
+  EXPECT_EQ(document["exitStatus"], c.status) << run.out;
+  if (!document.contains("counts")) {
+    // A run that stopped before writing: one error object naming why.
+    EXPECT_FALSE(document["message"].get<std::string>().empty()) << run.out;
+    return;
+  }
+  EXPECT_EQ(run.err.find(document["heading"].get<std::string>()), 0u) << run.err;
+  bool shortfall = false;
+  for (const auto& count : document["counts"]) {
+    const std::string kind = count["what"];
+    if (count["converted"].is_null()) {
+      EXPECT_NE(run.err.find("  " + kind + ": " + std::to_string(count["expected"].get<int>()) + " in the source"),
+                std::string::npos)
+          << run.err;
+      continue;
+    }
+    const int converted = count["converted"], expected = count["expected"];
+    EXPECT_LE(converted, expected) << kind;
+    shortfall = shortfall || converted < expected;
+    EXPECT_NE(
+        run.err.find("  " + kind + ": " + std::to_string(converted) + " of " + std::to_string(expected) + " converted"),
+        std::string::npos)
+        << run.err;
+  }
+  const auto notConverted = document["notConvertedCount"].get<std::size_t>();
+  EXPECT_EQ(notConverted > 0, run.err.find("Not converted (") != std::string::npos) << run.err;
+  const std::string outcome = c.outcome;
+  if (outcome == "complete") {
+    EXPECT_FALSE(shortfall);
+    EXPECT_EQ(notConverted, 0u);
+  } else if (outcome == "incomplete") {
+    EXPECT_TRUE(shortfall || notConverted > 0);
+  } else if (outcome == "nothing-written") {
+    EXPECT_EQ(document["counts"][0]["converted"], 0);
+  }
+}
+
+std::string path(const fs::path& p) { return p.string(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, RunOutcome,
+    ::testing::Values(OutcomeCase{"complete",
+                                  [](const fs::path& f) {
+                                    return std::vector<std::string>{"convert", path(catalogOf(f, names(4))),
+                                                                    "--to",    "folders",
+                                                                    "--out",   path(f / "out")};
+                                  },
+                                  "complete", 0, "Converted everything into a folder tree in "},
+                      OutcomeCase{"partial",
+                                  [](const fs::path& f) {
+                                    return std::vector<std::string>{
+                                        "convert", path(catalogOf(f, names(4), [](int i) { return i != 2; })),
+                                        "--to",    "folders",
+                                        "--out",   path(f / "out")};
+                                  },
+                                  "incomplete", 3, "Converted with items left out into a folder tree in "},
+                      // What a folder tree cannot hold is lost all the same: the run is not complete.
+                      OutcomeCase{"losses_by_design",
+                                  [](const fs::path& f) {
+                                    return std::vector<std::string>{"convert", path(catalogOf(f, names(2), {}, true)),
+                                                                    "--to",    "folders",
+                                                                    "--out",   path(f / "out")};
+                                  },
+                                  "incomplete", 3, "Converted with items left out into a folder tree in "},
+                      OutcomeCase{"failed",
+                                  [](const fs::path& f) {
+                                    return std::vector<std::string>{
+                                        "convert", path(catalogOf(f, names(3), [](int) { return false; })),
+                                        "--to",    "folders",
+                                        "--out",   path(f / "out")};
+                                  },
+                                  "nothing-written", 1, "Nothing usable was written into "},
+                      OutcomeCase{"refused",
+                                  [](const fs::path& f) {
+                                    return std::vector<std::string>{"convert", path(catalogOf(f, names(1))),
+                                                                    "--to",    "lightroom",
+                                                                    "--out",   path(f / "out")};
+                                  },
+                                  "refused", 2, "tremoline convert: "},
+                      OutcomeCase{"unanswered",
+                                  [](const fs::path& f) {
+                                    const auto catalog = tremoline::tests::smallLightroomCatalog(
+                                        f / "src", 2, "/Volumes/Travel Disk/Photos/");
+                                    return std::vector<std::string>{"convert", path(catalog), "--to",
+                                                                    "folders", "--out",       path(f / "out")};
+                                  },
+                                  "unanswered", 2, "tremoline convert: "}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+// The rows of an RFC 4180 text: quoted fields may hold commas, quotes and line breaks.
+std::vector<std::vector<std::string>> csvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      rows.emplace_back();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+TEST(IssueLog, IsOneCommaSeparatedTableWithEachPhotosNameAndPath) {
+  tremoline::tests::TemporaryFolder folder;
+  // Names a spreadsheet would split or join wrongly without quoting; two of them have no file.
+  const auto catalog = catalogOf(folder.path(), {"Beach, \"sunset\"", "IMG_2000", "Anna; Ben", "IMG_2001", "IMG_2002"},
+                                 [](int i) { return i != 0 && i != 2; });
+  const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out", "--json"});
+  ASSERT_EQ(run.status, 3) << run.err;
+  const auto rows = csvRows(readAll(folder.path() / "out" / "conversion.log.csv"));
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows.front(), (std::vector<std::string>{"Category", "Issue Type", "Object Type", "Catalog Object",
+                                                    "Details", "Name", "Path"}));
+  std::vector<std::string> pathsNamed;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 7u) << i;
+    if (!rows[i][6].empty()) pathsNamed.push_back(rows[i][5] + "|" + rows[i][6]);
+  }
+  const std::string photos = (folder.path() / "Photos" / "2019").string();
+  for (const std::string name : {"Beach, \"sunset\".jpg", "Anna; Ben.jpg"}) {
+    EXPECT_NE(std::find_if(pathsNamed.begin(), pathsNamed.end(),
+                           [&](const std::string& row) { return row.find(photos + "/" + name) != std::string::npos; }),
+              pathsNamed.end())
+        << name;
+  }
+  // --json gives the same rows as objects.
+  const auto document = Json::parse(run.out);
+  ASSERT_EQ(document["issues"].size(), rows.size() - 1);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const auto& issue = document["issues"][i - 1];
+    EXPECT_EQ(issue["issueType"], rows[i][1]);
+    EXPECT_EQ(issue["details"], rows[i][4]);
+    EXPECT_EQ(issue["name"], rows[i][5]);
+    EXPECT_EQ(issue["path"], rows[i][6]);
+  }
+}
+
+TEST(RunSummary, RepeatedIssuesAreOneLineWithTheirCountAndTheFirstFiles) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = catalogOf(folder.path(), names(40), [](int i) { return i % 2 == 0; });
+  const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("  photos: 20 of 40 converted"), std::string::npos) << run.err;
+  // The twenty missing files, and the count that falls short.
+  EXPECT_NE(run.err.find("Not converted (21 items):"), std::string::npos) << run.err;
+  // Twenty missing files make one line, not twenty.
+  std::size_t lines = 0;
+  for (std::size_t at = run.err.find("IMG_1001.jpg"); at != std::string::npos;
+       at = run.err.find("IMG_1001.jpg", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << run.err;
+  EXPECT_NE(run.err.find("(20): "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("and 19 more like it: "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("IMG_1039.jpg"), std::string::npos) << run.err;
+}
+
+TEST(RunSummary, SmartAlbumsAreCountedByInfoAndByTheSummary) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = catalogOf(folder.path(), names(2), {}, true);
+  const auto info = tremoline(folder.path(), {"info", catalog.string()});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("albums: 1\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("smart albums: 2\n"), std::string::npos) << info.out;
+  const auto json = Json::parse(tremoline(folder.path(), {"info", catalog.string(), "--json"}).out);
+  EXPECT_EQ(json["smartAlbumCount"], 2);
+  const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
+  EXPECT_NE(run.err.find("  smart albums: 2 in the source"), std::string::npos) << run.err;
+}
+
+TEST(History, RecordsHowEachRunEnded) {
+  tremoline::tests::TemporaryFolder folder;
+  struct {
+    std::vector<std::string> names;
+    std::function<bool(int)> present;
+    int status;
+    const char* outcome;
+    const char* shown;
+  } cases[] = {{names(3), {}, 0, "complete", "complete"},
+               {names(3), [](int i) { return i != 1; }, 3, "incomplete", "incomplete"},
+               {names(3), [](int) { return false; }, 1, "nothing-written", "nothing-written"}};
+  for (const auto& c : cases) {
+    fs::remove_all(folder.path() / "src");
+    fs::remove_all(folder.path() / "out");
+    const auto catalog = catalogOf(folder.path() / "src", c.names, c.present);
+    const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
+    ASSERT_EQ(run.status, c.status) << run.err;
+    const auto history = Json::parse(tremoline(folder.path(), {"history", "--json"}).out);
+    ASSERT_EQ(history["events"].size(), 1u) << history.dump();
+    EXPECT_EQ(history["events"][0]["outcome"], c.outcome);
+    EXPECT_EQ(history["events"][0]["status"], c.status == 0 ? "ok" : "failed");
+    EXPECT_NE(tremoline(folder.path(), {"history"}).out.find(std::string("\t") + c.shown + "\t"), std::string::npos);
+  }
+}
+
+TEST(Check, IsTheDryRunOfAConversion) {
+  tremoline::tests::TemporaryFolder folder;
+  // Every master here: ready, exit 0.
+  const auto ready = catalogOf(folder.path() / "ready", names(3));
+  const auto good = tremoline(folder.path(), {"check", ready.string(), "--to", "folders"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_NE(good.out.find("reachable masters: 3 of 3"), std::string::npos) << good.out;
+  // A master missing: exit 3, as the conversion would end.
+  const auto missing = catalogOf(folder.path() / "missing", names(3), [](int i) { return i != 0; });
+  const auto partly = tremoline(folder.path(), {"check", missing.string(), "--to", "folders"});
+  EXPECT_EQ(partly.status, 3) << partly.err;
+  EXPECT_NE(partly.out.find("reachable masters: 2 of 3"), std::string::npos) << partly.out;
+  // Losses a folder tree is known to make: exit 3, each named.
+  const auto organised = catalogOf(folder.path() / "organised", names(2), {}, true);
+  const auto losses = tremoline(folder.path(), {"check", organised.string(), "--to", "folders", "--json"});
+  EXPECT_EQ(losses.status, 3) << losses.err;
+  const auto document = Json::parse(losses.out);
+  EXPECT_EQ(document["outcome"], "incomplete");
+  EXPECT_NE(document["predictedLosses"].dump().find("smart albums: 2"), std::string::npos) << losses.out;
+  EXPECT_NE(document["predictedLosses"].dump().find("virtual copies: 1"), std::string::npos) << losses.out;
+  // Masters on a Mac volume that is not here: the question and the map `info` gives, in one go.
+  const auto offline =
+      tremoline::tests::smallLightroomCatalog(folder.path() / "offline", 2, "/Volumes/Travel Disk/Photos/");
+  const auto asked = tremoline(folder.path(), {"check", offline.string(), "--to", "folders", "--json"});
+  EXPECT_EQ(asked.status, 2) << asked.err;
+  const auto question = Json::parse(asked.out);
+  ASSERT_EQ(question["questions"].size(), 1u) << asked.out;
+  EXPECT_EQ(question["question"]["id"], "volumes-offline");
+  EXPECT_EQ(question["question"]["choices"][0], "convert-anyway");
+  const auto info = tremoline(folder.path(), {"info", offline.string()});
+  const auto hint = info.out.find("\u2014 add --volume-map");
+  ASSERT_NE(hint, std::string::npos) << info.out;
+  const std::string map = info.out.substr(hint, info.out.find('\n', hint) - hint);
+  const auto plain = tremoline(folder.path(), {"check", offline.string(), "--to", "folders"});
+  EXPECT_NE(plain.err.find(map), std::string::npos) << plain.err;
+}
+
+TEST(VolumeQuestion, IsDecidedAfterTheMaps) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog =
+      tremoline::tests::smallLightroomCatalog(folder.path() / "src", 2, "/Volumes/Travel Disk/Photos/");
+  const auto copied = folder.path() / "Travel" / "Photos" / "2019";
+  for (const char* name : {"IMG_1000.jpg", "IMG_1001.jpg"}) writeJpeg(copied / name);
+  const std::string base = (folder.path() / "Travel").string();
+  // Every master reachable through a map of either kind: nothing is asked and everything arrives.
+  for (const auto& map : {std::vector<std::string>{"--volume-map", "Travel Disk=" + base},
+                          std::vector<std::string>{"--path-map", "/Volumes/Travel Disk/Photos=" + base + "/Photos"}}) {
+    fs::remove_all(folder.path() / "out");
+    auto arguments = std::vector<std::string>{"convert", catalog.string(), "--to", "folders", "--out", "out"};
+    arguments.insert(arguments.end(), map.begin(), map.end());
+    const auto run = tremoline(folder.path(), arguments);
+    EXPECT_EQ(run.status, 0) << map[0] << ": " << run.err;
+    EXPECT_EQ(run.err.find("volumes-offline"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("photos: 2 of 2 converted"), std::string::npos) << run.err;
+  }
+  // A misspelt volume and a map to a folder that is not here are named; the question stays.
+  const auto misspelt = tremoline(folder.path(), {"check", catalog.string(), "--to", "folders", "--volume-map",
+                                                  "Travel Dsk=" + base, "--volume-map", "Travel Disk=/no/such/folder"});
+  EXPECT_EQ(misspelt.status, 2) << misspelt.err;
+  EXPECT_NE(
+      misspelt.err.find("warning: --volume-map Travel Dsk=" + base + ": the catalog has no volume \"Travel Dsk\""),
+      std::string::npos)
+      << misspelt.err;
+  EXPECT_NE(misspelt.err.find("\"Travel Disk\""), std::string::npos) << misspelt.err;
+  EXPECT_NE(misspelt.err.find("/no/such/folder is not a folder here"), std::string::npos) << misspelt.err;
+}
+
+TEST(JsonErrors, AFailingCommandGivesOneErrorObject) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = catalogOf(folder.path(), names(1));
+  struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"info", (folder.path() / "nowhere.lrcat").string(), "--json"}, 1, "No file"},
+      {{"--json", "convert", catalog.string(), "--to", "nowhere", "--out", "o"}, 2, "nowhere"},
+      {{"convert", catalog.string(), "--to", "folders", "--out", "o", "--frobnicate", "--json"}, 2, "--frobnicate"}};
+  for (const auto& c : cases) {
+    const auto run = tremoline(folder.path(), c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const auto document = Json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << run.out << run.err;
+    EXPECT_EQ(document["exitStatus"], c.status);
+    EXPECT_NE(document["message"].get<std::string>().find(c.message), std::string::npos) << run.out;
+    EXPECT_EQ(document["schemaVersion"], 1);
+  }
+}
+
+TEST(Identify, NamesTheKindAsTheUserKnowsItAndWhatToGiveInstead) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = catalogOf(folder.path(), names(1));
+  const auto plain = tremoline(folder.path(), {"identify", catalog.string()});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("(kind"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.find("Helper"), std::string::npos) << plain.out;
+  const auto folderGiven = tremoline(folder.path(), {"identify", catalog.parent_path().string()});
+  EXPECT_NE(folderGiven.out.find("give that file"), std::string::npos) << folderGiven.out;
+  EXPECT_NE(folderGiven.out.find(catalog.string()), std::string::npos) << folderGiven.out;
+  const auto database = folder.path() / "Pictures.photoslibrary" / "database" / "Photos.sqlite";
+  fs::create_directories(database.parent_path());
+  std::ofstream(database) << "SQLite format 3";
+  const auto inside = tremoline(folder.path(), {"identify", database.string()});
+  EXPECT_NE(inside.out.find("give the library itself"), std::string::npos) << inside.out;
+  EXPECT_NE(inside.out.find((folder.path() / "Pictures.photoslibrary").string()), std::string::npos) << inside.out;
+}
+
+}  // namespace
