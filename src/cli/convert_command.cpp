@@ -269,6 +269,7 @@ int runConvert(cli::CommandContext& context) {
   app::ConversionSession session(request, observer);
   auto report = session.convert();
   line.finish();
+  for (const auto& warning : report.warnings) context.err << "tremoline convert: warning: " << warning << '\n';
 
   if (report.result && report.outcome != app::SessionOutcome::failed) {
     for (const auto& error : report.logErrors) {

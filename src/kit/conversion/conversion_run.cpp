@@ -67,6 +67,7 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                                 if (onState) onState(state);
                               },
                               [&](std::exception_ptr error) { outcome.error = error; });
+  outcome.outOfSpace = coordinator.outOfSpace();
   // What the reader left out (hidden photos, rows it could not read) is a loss of this run too.
   if (const auto* losses = dynamic_cast<const HasReadingLosses*>(reader.get()); losses && outcome.result) {
     addReadingLosses(*outcome.result, losses->readingLosses());

@@ -14,6 +14,7 @@
 
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/destination_space.h"
 #include "kit/conversion/engine_support.h"
 #include "kit/conversion/export_location.h"
 
@@ -82,6 +83,13 @@ bool copyBytes(int source, int target, off_t remaining, int& error) {
   return !failed;
 }
 
+// The copy did not fit: the message names the full device and what the file needed.
+[[noreturn]] void throwNoSpace(const fs::path& from, const fs::path& to, off_t size) {
+  throw FilePathError(FilePathError::Case::noSpace,
+                      noSpaceMessage(to.parent_path().string(), static_cast<std::uint64_t>(std::max<off_t>(size, 0))) +
+                          ": " + from.string() + " was not copied to " + to.string());
+}
+
 // A plain file is copied through two descriptors: the exclusive create is the check that nothing
 // is replaced, and the source is looked at once. Conversions copy thousands of small files, where
 // the extra look-ups of a generic copy cost more than the bytes.
@@ -102,8 +110,8 @@ bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec
     ::close(source);
     return true;
   }
-  int error = 0;
-  bool failed = !copyBytes(source, target, info.st_size, error);
+  int error = copyFaultFor(to.string());
+  bool failed = error != 0 || !copyBytes(source, target, info.st_size, error);
   if (failed) ec.assign(error, std::generic_category());
   if (::close(target) != 0 && !failed) {
     failed = true;
@@ -112,6 +120,7 @@ bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec
   ::close(source);
   // A half-made copy is never left behind.
   if (failed) ::unlink(to.c_str());
+  if (failed && isNoSpaceError(ec.value())) throwNoSpace(from, to, info.st_size);
   return true;
 }
 
@@ -194,8 +203,8 @@ fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, c
                                                              pathOf(candidate).string() + ": " +
                                                              std::generic_category().message(error));
   }
-  int error = 0;
-  bool failed = !copyBytes(source, target, info.st_size, error);
+  int error = copyFaultFor(pathOf(candidate).string());
+  bool failed = error != 0 || !copyBytes(source, target, info.st_size, error);
   if (::close(target) != 0 && !failed) {
     failed = true;
     error = errno;
@@ -204,6 +213,7 @@ fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, c
   if (failed) {
     // A half-made copy is never left behind.
     ::unlinkat(folder.descriptor(), candidate.c_str(), 0);
+    if (isNoSpaceError(error)) throwNoSpace(from, pathOf(candidate), info.st_size);
     throw FilePathError(FilePathError::Case::copyFailed, "Failed to copy " + from.string() + " to " +
                                                              pathOf(candidate).string() + ": " +
                                                              std::generic_category().message(error));
@@ -333,6 +343,9 @@ std::unique_ptr<TaskResult> FileManagerCopyItemTask::run(CoordinatorTaskContext&
     coordinator.noteWrittenFile(toPath_);
     return plainSuccess();
   } catch (const KitError& e) {
+    if (const auto* path = dynamic_cast<const FilePathError*>(&e);
+        path && path->which() == FilePathError::Case::noSpace)
+      coordinator.noteOutOfSpace(e.what());
     engine_detail::logger().log(platform::LogLevel::debug,
                                 engine_detail::fillFormat("FileManagerTask error %@ when copying from %@ to %@",
                                                           {e.localizedDescription(), fromPath_, toPath_}),
@@ -363,7 +376,17 @@ std::string PathCopyItemTask::debugDescription() const {
          (allowCollisions_ ? " WITH collision" : " WITHOUT collision");
 }
 
-std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
+std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) {
+  try {
+    return copy(context, coordinator);
+  } catch (const FilePathError& e) {
+    // Every copy after this one would fail alike: the run stops and says why.
+    if (e.which() == FilePathError::Case::noSpace) coordinator.noteOutOfSpace(e.what());
+    throw;
+  }
+}
+
+std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
   const std::string name = plannedCopyName(fromPath_.string(), newName_);
   const fs::path first = toFolder_ / name;
   // Through the opened folder, a copy under one plain name stays inside without a check of its own.
