@@ -174,11 +174,11 @@ TEST(ExportFolder, NoEmptyMediaFoldersAndNoVideosInsideVideos) {
   tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;
   const auto catalog = tests::smallLightroomCatalog(folder.path(), 2);
-  const auto tree = photoTree(folder.path(), 2);
-  for (const char* to : {"lightroom", "captureone", "luminar4", "photos"}) {
+  // Lightroom is not among them: its catalog records its media folders as root folders.
+  for (const char* to : {"captureone", "luminar4", "photos"}) {
     SCOPED_TRACE(to);
     const auto out = folder.path() / (std::string("out-") + to);
-    const auto report = convert(request(std::string(to) == "lightroom" ? tree : catalog, to, out, {"--copy"}));
+    const auto report = convert(request(catalog, to, out, {"--copy"}));
     ASSERT_EQ(report.outcome, SessionOutcome::completed) << report.message;
     // Photos but no videos: a videos folder would stay empty.
     for (const auto& entry : everythingBelow(out)) {

@@ -1261,7 +1261,6 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     endState();
     return fail(e, result);
   }
-  removeEmptyFolders({_masterFolderURL, _videoFolderURL, _previewFolderURL});
   const std::string name = coordinator.sourceCatalogName();
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
   result.addMismatchCountIssues(name);
