@@ -1,5 +1,6 @@
 #include "app/conversion_session.h"
 
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/destination_space.h"
+#include "kit/conversion/partial_catalog.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/model/catalog_app.h"
 #include "kit/model/catalog_volume.h"
@@ -256,8 +259,44 @@ void ConversionSession::emit(SessionProgress progress) {
 }
 
 SessionReport ConversionSession::finish(SessionReport report, SessionState state) {
+  if (lock_) {
+    // A folder made for a run that wrote nothing into it goes again.
+    std::error_code ec;
+    if (madeOutputFolder_ && fs::is_empty(lock_->folder(), ec)) fs::remove(lock_->folder(), ec);
+    lock_.reset();
+  }
+  madeOutputFolder_ = false;
   setState(state);
   return report;
+}
+
+bool ConversionSession::lockOutputFolder(SessionReport& report, const fs::path& output) {
+  std::error_code ec;
+  if (!fs::exists(output, ec)) {
+    fs::create_directories(output, ec);
+    if (ec) {
+      report.outcome = SessionOutcome::failed;
+      report.message = "cannot make the export folder " + output.string() + ": " + ec.message();
+      return false;
+    }
+    madeOutputFolder_ = true;
+  }
+  try {
+    lock_ = std::make_unique<ExportFolderLock>(output.string());
+  } catch (const ExportFolderLock::Busy& busy) {
+    // The other run uses the folder, also one this run made a moment ago.
+    madeOutputFolder_ = false;
+    report.outcome = SessionOutcome::refused;
+    report.message = "--out " + output.string() + " is in use by another conversion" +
+                     (busy.holder() ? " (process " + std::to_string(*busy.holder()) + ")" : std::string()) +
+                     "; wait for it to end or choose another folder";
+    return false;
+  } catch (const std::exception& e) {
+    report.outcome = SessionOutcome::failed;
+    report.message = "cannot lock the export folder " + output.string() + ": " + e.what();
+    return false;
+  }
+  return true;
 }
 
 bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& reader, bool writing) {
@@ -344,6 +383,8 @@ bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& re
       return false;
     }
     auto& options = *report.options;
+    // A run holds its export folder from here to its end: two runs into one folder would merge.
+    if (writing && !lockOutputFolder(report, output)) return false;
     fs::path exportFolder = output;
     std::string logSuffix;
     if (fs::is_directory(output, ec) && !fs::is_empty(output, ec)) {
@@ -360,6 +401,10 @@ bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& re
         // Beside what the folder holds: the run gets a new export folder of a free name in it, as every
         // run of the desktop program does.
         exportFolder = freeFolderIn(output, exportFolderName());
+        for (const auto& partial : kit::partialCatalogsIn(output.string(), 3)) {
+          report.warnings.push_back("--out " + output.string() + " holds the unfinished catalog " + partial +
+                                    " of an interrupted run; this run writes beside it into " + exportFolder.string());
+        }
       } else {
         // A merge goes into the tree of the same name; its logs never replace an earlier run's.
         logSuffix = freeLogSuffix(output);
@@ -372,6 +417,40 @@ bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& re
 }
 
 namespace {
+
+// The bytes of the masters (and videos) a run would copy, as far as their files are found: the
+// figure the free space of the destination is checked against.
+std::uint64_t bytesToCopy(const kit::CatalogHelperPtr& reader, bool withVideos, const std::function<bool()>& stop) {
+  std::uint64_t total = 0;
+  const auto add = [&](const std::optional<std::string>& path) {
+    struct stat info {};
+    if (path && ::stat(path->c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      total += static_cast<std::uint64_t>(info.st_size);
+  };
+  if (auto* masters = kit::capability<kit::HasMasters>(reader)) {
+    for (const auto& master : masters->masters(nullptr)) {
+      if (stop()) return total;
+      add(master->masterPath());
+    }
+  }
+  if (auto* videos = kit::capability<kit::HasVideos>(reader); videos && withVideos) {
+    for (const auto& video : videos->videos(nullptr)) {
+      if (stop()) return total;
+      add(video->videoPath());
+    }
+  }
+  return total;
+}
+
+// Whether the entries a run made are its own log files alone (with the folder it made for them).
+bool onlyLogsIn(const std::vector<std::string>& created, const RunLogFiles& logs, const fs::path& madeFolder) {
+  const std::set<std::string> own{logs.textLog, logs.issueLog, logs.resultText};
+  for (const auto& entry : created) {
+    if (!madeFolder.empty() && fs::path(entry) == madeFolder) continue;
+    if (!own.count(entry)) return false;
+  }
+  return !created.empty();
+}
 
 // A folder tree without one photo or video is most often the folder of a catalog given instead of
 // the catalog: converting it would write an empty catalog and call that a success.
@@ -642,7 +721,8 @@ SessionReport ConversionSession::convert() {
   // The export folder, and what was in it before, so a clean-up removes only this run's entries.
   std::error_code ec;
   std::set<std::string> before;
-  const bool madeFolder = !fs::exists(output, ec);
+  const bool madeFolder =
+      !fs::exists(output, ec) || (madeOutputFolder_ && lock_ && fs::path(lock_->folder()) == output);
   if (madeFolder) {
     fs::create_directories(output, ec);
     if (ec) {
@@ -751,13 +831,38 @@ SessionReport ConversionSession::convert() {
     }
     emit(progress);
   };
+  // Copies that cannot fit are refused once the source is read and before anything is copied, with
+  // the figure.
+  const bool copies = options.copyReferencedMasterFiles || options.embedMediaInLibrary ||
+                      destination.kind == kit::CatalogType::fileSystem();
+  std::optional<std::string> noRoom;
   std::optional<std::string> written;
   auto run = kit::runConversion(
-      reader, creator, onState, [this] { return cancelRequested(); },
+      reader, creator, onState, [this, &noRoom] { return noRoom || cancelRequested(); },
       [&] {
         endReading();
+        if (copies && !cancelRequested()) {
+          const auto needed = bytesToCopy(reader, !options.ignoreVideos, [this] { return cancelRequested(); });
+          const auto free =
+              request_.freeSpace ? request_.freeSpace(output.string()) : kit::freeSpaceAt(output.string());
+          if (free && needed > *free) {
+            noRoom = "--out " + output.string() + ": " + kit::noSpaceMessage(output.string(), needed - *free) +
+                     " (the copies take " + std::to_string((needed + 999999) / 1000000) + " MB, " +
+                     std::to_string(*free / 1000000) + " MB are free)";
+            return;
+          }
+        }
         emit({"writing", 0.2, std::nullopt});
       });
+  if (noRoom && !cancelRequested()) {
+    // Refused before the export began: what preparing the destination made goes again.
+    report.outcome = SessionOutcome::refused;
+    report.message = *noRoom;
+    collectCreated();
+    for (auto it = report.created.rbegin(); it != report.created.rend(); ++it) fs::remove_all(*it, ec);
+    report.created.clear();
+    return endWith(report);
+  }
   endReading();
   written = creator->outputCatalogURL();
   if (destination.kind == kit::CatalogType::fileSystem()) {
@@ -781,10 +886,24 @@ SessionReport ConversionSession::convert() {
     report.outcome = report.result->isCancelled() ? SessionOutcome::cancelled : SessionOutcome::completed;
   }
   collectCreated();
+  // A full destination ends the run as a failure naming the cause; what it wrote goes again, so
+  // that neither partial files nor a catalog missing most of its photos stay behind.
+  if (run.outOfSpace && !cancelled) {
+    report.outcome = SessionOutcome::failed;
+    report.message = *run.outOfSpace + "; what this run wrote into " + output.string() + " was removed";
+    for (auto it = report.created.rbegin(); it != report.created.rend(); ++it) fs::remove_all(*it, ec);
+    report.created.clear();
+    report.writtenPath.reset();
+    return endWith(report);
+  }
   // A cancel before anything was converted leaves the folder as it was: only this run's entries go.
+  // So does one whose writer took its unfinished catalog away again: what is left is its log alone.
   if (report.outcome == SessionOutcome::cancelled) {
-    const bool nothing =
-        !report.result || (report.result->masterCount().actual == 0 && report.result->videoCount().actual == 0);
+    for (const auto& entry : report.created) kit::removeEmptyFolders({entry});
+    collectCreated();
+    const bool nothing = !report.result ||
+                         (report.result->masterCount().actual == 0 && report.result->videoCount().actual == 0) ||
+                         onlyLogsIn(report.created, report.logFiles, madeFolder ? output : fs::path());
     if (nothing) {
       for (auto it = report.created.rbegin(); it != report.created.rend(); ++it) fs::remove_all(*it, ec);
       report.created.clear();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include "app/destination_table.h"
 #include "app/master_reachability.h"
 #include "app/organisation_counts.h"
+#include "app/export_folder_lock.h"
 #include "core/util/count_on_date.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/reader/catalog_helper.h"
@@ -87,6 +90,8 @@ struct SessionRequest {
   std::function<bool()> cancelRequested;
   /// The destinations to choose from; the build's table when absent.
   const DestinationTable* table = nullptr;
+  /// The bytes free for the copies at a folder; the file system's figure when absent (tests give their own).
+  std::function<std::optional<std::uint64_t>(const std::string& folder)> freeSpace = {};
 };
 
 /// Where a run writes its text log, its issue log and its result's text.
@@ -119,7 +124,8 @@ struct SessionReport {
   std::optional<std::string> mastersPlacement;
   /// The findings of the pre-flight checks, one line each.
   std::vector<std::string> findings;
-  /// What the user may have meant otherwise (a map that matches nothing), one line each.
+  /// What a run that goes ahead should know, one line each (a map that matches nothing, an
+  /// unfinished catalog beside a --force run's new folder).
   std::vector<std::string> warnings;
   /// Reachable masters and their total, as a check counts them.
   std::optional<std::size_t> reachableMasters;
@@ -171,10 +177,15 @@ class ConversionSession {
   /// Steps shared by check and convert; false when `report` is final.
   bool prepare(SessionReport& report, kit::CatalogHelperPtr& reader, bool writing);
   bool preflight(SessionReport& report, const kit::CatalogHelperPtr& reader);
+  /// Makes --out when missing and locks it for the run; false when `report` is final.
+  bool lockOutputFolder(SessionReport& report, const std::filesystem::path& output);
   SessionReport finish(SessionReport report, SessionState state);
 
   SessionRequest request_;
   Observer observer_;
+  // Held from the check of --out to the end of a conversion; the export folder made for it.
+  std::unique_ptr<ExportFolderLock> lock_;
+  bool madeOutputFolder_ = false;
   std::atomic<bool> cancelled_{false};
   // A check goes through every question instead of stopping at the first one left unanswered.
   bool checking_ = false;

@@ -219,6 +219,22 @@ void ConversionCoordinator::noteWrittenFile(const std::string& path) {
   writtenFiles_.insert(std::filesystem::path(path).lexically_normal().string());
 }
 
+void ConversionCoordinator::noteOutOfSpace(const std::string& message) {
+  {
+    std::lock_guard lock(writtenFilesMutex_);
+    if (outOfSpace_) return;
+    outOfSpace_ = message;
+  }
+  logger().log(platform::LogLevel::error, "the destination is full: " + message, TREMOLINE_LOG_SITE);
+  // Every further copy or row would fail the same way.
+  cancel({});
+}
+
+std::optional<std::string> ConversionCoordinator::outOfSpace() const {
+  std::lock_guard lock(writtenFilesMutex_);
+  return outOfSpace_;
+}
+
 bool ConversionCoordinator::wasWrittenByRun(const std::string& path) const {
   std::lock_guard lock(writtenFilesMutex_);
   return writtenFiles_.count(std::filesystem::path(path).lexically_normal().string()) > 0;

@@ -147,6 +147,10 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// sidecar written.
   void noteWrittenFile(const std::string& path);
   bool wasWrittenByRun(const std::string& path) const;
+  /// The destination is full: the run stops as a cancelled one does, and `outOfSpace` names the
+  /// cause. The first message is kept.
+  void noteOutOfSpace(const std::string& message);
+  std::optional<std::string> outOfSpace() const;
   /// A file that was there before the run and holds what the run would have written (a merge takes
   /// it as the copy): a sidecar may be added beside it, but it is never replaced or removed.
   void noteReusedFile(const std::string& path);
@@ -243,6 +247,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::set<std::string> writtenFiles_;
   std::set<std::string> reusedFiles_;
   mutable std::mutex writtenFilesMutex_;
+  std::optional<std::string> outOfSpace_;
   std::map<std::string, MasterDefinitionPtr> corruptedMasterUuids_;
 
   // Guards the free data and the two preview sets, which tasks touch from several threads.

@@ -88,6 +88,7 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                                    "what the destination cannot hold could not be listed: " + *lossesUnlisted),
                                CatalogObjectProxy::named(CatalogObjectProxy::Case::library, reader->getCatalogName()));
   }
+  outcome.outOfSpace = coordinator.outOfSpace();
   // What the reader left out (hidden photos, rows it could not read) is a loss of this run too.
   if (const auto* losses = dynamic_cast<const HasReadingLosses*>(reader.get()); losses && outcome.result) {
     addReadingLosses(*outcome.result, losses->readingLosses());

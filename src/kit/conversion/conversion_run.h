@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "kit/conversion/catalog_creator_result.h"
 
@@ -18,6 +19,9 @@ struct ConversionRunOutcome {
   std::optional<CatalogCreatorResult> result;
   /// The failure of preparation or export, when there was one.
   std::exception_ptr error;
+  /// Why the run stopped when the destination filled up ("no space left on DEVICE ..."); the
+  /// result then reads as cancelled.
+  std::optional<std::string> outOfSpace;
 };
 
 /// Runs a whole conversion of the (not yet loaded) reader into `creator`: prepares a coordinator,

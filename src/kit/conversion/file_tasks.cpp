@@ -15,6 +15,7 @@
 #include "core/util/file_system_helpers.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/destination_space.h"
 #include "kit/conversion/engine_support.h"
 #include "kit/conversion/export_location.h"
 #include "kit/support/file_utilities.h"
@@ -95,6 +96,13 @@ bool arrivedWhole(int target, const struct stat& source) {
   return ::fstat(target, &copied) == 0 && copied.st_size == source.st_size;
 }
 
+// The copy did not fit: the message names the full device and what the file needed.
+[[noreturn]] void throwNoSpace(const fs::path& from, const fs::path& to, off_t size) {
+  throw FilePathError(FilePathError::Case::noSpace,
+                      noSpaceMessage(to.parent_path().string(), static_cast<std::uint64_t>(std::max<off_t>(size, 0))) +
+                          ": " + from.string() + " was not copied to " + to.string());
+}
+
 // A plain file is copied through two descriptors: the exclusive create is the check that nothing
 // is replaced, and the source is looked at once. Conversions copy thousands of small files, where
 // the extra look-ups of a generic copy cost more than the bytes.
@@ -115,8 +123,8 @@ bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec
     ::close(source);
     return true;
   }
-  int error = 0;
-  bool failed = !copyBytes(source, target, info.st_size, error);
+  int error = copyFaultFor(to.string());
+  bool failed = error != 0 || !copyBytes(source, target, info.st_size, error);
   if (!failed && !arrivedWhole(target, info)) {
     failed = true;
     error = EIO;
@@ -129,6 +137,7 @@ bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec
   ::close(source);
   // A half-made copy is never left behind.
   if (failed) ::unlink(to.c_str());
+  if (failed && isNoSpaceError(ec.value())) throwNoSpace(from, to, info.st_size);
   return true;
 }
 
@@ -211,8 +220,8 @@ fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, c
         FilePathError::Case::copyFailed,
         "Failed to copy " + from.string() + " to " + pathOf(candidate).string() + ": " + core::systemErrorText(error));
   }
-  int error = 0;
-  bool failed = !copyBytes(source, target, info.st_size, error);
+  int error = copyFaultFor(pathOf(candidate).string());
+  bool failed = error != 0 || !copyBytes(source, target, info.st_size, error);
   if (!failed && !arrivedWhole(target, info)) {
     failed = true;
     error = EIO;
@@ -225,6 +234,7 @@ fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, c
   if (failed) {
     // A half-made copy is never left behind.
     ::unlinkat(folder.descriptor(), candidate.c_str(), 0);
+    if (isNoSpaceError(error)) throwNoSpace(from, pathOf(candidate), info.st_size);
     throw FilePathError(
         FilePathError::Case::copyFailed,
         "Failed to copy " + from.string() + " to " + pathOf(candidate).string() + ": " + core::systemErrorText(error));
@@ -343,6 +353,9 @@ std::unique_ptr<TaskResult> FileManagerCopyItemTask::run(CoordinatorTaskContext&
     coordinator.noteWrittenFile(toPath_);
     return plainSuccess();
   } catch (const KitError& e) {
+    if (const auto* path = dynamic_cast<const FilePathError*>(&e);
+        path && path->which() == FilePathError::Case::noSpace)
+      coordinator.noteOutOfSpace(e.what());
     engine_detail::logger().log(platform::LogLevel::debug,
                                 engine_detail::fillFormat("FileManagerTask error %@ when copying from %@ to %@",
                                                           {e.localizedDescription(), fromPath_, toPath_}),
@@ -373,7 +386,17 @@ std::string PathCopyItemTask::debugDescription() const {
          (allowCollisions_ ? " WITH collision" : " WITHOUT collision");
 }
 
-std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
+std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) {
+  try {
+    return copy(context, coordinator);
+  } catch (const FilePathError& e) {
+    // Every copy after this one would fail alike: the run stops and says why.
+    if (e.which() == FilePathError::Case::noSpace) coordinator.noteOutOfSpace(e.what());
+    throw;
+  }
+}
+
+std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
   const std::string name = plannedCopyName(fromPath_.string(), newName_);
   const fs::path first = toFolder_ / name;
   // A preview comes from the reader's private folder, where files are the owner's alone: its copy

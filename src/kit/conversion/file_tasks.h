@@ -15,7 +15,7 @@ namespace tremoline::kit {
 /// Failures of the file-path operations the file tasks use; the message names the paths.
 class FilePathError : public KitError {
  public:
-  enum class Case { doesNotExist, alreadyExists, createFolder, copyFailed, notARegularFile, unusablePath };
+  enum class Case { doesNotExist, alreadyExists, createFolder, copyFailed, notARegularFile, unusablePath, noSpace };
   FilePathError(Case which, std::string message) : KitError(std::move(message)), case_(which) {}
   Case which() const { return case_; }
 
@@ -127,6 +127,7 @@ class PathCopyItemTask final : public FileBasedCoordinatorTask {
   void writeThrough(std::shared_ptr<const DestinationFolder> folder) { folder_ = std::move(folder); }
 
  private:
+  std::unique_ptr<TaskResult> copy(CoordinatorTaskContext& context, ConversionCoordinator& coordinator);
   std::function<bool(const std::string&, ConversionCoordinator&)> reuseIdentical_;
   std::shared_ptr<const DestinationFolder> folder_;
   std::filesystem::path fromPath_;

@@ -16,7 +16,9 @@
 #include "core/util/collection_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/destination_space.h"
 #include "kit/conversion/engine_support.h"
+#include "kit/conversion/file_tasks.h"
 #include "platform/dispatch/task_group.h"
 #include "platform/dispatch/thread_pool.h"
 
@@ -71,7 +73,8 @@ const PhaseTexts kPostFileTexts{"Catalog creation error in File Post-DB task '",
 // Serialises what pre-task workers report into the result.
 class Recorder {
  public:
-  explicit Recorder(CatalogCreatorResult& result) : result_(result) {}
+  Recorder(CatalogCreatorResult& result, ConversionCoordinator& coordinator)
+      : result_(result), coordinator_(coordinator) {}
 
   void addResult(const TaskResult& r) {
     std::lock_guard lock(mutex_);
@@ -101,6 +104,13 @@ class Recorder {
   void failure(const PhaseTexts& texts, const CoordinatorTask& task, std::exception_ptr error, int line) {
     try {
       std::rethrow_exception(error);
+    } catch (const FilePathError& e) {
+      if (e.which() == FilePathError::Case::noSpace) coordinator_.noteOutOfSpace(e.what());
+      other(texts, task, e, line);
+    } catch (const core::db::DatabaseError& e) {
+      if (e.code() == core::db::ResultCode::full)
+        coordinator_.noteOutOfSpace(noSpaceMessage(e.fileName(), std::nullopt));
+      other(texts, task, e, line);
     } catch (const CatalogCreatorError& e) {
       if (e.which() == CatalogCreatorError::Case::failedToRunTask) {
         logError(std::string(texts.creationError) + e.name() + "': " + e.reason(), line);
@@ -124,6 +134,7 @@ class Recorder {
   }
 
   CatalogCreatorResult& result_;
+  ConversionCoordinator& coordinator_;
   std::mutex mutex_;
 };
 
@@ -313,7 +324,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     throw CatalogCreatorError::cannotRunCreationSequence(text);
   }
   auto& main = *databases.main;
-  Recorder recorder(creatorResult);
+  Recorder recorder(creatorResult, *this);
 
   const int64_t total =
       static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + postTasks_.size() + postFileTasks_.size());
@@ -575,7 +586,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
 void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, CoordinatorTaskContext& context,
                                         const std::function<void(const CatalogCreationState&)>& stateObservable,
                                         CatalogCreatorResult& creatorResult) {
-  Recorder recorder(creatorResult);
+  Recorder recorder(creatorResult, *this);
   const int64_t total =
       static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + postTasks_.size() + postFileTasks_.size());
   std::atomic<int64_t> counter{0};

@@ -50,6 +50,7 @@ TEST_P(LuminarTemplate, AnEmptyWrittenCatalogReadsBack) {
   options.appVersion = GetParam();
   auto creator = LuminarCatalogCreator::make(&options);
   creator->prepare();
+  creator->publishCatalog();
   ASSERT_TRUE(creator->databaseURL());
   auto reader = LuminarCatalogHelper::make(*creator->databaseURL(), {});
   ASSERT_TRUE(reader);
@@ -89,7 +90,9 @@ TEST(LuminarCreatorPrepare, LaysTheCatalogOutUnderASanitisedName) {
   // The name is one component inside the output folder, never a way out of it.
   EXPECT_EQ(catalog.parent_path(), folder.path());
   EXPECT_TRUE(fs::is_regular_file(*creator->databaseURL()));
-  EXPECT_EQ(fs::path(*creator->databaseURL()).extension(), ".luminarai");
+  // The catalog file keeps its working name until the run is over.
+  EXPECT_EQ(fs::path(*creator->databaseURL()).extension(), ".partial");
+  EXPECT_EQ(fs::path(*creator->databaseURL()).stem().extension(), ".luminarai");
   EXPECT_TRUE(fs::is_regular_file(catalog / "migration_db.db"));
   EXPECT_TRUE(fs::is_regular_file(catalog / "cache_db.db"));
   EXPECT_TRUE(fs::is_directory(catalog / "History" / "resources"));

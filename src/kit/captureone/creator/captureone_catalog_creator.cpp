@@ -11,6 +11,7 @@
 #include "core/util/path_string_helpers.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/partial_catalog.h"
 #include "kit/lightroom/creator/lightroom_conversion_quality.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
@@ -153,14 +154,17 @@ void CaptureOneCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string
     }
   }
 
-  // 5: the package and its database; an existing database is never overwritten.
-  const fs::path package = pathURL / (name + "." + catalogPackageExtension);
+  // 5: the package and its database, built under the package's working name; an existing package
+  // is never written into.
+  const fs::path finalPackage = pathURL / (name + "." + catalogPackageExtension);
+  const fs::path package = partialCatalogPath(finalPackage.string());
   const fs::path databaseURL = package / (name + "." + catalogDatabaseExtension);
   try {
-    if (!pathExists(package)) {
-      fs::create_directory(package);
-      made.push_back(package.string());
+    for (const auto& taken : {finalPackage, package}) {
+      if (pathExists(taken)) throw std::system_error(std::make_error_code(std::errc::file_exists), taken.string());
     }
+    fs::create_directory(package);
+    made.push_back(package.string());
     if (templateFiles) {
       CaptureOneCatalogTemplate::build(*templateFiles, databaseURL);
     } else {
@@ -209,6 +213,15 @@ void CaptureOneCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string
   }
   _pathURL = pathURL.string();
   _databaseURL = databaseURL.string();
+  _finalCatalogURL = finalPackage.string();
+}
+
+void CaptureOneCatalogCreator::publishCatalog() {
+  const auto working = catalogURL();
+  if (!working || !_finalCatalogURL || *working == *_finalCatalogURL) return;
+  closeDatabases();
+  publishPartialCatalog(*working, *_finalCatalogURL);
+  _databaseURL = (fs::path(*_finalCatalogURL) / fs::path(*_databaseURL).filename()).string();
 }
 
 void CaptureOneCatalogCreator::prepare() {
@@ -234,6 +247,7 @@ void CaptureOneCatalogCreator::prepare() {
     removeMade(made);
     _pathURL.reset();
     _databaseURL.reset();
+    _finalCatalogURL.reset();
     _masterFolderURL.reset();
     _previewFolderURL.reset();
     _videoFolderURL.reset();

@@ -66,8 +66,11 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
 
   const std::optional<std::string>& pathURL() const { return _pathURL; }
   const std::optional<std::string>& databaseURL() const { return _databaseURL; }
-  /// The package folder that holds the database.
+  /// The package folder that holds the database: "NAME.cocatalog.partial" until the run gives it
+  /// its own name at its end.
   std::optional<std::string> catalogURL() const;
+  /// Renames the finished package to "NAME.cocatalog"; throws CatalogCreatorError when it cannot.
+  void publishCatalog();
   const std::optional<std::string>& masterFolderURL() const { return _masterFolderURL; }
   const std::optional<std::string>& previewFolderURL() const { return _previewFolderURL; }
   const std::optional<std::string>& videoFolderURL() const { return _videoFolderURL; }
@@ -83,6 +86,7 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
   CaptureOneCatalogCreatorOptions _options;
   std::optional<std::string> _pathURL;
   std::optional<std::string> _databaseURL;
+  std::optional<std::string> _finalCatalogURL;
   std::optional<std::string> _masterFolderURL;
   std::optional<std::string> _previewFolderURL;
   std::optional<std::string> _videoFolderURL;

@@ -22,6 +22,7 @@
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/master_pairs.h"
+#include "kit/conversion/partial_catalog.h"
 #include "kit/conversion/preview_import.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -595,9 +596,18 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     completed = true;
     if (completionHandler) completionHandler(result);
   };
+  // A catalog left unfinished keeps its working name; the result names it.
+  const auto unfinished = [&](CatalogCreatorResult& result, bool cancelled) {
+    const auto working = catalogURL();
+    std::error_code error;
+    if (working && working != _finalCatalogURL && fs::exists(*working, error))
+      addUnfinishedCatalogIssue(result, *working, cancelled);
+  };
   const auto fail = [&](const CatalogCreatorError& error, const CatalogCreatorResult& result) {
     if (observable.onError) observable.onError(std::make_exception_ptr(error));
-    complete(result);
+    CatalogCreatorResult reported = result;
+    unfinished(reported, false);
+    complete(reported);
   };
   const auto send = [&](const CatalogCreationState& state) {
     if (observable.onValue) observable.onValue(state);
@@ -629,6 +639,7 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   const auto cancelNow = [&] {
     coordinator.finishCancellation();
     result.setIsCancelled(true);
+    unfinished(result, true);
     complete(result);
   };
   if (coordinator.isCancelled()) return cancelNow();
@@ -685,11 +696,19 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (coordinator.isCancelled()) {
     coordinator.finishCancellation();
     result.setIsCancelled(true);
+    unfinished(result, true);
     complete(result);
     endState();
     if (observable.onError) observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
     return;
   }
+  try {
+    publishCatalog();
+  } catch (const CatalogCreatorError& e) {
+    endState();
+    return fail(e, result);
+  }
+  removeEmptyFolders({_masterFolderURL, _videoFolderURL, _previewFolderURL});
   const std::string name = coordinator.sourceCatalogName();
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
   result.addMismatchCountIssues(name, std::vector<CatalogObjectType>{CatalogObjectType::face});

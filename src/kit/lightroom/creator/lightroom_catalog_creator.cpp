@@ -15,6 +15,7 @@
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/partial_catalog.h"
 #include "kit/lightroom/creator/lightroom_catalog_template.h"
 #include "kit/lightroom/creator/lightroom_conversion_quality.h"
 #include "kit/lightroom/creator/lightroom_writer_support.h"
@@ -201,20 +202,7 @@ void LightroomCatalogCreator::close() {
 
 void LightroomCatalogCreator::publishCatalog() {
   if (!_databaseURL || !_finalDatabaseURL || *_databaseURL == *_finalDatabaseURL) return;
-  // The exclusive rename is the check that nothing of that name came meanwhile.
-  const char* from = _databaseURL->c_str();
-  const char* to = _finalDatabaseURL->c_str();
-  int renamed = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-  if (renamed != 0 && errno == EINVAL) {
-    // A file system without the exclusive rename: a hard link fails just as well on an existing name.
-    renamed = ::link(from, to);
-    if (renamed == 0) ::unlink(from);
-  }
-  if (renamed != 0) {
-    const int error = errno;
-    throw CatalogCreatorError::cannotCreateDestination("Cannot give the catalog its name " + *_finalDatabaseURL + ": " +
-                                                       std::generic_category().message(error));
-  }
+  publishPartialCatalog(*_databaseURL, *_finalDatabaseURL);
   _databaseURL = _finalDatabaseURL;
 }
 
@@ -288,7 +276,7 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
   // 5: output names.
   const bool newestBundle = o._targetLibraryVersion == LRLibraryVersion::v12;
   const fs::path finalDatabaseURL = pathURL / (outputName + "." + kCatalogExtension);
-  const fs::path databaseURL = pathURL / (outputName + "." + kCatalogExtension + ".partial");
+  const fs::path databaseURL = partialCatalogPath(finalDatabaseURL.string());
   const fs::path previewsURL = newestBundle ? pathURL / (outputName + "." + kPreviewsBundleExtension)
                                             : pathURL / (outputName + " Previews." + kPreviewsExtension);
 

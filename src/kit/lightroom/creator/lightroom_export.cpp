@@ -19,6 +19,7 @@
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/master_pairs.h"
+#include "kit/conversion/partial_catalog.h"
 #include "kit/conversion/preview_import.h"
 #include "kit/lightroom/creator/lightroom_album_set_definition.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
@@ -1170,7 +1171,12 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
   };
   const auto fail = [&](const CatalogCreatorError& error, const CatalogCreatorResult& result) {
     if (observable.onError) observable.onError(std::make_exception_ptr(error));
-    complete(result);
+    // A catalog left unfinished keeps its working name; the result names it.
+    CatalogCreatorResult reported = result;
+    std::error_code missing;
+    if (_databaseURL && _databaseURL != _finalDatabaseURL && fs::exists(*_databaseURL, missing))
+      addUnfinishedCatalogIssue(reported, *_databaseURL, false);
+    complete(reported);
   };
   const auto send = [&](const CatalogCreationState& state) {
     if (observable.onValue) observable.onValue(state);

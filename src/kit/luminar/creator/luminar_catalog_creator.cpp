@@ -10,6 +10,7 @@
 #include "core/db/database_queue.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/conversion/partial_catalog.h"
 #include "kit/luminar/creator/luminar_catalog_template.h"
 #include "kit/luminar/luminar_records.h"
 #include "kit/luminar/tasks/luminar_tasks.h"
@@ -124,7 +125,9 @@ void LuminarCatalogCreator::_prepareTemplatesAndPaths() {
     }
   }
   // 6-8: the three databases, each created exclusively.
-  const fs::path databaseURL = pathURL / (outputName + "." + extension);
+  // The catalog file is written under its working name: the other two files alone are no catalog.
+  const fs::path finalDatabaseURL = pathURL / (outputName + "." + extension);
+  const fs::path databaseURL = partialCatalogPath(finalDatabaseURL.string());
   const fs::path migrationURL = pathURL / (std::string(MIGRATION_DB_NAME) + "." + DB_FILE_EXTENSION);
   const fs::path cacheURL = pathURL / (std::string(CACHE_DB_NAME) + "." + DB_FILE_EXTENSION);
   try {
@@ -138,6 +141,8 @@ void LuminarCatalogCreator::_prepareTemplatesAndPaths() {
       }
       _made.push_back(to.string());
     };
+    if (pathExists(finalDatabaseURL))
+      throw std::system_error(std::make_error_code(std::errc::file_exists), finalDatabaseURL.string());
     one(o.databaseTemplateUrl, databaseURL, [&] { LuminarCatalogTemplate::buildCatalog(o.appVersion, databaseURL); });
     one(o.migrationDatabaseTemplateUrl, migrationURL,
         [&] { LuminarCatalogTemplate::buildMigrationDatabase(migrationURL); });
@@ -200,7 +205,15 @@ void LuminarCatalogCreator::_prepareTemplatesAndPaths() {
   }
   _pathURL = pathURL.string();
   _databaseURL = databaseURL.string();
+  _finalDatabaseURL = finalDatabaseURL.string();
   _migrationDatabaseURL = migrationURL.string();
+}
+
+void LuminarCatalogCreator::publishCatalog() {
+  if (!_databaseURL || !_finalDatabaseURL || *_databaseURL == *_finalDatabaseURL) return;
+  close();
+  publishPartialCatalog(*_databaseURL, *_finalDatabaseURL);
+  _databaseURL = _finalDatabaseURL;
 }
 
 bool LuminarCatalogCreator::removeDestination() {
@@ -246,6 +259,7 @@ void LuminarCatalogCreator::prepare() {
     _entityGenerator.reset();
     _pathURL.reset();
     _databaseURL.reset();
+    _finalDatabaseURL.reset();
     _migrationDatabaseURL.reset();
     _masterFolderURL.reset();
     _previewFolderURL.reset();

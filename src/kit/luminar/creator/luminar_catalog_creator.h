@@ -66,6 +66,7 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   }
 
   const std::optional<std::string>& pathURL() const { return _pathURL; }
+  /// The catalog file: "NAME.<extension>.partial" until the run gives it its own name at its end.
   const std::optional<std::string>& databaseURL() const { return _databaseURL; }
   const std::optional<std::string>& migrationDatabaseURL() const { return _migrationDatabaseURL; }
   const std::optional<std::string>& masterFolderURL() const { return _masterFolderURL; }
@@ -75,6 +76,9 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   LuminarAppVersion appVersion() const { return _options.appVersion; }
   /// Removes what `prepare` made (after a failed or cancelled run); false when something stayed.
   bool removeDestination();
+  /// Closes the finished catalog and gives its file its own name; throws CatalogCreatorError when
+  /// it cannot.
+  void publishCatalog();
 
  private:
   explicit LuminarCatalogCreator(LuminarCatalogCreatorOptions options);
@@ -98,6 +102,7 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   std::shared_ptr<GenericEntityGenerator> _entityGenerator;
   std::optional<std::string> _pathURL;
   std::optional<std::string> _databaseURL;
+  std::optional<std::string> _finalDatabaseURL;
   std::optional<std::string> _migrationDatabaseURL;
   std::shared_ptr<core::db::DatabaseQueue> _databaseQueueWrite;
   std::shared_ptr<core::db::DatabaseQueue> _migrationDatabaseQueueWrite;

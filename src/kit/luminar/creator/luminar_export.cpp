@@ -18,6 +18,7 @@
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/master_pairs.h"
+#include "kit/conversion/partial_catalog.h"
 #include "kit/conversion/preview_import.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/creator/luminar_folder_helper.h"
@@ -598,6 +599,13 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   }
   close();
   if (coordinator.isCancelled()) return cancelNow(true);
+  try {
+    publishCatalog();
+  } catch (const CatalogCreatorError& e) {
+    endState();
+    return failWith(e);
+  }
+  removeEmptyFolders({_masterFolderURL, _videoFolderURL, _previewFolderURL});
 
   const std::string name = coordinator.sourceCatalogName();
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);

@@ -9,6 +9,7 @@
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
 #include "core/util/path_string_helpers.h"
+#include "kit/conversion/partial_catalog.h"
 #include "kit/photos/creator/photos_conversion_quality.h"
 #include "kit/photos/photos_queries.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -106,6 +107,7 @@ void NewApplePhotosCatalogCreator::prepare() {
     }
     _pathURL.reset();
     _bundleURL.reset();
+    _finalBundleURL.reset();
     _databaseURL.reset();
     _masterFolderURL.reset();
     _videoFolderURL.reset();
@@ -155,10 +157,14 @@ void NewApplePhotosCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::st
     throw CatalogCreatorError::cannotInitialize(
         text("CatalogCreator.Error.InconsistentDestinationPath", {platform::FormatArg(std::string(e.what()))}));
   }
-  const fs::path bundle = destination / (name + ".photoslibrary");
+  // The library is built under its working name; a finished run gives it its own.
+  const fs::path finalBundle = destination / (name + ".photoslibrary");
+  const fs::path bundle = partialCatalogPath(finalBundle.string());
   try {
-    if (pathExists(bundle))
-      throw std::system_error(std::make_error_code(std::errc::file_exists), bundle.string() + " exists already");
+    for (const auto& taken : {finalBundle, bundle}) {
+      if (pathExists(taken))
+        throw std::system_error(std::make_error_code(std::errc::file_exists), taken.string() + " exists already");
+    }
     if (_options.databaseTemplateUrl) {
       PhotosLibraryTemplate::copyPackage(*templatePath, bundle);
     } else {
@@ -182,7 +188,7 @@ void NewApplePhotosCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::st
     masters = fs::path(_options._masterFolder.value_or(out.string())) / _options.MASTER_FOLDER_NAME;
     if (!_options.ignoreVideos()) {
       videos = _options._videoFolder ? fs::path(*_options._videoFolder) / _options.VIDEO_FOLDER_NAME
-                                     : out / _options.VIDEO_FOLDER_NAME / _options.VIDEO_FOLDER_NAME;
+                                     : out / _options.VIDEO_FOLDER_NAME;
     }
     if (pathExists(masters)) {
       logLine(platform::LogLevel::error, "The master destination should be empty");
@@ -207,7 +213,22 @@ void NewApplePhotosCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::st
   if (videos) _videoFolderURL = videos->string();
   _pathURL = destination.string();
   _bundleURL = bundle.string();
+  _finalBundleURL = finalBundle.string();
   _databaseURL = (bundle / "database" / "Photos.sqlite").string();
+}
+
+void NewApplePhotosCatalogCreator::publishCatalog() {
+  if (!_bundleURL || !_finalBundleURL || *_bundleURL == *_finalBundleURL) return;
+  close();
+  publishPartialCatalog(*_bundleURL, *_finalBundleURL);
+  // Whatever lay inside the package now lies inside it under its own name.
+  const std::string from = *_bundleURL;
+  const auto moved = [&](std::optional<std::string>& path) {
+    if (path && path->compare(0, from.size(), from) == 0 &&
+        (path->size() == from.size() || (*path)[from.size()] == '/'))
+      *path = *_finalBundleURL + path->substr(from.size());
+  };
+  for (auto* path : {&_masterFolderURL, &_renderFolderUrl, &_videoFolderURL, &_databaseURL, &_bundleURL}) moved(*path);
 }
 
 void NewApplePhotosCatalogCreator::_readLibrary() {

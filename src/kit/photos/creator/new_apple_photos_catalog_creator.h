@@ -72,7 +72,11 @@ class NewApplePhotosCatalogCreator final : public DatabaseCatalogCreator {
   void finishLibrary(core::db::Database& db);
 
   const std::optional<std::string>& pathURL() const { return _pathURL; }
+  /// The library package: "NAME.photoslibrary.partial" until the run gives it its own name at its end.
   const std::optional<std::string>& bundleURL() const { return _bundleURL; }
+  /// Completes and closes the finished library and renames it to "NAME.photoslibrary", moving every
+  /// path inside it along; throws CatalogCreatorError when it cannot.
+  void publishCatalog();
   const std::optional<std::string>& databaseURL() const { return _databaseURL; }
   const std::optional<std::string>& masterFolderURL() const { return _masterFolderURL; }
   /// Where the masters went, in one sentence for the run's summary: copied into the library, or
@@ -97,6 +101,7 @@ class NewApplePhotosCatalogCreator final : public DatabaseCatalogCreator {
   std::optional<std::string> _videoFolderURL;
   std::optional<std::string> _pathURL;
   std::optional<std::string> _bundleURL;
+  std::optional<std::string> _finalBundleURL;
   std::optional<std::string> _databaseURL;
   bool _isPrepared = false;
   std::shared_ptr<core::db::DatabaseQueue> _databaseQueueWrite;

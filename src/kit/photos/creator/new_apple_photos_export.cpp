@@ -15,6 +15,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/partial_catalog.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/number_keyword_tree.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
@@ -195,8 +196,13 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   const auto send = [&](const CatalogCreationState& state) {
     if (observable.onValue) observable.onValue(state);
   };
+  CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
   const auto fail = [&](const CatalogCreatorError& error, CatalogCreatorResult& result) {
     if (observable.onError) observable.onError(std::make_exception_ptr(error));
+    // A library left unfinished keeps its working name; the result names it.
+    std::error_code missing;
+    if (&result != &emptyResult && _bundleURL && _bundleURL != _finalBundleURL && fs::exists(*_bundleURL, missing))
+      addUnfinishedCatalogIssue(result, *_bundleURL, false);
     complete(result);
   };
   const auto endState = [&] {
@@ -204,7 +210,6 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     state.mainProgress = 1.0;
     send(state);
   };
-  CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
 
   auto& reader = coordinator.reader();
   const auto readerPointer = coordinator.readerPointer();
@@ -227,12 +232,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   const auto endCancelled = [&] {
     coordinator.finishCancellation();
     result.setIsCancelled(true);
-    // The library stays, complete but for what was not written yet: say where.
-    const std::string where = _bundleURL.value_or(_options.outputFolderPath());
-    result.addIssue(CatalogCreatorIssueCategory::taskError,
-                    CatalogCreatorIssueSubCategory::message(platform::formatText(
-                        text("Converter.CancelledPartialDestination"), {platform::FormatArg(where)})),
-                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, where));
+    // The library stays under its working name, without what was not written yet: say where.
+    addUnfinishedCatalogIssue(result, _bundleURL.value_or(_options.outputFolderPath()), true);
     complete(result);
     endState();
     if (observable.onError) observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
@@ -556,6 +557,14 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     return fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)), result);
   }
   if (coordinator.isCancelled()) return endCancelled();
+  try {
+    publishCatalog();
+  } catch (const CatalogCreatorError& e) {
+    endState();
+    return fail(e, result);
+  }
+  // Media inside the library belong to its structure; copies beside it leave no empty folder.
+  if (!embed) removeEmptyFolders({_masterFolderURL, _videoFolderURL});
 
   const std::string name = coordinator.sourceCatalogName();
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);

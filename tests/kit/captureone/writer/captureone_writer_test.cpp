@@ -179,7 +179,12 @@ TEST(CaptureOneCreator, AFailedPreparationRemovesWhatItMade) {
   // Once the way is clear the same creator prepares.
   fs::remove(out / "Masters");
   creator->prepare();
+  // Until the run is over the package has its working name.
+  EXPECT_TRUE(fs::exists(out / "New" / "New.cocatalog.partial" / "New.cocatalogdb"));
+  EXPECT_FALSE(fs::exists(out / "New" / "New.cocatalog"));
+  creator->publishCatalog();
   EXPECT_TRUE(fs::exists(out / "New" / "New.cocatalog" / "New.cocatalogdb"));
+  EXPECT_EQ(*creator->databaseURL(), (out / "New" / "New.cocatalog" / "New.cocatalogdb").string());
   EXPECT_FALSE(CaptureOneCatalogCreator::make(nullptr));
 }
 

@@ -261,7 +261,8 @@ TEST(PhotosWriterPreparation, FailuresAreReportedAndLeaveNothing) {
   first->prepare();
   ASSERT_TRUE(first->bundleURL());
   EXPECT_TRUE(fs::is_regular_file(*first->databaseURL()));
-  EXPECT_EQ(*first->videoFolderURL(), (out / "Videos" / "Videos").string());
+  // Videos go into one folder of that name, not into a "Videos" inside another.
+  EXPECT_EQ(*first->videoFolderURL(), (out / "Videos").string());
   // The same destination a second time: the library is there already.
   fs::remove_all(out / "Masters");
   fs::remove_all(out / "Videos");
@@ -632,7 +633,7 @@ TEST(PhotosWriterConversion, CopiedMastersFollowTheFolderLayout) {
   // By the wall clock of the capture (18:45 at -05:00 on 2 December is still December); the
   // decomposed name stays as the source spells it.
   EXPECT_EQ(paths, (std::set<std::string>{"Masters/2019/06/Cafe\u0301.jpg", "Masters/2023/12/IMG_0003.jpg",
-                                          "Masters/2023/12/東京 夜.jpg", "Videos/Videos/2019/06/clip.mov"}));
+                                          "Masters/2023/12/東京 夜.jpg", "Videos/2019/06/clip.mov"}));
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "kit/conversion/partial_catalog.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "platform/resources/string_table.h"
+
+namespace tremoline::kit {
+namespace fs = std::filesystem;
+
+std::string partialCatalogPath(const std::string& finalPath) { return finalPath + std::string(kPartialCatalogSuffix); }
+
+bool isPartialCatalogName(std::string_view name) {
+  if (name.size() > kPartialCatalogSuffix.size() &&
+      name.substr(name.size() - kPartialCatalogSuffix.size()) == kPartialCatalogSuffix)
+    return true;
+  // The folder-tree writer's hidden working folder.
+  return name.size() > 1 && name.front() == '.' && name.find(".partial-") != std::string_view::npos;
+}
+
+void publishPartialCatalog(const std::string& workingPath, const std::string& finalPath) {
+  if (workingPath == finalPath) return;
+  // The exclusive rename is the check that nothing of that name came meanwhile.
+  int renamed = ::renameat2(AT_FDCWD, workingPath.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE);
+  if (renamed != 0 && errno == EINVAL) {
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(workingPath, error))) {
+      // Without the exclusive rename a folder can only be checked first; the window is small and
+      // the export folder is locked for the run.
+      if (fs::exists(fs::symlink_status(finalPath, error))) {
+        errno = EEXIST;
+      } else {
+        renamed = ::rename(workingPath.c_str(), finalPath.c_str());
+      }
+    } else {
+      // A hard link fails just as well on an existing name.
+      renamed = ::link(workingPath.c_str(), finalPath.c_str());
+      if (renamed == 0) ::unlink(workingPath.c_str());
+    }
+  }
+  if (renamed != 0) {
+    const int error = errno;
+    throw CatalogCreatorError::cannotCreateDestination("Cannot give the catalog its name " + finalPath + ": " +
+                                                       std::generic_category().message(error));
+  }
+}
+
+void addUnfinishedCatalogIssue(CatalogCreatorResult& result, const std::string& workingPath, bool cancelled) {
+  result.addIssue(CatalogCreatorIssueCategory::taskError,
+                  CatalogCreatorIssueSubCategory::message(platform::localizedFormat(
+                      cancelled ? "Converter.CancelledPartialDestination" : "Converter.UnfinishedPartialDestination",
+                      {}, {platform::FormatArg(workingPath)})),
+                  CatalogObjectProxy::named(CatalogObjectProxy::Case::library, workingPath));
+}
+
+namespace {
+
+// True when the folder ended up removed.
+bool removeIfEmpty(const fs::path& folder, int depth) {
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(folder, error))) return false;
+  bool empty = true;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code kind;
+    const bool subfolder = it->is_directory(kind) && !it->is_symlink(kind);
+    if (!subfolder || depth <= 0 || !removeIfEmpty(it->path(), depth - 1)) empty = false;
+  }
+  if (error || !empty) return false;
+  return ::rmdir(folder.c_str()) == 0;
+}
+
+}  // namespace
+
+void removeEmptyFolders(std::initializer_list<std::optional<std::string>> folders) {
+  // Layouts nest a few levels (project, year, month, day); deeper trees are left as they are.
+  for (const auto& folder : folders) {
+    if (folder) removeIfEmpty(*folder, 8);
+  }
+}
+
+namespace {
+
+void collectPartials(const fs::path& folder, int depth, std::vector<std::string>& found) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const auto name = it->path().filename().string();
+    if (isPartialCatalogName(name)) {
+      found.push_back(it->path().string());
+      continue;
+    }
+    std::error_code kind;
+    if (depth > 1 && it->is_directory(kind) && !it->is_symlink(kind)) collectPartials(it->path(), depth - 1, found);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> partialCatalogsIn(const std::string& folder, int depth) {
+  std::vector<std::string> found;
+  if (depth > 0) collectPartials(folder, depth, found);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace tremoline::kit

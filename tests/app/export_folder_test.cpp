@@ -1,0 +1,210 @@
+// The export folder of a run: held by one run at a time, refused when the copies cannot fit, cleaned
+// up when the destination fills up, and nothing empty or unfinished left without a word.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/conversion_session.h"
+#include "app/export_folder_lock.h"
+#include "kit/conversion/destination_space.h"
+#include "support/kit/app/app_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/scoped_time_zone.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+SessionReport convert(SessionRequest request, std::function<void(ConversionSession&, SessionState)> onState = {}) {
+  ConversionSession* self = nullptr;
+  ConversionSession::Observer observer;
+  observer.stateChanged = [&](SessionState state) {
+    if (onState) onState(*self, state);
+  };
+  observer.answer = [](const SessionQuestion&) -> std::optional<std::string> { return std::nullopt; };
+  ConversionSession session(std::move(request), observer);
+  self = &session;
+  return session.convert();
+}
+
+SessionRequest request(const fs::path& source, const std::string& to, const fs::path& out,
+                       const std::vector<std::string>& flags = {}) {
+  SessionRequest r;
+  r.sourcePath = source.string();
+  r.destination = to;
+  r.outputFolder = out.string();
+  // "--reference" is the "no" of the copy toggle.
+  for (const auto& flag : flags)
+    r.settings.push_back({DestinationTable::optionForFlag(flag), flag == "--reference" ? "no" : "yes"});
+  return r;
+}
+
+std::set<std::string> everythingBelow(const fs::path& root) {
+  std::set<std::string> found;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    found.insert(fs::relative(it->path(), root).string());
+  return found;
+}
+
+// A folder tree of JPEGs: the source for a Lightroom destination, which a Lightroom catalog cannot go to.
+fs::path photoTree(const fs::path& folder, int count) {
+  const auto tree = folder / "Trip";
+  const auto jpeg = testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+  for (int i = 0; i < count; ++i) {
+    const auto path = tree / ("IMG_" + std::to_string(1000 + i) + ".jpg");
+    fs::create_directories(tree);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  }
+  return tree;
+}
+
+// The copy fault stays only as long as the test that sets it.
+struct CopyFault {
+  explicit CopyFault(std::function<int(const std::string&)> fault) { kit::setCopyFaultForTesting(std::move(fault)); }
+  ~CopyFault() { kit::setCopyFaultForTesting({}); }
+};
+
+TEST(ExportFolder, ARunHoldsItsFolderAndASecondRunIsRefusedNamingTheHolder) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 2);
+  const auto out = folder.path() / "out";
+  fs::create_directories(out);
+  {
+    // Another run holds the folder (here through a second descriptor of this process).
+    ExportFolderLock other(out.string());
+    const auto report = convert(request(catalog, "folders", out));
+    EXPECT_EQ(report.outcome, SessionOutcome::refused);
+    EXPECT_NE(report.message.find(out.string()), std::string::npos) << report.message;
+    EXPECT_NE(report.message.find("process " + std::to_string(::getpid())), std::string::npos) << report.message;
+    EXPECT_TRUE(fs::is_empty(out));
+    // Nor does a --force run go beside it into a folder of its own.
+    const auto forced = convert(request(catalog, "folders", out, {"--force"}));
+    EXPECT_EQ(forced.outcome, SessionOutcome::refused) << forced.message;
+    EXPECT_TRUE(fs::is_empty(out));
+  }
+  // Once free, the folder takes a run; the run leaves no lock file and lets go of the folder.
+  const auto report = convert(request(catalog, "folders", out));
+  ASSERT_EQ(report.outcome, SessionOutcome::completed) << report.message;
+  for (const auto& entry : everythingBelow(out)) EXPECT_EQ(entry.find("lock"), std::string::npos) << entry;
+  EXPECT_NO_THROW(ExportFolderLock again(out.string()));
+}
+
+TEST(ExportFolder, CopiesThatCannotFitAreRefusedBeforeAnythingIsWritten) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
+  for (const char* to : {"folders", "captureone", "luminar4", "photos"}) {
+    SCOPED_TRACE(to);
+    const auto out = folder.path() / (std::string("out-") + to);
+    auto tight = request(catalog, to, out, {"--copy"});
+    tight.freeSpace = [](const std::string&) -> std::optional<std::uint64_t> { return 10; };
+    const auto report = convert(tight);
+    EXPECT_EQ(report.outcome, SessionOutcome::refused) << report.message;
+    EXPECT_NE(report.message.find("no space left on "), std::string::npos) << report.message;
+    EXPECT_NE(report.message.find(" MB needed"), std::string::npos) << report.message;
+    EXPECT_FALSE(fs::exists(out)) << report.message;
+  }
+  // Masters that stay where they are need no room; nor is a figure the system does not give a reason.
+  auto referenced = request(catalog, "captureone", folder.path() / "referenced", {"--reference"});
+  referenced.freeSpace = [](const std::string&) -> std::optional<std::uint64_t> { return 10; };
+  const auto referencedReport = convert(referenced);
+  EXPECT_EQ(referencedReport.outcome, SessionOutcome::completed) << referencedReport.message;
+  auto unknown = request(catalog, "photos", folder.path() / "unknown");
+  unknown.freeSpace = [](const std::string&) -> std::optional<std::uint64_t> { return std::nullopt; };
+  EXPECT_EQ(convert(unknown).outcome, SessionOutcome::completed);
+}
+
+TEST(ExportFolder, AFullDestinationNamesTheCauseAndLeavesNothingOfTheRun) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 4);
+  const auto tree = photoTree(folder.path(), 4);
+  for (const char* to : {"folders", "lightroom", "captureone", "luminar4", "photos"}) {
+    SCOPED_TRACE(to);
+    const auto source = std::string(to) == "lightroom" ? tree : catalog;
+    // The disk fills up at the second copy.
+    int copies = 0;
+    CopyFault full([&](const std::string&) { return ++copies >= 2 ? ENOSPC : 0; });
+    const auto out = folder.path() / (std::string("new-") + to);
+    const auto report = convert(request(source, to, out, {"--copy"}));
+    EXPECT_EQ(report.outcome, SessionOutcome::failed) << report.message;
+    EXPECT_NE(report.message.find("no space left on "), std::string::npos) << report.message;
+    EXPECT_EQ(report.message.find("Failed to copy"), std::string::npos) << report.message;
+    EXPECT_FALSE(fs::exists(out)) << testing::treeListing(out).size();
+    // Into a used folder only the run's own entries go.
+    const auto used = folder.path() / (std::string("used-") + to);
+    testing::writeText(used / "keep.txt", "mine");
+    copies = 0;
+    const auto beside = convert(request(source, to, used, {"--copy", "--force"}));
+    EXPECT_EQ(beside.outcome, SessionOutcome::failed);
+    EXPECT_EQ(everythingBelow(used), std::set<std::string>{"keep.txt"});
+  }
+}
+
+TEST(ExportFolder, ForceBesideAnUnfinishedCatalogSaysSo) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 2);
+  const auto out = folder.path() / "out";
+  const auto unfinished = out / "Catalog" / "Catalog.cocatalog.partial";
+  testing::writeText(unfinished / "Catalog.cocatalogdb", "SQLite format 3");
+  const auto report = convert(request(catalog, "captureone", out, {"--force"}));
+  ASSERT_EQ(report.outcome, SessionOutcome::completed) << report.message;
+  ASSERT_EQ(report.warnings.size(), 1u);
+  EXPECT_NE(report.warnings.front().find(unfinished.string()), std::string::npos) << report.warnings.front();
+  // A used folder without one gets no warning.
+  const auto clean = folder.path() / "clean";
+  testing::writeText(clean / "keep.txt", "mine");
+  EXPECT_TRUE(convert(request(catalog, "captureone", clean, {"--force"})).warnings.empty());
+}
+
+TEST(ExportFolder, NoEmptyMediaFoldersAndNoVideosInsideVideos) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 2);
+  // Lightroom is not among them: its catalog records its media folders as root folders.
+  for (const char* to : {"captureone", "luminar4", "photos"}) {
+    SCOPED_TRACE(to);
+    const auto out = folder.path() / (std::string("out-") + to);
+    const auto report = convert(request(catalog, to, out, {"--copy"}));
+    ASSERT_EQ(report.outcome, SessionOutcome::completed) << report.message;
+    // Photos but no videos: a videos folder would stay empty.
+    for (const auto& entry : everythingBelow(out)) {
+      const auto name = fs::path(entry).filename().string();
+      std::error_code ec;
+      if (name == "Masters" || name == "Videos" || name == "Previews")
+        EXPECT_FALSE(fs::is_empty(out / entry, ec)) << entry;
+      EXPECT_EQ(entry.find("Videos/Videos"), std::string::npos) << entry;
+    }
+  }
+}
+
+TEST(ExportFolder, ACancelLeavesNoExportFolderHoldingOnlyItsLog) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
+  const auto used = folder.path() / "used";
+  testing::writeText(used / "keep.txt", "mine");
+  // Cancelled once the writer has begun: a Luminar writer takes its catalog away again.
+  const auto report =
+      convert(request(catalog, "luminar4", used, {"--force"}), [](ConversionSession& s, SessionState state) {
+        if (state == SessionState::running) s.cancel();
+      });
+  EXPECT_EQ(report.outcome, SessionOutcome::cancelled) << report.message;
+  EXPECT_EQ(everythingBelow(used), std::set<std::string>{"keep.txt"});
+}
+
+}  // namespace
+}  // namespace tremoline::app

@@ -1,0 +1,304 @@
+// Runs of the built `tremoline` that end badly: killed at several moments of a conversion into each
+// catalog destination, and two runs into one export folder at once.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/model/catalog_type.h"
+#include "kit/reader/catalog_recognition.h"
+#include "support/kit/app/app_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A started `tremoline` with its stdout and stderr in files of `folder` and its logs below it.
+struct Process {
+  pid_t pid = -1;
+  fs::path errPath;
+
+  // The exit status, or 128 + the signal that ended it.
+  int wait() {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+  }
+  // Whether it ended by itself; its status then in `status`.
+  bool ended(int& status) {
+    int raw = 0;
+    if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
+    pid = -1;
+    status = WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw);
+    return true;
+  }
+  std::string err() const { return readAll(errPath); }
+  ~Process() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      wait();
+    }
+  }
+};
+
+Process start(const fs::path& folder, const std::string& tag, const std::vector<std::string>& arguments) {
+  Process process;
+  process.errPath = folder / ("stderr-" + tag + ".txt");
+  const auto outPath = folder / ("stdout-" + tag + ".txt");
+  process.pid = ::fork();
+  if (process.pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(process.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    ::setenv("TZ", "UTC", 1);
+    std::string binary = TREMOLINE_CLI_BINARY;
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv{binary.data()};
+    for (auto& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return process;
+}
+
+// Every file and folder below `root`, down to a few levels; packages and other folders with an
+// extension are listed, not entered.
+std::vector<fs::path> entriesBelow(const fs::path& root, int depth = 4) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    found.push_back(it->path());
+    std::error_code kind;
+    if (depth > 1 && it->is_directory(kind) && !it->is_symlink(kind) && !it->path().has_extension()) {
+      for (auto& below : entriesBelow(it->path(), depth - 1)) found.push_back(std::move(below));
+    }
+  }
+  return found;
+}
+
+std::size_t filesBelow(const fs::path& root) {
+  std::size_t count = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind)) ++count;
+  }
+  return count;
+}
+
+// What below `root` our own recognition takes for a catalog of `kind`: what a user would open.
+std::vector<fs::path> catalogsOfKind(const fs::path& root, const tremoline::kit::CatalogType& kind) {
+  std::vector<fs::path> found;
+  for (const auto& entry : entriesBelow(root)) {
+    try {
+      if (tremoline::kit::recognizeCatalogKind(tremoline::kit::CatalogProbe(entry.string())) == kind)
+        found.push_back(entry);
+    } catch (const std::exception&) {
+      // Not a catalog.
+    }
+  }
+  return found;
+}
+
+std::vector<fs::path> partialsBelow(const fs::path& root) {
+  std::vector<fs::path> found;
+  for (const auto& entry : entriesBelow(root)) {
+    const auto name = entry.filename().string();
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".partial") == 0) found.push_back(entry);
+  }
+  return found;
+}
+
+// The masters our own reader finds in a catalog, through `tremoline info --json`; -1 when it reads none.
+long long masterCountOf(const fs::path& folder, const fs::path& catalog) {
+  auto info = start(folder, "info", {"info", catalog.string(), "--json"});
+  if (info.wait() != 0) return -1;
+  try {
+    const auto document = nlohmann::json::parse(readAll(folder / "stdout-info.txt"));
+    return document.at("photoCount").at("masterCount").get<long long>();
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+struct CatalogDestination {
+  std::string name;
+  tremoline::kit::CatalogType kind;
+  // A folder tree cannot go into Apple Photos: a Lightroom catalog of the same photos does.
+  bool fromLightroom = false;
+};
+
+const std::vector<CatalogDestination>& catalogDestinations() {
+  using tremoline::kit::CatalogType;
+  static const std::vector<CatalogDestination> destinations{
+      {"lightroom", CatalogType::lightroom()},   {"captureone", CatalogType::captureOne()},
+      {"luminar4", CatalogType::luminar4()},     {"luminarai", CatalogType::luminarAI()},
+      {"luminarneo", CatalogType::luminarNeo()}, {"photos", CatalogType::newApplePhotos(), true}};
+  return destinations;
+}
+
+// The photos of the source: enough that a run lasts a moment, few enough to keep the test fast.
+constexpr int kPhotos = 120;
+
+class InterruptedRuns : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    source_ = new tremoline::tests::TemporaryFolder;
+    catalog_ = tremoline::tests::smallLightroomCatalog(source_->path() / "Lightroom", kPhotos);
+    const auto jpeg = tremoline::testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+    for (int i = 0; i < kPhotos; ++i) {
+      const auto path = source_->path() / "Trip" / ("IMG_" + std::to_string(1000 + i) + ".jpg");
+      fs::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    }
+  }
+  static void TearDownTestSuite() {
+    delete source_;
+    source_ = nullptr;
+  }
+  static fs::path tree() { return source_->path() / "Trip"; }
+  static fs::path sourceFor(const CatalogDestination& destination) {
+    return destination.fromLightroom ? catalog_ : tree();
+  }
+  static tremoline::tests::TemporaryFolder* source_;
+  static fs::path catalog_;
+};
+tremoline::tests::TemporaryFolder* InterruptedRuns::source_ = nullptr;
+fs::path InterruptedRuns::catalog_;
+
+// The moments a run is killed at, each told by what the export folder holds by then.
+struct Moment {
+  const char* name;
+  std::function<bool(const fs::path& out)> reached;
+};
+
+const std::vector<Moment>& moments() {
+  static const std::vector<Moment> list{
+      // The run has begun writing: its log is there.
+      {"early", [](const fs::path& out) { return !entriesBelow(out).empty(); }},
+      // The catalog is being written and a few masters are copied.
+      {"mid", [](const fs::path& out) { return !partialsBelow(out).empty() && filesBelow(out) > 20; }},
+      // Most masters are copied.
+      {"late", [](const fs::path& out) { return filesBelow(out) > kPhotos * 3 / 4; }},
+  };
+  return list;
+}
+
+TEST_F(InterruptedRuns, AKilledRunLeavesNoCatalogThatLooksCompleteAndARerunWorks) {
+  for (const auto& destination : catalogDestinations()) {
+    int killed = 0;
+    for (const auto& moment : moments()) {
+      SCOPED_TRACE(destination.name + " killed " + moment.name);
+      tremoline::tests::TemporaryFolder folder;
+      const auto out = folder.path() / "out";
+      const auto source = sourceFor(destination).string();
+      auto run = start(folder.path(), "killed",
+                       {"convert", source, "--to", destination.name, "--out", out.string(), "--copy"});
+      // Polled, never slept for a fixed time: a loaded machine only makes the moments come later.
+      int status = -1;
+      bool endedByItself = false;
+      const auto deadline = Clock::now() + std::chrono::seconds(60);
+      while (Clock::now() < deadline) {
+        if (run.ended(status)) {
+          endedByItself = true;
+          break;
+        }
+        if (moment.reached(out)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      if (!endedByItself) {
+        ++killed;
+        ASSERT_EQ(::kill(run.pid, SIGKILL), 0);
+        EXPECT_EQ(run.wait(), 128 + SIGKILL);
+        // Whatever it wrote, nothing of it is a catalog a user would open as complete: a catalog
+        // under its own name (the kill came after the rename) holds every photo.
+        for (const auto& catalog : catalogsOfKind(out, destination.kind))
+          EXPECT_EQ(masterCountOf(folder.path(), catalog), kPhotos) << catalog;
+      } else {
+        // It finished before the moment came: then its catalog is whole and under its own name.
+        EXPECT_EQ(status, 0) << run.err();
+        EXPECT_EQ(catalogsOfKind(out, destination.kind).size(), 1u);
+        EXPECT_TRUE(partialsBelow(out).empty());
+      }
+      const auto partials = partialsBelow(out);
+
+      // A second run into the same folder writes beside what the first left, and says so.
+      auto again = start(folder.path(), "again",
+                         {"convert", source, "--to", destination.name, "--out", out.string(), "--copy", "--force"});
+      const int second = again.wait();
+      const auto err = again.err();
+      EXPECT_EQ(second, 0) << err;
+      const auto written = catalogsOfKind(out, destination.kind);
+      EXPECT_GE(written.size(), 1u) << err;
+      // Reading it back once per destination is enough: each launch costs half a second.
+      if (&moment == &moments().front()) {
+        for (const auto& catalog : written) EXPECT_EQ(masterCountOf(folder.path(), catalog), kPhotos) << catalog;
+      }
+      for (const auto& partial : partials) {
+        EXPECT_NE(err.find("warning: "), std::string::npos) << err;
+        EXPECT_NE(err.find(partial.string()), std::string::npos) << partial << '\n' << err;
+      }
+    }
+    // The run is long enough that at least its start is caught.
+    EXPECT_GE(killed, 1) << destination.name;
+  }
+}
+
+TEST_F(InterruptedRuns, ASecondRunIntoAFolderInUseStopsAndNamesTheHolder) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto out = folder.path() / "out";
+  auto first =
+      start(folder.path(), "first", {"convert", tree().string(), "--to", "lightroom", "--out", out.string(), "--copy"});
+  const pid_t holder = first.pid;
+  // Once the first run writes it holds the folder; it is held still there while the second starts.
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  int status = -1;
+  while (Clock::now() < deadline && !first.ended(status) && entriesBelow(out).empty())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (first.pid < 0) GTEST_SKIP() << "the first run ended before it could be held";
+  ASSERT_EQ(::kill(holder, SIGSTOP), 0);
+  auto second = start(folder.path(), "second",
+                      {"convert", tree().string(), "--to", "lightroom", "--out", out.string(), "--copy", "--force"});
+  const int refused = second.wait();
+  ASSERT_EQ(::kill(holder, SIGCONT), 0);
+  const auto err = second.err();
+  EXPECT_EQ(refused, 2) << err;
+  EXPECT_NE(err.find(out.string()), std::string::npos) << err;
+  EXPECT_NE(err.find("process " + std::to_string(holder)), std::string::npos) << err;
+  EXPECT_EQ(first.wait(), 0) << first.err();
+  // The first run alone wrote: one catalog.
+  EXPECT_EQ(catalogsOfKind(out, tremoline::kit::CatalogType::lightroom()).size(), 1u);
+}
+
+}  // namespace
