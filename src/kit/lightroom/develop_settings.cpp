@@ -14,9 +14,11 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <unordered_map>
 #include <utility>
 
+#include "kit/adjustments/camera_raw_details.h"
 #include "kit/lightroom/develop_text_rewrite.h"
 #include "kit/lightroom/lightroom_records.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -1465,6 +1467,14 @@ void applyLightroomSettings(PhotoDevelopmentAdjustment& adjustment, const AdobeD
 
   auto& details = adjustment.details;
   details.isEnabled = enabled(s.EnableDetail);
+  CameraRawDetailSliders noise;
+  noise.luminanceSmoothing = real(s.LuminanceSmoothing);
+  noise.luminanceDetail = real(s.LuminanceNoiseReductionDetail);
+  noise.luminanceContrast = real(s.LuminanceNoiseReductionContrast);
+  noise.colorNoiseReduction = real(s.ColorNoiseReduction);
+  noise.colorDetail = real(s.ColorNoiseReductionDetail);
+  noise.colorSmoothness = real(s.ColorNoiseReductionSmoothness);
+  applyCameraRawDetails(details, noise, isRaw);
   details.sharpening = s.Sharpness ? std::clamp(static_cast<double>(*s.Sharpness) * 100.0 / 150.0, 0.0, 100.0) : 0.0;
   details.sharpeningRadius = s.SharpenRadius ? std::clamp(*s.SharpenRadius * 10.0, 0.0, 30.0) : 0.0;
   details.sharpeningDetail = realOr(s.SharpenDetail, 0);

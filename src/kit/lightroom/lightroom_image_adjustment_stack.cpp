@@ -95,8 +95,8 @@ std::size_t hashOf(const std::vector<std::uint64_t>& words) {
 
 // A new field in one of these groups must be added to its words below, or equal words would no
 // longer mean equal groups.
-static_assert(sizeof(PhotoDevelopmentAdjustment) == 1800, "a field was added: update LightroomDevelopParts");
-static_assert(sizeof(PhotoDevelopmentAdjustment::Details) == 120, "a field was added: update its words");
+static_assert(sizeof(PhotoDevelopmentAdjustment) == 1864, "a field was added: update LightroomDevelopParts");
+static_assert(sizeof(PhotoDevelopmentAdjustment::Details) == 184, "a field was added: update its words");
 static_assert(sizeof(PhotoDevelopmentAdjustment::Structure) == 32, "a field was added: update its words");
 static_assert(sizeof(PhotoDevelopmentAdjustment::Curves) == 176, "a field was added: update its words");
 static_assert(sizeof(PhotoDevelopmentAdjustment::BWChannelMixer) == 120, "a field was added: update its words");
@@ -110,8 +110,10 @@ static_assert(sizeof(HSLCorrection) == 24, "a field was added: update its words"
 void wordsOf(const PhotoDevelopmentAdjustment::Details& group, std::vector<std::uint64_t>& into) {
   ContentWords words(into);
   words.flag(group.isEnabled);
-  for (const auto* value : {&group.sharpening, &group.sharpeningRadius, &group.sharpeningDetail,
-                            &group.noiseReductionAmount, &group.noiseReductionRadius, &group.noiseReductionDetail})
+  for (const auto* value :
+       {&group.sharpening, &group.sharpeningRadius, &group.sharpeningDetail, &group.noiseReductionAmount,
+        &group.noiseReductionRadius, &group.noiseReductionDetail, &group.noiseReductionContrast,
+        &group.colorNoiseReduction, &group.colorNoiseReductionDetail, &group.colorNoiseReductionSmoothness})
     words.real(*value);
   words.flag(group.isDefaultSharpeningForApp);
 }

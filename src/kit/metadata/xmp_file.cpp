@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "kit/metadata/metadata_text_detail.h"
-#include "kit/metadata/xmp_descriptions_detail.h"
 #include "kit/metadata/xml_text_detail.h"
+#include "kit/metadata/xmp_descriptions_detail.h"
 #include "kit/metadata/xmp_namespaces.h"
 
 namespace tremoline::kit {
@@ -174,11 +174,13 @@ std::unique_ptr<XMPFile> XMPFile::fromData(const std::string& data) {
   if (!result) return nullptr;
   pugi::xml_node root = impl->document.document_element();
   if (!root || depthOf(root, 0) > kMaxDepth) return nullptr;
+  // Many tools leave out the toolkit attribute: an x:xmpmeta root over rdf:RDF is XMP enough.
   pugi::xml_attribute toolkit = root.attribute("x:xmptk");
-  if (!toolkit) return nullptr;
+  const std::string_view rootName = root.name();
+  if (!toolkit && !((rootName == "x:xmpmeta" || rootName == "x:xapmeta") && root.child("rdf:RDF"))) return nullptr;
   xmp_detail::mergeDescriptions(impl->document);
   std::unique_ptr<XMPFile> file(new XMPFile(std::move(impl)));
-  file->version_ = versionOf(toolkit.value());
+  file->version_ = toolkit ? versionOf(toolkit.value()) : XMPFileVersion::unknow;
   for (auto attribute : file->impl_->description().attributes()) {
     if (std::string_view(attribute.value()) == xmp_namespace::lr) {
       std::string name = attribute.name();

@@ -25,7 +25,7 @@ class XMPFile {
 
   /// Null when the file cannot be read or is no XMP document.
   static std::unique_ptr<XMPFile> fromFile(const std::string& path);
-  /// Null when the bytes are no XML or the root has no "x:xmptk".
+  /// Null when the bytes are no XML, or the root neither has "x:xmptk" nor is an x:xmpmeta over rdf:RDF.
   static std::unique_ptr<XMPFile> fromData(const std::string& data);
   static std::unique_ptr<XMPFile> fromData(const std::vector<uint8_t>& data);
   /// A new sidecar from the built-in template for the image at `imagePath`.

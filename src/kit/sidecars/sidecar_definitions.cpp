@@ -291,10 +291,13 @@ std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjust
   wb.isEnabled = wb.whiteBalance != WhiteBalance::asShot;
   auto crop = crsCrop(xmp);
   auto straighten = crsStraighten(xmp);
-  const bool anyValue = develop.light.hasValues() || develop.color.hasValues() || develop.effects.hasValues() ||
-                        develop.curves.hasValues() || develop.hslChannelMixer.isEnabled ||
-                        develop.colorGrading.has_value() || develop.bwChannelMixer.isEnabled || wb.isEnabled ||
-                        crop.has_value() || straighten.has_value();
+  const bool anyValue =
+      develop.light.hasValues() || develop.color.hasValues() || develop.effects.hasValues() ||
+      develop.curves.hasValues() || develop.hslChannelMixer.isEnabled || develop.colorGrading.has_value() ||
+      develop.bwChannelMixer.isEnabled ||
+      (develop.details.isEnabled &&
+       (develop.details.hasValues() || develop.details.noiseReductionAmount || develop.details.colorNoiseReduction)) ||
+      wb.isEnabled || crop.has_value() || straighten.has_value();
   if (!anyValue) return nullptr;
   return std::make_shared<XmpImageAdjustmentStack>(std::move(develop), std::move(crop), std::move(straighten));
 }

@@ -399,6 +399,44 @@ TEST(LightroomMapping, Sharpening) {
   }
 }
 
+TEST(LightroomMapping, NoiseReduction) {
+  struct Case {
+    std::string body;
+    bool isRaw;
+    std::optional<double> amount, detail, contrast, color, colorDetail, colorSmoothness;
+  };
+  const std::vector<Case> cases = {
+      {"LuminanceSmoothing = 35,\nLuminanceNoiseReductionDetail = 60,\nLuminanceNoiseReductionContrast = 20,\n"
+       "ColorNoiseReduction = 40,\nColorNoiseReductionDetail = 70,\nColorNoiseReductionSmoothness = 55",
+       true, 35, 60, 20, 40, 70, 55},
+      // Lightroom's defaults: no smoothing (its detail and contrast do nothing), colour 25.
+      {"LuminanceSmoothing = 0,\nLuminanceNoiseReductionDetail = 50,\nColorNoiseReduction = 25,\n"
+       "ColorNoiseReductionDetail = 50",
+       true,
+       {},
+       {},
+       {},
+       {},
+       {},
+       {}},
+      {"ColorNoiseReduction = 0", true, {}, {}, {}, 0, {}, {}},
+      {"ColorNoiseReduction = 0", false, {}, {}, {}, {}, {}, {}},
+      {"ColorNoiseReduction = 25", false, {}, {}, {}, {}, {}, {}},
+      {"LuminanceSmoothing = 150,\nColorNoiseReduction = -3", true, 100, {}, {}, 0, {}, {}},
+      {"", true, {}, {}, {}, {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body + (c.isRaw ? " raw" : " not raw"));
+    const auto details = mapped(c.body, c.isRaw).details;
+    EXPECT_EQ(details.noiseReductionAmount, c.amount);
+    EXPECT_EQ(details.noiseReductionDetail, c.detail);
+    EXPECT_EQ(details.noiseReductionContrast, c.contrast);
+    EXPECT_EQ(details.colorNoiseReduction, c.color);
+    EXPECT_EQ(details.colorNoiseReductionDetail, c.colorDetail);
+    EXPECT_EQ(details.colorNoiseReductionSmoothness, c.colorSmoothness);
+  }
+}
+
 TEST(LightroomMapping, VignettesAndBlackAndWhite) {
   auto a = mapped("PostCropVignetteAmount = -20");
   ASSERT_TRUE(a.vignetting.has_value());

@@ -34,8 +34,19 @@ class TempFolder {
   std::string path_;
 };
 
-TEST(XMPFileTest, OpeningNeedsToolkitAttribute) {
-  EXPECT_FALSE(XMPFile::fromData(std::string("<x:xmpmeta><rdf:RDF/></x:xmpmeta>")));
+TEST(XMPFileTest, OpeningNeedsAnXMPRoot) {
+  // Many tools leave out the toolkit attribute: an x:xmpmeta over rdf:RDF is enough.
+  const std::string withoutToolkit =
+      "<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>\n<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n <rdf:Description rdf:about=''\n"
+      "  xmlns:xmp='http://ns.adobe.com/xap/1.0/'>\n  <xmp:Rating>3</xmp:Rating>\n </rdf:Description>\n"
+      "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>";
+  auto bare = XMPFile::fromData(withoutToolkit);
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->xmpVersion(), XMPFileVersion::unknow);
+  EXPECT_EQ(bare->value("xmp:Rating"), "3");
+  EXPECT_FALSE(XMPFile::fromData(std::string("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"))) << "no rdf:RDF";
+  EXPECT_FALSE(XMPFile::fromData(std::string("<html><rdf:RDF/></html>"))) << "another document";
   EXPECT_FALSE(XMPFile::fromData(std::string("not xml")));
   EXPECT_FALSE(XMPFile::fromData(std::string()));
   EXPECT_FALSE(XMPFile::fromFile("/nonexistent/file.xmp"));
