@@ -359,7 +359,7 @@ void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settin
   const double top = settings.CropTop.value_or(0);
   const double right = settings.CropRight.value_or(1);
   const double bottom = settings.CropBottom.value_or(1);
-  const bool synthetic = settings.cropIsFullFrameOrSynthetic();
+  const bool synthetic = settings.cropIsFullFrameOrSynthetic(crop.originalSize);
   crop.isSyntheticFromRotation = synthetic;
   crop.applyCropEdges(angle, synthetic, true, true, crop.originalSize, crop.newSize, left, top, right, bottom);
 }
@@ -428,7 +428,11 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
       straighten.rotation = -*settings.CropAngle;
       stack->straightenAdjustment_ = straighten;
     }
-    if (!settings.cropIsFullFrameOrSynthetic()) {
+    const std::optional<core::CGSize> masterSize =
+        _masterFileWidth && _masterFileHeight
+            ? std::optional<core::CGSize>(core::CGSize{*_masterFileWidth, *_masterFileHeight})
+            : std::nullopt;
+    if (!settings.cropIsFullFrameOrSynthetic(masterSize)) {
       CropAdjustment crop;
       crop.model = lightroom;
       if (_masterFileWidth && _masterFileHeight) {
