@@ -7,6 +7,14 @@
 
 namespace tremoline::kit {
 
+/// A named face of an XMP document's regions (mwg-rs:Regions, as Lightroom, Picasa and exiftool
+/// write them): its rectangle normalised to 0..1, origin at the bottom left, of the image as shown.
+struct XMPFaceRegion {
+  std::string name;
+  double x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const XMPFaceRegion&) const = default;
+};
+
 /// XMP toolkit generation of a sidecar; decides where a new single value is written.
 enum class XMPFileVersion { unknow, adobeV7_0, coreV5_5, coreV5_6, coreV6_0 };
 /// "unknown", "v7", "v5.5", "v5.6", "v6.0".
@@ -39,6 +47,9 @@ class XMPFile {
   std::vector<std::string> valuesAtPath(const std::vector<std::string>& path) const;
   std::optional<std::string> firstItem(const std::string& key, const std::string& container) const;
   std::optional<std::string> attributeValue(const std::string& key, const std::string& attribute) const;
+  /// The named face regions, in document order; regions of other types, without a name or with a
+  /// rectangle outside the image are left out.
+  std::vector<XMPFaceRegion> faceRegions() const;
 
   void setValue(const std::string& value, const std::string& key);
   void setValueAtPath(const std::string& value, const std::vector<std::string>& path);

@@ -235,8 +235,11 @@ std::optional<PhotoStatusFlag> XmpSideCarDefinition::getFlag(const SideCarVersio
 
 std::optional<std::vector<std::string>> XmpSideCarDefinition::getKeywords(const SideCarVersion&) const {
   if (!xmpFile_) return std::nullopt;
-  auto hierarchical = xmpFile_->valuesAtPath(kHierarchicalKeywordsPath);
-  auto plain = xmpFile_->valuesAtPath(kPlainKeywordsPath);
+  return keywordsWithHierarchy(xmpFile_->valuesAtPath(kHierarchicalKeywordsPath),
+                               xmpFile_->valuesAtPath(kPlainKeywordsPath));
+}
+
+std::vector<std::string> keywordsWithHierarchy(std::vector<std::string> hierarchical, std::vector<std::string> plain) {
   if (hierarchical.empty()) return plain;
   // The flat list repeats the levels of the hierarchy (Lightroom writes every level); a flat keyword
   // that is no level of any path was given without one and stays a keyword of its own.
