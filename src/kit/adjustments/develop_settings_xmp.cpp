@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "kit/adjustments/camera_raw_details.h"
 #include "kit/mlmodels/mlmodels_log.h"
 
 namespace tremoline::kit {
@@ -18,10 +19,16 @@ namespace {
 // Presets are small; anything larger is not a develop preset and is refused before parsing.
 constexpr std::uintmax_t kMaxXMPSize = 16 * 1024 * 1024;
 
+// A simple value, written as an attribute of the description (Lightroom) or as an element of
+// its own (exiftool: <crs:Exposure2012>+0.50</crs:Exposure2012>); both forms read alike.
 std::optional<std::string> attributeText(const pugi::xml_node& settings, const char* name) {
-  auto attribute = settings.attribute(name);
-  if (!attribute) return std::nullopt;
-  return std::string(attribute.value());
+  if (auto attribute = settings.attribute(name)) return std::string(attribute.value());
+  auto element = settings.child(name);
+  if (!element || element.first_child().type() == pugi::node_element) return std::nullopt;
+  std::string_view text = element.text().get();
+  const auto begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return std::string();
+  return std::string(text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1));
 }
 
 // "rdf:Alt" / first "rdf:li" / its text.
@@ -119,7 +126,7 @@ PhotoDevelopmentAdjustment fromDocument(const pugi::xml_document& document) {
   adjustment.curves.rgbCurve = readCurve(settings, "crs:ToneCurvePV2012");
   adjustment.bwChannelMixer.isEnabled = extractBool(attributeText(settings, "crs:ConvertToGrayscale")) == true;
 
-  if (settings.attribute("crs:HueAdjustmentRed")) {
+  if (attributeText(settings, "crs:HueAdjustmentRed")) {
     adjustment.hslChannelMixer.isEnabled = true;
     adjustment.hslChannelMixer.hueColorMix = extractColorMix(settings, CatalogType::lightroom(), 0);
     adjustment.hslChannelMixer.saturationColorMix = extractColorMix(settings, CatalogType::lightroom(), 1);
@@ -142,6 +149,24 @@ PhotoDevelopmentAdjustment fromDocument(const pugi::xml_document& document) {
     grading.global = global.value_or(HSLCorrection{});
     adjustment.colorGrading = grading;
   }
+
+  // Sharpening and noise reduction, on the scales the Lightroom catalog reader gives them. Whether
+  // the file is raw is not known here; the raw default of colour noise reduction is taken.
+  CameraRawDetailSliders sliders;
+  sliders.sharpness = extractDouble(attributeText(settings, "crs:Sharpness"));
+  sliders.sharpenRadius = extractDouble(attributeText(settings, "crs:SharpenRadius"));
+  sliders.sharpenDetail = extractDouble(attributeText(settings, "crs:SharpenDetail"));
+  sliders.luminanceSmoothing = extractDouble(attributeText(settings, "crs:LuminanceSmoothing"));
+  sliders.luminanceDetail = extractDouble(attributeText(settings, "crs:LuminanceNoiseReductionDetail"));
+  sliders.luminanceContrast = extractDouble(attributeText(settings, "crs:LuminanceNoiseReductionContrast"));
+  sliders.colorNoiseReduction = extractDouble(attributeText(settings, "crs:ColorNoiseReduction"));
+  sliders.colorDetail = extractDouble(attributeText(settings, "crs:ColorNoiseReductionDetail"));
+  sliders.colorSmoothness = extractDouble(attributeText(settings, "crs:ColorNoiseReductionSmoothness"));
+  applyCameraRawDetails(adjustment.details, sliders, true);
+  auto& details = adjustment.details;
+  const bool anyDetail = details.sharpening || details.sharpeningRadius || details.sharpeningDetail ||
+                         details.noiseReductionAmount || details.colorNoiseReduction;
+  details.isEnabled = anyDetail && extractBool(attributeText(settings, "crs:EnableDetail")).value_or(true);
 
   // A preset's values are meant to apply: a group that carries values is switched on, so that a
   // writer that checks the switch does not drop the preset's clarity or curves.

@@ -24,9 +24,11 @@ class XMPDevelopSettingsError : public KitError {
 };
 
 /// The camera-raw develop settings ("crs:" properties of the first "rdf:Description" under
-/// "rdf:RDF") of an XMP document, as a Lightroom Classic preset holds them. The result is of kind
-/// Lightroom; values that are missing or unreadable stay absent. Throws XMPDevelopSettingsError
-/// naming `sourceName` when the text is not well-formed XML.
+/// "rdf:RDF") of an XMP document, as a Lightroom Classic preset or a photo's sidecar holds them;
+/// a simple value may be an attribute of the description or an element of its own. The result is
+/// of kind Lightroom, with sharpening and noise reduction in its details; values that are missing
+/// or unreadable stay absent. Throws XMPDevelopSettingsError naming `sourceName` when the text is
+/// not well-formed XML.
 PhotoDevelopmentAdjustment developAdjustmentFromXMP(std::string_view xmlText,
                                                     std::string_view sourceName = "XMP document");
 /// The same from a file; the error names the file.

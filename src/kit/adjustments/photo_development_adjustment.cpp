@@ -379,6 +379,10 @@ std::string PhotoDevelopmentAdjustment::Details::description() const {
          ", noiseReductionAmount: " + optionalText(noiseReductionAmount) +
          ", noiseReductionRadius: " + optionalText(noiseReductionRadius) +
          ", noiseReductionDetail: " + optionalText(noiseReductionDetail) +
+         ", noiseReductionContrast: " + optionalText(noiseReductionContrast) +
+         ", colorNoiseReduction: " + optionalText(colorNoiseReduction) +
+         ", colorNoiseReductionDetail: " + optionalText(colorNoiseReductionDetail) +
+         ", colorNoiseReductionSmoothness: " + optionalText(colorNoiseReductionSmoothness) +
          ", isDefaultSharpeningForApp: " + (isDefaultSharpeningForApp ? "true" : "false") + ")";
 }
 
@@ -386,6 +390,9 @@ bool PhotoDevelopmentAdjustment::Details::operator==(const Details& o) const {
   return isEnabled == o.isEnabled && sharpening == o.sharpening && sharpeningRadius == o.sharpeningRadius &&
          sharpeningDetail == o.sharpeningDetail && noiseReductionAmount == o.noiseReductionAmount &&
          noiseReductionRadius == o.noiseReductionRadius && noiseReductionDetail == o.noiseReductionDetail &&
+         noiseReductionContrast == o.noiseReductionContrast && colorNoiseReduction == o.colorNoiseReduction &&
+         colorNoiseReductionDetail == o.colorNoiseReductionDetail &&
+         colorNoiseReductionSmoothness == o.colorNoiseReductionSmoothness &&
          isDefaultSharpeningForApp == o.isDefaultSharpeningForApp;
 }
 

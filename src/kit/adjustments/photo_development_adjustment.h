@@ -149,6 +149,10 @@ struct PhotoDevelopmentAdjustment final : ConvertibleAdjustment, AdjustmentGroup
     bool isEnabled = false;
     std::optional<double> sharpening, sharpeningRadius, sharpeningDetail, noiseReductionAmount, noiseReductionRadius,
         noiseReductionDetail;
+    /// Luminance noise reduction's contrast and the colour noise reduction, 0 to 100, as Lightroom
+    /// and Camera Raw keep them beside the luminance amount and detail.
+    std::optional<double> noiseReductionContrast, colorNoiseReduction, colorNoiseReductionDetail,
+        colorNoiseReductionSmoothness;
     /// The sharpening values are the source application's defaults and count as no values.
     bool isDefaultSharpeningForApp = false;
 

@@ -71,9 +71,16 @@ FinderFileMetadata::FinderFileMetadata(const MetaContainer& container)
       colorTag(container.colorTag),
       exif(container.exif),
       iptc(container.iptc) {
+  faceRegions = container.faceRegions;
   if (container.rating) rating_ = static_cast<int>(*container.rating);
   if (exif) orientation = exif->image.orientation;
   if (iptc && iptc->content.keywords) keywords = iptc->content.keywords;
+  // Keyword paths the file's XMP records are the keywords, not their flat words.
+  if (container.hierarchicalKeywords) {
+    keywords =
+        keywordsWithHierarchy(*container.hierarchicalKeywords,
+                              iptc && iptc->content.keywords ? *iptc->content.keywords : std::vector<std::string>{});
+  }
 }
 
 FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
@@ -116,6 +123,7 @@ FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
   }
   if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get()); xmp && xmp->xmpFile()) {
     sideCarExif = exifFromXMP(*xmp->xmpFile());
+    faceRegions = xmp->xmpFile()->faceRegions();
     // The people the photo shows, which name its person keywords.
     if (auto people = iptcFromXMP(*xmp->xmpFile()).extended.peopleShown; people && !people->empty())
       iptc->extended.peopleShown = std::move(people);
@@ -152,6 +160,7 @@ void FinderFileMetadata::merge(const FinderFileMetadata& other) {
     }
     if (other.sideCarExif) fillGaps(*exif, *other.sideCarExif);
   }
+  if (!other.faceRegions.empty()) faceRegions = other.faceRegions;
   keywords = other.keywords;
 }
 
@@ -197,6 +206,7 @@ void FinderFileMetadata::apply(const SideCarValues& sidecar) {
       xmp && xmp->xmpFile()) {
     if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
     fillGaps(*exif, exifFromXMP(*xmp->xmpFile()));
+    if (auto regions = xmp->xmpFile()->faceRegions(); !regions.empty()) faceRegions = std::move(regions);
     if (auto people = iptcFromXMP(*xmp->xmpFile()).extended.peopleShown; people && !people->empty()) {
       if (!iptc) iptc = IPTC{};
       iptc->extended.peopleShown = std::move(people);
@@ -375,6 +385,15 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
       lastMetadataSyncDate_(master.lastMetadataSyncDate()),
       changeTag_(master.changeTag().value_or(0)) {
   if (!master.isTrulyRaw()) fullSizePreviewPath_ = path_;
+  takeRejectFromRating();
+}
+
+void FinderVersionDefinition::takeRejectFromRating() {
+  if (!fsMetadata_ || fsMetadata_->starRating() != -1) return;
+  auto metadata = std::make_shared<FinderFileMetadata>(*fsMetadata_);
+  metadata->rating_.reset();
+  fsMetadata_ = std::move(metadata);
+  if (flag_ == PhotoStatusFlag::none) flag_ = PhotoStatusFlag::rejected;
 }
 
 FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& master, const SideCarValues& sidecar,
@@ -384,7 +403,8 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
   sideCarPath_ = std::move(sideCarPath);
   sideCarType_ = type;
   isMasterVersion_ = type == SideCarType::xmp || sidecar.isMasterVersion;
-  if (sidecar.flag) flag_ = *sidecar.flag;
+  // The sidecar's rating and flag stand for the file's.
+  flag_ = sidecar.flag.value_or(PhotoStatusFlag::none);
   adjustments_ = sidecar.adjustments;
   std::shared_ptr<FinderFileMetadata> metadata;
   if (sidecar.version.sideCarDef) {
@@ -428,6 +448,7 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
     }
   }
   fsMetadata_ = metadata;
+  takeRejectFromRating();
   if (sidecar.lastEditDate) lastEditedDate_ = sidecar.lastEditDate;
   // An edited version does not look like its master file.
   if (adjustments_) fullSizePreviewPath_.reset();

@@ -13,6 +13,7 @@
 #include "kit/metadata/exif.h"
 #include "kit/metadata/iptc.h"
 #include "kit/metadata/metadata_sources.h"
+#include "kit/metadata/xmp_file.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
@@ -61,6 +62,8 @@ class FinderFileMetadata final : public FinderPhotoMetadata {
   std::optional<PhotoColorTag> colorTag;
   std::optional<EXIF> exif;
   std::optional<IPTC> iptc;
+  /// The named faces of the file's or its XMP sidecar's regions (the sidecar's, when it has any).
+  std::vector<XMPFaceRegion> faceRegions;
   /// The camera and exposure values an XMP sidecar records, for what the file itself lacks.
   std::optional<EXIF> sideCarExif;
   /// The loaded container of the file, kept so writers need not read the file again.
@@ -206,6 +209,10 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   const std::optional<std::string>& sideCarPath() const { return sideCarPath_; }
 
  private:
+  /// XMP's rating -1 marks a rejected photo: it becomes the flag (unless a sidecar gives one) and
+  /// no rating.
+  void takeRejectFromRating();
+
   std::string uuid_;
   std::string masterUuid_;
   std::optional<std::string> sideCarPath_;

@@ -27,6 +27,37 @@ std::vector<std::string> peopleShown(const FinderFileMetadata& metadata) {
   return *metadata.iptc->extended.peopleShown;
 }
 
+// A named region of a master's file: on every version of the master.
+class FinderDetectedFace final : public DetectedFaceInMaster, public virtual CatalogObject {
+ public:
+  FinderDetectedFace(std::string masterId, std::size_t index, std::string personUuid, core::CGRect rect)
+      : masterId_(std::move(masterId)), index_(index), personUuid_(std::move(personUuid)), rect_(rect) {}
+  std::string uuid() const override { return masterId_ + "|" + std::to_string(index_) + "|" + personUuid_; }
+  std::string masterId() const override { return masterId_; }
+  std::string faceUuid() const override { return personUuid_; }
+  core::CGRect rect() const override { return rect_; }
+  std::optional<double> confidence() const override { return std::nullopt; }
+  // MWG regions are measured on the image as shown.
+  int rotation() const override { return 0; }
+
+ private:
+  std::string masterId_;
+  std::size_t index_;
+  std::string personUuid_;
+  core::CGRect rect_;
+};
+
+class FinderPerson final : public FaceDefinition {
+ public:
+  FinderPerson(std::string uuid, std::string name) : uuid_(std::move(uuid)), name_(std::move(name)) {}
+  std::string uuid() const override { return uuid_; }
+  std::string name() const override { return name_; }
+
+ private:
+  std::string uuid_;
+  std::string name_;
+};
+
 std::string standardized(const std::string& path) {
   std::string text = fs::path(path).lexically_normal().string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -145,6 +176,8 @@ bool FinderCatalogHelper::load(CatalogLoadingHint) {
     folders_.clear();
     folderOrder_.clear();
     sideCarsByMediaPath_.clear();
+    facesByMaster_.clear();
+    personNames_.clear();
     filesUrls_.clear();
     foldersUrls_.clear();
     isPartiallyLoaded_ = false;
@@ -431,6 +464,7 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
         keywordIdsByPhoto_[version->uuid()] = keywordIds(*metadata->keywords, peopleShown(*metadata));
       versions_[version->uuid()] = std::move(version);
     }
+    registerFaces(*master);
   }
 }
 
@@ -469,6 +503,84 @@ std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std:
     if (parent) ids.push_back(*parent);
   }
   return ids;
+}
+
+void FinderCatalogHelper::registerFaces(const FinderMasterDefinition& master) {
+  auto& faces = facesByMaster_[master.uuid()];
+  faces.clear();
+  if (!master.fsMetadata) return;
+  const auto& regions = master.fsMetadata->faceRegions;
+  // The master's keywords and those of its versions (the master version shares its uuid).
+  std::vector<std::vector<std::int64_t>*> tagged{&keywordIdsByPhoto_[master.uuid()]};
+  for (const auto& version : versionIdsByMaster_[master.uuid()]) {
+    if (version != master.uuid()) tagged.push_back(&keywordIdsByPhoto_[version]);
+  }
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    const auto& region = regions[i];
+    // A region's name is a person tagged on the photo, as the applications that draw regions keep it.
+    const auto personIds = keywordIds({region.name}, {region.name});
+    if (personIds.empty()) continue;
+    const auto keyword = keywordManager_->keyword(personIds.front());
+    if (!keyword) continue;
+    for (auto* ids : tagged) {
+      if (std::find(ids->begin(), ids->end(), keyword->id) == ids->end()) ids->push_back(keyword->id);
+    }
+    personNames_[keyword->_uuid] = keyword->name.value_or(region.name);
+    faces.push_back(std::make_shared<FinderDetectedFace>(
+        master.uuid(), i, keyword->_uuid, core::CGRect(region.x, region.y, region.width, region.height)));
+  }
+}
+
+std::vector<FaceDefinitionPtr> FinderCatalogHelper::people() {
+  std::lock_guard lock(mutex_);
+  std::vector<FaceDefinitionPtr> people;
+  for (const auto& [uuid, name] : personNames_) people.push_back(std::make_shared<FinderPerson>(uuid, name));
+  return people;
+}
+
+std::vector<DetectedFacePtr> FinderCatalogHelper::detectedFaces() {
+  std::lock_guard lock(mutex_);
+  std::vector<DetectedFacePtr> all;
+  for (const auto& uuid : masterOrder_) {
+    if (auto found = facesByMaster_.find(uuid); found != facesByMaster_.end())
+      all.insert(all.end(), found->second.begin(), found->second.end());
+  }
+  return all;
+}
+
+DetectedFacePtr FinderCatalogHelper::detectedFace(const std::string& withUuid) {
+  std::lock_guard lock(mutex_);
+  const auto bar = withUuid.find('|');
+  if (bar == std::string::npos) return nullptr;
+  const auto found = facesByMaster_.find(withUuid.substr(0, bar));
+  if (found == facesByMaster_.end()) return nullptr;
+  for (const auto& face : found->second) {
+    if (const auto* object = dynamic_cast<const CatalogObject*>(face.get()); object && object->uuid() == withUuid)
+      return face;
+  }
+  return nullptr;
+}
+
+std::vector<DetectedFacePtr> FinderCatalogHelper::detectedFaces(const std::string& forId) {
+  std::vector<DetectedFacePtr> faces;
+  for (const auto& face : detectedFaces()) {
+    if (face->faceUuid() == forId) faces.push_back(face);
+  }
+  return faces;
+}
+
+std::vector<DetectedFacePtr> FinderCatalogHelper::detectedFaces(const MasterDefinition& inMaster) {
+  std::lock_guard lock(mutex_);
+  const auto found = facesByMaster_.find(inMaster.uuid());
+  return found == facesByMaster_.end() ? std::vector<DetectedFacePtr>{} : found->second;
+}
+
+std::vector<std::string> FinderCatalogHelper::detectedFaceUuids(const MasterDefinition& inMaster) {
+  std::vector<std::string> uuids;
+  for (const auto& face : detectedFaces(inMaster)) {
+    if (const auto* object = dynamic_cast<const CatalogObject*>(face.get())) uuids.push_back(object->uuid());
+  }
+  return uuids;
 }
 
 std::vector<FileVolumePtr> FinderCatalogHelper::fileVolumes() {

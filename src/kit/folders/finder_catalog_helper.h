@@ -21,6 +21,7 @@
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
+#include "kit/reader/face_capabilities.h"
 #include "kit/reader/reading_losses.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -64,6 +65,8 @@ class FinderCatalogHelper final : public FSCatalogHelper,
                                   public HasPreviews,
                                   public CatalogHelperChangeComparable,
                                   public HasMetadataSync,
+                                  public HasFacesInMasters,
+                                  public HasPeople,
                                   public HasVolumes,
                                   public HasFastCatalogPreview,
                                   public virtual CatalogHelperWithCombine,
@@ -154,6 +157,19 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   std::shared_ptr<KeywordManager> keywordManager() override;
   std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
 
+  // Faces: the named regions of the files' XMP (or their XMP sidecars'), each naming a person
+  // keyword; they show on every version of their master.
+  std::vector<FaceDefinitionPtr> people() override;
+  std::vector<DetectedFacePtr> detectedFaces() override;
+  /// The face with the identifier "<master uuid>|<index>|<person uuid>"; null when there is none.
+  DetectedFacePtr detectedFace(const std::string& withUuid) override;
+  /// The faces of a person (its keyword's uuid); none for another identifier.
+  std::vector<DetectedFacePtr> detectedFaces(const std::string& forId) override;
+  std::vector<DetectedFacePtr> detectedFaces(const MasterDefinition& inMaster) override;
+  std::vector<std::string> detectedFaceUuids(const MasterDefinition& inMaster) override;
+  using HasFacesInMasters::detectedFaces;
+  using HasFacesInMasters::detectedFaceUuids;
+
   // Change detection against the snapshot of the last sync: masters are media files, albums are
   // folders, ids are the record uuids; absent answers where the snapshot cannot tell.
   CatalogChangeDetectionCapability changeDetectionCapabilities() const override;
@@ -238,6 +254,8 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   /// name is a person.
   std::vector<std::int64_t> keywordIds(const std::vector<std::string>& keywordPaths,
                                        const std::vector<std::string>& people = {});
+  /// The faces of a master's named regions, each with its person keyword tagged on the master.
+  void registerFaces(const FinderMasterDefinition& master);
   void addON1Preview(FinderVersionDefinition& version);
   void ensureLoaded() const;
   // After a partial load, the snapshot with the sidecars written since is stored again.
@@ -283,6 +301,9 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   std::shared_ptr<KeywordManager> keywordManager_ = std::make_shared<KeywordManager>();
   std::map<std::string, std::int64_t> keywordIdByPath_;
   std::map<std::string, std::vector<std::int64_t>> keywordIdsByPhoto_;
+  /// The faces of each read master, and the names of the person keywords they name, by uuid.
+  std::map<std::string, std::vector<DetectedFacePtr>> facesByMaster_;
+  std::map<std::string, std::string> personNames_;
 };
 
 }  // namespace tremoline::kit

@@ -14,9 +14,11 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <unordered_map>
 #include <utility>
 
+#include "kit/adjustments/camera_raw_details.h"
 #include "kit/lightroom/develop_text_rewrite.h"
 #include "kit/lightroom/lightroom_records.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -1248,7 +1250,7 @@ AdobeDevelopSettings asSettings(const Adobe_imageDevelopSettings& record,
   return AdobeDevelopSettings::fromJSON(developTextToJSON(record.text), versionUuid);
 }
 
-bool AdobeDevelopSettings::cropIsFullFrameOrSynthetic() const {
+bool AdobeDevelopSettings::cropIsFullFrameOrSynthetic(const std::optional<core::CGSize>& imageSize) const {
   // Lightroom measures the edges from the left and from the top: an uncropped image has top 0 and
   // bottom 1.
   const double left = CropLeft.value_or(0);
@@ -1257,7 +1259,18 @@ bool AdobeDevelopSettings::cropIsFullFrameOrSynthetic() const {
   const double bottom = CropBottom.value_or(1);
   if (CropAngle && *CropAngle != 0) {
     const double t = _SYNTHETIC_CROP_TOLERANCE;
-    return t > std::abs(1 - right - left) && t > std::abs(1 - bottom - top);
+    const bool centred = t > std::abs(1 - right - left) && t > std::abs(1 - bottom - top);
+    if (!centred || !imageSize || !(imageSize->width > 0) || !(imageSize->height > 0)) return centred;
+    // The automatic crop is the largest rectangle of the image's shape inside the turned image; the
+    // edges give the crop's diagonal, whichever way it is turned.
+    const double width = imageSize->width, height = imageSize->height;
+    const double theta = std::abs(*CropAngle) * std::numbers::pi / 180.0;
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double scale = std::min(width / (width * c + height * s), height / (width * s + height * c));
+    const double automatic = scale * std::hypot(width, height);
+    const double diagonal = std::hypot((right - left) * width, (bottom - top) * height);
+    // Lightroom keeps the edges to six decimals: a few thousandths of the diagonal is the same crop.
+    return std::abs(diagonal - automatic) <= 0.002 * automatic;
   }
   return left == 0 && top == 0 && right == 1 && bottom == 1;
 }
@@ -1465,6 +1478,14 @@ void applyLightroomSettings(PhotoDevelopmentAdjustment& adjustment, const AdobeD
 
   auto& details = adjustment.details;
   details.isEnabled = enabled(s.EnableDetail);
+  CameraRawDetailSliders noise;
+  noise.luminanceSmoothing = real(s.LuminanceSmoothing);
+  noise.luminanceDetail = real(s.LuminanceNoiseReductionDetail);
+  noise.luminanceContrast = real(s.LuminanceNoiseReductionContrast);
+  noise.colorNoiseReduction = real(s.ColorNoiseReduction);
+  noise.colorDetail = real(s.ColorNoiseReductionDetail);
+  noise.colorSmoothness = real(s.ColorNoiseReductionSmoothness);
+  applyCameraRawDetails(details, noise, isRaw);
   details.sharpening = s.Sharpness ? std::clamp(static_cast<double>(*s.Sharpness) * 100.0 / 150.0, 0.0, 100.0) : 0.0;
   details.sharpeningRadius = s.SharpenRadius ? std::clamp(*s.SharpenRadius * 10.0, 0.0, 30.0) : 0.0;
   details.sharpeningDetail = realOr(s.SharpenDetail, 0);

@@ -198,8 +198,9 @@ struct AdobeDevelopSettings {
   static AdobeDevelopSettings fromJSON(std::string_view json, const std::optional<std::string>& versionUuid);
 
   /// True when the settings do not crop, or crop only as the centred automatic crop of a
-  /// straightened image.
-  bool cropIsFullFrameOrSynthetic() const;
+  /// straightened image. With the image's size, a centred crop with an angle is the automatic one
+  /// only when it is as large as the turned image allows; a smaller one was made by the user.
+  bool cropIsFullFrameOrSynthetic(const std::optional<core::CGSize>& imageSize = std::nullopt) const;
 
   bool operator==(const AdobeDevelopSettings&) const = default;
 };

@@ -95,8 +95,8 @@ std::size_t hashOf(const std::vector<std::uint64_t>& words) {
 
 // A new field in one of these groups must be added to its words below, or equal words would no
 // longer mean equal groups.
-static_assert(sizeof(PhotoDevelopmentAdjustment) == 1800, "a field was added: update LightroomDevelopParts");
-static_assert(sizeof(PhotoDevelopmentAdjustment::Details) == 120, "a field was added: update its words");
+static_assert(sizeof(PhotoDevelopmentAdjustment) == 1864, "a field was added: update LightroomDevelopParts");
+static_assert(sizeof(PhotoDevelopmentAdjustment::Details) == 184, "a field was added: update its words");
 static_assert(sizeof(PhotoDevelopmentAdjustment::Structure) == 32, "a field was added: update its words");
 static_assert(sizeof(PhotoDevelopmentAdjustment::Curves) == 176, "a field was added: update its words");
 static_assert(sizeof(PhotoDevelopmentAdjustment::BWChannelMixer) == 120, "a field was added: update its words");
@@ -110,8 +110,10 @@ static_assert(sizeof(HSLCorrection) == 24, "a field was added: update its words"
 void wordsOf(const PhotoDevelopmentAdjustment::Details& group, std::vector<std::uint64_t>& into) {
   ContentWords words(into);
   words.flag(group.isEnabled);
-  for (const auto* value : {&group.sharpening, &group.sharpeningRadius, &group.sharpeningDetail,
-                            &group.noiseReductionAmount, &group.noiseReductionRadius, &group.noiseReductionDetail})
+  for (const auto* value :
+       {&group.sharpening, &group.sharpeningRadius, &group.sharpeningDetail, &group.noiseReductionAmount,
+        &group.noiseReductionRadius, &group.noiseReductionDetail, &group.noiseReductionContrast,
+        &group.colorNoiseReduction, &group.colorNoiseReductionDetail, &group.colorNoiseReductionSmoothness})
     words.real(*value);
   words.flag(group.isDefaultSharpeningForApp);
 }
@@ -357,7 +359,7 @@ void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settin
   const double top = settings.CropTop.value_or(0);
   const double right = settings.CropRight.value_or(1);
   const double bottom = settings.CropBottom.value_or(1);
-  const bool synthetic = settings.cropIsFullFrameOrSynthetic();
+  const bool synthetic = settings.cropIsFullFrameOrSynthetic(crop.originalSize);
   crop.isSyntheticFromRotation = synthetic;
   crop.applyCropEdges(angle, synthetic, true, true, crop.originalSize, crop.newSize, left, top, right, bottom);
 }
@@ -426,7 +428,11 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
       straighten.rotation = -*settings.CropAngle;
       stack->straightenAdjustment_ = straighten;
     }
-    if (!settings.cropIsFullFrameOrSynthetic()) {
+    const std::optional<core::CGSize> masterSize =
+        _masterFileWidth && _masterFileHeight
+            ? std::optional<core::CGSize>(core::CGSize{*_masterFileWidth, *_masterFileHeight})
+            : std::nullopt;
+    if (!settings.cropIsFullFrameOrSynthetic(masterSize)) {
       CropAdjustment crop;
       crop.model = lightroom;
       if (_masterFileWidth && _masterFileHeight) {

@@ -94,6 +94,12 @@ inline constexpr std::string_view kCGImagePropertyIPTCWriterEditor = "Writer/Edi
 inline constexpr std::string_view kCGImagePropertyIPTCCategory = "Category";
 inline constexpr std::string_view kCGImagePropertyIPTCHeadline = "Headline";
 inline constexpr std::string_view kCGImagePropertyIPTCKeywords = "Keywords";
+/// Our own key beside the IPTC keywords: the keyword paths of XMP's lr:hierarchicalSubject
+/// ("Places|Europe|Lisbon"), which ImageIO has no key for.
+inline constexpr std::string_view kTremolinePropertyHierarchicalKeywords = "HierarchicalKeywords";
+/// Our own top-level key: the named face regions of the file's XMP, a list of dictionaries with
+/// "Name", "X", "Y", "Width", "Height" (normalised, origin at the bottom left).
+inline constexpr std::string_view kTremolinePropertyFaceRegions = "{TremolineFaceRegions}";
 inline constexpr std::string_view kCGImagePropertyIPTCOriginalTransmissionReference = "OriginalTransmissionReference";
 inline constexpr std::string_view kCGImagePropertyIPTCSpecialInstructions = "SpecialInstructions";
 inline constexpr std::string_view kCGImagePropertyIPTCCredit = "Credit";

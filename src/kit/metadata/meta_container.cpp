@@ -500,7 +500,33 @@ void MetaContainer::loadFromImageFile(bool useXMP) {
   exif = exifFromImageProperties(exifDict, tiff, aux, gps);
   if (!title) title = findText(iptcDict, kCGImagePropertyIPTCObjectName);
   if (!description) description = findText(tiff, kCGImagePropertyTIFFImageDescription);
+  // The caption and copyright most writers record are IPTC's (and XMP's dc:description and
+  // dc:rights, read into the same record); the TIFF fields are often left empty.
+  if (!description || description->empty()) {
+    if (iptc->content.description && !iptc->content.description->empty()) description = iptc->content.description;
+  }
+  if (const auto* paths = findProperty(iptcDict, kTremolinePropertyHierarchicalKeywords);
+      paths && paths->arrayValue()) {
+    std::vector<std::string> texts;
+    for (const auto& item : *paths->arrayValue()) {
+      if (const auto text = item.stringValue(); text && !text->empty()) texts.push_back(*text);
+    }
+    if (!texts.empty()) hierarchicalKeywords = std::move(texts);
+  }
+  if (const auto* regions = findProperty(&p, kTremolinePropertyFaceRegions); regions && regions->arrayValue()) {
+    faceRegions.clear();
+    for (const auto& item : *regions->arrayValue()) {
+      const auto* region = item.dictionaryValue();
+      const auto name = findText(region, "Name");
+      const auto x = findNumber(region, "X"), y = findNumber(region, "Y");
+      const auto width = findNumber(region, "Width"), height = findNumber(region, "Height");
+      if (name && x && y && width && height) faceRegions.push_back({*name, *x, *y, *width, *height});
+    }
+  }
   if (!rights) rights = findText(tiff, kCGImagePropertyTIFFCopyright);
+  if (!rights || rights->empty()) {
+    if (iptc->copyright.copyright && !iptc->copyright.copyright->empty()) rights = iptc->copyright.copyright;
+  }
   if (!usageTerms) usageTerms = findText(iptcDict, kCGImagePropertyIPTCRightsUsageTerms);
   if (!rating) rating = findInteger(iptcDict, kCGImagePropertyIPTCStarRating);
   if (!creator) creator = findText(tiff, kCGImagePropertyTIFFArtist);

@@ -10,6 +10,7 @@
 #include "kit/metadata/exif.h"
 #include "kit/metadata/iptc.h"
 #include "kit/metadata/metadata_sources.h"
+#include "kit/metadata/xmp_file.h"
 #include "kit/model/catalog_labels.h"
 
 namespace tremoline::kit {
@@ -44,6 +45,10 @@ class MetaContainer {
   std::optional<std::string> title;
   std::optional<std::string> description;
   std::optional<std::string> rights;
+  /// Keyword paths ("Places|Europe|Lisbon") the file's XMP records beside its flat keywords.
+  std::optional<std::vector<std::string>> hierarchicalKeywords;
+  /// The named face regions of the file's XMP.
+  std::vector<XMPFaceRegion> faceRegions;
   std::optional<std::string> creator;
   std::optional<std::string> usageTerms;
   std::optional<int64_t> rating;

@@ -1,5 +1,7 @@
 #include "kit/metadata/metadata_records.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "kit/metadata/image_property_keys.h"
@@ -156,6 +158,20 @@ EXIF exifFromImageProperties(const PropertyDictionary* exifProperties, const Pro
   if (auto text = findText(t, kCGImagePropertyTIFFDateTime)) exif._captureDate = MetaUtilities::exifDate(*text);
   if (auto text = findText(e, kCGImagePropertyExifDateTimeOriginal)) {
     exif._originalDate = MetaUtilities::exifDate(*text);
+    // The fraction of a second is a tag of its own ("345" is 0.345 s); digits only, at most nine.
+    auto subseconds = findText(e, "SubSecTimeOriginal");
+    if (!subseconds) subseconds = findText(e, "SubsecTimeOriginal");
+    if (exif._originalDate && subseconds) {
+      std::string digits = *subseconds;
+      while (!digits.empty() && digits.back() == ' ') digits.pop_back();
+      if (!digits.empty() && digits.size() <= 9 &&
+          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t nanoseconds = std::stoll(digits);
+        for (std::size_t i = digits.size(); i < 9; ++i) nanoseconds *= 10;
+        *exif._originalDate +=
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(nanoseconds));
+      }
+    }
     // An original date that does not read must not erase a capture date that did.
     if (exif._originalDate) exif._captureDate = exif._originalDate;
   }

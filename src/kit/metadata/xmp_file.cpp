@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <pugixml.hpp>
@@ -11,8 +13,8 @@
 #include <system_error>
 
 #include "kit/metadata/metadata_text_detail.h"
-#include "kit/metadata/xmp_descriptions_detail.h"
 #include "kit/metadata/xml_text_detail.h"
+#include "kit/metadata/xmp_descriptions_detail.h"
 #include "kit/metadata/xmp_namespaces.h"
 
 namespace tremoline::kit {
@@ -174,11 +176,13 @@ std::unique_ptr<XMPFile> XMPFile::fromData(const std::string& data) {
   if (!result) return nullptr;
   pugi::xml_node root = impl->document.document_element();
   if (!root || depthOf(root, 0) > kMaxDepth) return nullptr;
+  // Many tools leave out the toolkit attribute: an x:xmpmeta root over rdf:RDF is XMP enough.
   pugi::xml_attribute toolkit = root.attribute("x:xmptk");
-  if (!toolkit) return nullptr;
+  const std::string_view rootName = root.name();
+  if (!toolkit && !((rootName == "x:xmpmeta" || rootName == "x:xapmeta") && root.child("rdf:RDF"))) return nullptr;
   xmp_detail::mergeDescriptions(impl->document);
   std::unique_ptr<XMPFile> file(new XMPFile(std::move(impl)));
-  file->version_ = versionOf(toolkit.value());
+  file->version_ = toolkit ? versionOf(toolkit.value()) : XMPFileVersion::unknow;
   for (auto attribute : file->impl_->description().attributes()) {
     if (std::string_view(attribute.value()) == xmp_namespace::lr) {
       std::string name = attribute.name();
@@ -257,6 +261,89 @@ std::optional<std::string> XMPFile::attributeValue(const std::string& key, const
   pugi::xml_attribute found = property.attribute(attribute.c_str());
   if (!found) return std::nullopt;
   return std::string(found.value());
+}
+
+namespace {
+
+// The part of a qualified name after its prefix: region schemas come under several prefixes.
+std::string_view localName(std::string_view name) {
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// A structure's field, whichever form holds it: an attribute, a child element, or either inside an
+// rdf:Description child (Lightroom's form).
+std::optional<std::string> structField(const pugi::xml_node& node, std::string_view field) {
+  for (auto attribute : node.attributes()) {
+    if (localName(attribute.name()) == field) return std::string(md::trim(attribute.value()));
+  }
+  for (auto child : node.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (localName(child.name()) == field) return elementText(child);
+    if (std::string_view(child.name()) == "rdf:Description") {
+      if (auto value = structField(child, field)) return value;
+    }
+  }
+  return std::nullopt;
+}
+
+pugi::xml_node structChild(const pugi::xml_node& node, std::string_view field) {
+  for (auto child : node.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (localName(child.name()) == field) return child;
+    if (std::string_view(child.name()) == "rdf:Description") {
+      if (auto found = structChild(child, field)) return found;
+    }
+  }
+  return {};
+}
+
+std::optional<double> regionNumber(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  // "0.5" in the POSIX form whatever the locale: from_chars takes no locale.
+  double value = 0;
+  const char* begin = text->data();
+  const char* end = begin + text->size();
+  auto [next, error] = std::from_chars(begin, end, value);
+  if (error != std::errc() || next != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::vector<XMPFaceRegion> XMPFile::faceRegions() const {
+  // A photo shows a few dozen faces at most; a list beyond this is not read further.
+  constexpr std::size_t kMaxRegions = 1000;
+  std::vector<XMPFaceRegion> regions;
+  pugi::xml_node description = impl_->description();
+  pugi::xml_node info;
+  for (auto child : description.children()) {
+    if (child.type() == pugi::node_element && localName(child.name()) == "Regions") info = child;
+  }
+  if (!info) return regions;
+  pugi::xml_node list = structChild(info, "RegionList");
+  pugi::xml_node bag = list.child("rdf:Bag");
+  if (!bag) bag = list.child("rdf:Seq");
+  for (auto item : bag.children("rdf:li")) {
+    if (regions.size() >= kMaxRegions) break;
+    const auto type = structField(item, "Type");
+    if (type && *type != "Face") continue;
+    auto name = structField(item, "Name");
+    if (!name || name->empty()) continue;
+    pugi::xml_node area = structChild(item, "Area");
+    if (!area) continue;
+    const auto unit = structField(area, "unit");
+    if (unit && *unit != "normalized") continue;
+    const auto x = regionNumber(structField(area, "x")), y = regionNumber(structField(area, "y"));
+    const auto w = regionNumber(structField(area, "w")), h = regionNumber(structField(area, "h"));
+    if (!x || !y || !w || !h || !(*w > 0) || !(*h > 0)) continue;
+    // MWG gives the centre, measured from the top left.
+    const double left = *x - *w / 2, top = *y - *h / 2;
+    constexpr double slack = 1e-6;
+    if (left < -slack || top < -slack || left + *w > 1 + slack || top + *h > 1 + slack) continue;
+    regions.push_back({std::move(*name), std::max(left, 0.0), std::max(1 - (top + *h), 0.0), *w, *h});
+  }
+  return regions;
 }
 
 void XMPFile::setValue(const std::string& text, const std::string& rawKey) {

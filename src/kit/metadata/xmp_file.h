@@ -7,6 +7,14 @@
 
 namespace tremoline::kit {
 
+/// A named face of an XMP document's regions (mwg-rs:Regions, as Lightroom, Picasa and exiftool
+/// write them): its rectangle normalised to 0..1, origin at the bottom left, of the image as shown.
+struct XMPFaceRegion {
+  std::string name;
+  double x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const XMPFaceRegion&) const = default;
+};
+
 /// XMP toolkit generation of a sidecar; decides where a new single value is written.
 enum class XMPFileVersion { unknow, adobeV7_0, coreV5_5, coreV5_6, coreV6_0 };
 /// "unknown", "v7", "v5.5", "v5.6", "v6.0".
@@ -25,7 +33,7 @@ class XMPFile {
 
   /// Null when the file cannot be read or is no XMP document.
   static std::unique_ptr<XMPFile> fromFile(const std::string& path);
-  /// Null when the bytes are no XML or the root has no "x:xmptk".
+  /// Null when the bytes are no XML, or the root neither has "x:xmptk" nor is an x:xmpmeta over rdf:RDF.
   static std::unique_ptr<XMPFile> fromData(const std::string& data);
   static std::unique_ptr<XMPFile> fromData(const std::vector<uint8_t>& data);
   /// A new sidecar from the built-in template for the image at `imagePath`.
@@ -39,6 +47,9 @@ class XMPFile {
   std::vector<std::string> valuesAtPath(const std::vector<std::string>& path) const;
   std::optional<std::string> firstItem(const std::string& key, const std::string& container) const;
   std::optional<std::string> attributeValue(const std::string& key, const std::string& attribute) const;
+  /// The named face regions, in document order; regions of other types, without a name or with a
+  /// rectangle outside the image are left out.
+  std::vector<XMPFaceRegion> faceRegions() const;
 
   void setValue(const std::string& value, const std::string& key);
   void setValueAtPath(const std::string& value, const std::vector<std::string>& path);

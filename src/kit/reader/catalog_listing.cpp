@@ -215,7 +215,11 @@ void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack) {
               {"sharpeningDetail", sharpening(t.sharpeningDetail), {}},
               {"noiseReduction", value(t.noiseReductionAmount), {}},
               {"noiseReductionRadius", value(t.noiseReductionRadius), {}},
-              {"noiseReductionDetail", value(t.noiseReductionDetail), {}}});
+              {"noiseReductionDetail", value(t.noiseReductionDetail), {}},
+              {"noiseReductionContrast", value(t.noiseReductionContrast), {}},
+              {"colorNoiseReduction", value(t.colorNoiseReduction), {}},
+              {"colorNoiseReductionDetail", value(t.colorNoiseReductionDetail), {}},
+              {"colorNoiseReductionSmoothness", value(t.colorNoiseReductionSmoothness), {}}});
     addGroup(fields, "structure", {{"definition", value(d.structure.definition), {}}});
     addGroup(fields, "effects",
              {{"clarity", value(d.effects.clarity), {}},

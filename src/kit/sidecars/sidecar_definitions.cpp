@@ -241,8 +241,11 @@ std::optional<PhotoStatusFlag> XmpSideCarDefinition::getFlag(const SideCarVersio
 
 std::optional<std::vector<std::string>> XmpSideCarDefinition::getKeywords(const SideCarVersion&) const {
   if (!xmpFile_) return std::nullopt;
-  auto hierarchical = xmpFile_->valuesAtPath(kHierarchicalKeywordsPath);
-  auto plain = xmpFile_->valuesAtPath(kPlainKeywordsPath);
+  return keywordsWithHierarchy(xmpFile_->valuesAtPath(kHierarchicalKeywordsPath),
+                               xmpFile_->valuesAtPath(kPlainKeywordsPath));
+}
+
+std::vector<std::string> keywordsWithHierarchy(std::vector<std::string> hierarchical, std::vector<std::string> plain) {
   if (hierarchical.empty()) return plain;
   // The flat list repeats the levels of the hierarchy (Lightroom writes every level); a flat keyword
   // that is no level of any path was given without one and stays a keyword of its own.
@@ -294,10 +297,13 @@ std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjust
   wb.isEnabled = wb.whiteBalance != WhiteBalance::asShot;
   auto crop = crsCrop(xmp);
   auto straighten = crsStraighten(xmp);
-  const bool anyValue = develop.light.hasValues() || develop.color.hasValues() || develop.effects.hasValues() ||
-                        develop.curves.hasValues() || develop.hslChannelMixer.isEnabled ||
-                        develop.colorGrading.has_value() || develop.bwChannelMixer.isEnabled || wb.isEnabled ||
-                        crop.has_value() || straighten.has_value();
+  const bool anyValue =
+      develop.light.hasValues() || develop.color.hasValues() || develop.effects.hasValues() ||
+      develop.curves.hasValues() || develop.hslChannelMixer.isEnabled || develop.colorGrading.has_value() ||
+      develop.bwChannelMixer.isEnabled ||
+      (develop.details.isEnabled &&
+       (develop.details.hasValues() || develop.details.noiseReductionAmount || develop.details.colorNoiseReduction)) ||
+      wb.isEnabled || crop.has_value() || straighten.has_value();
   if (!anyValue) return nullptr;
   return std::make_shared<XmpImageAdjustmentStack>(std::move(develop), std::move(crop), std::move(straighten));
 }

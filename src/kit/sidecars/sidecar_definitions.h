@@ -71,6 +71,11 @@ std::optional<EXIF::ExifGPS> sideCarPosition(const SideCarValues& sidecar);
 /// The values of an XMP sidecar; absent when the file is unreadable or no XMP document.
 std::optional<SideCarValues> readXMPSideCar(const std::string& path);
 
+/// The keywords of an XMP record: its keyword paths ("Places|Europe|Lisbon"), then the flat
+/// keywords that are no level of any path (given without one); the flat ones alone when there
+/// are no paths.
+std::vector<std::string> keywordsWithHierarchy(std::vector<std::string> hierarchical, std::vector<std::string> plain);
+
 /// The reader of an XMP sidecar: one implicit version, the keys at their XMP paths, keywords from
 /// the hierarchical list else "dc:subject", the flag from its marker keyword, and the camera-raw
 /// develop settings as the version's edits. It is the one reader that writes.

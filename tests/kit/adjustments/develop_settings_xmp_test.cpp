@@ -103,11 +103,11 @@ TEST(DevelopSettingsXMP, PresetFixtureDecodesIntoTheAdjustment) {
 }
 
 TEST(DevelopSettingsXMP, WhatIsNotReadStaysAbsent) {
-  // Properties as child elements, or in a second description, are not read.
+  // Properties of a second description are not read (a sidecar's descriptions are merged first).
   auto a = developAdjustmentFromXMP(
-      R"(<x:xmpmeta><rdf:RDF><rdf:Description><crs:Whites2012>15</crs:Whites2012></rdf:Description>
+      R"(<x:xmpmeta><rdf:RDF><rdf:Description><crs:Whites2012><rdf:Seq/></crs:Whites2012></rdf:Description>
          <rdf:Description crs:Blacks2012="5"/></rdf:RDF></x:xmpmeta>)");
-  EXPECT_FALSE(a.light.whites);
+  EXPECT_FALSE(a.light.whites) << "an element holding a structure is no number";
   EXPECT_FALSE(a.light.blacks);
   EXPECT_FALSE(a.colorGrading);
   EXPECT_FALSE(a.hslChannelMixer.isEnabled);
@@ -121,6 +121,90 @@ TEST(DevelopSettingsXMP, WhatIsNotReadStaysAbsent) {
     EXPECT_FALSE(empty.hasValues()) << text;
     EXPECT_EQ(empty.model, CatalogType::lightroom());
   }
+}
+
+// exiftool writes every simple value as an element of its own; both forms read alike.
+TEST(DevelopSettingsXMP, ElementFormReadsLikeTheAttributeForm) {
+  const std::pair<const char*, const char*> values[] = {
+      {"Exposure2012", "+0.50"},
+      {"Whites2012", "+5"},
+      {"Blacks2012", "-7"},
+      {"Vibrance", "+20"},
+      {"Saturation", "-5"},
+      {"Clarity2012", "+15"},
+      {"Dehaze", "+3"},
+      {"Texture", "+10"},
+      {"HueAdjustmentRed", "-4"},
+      {"SaturationAdjustmentBlue", "-20"},
+      {"LuminanceAdjustmentAqua", "6"},
+      {"SplitToningShadowHue", "220"},
+      {"SplitToningShadowSaturation", "15"},
+      {"ColorGradeShadowLum", "0"},
+      {"ConvertToGrayscale", "False"},
+      {"Sharpness", "60"},
+      {"SharpenRadius", "+1.5"},
+      {"SharpenDetail", "30"},
+      {"LuminanceSmoothing", "20"},
+      {"LuminanceNoiseReductionDetail", "55"},
+      {"LuminanceNoiseReductionContrast", "10"},
+      {"ColorNoiseReduction", "40"},
+      {"ColorNoiseReductionDetail", "60"},
+      {"ColorNoiseReductionSmoothness", "45"},
+  };
+  std::string attributes, elements;
+  for (const auto& [key, value] : values) {
+    attributes += std::string("crs:") + key + "=\"" + value + "\" ";
+    elements += std::string("<crs:") + key + ">" + value + "</crs:" + key + ">\n";
+  }
+  const auto fromAttributes = developAdjustmentFromXMP(preset(attributes));
+  const auto fromElements = developAdjustmentFromXMP(preset("", elements));
+  EXPECT_TRUE(fromElements == fromAttributes);
+  const auto& a = fromElements;
+  EXPECT_EQ(a.light.exposure, 0.5);
+  EXPECT_EQ(a.light.whites, 5);
+  EXPECT_EQ(a.light.blacks, -7);
+  EXPECT_EQ(a.color.vibrance, 20);
+  EXPECT_EQ(a.color.saturation, -5);
+  EXPECT_EQ(a.effects.clarity, 15);
+  EXPECT_EQ(a.effects.dehaze, 3);
+  EXPECT_EQ(a.effects.texture, 10);
+  ASSERT_TRUE(a.hslChannelMixer.isEnabled && a.hslChannelMixer.hueColorMix);
+  EXPECT_EQ(a.hslChannelMixer.hueColorMix->redValue, -4);
+  EXPECT_EQ(a.hslChannelMixer.saturationColorMix->blueValue, -20);
+  EXPECT_EQ(a.hslChannelMixer.lightnessColorMix->cyanValue, 6);
+  ASSERT_TRUE(a.colorGrading);
+  EXPECT_EQ(a.colorGrading->shadows, (HSLCorrection{220, 15, 0}));
+  // Sharpening and noise reduction on the scales the Lightroom catalog reader gives them.
+  EXPECT_TRUE(a.details.isEnabled);
+  EXPECT_DOUBLE_EQ(*a.details.sharpening, 40);
+  EXPECT_DOUBLE_EQ(*a.details.sharpeningRadius, 15);
+  EXPECT_EQ(a.details.sharpeningDetail, 30);
+  EXPECT_FALSE(a.details.isDefaultSharpeningForApp);
+  EXPECT_EQ(a.details.noiseReductionAmount, 20);
+  EXPECT_EQ(a.details.noiseReductionDetail, 55);
+  EXPECT_EQ(a.details.noiseReductionContrast, 10);
+  EXPECT_EQ(a.details.colorNoiseReduction, 40);
+  EXPECT_EQ(a.details.colorNoiseReductionDetail, 60);
+  EXPECT_EQ(a.details.colorNoiseReductionSmoothness, 45);
+}
+
+// Camera Raw writes its defaults into every sidecar: they are no edit.
+TEST(DevelopSettingsXMP, DefaultSharpeningAndNoiseReductionAreNoEdit) {
+  const auto a = developAdjustmentFromXMP(preset(
+      R"(crs:Sharpness="40" crs:SharpenRadius="+1.0" crs:SharpenDetail="25" crs:LuminanceSmoothing="0"
+         crs:LuminanceNoiseReductionDetail="50" crs:ColorNoiseReduction="25" crs:ColorNoiseReductionDetail="50")"));
+  EXPECT_TRUE(a.details.isDefaultSharpeningForApp);
+  EXPECT_FALSE(a.details.hasValues());
+  EXPECT_FALSE(a.details.noiseReductionAmount);
+  EXPECT_FALSE(a.details.noiseReductionDetail) << "the detail of no smoothing does nothing";
+  EXPECT_FALSE(a.details.colorNoiseReduction);
+  // Noise reduction switched off where the default is on is an edit.
+  const auto off = developAdjustmentFromXMP(preset(R"(crs:ColorNoiseReduction="0" crs:EnableDetail="True")"));
+  EXPECT_EQ(off.details.colorNoiseReduction, 0);
+  EXPECT_TRUE(off.details.isEnabled);
+  const auto disabled = developAdjustmentFromXMP(preset(R"(crs:LuminanceSmoothing="30" crs:EnableDetail="False")"));
+  EXPECT_EQ(disabled.details.noiseReductionAmount, 30);
+  EXPECT_FALSE(disabled.details.isEnabled);
 }
 
 TEST(DevelopSettingsXMP, GreyscaleMixesAndGrading) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -232,6 +234,52 @@ TEST(DevelopSettingsModel, CropTest) {
   for (const auto& c : cases) EXPECT_EQ(decode(c.body).cropIsFullFrameOrSynthetic(), c.fullFrameOrSynthetic) << c.body;
 }
 
+// Edges of a centred crop turned by an angle, as Lightroom records them: the corners of a
+// `scale` sized copy of the image frame, turned about the centre, as fractions of the image.
+std::string centredCropText(double angleDegrees, double width, double height, double scale) {
+  const double theta = angleDegrees * 3.14159265358979323846 / 180;
+  const double w = width * scale, h = height * scale;
+  // The top-left to bottom-right diagonal of the turned crop, in pixels.
+  const double dx = w * std::cos(theta) - h * std::sin(theta);
+  const double dy = w * std::sin(theta) + h * std::cos(theta);
+  // Six decimals in the C form whatever the test's locale.
+  const auto edge = [](double v) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6).ptr;
+    return std::string(text, end);
+  };
+  return "CropAngle = " + edge(angleDegrees) + ",\nCropLeft = " + edge(0.5 - dx / width / 2) +
+         ",\nCropTop = " + edge(0.5 - dy / height / 2) + ",\nCropRight = " + edge(0.5 + dx / width / 2) +
+         ",\nCropBottom = " + edge(0.5 + dy / height / 2);
+}
+
+// With the image's size, a centred crop with an angle is Lightroom's automatic crop only when it
+// is the largest the turned image holds; a smaller centred crop is the user's.
+TEST(DevelopSettingsModel, ACentredCropWithAnAngleIsAutomaticOnlyAtItsLargest) {
+  const double width = 6000, height = 4000;
+  struct Case {
+    double angle, scale;
+    bool automatic;
+  };
+  const auto largest = [&](double angle) {
+    const double t = std::abs(angle) * 3.14159265358979323846 / 180, c = std::cos(t), s = std::sin(t);
+    return std::min(width / (width * c + height * s), height / (width * s + height * c));
+  };
+  const Case cases[] = {
+      {5, largest(5), true},        {-5, largest(-5), true}, {12.5, largest(12.5), true},
+      {5, largest(5) * 0.8, false}, {-3, 0.5, false},        {5, largest(5) * 0.999, true},
+  };
+  for (const auto& c : cases) {
+    const auto text = centredCropText(c.angle, width, height, c.scale);
+    const auto settings = decode(text);
+    EXPECT_EQ(settings.cropIsFullFrameOrSynthetic(core::CGSize{width, height}), c.automatic) << text;
+    EXPECT_TRUE(settings.cropIsFullFrameOrSynthetic()) << "without a size every centred crop counts: " << text;
+  }
+  // An off-centre crop with an angle is the user's whatever its size.
+  EXPECT_FALSE(decode("CropAngle = 5,\nCropLeft = 0.1,\nCropTop = 0.1,\nCropRight = 0.8,\nCropBottom = 0.9")
+                   .cropIsFullFrameOrSynthetic(core::CGSize{width, height}));
+}
+
 // ---- Curves ----
 
 TEST(LightroomCurves, ExtractAndWriteRoundTrip) {
@@ -396,6 +444,44 @@ TEST(LightroomMapping, Sharpening) {
     EXPECT_DOUBLE_EQ(*a.details.sharpening, c.sharpening) << c.body;
     EXPECT_DOUBLE_EQ(*a.details.sharpeningRadius, c.radius) << c.body;
     EXPECT_EQ(a.details.isDefaultSharpeningForApp, c.isDefault) << c.body << " raw=" << c.isRaw;
+  }
+}
+
+TEST(LightroomMapping, NoiseReduction) {
+  struct Case {
+    std::string body;
+    bool isRaw;
+    std::optional<double> amount, detail, contrast, color, colorDetail, colorSmoothness;
+  };
+  const std::vector<Case> cases = {
+      {"LuminanceSmoothing = 35,\nLuminanceNoiseReductionDetail = 60,\nLuminanceNoiseReductionContrast = 20,\n"
+       "ColorNoiseReduction = 40,\nColorNoiseReductionDetail = 70,\nColorNoiseReductionSmoothness = 55",
+       true, 35, 60, 20, 40, 70, 55},
+      // Lightroom's defaults: no smoothing (its detail and contrast do nothing), colour 25.
+      {"LuminanceSmoothing = 0,\nLuminanceNoiseReductionDetail = 50,\nColorNoiseReduction = 25,\n"
+       "ColorNoiseReductionDetail = 50",
+       true,
+       {},
+       {},
+       {},
+       {},
+       {},
+       {}},
+      {"ColorNoiseReduction = 0", true, {}, {}, {}, 0, {}, {}},
+      {"ColorNoiseReduction = 0", false, {}, {}, {}, {}, {}, {}},
+      {"ColorNoiseReduction = 25", false, {}, {}, {}, {}, {}, {}},
+      {"LuminanceSmoothing = 150,\nColorNoiseReduction = -3", true, 100, {}, {}, 0, {}, {}},
+      {"", true, {}, {}, {}, {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body + (c.isRaw ? " raw" : " not raw"));
+    const auto details = mapped(c.body, c.isRaw).details;
+    EXPECT_EQ(details.noiseReductionAmount, c.amount);
+    EXPECT_EQ(details.noiseReductionDetail, c.detail);
+    EXPECT_EQ(details.noiseReductionContrast, c.contrast);
+    EXPECT_EQ(details.colorNoiseReduction, c.color);
+    EXPECT_EQ(details.colorNoiseReductionDetail, c.colorDetail);
+    EXPECT_EQ(details.colorNoiseReductionSmoothness, c.colorSmoothness);
   }
 }
 

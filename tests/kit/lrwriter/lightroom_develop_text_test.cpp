@@ -333,6 +333,54 @@ TEST_F(LightroomDevelopTextTest, TargetGenerationEntries) {
   EXPECT_FALSE(contains(text, "AutoGrayscaleMix"));
 }
 
+// Noise reduction a source set is written in place of the generation's defaults, and reads back.
+TEST_F(LightroomDevelopTextTest, NoiseReductionIsWrittenAndReadsBack) {
+  auto d = develop();
+  d.details.isEnabled = true;
+  d.details.noiseReductionAmount = 35;
+  d.details.noiseReductionDetail = 60;
+  d.details.noiseReductionContrast = 20;
+  d.details.colorNoiseReduction = 40;
+  d.details.colorNoiseReductionDetail = 70;
+  d.details.colorNoiseReductionSmoothness = 55;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  for (const auto target : {LRLibraryVersion::v12, LRLibraryVersion::v9}) {
+    options.targetLibraryVersion = target;
+    const auto result = build(stack);
+    const auto& text = result.text;
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(hasEntry(text, "LuminanceSmoothing =  35"));
+    EXPECT_TRUE(hasEntry(text, "LuminanceNoiseReductionDetail =  60"));
+    EXPECT_TRUE(hasEntry(text, "LuminanceNoiseReductionContrast =  20"));
+    EXPECT_TRUE(hasEntry(text, "ColorNoiseReduction =  40"));
+    EXPECT_FALSE(hasEntry(text, "ColorNoiseReduction = 25")) << "one entry per key";
+    EXPECT_FALSE(hasEntry(text, "LuminanceNoiseReductionContrast = 0"));
+    EXPECT_EQ(result.hasDevelopAdjustments, 1);
+    PhotoDevelopmentAdjustment back(CatalogType::lightroom());
+    applyLightroomSettings(back, decoded(text), true);
+    EXPECT_EQ(back.details.noiseReductionAmount, 35);
+    EXPECT_EQ(back.details.noiseReductionDetail, 60);
+    EXPECT_EQ(back.details.noiseReductionContrast, 20);
+    EXPECT_EQ(back.details.colorNoiseReduction, 40);
+    EXPECT_EQ(back.details.colorNoiseReductionDetail, 70);
+    EXPECT_EQ(back.details.colorNoiseReductionSmoothness, 55);
+  }
+  // Without values the generation's defaults stand, and read back as no edit.
+  options.targetLibraryVersion = LRLibraryVersion::v12;
+  FixtureAdjustmentStack plain;
+  plain.develop = develop();
+  const auto text = build(plain).text;
+  EXPECT_TRUE(hasEntry(text, "ColorNoiseReduction = 25"));
+  EXPECT_FALSE(contains(text, "LuminanceSmoothing"));
+  for (const bool raw : {true, false}) {
+    PhotoDevelopmentAdjustment back(CatalogType::lightroom());
+    applyLightroomSettings(back, decoded(text), raw);
+    EXPECT_FALSE(back.details.colorNoiseReduction) << raw;
+    EXPECT_FALSE(back.details.noiseReductionAmount) << raw;
+  }
+}
+
 TEST_F(LightroomDevelopTextTest, CropCases) {
   struct Case {
     const char* name;

@@ -34,8 +34,19 @@ class TempFolder {
   std::string path_;
 };
 
-TEST(XMPFileTest, OpeningNeedsToolkitAttribute) {
-  EXPECT_FALSE(XMPFile::fromData(std::string("<x:xmpmeta><rdf:RDF/></x:xmpmeta>")));
+TEST(XMPFileTest, OpeningNeedsAnXMPRoot) {
+  // Many tools leave out the toolkit attribute: an x:xmpmeta over rdf:RDF is enough.
+  const std::string withoutToolkit =
+      "<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>\n<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n <rdf:Description rdf:about=''\n"
+      "  xmlns:xmp='http://ns.adobe.com/xap/1.0/'>\n  <xmp:Rating>3</xmp:Rating>\n </rdf:Description>\n"
+      "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>";
+  auto bare = XMPFile::fromData(withoutToolkit);
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->xmpVersion(), XMPFileVersion::unknow);
+  EXPECT_EQ(bare->value("xmp:Rating"), "3");
+  EXPECT_FALSE(XMPFile::fromData(std::string("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"))) << "no rdf:RDF";
+  EXPECT_FALSE(XMPFile::fromData(std::string("<html><rdf:RDF/></html>"))) << "another document";
   EXPECT_FALSE(XMPFile::fromData(std::string("not xml")));
   EXPECT_FALSE(XMPFile::fromData(std::string()));
   EXPECT_FALSE(XMPFile::fromFile("/nonexistent/file.xmp"));
@@ -48,6 +59,55 @@ TEST(XMPFileTest, OpeningNeedsToolkitAttribute) {
   for (int i = 0; i < 400; ++i) deep += "<a>";
   for (int i = 0; i < 400; ++i) deep += "</a>";
   EXPECT_FALSE(XMPFile::fromData(sidecar("XMP Core 6.0", "", deep)));
+}
+
+// Face regions as exiftool writes them (fields as elements) and as Lightroom does (attributes in
+// an rdf:Description); what is no named face inside the image is left out.
+TEST(XMPFileTest, NamedFaceRegionsInEitherForm) {
+  const std::string exiftool =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Image::ExifTool 12.57'>"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:mwg-rs='http://www.metadataworkinggroup.com/schemas/regions/'"
+      " xmlns:stArea='http://ns.adobe.com/xmp/sType/Area#' xmlns:stDim='http://ns.adobe.com/xap/1.0/sType/Dimensions#'>"
+      "<mwg-rs:Regions rdf:parseType='Resource'>"
+      "<mwg-rs:AppliedToDimensions rdf:parseType='Resource'><stDim:h>48</stDim:h><stDim:w>64</stDim:w>"
+      "</mwg-rs:AppliedToDimensions><mwg-rs:RegionList><rdf:Bag>"
+      "<rdf:li rdf:parseType='Resource'><mwg-rs:Area rdf:parseType='Resource'><stArea:h>0.3</stArea:h>"
+      "<stArea:unit>normalized</stArea:unit><stArea:w>0.2</stArea:w><stArea:x>0.5</stArea:x><stArea:y>0.4</stArea:y>"
+      "</mwg-rs:Area><mwg-rs:Name>Ana</mwg-rs:Name><mwg-rs:Type>Face</mwg-rs:Type></rdf:li>"
+      "<rdf:li rdf:parseType='Resource'><mwg-rs:Area rdf:parseType='Resource'><stArea:h>0.3</stArea:h>"
+      "<stArea:w>0.2</stArea:w><stArea:x>0.95</stArea:x><stArea:y>0.4</stArea:y></mwg-rs:Area>"
+      "<mwg-rs:Name>Outside</mwg-rs:Name></rdf:li>"
+      "<rdf:li rdf:parseType='Resource'><mwg-rs:Area rdf:parseType='Resource'><stArea:h>0.1</stArea:h>"
+      "<stArea:w>0.1</stArea:w><stArea:x>0.5</stArea:x><stArea:y>0.5</stArea:y></mwg-rs:Area>"
+      "<mwg-rs:Name>Rex</mwg-rs:Name><mwg-rs:Type>Pet</mwg-rs:Type></rdf:li>"
+      "<rdf:li rdf:parseType='Resource'><mwg-rs:Area rdf:parseType='Resource'><stArea:h>nan</stArea:h>"
+      "<stArea:w>0.1</stArea:w><stArea:x>0.5</stArea:x><stArea:y>0.5</stArea:y></mwg-rs:Area>"
+      "<mwg-rs:Name>Broken</mwg-rs:Name></rdf:li>"
+      "</rdf:Bag></mwg-rs:RegionList></mwg-rs:Regions></rdf:Description></rdf:RDF></x:xmpmeta>";
+  const std::string lightroom =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Adobe XMP Core 7.0'>"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:mwg-rs='http://www.metadataworkinggroup.com/schemas/regions/'"
+      " xmlns:stArea='http://ns.adobe.com/xmp/sType/Area#'><mwg-rs:Regions rdf:parseType='Resource'>"
+      "<mwg-rs:RegionList><rdf:Bag><rdf:li><rdf:Description mwg-rs:Name='Ana' mwg-rs:Type='Face'>"
+      "<mwg-rs:Area stArea:x='0.5' stArea:y='0.4' stArea:w='0.2' stArea:h='0.3' stArea:unit='normalized'/>"
+      "</rdf:Description></rdf:li><rdf:li><rdf:Description mwg-rs:Type='Face'>"
+      "<mwg-rs:Area stArea:x='0.2' stArea:y='0.2' stArea:w='0.1' stArea:h='0.1' stArea:unit='normalized'/>"
+      "</rdf:Description></rdf:li></rdf:Bag></mwg-rs:RegionList></mwg-rs:Regions></rdf:Description></rdf:RDF>"
+      "</x:xmpmeta>";
+  for (const auto* text : {&exiftool, &lightroom}) {
+    auto file = XMPFile::fromData(*text);
+    ASSERT_TRUE(file);
+    const auto regions = file->faceRegions();
+    ASSERT_EQ(regions.size(), 1u) << *text;
+    EXPECT_EQ(regions[0].name, "Ana");
+    EXPECT_NEAR(regions[0].x, 0.4, 1e-12);
+    EXPECT_NEAR(regions[0].y, 0.45, 1e-12) << "from the bottom: 1 - (0.4 + 0.15)";
+    EXPECT_NEAR(regions[0].width, 0.2, 1e-12);
+    EXPECT_NEAR(regions[0].height, 0.3, 1e-12);
+  }
+  EXPECT_TRUE(XMPFile::fromData(sidecar("XMP Core 6.0", "xmp:Rating='1'"))->faceRegions().empty());
 }
 
 // exiftool writes one description per schema, with single quotes; other writers bind their own

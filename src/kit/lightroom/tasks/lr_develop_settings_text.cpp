@@ -502,13 +502,35 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
   }
   if (!curvesWritten) entries.push_back(kLinearCurves);
 
+  // Noise reduction the source set; the target generation's defaults stand for the rest.
+  bool luminanceWritten = false, colorWritten = false;
+  if (transfer && develop && develop->details.isEnabled) {
+    const auto& details = develop->details;
+    if (details.noiseReductionAmount) {
+      entries.push_back(integerEntry("LuminanceSmoothing", *details.noiseReductionAmount));
+      if (details.noiseReductionDetail)
+        entries.push_back(integerEntry("LuminanceNoiseReductionDetail", *details.noiseReductionDetail));
+      entries.push_back(integerEntry("LuminanceNoiseReductionContrast", details.noiseReductionContrast.value_or(0)));
+      luminanceWritten = true;
+    }
+    if (details.colorNoiseReduction) {
+      entries.push_back(integerEntry("ColorNoiseReduction", *details.colorNoiseReduction));
+      if (details.colorNoiseReductionDetail)
+        entries.push_back(integerEntry("ColorNoiseReductionDetail", *details.colorNoiseReductionDetail));
+      if (details.colorNoiseReductionSmoothness)
+        entries.push_back(integerEntry("ColorNoiseReductionSmoothness", *details.colorNoiseReductionSmoothness));
+      colorWritten = true;
+    }
+    if (luminanceWritten || colorWritten) hasAdjustments = true;
+  }
+
   // Entries of the target generation, then the fixed ones.
   const auto target = options.targetLibraryVersion;
   if (target == LRLibraryVersion::v12 || target == LRLibraryVersion::v10) {
     entries.push_back("GrainSize = 25");
     entries.push_back("Sharpness = 40");
-    entries.push_back("LuminanceNoiseReductionContrast = 0");
-    entries.push_back("ColorNoiseReduction = 25");
+    if (!luminanceWritten) entries.push_back("LuminanceNoiseReductionContrast = 0");
+    if (!colorWritten) entries.push_back("ColorNoiseReduction = 25");
   } else {
     entries.push_back("AutoGrayscaleMix = false");
   }

@@ -19,6 +19,7 @@
 #include "core/util/text_encoding.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/metadata_text_detail.h"
+#include "kit/metadata/xmp_file.h"
 #include "kit/support/file_utilities.h"
 
 namespace tremoline::kit {
@@ -283,6 +284,7 @@ void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc) {
   put(kCGImagePropertyIPTCRightsUsageTerms, text("Xmp.xmpRights.UsageTerms"));
   putList(kCGImagePropertyIPTCByline, list("Xmp.dc.creator"));
   putList(kCGImagePropertyIPTCKeywords, list("Xmp.dc.subject"));
+  putList(kTremolinePropertyHierarchicalKeywords, list("Xmp.lr.hierarchicalSubject"));
   put(kCGImagePropertyIPTCHeadline, text("Xmp.photoshop.Headline"));
   put(kCGImagePropertyIPTCCity, text("Xmp.photoshop.City"));
   put(kCGImagePropertyIPTCProvinceState, text("Xmp.photoshop.State"));
@@ -383,6 +385,20 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
       }
     }
     fillFromXmp(image->xmpData(), iptc);
+    // Face regions are structures Exiv2 flattens; they are read from the packet itself.
+    if (const std::string& packet = image->xmpPacket(); packet.find("Regions") != std::string::npos) {
+      if (const auto document = XMPFile::fromData(packet)) {
+        PropertyArray regions;
+        for (const auto& region : document->faceRegions()) {
+          regions.push_back(PropertyValue(PropertyDictionary{{"Name", PropertyValue(region.name)},
+                                                             {"X", PropertyValue(region.x)},
+                                                             {"Y", PropertyValue(region.y)},
+                                                             {"Width", PropertyValue(region.width)},
+                                                             {"Height", PropertyValue(region.height)}}));
+        }
+        if (!regions.empty()) top[std::string(kTremolinePropertyFaceRegions)] = PropertyValue(std::move(regions));
+      }
+    }
     if (xmpLabel != nullptr) {
       auto label = image->xmpData().findKey(Exiv2::XmpKey("Xmp.xmp.Label"));
       if (label != image->xmpData().end()) *xmpLabel = label->toString();

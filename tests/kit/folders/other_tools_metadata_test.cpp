@@ -1,0 +1,256 @@
+// Folder trees whose metadata was written by other tools than Lightroom: exiftool's sidecars
+// (simple values as elements, sometimes no toolkit attribute) and the files' own XMP and IPTC.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/finder/finder_definitions.h"
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/model/catalog_labels.h"
+#include "support/file_text.h"
+#include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/kit/metadata/metadata_fixtures.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the real exiftool; the test fails with its output when it does.
+void exiftool(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"exiftool", "-q", "-q", "-m"});
+  const auto [status, output] = test::runProgram(arguments);
+  ASSERT_EQ(status, 0) << output;
+}
+
+std::shared_ptr<FinderCatalogHelper> loadedTree(const fs::path& root) {
+  auto reader = FinderCatalogHelper::make(root.string(), {});
+  EXPECT_TRUE(reader);
+  if (reader) reader->load(CatalogLoadingHint::standard);
+  return reader;
+}
+
+std::map<std::string, VersionDefinitionPtr> versionsByFile(FinderCatalogHelper& reader) {
+  std::map<std::string, VersionDefinitionPtr> byFile;
+  for (const auto& master : reader.masters(nullptr)) {
+    const auto versions = reader.versions(*master);
+    if (versions && !versions->empty()) byFile[*master->fileName()] = versions->front();
+  }
+  return byFile;
+}
+
+const FinderFileMetadata& metadataOf(const VersionDefinitionPtr& version) {
+  const auto* metadata = dynamic_cast<const FinderFileMetadata*>(version->metadata().get());
+  if (!metadata) throw std::runtime_error("no folder metadata");
+  return *metadata;
+}
+
+// The camera-raw values of the sidecars below, one per value the reader knows.
+const std::vector<std::pair<std::string, std::string>> kCameraRawValues = {
+    {"Exposure2012", "+0.50"},
+    {"Contrast2012", "+12"},
+    {"Highlights2012", "-30"},
+    {"Shadows2012", "+25"},
+    {"Whites2012", "+5"},
+    {"Blacks2012", "-7"},
+    {"Vibrance", "+20"},
+    {"Saturation", "-5"},
+    {"Clarity2012", "+15"},
+    {"Dehaze", "+4"},
+    {"Texture", "+10"},
+    {"WhiteBalance", "Custom"},
+    {"Temperature", "5600"},
+    {"Tint", "+8"},
+    {"HueAdjustmentRed", "-4"},
+    {"SaturationAdjustmentOrange", "12"},
+    {"LuminanceAdjustmentBlue", "-9"},
+    {"SplitToningShadowHue", "220"},
+    {"SplitToningShadowSaturation", "15"},
+    {"ColorGradeShadowLum", "3"},
+    {"Sharpness", "60"},
+    {"SharpenRadius", "+1.5"},
+    {"SharpenDetail", "30"},
+    {"LuminanceSmoothing", "20"},
+    {"LuminanceNoiseReductionDetail", "55"},
+    {"LuminanceNoiseReductionContrast", "10"},
+    {"ColorNoiseReduction", "40"},
+    {"ColorNoiseReductionDetail", "60"},
+    {"ColorNoiseReductionSmoothness", "45"},
+    {"HasCrop", "True"},
+    {"CropTop", "0.1"},
+    {"CropLeft", "0.2"},
+    {"CropBottom", "0.9"},
+    {"CropRight", "0.7"},
+    {"CropAngle", "-2.25"},
+};
+
+// A sidecar without "x:xmptk" (exiftool leaves it out when told to, other tools never write it)
+// is read whole: rating, label, title, keywords and the develop settings.
+TEST(OtherToolsMetadata, ASidecarWithoutToolkitAttributeIsRead) {
+  tests::TemporaryFolder folder;
+  testing::writeBytes(folder.path() / "IMG_1.jpg", testing::datedJpeg("2022:06:01 09:00:00", std::nullopt));
+  const std::string sidecar = (folder.path() / "IMG_1.xmp").string();
+  exiftool({"-o", sidecar, "-XMPToolkit=", "-XMP-xmp:Rating=4", "-XMP-xmp:Label=Red", "-XMP-dc:Title=Harbour",
+            "-XMP-dc:Subject=Boats", "-XMP-dc:Subject=Porto", "-XMP-lr:HierarchicalSubject=Places|Portugal|Porto",
+            "-XMP-crs:Exposure2012=+0.5", "-XMP-crs:Contrast2012=+12"});
+  ASSERT_EQ(tests::readText(sidecar).find("xmptk"), std::string::npos) << "the fixture keeps its toolkit";
+
+  const auto reader = loadedTree(folder.path());
+  auto versions = versionsByFile(*reader);
+  ASSERT_EQ(versions.count("IMG_1.jpg"), 1u);
+  const auto& version = versions["IMG_1.jpg"];
+  const auto& metadata = metadataOf(version);
+  EXPECT_EQ(metadata.starRating(), 4);
+  EXPECT_EQ(version->colorTag(), PhotoColorTag::red);
+  EXPECT_EQ(metadata.title(), "Harbour");
+  EXPECT_EQ(metadata.keywords, (std::vector<std::string>{"Places|Portugal|Porto", "Boats"}));
+  ASSERT_TRUE(version->adjustments() && version->adjustments()->developAdjustment());
+  EXPECT_EQ(version->adjustments()->developAdjustment()->light.exposure, 0.5);
+  EXPECT_EQ(version->adjustments()->developAdjustment()->light.contrast, 12);
+}
+
+// exiftool writes each camera-raw value as an element of its own, Lightroom as an attribute: the
+// two sidecars give the same edits, sharpening and noise reduction among them.
+TEST(OtherToolsMetadata, ElementFormCameraRawValuesReadAsTheAttributeForm) {
+  tests::TemporaryFolder folder;
+  const auto image = [&](const std::string& name) {
+    testing::writeBytes(folder.path() / name, testing::datedJpeg("2022:06:01 09:00:00", std::nullopt));
+  };
+  image("attributes.jpg");
+  image("elements.jpg");
+  std::string attributes;
+  std::vector<std::string> assignments = {"-o", (folder.path() / "elements.xmp").string()};
+  for (const auto& [key, value] : kCameraRawValues) {
+    attributes += "   crs:" + key + "=\"" + value + "\"\n";
+    // exiftool names crs:Temperature "ColorTemperature".
+    assignments.push_back("-XMP-crs:" + (key == "Temperature" ? std::string("ColorTemperature") : key) + "=" + value);
+  }
+  testing::writeText(folder.path() / "attributes.xmp",
+                     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000\">\n"
+                     " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                     "  <rdf:Description rdf:about=\"\"\n"
+                     "    xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\"\n" +
+                         attributes + "  />\n </rdf:RDF>\n</x:xmpmeta>\n");
+  exiftool(assignments);
+  ASSERT_NE(tests::readText(folder.path() / "elements.xmp").find("<crs:Exposure2012>"), std::string::npos);
+
+  const auto reader = loadedTree(folder.path());
+  auto versions = versionsByFile(*reader);
+  ASSERT_EQ(versions.size(), 2u);
+  const auto fromAttributes = versions["attributes.jpg"]->adjustments();
+  const auto fromElements = versions["elements.jpg"]->adjustments();
+  ASSERT_TRUE(fromAttributes && fromElements);
+  const auto a = fromAttributes->developAdjustment();
+  const auto e = fromElements->developAdjustment();
+  ASSERT_TRUE(a && e);
+  EXPECT_TRUE(*a == *e) << "attributes:\n" << a->description() << "\nelements:\n" << e->description();
+  struct Value {
+    const char* name;
+    std::optional<double> actual, expected;
+  };
+  const Value values[] = {
+      {"exposure", e->light.exposure, 0.5},
+      {"whites", e->light.whites, 5},
+      {"blacks", e->light.blacks, -7},
+      {"vibrance", e->color.vibrance, 20},
+      {"saturation", e->color.saturation, -5},
+      {"clarity", e->effects.clarity, 15},
+      {"dehaze", e->effects.dehaze, 4},
+      {"texture", e->effects.texture, 10},
+      {"sharpening", e->details.sharpening, 40},
+      {"sharpeningRadius", e->details.sharpeningRadius, 15},
+      {"sharpeningDetail", e->details.sharpeningDetail, 30},
+      {"noiseReduction", e->details.noiseReductionAmount, 20},
+      {"noiseReductionDetail", e->details.noiseReductionDetail, 55},
+      {"noiseReductionContrast", e->details.noiseReductionContrast, 10},
+      {"colorNoiseReduction", e->details.colorNoiseReduction, 40},
+      {"colorNoiseReductionDetail", e->details.colorNoiseReductionDetail, 60},
+      {"colorNoiseReductionSmoothness", e->details.colorNoiseReductionSmoothness, 45},
+  };
+  for (const auto& v : values) EXPECT_EQ(v.actual, v.expected) << v.name;
+  ASSERT_TRUE(e->hslChannelMixer.isEnabled && e->hslChannelMixer.hueColorMix);
+  EXPECT_EQ(e->hslChannelMixer.hueColorMix->redValue, -4);
+  EXPECT_EQ(e->hslChannelMixer.saturationColorMix->orangeValue, 12);
+  EXPECT_EQ(e->hslChannelMixer.lightnessColorMix->blueValue, -9);
+  ASSERT_TRUE(e->colorGrading);
+  EXPECT_EQ(e->colorGrading->shadows, (HSLCorrection{220, 15, 3}));
+  ASSERT_TRUE(fromElements->cropAdjustment() && fromElements->straightenAdjustment());
+  EXPECT_DOUBLE_EQ(fromElements->straightenAdjustment()->rotation, 2.25);
+}
+
+// The metadata exiftool writes into a JPEG itself: keyword paths, caption, subseconds,
+// copyright, face regions and the reject rating.
+TEST(OtherToolsMetadata, TheFilesOwnMetadataIsReadWhole) {
+  tests::TemporaryFolder folder;
+  const auto xmpOnly = folder.path() / "Lisbon.jpg";
+  const auto iptcOnly = folder.path() / "Porto.jpg";
+  testing::writeBytes(xmpOnly, testing::datedJpeg("2021:04:05 10:11:12", std::nullopt, 64, 48));
+  testing::writeBytes(iptcOnly, testing::datedJpeg("2021:04:06 08:00:00", std::nullopt, 64, 48));
+  exiftool({"-overwrite_original", "-XMP-lr:HierarchicalSubject=Places|Europe|Lisbon", "-XMP-dc:Subject=Places",
+            "-XMP-dc:Subject=Europe", "-XMP-dc:Subject=Lisbon", "-XMP-dc:Subject=Tram", "-XMP-dc:Description=Tram 28",
+            "-XMP-dc:Rights=\u00a9 Ana Sousa", "-SubSecTimeOriginal=345", "-XMP-xmp:Rating=-1",
+            "-RegionInfo={AppliedToDimensions={W=64,H=48,Unit=pixel},RegionList=[{Area={X=0.5,Y=0.4,W=0.2,H=0.3,"
+            "Unit=normalized},Name=Ana Sousa,Type=Face},{Area={X=0.2,Y=0.2,W=0.1,H=0.1,Unit=normalized},"
+            "Type=Face},{Area={X=0.8,Y=0.5,W=0.1,H=0.1,Unit=normalized},Name=Rex,Type=Pet}]}",
+            xmpOnly.string()});
+  exiftool({"-overwrite_original", "-IPTC:Caption-Abstract=Ribeira at dusk", "-IPTC:CopyrightNotice=Jo\u00e3o",
+            "-XMP-xmp:Rating=3", iptcOnly.string()});
+
+  const auto reader = loadedTree(folder.path());
+  auto versions = versionsByFile(*reader);
+  ASSERT_EQ(versions.size(), 2u);
+
+  const auto& lisbon = versions["Lisbon.jpg"];
+  const auto& metadata = metadataOf(lisbon);
+  EXPECT_EQ(metadata.keywords, (std::vector<std::string>{"Places|Europe|Lisbon", "Tram"}))
+      << "the keyword path, not its flat levels";
+  EXPECT_EQ(metadata.caption(), "Tram 28");
+  EXPECT_EQ(lisbon->metadata()->copyright(), "\u00a9 Ana Sousa");
+  ASSERT_TRUE(lisbon->captureDate());
+  const auto milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(lisbon->captureDate()->time_since_epoch()).count();
+  EXPECT_EQ(milliseconds % 1000, 345);
+  EXPECT_EQ(lisbon->flagStatus(), PhotoStatusFlag::rejected);
+  EXPECT_FALSE(lisbon->metadata()->starRating()) << "-1 is the reject, not a rating";
+
+  // The named face, on its master, naming a person keyword tagged on the photo; the unnamed face
+  // and the pet are not people.
+  const auto master = reader->master(lisbon->masterUuid());
+  ASSERT_TRUE(master);
+  const auto faces = reader->detectedFaces(*master);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_NEAR(faces[0]->rect().origin.x, 0.4, 1e-9);
+  EXPECT_NEAR(faces[0]->rect().origin.y, 1 - 0.55, 1e-9) << "measured from the bottom";
+  EXPECT_NEAR(faces[0]->rect().size.width, 0.2, 1e-9);
+  EXPECT_NEAR(faces[0]->rect().size.height, 0.3, 1e-9);
+  const auto people = reader->people();
+  ASSERT_EQ(people.size(), 1u);
+  EXPECT_EQ(people[0]->name(), "Ana Sousa");
+  EXPECT_EQ(faces[0]->faceUuid(), people[0]->uuid());
+  EXPECT_EQ(reader->detectedFaces(people[0]->uuid()).size(), 1u);
+  const auto uuid = dynamic_cast<const CatalogObject&>(*faces[0]).uuid();
+  EXPECT_EQ(reader->detectedFace(uuid), faces[0]);
+  const auto keywords = reader->keywords(lisbon.get());
+  ASSERT_TRUE(keywords);
+  const auto person =
+      std::find_if(keywords->begin(), keywords->end(), [](const CatalogKeyword& k) { return k.name == "Ana Sousa"; });
+  ASSERT_NE(person, keywords->end());
+  EXPECT_EQ(person->type, CatalogKeywordType::person);
+  EXPECT_EQ(person->_uuid, people[0]->uuid());
+
+  // IPTC's caption and copyright notice, with no XMP text beside them.
+  const auto& porto = versions["Porto.jpg"];
+  EXPECT_EQ(porto->metadata()->caption(), "Ribeira at dusk");
+  EXPECT_EQ(porto->metadata()->copyright(), "Jo\u00e3o");
+  EXPECT_EQ(porto->metadata()->starRating(), 3);
+  EXPECT_EQ(porto->flagStatus(), PhotoStatusFlag::none);
+  EXPECT_TRUE(reader->detectedFaces(*reader->master(porto->masterUuid())).empty());
+}
+
+}  // namespace
+}  // namespace tremoline::kit
