@@ -149,6 +149,8 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
       {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
       {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
       {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
+      {"timeline", "", "the older library's reader lists no timeline; Lightroom makes one of the capture times", "",
+       true},
       {"versions", "favorite", "Lightroom Classic has no favourite flag (the conversion reports it)"},
       {"versions", "rating", "an unrated photo is written as rated 0"},
       {"versions", "creator", "not mended yet in the Lightroom writer: an absent creator is written as an empty text"},
