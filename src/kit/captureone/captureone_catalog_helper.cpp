@@ -692,8 +692,11 @@ std::int64_t CaptureOneCatalogHelper::masterCount(const FileVolume& on) {
       db.forEachRow(captureone_detail::kVolumeImageCountQuery, {}, [&](const Row& row) {
         const auto name = field<std::string>(row, "ZVOLUME");
         const auto count = field<std::int64_t>(row, "count");
-        // A volume name written decomposed is the same name.
-        if (name && count && compareNormalizedText(*name, volume->name()) == 0) total += *count;
+        // A volume name written decomposed is the same name; the start-up volume is recorded as "/",
+        // which is not the name this machine gives it.
+        const auto* own = dynamic_cast<const CaptureOneFileVolume*>(&on);
+        const bool startup = own && own->name() == "/" && name && *name == "/";
+        if (name && count && (startup || compareNormalizedText(*name, volume->name()) == 0)) total += *count;
       });
     });
   } catch (const std::exception&) {
