@@ -14,6 +14,7 @@
 #include "kit/captureone/captureone_record_decoding.h"
 #include "kit/model/catalog_app.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/model/keywords.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/resources/string_table.h"
@@ -681,14 +682,27 @@ std::vector<FileVolumePtr> CaptureOneCatalogHelper::fileVolumes() {
 }
 
 std::int64_t CaptureOneCatalogHelper::masterCount(const FileVolume& on) {
-  std::int64_t count = 0;
-  for (const auto& master : masters(nullptr)) {
-    const auto* c1 = dynamic_cast<const CaptureOneMasterDefinition*>(master.get());
-    if (!c1 || !c1->locationPK) continue;
-    const auto it = volumeOfLocation_.find(std::to_string(*c1->locationPK));
-    if (it != volumeOfLocation_.end() && it->second == on.uuid()) ++count;
+  // Counted in the database, not from the masters read: those leave movies and trashed images out,
+  // and the volume's count is of every image on it.
+  const auto volume = CatalogVolume::fromVolumeURL(on.url());
+  if (!volume || !dbQueue()) return 0;
+  std::int64_t total = 0;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(captureone_detail::kVolumeImageCountQuery, {}, [&](const Row& row) {
+        const auto name = field<std::string>(row, "ZVOLUME");
+        const auto count = field<std::int64_t>(row, "count");
+        // A volume name written decomposed is the same name; the start-up volume is recorded as "/",
+        // which is not the name this machine gives it.
+        const auto* own = dynamic_cast<const CaptureOneFileVolume*>(&on);
+        const bool startup = own && own->name() == "/" && name && *name == "/";
+        if (name && count && (startup || compareNormalizedText(*name, volume->name()) == 0)) total += *count;
+      });
+    });
+  } catch (const std::exception&) {
+    // A failed read answers what was counted before it.
   }
-  return count;
+  return total;
 }
 
 // ---- Progress ------------------------------------------------------------------------------------

@@ -351,6 +351,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   // The folders that stand for the root folders of the masters read: local where they were found,
   // as recorded where they are offline.
   std::set<std::string> masterLocalRoots_;
+  // The same for the referenced videos read: a video's path is where it was found, so its root is too.
+  std::set<std::string> videoLocalRoots_;
   bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::vector<CaptureOneReadingIssue> issues_;
 };

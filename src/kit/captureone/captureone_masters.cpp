@@ -348,6 +348,7 @@ std::optional<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolder(const 
 
 void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
   std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>> result;
+  std::set<std::string> localRoots;
   const bool skipDisk = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   bool cancelled = false;
   bool failed = false;
@@ -381,6 +382,7 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
         video->_recordedPath = file->recorded;
         video->_pathResolution = file->resolution;
         video->_fileIsReference = file->isReference;
+        if (file->isReference) localRoots.insert(file->localRoot);
         video->pathLocation = location->ZRELATIVEPATH;
         video->_captureDate = captureDateOf(row);
         const auto size = field<std::int64_t>(row, "fileSize");
@@ -409,6 +411,7 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
   if (cancelled || failed) return;
   completeProgress(ProgressScope::videoScanning);
   videoMap_ = std::move(result);
+  videoLocalRoots_ = std::move(localRoots);
 }
 
 std::vector<VideoMasterDefinitionPtr> CaptureOneCatalogHelper::videos(CancellationToken cancellation) {
@@ -452,17 +455,33 @@ std::optional<std::vector<std::string>> CaptureOneCatalogHelper::videoFolders(co
 }
 
 std::vector<MasterRootFolder> CaptureOneCatalogHelper::videoRootFolders() {
+  std::lock_guard lock(mutex_);
   std::vector<MasterRootFolder> roots;
+  // Once the videos are read, their roots are where their files were found: a root on a mapped
+  // volume is the local folder, as the videos' paths are.
+  if (videoMap_) {
+    for (const auto& root : videoLocalRoots_) roots.push_back({root});
+    return roots;
+  }
   for (const auto& root : metadataHelper_.videoRootFolders()) roots.push_back({root});
   return roots;
 }
 
 std::optional<MasterRootFolder> CaptureOneCatalogHelper::videoRootFolder(const std::string& forVideoPath) {
-  for (const auto& root : metadataHelper_.videoRootFolders()) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> candidates(videoLocalRoots_.begin(), videoLocalRoots_.end());
+  candidates.insert(candidates.end(), metadataHelper_.videoRootFolders().begin(),
+                    metadataHelper_.videoRootFolders().end());
+  std::optional<std::string> best;
+  for (const auto& root : candidates) {
+    if (root.empty()) continue;
     const auto prefix = root.back() == '/' ? root : root + "/";
-    if (forVideoPath.rfind(prefix, 0) == 0) return MasterRootFolder{root};
+    if ((forVideoPath == root || forVideoPath.rfind(prefix, 0) == 0) && (!best || root.size() > best->size())) {
+      best = root;
+    }
   }
-  return std::nullopt;
+  if (!best) return std::nullopt;
+  return MasterRootFolder{*best};
 }
 
 }  // namespace tremoline::kit

@@ -76,6 +76,12 @@ const std::array<CaptureOneSQLQuery, kCaptureOneSQLQueryCount>& allSQLQueries();
 inline constexpr std::string_view kLayerRotationsQuery =
     "SELECT ZVARIANT, ZROTATION FROM ZVARIANTLAYER WHERE Z_ENT = ?";
 
+/// The images of each volume: every ZIMAGE row, movies and trashed images too; images without a
+/// path location, or of a location without a volume name, fall into the NULL group.
+inline constexpr std::string_view kVolumeImageCountQuery =
+    "SELECT zp.ZRELATIVEPATH,zp.ZVOLUME, count(zi.Z_PK) as count  from ZIMAGE zi\nLEFT OUTER JOIN ZPATHLOCATION zp on "
+    "zi.ZIMAGELOCATION = zp.Z_PK\nGROUP BY zp.ZVOLUME";
+
 /// The statements of change detection, each with the date of the last synchronisation bound to
 /// every parameter (seconds since 1970).
 inline constexpr std::string_view kChangeCountersQuery_v1600 =

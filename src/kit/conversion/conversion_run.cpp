@@ -99,9 +99,12 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
 void addReadingLosses(CatalogCreatorResult& result, const std::vector<HasReadingLosses::Loss>& losses) {
   using Kind = HasReadingLosses::Loss::Kind;
   for (const auto& loss : losses) {
-    const auto category = loss.kind == Kind::unreadableEdits ? CatalogCreatorIssueCategory::catalogEdits
-                                                             : CatalogCreatorIssueCategory::catalogContent;
-    const auto sub = loss.kind == Kind::leftOut ? CatalogCreatorIssueSubCategory::missingDataInDestination(loss.message)
+    const bool edit = loss.kind == Kind::unreadableEdits || loss.kind == Kind::editNotCarried;
+    const auto category =
+        edit ? CatalogCreatorIssueCategory::catalogEdits : CatalogCreatorIssueCategory::catalogContent;
+    // An edit that was never settings is not corrupted: the issue says what is missing and why.
+    const auto sub = loss.kind == Kind::leftOut || loss.kind == Kind::editNotCarried
+                         ? CatalogCreatorIssueSubCategory::missingDataInDestination(loss.message)
                      : loss.kind == Kind::missingFile ? CatalogCreatorIssueSubCategory::missingFile()
                                                       : CatalogCreatorIssueSubCategory::corruptedDataInSource();
     result.addIssue(category, sub, CatalogObjectProxy::named(loss.object, loss.objectId));

@@ -1139,6 +1139,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // copies several at a time.
   std::vector<MasterFiles> batch;
   std::unordered_map<std::string, std::string> standardFolders;
+  // Where each master's file goes and under which name: a Live Photo's motion goes beside its still.
+  std::unordered_map<std::string, std::pair<std::string, std::string>> stillPlaces;
 
   send(message(platform::localized("FolderExport.PreparingMastersAndVersions")));
   send(message(platform::localized("FolderExport.ConvertingMastersAndVersions")));
@@ -1197,6 +1199,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       folder = standard->second;
       folderSet.insert(folder);
       const auto copyName = copyFileName(*masterPath, master->originalFileName());
+      stillPlaces[master->uuid()] = {folder, plannedCopyName(*masterPath, copyName)};
       // The second file of a RAW+JPEG pair goes beside its raw file; the pair counts as one photo.
       const auto counted =
           isPairCompanion(*master, coordinator) ? std::nullopt : std::optional(CatalogObjectType::master);
@@ -1299,11 +1302,19 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
           folder = joined(folder, component);
         }
         folder = standardizedFilePath(folder);
+        auto copyName = copyFileName(*videoPath, video->originalFileName());
+        // A Live Photo's motion goes beside its still, named after it; the pair counts as one photo.
+        std::optional<CatalogObjectType> counted = CatalogObjectType::videoMaster;
+        if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
+          if (const auto still = ofStill->stillMasterUuid())
+            if (const auto place = stillPlaces.find(*still); place != stillPlaces.end()) {
+              folder = place->second.first;
+              copyName = fs::path(place->second.second).stem().string() + fs::path(*videoPath).extension().string();
+              counted = std::nullopt;
+            }
         noteFolderToMake(folder);
         coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::coreTask);
-        const auto copyName = copyFileName(*videoPath, video->originalFileName());
-        auto copy =
-            std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster, copyName);
+        auto copy = std::make_shared<PathCopyItemTask>(*videoPath, folder, false, counted, copyName);
         if (options_.mergeIdenticalFiles_) {
           SidecarDocument document;
           if (options_.exportSidecarXMP()) {

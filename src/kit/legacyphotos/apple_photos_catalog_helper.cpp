@@ -477,7 +477,11 @@ void ApplePhotosCatalogHelper::buildMasters() {
         master->type = integerOf(row, "type");
         master->subtype = integerOf(row, "subtype");
         master->importUuid_ = textOf(row, "importGroupUuid");
-        if (auto seconds = realOf(row, "imageDate")) master->captureDate_ = dateFromReferenceSeconds(*seconds);
+        if (const auto captured = applePhotosCaptureTime(realOf(row, "imageDate"),
+                                                         integerOf(row, "imageTimeZoneOffsetSeconds"), std::nullopt)) {
+          master->captureDate_ = captured->date;
+          master->captureDateOffset_ = captured->offset;
+        }
         if (auto w = integerOf(row, "width")) master->fileWidth_ = static_cast<CGFloat>(*w);
         if (auto h = integerOf(row, "height")) master->fileHeight_ = static_cast<CGFloat>(*h);
         if (auto o = integerOf(row, "orientation")) master->orientation_ = orientationFromCode(*o);
@@ -490,9 +494,11 @@ void ApplePhotosCatalogHelper::buildMasters() {
         auto strings = notes<std::string>(db, q::kMastersPropertyStringQuery, *modelId, &decodeText);
         auto integers = notes<std::int64_t>(db, q::kMastersPropertyIntegerQuery, *modelId, &decodeInteger);
         auto blob = mediaPropertiesBlob(db, *modelId, mediaPropertiesAtomID_);
-        master->metadata_ = std::make_shared<ApplePhotosMetadataObject>(
-            std::move(strings), std::nullopt, std::nullopt, std::move(integers), std::move(blob), std::nullopt,
-            realOf(row, "latitude"), realOf(row, "longitude"));
+        auto metadata = std::make_shared<ApplePhotosMetadataObject>(std::move(strings), std::nullopt, std::nullopt,
+                                                                    std::move(integers), std::move(blob), std::nullopt,
+                                                                    realOf(row, "latitude"), realOf(row, "longitude"));
+        metadata->setCaptureTime(master->captureDate_, master->captureDateOffset_);
+        master->metadata_ = std::move(metadata);
 
         if (master->duration && *master->duration > 0) {
           // A video: handed on as a video, not as a photo.
@@ -735,12 +741,27 @@ ApplePhotosCatalogHelper::versionsMap() {
         version->pixelHeight_ = realOf(row, "processedHeight");
         version->orientation_ = EXIF::EXIFOrientation::TopLeft;
         // The version's file is its master's: the masters were read first and hold the real path.
+        const ApplePhotosMasterDefinition* ownMaster = nullptr;
         if (const auto master = masterMap_->find(*masterUuid); master != masterMap_->end()) {
+          ownMaster = master->second.get();
           version->masterPath_ = master->second->masterPath_;
         } else if (const auto video = videoMap_.find(*masterUuid); video != videoMap_.end()) {
+          ownMaster = &video->second->master();
           version->masterPath_ = video->second->videoPath();
         } else {
           version->masterPath_ = masterFilePath(false, textOf(row, "imagePath"), std::nullopt);
+        }
+
+        // Each version keeps its own capture time and zone (a date adjusted in Photos changes the
+        // version, not the master); without one it has its master's.
+        if (const auto captured =
+                applePhotosCaptureTime(realOf(row, "imageDate"), integerOf(row, "imageTimeZoneOffsetSeconds"),
+                                       textOf(row, "imageTimeZoneName"))) {
+          version->captureDate_ = captured->date;
+          version->captureDateOffset_ = captured->offset;
+        } else if (ownMaster) {
+          version->captureDate_ = ownMaster->captureDate_;
+          version->captureDateOffset_ = ownMaster->captureDateOffset_;
         }
 
         auto strings = notes<std::string>(db, q::kVersionsPropertyStringQuery, *modelId, &decodeText);
@@ -765,9 +786,11 @@ ApplePhotosCatalogHelper::versionsMap() {
         version->flagStatus_ = favorite ? PhotoStatusFlag::picked : PhotoStatusFlag::none;
         const auto* latitude = valueOf(row, "latitude").real();
         const auto* longitude = valueOf(row, "longitude").real();
-        version->metadata_ = std::make_shared<ApplePhotosMetadataObject>(
+        auto metadata = std::make_shared<ApplePhotosMetadataObject>(
             std::move(strings), std::move(dates), std::move(decimals), std::move(integers), std::move(blob), favorite,
             latitude ? std::optional(*latitude) : std::nullopt, longitude ? std::optional(*longitude) : std::nullopt);
+        metadata->setCaptureTime(version->captureDate_, version->captureDateOffset_);
+        version->metadata_ = std::move(metadata);
         map[*masterUuid].push_back(version);
         countProgress(ProgressScope::versionScanning, ++done);
       });

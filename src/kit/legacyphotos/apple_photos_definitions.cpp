@@ -1,8 +1,11 @@
 #include "kit/legacyphotos/apple_photos_definitions.h"
 
+#include <cmath>
 #include <filesystem>
+#include <string_view>
 
 #include "core/util/date_formatter.h"
+#include "kit/metadata/metadata_types.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -20,12 +23,43 @@ std::optional<CGFloat> ratio(std::optional<CGFloat> width, std::optional<CGFloat
   return *width / *height;
 }
 
+// Seconds east of UTC of a recorded zone name: "GMT", "GMT-0400", "UTC+05:30" or an IANA name.
+std::optional<int> zoneNameOffset(std::string_view name, Date at) {
+  for (std::string_view prefix : {"GMT", "UTC"}) {
+    if (!name.starts_with(prefix)) continue;
+    const auto rest = name.substr(prefix.size());
+    if (rest.empty()) return 0;
+    if (const auto offset = utcOffsetFromText(rest)) return offset;
+  }
+  if (const auto zone = core::TimeZone::named(name)) return zone->secondsFromGMT(at);
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<ApplePhotosCaptureTime> applePhotosCaptureTime(std::optional<double> referenceSeconds,
+                                                             std::optional<std::int64_t> offsetSeconds,
+                                                             const std::optional<std::string>& zoneName) {
+  // Far outside any camera's years the seconds are no date (and would overflow the clock).
+  if (!referenceSeconds || !std::isfinite(*referenceSeconds) || std::fabs(*referenceSeconds) > 1e11) {
+    return std::nullopt;
+  }
+  const Date instant = dateFromReferenceSeconds(*referenceSeconds);
+  std::optional<int> offset;
+  if (offsetSeconds && *offsetSeconds >= -18 * 3600 && *offsetSeconds <= 18 * 3600) {
+    offset = static_cast<int>(*offsetSeconds);
+  } else if (zoneName && !zoneName->empty()) {
+    offset = zoneNameOffset(*zoneName, instant);
+  }
+  if (!offset) return ApplePhotosCaptureTime{instant, std::nullopt};
+  return ApplePhotosCaptureTime{floatingDate(instant, *offset), offset};
+}
 
 Date dateFromReferenceSeconds(double seconds) {
   constexpr std::int64_t kReferenceUnixSeconds = 978307200;
+  // To the nearest millisecond: the stored seconds are a double, and ".022" is 0.0219999... of it.
   return Date(std::chrono::seconds(kReferenceUnixSeconds)) +
-         std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds));
+         std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
 }
 
 std::optional<EXIF::EXIFOrientation> orientationFromCode(std::int64_t code) { return fromRawValue<O>(code); }

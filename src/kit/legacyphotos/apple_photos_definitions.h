@@ -47,6 +47,7 @@ class ApplePhotosMasterDefinition final : public MasterWithAlternate {
   std::optional<std::string> UTI;
   std::optional<std::string> importUuid_;
   std::optional<Date> captureDate_;
+  std::optional<int> captureDateOffset_;
   std::shared_ptr<const ApplePhotosMetadataObject> metadata_;
   std::optional<std::string> name;
   std::optional<std::string> originalFileName_;
@@ -64,6 +65,7 @@ class ApplePhotosMasterDefinition final : public MasterWithAlternate {
   // MasterCatalogObject.
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override { return captureDate_; }
+  std::optional<int> captureDateOffset() const override { return captureDateOffset_; }
   std::optional<std::string> importUuid() const override { return importUuid_; }
   std::optional<std::string> projectName() const override { return std::nullopt; }
 
@@ -111,6 +113,7 @@ class ApplePhotosVersionDefinition final : public VersionDefinition {
   std::string masterUuid_;
   std::string uuid_;
   std::optional<Date> captureDate_;
+  std::optional<int> captureDateOffset_;
   std::optional<std::string> versionName_;
   std::int64_t versionNumber_ = -1;
   bool isOriginal = false;
@@ -148,6 +151,7 @@ class ApplePhotosVersionDefinition final : public VersionDefinition {
   std::int64_t versionNumber() const override { return versionNumber_; }
   bool isMasterVersion() const override { return versionNumber_ < 2; }
   std::optional<Date> captureDate() const override { return captureDate_; }
+  std::optional<int> captureDateOffset() const override { return captureDateOffset_; }
   std::optional<CGFloat> masterFileWidth() const override { return masterFileWidth_; }
   std::optional<CGFloat> masterFileHeight() const override { return masterFileHeight_; }
   std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return masterOrientation_; }
@@ -173,6 +177,19 @@ class ApplePhotosVersionDefinition final : public VersionDefinition {
 
 /// Seconds since 2001-01-01 UTC as a date.
 Date dateFromReferenceSeconds(double seconds);
+/// A capture time as the library keeps it: the instant, and the zone of its wall clock.
+struct ApplePhotosCaptureTime {
+  /// Floating: the wall clock of the capture (see `floatingDate`).
+  Date date;
+  /// Seconds east of UTC, when the library recorded the zone.
+  std::optional<int> offset;
+};
+/// The capture time of an instant (seconds since 2001 UTC) recorded with an offset in seconds
+/// and a zone name ("GMT-0400", "Europe/Lisbon"); the offset wins over the name. Without either,
+/// the instant itself is the floating date, as before zones were recorded.
+std::optional<ApplePhotosCaptureTime> applePhotosCaptureTime(std::optional<double> referenceSeconds,
+                                                             std::optional<std::int64_t> offsetSeconds,
+                                                             const std::optional<std::string>& zoneName);
 /// The EXIF orientation of a stored code 1 to 8; none for any other code.
 std::optional<EXIF::EXIFOrientation> orientationFromCode(std::int64_t code);
 

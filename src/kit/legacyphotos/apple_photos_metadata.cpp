@@ -284,6 +284,11 @@ IPTC ApplePhotosMetadataObject::iptcFromMediaProperties(const KeywordList& keywo
 
 EXIF ApplePhotosMetadataObject::exifFromMediaProperties() const {
   auto exif = makeEXIF(mediaProperties());
+  if (captureDate_) {
+    exif._captureDate = captureDate_;
+    exif._originalDate = captureDate_;
+    exif.utcOffset = captureDateOffset_;
+  }
   // The stored image properties never carry the position; the row's own (the one Photos shows,
   // the user's correction included) does. Out-of-range values are Photos' "no position".
   if (latitude_ && longitude_ && std::isfinite(*latitude_) && std::isfinite(*longitude_) &&

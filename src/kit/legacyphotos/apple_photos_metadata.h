@@ -145,6 +145,13 @@ class ApplePhotosMetadataObject final : public ApplePhotosMetadata {
                             std::optional<std::vector<std::uint8_t>> mediaPropertiesData, std::optional<bool> favorite,
                             std::optional<double> latitude, std::optional<double> longitude);
 
+  /// The capture time of the master or version, for the EXIF dates: the stored image properties
+  /// hold none. Set before the object is shared.
+  void setCaptureTime(std::optional<Date> floatingDate, std::optional<int> utcOffset) {
+    captureDate_ = floatingDate;
+    captureDateOffset_ = utcOffset;
+  }
+
   /// The decoded media properties; none when there are none or they do not decode (tried again
   /// at the next call).
   std::optional<ApplePhotosMediaProperties> mediaProperties() const;
@@ -189,6 +196,8 @@ class ApplePhotosMetadataObject final : public ApplePhotosMetadata {
   std::optional<double> latitude_;
   std::optional<double> longitude_;
   std::optional<bool> favorite_;
+  std::optional<Date> captureDate_;
+  std::optional<int> captureDateOffset_;
   mutable std::mutex cacheMutex_;
   mutable std::optional<ApplePhotosMediaProperties> mediaProperties_;
 };

@@ -6,6 +6,7 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "kit/legacyphotos/apple_photos_catalog_helper.h"
+#include "kit/legacyphotos/apple_photos_videos.h"
 #include "kit/reader/loose_row_values.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -160,10 +161,26 @@ std::shared_ptr<KeywordManager> ApplePhotosCatalogHelper::keywordManager() {
 }
 
 std::optional<std::vector<CatalogKeyword>> ApplePhotosCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
-  if (!dynamic_cast<const ApplePhotosVersionDefinition*>(forPhoto)) return std::nullopt;
+  // Keywords belong to versions: a video's are those of its version, a video master's those of
+  // the version Photos shows.
+  std::string versionUuid;
+  if (dynamic_cast<const ApplePhotosVersionDefinition*>(forPhoto)) {
+    versionUuid = forPhoto->uuid();
+  } else if (const auto* videoVersion = dynamic_cast<const ApplePhotosVideoVersionDefinition*>(forPhoto)) {
+    versionUuid = videoVersion->version().uuid();
+  } else if (const auto* video = dynamic_cast<const ApplePhotosVideoMasterDefinition*>(forPhoto)) {
+    buildVideoVersions();
+    // The reader's own object: one made elsewhere has no shown version yet.
+    const auto own = videoMap_.find(video->uuid());
+    const auto& shown = own != videoMap_.end() ? own->second->shownVersion() : video->shownVersion();
+    if (!shown) return std::vector<CatalogKeyword>{};
+    versionUuid = shown->uuid();
+  } else {
+    return std::nullopt;
+  }
   buildOrganization();
   std::vector<CatalogKeyword> out;
-  const auto it = versionKeywordIds_.find(forPhoto->uuid());
+  const auto it = versionKeywordIds_.find(versionUuid);
   if (it == versionKeywordIds_.end()) return out;
   for (const auto id : it->second) {
     if (auto keyword = keywords_->keyword(id)) out.push_back(*keyword);

@@ -28,13 +28,13 @@ inline constexpr const char* kMastersCountQuery =
     "0.0\nGROUP by UTI";
 inline constexpr const char* kMastersAllMasterIdsQuery =
     "SELECT ma.uuid\nFROM RKMaster ma\nWHERE ma.isInTrash=0 AND NOT ifnull(ma.duration, 0) > 0.0";
-// The volume and duration of each master come beside the columns the masters need: a referenced
-// file lives on its volume, not inside the library.
+// The volume, duration and capture zone of each master come beside the columns the masters need:
+// a referenced file lives on its volume, not inside the library.
 inline constexpr const char* kMastersPhotoQuery =
     "    SELECT ma.uuid, ma.importGroupUuid, ma.name, ma.UTI, ve.type, ve.subtype, ma.originalVersionName, "
     "ma.imagePath, ma.imageDate, ma.importGroupUuid, ma.modelId, ma.alternateMasterUuid, ma.fileSize, ma.width, "
     "ma.height, ma.orientation, ma.isTrulyRaw, ve.latitude, ve.longitude, ma.fileIsReference, ma.duration, "
-    "ma.originalFileName, vo.name AS volumeName\n"
+    "ma.originalFileName, ma.imageTimeZoneOffsetSeconds, vo.name AS volumeName\n"
     "    FROM RKMaster ma\n    LEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
     "    LEFT OUTER JOIN RKVolume vo ON vo.modelId = ma.volumeId\n"
     "    WHERE ma.isInTrash=0\n    GROUP BY ma.uuid";
@@ -59,7 +59,7 @@ inline constexpr const char* kVersionsPhotoQuery =
     "ve.processedWidth, ve.masterHeight, ve.masterWidth, ve.orientation, ve.createDate, ve.imageDate, "
     "ve.versionNumber, ve.hasAdjustments, ve.adjustmentUuid, ma.imagePath, ve.modelId, ve.mainRating, ve.subType, "
     "ve.extendedDescription, ve.isFavorite, ve.latitude, ve.longitude, ve.exifLatitude, ve.exifLongitude, "
-    "ve.isHidden\n"
+    "ve.isHidden, ve.imageTimeZoneOffsetSeconds, ve.imageTimeZoneName\n"
     "FROM RKVersion ve, RKMaster ma\nWHERE ve.masterId = ma.modelId AND ve.isInTrash=0 and ve.showInLibrary=1";
 inline constexpr const char* kMastersPropertyIntegerQuery =
     "SELECT rk.attachedToId, rk.value, atom.string\nFROM RKMaster_integerNote rk, liStringAtom atom\n"

@@ -28,6 +28,16 @@ std::string ApplePhotosVideoMasterDefinition::description() const {
          " uuid=" + master_->uuid();
 }
 
+std::optional<Date> ApplePhotosVideoMasterDefinition::captureDate() const {
+  if (shownVersion_ && shownVersion_->captureDate()) return shownVersion_->captureDate();
+  return master_->captureDate();
+}
+
+std::optional<int> ApplePhotosVideoMasterDefinition::captureDateOffset() const {
+  if (shownVersion_ && shownVersion_->captureDate()) return shownVersion_->captureDateOffset();
+  return master_->captureDateOffset();
+}
+
 std::string ApplePhotosVideoMasterDefinition::digest() const {
   return platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view("PhotosVideoDigest" + uuid()));
 }
@@ -116,11 +126,11 @@ void ApplePhotosCatalogHelper::buildVideoVersions() {
     const auto& byMaster = versionsMap();
     const auto it = byMaster.find(video->uuid());
     if (it == byMaster.end()) continue;
-    const ApplePhotosVersionDefinition* shown = nullptr;
+    std::shared_ptr<const ApplePhotosVersionDefinition> shown;
     for (const auto& version : it->second) {
-      if (!shown || version->versionNumber() < shown->versionNumber()) shown = version.get();
+      if (!shown || version->versionNumber() < shown->versionNumber()) shown = version;
     }
-    if (shown) video->setShownMetadata(shown->metadata());
+    if (shown) video->setShownVersion(shown);
     for (const auto& version : it->second) {
       auto videoVersion = std::make_shared<ApplePhotosVideoVersionDefinition>(version, video);
       (*videoVersionMap_)[version->uuid()] = videoVersion;

@@ -28,11 +28,18 @@ class ApplePhotosVideoMasterDefinition final : public VideoMasterDefinition {
   std::shared_ptr<const PhotoMetadata> metadata() const override {
     return shownMetadata_ ? shownMetadata_ : master_->metadata();
   }
-  void setShownMetadata(std::shared_ptr<const PhotoMetadata> metadata) { shownMetadata_ = std::move(metadata); }
+  /// The version Photos shows: its metadata, capture time and keywords stand for the video.
+  void setShownVersion(std::shared_ptr<const ApplePhotosVersionDefinition> version) {
+    shownMetadata_ = version->metadata();
+    shownVersion_ = std::move(version);
+  }
+  const std::shared_ptr<const ApplePhotosVersionDefinition>& shownVersion() const { return shownVersion_; }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return master_->masterPath(); }
   std::optional<std::string> fileName() const override { return master_->fileName(); }
-  std::optional<Date> captureDate() const override { return master_->captureDate(); }
+  /// The capture time of the version Photos shows, else the master's.
+  std::optional<Date> captureDate() const override;
+  std::optional<int> captureDateOffset() const override;
   std::optional<std::string> importUuid() const override { return master_->importUuid(); }
   std::optional<std::string> projectName() const override { return std::nullopt; }
   bool fileIsReference() const override { return master_->fileIsReference(); }
@@ -54,6 +61,7 @@ class ApplePhotosVideoMasterDefinition final : public VideoMasterDefinition {
  private:
   std::shared_ptr<const ApplePhotosMasterDefinition> master_;
   std::shared_ptr<const PhotoMetadata> shownMetadata_;
+  std::shared_ptr<const ApplePhotosVersionDefinition> shownVersion_;
   VideoType videoFormat_ = VideoType::Unknown;
 };
 

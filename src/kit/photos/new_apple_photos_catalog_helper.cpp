@@ -14,6 +14,7 @@
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/photos/photos_adjustment_data.h"
 #include "kit/photos/photos_queries.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -37,6 +38,17 @@ namespace {
 // Person keywords share the keyword manager with the library's keywords; their ids lie above any
 // Z_PK a store hands out.
 constexpr std::int64_t kPersonKeywordIdBase = std::int64_t{1} << 48;
+
+// What becomes of an edit made in another application: the editor named by its bundle identifier
+// ("com.pixelmatorteam.pixelmator.x"), and why nothing of it is carried.
+std::string externalEditText(const PHAdjustmentContainer::EditOrigin& origin) {
+  const std::string editor = origin.editorBundleID && !origin.editorBundleID->empty() ? *origin.editorBundleID
+                             : origin.formatIdentifier                                ? *origin.formatIdentifier
+                                                       : std::string("another application");
+  return "The edit made in " + editor +
+         " is not carried: Photos keeps it as a rendered picture, not as develop settings; the version is "
+         "converted unedited";
+}
 
 // The metadata plist is a few hundred bytes; anything near this bound is no Core Data metadata.
 const platform::PlistLimits kMetadataPlistLimits{4u * 1024u * 1024u, 64, 100'000};
@@ -222,6 +234,7 @@ std::vector<HasReadingLosses::Loss> NewApplePhotosCatalogHelper::readingLosses()
     Loss loss;
     loss.kind = issue.kind == PhotosReadingIssue::Kind::corruptedRow     ? Loss::Kind::unreadable
                 : issue.kind == PhotosReadingIssue::Kind::unreadableEdit ? Loss::Kind::unreadableEdits
+                : issue.kind == PhotosReadingIssue::Kind::editNotCarried ? Loss::Kind::editNotCarried
                                                                          : Loss::Kind::leftOut;
     loss.object = issue.objectType == CatalogObjectType::videoMaster ? CatalogObjectProxy::Case::videoMaster
                   : issue.objectType == CatalogObjectType::version   ? CatalogObjectProxy::Case::version
@@ -867,6 +880,47 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       if (located.recorded) m->recordedPath_ = arena->optionalText(located.recorded);
       m->pathResolution_ = arena->optionalText(located.resolution);
 
+      // A Live Photo's motion is a movie Photos keeps beside the still ("<uuid>_3.mov"; a
+      // referenced one beside its file under the same name): handed on as a video of that still.
+      if (optionalColumn<std::int64_t>(row, cols, "ZKINDSUBTYPE") == 2) {
+        const auto stem = fs::path(r.fileName).stem().string();
+        const std::vector<std::string> names = r.isReference ? std::vector<std::string>{stem + ".MOV", stem + ".mov"}
+                                                             : std::vector<std::string>{stem + "_3.mov"};
+        for (const auto& name : names) {
+          const auto motion = locate(r, name);
+          std::error_code error;
+          if (!fs::is_regular_file(motion.path, error)) continue;
+          auto video = std::make_shared<NewApplePhotosVideoMasterDefinition>();
+          video->uuid_ = r.uuid + "_LIVE";
+          video->modelId_ = r.modelId;
+          video->stillMasterUuid_ = std::string(m->uuid_.view());
+          video->videoPath_ = motion.path;
+          video->name_ = r.title ? r.title : std::optional<std::string>(stem);
+          // Named after its still: "IMG_1001.HEIC" moves with "IMG_1001.mov".
+          if (const auto stillName = m->originalFileName())
+            video->originalFileName_ = replaceExtension(*stillName, extensionOf(name));
+          video->importUuid_ = r.importUuid;
+          if (const auto size = fs::file_size(motion.path, error); !error) video->fileSize_ = size;
+          video->fileIsReference_ = r.isReference;
+          video->videoFormat_ = videoTypeFromFileExtension(extensionOf(name));
+          video->captureDate_ = m->captureDate_;
+          video->captureDateOffset_ = m->captureDateOffset_;
+          video->fileWidth_ = m->fileWidth_;
+          video->fileHeight_ = m->fileHeight_;
+          video->metadata_ = m->metadata_;
+          keywordsOf(r, arena->text(video->uuid_).view());
+          if (r.isReference) {
+            const auto folder = fs::path(motion.path).parent_path().string();
+            content->videoFolders.insert(folder);
+            videoTrie.insert(folder);
+          }
+          content->videoVersions[video->uuid_ + "-MV"] =
+              std::make_shared<NewApplePhotosVideoVersionDefinition>(video, r.title, std::nullopt);
+          content->videos[video->uuid_] = std::move(video);
+          break;
+        }
+      }
+
       std::shared_ptr<NewApplePhotosMasterDefinition> alt;
       if (paired && alternate && loadingHint_ == CatalogLoadingHint::migration) {
         alt = core::makeInArena<NewApplePhotosMasterDefinition>(arena);
@@ -925,10 +979,18 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       }
       // Masters are not opened while the library loads; their own properties are read later.
       v->buildAdjustmentsFromData(true, &buildCache);
-      // An edit whose data is there but does not decode is lost: the conversion says so.
-      if (v->hasAdjustments_ && v->adjustments_ && v->adjustments_->origin() == DataOrigin::originalPartial)
+      // An edit made in another application is only its rendered picture: Photos keeps none of its
+      // settings. An edit of Photos' own whose data does not decode is lost. The conversion says which.
+      std::optional<PHAdjustmentContainer::EditOrigin> editOrigin;
+      if (v->hasAdjustments_)
+        if (const auto plist = v->adjustmentDataPath()) editOrigin = PHAdjustmentContainer::editOrigin(*plist);
+      if (editOrigin && !editOrigin->isPhotosOwn()) {
+        addIssue({PhotosReadingIssue::Kind::editNotCarried, CatalogObjectType::version, v->uuid_.string(),
+                  externalEditText(*editOrigin)});
+      } else if (v->hasAdjustments_ && v->adjustments_ && v->adjustments_->origin() == DataOrigin::originalPartial) {
         addIssue({PhotosReadingIssue::Kind::unreadableEdit, CatalogObjectType::version, v->uuid_.string(),
                   "The edit made in Apple Photos could not be read: the version is converted unedited"});
+      }
 
       keywordsOf(r, m->uuid_.view());
       if (r.importUuid) content->importMasters[*r.importUuid].push_back(m->uuid_.view());
@@ -1027,6 +1089,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           makeMetadata(row, cols, r, video->captureDate_, localDate, video->fileWidth_, video->fileHeight_);
       auto videoVersion = std::make_shared<NewApplePhotosVideoVersionDefinition>(
           video, r.title, photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP")));
+      // Photos keeps an edited video as a rendered movie, with no settings a destination could apply.
+      if (const auto state = optionalColumn<std::int64_t>(row, cols, "adjustmentsState"); state && *state != 0)
+        addIssue({PhotosReadingIssue::Kind::editNotCarried, CatalogObjectType::videoMaster, video->uuid_,
+                  "The edit of the video in Apple Photos is not carried: Photos keeps an edited video as a "
+                  "rendered movie, not as settings a destination can apply; the original video is converted"});
       keywordsOf(r, arena->text(r.uuid).view());
       if (r.isReference) {
         const auto folder = fs::path(*video->videoPath_).parent_path().string();

@@ -33,7 +33,9 @@ namespace tremoline::kit {
 
 /// A row or an asset the reader did not hand out, with why.
 struct PhotosReadingIssue {
-  enum class Kind { corruptedRow, hiddenAsset, invisibleAsset, unreadableEdit };
+  /// `editNotCarried`: an edit the library keeps only as a rendered file (made in another
+  /// application, or of a video), which no develop setting can stand for.
+  enum class Kind { corruptedRow, hiddenAsset, invisibleAsset, unreadableEdit, editNotCarried };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
   /// The asset's uuid, or "Z_PK=<n>" when even that could not be read.

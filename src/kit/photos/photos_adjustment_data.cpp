@@ -460,6 +460,27 @@ std::optional<PHAdjustmentContainer> PHAdjustmentContainer::loadFromAdjustmentPl
   return decodeAdjustmentData(*data);
 }
 
+std::optional<PHAdjustmentContainer::EditOrigin> PHAdjustmentContainer::editOrigin(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  platform::PlistLimits limits;
+  limits.maxBytes = kMaxPlistBytes;
+  limits.maxDepth = 32;
+  limits.maxNodes = 100'000;
+  try {
+    const auto plist = platform::Plist::read(path, limits);
+    if (!plist.isDict()) return std::nullopt;
+    EditOrigin origin;
+    if (const auto* entry = plist.find("adjustmentFormatIdentifier"); entry && entry->string())
+      origin.formatIdentifier = *entry->string();
+    if (const auto* entry = plist.find("adjustmentEditorBundleID"); entry && entry->string())
+      origin.editorBundleID = *entry->string();
+    return origin;
+  } catch (const platform::PlistError&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<std::string> PHAdjustmentContainer::adjustmentJSONText(const std::string& path) {
   const auto data = adjustmentData(path);
   if (!data) return std::nullopt;

@@ -189,6 +189,18 @@ struct PHAdjustmentContainer {
   /// The inflated JSON of the plist, indented; nothing where any step yields nothing.
   static std::optional<std::string> adjustmentJSONText(const std::string& path);
 
+  /// Who made the edit an adjustment plist describes.
+  struct EditOrigin {
+    /// "adjustmentFormatIdentifier": "com.apple.photo" for Photos' own edits.
+    std::optional<std::string> formatIdentifier;
+    /// "adjustmentEditorBundleID": the application that made it.
+    std::optional<std::string> editorBundleID;
+    /// True for an edit Photos made with its own tools (its settings can be read).
+    bool isPhotosOwn() const { return !formatIdentifier || *formatIdentifier == "com.apple.photo"; }
+  };
+  /// The origin of the edit at `path`; none when there is no readable plist there.
+  static std::optional<EditOrigin> editOrigin(const std::string& path);
+
  private:
   template <typename T>
   std::shared_ptr<T> settingsOf(AdjustmentType type) const {

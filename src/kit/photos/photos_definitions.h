@@ -286,7 +286,8 @@ class NewApplePhotosVersionDefinition final : public VersionDefinition, public E
 };
 
 /// The original file of one video asset.
-class NewApplePhotosVideoMasterDefinition final : public VideoMasterDefinition {
+/// A video asset, or the motion of a Live Photo (handed on beside its still).
+class NewApplePhotosVideoMasterDefinition final : public VideoMasterDefinition, public VideoOfStill {
  public:
   std::string uuid() const override { return uuid_; }
   std::string description() const override { return "ApplePhotos Video " + name_.value_or("Unnamed"); }
@@ -314,11 +315,14 @@ class NewApplePhotosVideoMasterDefinition final : public VideoMasterDefinition {
   std::optional<CGFloat> aspectRatio() const override;
 
   std::int64_t modelId() const { return modelId_; }
+  /// The still's master of a Live Photo's motion.
+  std::optional<std::string> stillMasterUuid() const override { return stillMasterUuid_; }
 
  private:
   friend class NewApplePhotosCatalogHelper;
   std::string uuid_;
   std::int64_t modelId_ = 0;
+  std::optional<std::string> stillMasterUuid_;
   std::optional<std::string> name_, videoPath_, originalFileName_, importUuid_;
   std::optional<Date> captureDate_;
   std::optional<int> captureDateOffset_;

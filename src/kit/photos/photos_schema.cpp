@@ -212,8 +212,9 @@ std::optional<std::string> uniformTypeExtension(std::string_view identifier) {
 namespace photos_detail {
 
 std::string assetsQuery(int kind, const std::string& adjustmentsColumn, bool withDuration) {
+  // ZKINDSUBTYPE 2 marks a Live Photo, whose motion is a movie beside the still.
   return "    SELECT za.Z_PK, za.ZUUID, za.ZFILENAME, za.ZDIRECTORY, za.ZFAVORITE, za.ZWIDTH, za.ZHEIGHT, "
-         "za.ZORIENTATION,  za.ZORIGINALCOLORSPACE,\n"
+         "za.ZORIENTATION,  za.ZORIGINALCOLORSPACE, za.ZKINDSUBTYPE,\n"
          "    za.ZDATECREATED, za.ZADDEDDATE,\n"
          "    za.ZIMPORTSESSION, za.ZADDITIONALATTRIBUTES as attributesId,\n"
          "    za." +

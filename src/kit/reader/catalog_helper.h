@@ -255,6 +255,15 @@ class VersionWithOwnFile {
   virtual bool ownFileHasMasterBytes() const = 0;
 };
 
+/// A video that belongs to a still photo (a Live Photo's motion): the still's master is handed on
+/// by the same reader. Writers that take videos keep it beside that still, named after it.
+class VideoOfStill {
+ public:
+  virtual ~VideoOfStill() = default;
+  /// The uuid of the still's master; none for a video of its own.
+  virtual std::optional<std::string> stillMasterUuid() const = 0;
+};
+
 class HasVideos : public virtual CatalogHelper {
  public:
   virtual std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) = 0;

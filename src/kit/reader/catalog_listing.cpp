@@ -18,6 +18,7 @@
 #include "kit/finder/finder_definitions.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/keywords.h"
 #include "kit/model/version_preview.h"
@@ -70,6 +71,22 @@ std::optional<std::string> nonEmpty(std::optional<std::string> text) {
 }
 
 ListingValue dateValue(const std::optional<Date>& date) { return date ? ListingValue(utcText(*date)) : none(); }
+
+// A capture time as RFC 3339: the recorded wall clock (a floating date shows it in the viewer's
+// zone), the milliseconds when there are any, and the offset where the catalog kept one. A time
+// without an offset gets no suffix: a "Z" would make it UTC for every reader of the listing.
+ListingValue captureDateValue(const std::optional<Date>& date, std::optional<int> offsetSeconds) {
+  if (!date) return none();
+  std::string text = wallClockText(*date, std::nullopt, false);
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(*date);
+  if (const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(*date - seconds).count(); millis != 0) {
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(millis));
+    text += fraction;
+  }
+  if (offsetSeconds) text += utcOffsetText(*offsetSeconds);
+  return text;
+}
 
 // "-05:00": the offset from UTC the catalog recorded beside a wall-clock time.
 ListingValue offsetValue(const std::optional<int>& seconds) {
@@ -349,7 +366,8 @@ ListingRow masterRow(const MasterDefinition& definition) {
       {"width", value(master->pixelWidth()), {}},
       {"height", value(master->pixelHeight()), {}},
       {"orientation", master->orientation() ? ListingValue(rawValue(*master->orientation())) : none(), {}},
-      {"captureDate", dateValue(master->captureDate()), {}},
+      // The wall clock alone: the offset is listed with the versions, beside their own field.
+      {"captureDate", captureDateValue(master->captureDate(), std::nullopt), {}},
       {"importSession", value(master->importUuid()), "imports"},
   };
   return row;
@@ -536,7 +554,7 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
       {"source", iptcText([](const IPTC& i) { return i.status.source; }), {}},
       {"keywords", paths, {}},
       {"people", people, {}},
-      {"captureDate", dateValue(version->captureDate()), {}},
+      {"captureDate", captureDateValue(version->captureDate(), version->captureDateOffset()), {}},
       {"captureDateOffset", offsetValue(version->captureDateOffset()), {}},
       {"timeZone", exif && exif->timezone ? ListingValue(exif->timezone->identifier) : none(), {}},
       {"latitude", exifValue([](const EXIF& e) { return e.gps.signedLatitude(); }), {}},
@@ -625,7 +643,7 @@ std::vector<ListingRow> videoRows(const ListingSource& source) {
         {"format", rawValue(video->videoFormat()), {}},
         {"size", value(video->fileSize()), {}},
         {"duration", value(video->duration()), {}},
-        {"captureDate", dateValue(video->captureDate()), {}},
+        {"captureDate", captureDateValue(video->captureDate(), video->captureDateOffset()), {}},
     };
     addVideoMetadata(source, *video, row.fields);
     rows.push_back(std::move(row));
@@ -1301,9 +1319,8 @@ class JSONSink final : public ListingSink {
   }
   static void appendKey(std::string& text, const std::string& name) {
     // Field names are plain words; anything else is escaped as the library would.
-    const bool plain = std::all_of(name.begin(), name.end(), [](char ch) {
-      return ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\';
-    });
+    const bool plain = std::all_of(name.begin(), name.end(),
+                                   [](char ch) { return ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\'; });
     if (!plain) {
       text += nlohmann::ordered_json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       return;

@@ -15,7 +15,9 @@ class CatalogCreatorResult;
 class HasReadingLosses {
  public:
   struct Loss {
-    enum class Kind { leftOut, unreadable, missingFile, unreadableEdits };
+    /// `editNotCarried`: an edit kept in the source only as a rendered file; `message` says which
+    /// and why.
+    enum class Kind { leftOut, unreadable, missingFile, unreadableEdits, editNotCarried };
     Kind kind = Kind::leftOut;
     CatalogObjectProxy::Case object = CatalogObjectProxy::Case::library;
     /// The object's identifier, or the catalog's name for a count of objects.

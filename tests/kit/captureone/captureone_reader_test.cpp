@@ -9,9 +9,13 @@
 #include "core/db/database.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_photo_metadata.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/model/catalog_errors.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "platform/crypto/digest.h"
+#include "platform/volumes/volume_service.h"
 #include "support/image_fixtures.h"
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
@@ -172,6 +176,75 @@ TEST_F(CaptureOneReaderTest, RootFoldersEndAtFolderBoundaries) {
   EXPECT_FALSE(reader->masterRootFolder("/Volumes/A/Photos2/x.jpg"));
   EXPECT_EQ(reader->masterFolders("/Volumes/A/Photos/")->size(), 1u);
   EXPECT_TRUE(reader->masterFolders("/Volumes/A/Photo")->empty());
+}
+
+// A volume's count is of every image row on it, movies and trashed images too, whatever the
+// normalisation of its name; and a movie on a mapped volume is referenced into Lightroom where it
+// was found, beside the photos of the same folder.
+TEST_F(CaptureOneReaderTest, AMappedVolumeCountsEveryImageAndItsMovieIsReferencedIntoLightroom) {
+  const auto disk = folder_.path() / "disk";
+  const auto photos = disk / "Photos" / "2021";
+  fs::create_directories(photos);
+  ::tremoline::testing::writeBytes(photos / "IMG_0001.JPG", *::tremoline::testing::sceneImage(16, 12).jpegData(0.8));
+  std::ofstream(photos / "CLIP_0001.MOV", std::ios::binary) << "movie bytes";
+  const std::string decomposed = "Cafe\u0301 Disk";
+  auto service = std::make_shared<platform::VolumeService>();
+  service->addVolumeMapping(decomposed, disk.string());
+  setCatalogVolumeService(service);
+  struct Restore {
+    ~Restore() { setCatalogVolumeService(nullptr); }
+  } restore;
+
+  CaptureOneFixture f(folder_.path(), "Mapped", 1600);
+  const auto onDisk = f.addLocation("/Volumes/" + decomposed, "/Photos/2021", false, decomposed);
+  const auto managed = f.addLocation("/Users/anna/Pictures/Mapped.cocatalog", "Originals", true, std::nullopt);
+  C1Image photo;
+  photo.fileName = "IMG_0001.JPG";
+  photo.location = onDisk;
+  photo.captureDate = 1625307630.0;
+  f.addVariant(f.addImage(photo), C1Variant{"A1B2C3D4-0001-4000-8000-00000000A001"});
+  C1Image trashed = photo;
+  trashed.fileName = "IMG_0002.JPG";
+  trashed.trashed = true;
+  f.addVariant(f.addImage(trashed), C1Variant{"A1B2C3D4-0001-4000-8000-00000000A002"});
+  C1Image movie = photo;
+  movie.fileName = "CLIP_0001.MOV";
+  movie.format = "MOVIE";
+  movie.fileSize = 11;
+  f.addVariant(f.addImage(movie), C1Variant{"A1B2C3D4-0001-4000-8000-00000000A003"});
+  C1Image elsewhere = photo;
+  elsewhere.fileName = "IMG_0003.JPG";
+  elsewhere.location = managed;
+  f.addVariant(f.addImage(elsewhere), C1Variant{"A1B2C3D4-0001-4000-8000-00000000A004"});
+  f.close();
+
+  {
+    auto reader = open(f.documentPath());
+    const auto volumes = reader->fileVolumes();
+    const auto found = std::find_if(volumes.begin(), volumes.end(),
+                                    [&](const auto& v) { return v->url() == "/Volumes/" + decomposed; });
+    ASSERT_NE(found, volumes.end());
+    EXPECT_EQ(reader->masterCount(**found), 3) << "the photo, the trashed photo and the movie";
+    EXPECT_EQ(reader->masterCount(CaptureOneFileVolume("other", std::nullopt, "Caf\u00e9 Disk", false)), 3)
+        << "a precomposed name is the same volume";
+    EXPECT_EQ(reader->masterCount(CaptureOneFileVolume("none", std::nullopt, "Nowhere", false)), 0);
+  }
+
+  LightroomCatalogCreatorOptions options("Mapped", LRLibraryVersion::v12, (folder_.path() / "out").string());
+  options._copyReferencedMasterFiles = false;
+  const auto outcome = convertIntoLightroom(CaptureOneCatalogHelper::make(f.documentPath().string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(outcome.result->videoCount().actual, 1);
+  for (const auto& [text, count] :
+       outcome.result->issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent))
+    EXPECT_EQ(text.find("could not be defined"), std::string::npos) << text;
+  auto written = LightroomCatalogHelper::make(*outcome.catalogPath, {});
+  ASSERT_TRUE(written);
+  written->load(CatalogLoadingHint::standard);
+  const auto videos = written->videos(nullptr);
+  ASSERT_EQ(videos.size(), 1u);
+  EXPECT_EQ(videos.front()->videoPath(), (photos / "CLIP_0001.MOV").string()) << "referenced where it lies";
 }
 
 TEST_F(CaptureOneReaderTest, CollectionLookupsCheckCatalogAndEntity) {

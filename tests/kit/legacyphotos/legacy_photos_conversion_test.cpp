@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "kit/folders/folders_catalog_creator.h"
@@ -24,9 +25,10 @@ using tests::LegacyPhotosFixture;
 using tests::LegacyPhotosMasterSpec;
 using tests::LegacyPhotosVersionSpec;
 
-// A small library with real image files: a titled, captioned favourite with a position, a second
-// photo in another import, a titled video, an album, a keyword and a person shown on the first. The files
-// are referenced on the boot volume, so a conversion that references them keeps their paths.
+// A small library with real image files: a titled, captioned favourite with a position and its own
+// capture time and zone, a second photo in another import, a titled video with a keyword, an album, a keyword and a
+// person shown on the first. The files are referenced on the boot volume, so a conversion that references them keeps
+// their paths.
 std::string buildLibrary(const fs::path& folder) {
   LegacyPhotosFixture f(folder.string(), "Holidays");
   f.addImportGroup("IMPORT-1", "2019-07-14 @ 09:00:00 PM", 584830800);
@@ -42,7 +44,8 @@ std::string buildLibrary(const fs::path& folder) {
   first.width = 64;
   first.height = 48;
   first.importGroupUuid = "IMPORT-1";
-  first.imageDate = 584828100;
+  first.imageDate = 584828100;  // 2019-07-14 20:15 UTC, 16:15 where it was taken
+  first.imageTimeZoneOffsetSeconds = -14400;
   const auto m1 = f.addMaster(first);
   LegacyPhotosVersionSpec v;
   v.uuid = "V-1";
@@ -56,6 +59,9 @@ std::string buildLibrary(const fs::path& folder) {
   v.masterHeight = 48;
   v.processedWidth = 64;
   v.processedHeight = 48;
+  v.imageDate = first.imageDate + 0.5;
+  v.imageTimeZoneOffsetSeconds = -14400;
+  v.imageTimeZoneName = "GMT-0400";
   const auto v1 = f.addVersion(v);
   f.addVersionStringNote(v1, "iptcCaptionAbstract", "Evening at the lake");
   LegacyPhotosMasterSpec second = first;
@@ -89,7 +95,7 @@ std::string buildLibrary(const fs::path& folder) {
   c.masterId = m3;
   c.masterUuid = "M-MOV";
   c.name = "Crossing";
-  f.addVersion(c);
+  f.tagVersion(f.addVersion(c), f.addKeyword("KW-2", "ferry"));
   std::ofstream(pictures / "Fa\u0308hre.mov", std::ios::binary) << "movie bytes";
   f.addAlbumVersion(f.addAlbum("ALBUM-1", "Best of"), v1);
   f.tagVersion(v2, f.addKeyword("KW-1", "lake"));
@@ -147,14 +153,15 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
           {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
           {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
           {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
-          {"versions", "captureDate", "the older library keeps the capture date on the master only"},
-          {"timeline", "", "the older library keeps the capture date on the master only", "", true},
+          {"timeline", "", "the older library's reader lists no timeline; Lightroom makes one of the capture times",
+           "", true},
           {"versions", "rating", "an unrated photo is written as rated 0"},
           {"versions", "creator",
            "not mended yet in the Lightroom writer: an absent creator is written as an empty text"},
           {"masters", "name",
            "noticed, left to the Lightroom writer: a master's name comes back as its title or base name"},
           {"volumes", "", "the older library records no volume for files on the boot volume", "", true},
+          {"videos", "keywords", "the Lightroom writer writes no keywords for a video"},
       });
   testing::expectSameContent(source, written, losses);
 }
@@ -178,6 +185,20 @@ TEST_F(LegacyPhotosConversion, IntoFoldersCopiesEveryMaster) {
   EXPECT_TRUE(files.contains("Holidays/Masters/2019/07/IMG_0001.jpg")) << ::testing::PrintToString(files);
   EXPECT_TRUE(files.contains("Holidays/Masters/2019/07/Café.jpg")) << ::testing::PrintToString(files);
   EXPECT_TRUE(files.contains("Holidays/Masters/2019/07/IMG_0001.xmp")) << ::testing::PrintToString(files);
+  // The sidecar dates the photo with the wall clock and zone it was taken in.
+  std::ifstream in(out / "Holidays/Masters/2019/07/IMG_0001.xmp");
+  const std::string sidecar((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(sidecar.find("2019-07-14T16:15:00.5-04:00"), std::string::npos) << sidecar;
+  // The video's sidecar carries the keyword of its version.
+  bool videoKeyword = false;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (entry.path().extension() != ".xmp" || entry.path().stem() == "IMG_0001" || entry.path().stem() == "Café")
+      continue;
+    std::ifstream file(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    videoKeyword = videoKeyword || text.find("ferry") != std::string::npos;
+  }
+  EXPECT_TRUE(videoKeyword);
   EXPECT_EQ(outcome.result->videoCount().actual, 1) << ::testing::PrintToString(files);
 }
 

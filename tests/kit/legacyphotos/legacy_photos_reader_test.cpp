@@ -7,7 +7,9 @@
 
 #include "kit/legacyphotos/apple_photos_catalog_helper.h"
 #include "kit/metadata/image_property_keys.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_listing.h"
 #include "kit/reader/catalog_signature.h"
 #include "platform/crypto/digest.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
@@ -77,6 +79,7 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
     EXPECT_EQ(raw.orientation(), EXIF::EXIFOrientation::RightTop);
     EXPECT_EQ(raw.importUuid(), "IMPORT-1");
     EXPECT_EQ(raw.captureDate(), dateFromReferenceSeconds(kJuly5));
+    EXPECT_FALSE(raw.captureDateOffset()) << "the master recorded no zone";
     EXPECT_EQ(raw.digest(),
               platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view("ApertureMasterDigestM-RAW")));
 
@@ -205,6 +208,90 @@ TEST_F(LegacyPhotosLibrary, AlbumsKeywordsAndPeopleAreRead) {
   EXPECT_FALSE(bjorn->isReferenced) << "shown on no version";
 }
 
+// Photos keeps each version's capture instant with the zone of its wall clock; 2018-09-28 20:07:07
+// UTC is 16:07:07 at GMT-0400.
+constexpr double kSeptember28 = 559858027;
+
+struct RecordedZone {
+  const char* name;
+  std::optional<std::int64_t> offsetSeconds;
+  std::optional<std::string> zoneName;
+  bool withImageDate;
+  const char* wallClock;
+  std::optional<int> offset;
+};
+
+class LegacyPhotosVersionZone : public ::testing::TestWithParam<RecordedZone> {};
+
+TEST_P(LegacyPhotosVersionZone, VersionsCarryTheirLocalCaptureTime) {
+  const auto& c = GetParam();
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    LegacyPhotosFixture f(folder.path().string(), "Zones");
+    LegacyPhotosMasterSpec master;
+    master.uuid = "M-1";
+    master.imagePath = "2018/09/28/IMG_0100.jpg";
+    master.imageDate = kSeptember28 - 3600;
+    master.imageTimeZoneOffsetSeconds = 3600;
+    const auto id = f.addMaster(master);
+    LegacyPhotosVersionSpec version;
+    version.uuid = "V-1";
+    version.masterId = id;
+    version.masterUuid = "M-1";
+    if (c.withImageDate) version.imageDate = kSeptember28 + 0.022;
+    version.imageTimeZoneOffsetSeconds = c.offsetSeconds;
+    version.imageTimeZoneName = c.zoneName;
+    f.addVersion(version);
+    library = f.libraryPath();
+  }
+  auto reader = loaded(library);
+  ASSERT_TRUE(reader);
+  const auto version = reader->version("V-1");
+  ASSERT_TRUE(version);
+  ASSERT_TRUE(version->captureDate());
+  EXPECT_EQ(wallClockText(*version->captureDate(), version->captureDateOffset(), true), c.wallClock);
+  EXPECT_EQ(version->captureDateOffset(), c.offset);
+  // The EXIF dates that sidecars and catalogs take come with the same wall clock and offset.
+  const auto metadata = std::dynamic_pointer_cast<const ApplePhotosMetadata>(version->metadata());
+  ASSERT_TRUE(metadata);
+  const auto exif = metadata->exifFromMediaProperties();
+  ASSERT_TRUE(exif.originalDate());
+  EXPECT_EQ(wallClockText(*exif.originalDate(), exif.utcOffset, true), c.wallClock);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, LegacyPhotosVersionZone,
+    ::testing::Values(
+        RecordedZone{"OffsetAndName", -14400, "GMT-0400", true, "2018-09-28T16:07:07.022-04:00", -14400},
+        RecordedZone{"OffsetWinsOverName", 19800, "America/New_York", true, "2018-09-29T01:37:07.022+05:30", 19800},
+        RecordedZone{"FixedName", std::nullopt, "GMT+0200", true, "2018-09-28T22:07:07.022+02:00", 7200},
+        RecordedZone{"ZoneName", std::nullopt, "America/New_York", true, "2018-09-28T16:07:07.022-04:00", -14400},
+        RecordedZone{"UnknownName", std::nullopt, "Nowhere/Atlantis", true, "2018-09-28T20:07:07.022", std::nullopt},
+        RecordedZone{"NoDateTakesTheMasters", -14400, "GMT-0400", false, "2018-09-28T20:07:07+01:00", 3600}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The listing gives a capture time as RFC 3339: with its offset where the library recorded the
+// zone, with no suffix where it did not (a "Z" would say UTC).
+TEST_F(LegacyPhotosLibrary, TheListingWritesCaptureTimesWithTheirOffsets) {
+  const auto listing = catalogListing(loaded(library), {"masters", "versions", "videos"});
+  const auto field = [&](const std::string& section, const std::string& key, const std::string& name) {
+    const auto* rows = listing.section(section);
+    if (!rows) return std::string("(no section)");
+    for (const auto& row : rows->rows)
+      if (row.key == key) {
+        const auto* f = row.field(name);
+        return f ? listingValueText(f->value) : std::string("(no field)");
+      }
+    return std::string("(no row)");
+  };
+  EXPECT_EQ(field("versions", "V-1", "captureDate"), "2019-07-05T02:13:20-04:00");
+  EXPECT_EQ(field("versions", "V-1", "captureDateOffset"), "-04:00");
+  EXPECT_EQ(field("versions", "V-REF", "captureDate"), "2019-07-05T06:13:20") << "the master's time, floating";
+  EXPECT_EQ(field("masters", "M-JPG", "captureDate"), "2019-07-05T06:13:20");
+  EXPECT_EQ(field("videos", "M-MOV", "keywords"), "[ferry]");
+}
+
 TEST_F(LegacyPhotosLibrary, TheFactoryRecognisesTheOlderFormat) {
   auto reader = CatalogHelperFactory::getCatalogHelper(library, CatalogHelperConfiguration{});
   ASSERT_TRUE(reader);
@@ -261,6 +348,17 @@ TEST_F(LegacyPhotosLibrary, VideosAreHandedOnAsVideosWithTheirVersions) {
   ASSERT_TRUE(reader->videoVersions(managed));
   EXPECT_EQ(reader->videoVersions(managed)->size(), 1u);
   EXPECT_EQ(reader->videoVersion("V-MP4")->masterPath(), referenced.videoPath());
+
+  // A video's keywords are its version's, for the video and for the version alike.
+  const auto names = [&](const PhotoDefinition* photo) {
+    std::vector<std::string> out;
+    if (const auto keywords = reader->keywords(photo))
+      for (const auto& keyword : *keywords) out.push_back(keyword.name.value_or(""));
+    return out;
+  };
+  EXPECT_EQ(names(&managed), (std::vector<std::string>{"ferry"}));
+  EXPECT_EQ(names(version.get()), (std::vector<std::string>{"ferry"}));
+  EXPECT_TRUE(names(&referenced).empty());
 
   // Photos and videos are kept apart in every listing.
   EXPECT_FALSE(reader->version("V-MOV"));

@@ -83,7 +83,8 @@ TEST_F(CatalogListingTest, VersionsCarryTheirLabelsMetadataAndAdjustmentGroups) 
   EXPECT_EQ(fieldText(jpg, "rating"), "3");
   EXPECT_EQ(fieldText(jpg, "caption"), "\"Tram 28, Lisbon\"");
   EXPECT_EQ(fieldText(jpg, "keywords"), "[Places|Lisbon]");
-  EXPECT_EQ(fieldText(jpg, "captureDate"), "2019-06-22T14:05:31Z");
+  // A floating time without an offset: no "Z", which would make it UTC.
+  EXPECT_EQ(fieldText(jpg, "captureDate"), "2019-06-22T14:05:31");
   // Groups without values are left out.
   EXPECT_EQ(jpg.field("crop.x"), nullptr);
   EXPECT_EQ(jpg.field("whiteBalance.temperature"), nullptr);

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "core/db/database.h"
+#include "kit/conversion/catalog_creator_result.h"
 #include "kit/lightroom/creator/lightroom_conversion_quality.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/photos/new_apple_photos_image_adjustment_stack.h"
 #include "kit/photos/photos_adjustment_data.h"
+#include "kit/reader/reading_losses.h"
+#include "platform/plist/plist.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
@@ -318,6 +325,36 @@ TEST_F(PhotosAdjustmentsReaderTest, AnEditTheStackCannotHoldIsAConversionWithLos
   EXPECT_EQ(grade(), AdjustmentConversionQuality::withLosses);
   // An unedited photo is no loss.
   EXPECT_FALSE(reader_->version(sample_.sunset + "-MV")->adjustments()->hasNonSupportedAdjustments());
+}
+
+// An edit made in another application, and an edited video, are kept by Photos as rendered files
+// only: the run's report says what was not carried and why, never "corrupted" without a reason.
+TEST_F(PhotosAdjustmentsReaderTest, EditsKeptOnlyAsRenderedFilesAreReportedWithTheirReason) {
+  platform::PlistDict plist;
+  plist["adjustmentBaseVersion"] = 0;
+  plist["adjustmentData"] = platform::PlistValue(std::vector<std::uint8_t>{'P', 'X', 'M', 0, 1, 2, 3});
+  plist["adjustmentEditorBundleID"] = "com.pixelmatorteam.pixelmator.x";
+  plist["adjustmentFormatIdentifier"] = "com.pixelmatorteam.pixelmator";
+  plist["adjustmentFormatVersion"] = "1.0";
+  platform::Plist::write(platform::PlistValue(std::move(plist)), plist_, platform::PlistFormat::xml);
+  {
+    core::db::Database db(sample_.database.string());
+    db.execute("UPDATE ZASSET SET ZADJUSTMENTSSTATE = 2 WHERE ZUUID = ?", {sample_.video});
+  }
+  ASSERT_TRUE(edited());
+  CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+  addReadingLosses(result, reader_->readingLosses());
+  std::vector<std::string> texts;
+  for (const auto& [text, count] : result.issueCountsByDescription(CatalogCreatorIssueCategory::catalogEdits))
+    texts.push_back(text);
+  ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+  for (const auto& text : texts) EXPECT_EQ(text.find("Corrupted"), std::string::npos) << text;
+  const auto mentions = [&](const std::string& part) {
+    return std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return t.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(mentions("com.pixelmatorteam.pixelmator.x is not carried")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(mentions("edit of the video")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(mentions("not as develop settings")) << ::testing::PrintToString(texts);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/db/database.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -140,6 +141,62 @@ TEST_F(PhotosConversion, IntoFoldersWithSidecars) {
   const auto harbour = tests::readText(out / "Sample" / "Masters" / "2020" / "01" / "IMG_1002.xmp");
   EXPECT_NE(harbour.find("港の朝"), std::string::npos) << harbour;
   EXPECT_NE(harbour.find("photoshop:DateCreated=\"2021-06-01T12:00:00\""), std::string::npos) << harbour;
+}
+
+// A Live Photo's motion (a movie Photos keeps beside the still) is handed on as a video of that
+// still: the folder tree puts it beside the still under the still's name, and a RAW+JPEG pair
+// that is a Live Photo stays one photo of two files.
+TEST_F(PhotosConversion, LivePhotosBringTheirMotionBesideTheStill) {
+  for (const auto& uuid : {sample.sunset, sample.rawPair}) {
+    {
+      core::db::Database db(sample.database.string());
+      db.execute("UPDATE ZASSET SET ZKINDSUBTYPE = 2 WHERE ZUUID = ?", {uuid});
+    }
+    std::ofstream(sample.package / "originals" / uuid.substr(0, 1) / (uuid + "_3.mov"), std::ios::binary)
+        << "motion of " << uuid;
+  }
+  before = tremoline::testing::fileSnapshot(sample.package);
+
+  {
+    auto source = reader();
+    source->load(CatalogLoadingHint::migration);
+    auto* videos = capability<HasVideos>(source);
+    ASSERT_TRUE(videos);
+    const auto motion = videos->video(sample.sunset + "_LIVE");
+    ASSERT_TRUE(motion);
+    const auto* ofStill = dynamic_cast<const VideoOfStill*>(motion.get());
+    ASSERT_TRUE(ofStill);
+    EXPECT_EQ(ofStill->stillMasterUuid(), sample.sunset);
+    EXPECT_EQ(motion->originalFileName(), "IMG_1001.mov") << "named after its still";
+    EXPECT_EQ(motion->videoFormat(), VideoType::MOV);
+    auto* masters = capability<HasMasters>(source);
+    const auto still = masters->master(sample.sunset);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(motion->captureDate(), still->captureDate());
+    EXPECT_EQ(motion->captureDateOffset(), still->captureDateOffset());
+    EXPECT_FALSE(videos->video(sample.harbour + "_LIVE")) << "a still that is no Live Photo has no motion";
+    // The pair keeps its two files as one photo.
+    const auto raw = std::dynamic_pointer_cast<const MasterWithAlternate>(masters->master(sample.rawPair));
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(raw->alternateMasterUuid());
+    ASSERT_TRUE(videos->video(sample.rawPair + "_LIVE"));
+  }
+
+  const auto out = folder.path() / "tree";
+  FoldersCatalogCreatorOptions options("Sample", out.string(), FolderLayoutType::YearMonth);
+  options.exportSidecarXMP_ = true;
+  options.separateImageAndVideoMasterHierarchies = true;
+  const auto outcome = convertIntoFolders(reader(), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto masters = out / "Sample" / "Masters";
+  EXPECT_TRUE(fs::exists(masters / "2023" / "07" / "IMG_1001.jpeg"));
+  EXPECT_EQ(tests::readText(masters / "2023" / "07" / "IMG_1001.mov"), "motion of " + sample.sunset)
+      << "beside its still, even with videos in a tree of their own";
+  EXPECT_TRUE(fs::exists(masters / "2022" / "03" / "IMG_1003.cr2"));
+  EXPECT_TRUE(fs::exists(masters / "2022" / "03" / "IMG_1003.jpeg"));
+  EXPECT_EQ(tests::readText(masters / "2022" / "03" / "IMG_1003.mov"), "motion of " + sample.rawPair);
+  EXPECT_EQ(outcome.result->videoCount().actual, 1) << "a Live Photo counts as its still";
 }
 
 }  // namespace

@@ -88,14 +88,14 @@ TEST(TakeoutRoundTrip, TheTakeoutListsItsTimesPositionsAndEditedCopies) {
   const auto* photo = versionRow(listing, "IMG_0001.jpg");
   ASSERT_TRUE(photo) << listingText(listing);
   // The taken time is UTC when the file records no offset of its own.
-  EXPECT_EQ(text(photo, "captureDate"), "2023-12-02T23:45:31Z");
+  EXPECT_EQ(text(photo, "captureDate"), "2023-12-02T23:45:31+00:00");
   EXPECT_EQ(text(photo, "captureDateOffset"), "+00:00");
   EXPECT_EQ(text(photo, "favorite"), "true");
   EXPECT_EQ(text(photo, "latitude"), "48.1375");
   EXPECT_EQ(text(photo, "people"), "[Anna]");
   if (takeout.withOffset) {
     const auto* tokyo = versionRow(listing, "\u6771\u4eac.jpg");
-    EXPECT_EQ(text(tokyo, "captureDate"), "2020-09-13T21:26:40Z");
+    EXPECT_EQ(text(tokyo, "captureDate"), "2020-09-13T21:26:40+09:00");
     EXPECT_EQ(text(tokyo, "captureDateOffset"), "+09:00");
   }
   // Each edited copy is a version of its original, not a photo or a video of its own.

@@ -54,7 +54,8 @@ CREATE TABLE RKVersion (modelId integer primary key autoincrement, uuid varchar,
   adjustmentUuid varchar, lastModifiedDate timestamp, imageDate timestamp, versionNumber integer,
   masterUuid varchar, masterId integer, mainRating integer, masterHeight integer, masterWidth integer,
   processedHeight integer, processedWidth integer, hasAdjustments integer, latitude decimal, longitude decimal,
-  exifLatitude decimal, exifLongitude decimal, showInLibrary integer, subType integer, extendedDescription varchar);
+  exifLatitude decimal, exifLongitude decimal, showInLibrary integer, subType integer, extendedDescription varchar,
+  imageTimeZoneOffsetSeconds integer, imageTimeZoneName varchar);
 CREATE TABLE RKVersion_dateNote (keyPath integer, value timestamp, attachedToId integer,
   primary key (attachedToId, keyPath));
 CREATE TABLE RKVersion_decimalNote (keyPath integer, value decimal, attachedToId integer,
@@ -113,8 +114,8 @@ std::int64_t LegacyPhotosFixture::addMaster(const LegacyPhotosMasterSpec& s) {
   return insert(
       "INSERT INTO RKMaster (uuid, fingerprint, orientation, name, isInTrash, fileIsReference, isMissing, duration, "
       "fileModificationDate, volumeId, fileSize, width, height, UTI, importGroupUuid, alternateMasterUuid, "
-      "originalVersionName, fileName, isTrulyRaw, imagePath, imageDate, originalFileName) VALUES "
-      "(?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      "originalVersionName, fileName, isTrulyRaw, imagePath, imageDate, originalFileName, "
+      "imageTimeZoneOffsetSeconds) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {DatabaseValue(s.uuid),
        text(s.fingerprint),
        DatabaseValue(s.orientation),
@@ -135,7 +136,8 @@ std::int64_t LegacyPhotosFixture::addMaster(const LegacyPhotosMasterSpec& s) {
        DatabaseValue(s.isTrulyRaw ? 1 : 0),
        DatabaseValue(s.imagePath),
        DatabaseValue(s.imageDate),
-       text(s.originalFileName)});
+       text(s.originalFileName),
+       integer(s.imageTimeZoneOffsetSeconds)});
 }
 
 std::int64_t LegacyPhotosFixture::addVersion(const LegacyPhotosVersionSpec& s) {
@@ -143,7 +145,8 @@ std::int64_t LegacyPhotosFixture::addVersion(const LegacyPhotosVersionSpec& s) {
       "INSERT INTO RKVersion (uuid, orientation, name, isFavorite, isInTrash, isHidden, type, adjustmentUuid, "
       "lastModifiedDate, versionNumber, masterUuid, masterId, masterHeight, masterWidth, processedHeight, "
       "processedWidth, hasAdjustments, latitude, longitude, exifLatitude, exifLongitude, showInLibrary, subType, "
-      "extendedDescription) VALUES (?, ?, ?, ?, ?, ?, 2, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      "extendedDescription, imageDate, imageTimeZoneOffsetSeconds, imageTimeZoneName) VALUES (?, ?, ?, ?, ?, ?, 2, "
+      "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {DatabaseValue(s.uuid),
        DatabaseValue(s.orientation),
        text(s.name),
@@ -166,7 +169,10 @@ std::int64_t LegacyPhotosFixture::addVersion(const LegacyPhotosVersionSpec& s) {
        real(s.exifLongitude),
        DatabaseValue(s.showInLibrary ? 1 : 0),
        text(s.subType),
-       text(s.extendedDescription)});
+       text(s.extendedDescription),
+       real(s.imageDate),
+       integer(s.imageTimeZoneOffsetSeconds),
+       text(s.imageTimeZoneName)});
 }
 
 std::int64_t LegacyPhotosFixture::addPhoto(const std::string& masterUuid, const std::string& imagePath,
@@ -345,6 +351,10 @@ std::string writeTripLegacyPhotosLibrary(const std::string& folder) {
   v.masterWidth = 6000;
   v.masterHeight = 4000;
   v.extendedDescription = "not read";
+  // Taken at 02:13:20 on the east coast: the version keeps the instant and the zone.
+  v.imageDate = kJuly5;
+  v.imageTimeZoneOffsetSeconds = -14400;
+  v.imageTimeZoneName = "GMT-0400";
   const auto v1 = f.addVersion(v);
   f.addVersionStringNote(v1, "iptcCaptionAbstract", "Evening at the lake");
   f.addVersionStringNote(v1, "By-line", "Anna");
@@ -450,6 +460,7 @@ std::string writeTripLegacyPhotosLibrary(const std::string& folder) {
   f.addAlbumVersion(album, v1);
   f.addAlbum("MAGIC", "All Photos", 1, 3, true);
   f.tagVersion(v1, f.addKeyword("KW-1", "lake"));
+  f.tagVersion(videoVersionId, f.addKeyword("KW-2", "ferry"));
   f.addFace(v1, f.addPerson("P-1", "Anna"), "FACE-1");
   f.addPerson("P-2", "Björn");
   f.addPerson("P-UNNAMED", "");

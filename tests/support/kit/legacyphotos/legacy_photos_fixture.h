@@ -32,6 +32,8 @@ struct LegacyPhotosMasterSpec {
   std::optional<double> duration;
   std::optional<double> fileModificationDate;
   std::optional<std::string> originalFileName;
+  /// Seconds east of UTC of the capture's wall clock.
+  std::optional<std::int64_t> imageTimeZoneOffsetSeconds;
   bool isInTrash = false;
 };
 
@@ -59,6 +61,11 @@ struct LegacyPhotosVersionSpec {
   std::optional<std::string> subType;
   std::optional<std::string> extendedDescription;
   std::optional<double> lastModifiedDate;
+  /// The capture instant (seconds since 2001 UTC) and the zone of its wall clock, as Photos
+  /// records them for each version ("GMT-0400" or an IANA name).
+  std::optional<double> imageDate;
+  std::optional<std::int64_t> imageTimeZoneOffsetSeconds;
+  std::optional<std::string> imageTimeZoneName;
 };
 
 class LegacyPhotosFixture {
@@ -123,10 +130,10 @@ std::vector<std::uint8_t> legacyPhotosMediaProperties(const std::string& xmlDict
 inline constexpr double kTripLibraryImageDate = 584000000;
 
 /// A library of a trip in "<folder>/Trip.photoslibrary": a RAW+JPEG pair, a titled and captioned
-/// favourite with a position and image properties, a hidden edited copy, a referenced file on a
-/// named volume, a titled video in the library and a referenced one on the volume (in a folder with
-/// a decomposed name), a master in the trash, an album, a keyword and a person, and one photo
-/// written only to the database's log, as Photos leaves recent changes. Returns its path.
+/// favourite with a position, image properties and its own capture zone (GMT-0400), a hidden edited copy, a referenced
+/// file on a named volume, a titled video with a keyword in the library and a referenced one on the volume (in a folder
+/// with a decomposed name), a master in the trash, an album, a keyword and a person, and one photo written only to the
+/// database's log, as Photos leaves recent changes. Returns its path.
 std::string writeTripLegacyPhotosLibrary(const std::string& folder);
 
 }  // namespace tremoline::tests

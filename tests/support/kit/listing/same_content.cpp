@@ -70,7 +70,23 @@ bool coversField(const std::string& allowed, const std::string& field) {
   return allowed.size() > 1 && allowed.back() == '*' && startsWith(field, allowed.substr(0, allowed.size() - 1));
 }
 
+// "2023-12-02T18:45:31.270-05:00" without its offset; the text as it is when it has none.
+std::string withoutOffset(const std::string& text) {
+  const auto t = text.find('T');
+  if (t == std::string::npos) return text;
+  const auto sign = text.find_first_of("+-", t);
+  return sign == std::string::npos ? text : text.substr(0, sign);
+}
+
 const AllowedLoss* allowedBy(const ContentDifference& difference, const std::vector<AllowedLoss>& allowedLosses) {
+  // A capture time whose wall clock came through and whose offset did not is the loss of the
+  // offset, which the row lists on its own.
+  if (difference.field == "captureDate" && !difference.expected.empty() && !difference.actual.empty() &&
+      withoutOffset(difference.expected) == withoutOffset(difference.actual)) {
+    auto offset = difference;
+    offset.field = "captureDateOffset";
+    if (const auto* loss = allowedBy(offset, allowedLosses); loss) return loss;
+  }
   const auto found = std::find_if(allowedLosses.begin(), allowedLosses.end(), [&](const AllowedLoss& loss) {
     return loss.section == difference.section && coversField(loss.field, difference.field) &&
            startsWith(difference.row, loss.row) && (!loss.onlyAdded || difference.added);
