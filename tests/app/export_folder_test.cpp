@@ -184,8 +184,9 @@ TEST(ExportFolder, NoEmptyMediaFoldersAndNoVideosInsideVideos) {
     for (const auto& entry : everythingBelow(out)) {
       const auto name = fs::path(entry).filename().string();
       std::error_code ec;
-      if (name == "Masters" || name == "Videos" || name == "Previews")
+      if (name == "Masters" || name == "Videos" || name == "Previews") {
         EXPECT_FALSE(fs::is_empty(out / entry, ec)) << entry;
+      }
       EXPECT_EQ(entry.find("Videos/Videos"), std::string::npos) << entry;
     }
   }
