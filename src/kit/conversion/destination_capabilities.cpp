@@ -73,8 +73,8 @@ DestinationCapabilities folderTree() {
                {{"albums", ""}, {"folders", ""}}},
               smartAlbumsLoss("Smart albums", "a folder tree has no albums"),
               stacksLoss("a folder tree keeps no stacks"),
-              facesLoss("face regions are written only into XMP sidecars (--xmp) and not read back from them: "
-                        "people arrive as person keywords"),
+              facesLoss("face regions are written only into XMP sidecars (--xmp): without them, people arrive as "
+                        "person keywords"),
               favouritesLoss("a file has no favourite mark"),
           }};
 }
