@@ -162,6 +162,8 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
            "noticed, left to the Lightroom writer: a master's name comes back as its title or base name"},
           {"volumes", "", "the older library records no volume for files on the boot volume", "", true},
           {"videos", "keywords", "the Lightroom writer writes no keywords for a video"},
+          {"versions", "name", "Lightroom names only virtual copies: a master's own version has no name there"},
+          {"people", "", "Lightroom keeps people as person keywords"},
       });
   testing::expectSameContent(source, written, losses);
 }

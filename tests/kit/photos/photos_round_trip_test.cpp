@@ -89,6 +89,9 @@ std::vector<AllowedLoss> photosIntoLightroomLosses() {
           {"folders", "parent", "the library's top folders hang below the writer's \"All Albums\" set", "Travel"},
           {"keywords", "", "the writer's keywords of the preview collections", "Missing Photos preview", true},
           {"timeline", "", "Photos counts its timeline by day, Lightroom by capture moment"},
+          {"versions", "name", "Lightroom names only virtual copies: a master's own version has no name there"},
+          {"faces", "", "Lightroom keeps a face on the image it was found on, its rectangle in single precision"},
+          {"people", "", "Lightroom keeps people as person keywords"},
       });
 }
 

@@ -175,10 +175,14 @@ TEST_F(TakeoutConversion, IntoLightroomAndBack) {
   std::map<std::string, std::set<std::string>> albums;
   for (const auto& album : back->albums()) {
     auto& names = albums[album->name()];
-    for (const auto& uuid : album->versionsUuids())
-      if (const auto version = back->version(uuid);
-          version && version->versionName() && !isVideoPath(*version->versionName()))
-        names.insert(*version->versionName());
+    for (const auto& uuid : album->versionsUuids()) {
+      const auto version = back->version(uuid);
+      // Lightroom names only virtual copies: a master's version goes by its file.
+      const auto master = version ? back->master(version->masterUuid()) : nullptr;
+      const auto name = version && version->versionName() ? version->versionName()
+                                                          : (master ? master->masterFileName() : std::nullopt);
+      if (name && !isVideoPath(*name)) names.insert(*name);
+    }
   }
   using Names = std::set<std::string>;
   EXPECT_EQ(albums["Trip"], (Names{"IMG_0001.jpg", "IMG_0100.jpg"}));
