@@ -185,11 +185,20 @@ int main(int argc, char** argv) {
     std::cerr << prefix << "-q and -v contradict each other; give one of them\n";
     return tremoline::cli::kExitUsage;
   }
+  // Asked before the check takes the arguments: a refused option still gives --json its object.
+  const auto beforeOperands = std::find(arguments.begin(), arguments.end(), std::string("--"));
+  const bool jsonAsked =
+      globals.json || std::find(arguments.begin(), beforeOperands, std::string("--json")) != beforeOperands;
   try {
     arguments = tremoline::cli::checkedArguments(*command, std::move(arguments));
   } catch (const tremoline::cli::UsageError& e) {
-    std::cerr << prefix << e.message << '\n' << "Usage: tremoline " << command->name << ' ' << command->usage << '\n';
-    return tremoline::cli::kExitUsage;
+    const std::string text = prefix + e.message + '\n' + "Usage: tremoline " + command->name + ' ' + command->usage + '\n';
+    std::cerr << text;
+    if (jsonAsked) {
+      writeErrorJSON(std::cout, command->name, tremoline::cli::kExitUsage, text);
+      std::cout.flush();
+    }
+    return finishOutput(tremoline::cli::kExitUsage);
   }
   if (missingValue) {
     std::cerr << prefix << *missingValue << " needs a value\n";

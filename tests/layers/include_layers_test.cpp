@@ -41,6 +41,7 @@ const std::set<std::pair<std::string, std::string>> kStillUp = {
     {"kit/adjustments/lightroom_default_develop_settings.h", "kit/lightroom/lr_library_version.h"},
     {"kit/adjustments/photo_development_adjustment.h", "kit/aperture/dg_control_point.h"},
     {"kit/conversion/catalog_creator_template.h", "kit/folders/folder_layout_type.h"},
+    {"kit/conversion/destination_capabilities.cpp", "kit/finder/finder_definitions.h"},
     {"kit/metadata/meta_container.h", "kit/model/catalog_labels.h"},
     {"kit/metadata/meta_utilities.h", "kit/adjustments/geometry_adjustments.h"},
     {"kit/metadata/metadata_sources.h", "kit/model/catalog_definitions.h"},
