@@ -217,6 +217,8 @@ const std::vector<Moment>& moments() {
 
 TEST_F(InterruptedRuns, AKilledRunLeavesNoCatalogThatLooksCompleteAndARerunWorks) {
   for (const auto& destination : catalogDestinations()) {
+    // The Photos writer lists what direct writing cannot take into every library (exit 3).
+    const int completed = destination.name == "photos" ? 3 : 0;
     int killed = 0;
     for (const auto& moment : moments()) {
       SCOPED_TRACE(destination.name + " killed " + moment.name);
@@ -247,7 +249,7 @@ TEST_F(InterruptedRuns, AKilledRunLeavesNoCatalogThatLooksCompleteAndARerunWorks
           EXPECT_EQ(masterCountOf(folder.path(), catalog), kPhotos) << catalog;
       } else {
         // It finished before the moment came: then its catalog is whole and under its own name.
-        EXPECT_EQ(status, 0) << run.err();
+        EXPECT_EQ(status, completed) << run.err();
         EXPECT_EQ(catalogsOfKind(out, destination.kind).size(), 1u);
         EXPECT_TRUE(partialsBelow(out).empty());
       }
@@ -258,7 +260,7 @@ TEST_F(InterruptedRuns, AKilledRunLeavesNoCatalogThatLooksCompleteAndARerunWorks
                          {"convert", source, "--to", destination.name, "--out", out.string(), "--copy", "--force"});
       const int second = again.wait();
       const auto err = again.err();
-      EXPECT_EQ(second, 0) << err;
+      EXPECT_EQ(second, completed) << err;
       const auto written = catalogsOfKind(out, destination.kind);
       EXPECT_GE(written.size(), 1u) << err;
       // Reading it back once per destination is enough: each launch costs half a second.
