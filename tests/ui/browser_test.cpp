@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QWheelEvent>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -123,6 +125,23 @@ void sendDrop(QWidget* target, const QList<QUrl>& urls, bool* enterAccepted) {
   QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
 }
+
+// Where `widget`'s centre lies in its window, for events sent to the window as the server sends them.
+QPoint inWindow(QWidget* widget) { return widget->mapTo(widget->window(), widget->rect().center()); }
+
+// Counts the events of one type that reach a widget.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QObject* target, QEvent::Type type) : type_(type) { target->installEventFilter(this); }
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++count;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+};
 
 }  // namespace
 
@@ -537,6 +556,89 @@ class BrowserTest : public QObject {
       QVERIFY(program.screen->catalogTypeDestination());
       QCOMPARE(program.screen->catalogTypeDestination()->kind, kit::CatalogType::newApplePhotos());
     }
+  }
+
+  // The drop zone lies over the whole browser, yet clicks, hover and the wheel reach the list and
+  // the buttons below it, a drag anywhere lights it and opens what is dropped, and the keyboard's
+  // control shows a ring. Every event goes to the window, which finds its widget as for the user.
+  void theBrowserAnswersTheMouseThroughItsDropZone() {
+    TestServices services;
+    const auto disk = services.home() / "mnt" / "Disk";
+    FakeVolumes volumes(services.home(), {disk});
+    const auto catalog = fs::path(kit::testing::buildFullLightroomCatalog(disk / "Library"));
+    Program program(services, *volumes.service);
+    QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
+    QVERIFY(program.choose(disk));
+    QWindow* window = program.window->windowHandle();
+    auto* cell = program.browser->cell(str(catalog));
+    QVERIFY(cell);
+    QVERIFY(program.browser->dropView()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // Hover: the row shows its reveal button while the pointer is over it.
+    auto* reveal = named<QPushButton>(cell, "openInputFile");
+    QVERIFY(!reveal->isVisible());
+    QTest::mouseMove(window, inWindow(cell));
+    QTRY_VERIFY(reveal->isVisible());
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_row_hovered");
+
+    // The wheel over the list reaches the row under the pointer, not the zone over it.
+    auto* table = named<QTableWidget>(program.browser, "browserTableView");
+    EventCounter rowWheels(cell, QEvent::Wheel);
+    EventCounter zoneWheels(program.browser->dropView(), QEvent::Wheel);
+    const QPointF at = inWindow(cell);
+    QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window, &wheel);
+    QCOMPARE(rowWheels.count, 1);
+    QCOMPARE(zoneWheels.count, 0);
+
+    // A click on the row's button and on the open button do their work.
+    QStringList chosen;
+    program.browser->didSelectCatalog = [&](const QString& path, bool, std::int64_t, bool dropped, const QString&) {
+      chosen << path + (dropped ? " dropped" : "");
+    };
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow(named<QPushButton>(cell, "convertButton")));
+    QCOMPARE(chosen, QStringList{str(catalog)});
+    auto* open = named<QPushButton>(program.browser, "openCatalogButton");
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow(open));
+    QCOMPARE(services.catalogChooserStarts.size(), 1);
+
+    // A drag over the list lights the zone; the drop opens the catalog.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(str(catalog))});
+    const QPoint over = inWindow(table);
+    QDragEnterEvent enter(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QVERIFY(enter.isAccepted());
+    QVERIFY(shown(program.browser, "dropZoneCaption"));
+    QDragMoveEvent move(over + QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    QVERIFY(move.isAccepted());
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_drag_over_list");
+    QDropEvent drop(QPointF(over + QPoint(5, 5)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(chosen.value(1), str(catalog) + " dropped");
+    QVERIFY(!shown(program.browser, "dropZoneCaption"));
+    // Dropped on the search field, the catalog opens too and the field keeps its text.
+    auto* search = named<QLineEdit>(program.browser, "searchField");
+    QDragEnterEvent onField(inWindow(search), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &onField);
+    QDropEvent dropOnField(QPointF(inWindow(search)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &dropOnField);
+    QCOMPARE(chosen.size(), 3);
+    QVERIFY(search->text().isEmpty());
+
+    // The keyboard's control is marked: the open button looks different once Tab reached it.
+    const QImage unfocused = open->grab().toImage();
+    program.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(program.window.get()));
+    for (int i = 0; i < 30 && QApplication::focusWidget() != open; ++i) {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : program.window.get(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+    QVERIFY(open->grab().toImage() != unfocused);
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_keyboard_focus");
   }
 
   // The menus reach every window of the shell.

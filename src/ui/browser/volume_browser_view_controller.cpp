@@ -81,8 +81,11 @@ bool takeoutFolder(const QString& path) {
 
 DragnDropView::DragnDropView(QWidget* parent) : QWidget(parent), caption_(new QLabel(this)), icon_(new QLabel(this)) {
   setObjectName("dragNDropView");
+  // The zone covers the whole browser but only paints: clicks, hover and the wheel reach the list
+  // below, and the browser hands the drags to it (takeDrag*).
   setAcceptDrops(true);
-  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  setFocusPolicy(Qt::NoFocus);
   caption_->setObjectName("dropZoneCaption");
   caption_->setFont(uiFont(FontRole::medium, 16));
   caption_->setAlignment(Qt::AlignCenter);
@@ -124,7 +127,20 @@ void DragnDropView::fadeOutDropZone() {
   update();
 }
 
-void DragnDropView::dragEnterEvent(QDragEnterEvent* event) {
+void DragnDropView::dragEnterEvent(QDragEnterEvent* event) { takeDragEnter(event); }
+void DragnDropView::dragMoveEvent(QDragMoveEvent* event) { takeDragMove(event); }
+void DragnDropView::dragLeaveEvent(QDragLeaveEvent* event) { takeDragLeave(event); }
+void DragnDropView::dropEvent(QDropEvent* event) { takeDrop(event); }
+
+void DragnDropView::takeDragMove(QDragMoveEvent* event) {
+  if (lit_) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void DragnDropView::takeDragEnter(QDragEnterEvent* event) {
   if (const auto offer = offerFor(event->mimeData())) {
     showDropZone(offer->kind);
     event->acceptProposedAction();
@@ -133,12 +149,12 @@ void DragnDropView::dragEnterEvent(QDragEnterEvent* event) {
   }
 }
 
-void DragnDropView::dragLeaveEvent(QDragLeaveEvent* event) {
+void DragnDropView::takeDragLeave(QDragLeaveEvent* event) {
   fadeOutDropZone();
   event->accept();
 }
 
-void DragnDropView::dropEvent(QDropEvent* event) {
+void DragnDropView::takeDrop(QDropEvent* event) {
   // The same offer as the light: the first path that is a catalog.
   const auto offer = offerFor(event->mimeData());
   fadeOutDropZone();
@@ -488,6 +504,10 @@ void VolumeBrowserViewController::buildViews() {
   bottom->addWidget(deepScanButton_);
   layout->addLayout(bottom);
 
+  // The drags over any part of the browser go to the drop zone; the search field takes no text
+  // drops, so that a catalog dropped on it opens rather than landing as its path.
+  setAcceptDrops(true);
+  searchField_->setAcceptDrops(false);
   dropView_ = new DragnDropView(this);
   dropView_->dropped = [this](const app::DropOffer& offer) { openCatalogFrom(text(offer.path), true); };
   dropView_->raise();
@@ -500,6 +520,11 @@ void VolumeBrowserViewController::fillFormatPopup() {
     formatPopup_->addItem(text(kind.name()), qlonglong(kind.rawValue()));
   }
 }
+
+void VolumeBrowserViewController::dragEnterEvent(QDragEnterEvent* event) { dropView_->takeDragEnter(event); }
+void VolumeBrowserViewController::dragMoveEvent(QDragMoveEvent* event) { dropView_->takeDragMove(event); }
+void VolumeBrowserViewController::dragLeaveEvent(QDragLeaveEvent* event) { dropView_->takeDragLeave(event); }
+void VolumeBrowserViewController::dropEvent(QDropEvent* event) { dropView_->takeDrop(event); }
 
 void VolumeBrowserViewController::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QTimerEvent>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -71,6 +72,21 @@ void FlatButton::leaveEvent(QEvent* event) {
   animateTo(0);
 }
 
+namespace {
+
+// Our own buttons paint themselves, so the style's focus frame never shows: the control that the
+// keyboard works on gets a ring of its own.
+void paintFocusRing(QPainter& painter, const QWidget& widget, qreal radius) {
+  if (!widget.hasFocus()) return;
+  painter.save();
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(namedColor("GenericBlue").lighter(130), 2));
+  painter.drawRoundedRect(QRectF(widget.rect()).adjusted(1, 1, -1, -1), radius, radius);
+  painter.restore();
+}
+
+}  // namespace
+
 void FlatButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -93,9 +109,11 @@ void FlatButton::paintEvent(QPaintEvent*) {
     icon().paint(&painter, QRect(left, (height() - side) / 2, side, side));
     textBox = QRect(left + side + 8, 0, width - side - 8, height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, text());
+    paintFocusRing(painter, *this, cornerRadius_);
     return;
   }
   painter.drawText(textBox, Qt::AlignCenter, text());
+  paintFocusRing(painter, *this, cornerRadius_);
 }
 
 Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {
@@ -336,7 +354,10 @@ void ImageMorphingView::paintEvent(QPaintEvent*) {
   if (!second_.isNull()) painter.drawPixmap(image.toRect(), second_);
 }
 
-FlatPopUpButton::FlatPopUpButton(QWidget* parent) : QComboBox(parent) {}
+FlatPopUpButton::FlatPopUpButton(QWidget* parent) : QComboBox(parent) {
+  // A pop-up takes the focus from a click or the keyboard, never from the wheel passing over it.
+  setFocusPolicy(Qt::StrongFocus);
+}
 
 FlatPopUpButton::Colors FlatPopUpButton::colors(Look look) {
   const auto grey = [](float white, float alpha) { return QColor::fromRgbF(white, white, white, alpha); };
@@ -408,6 +429,17 @@ void FlatPopUpButton::paintEvent(QPaintEvent*) {
   const QRect text = rect().adjusted(8, 0, -30, 0);
   painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    fontMetrics().elidedText(currentText(), Qt::ElideRight, text.width()));
+  paintFocusRing(painter, *this, 3);
+}
+
+void FlatPopUpButton::wheelEvent(QWheelEvent* event) {
+  // A turn of the wheel over a pop-up scrolls what holds it; only a pop-up the user chose (it has
+  // the focus) changes its value.
+  if (!hasFocus()) {
+    event->ignore();
+    return;
+  }
+  QComboBox::wheelEvent(event);
 }
 
 namespace {

@@ -88,6 +88,7 @@ class FlatPopUpButton : public QComboBox {
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void placeRightIcon();
