@@ -12,6 +12,7 @@
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
 #include "app/error_text.h"
+#include "app/run_completeness.h"
 #include "app/settings_pane_model.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/model/catalog_app.h"
@@ -353,7 +354,7 @@ std::optional<std::string> recordConversion(const SessionReport& report, Convers
   }
   try {
     history.record(locationFor(report.sourcePath, *report.sourceKind),
-                   locationFor(*report.writtenPath, report.destination->kind), ConversionStatus::ok,
+                   locationFor(*report.writtenPath, report.destination->kind), historyStatus(runCompleteness(report)),
                    ConversionHistory::now());
     history.save();
   } catch (const std::exception& e) {

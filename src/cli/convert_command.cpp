@@ -21,6 +21,7 @@
 #include "app/conversion_screen_model.h"
 #include "app/conversion_session.h"
 #include "app/destination_table.h"
+#include "app/run_completeness.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
 #include "cli/json_output.h"
@@ -82,31 +83,6 @@ std::vector<std::string> firstFailures(const kit::CatalogCreatorResult& result, 
     if (lines.size() < limit) lines.push_back(fields[1] + ": " + fields[4]);
   }
   return lines;
-}
-
-// Where the destination can hold a kind at all, a shortfall or a failed task makes the run
-// incomplete (exit 3); versions beyond the masters in a folder tree, albums there, and faces where none were kept are
-// losses by design, reported but not counted.
-struct Completeness {
-  bool nothingWritten = false;
-  bool incomplete = false;
-};
-Completeness completeness(const kit::CatalogCreatorResult& result, bool intoFolders) {
-  const auto short_ = [](const kit::CatalogCreatorCount& count) { return count.actual < count.expected; };
-  Completeness answer;
-  const auto masters = result.masterCount();
-  const auto videos = result.videoCount();
-  answer.nothingWritten = masters.expected + videos.expected > 0 && masters.actual + videos.actual == 0;
-  answer.incomplete = short_(masters) || short_(videos);
-  if (!intoFolders) {
-    answer.incomplete = answer.incomplete || short_(result.versionCount()) || short_(result.videoVersionCount()) ||
-                        short_(result.albumsCount());
-  }
-  if (result.facesCount().actual > 0) answer.incomplete = answer.incomplete || short_(result.facesCount());
-  // A task that failed left something out, whatever the counts say (a copy that failed beside a
-  // companion file counted as a master, an organisation folder, a keyword).
-  if (result.issueCounts(kit::CatalogCreatorIssueCategory::taskError).first > 0) answer.incomplete = true;
-  return answer;
 }
 
 void printSummary(std::ostream& err, const kit::CatalogCreatorResult& result, bool intoFolders,
@@ -302,7 +278,7 @@ int runConvert(cli::CommandContext& context) {
   const std::string written = intoFolders ? "a folder tree into " + exportFolder
                                           : (kind.rfind("a ", 0) == 0 ? "the " + kind.substr(2) : kind) + " " +
                                                 report.writtenPath.value_or(exportFolder);
-  const auto state = completeness(result, intoFolders);
+  const auto state = app::runCompleteness(result, intoFolders);
   if (!quietRun || result.isCancelled() || state.nothingWritten || state.incomplete) {
     printSummary(context.err, result, intoFolders, written, exportFolder, context.logPath, report.logFiles.issueLog,
                  report.mastersPlacement);

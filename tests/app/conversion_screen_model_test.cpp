@@ -12,6 +12,7 @@
 #include "app/catalog_cache.h"
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
+#include "app/run_completeness.h"
 #include "app/settings_pane_model.h"
 #include "platform/apps/app_locator.h"
 #include "support/temporary_folder.h"
@@ -340,6 +341,54 @@ TEST(ConversionScreenModel, TheSummaryIsKeptForTheBrowser) {
   EXPECT_EQ(cached->catalogInfo->photoCount->versionCount, 7);
   EXPECT_EQ(cached->masterFileSize, 120u);
   EXPECT_EQ(cached->countOnDates.size(), 1u);
+}
+
+// The history reads the run's counts as the command line's exit status does: only a run that
+// carried everything is "ok"; one that carried nothing fails, one short of something is not "ok".
+TEST(ConversionScreenModel, TheHistoryRecordsHowMuchTheRunCarried) {
+  using kit::CatalogObjectType;
+  struct Case {
+    const char* name;
+    const char* destination;
+    std::int64_t masters, versions, albums;
+    bool taskFailed;
+    ConversionStatus status;
+  };
+  // Two masters, three versions and one album expected.
+  const Case cases[] = {
+      {"everything", "lightroom", 2, 3, 1, false, ConversionStatus::ok},
+      {"nothing", "folders", 0, 0, 0, false, ConversionStatus::failed},
+      {"one master short", "folders", 1, 1, 0, false, ConversionStatus::aborted},
+      {"an album short in a catalog", "lightroom", 2, 3, 0, false, ConversionStatus::aborted},
+      {"versions and albums a folder tree does not keep", "folders", 2, 2, 0, false, ConversionStatus::ok},
+      {"a failed task", "lightroom", 2, 3, 1, true, ConversionStatus::aborted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    ConversionHistory history(folder.path() / "history.json");
+    kit::CatalogCreatorResult result(2, 3, 0, 0, 1, 0, kit::CatalogCreatorMLUsageState::Off);
+    result.setActualCount(c.masters, CatalogObjectType::master);
+    result.setActualCount(c.versions, CatalogObjectType::version);
+    result.setActualCount(c.albums, CatalogObjectType::album);
+    if (c.taskFailed) {
+      result.addIssue(kit::CatalogCreatorIssueCategory::taskError, kit::CatalogCreatorIssueSubCategory::info("copy"),
+                      Proxy::named(Proxy::Case::library, "Wedding"));
+    }
+    SessionReport report;
+    report.outcome = SessionOutcome::completed;
+    report.sourceKind = kit::CatalogType::lightroom();
+    report.sourcePath = (folder.path() / "Wedding.lrcat").string();
+    report.writtenPath = (folder.path() / "out" / "Wedding").string();
+    report.destination = DestinationTable::shared().find(c.destination);
+    report.result = result;
+    EXPECT_EQ(historyStatus(runCompleteness(report)), c.status);
+    EXPECT_FALSE(recordConversion(report, history).has_value());
+    const auto event = ConversionHistory(folder.path() / "history.json")
+                           .event(locationFor(report.sourcePath, kit::CatalogType::lightroom()));
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->conversionStatus, c.status);
+  }
 }
 
 TEST(ConversionScreenModel, OnlyACompletedRunIsRecorded) {

@@ -126,9 +126,6 @@ void sendDrop(QWidget* target, const QList<QUrl>& urls, bool* enterAccepted) {
   QApplication::sendEvent(target, &drop);
 }
 
-// Where `widget`'s centre lies in its window, for events sent to the window as the server sends them.
-QPoint inWindow(QWidget* widget) { return widget->mapTo(widget->window(), widget->rect().center()); }
-
 // Counts the events of one type that reach a widget.
 class EventCounter : public QObject {
  public:
@@ -577,7 +574,7 @@ class BrowserTest : public QObject {
     // Hover: the row shows its reveal button while the pointer is over it.
     auto* reveal = named<QPushButton>(cell, "openInputFile");
     QVERIFY(!reveal->isVisible());
-    QTest::mouseMove(window, inWindow(cell));
+    QTest::mouseMove(window, centreInWindow(cell));
     QTRY_VERIFY(reveal->isVisible());
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_row_hovered");
 
@@ -585,10 +582,7 @@ class BrowserTest : public QObject {
     auto* table = named<QTableWidget>(program.browser, "browserTableView");
     EventCounter rowWheels(cell, QEvent::Wheel);
     EventCounter zoneWheels(program.browser->dropView(), QEvent::Wheel);
-    const QPointF at = inWindow(cell);
-    QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(window, &wheel);
+    turnWheel(cell, -1);
     QCOMPARE(rowWheels.count, 1);
     QCOMPARE(zoneWheels.count, 0);
 
@@ -597,16 +591,17 @@ class BrowserTest : public QObject {
     program.browser->didSelectCatalog = [&](const QString& path, bool, std::int64_t, bool dropped, const QString&) {
       chosen << path + (dropped ? " dropped" : "");
     };
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow(named<QPushButton>(cell, "convertButton")));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      centreInWindow(named<QPushButton>(cell, "convertButton")));
     QCOMPARE(chosen, QStringList{str(catalog)});
     auto* open = named<QPushButton>(program.browser, "openCatalogButton");
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow(open));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreInWindow(open));
     QCOMPARE(services.catalogChooserStarts.size(), 1);
 
     // A drag over the list lights the zone; the drop opens the catalog.
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(str(catalog))});
-    const QPoint over = inWindow(table);
+    const QPoint over = centreInWindow(table);
     QDragEnterEvent enter(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &enter);
     QVERIFY(enter.isAccepted());
@@ -622,9 +617,9 @@ class BrowserTest : public QObject {
     QVERIFY(!shown(program.browser, "dropZoneCaption"));
     // Dropped on the search field, the catalog opens too and the field keeps its text.
     auto* search = named<QLineEdit>(program.browser, "searchField");
-    QDragEnterEvent onField(inWindow(search), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent onField(centreInWindow(search), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &onField);
-    QDropEvent dropOnField(QPointF(inWindow(search)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent dropOnField(QPointF(centreInWindow(search)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &dropOnField);
     QCOMPARE(chosen.size(), 3);
     QVERIFY(search->text().isEmpty());

@@ -7,16 +7,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "app/conversion_screen_model.h"
+#include "app/run_completeness.h"
 #include "app/settings_pane_model.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
@@ -160,6 +164,54 @@ class ConversionScreenTest : public QObject {
     QTest::qWait(20);
     QCOMPARE(program.window->geometry(), before);
     QVERIFY(named<QScrollArea>(program.screen, "catalogSettingsScrollView"));
+  }
+
+  // The wheel over a pop-up of the settings scrolls them and leaves the value alone (until the
+  // pop-up was chosen); the destination page then starts at its top, its button in view.
+  void theWheelScrollsTheSettingsAndTheDestinationPageStartsAtItsTop() {
+    TestServices services;
+    Program program(services);
+    program.window->resize(program.window->minimumSize());
+    QVERIFY(program.open(photoFolder(services.home())));
+    QWindow* window = program.window->windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      centreInWindow(button(program.screen, "destinationTab_lightroom")));
+    auto* scroll = named<QScrollArea>(program.screen, "catalogSettingsScrollView");
+    auto* pane = program.screen->settingsPane("lightroom");
+    QTRY_VERIFY(pane->isVisible());
+    QVERIFY2(scroll->verticalScrollBar()->maximum() > 0, "the pane fits: nothing to scroll");
+    // A notch over a check box scrolls; then the wheel goes over the first pop-up in view.
+    const auto inView = [scroll](QWidget* widget) {
+      return widget->isVisible() &&
+             scroll->viewport()->rect().contains(widget->mapTo(scroll->viewport(), widget->rect().center()));
+    };
+    QCheckBox* box = nullptr;
+    for (auto* candidate : pane->findChildren<QCheckBox*>()) {
+      if (!box && inView(candidate)) box = candidate;
+    }
+    QVERIFY(box);
+    turnWheel(box, -1);
+    const int scrolled = scroll->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    QComboBox* version = nullptr;
+    for (auto* popUp : pane->findChildren<FlatPopUpButton*>()) {
+      if (!version && inView(popUp)) version = popUp;
+    }
+    QVERIFY(version);
+    const QString before = version->currentText();
+    turnWheel(version, -3);
+    QCOMPARE(version->currentText(), before);
+    QVERIFY(scroll->verticalScrollBar()->value() > scrolled);
+    QVERIFY(!version->hasFocus());
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_settings_scrolled");
+
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreInWindow(button(program.screen, "convertButton")));
+    auto* browse = button(program.screen, "browseDestinationButton");
+    QTRY_VERIFY(browse->isVisible());
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    const QRect browseAt(browse->mapTo(scroll->viewport(), QPoint(0, 0)), browse->size());
+    QVERIFY(scroll->viewport()->rect().contains(browseAt));
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_destination_after_scroll");
   }
 
   void thePopUpsAreBoundBothWays() {
@@ -342,6 +394,19 @@ class ConversionScreenTest : public QObject {
     auto* table = named<QTableWidget>(program.screen, "catalogCreatorResultTableView");
     const auto rows = app::resultRows(&*report->result);
     QVERIFY(!rows.empty());
+    // The masters lie on a disk that is not here: nothing arrived, and the screen and the history
+    // say so rather than announce a success.
+    QVERIFY(app::runCompleteness(*report).nothingWritten);
+    QCOMPARE(named<QLabel>(program.screen, "staticTextConvertedStepSuccessfullyConvertedInto")->text(),
+             QString("Nothing was converted into File System"));
+    const auto events = services.history->events();
+    QCOMPARE(events.size(), std::size_t(1));
+    QCOMPARE(events[0].conversionStatus, app::ConversionStatus::failed);
+    // No row starts highlighted: the first (the errors) looks as the others until it is asked for.
+    QVERIFY(table->selectionModel()->selectedRows().isEmpty());
+    auto* mask = table->viewport()->findChild<FadeMask*>("fadeMask");
+    QVERIFY(mask);
+    QVERIFY(mask->fadedEdges() != FadeMaskEdges::upper && mask->fadedEdges() != FadeMaskEdges::both);
     QCOMPARE(table->rowCount(), int(rows.size()));
     int last = -1;
     for (int r = 0; r < table->rowCount(); ++r) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -22,6 +23,7 @@
 
 #include "app/app_settings.h"
 #include "app/error_text.h"
+#include "app/run_completeness.h"
 #include "core/util/file_system_helpers.h"
 #include "kit/support/kit_error.h"
 #include "platform/apps/app_locator.h"
@@ -350,6 +352,12 @@ QWidget* ConversionViewController::buildOptionsPage() {
   paneScroll_->setFrameShape(QFrame::NoFrame);
   paneScroll_->setWidget(paneStack_);
   new FadeMask(paneScroll_, FadeMaskEdges::lower, 0.15);
+  // Each page starts at its top: an offset kept from a taller pane would show the destination page
+  // (short, its controls at the top) as a blank area.
+  connect(paneStack_, &QStackedWidget::currentChanged, paneScroll_, [this] {
+    paneScroll_->verticalScrollBar()->setValue(0);
+    paneScroll_->horizontalScrollBar()->setValue(0);
+  });
   column->addWidget(paneScroll_);
   return page;
 }
@@ -1144,13 +1152,22 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
     }
   }
   const QString destinationName = text(report.destination != nullptr ? report.destination->kind.name() : "");
-  staticTextConverted_->setText("Successfully converted into " + destinationName);
+  // The heading, the notification and the history say the same: a run that carried nothing, or
+  // not everything, is never announced as a success.
+  const auto completeness = app::runCompleteness(report);
+  const QString heading = completeness.nothingWritten ? "Nothing was converted into "
+                          : completeness.incomplete   ? "Partly converted into "
+                                                      : "Successfully converted into ";
+  staticTextConverted_->setText(heading + destinationName);
   convertedIconProduct_->setPixmap(iconPixmap(
       kindIconNameOrGeneric(report.destination ? report.destination->kind : kit::CatalogType::unknown()), 64));
-  convertedTextBottomLine_->setText(QString("The %1 catalog “%2” was converted into %3 in %4.")
-                                        .arg(text(sourceKind_->name()), catalogDisplayName(),
-                                             text(report.destination ? report.destination->description : ""),
-                                             QDir::toNativeSeparators(openableURL_)));
+  const QString bottomLine = completeness.nothingWritten
+                                 ? "Nothing of the %1 catalog “%2” could be converted into %3 in %4."
+                             : completeness.incomplete ? "The %1 catalog “%2” was partly converted into %3 in %4."
+                                                       : "The %1 catalog “%2” was converted into %3 in %4.";
+  convertedTextBottomLine_->setText(bottomLine.arg(text(sourceKind_->name()), catalogDisplayName(),
+                                                   text(report.destination ? report.destination->description : ""),
+                                                   QDir::toNativeSeparators(openableURL_)));
   const auto status = [this](const char* name, kit::CatalogCreatorCount count) {
     statusImages_[name]->setIcon(icon(count.actual >= count.expected ? "status-ok" : "status-warning"));
     statusImages_[name]->setToolTip(QString("%1 of %2").arg(count.actual).arg(count.expected));
@@ -1173,8 +1190,16 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   setIdleState(ConversionState::finished);
   goBackState_ = true;
   if (services_.notifications) {
-    services_.notifications->deliver("Conversion finished",
-                                     catalogDisplayName() + " was converted into " + destinationName);
+    if (completeness.nothingWritten) {
+      services_.notifications->deliver("Conversion failed",
+                                       "Nothing of " + catalogDisplayName() + " was converted into " + destinationName);
+    } else if (completeness.incomplete) {
+      services_.notifications->deliver("Conversion incomplete",
+                                       catalogDisplayName() + " was partly converted into " + destinationName);
+    } else {
+      services_.notifications->deliver("Conversion finished",
+                                       catalogDisplayName() + " was converted into " + destinationName);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/kit/widgets.h"
 
+#include <QAbstractScrollArea>
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTimerEvent>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -855,6 +857,29 @@ FadeMask::FadeMask(QWidget* area, FadeMaskEdges edges, qreal fraction)
   area->installEventFilter(this);
   setGeometry(0, 0, std::max(0, area->width() - scrollerStrip), area->height());
   raise();
+  // The area, or the viewport of a scroll area: the mask follows its vertical scroller.
+  auto* scrollArea = qobject_cast<QAbstractScrollArea*>(area);
+  if (scrollArea == nullptr) {
+    scrollArea = qobject_cast<QAbstractScrollArea*>(area->parentWidget());
+    if (scrollArea != nullptr && scrollArea->viewport() != area) scrollArea = nullptr;
+  }
+  if (scrollArea != nullptr) {
+    scroller_ = scrollArea->verticalScrollBar();
+    connect(scroller_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(scroller_, &QScrollBar::rangeChanged, this, qOverload<>(&QWidget::update));
+  }
+}
+
+std::optional<FadeMaskEdges> FadeMask::fadedEdges() const {
+  if (!scroller_) return edges_;
+  const bool above = scroller_->value() > scroller_->minimum();
+  const bool below = scroller_->value() < scroller_->maximum();
+  const bool upper = above && edges_ != FadeMaskEdges::lower;
+  const bool lower = below && edges_ != FadeMaskEdges::upper;
+  if (upper && lower) return FadeMaskEdges::both;
+  if (upper) return FadeMaskEdges::upper;
+  if (lower) return FadeMaskEdges::lower;
+  return std::nullopt;
 }
 
 bool FadeMask::eventFilter(QObject* watched, QEvent* event) {
@@ -867,10 +892,12 @@ bool FadeMask::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FadeMask::paintEvent(QPaintEvent*) {
+  const auto edges = fadedEdges();
+  if (!edges) return;
   QPainter painter(this);
   QLinearGradient gradient(0, 0, 0, height());
   QColor behind = backgroundColor();
-  for (const auto& [at, opacity] : fadeMaskStops(edges_, fraction_)) {
+  for (const auto& [at, opacity] : fadeMaskStops(*edges, fraction_)) {
     behind.setAlphaF(1 - opacity);
     gradient.setColorAt(at, behind);
   }

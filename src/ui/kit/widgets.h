@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRectF>
+#include <QScrollBar>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -383,6 +385,9 @@ class FadeMask : public QWidget {
   FadeMask(QWidget* area, FadeMaskEdges edges, qreal fraction);
   FadeMaskEdges edges() const { return edges_; }
   qreal fraction() const { return fraction_; }
+  /// The edges faded now: over a scroll area, only an edge with content beyond it fades, so the
+  /// first and the last rows read as the others once scrolled to; none when nothing lies beyond.
+  std::optional<FadeMaskEdges> fadedEdges() const;
   static constexpr int scrollerStrip = 50;
 
  protected:
@@ -392,6 +397,7 @@ class FadeMask : public QWidget {
  private:
   FadeMaskEdges edges_;
   qreal fraction_;
+  QPointer<QScrollBar> scroller_;
 };
 
 /// The image squeezed to exactly `width` × `height`.
