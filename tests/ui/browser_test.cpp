@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -634,6 +635,49 @@ class BrowserTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
     QVERIFY(open->grab().toImage() != unfocused);
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_keyboard_focus");
+  }
+
+  // "Open a catalog…" takes a catalog file (double-clicked) and a folder or package (its name typed,
+  // then Return), as a user does in the dialog.
+  void theCatalogChooserTakesFilesAndFolders() {
+    TestServices services;
+    const auto pictures = services.home() / "Bilder 写真";
+    fs::create_directories(pictures / "Family.photoslibrary" / "database");
+    tremoline::testing::writeText(pictures / "Wedding.lrcat", "x");
+    {
+      CatalogChooserDialog dialog(nullptr, str(pictures));
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name);
+      QTest::keyClicks(name, "Family.photoslibrary");
+      TREMOLINE_CHECK_SCREEN(&dialog, "catalog_chooser_folder");
+      QTest::keyClick(name, Qt::Key_Return);
+      QTRY_VERIFY(!dialog.isVisible());
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+      QCOMPARE(dialog.chosenPath(), str(pictures / "Family.photoslibrary"));
+    }
+    {
+      CatalogChooserDialog dialog(nullptr, str(pictures));
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      auto* list = dialog.findChild<QListView*>("listView");
+      QVERIFY(list);
+      QModelIndex file;
+      QTRY_VERIFY([&] {
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+          const auto index = list->model()->index(row, 0, list->rootIndex());
+          if (index.data().toString() == "Wedding.lrcat") file = index;
+        }
+        return file.isValid();
+      }());
+      const QPoint at = list->visualRect(file).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QTRY_VERIFY(!dialog.isVisible());
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+      QCOMPARE(dialog.chosenPath(), str(pictures / "Wedding.lrcat"));
+    }
   }
 
   // The menus reach every window of the shell.

@@ -34,6 +34,32 @@ void revealInFileManager(const QString& path) {
   });
 }
 
+CatalogChooserDialog::CatalogChooserDialog(QWidget* parent, const QString& start)
+    : QFileDialog(parent, "Choose a catalog to convert",
+                  start.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) : start) {
+  setObjectName("catalogChooser");
+  // The desktop's own dialog picks either files or folders; ours shows both and takes both.
+  setOption(QFileDialog::DontUseNativeDialog, true);
+  setFileMode(QFileDialog::Directory);
+  setOption(QFileDialog::ShowDirsOnly, false);
+  setNameFilter("Catalogs, libraries and folders (*)");
+  setLabelText(QFileDialog::FileName, "Catalog:");
+  setLabelText(QFileDialog::FileType, "Show:");
+  setLabelText(QFileDialog::Accept, "Open");
+}
+
+void CatalogChooserDialog::accept() {
+  const QStringList files = selectedFiles();
+  const QFileInfo info(files.value(0));
+  if (!files.isEmpty() && info.isFile()) {
+    chosen_ = info.absoluteFilePath();
+    QDialog::accept();
+    return;
+  }
+  if (!files.isEmpty() && info.isDir()) chosen_ = info.absoluteFilePath();
+  QFileDialog::accept();
+}
+
 QString lastCatalogFolder(const DesktopServices& services) {
   if (services.settings) {
     const auto folder = app::AppSettings(*services.settings).lastOpenedCatalogDirectory();
@@ -66,8 +92,8 @@ DesktopServices defaultDesktopServices() {
   };
   services.chooseCatalog = [](const QString& start) {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), "Choose a catalog to convert",
-                                        start.isEmpty() ? pictures : start);
+    CatalogChooserDialog dialog(QApplication::activeWindow(), start.isEmpty() ? pictures : start);
+    return dialog.exec() == QDialog::Accepted ? dialog.chosenPath() : QString();
   };
   services.confirm = [](const QString& title, const QString& text) {
     return QMessageBox::question(QApplication::activeWindow(), title, text) == QMessageBox::Yes;

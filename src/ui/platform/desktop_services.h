@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -39,6 +40,20 @@ struct DesktopServices {
   NotificationService* notifications = nullptr;
   /// The mounted volumes the browser shows; none for the system's.
   const platform::VolumeService* volumes = nullptr;
+};
+
+/// The catalog chooser: it takes a catalog file (a double click, or its name typed) and a folder
+/// or package (a Photos library, a Capture One catalog, a takeout, a folder tree) with "Open".
+class CatalogChooserDialog : public QFileDialog {
+  Q_OBJECT
+ public:
+  CatalogChooserDialog(QWidget* parent, const QString& start);
+  /// The chosen file or folder; empty until one was accepted.
+  QString chosenPath() const { return chosen_; }
+  void accept() override;
+
+ private:
+  QString chosen_;
 };
 
 /// The desktop's own: file dialogs, message boxes, QDesktopServices, org.freedesktop.FileManager1.
