@@ -680,6 +680,38 @@ class BrowserTest : public QObject {
     }
   }
 
+  // The tour seen to its end stays away at the next start, as after "Skip"; closed half-way
+  // (Escape), it comes back.
+  void theTourFinishedStaysAwayAtStart() {
+    TestServices services;
+    {
+      platform::Settings settings(services.home() / "prefs.json");
+      OnBoardingDialog dialog(settings);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      QTest::mouseClick(named<QPushButton>(&dialog, "nextButton"), Qt::LeftButton);
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+      QVERIFY(!dialog.isVisible());
+      QVERIFY(onboardingShownAtStart(settings));
+    }
+    {
+      platform::Settings settings(services.home() / "prefs.json");
+      OnBoardingDialog dialog(settings);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      auto* next = named<QPushButton>(&dialog, "nextButton");
+      QTest::mouseClick(next, Qt::LeftButton);
+      QTest::mouseClick(next, Qt::LeftButton);
+      QCOMPARE(next->text(), QString("Start"));
+      QTest::mouseClick(next, Qt::LeftButton);
+      QVERIFY(!dialog.isVisible());
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    // Read again from the file, as the next launch does.
+    platform::Settings again(services.home() / "prefs.json");
+    QVERIFY(!onboardingShownAtStart(again));
+  }
+
   // The menus reach every window of the shell.
   void menus() {
     TestServices services;

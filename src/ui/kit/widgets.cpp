@@ -4,10 +4,12 @@
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimerEvent>
 #include <QVariantAnimation>
@@ -917,5 +919,18 @@ QImage tintedImage(const QImage& image, const QColor& color) {
 }
 
 QSizeF textSize(const QString& text, const QFont& font) { return QFontMetricsF(font).size(Qt::TextSingleLine, text); }
+
+void fitToScreen(QWidget* window, QSize preferred, QSize minimum) {
+  const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    if (minimum.isValid()) window->setMinimumSize(minimum);
+    window->resize(preferred);
+    return;
+  }
+  // The frame (title bar, borders) takes some of the area too.
+  const QSize available = screen->availableGeometry().size() - QSize(16, 48);
+  if (minimum.isValid()) window->setMinimumSize(minimum.boundedTo(available));
+  window->resize(preferred.boundedTo(available).expandedTo(window->minimumSize()));
+}
 
 }  // namespace tremoline::ui

@@ -407,4 +407,8 @@ QImage tintedImage(const QImage& image, const QColor& color);
 /// The size of `text` drawn in `font`.
 QSizeF textSize(const QString& text, const QFont& font);
 
+/// Sizes a window to `preferred` and bounds it below by `minimum`, both within the available area
+/// of its screen: at a large scale factor the window and its buttons stay on the screen.
+void fitToScreen(QWidget* window, QSize preferred, QSize minimum = {});
+
 }  // namespace tremoline::ui
