@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -427,6 +428,11 @@ class ConversionScreenTest : public QObject {
     program.screen->showIssues(kit::CatalogCreatorIssueCategory::catalogEdits);
     QCOMPARE(table->currentRow(), selected);
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_finished");
+    // The issue log button opens the run's own log.
+    QTest::mouseClick(program.window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      centreInWindow(button(program.screen, "openBuildLogsButton")));
+    QCOMPARE(services.opened.value(0), QString::fromStdString(report->logFiles.issueLog));
+    QVERIFY(QFileInfo(services.opened.value(0)).isFile());
   }
 
   void openingALightroomCatalogMadeHereSaysItsApplicationIsMissing() {

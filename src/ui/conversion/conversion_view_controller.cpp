@@ -512,7 +512,19 @@ QWidget* ConversionViewController::buildFinishedPage() {
     if (!openableURL_.isEmpty() && services_.reveal) services_.reveal(openableURL_);
   });
   connect(openBuildLogsButton_, &QPushButton::clicked, this, [this] {
-    if (!destinationURL_.isEmpty() && services_.open) services_.open(destinationURL_ + "/conversion.log.csv");
+    // The run's own log: a run merged into a folder of an earlier one writes "conversion-1.log.csv".
+    const QString log = report_ && !report_->logFiles.issueLog.empty() ? text(report_->logFiles.issueLog)
+                        : destinationURL_.isEmpty()                    ? QString()
+                                                                       : destinationURL_ + "/conversion.log.csv";
+    if (log.isEmpty()) return;
+    if (!QFileInfo(log).isFile()) {
+      if (services_.alert) {
+        services_.alert("The issue log cannot be opened",
+                        QDir::toNativeSeparators(log) + " was not written: the run logged no issue there.");
+      }
+      return;
+    }
+    if (services_.open) services_.open(log);
   });
   actions->addStretch(1);
   actions->addWidget(openCatalogButton_);
