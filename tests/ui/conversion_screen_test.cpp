@@ -215,6 +215,31 @@ class ConversionScreenTest : public QObject {
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_destination_after_scroll");
   }
 
+  // The names read as the applications': generations as releases, a version number apart.
+  void theChoicesAndTabsUseTheApplicationsNames() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(photoFolder(services.home())));
+    QCOMPARE(button(program.screen, "destinationTab_luminar4")->text(), QString("Luminar 4"));
+    QCOMPARE(button(program.screen, "destinationTab_luminarai")->text(), QString("LuminarAI"));
+    const std::pair<const char*, const char*> generations[] = {{"lightroom", "lightroom-version"},
+                                                               {"captureone", "captureone-version"}};
+    QStringList titles;
+    for (const auto& [pane, option] : generations) {
+      auto* popUp = qobject_cast<QComboBox*>(program.screen->settingsPane(pane)->control(option));
+      QVERIFY2(popUp, option);
+      for (int i = 0; i < popUp->count(); ++i) {
+        QVERIFY(!popUp->itemText(i).startsWith('V'));
+        titles << popUp->itemText(i);
+      }
+    }
+    QVERIFY(titles.contains("Lightroom Classic 12"));
+    QVERIFY(titles.contains("Capture One 23"));
+    // The value the options take stays the command line's.
+    auto* version = qobject_cast<QComboBox*>(program.screen->settingsPane("lightroom")->control("lightroom-version"));
+    QCOMPARE(version->itemData(version->findText("Lightroom Classic 12")).toString(), QString("v12"));
+  }
+
   void thePopUpsAreBoundBothWays() {
     TestServices services;
     Program program(services);

@@ -112,7 +112,7 @@ std::optional<app::DropOffer> DragnDropView::offerFor(const QMimeData* data) con
 
 void DragnDropView::showDropZone(const kit::CatalogType& kind) {
   lit_ = true;
-  caption_->setText("Drop to open this " + text(kind.name()) + " catalog");
+  caption_->setText("Drop to open this " + kindTitle(kind.name()) + " catalog");
   icon_->setPixmap(iconPixmap(kindIconNameOrGeneric(kind), 96));
   caption_->show();
   icon_->show();
@@ -311,7 +311,7 @@ void CatalogBrowserCellView::showConversion(const app::ConversionHistoryEvent& e
   // Seconds since 2001-01-01T00:00:00Z.
   const auto when = QDateTime::fromSecsSinceEpoch(qint64(event.conversionDate) + 978307200, Qt::UTC);
   conversionInfo_->setText(
-      QString("Converted into %1 on %2").arg(text(last.type().name()), when.toString("yyyy-MM-dd hh:mm")));
+      QString("Converted into %1 on %2").arg(kindTitle(last.type().name()), when.toString("yyyy-MM-dd hh:mm")));
   conversionInfo_->setToolTip(text(last.url().value_or("")));
   // A reused row never keeps a group open for another catalog.
   accordion_->collapseAll(false);
@@ -517,7 +517,7 @@ void VolumeBrowserViewController::fillFormatPopup() {
   formatPopup_->clear();
   formatPopup_->addItem("All formats");
   for (const auto& kind : app::discoverableKinds()) {
-    formatPopup_->addItem(text(kind.name()), qlonglong(kind.rawValue()));
+    formatPopup_->addItem(kindTitle(kind.name()), qlonglong(kind.rawValue()));
   }
 }
 

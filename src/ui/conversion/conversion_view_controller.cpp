@@ -284,7 +284,7 @@ QWidget* ConversionViewController::buildTabs() {
   convertToHorizontalStackView_->setContentsMargins(0, 0, 0, 0);
   convertToHorizontalStackView_->setSpacing(25);
   for (const auto& destination : services_.table->destinations()) {
-    auto* button = makeButton(holder, text("destinationTab_" + destination.name), text(destination.kind.name()),
+    auto* button = makeButton(holder, text("destinationTab_" + destination.name), kindTitle(destination.kind.name()),
                               kindIconNameOrGeneric(destination.kind));
     button->setCheckable(true);
     button->setFixedSize(190, 39);
@@ -821,7 +821,7 @@ void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& an
   }
   topBarCatalogToConvertImage_->setPixmap(iconPixmap(kindIconNameOrGeneric(*sourceKind_), 40));
   catalogName_->setText(catalogDisplayName());
-  topBarVolumeName_->setText(text(sourceKind_->name()) + " · " + QFileInfo(sourcePath_).absolutePath());
+  topBarVolumeName_->setText(kindTitle(sourceKind_->name()) + " · " + QFileInfo(sourcePath_).absolutePath());
   hideLoadingView();
   timelineView_->setVisible(true);
 
@@ -1163,7 +1163,7 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
       mainProgressLabel_->setText(text(*problem));
     }
   }
-  const QString destinationName = text(report.destination != nullptr ? report.destination->kind.name() : "");
+  const QString destinationName = kindTitle(report.destination != nullptr ? report.destination->kind.name() : "");
   // The heading, the notification and the history say the same: a run that carried nothing, or
   // not everything, is never announced as a success.
   const auto completeness = app::runCompleteness(report);
@@ -1177,7 +1177,7 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
                                  ? "Nothing of the %1 catalog “%2” could be converted into %3 in %4."
                              : completeness.incomplete ? "The %1 catalog “%2” was partly converted into %3 in %4."
                                                        : "The %1 catalog “%2” was converted into %3 in %4.";
-  convertedTextBottomLine_->setText(bottomLine.arg(text(sourceKind_->name()), catalogDisplayName(),
+  convertedTextBottomLine_->setText(bottomLine.arg(kindTitle(sourceKind_->name()), catalogDisplayName(),
                                                    text(report.destination ? report.destination->description : ""),
                                                    QDir::toNativeSeparators(openableURL_)));
   const auto status = [this](const char* name, kit::CatalogCreatorCount count) {
@@ -1262,7 +1262,8 @@ void ConversionViewController::showCancelledState() {
   mainProgressLabel_->setText("The conversion was cancelled; what it wrote was removed.");
   if (services_.notifications) {
     services_.notifications->deliver(
-        "Conversion cancelled", catalogDisplayName() + (sourceKind_ ? " (" + text(sourceKind_->name()) + ")" : ""));
+        "Conversion cancelled",
+        catalogDisplayName() + (sourceKind_ ? " (" + kindTitle(sourceKind_->name()) + ")" : ""));
   }
   setIdleState(ConversionState::idle);
 }

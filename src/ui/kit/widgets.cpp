@@ -920,6 +920,15 @@ QImage tintedImage(const QImage& image, const QColor& color) {
 
 QSizeF textSize(const QString& text, const QFont& font) { return QFontMetricsF(font).size(Qt::TextSingleLine, text); }
 
+QString kindTitle(const std::string& kindName) {
+  QString title = QString::fromStdString(kindName);
+  // A generation number written against the name ("Luminar4", "Luminar3") gets its space.
+  int digits = int(title.size());
+  while (digits > 0 && title[digits - 1].isDigit()) --digits;
+  if (digits > 0 && digits < title.size() && title[digits - 1].isLetter()) title.insert(digits, ' ');
+  return title;
+}
+
 void fitToScreen(QWidget* window, QSize preferred, QSize minimum) {
   const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) {

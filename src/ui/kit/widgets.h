@@ -407,6 +407,9 @@ QImage tintedImage(const QImage& image, const QColor& color);
 /// The size of `text` drawn in `font`.
 QSizeF textSize(const QString& text, const QFont& font);
 
+/// A catalog kind's name as the window shows it: "Luminar4" reads "Luminar 4".
+QString kindTitle(const std::string& kindName);
+
 /// Sizes a window to `preferred` and bounds it below by `minimum`, both within the available area
 /// of its screen: at a large scale factor the window and its buttons stay on the screen.
 void fitToScreen(QWidget* window, QSize preferred, QSize minimum = {});
