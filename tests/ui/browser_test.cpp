@@ -572,6 +572,10 @@ class BrowserTest : public QObject {
     QVERIFY(cell);
     QVERIFY(program.browser->dropView()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
+    // The row says where the catalog lies, so that catalogs of one name are told apart.
+    QCOMPARE(named<QLabel>(cell, "catalogPathLabel")->toolTip(), str(catalog.parent_path()));
+    QVERIFY(!named<QLabel>(cell, "catalogPathLabel")->text().isEmpty());
+
     // Hover: the row shows its reveal button while the pointer is over it.
     auto* reveal = named<QPushButton>(cell, "openInputFile");
     QVERIFY(!reveal->isVisible());

@@ -205,7 +205,17 @@ CatalogBrowserCellView::CatalogBrowserCellView(const kit::CatalogLocation& locat
   warning_->setObjectName("warningButton");
   warning_->setPixmap(iconPixmap("status-warning", 16));
   warning_->hide();
+  // Catalogs of one name ("Lightroom Catalog" in each year's folder) are told apart by where they lie.
+  const QString folder = QDir::toNativeSeparators(QFileInfo(text(location.url().value_or(""))).absolutePath());
+  auto* where = makeLabel({}, FontRole::regular, 10, "catalogPathLabel", this);
+  where->setText(where->fontMetrics().elidedText(folder, Qt::ElideMiddle, 520));
+  where->setToolTip(folder);
+  QPalette quiet = where->palette();
+  quiet.setColor(QPalette::WindowText, namedColor("TextSecondary"));
+  where->setPalette(quiet);
   nameRow->addWidget(title_);
+  nameRow->addSpacing(8);
+  nameRow->addWidget(where);
   nameRow->addWidget(warning_);
   nameRow->addWidget(reveal_);
   nameRow->addStretch();
