@@ -29,6 +29,7 @@
 #include "ui/conversion/conversion_view_controller.h"
 #include "ui/conversion/settings_pane.h"
 #include "ui/desktop_program.h"
+#include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
 #include "ui/main_window.h"
 
@@ -238,6 +239,45 @@ class ConversionScreenTest : public QObject {
     // The value the options take stays the command line's.
     auto* version = qobject_cast<QComboBox*>(program.screen->settingsPane("lightroom")->control("lightroom-version"));
     QCOMPARE(version->itemData(version->findText("Lightroom Classic 12")).toString(), QString("v12"));
+  }
+
+  // At the window's minimum size the largest counters are drawn whole inside their place: the
+  // leftmost and the rightmost columns of every counter hold ink.
+  void aLargeCountIsNotClippedAtTheMinimumSize() {
+    TestServices services;
+    Program program(services);
+    program.window->resize(program.window->minimumSize());
+    QVERIFY(program.open(photoFolder(services.home())));
+    const QStringList names = {"masterCounterView", "versionCounterView", "videoCounterView", "albumCounterView",
+                               "faceCounterView"};
+    for (const auto& name : names) named<NumberScrollView>(program.screen, name)->setText("100 000", false);
+    QTest::qWait(50);
+    for (const auto& name : names) {
+      auto* counter = named<NumberScrollView>(program.screen, name);
+      const QRect inWindow(counter->mapTo(program.window, QPoint(0, 0)), counter->size());
+      QVERIFY2(program.window->rect().contains(inWindow), qPrintable(name));
+      const QImage image = counter->grab().toImage();
+      const auto columnInk = [&](int x) {
+        for (int y = 0; y < image.height(); ++y) {
+          if (qAlpha(image.pixel(x, y)) > 0 && image.pixelColor(x, y) != backgroundColor() &&
+              image.pixelColor(x, y).blue() > 150) {
+            return true;
+          }
+        }
+        return false;
+      };
+      // The ends of the text are inside the view, with the background beyond them.
+      int first = -1, last = -1;
+      for (int x = 0; x < image.width(); ++x) {
+        if (columnInk(x)) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      }
+      QVERIFY2(first > 0 && last < image.width() - 1, qPrintable(name));
+      QVERIFY2(last - first > image.width() / 2, qPrintable(name));
+    }
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_large_counts_minimum_size");
   }
 
   void thePopUpsAreBoundBothWays() {

@@ -232,6 +232,11 @@ QSize NumberScrollView::sizeHint() const {
   return {int(std::ceil(std::max<qreal>(width, 20))) + 4, int(std::ceil(metrics.height())) + 2};
 }
 
+QSize NumberScrollView::minimumSizeHint() const {
+  const QSize whole = sizeHint();
+  return {std::min(whole.width(), 40), whole.height()};
+}
+
 // Glyph images are drawn at twice the size, so they stay sharp on dense screens.
 static constexpr qreal kGlyphScale = 2;
 
@@ -268,9 +273,15 @@ void NumberScrollView::paintEvent(QPaintEvent*) {
       glyphImage(QStringLiteral("NumberScrollView.digits"), [&] { return drawGlyphs(digitWidth, "98765432109"); });
   qreal total = 0;
   for (const QChar c : text_) total += advanceOf(metrics, c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
+  // Narrower than the text (a small window, a large count): the whole text shrinks to fit rather
+  // than losing its ends.
+  const qreal fit = total > 0 ? std::min<qreal>(1, (width() - 2) / total) : 1;
+  painter.setClipRect(rect());
+  painter.translate(width() / 2.0, height() / 2.0);
+  painter.scale(fit, fit);
+  painter.translate(-width() / 2.0, -height() / 2.0);
   qreal x = (width() - total) / 2;
   const qreal top = (height() - cell) / 2;
-  painter.setClipRect(rect());
   const int n = int(text_.size());
   for (int i = 0; i < n; ++i) {
     const QChar c = text_[i];

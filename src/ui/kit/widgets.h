@@ -122,6 +122,9 @@ class NumberScrollView : public QWidget {
   void setKerning(qreal numeric, qreal alpha);
   void setAnimationDuration(int milliseconds) { duration_ = milliseconds; }
   QSize sizeHint() const override;
+  /// Some room for the text: given less than its size hint, the text shrinks to fit whole, never
+  /// cut at its ends ("100 000" read as "00 00").
+  QSize minimumSizeHint() const override;
   ~NumberScrollView() override;
   /// The glyph images come from `cache` (the process-wide one unless told).
   void setImageCache(NumberScrollLayerImageCache* cache);
