@@ -142,15 +142,26 @@ DeepScanResult deepScan(const std::string& root, const kit::CatalogVolume& volum
 
 std::vector<platform::MountedVolume> VolumeList::volumes() const {
   std::vector<platform::MountedVolume> list;
-  // The system's own mounts (/dev/shm, /run/user/...) hold no one's photos.
-  const auto isSystem = [](const std::string& mountPoint) {
-    for (const char* prefix : {"/dev/", "/proc/", "/sys/", "/run/"}) {
+  // The system's own mounts (/dev/shm, /run/user/..., a memory or overlay file system, a snap's
+  // image) hold no one's photos; the root stays whatever it is, and the drives that udisks mounts
+  // under /run/media stay too.
+  const auto isSystem = [](const platform::MountedVolume& volume) {
+    const std::string& mountPoint = volume.mountPoint;
+    if (mountPoint == "/") return false;
+    if (mountPoint.rfind("/run/media/", 0) == 0) return false;
+    for (const char* prefix : {"/dev/", "/proc/", "/sys/", "/run/", "/boot/", "/snap/"}) {
       if (mountPoint.rfind(prefix, 0) == 0) return true;
     }
-    return mountPoint == "/dev" || mountPoint == "/proc" || mountPoint == "/sys" || mountPoint == "/run";
+    for (const char* point : {"/dev", "/proc", "/sys", "/run", "/boot", "/snap"}) {
+      if (mountPoint == point) return true;
+    }
+    for (const char* type : {"tmpfs", "ramfs", "overlay", "squashfs", "fuse.portal", "fuse.gvfsd-fuse"}) {
+      if (volume.fsType == type) return true;
+    }
+    return false;
   };
   for (const auto& volume : service_.mountedVolumes()) {
-    if (volume.isBrowsable && !isSystem(volume.mountPoint)) list.push_back(volume);
+    if (volume.isBrowsable && !isSystem(volume)) list.push_back(volume);
   }
   std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
     if (a.isRootFileSystem() != b.isRootFileSystem()) return a.isRootFileSystem();

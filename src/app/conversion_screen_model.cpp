@@ -153,9 +153,13 @@ SummaryPanel summaryPanel(const kit::CatalogInfo& info) {
   if (info.cloudUsage) panel.cloud = std::to_string(info.cloudUsage->mastersToDownload);
   panel.albums = std::to_string(info.albumCount);
   panel.faces = std::to_string(info.faceCount);
-  panel.startDate = info.startDate;
-  panel.endDate = info.endDate;
-  panel.lastEditDate = info.lastEditDate;
+  // Readers leave an unknown date at the epoch; it shows as unknown, never as 1 Jan 1970.
+  const auto known = [](const std::optional<kit::CatalogInfo::Date>& date) {
+    return date && date->time_since_epoch().count() != 0 ? date : std::nullopt;
+  };
+  panel.startDate = known(info.startDate);
+  panel.endDate = known(info.endDate);
+  panel.lastEditDate = known(info.lastEditDate);
   return panel;
 }
 

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 
 #include "ui/kit/icons.h"
+#include "ui/kit/widgets.h"
 
 namespace tremoline::ui {
 
@@ -15,8 +16,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), stack_(new QStack
   setWindowIcon(icon("app-tremoline"));
   stack_->setObjectName("screenStack");
   setCentralWidget(stack_);
-  resize(1200, 820);
-  setMinimumSize(960, 640);
+  fitToScreen(this, QSize(1200, 820), QSize(960, 640));
   auto* quit = new QAction("Quit", this);
   quit->setObjectName("quitAction");
   quit->setShortcut(QKeySequence::Quit);

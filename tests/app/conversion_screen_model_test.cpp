@@ -51,6 +51,20 @@ TEST(ConversionScreenModel, TheLoadingViewGoesEvenForAKindWithoutAMark) {
   EXPECT_FALSE(small.flewIcon());
 }
 
+// A date a reader left at the epoch is unknown, not the first of January 1970; a real date stays.
+TEST(ConversionScreenModel, AnEpochDateShowsAsUnknown) {
+  kit::CatalogInfo info;
+  const kit::CatalogInfo::Date epoch{};
+  const kit::CatalogInfo::Date wedding = epoch + std::chrono::seconds(1561200000);
+  info.startDate = epoch;
+  info.endDate = wedding;
+  info.lastEditDate = epoch;
+  const auto panel = summaryPanel(info);
+  EXPECT_FALSE(panel.startDate.has_value());
+  EXPECT_EQ(panel.endDate, std::optional<kit::CatalogInfo::Date>(wedding));
+  EXPECT_FALSE(panel.lastEditDate.has_value());
+}
+
 TEST(ConversionScreenModel, TheSummaryCountsPairsApartAndKeepsPlaceholders) {
   EXPECT_EQ(groupedNumber(0), "0");
   EXPECT_EQ(groupedNumber(999), "999");
@@ -342,6 +356,8 @@ TEST(ConversionScreenModel, TheSummaryIsKeptForTheBrowser) {
   EXPECT_EQ(cached->countOnDates.size(), 1u);
 }
 
+// The history reads the run's counts as the command line's exit status does: only a run that
+// carried everything is "ok"; one that carried nothing fails, one short of something is not "ok".
 TEST(ConversionScreenModel, OnlyACompletedRunIsRecorded) {
   tests::TemporaryFolder folder;
   ConversionHistory history(folder.path() / "history.json");

@@ -159,6 +159,32 @@ TEST(VolumeSearch, AReplacedSearchIsEndedAndStillAnswers) {
   EXPECT_FALSE(search.isRunning());
 }
 
+// The volume list keeps the root and the drives, wherever they are mounted, and leaves out the
+// system's own mounts, whatever their place or file system.
+TEST(VolumeList, SystemMountsAreNoVolumes) {
+  tests::TemporaryFolder folder;
+  const auto table = folder.path() / "mountinfo";
+  testing::writeText(table,
+                     "22 1 0:31 / / rw,relatime - overlay overlay rw,lowerdir=/a\n"
+                     "23 22 0:5 / /proc rw - proc proc rw\n"
+                     "24 22 0:6 / /sys rw - sysfs sysfs rw\n"
+                     "25 22 0:7 / /tmp rw - tmpfs tmpfs rw\n"
+                     "26 22 0:8 / /dev/shm rw - tmpfs shm rw\n"
+                     "27 22 0:9 / /var/lib/docker/overlay2/x/merged rw - overlay overlay rw\n"
+                     "28 22 7:1 / /snap/core/1 ro - squashfs /dev/loop1 ro\n"
+                     "29 22 8:17 / /run/media/anna/Photos\\040Disk rw - exfat /dev/sdb1 rw\n"
+                     "30 22 8:33 / /mnt/Archive rw - ext4 /dev/sdc1 rw\n"
+                     "31 22 0:44 / /run/user/1000 rw - tmpfs tmpfs rw\n");
+  platform::VolumeServiceSources sources;
+  sources.mountInfoPath = table.string();
+  sources.sysfsRoot = (folder.path() / "sys").string();
+  sources.identify = [](const std::string&) { return platform::DeviceIdentity{}; };
+  const platform::VolumeService service(sources);
+  std::vector<std::string> points;
+  for (const auto& volume : VolumeList(service).volumes()) points.push_back(volume.mountPoint);
+  EXPECT_EQ(points, (std::vector<std::string>{"/", "/mnt/Archive", "/run/media/anna/Photos Disk"}));
+}
+
 TEST(VolumeWatch, OneWatchTellsEachChangeOfTheMounts) {
   tests::TemporaryFolder folder;
   const auto table = folder.path() / "mountinfo";

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -17,6 +18,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QWheelEvent>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -123,6 +126,20 @@ void sendDrop(QWidget* target, const QList<QUrl>& urls, bool* enterAccepted) {
   QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
 }
+
+// Counts the events of one type that reach a widget.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QObject* target, QEvent::Type type) : type_(type) { target->installEventFilter(this); }
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++count;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+};
 
 }  // namespace
 
@@ -537,6 +554,166 @@ class BrowserTest : public QObject {
       QVERIFY(program.screen->catalogTypeDestination());
       QCOMPARE(program.screen->catalogTypeDestination()->kind, kit::CatalogType::newApplePhotos());
     }
+  }
+
+  // The drop zone lies over the whole browser, yet clicks, hover and the wheel reach the list and
+  // the buttons below it, a drag anywhere lights it and opens what is dropped, and the keyboard's
+  // control shows a ring. Every event goes to the window, which finds its widget as for the user.
+  void theBrowserAnswersTheMouseThroughItsDropZone() {
+    TestServices services;
+    const auto disk = services.home() / "mnt" / "Disk";
+    FakeVolumes volumes(services.home(), {disk});
+    const auto catalog = fs::path(kit::testing::buildFullLightroomCatalog(disk / "Library"));
+    Program program(services, *volumes.service);
+    QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
+    QVERIFY(program.choose(disk));
+    QWindow* window = program.window->windowHandle();
+    auto* cell = program.browser->cell(str(catalog));
+    QVERIFY(cell);
+    QVERIFY(program.browser->dropView()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // The row says where the catalog lies, so that catalogs of one name are told apart.
+    QCOMPARE(named<QLabel>(cell, "catalogPathLabel")->toolTip(), str(catalog.parent_path()));
+    QVERIFY(!named<QLabel>(cell, "catalogPathLabel")->text().isEmpty());
+
+    // Hover: the row shows its reveal button while the pointer is over it.
+    auto* reveal = named<QPushButton>(cell, "openInputFile");
+    QVERIFY(!reveal->isVisible());
+    QTest::mouseMove(window, centreInWindow(cell));
+    QTRY_VERIFY(reveal->isVisible());
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_row_hovered");
+
+    // The wheel over the list reaches the row under the pointer, not the zone over it.
+    auto* table = named<QTableWidget>(program.browser, "browserTableView");
+    EventCounter rowWheels(cell, QEvent::Wheel);
+    EventCounter zoneWheels(program.browser->dropView(), QEvent::Wheel);
+    turnWheel(cell, -1);
+    QCOMPARE(rowWheels.count, 1);
+    QCOMPARE(zoneWheels.count, 0);
+
+    // A click on the row's button and on the open button do their work.
+    QStringList chosen;
+    program.browser->didSelectCatalog = [&](const QString& path, bool, std::int64_t, bool dropped, const QString&) {
+      chosen << path + (dropped ? " dropped" : "");
+    };
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      centreInWindow(named<QPushButton>(cell, "convertButton")));
+    QCOMPARE(chosen, QStringList{str(catalog)});
+    auto* open = named<QPushButton>(program.browser, "openCatalogButton");
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreInWindow(open));
+    QCOMPARE(services.catalogChooserStarts.size(), 1);
+
+    // A drag over the list lights the zone; the drop opens the catalog.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(str(catalog))});
+    const QPoint over = centreInWindow(table);
+    QDragEnterEvent enter(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QVERIFY(enter.isAccepted());
+    QVERIFY(shown(program.browser, "dropZoneCaption"));
+    QDragMoveEvent move(over + QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    QVERIFY(move.isAccepted());
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_drag_over_list");
+    QDropEvent drop(QPointF(over + QPoint(5, 5)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(chosen.value(1), str(catalog) + " dropped");
+    QVERIFY(!shown(program.browser, "dropZoneCaption"));
+    // Dropped on the search field, the catalog opens too and the field keeps its text.
+    auto* search = named<QLineEdit>(program.browser, "searchField");
+    QDragEnterEvent onField(centreInWindow(search), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &onField);
+    QDropEvent dropOnField(QPointF(centreInWindow(search)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &dropOnField);
+    QCOMPARE(chosen.size(), 3);
+    QVERIFY(search->text().isEmpty());
+
+    // The keyboard's control is marked: the open button looks different once Tab reached it.
+    const QImage unfocused = open->grab().toImage();
+    program.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(program.window.get()));
+    for (int i = 0; i < 30 && QApplication::focusWidget() != open; ++i) {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : program.window.get(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+    QVERIFY(open->grab().toImage() != unfocused);
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_keyboard_focus");
+  }
+
+  // "Open a catalog…" takes a catalog file (double-clicked) and a folder or package (its name typed,
+  // then Return), as a user does in the dialog.
+  void theCatalogChooserTakesFilesAndFolders() {
+    TestServices services;
+    const auto pictures = services.home() / "Bilder 写真";
+    fs::create_directories(pictures / "Family.photoslibrary" / "database");
+    tremoline::testing::writeText(pictures / "Wedding.lrcat", "x");
+    {
+      CatalogChooserDialog dialog(nullptr, str(pictures));
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name);
+      QTest::keyClicks(name, "Family.photoslibrary");
+      TREMOLINE_CHECK_SCREEN(&dialog, "catalog_chooser_folder");
+      QTest::keyClick(name, Qt::Key_Return);
+      QTRY_VERIFY(!dialog.isVisible());
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+      QCOMPARE(dialog.chosenPath(), str(pictures / "Family.photoslibrary"));
+    }
+    {
+      CatalogChooserDialog dialog(nullptr, str(pictures));
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      auto* list = dialog.findChild<QListView*>("listView");
+      QVERIFY(list);
+      QModelIndex file;
+      QTRY_VERIFY([&] {
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+          const auto index = list->model()->index(row, 0, list->rootIndex());
+          if (index.data().toString() == "Wedding.lrcat") file = index;
+        }
+        return file.isValid();
+      }());
+      const QPoint at = list->visualRect(file).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QTRY_VERIFY(!dialog.isVisible());
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+      QCOMPARE(dialog.chosenPath(), str(pictures / "Wedding.lrcat"));
+    }
+  }
+
+  // The tour seen to its end stays away at the next start, as after "Skip"; closed half-way
+  // (Escape), it comes back.
+  void theTourFinishedStaysAwayAtStart() {
+    TestServices services;
+    {
+      platform::Settings settings(services.home() / "prefs.json");
+      OnBoardingDialog dialog(settings);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      QTest::mouseClick(named<QPushButton>(&dialog, "nextButton"), Qt::LeftButton);
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+      QVERIFY(!dialog.isVisible());
+      QVERIFY(onboardingShownAtStart(settings));
+    }
+    {
+      platform::Settings settings(services.home() / "prefs.json");
+      OnBoardingDialog dialog(settings);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      auto* next = named<QPushButton>(&dialog, "nextButton");
+      QTest::mouseClick(next, Qt::LeftButton);
+      QTest::mouseClick(next, Qt::LeftButton);
+      QCOMPARE(next->text(), QString("Start"));
+      QTest::mouseClick(next, Qt::LeftButton);
+      QVERIFY(!dialog.isVisible());
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    // Read again from the file, as the next launch does.
+    platform::Settings again(services.home() / "prefs.json");
+    QVERIFY(!onboardingShownAtStart(again));
   }
 
   // The menus reach every window of the shell.

@@ -3,20 +3,25 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "app/conversion_screen_model.h"
+#include "app/run_verdict.h"
 #include "app/settings_pane_model.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
@@ -24,6 +29,7 @@
 #include "ui/conversion/conversion_view_controller.h"
 #include "ui/conversion/settings_pane.h"
 #include "ui/desktop_program.h"
+#include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
 #include "ui/main_window.h"
 
@@ -160,6 +166,118 @@ class ConversionScreenTest : public QObject {
     QTest::qWait(20);
     QCOMPARE(program.window->geometry(), before);
     QVERIFY(named<QScrollArea>(program.screen, "catalogSettingsScrollView"));
+  }
+
+  // The wheel over a pop-up of the settings scrolls them and leaves the value alone (until the
+  // pop-up was chosen); the destination page then starts at its top, its button in view.
+  void theWheelScrollsTheSettingsAndTheDestinationPageStartsAtItsTop() {
+    TestServices services;
+    Program program(services);
+    program.window->resize(program.window->minimumSize());
+    QVERIFY(program.open(photoFolder(services.home())));
+    QWindow* window = program.window->windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      centreInWindow(button(program.screen, "destinationTab_lightroom")));
+    auto* scroll = named<QScrollArea>(program.screen, "catalogSettingsScrollView");
+    auto* pane = program.screen->settingsPane("lightroom");
+    QTRY_VERIFY(pane->isVisible());
+    QVERIFY2(scroll->verticalScrollBar()->maximum() > 0, "the pane fits: nothing to scroll");
+    // A notch over a check box scrolls; then the wheel goes over the first pop-up in view.
+    const auto inView = [scroll](QWidget* widget) {
+      return widget->isVisible() &&
+             scroll->viewport()->rect().contains(widget->mapTo(scroll->viewport(), widget->rect().center()));
+    };
+    QCheckBox* box = nullptr;
+    for (auto* candidate : pane->findChildren<QCheckBox*>()) {
+      if (!box && inView(candidate)) box = candidate;
+    }
+    QVERIFY(box);
+    turnWheel(box, -1);
+    const int scrolled = scroll->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    QComboBox* version = nullptr;
+    for (auto* popUp : pane->findChildren<FlatPopUpButton*>()) {
+      if (!version && inView(popUp)) version = popUp;
+    }
+    QVERIFY(version);
+    const QString before = version->currentText();
+    turnWheel(version, -3);
+    QCOMPARE(version->currentText(), before);
+    QVERIFY(scroll->verticalScrollBar()->value() > scrolled);
+    QVERIFY(!version->hasFocus());
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_settings_scrolled");
+
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreInWindow(button(program.screen, "convertButton")));
+    auto* browse = button(program.screen, "browseDestinationButton");
+    QTRY_VERIFY(browse->isVisible());
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    const QRect browseAt(browse->mapTo(scroll->viewport(), QPoint(0, 0)), browse->size());
+    QVERIFY(scroll->viewport()->rect().contains(browseAt));
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_destination_after_scroll");
+  }
+
+  // The names read as the applications': generations as releases, a version number apart.
+  void theChoicesAndTabsUseTheApplicationsNames() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(photoFolder(services.home())));
+    QCOMPARE(button(program.screen, "destinationTab_luminar4")->text(), QString("Luminar 4"));
+    QCOMPARE(button(program.screen, "destinationTab_luminarai")->text(), QString("LuminarAI"));
+    const std::pair<const char*, const char*> generations[] = {{"lightroom", "lightroom-version"},
+                                                               {"captureone", "captureone-version"}};
+    QStringList titles;
+    for (const auto& [pane, option] : generations) {
+      auto* popUp = qobject_cast<QComboBox*>(program.screen->settingsPane(pane)->control(option));
+      QVERIFY2(popUp, option);
+      for (int i = 0; i < popUp->count(); ++i) {
+        QVERIFY(!popUp->itemText(i).startsWith('V'));
+        titles << popUp->itemText(i);
+      }
+    }
+    QVERIFY(titles.contains("Lightroom Classic 12"));
+    QVERIFY(titles.contains("Capture One 23"));
+    // The value the options take stays the command line's.
+    auto* version = qobject_cast<QComboBox*>(program.screen->settingsPane("lightroom")->control("lightroom-version"));
+    QCOMPARE(version->itemData(version->findText("Lightroom Classic 12")).toString(), QString("v12"));
+  }
+
+  // At the window's minimum size the largest counters are drawn whole inside their place: the
+  // leftmost and the rightmost columns of every counter hold ink.
+  void aLargeCountIsNotClippedAtTheMinimumSize() {
+    TestServices services;
+    Program program(services);
+    program.window->resize(program.window->minimumSize());
+    QVERIFY(program.open(photoFolder(services.home())));
+    const QStringList names = {"masterCounterView", "versionCounterView", "videoCounterView", "albumCounterView",
+                               "faceCounterView"};
+    for (const auto& name : names) named<NumberScrollView>(program.screen, name)->setText("100 000", false);
+    QTest::qWait(50);
+    for (const auto& name : names) {
+      auto* counter = named<NumberScrollView>(program.screen, name);
+      const QRect inWindow(counter->mapTo(program.window, QPoint(0, 0)), counter->size());
+      QVERIFY2(program.window->rect().contains(inWindow), qPrintable(name));
+      const QImage image = counter->grab().toImage();
+      const auto columnInk = [&](int x) {
+        for (int y = 0; y < image.height(); ++y) {
+          if (qAlpha(image.pixel(x, y)) > 0 && image.pixelColor(x, y) != backgroundColor() &&
+              image.pixelColor(x, y).blue() > 150) {
+            return true;
+          }
+        }
+        return false;
+      };
+      // The ends of the text are inside the view, with the background beyond them.
+      int first = -1, last = -1;
+      for (int x = 0; x < image.width(); ++x) {
+        if (columnInk(x)) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      }
+      QVERIFY2(first > 0 && last < image.width() - 1, qPrintable(name));
+      QVERIFY2(last - first > image.width() / 2, qPrintable(name));
+    }
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_large_counts_minimum_size");
   }
 
   void thePopUpsAreBoundBothWays() {
@@ -342,6 +460,19 @@ class ConversionScreenTest : public QObject {
     auto* table = named<QTableWidget>(program.screen, "catalogCreatorResultTableView");
     const auto rows = app::resultRows(&*report->result);
     QVERIFY(!rows.empty());
+    // The masters lie on a disk that is not here: nothing arrived, and the screen and the history
+    // say so rather than announce a success.
+    QVERIFY(app::runVerdict(*report).outcome == app::RunOutcome::nothingWritten);
+    QCOMPARE(named<QLabel>(program.screen, "staticTextConvertedStepSuccessfullyConvertedInto")->text(),
+             QString("Nothing was converted into File System"));
+    const auto events = services.history->events();
+    QCOMPARE(events.size(), std::size_t(1));
+    QCOMPARE(events[0].conversionStatus, app::ConversionStatus::failed);
+    // No row starts highlighted: the first (the errors) looks as the others until it is asked for.
+    QVERIFY(table->selectionModel()->selectedRows().isEmpty());
+    auto* mask = table->viewport()->findChild<FadeMask*>("fadeMask");
+    QVERIFY(mask);
+    QVERIFY(mask->fadedEdges() != FadeMaskEdges::upper && mask->fadedEdges() != FadeMaskEdges::both);
     QCOMPARE(table->rowCount(), int(rows.size()));
     int last = -1;
     for (int r = 0; r < table->rowCount(); ++r) {
@@ -362,6 +493,11 @@ class ConversionScreenTest : public QObject {
     program.screen->showIssues(kit::CatalogCreatorIssueCategory::catalogEdits);
     QCOMPARE(table->currentRow(), selected);
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_finished");
+    // The issue log button opens the run's own log.
+    QTest::mouseClick(program.window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      centreInWindow(button(program.screen, "openBuildLogsButton")));
+    QCOMPARE(services.opened.value(0), QString::fromStdString(report->logFiles.issueLog));
+    QVERIFY(QFileInfo(services.opened.value(0)).isFile());
   }
 
   void openingALightroomCatalogMadeHereSaysItsApplicationIsMissing() {

@@ -7,7 +7,10 @@
 #include <QTest>
 #include <QUrl>
 #include <QVariantMap>
+#include <filesystem>
+#include <fstream>
 
+#include "support/file_text.h"
 #include "support/ui_test_support.h"
 #include "ui/platform/desktop_services.h"
 #include "ui/platform/notification_service.h"
@@ -77,6 +80,37 @@ class NotificationTest : public QObject {
     QCOMPARE(QUrl(manager.shown.first()).toLocalFile(), QString("/tmp/Converted/Wedding 東京/Wedding.lrcat"));
     bus.unregisterService("org.freedesktop.FileManager1");
     bus.unregisterObject("/org/freedesktop/FileManager1");
+  }
+
+  // Without a file manager on the bus the folder opens through the opener; when no program can
+  // open it, the caller hears why.
+  void withoutAFileManagerTheOpenerTakesOverOrTheFailureIsTold() {
+    tremoline::ui::testing::TemporaryFolder home;
+    const auto record = home.path() / "opened.txt";
+    const auto writeScript = [&](const char* name, const std::string& body) {
+      const auto script = home.path() / name;
+      std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
+      std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+      return QString::fromStdString(script.string());
+    };
+    const QString opener = writeScript("opener", "printf '%s' \"$1\" > '" + record.string() + "'");
+    const QString refuses = writeScript("refuses", "exit 4");
+    QStringList failures;
+    const auto failed = [&](const QString& reason) { failures << reason; };
+    const QString item = "/tmp/Converted/Wedding 東京/Wedding.lrcat";
+    revealInFileManager(item, failed, opener);
+    QTRY_VERIFY(std::filesystem::exists(record));
+    QTRY_COMPARE(QString::fromStdString(tremoline::tests::readText(record)), QString("/tmp/Converted/Wedding 東京"));
+    QVERIFY(failures.isEmpty());
+
+    openWithDesktop(item, failed, refuses);
+    QTRY_COMPARE(failures.size(), 1);
+    QVERIFY(failures.first().contains("found no application"));
+    openWithDesktop(item, failed, "/nonexistent/xdg-open");
+    QTRY_COMPARE(failures.size(), 2);
+    QVERIFY(failures.last().contains("no program on this computer opens it"));
+    revealInFileManager(item, failed, "/nonexistent/xdg-open");
+    QTRY_COMPARE(failures.size(), 3);
   }
 
   void aBusWithoutAServerIsToldAndLogged() {

@@ -81,8 +81,11 @@ bool takeoutFolder(const QString& path) {
 
 DragnDropView::DragnDropView(QWidget* parent) : QWidget(parent), caption_(new QLabel(this)), icon_(new QLabel(this)) {
   setObjectName("dragNDropView");
+  // The zone covers the whole browser but only paints: clicks, hover and the wheel reach the list
+  // below, and the browser hands the drags to it (takeDrag*).
   setAcceptDrops(true);
-  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  setFocusPolicy(Qt::NoFocus);
   caption_->setObjectName("dropZoneCaption");
   caption_->setFont(uiFont(FontRole::medium, 16));
   caption_->setAlignment(Qt::AlignCenter);
@@ -109,7 +112,7 @@ std::optional<app::DropOffer> DragnDropView::offerFor(const QMimeData* data) con
 
 void DragnDropView::showDropZone(const kit::CatalogType& kind) {
   lit_ = true;
-  caption_->setText("Drop to open this " + text(kind.name()) + " catalog");
+  caption_->setText("Drop to open this " + kindTitle(kind.name()) + " catalog");
   icon_->setPixmap(iconPixmap(kindIconNameOrGeneric(kind), 96));
   caption_->show();
   icon_->show();
@@ -124,7 +127,20 @@ void DragnDropView::fadeOutDropZone() {
   update();
 }
 
-void DragnDropView::dragEnterEvent(QDragEnterEvent* event) {
+void DragnDropView::dragEnterEvent(QDragEnterEvent* event) { takeDragEnter(event); }
+void DragnDropView::dragMoveEvent(QDragMoveEvent* event) { takeDragMove(event); }
+void DragnDropView::dragLeaveEvent(QDragLeaveEvent* event) { takeDragLeave(event); }
+void DragnDropView::dropEvent(QDropEvent* event) { takeDrop(event); }
+
+void DragnDropView::takeDragMove(QDragMoveEvent* event) {
+  if (lit_) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void DragnDropView::takeDragEnter(QDragEnterEvent* event) {
   if (const auto offer = offerFor(event->mimeData())) {
     showDropZone(offer->kind);
     event->acceptProposedAction();
@@ -133,12 +149,12 @@ void DragnDropView::dragEnterEvent(QDragEnterEvent* event) {
   }
 }
 
-void DragnDropView::dragLeaveEvent(QDragLeaveEvent* event) {
+void DragnDropView::takeDragLeave(QDragLeaveEvent* event) {
   fadeOutDropZone();
   event->accept();
 }
 
-void DragnDropView::dropEvent(QDropEvent* event) {
+void DragnDropView::takeDrop(QDropEvent* event) {
   // The same offer as the light: the first path that is a catalog.
   const auto offer = offerFor(event->mimeData());
   fadeOutDropZone();
@@ -189,7 +205,17 @@ CatalogBrowserCellView::CatalogBrowserCellView(const kit::CatalogLocation& locat
   warning_->setObjectName("warningButton");
   warning_->setPixmap(iconPixmap("status-warning", 16));
   warning_->hide();
+  // Catalogs of one name ("Lightroom Catalog" in each year's folder) are told apart by where they lie.
+  const QString folder = QDir::toNativeSeparators(QFileInfo(text(location.url().value_or(""))).absolutePath());
+  auto* where = makeLabel({}, FontRole::regular, 10, "catalogPathLabel", this);
+  where->setText(where->fontMetrics().elidedText(folder, Qt::ElideMiddle, 520));
+  where->setToolTip(folder);
+  QPalette quiet = where->palette();
+  quiet.setColor(QPalette::WindowText, namedColor("TextSecondary"));
+  where->setPalette(quiet);
   nameRow->addWidget(title_);
+  nameRow->addSpacing(8);
+  nameRow->addWidget(where);
   nameRow->addWidget(warning_);
   nameRow->addWidget(reveal_);
   nameRow->addStretch();
@@ -295,7 +321,7 @@ void CatalogBrowserCellView::showConversion(const app::ConversionHistoryEvent& e
   // Seconds since 2001-01-01T00:00:00Z.
   const auto when = QDateTime::fromSecsSinceEpoch(qint64(event.conversionDate) + 978307200, Qt::UTC);
   conversionInfo_->setText(
-      QString("Converted into %1 on %2").arg(text(last.type().name()), when.toString("yyyy-MM-dd hh:mm")));
+      QString("Converted into %1 on %2").arg(kindTitle(last.type().name()), when.toString("yyyy-MM-dd hh:mm")));
   conversionInfo_->setToolTip(text(last.url().value_or("")));
   // A reused row never keeps a group open for another catalog.
   accordion_->collapseAll(false);
@@ -488,6 +514,10 @@ void VolumeBrowserViewController::buildViews() {
   bottom->addWidget(deepScanButton_);
   layout->addLayout(bottom);
 
+  // The drags over any part of the browser go to the drop zone; the search field takes no text
+  // drops, so that a catalog dropped on it opens rather than landing as its path.
+  setAcceptDrops(true);
+  searchField_->setAcceptDrops(false);
   dropView_ = new DragnDropView(this);
   dropView_->dropped = [this](const app::DropOffer& offer) { openCatalogFrom(text(offer.path), true); };
   dropView_->raise();
@@ -497,9 +527,14 @@ void VolumeBrowserViewController::fillFormatPopup() {
   formatPopup_->clear();
   formatPopup_->addItem("All formats");
   for (const auto& kind : app::discoverableKinds()) {
-    formatPopup_->addItem(text(kind.name()), qlonglong(kind.rawValue()));
+    formatPopup_->addItem(kindTitle(kind.name()), qlonglong(kind.rawValue()));
   }
 }
+
+void VolumeBrowserViewController::dragEnterEvent(QDragEnterEvent* event) { dropView_->takeDragEnter(event); }
+void VolumeBrowserViewController::dragMoveEvent(QDragMoveEvent* event) { dropView_->takeDragMove(event); }
+void VolumeBrowserViewController::dragLeaveEvent(QDragLeaveEvent* event) { dropView_->takeDragLeave(event); }
+void VolumeBrowserViewController::dropEvent(QDropEvent* event) { dropView_->takeDrop(event); }
 
 void VolumeBrowserViewController::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

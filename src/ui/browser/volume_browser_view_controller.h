@@ -40,9 +40,15 @@ class DragnDropView : public QWidget {
   void showDropZone(const kit::CatalogType& kind);
   void fadeOutDropZone();
   std::optional<app::DropOffer> offerFor(const QMimeData* data) const;
+  /// The drag events, whichever widget of the browser they reached.
+  void takeDragEnter(QDragEnterEvent* event);
+  void takeDragMove(QDragMoveEvent* event);
+  void takeDragLeave(QDragLeaveEvent* event);
+  void takeDrop(QDropEvent* event);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -138,6 +144,10 @@ class VolumeBrowserViewController : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void buildViews();

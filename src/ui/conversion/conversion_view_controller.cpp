@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -283,7 +284,7 @@ QWidget* ConversionViewController::buildTabs() {
   convertToHorizontalStackView_->setContentsMargins(0, 0, 0, 0);
   convertToHorizontalStackView_->setSpacing(25);
   for (const auto& destination : services_.table->destinations()) {
-    auto* button = makeButton(holder, text("destinationTab_" + destination.name), text(destination.kind.name()),
+    auto* button = makeButton(holder, text("destinationTab_" + destination.name), kindTitle(destination.kind.name()),
                               kindIconNameOrGeneric(destination.kind));
     button->setCheckable(true);
     button->setFixedSize(190, 39);
@@ -351,6 +352,12 @@ QWidget* ConversionViewController::buildOptionsPage() {
   paneScroll_->setFrameShape(QFrame::NoFrame);
   paneScroll_->setWidget(paneStack_);
   new FadeMask(paneScroll_, FadeMaskEdges::lower, 0.15);
+  // Each page starts at its top: an offset kept from a taller pane would show the destination page
+  // (short, its controls at the top) as a blank area.
+  connect(paneStack_, &QStackedWidget::currentChanged, paneScroll_, [this] {
+    paneScroll_->verticalScrollBar()->setValue(0);
+    paneScroll_->horizontalScrollBar()->setValue(0);
+  });
   column->addWidget(paneScroll_);
   return page;
 }
@@ -505,7 +512,19 @@ QWidget* ConversionViewController::buildFinishedPage() {
     if (!openableURL_.isEmpty() && services_.reveal) services_.reveal(openableURL_);
   });
   connect(openBuildLogsButton_, &QPushButton::clicked, this, [this] {
-    if (!destinationURL_.isEmpty() && services_.open) services_.open(destinationURL_ + "/conversion.log.csv");
+    // The run's own log: a run merged into a folder of an earlier one writes "conversion-1.log.csv".
+    const QString log = report_ && !report_->logFiles.issueLog.empty() ? text(report_->logFiles.issueLog)
+                        : destinationURL_.isEmpty()                    ? QString()
+                                                                       : destinationURL_ + "/conversion.log.csv";
+    if (log.isEmpty()) return;
+    if (!QFileInfo(log).isFile()) {
+      if (services_.alert) {
+        services_.alert("The issue log cannot be opened",
+                        QDir::toNativeSeparators(log) + " was not written: the run logged no issue there.");
+      }
+      return;
+    }
+    if (services_.open) services_.open(log);
   });
   actions->addStretch(1);
   actions->addWidget(openCatalogButton_);
@@ -802,7 +821,7 @@ void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& an
   }
   topBarCatalogToConvertImage_->setPixmap(iconPixmap(kindIconNameOrGeneric(*sourceKind_), 40));
   catalogName_->setText(catalogDisplayName());
-  topBarVolumeName_->setText(text(sourceKind_->name()) + " · " + QFileInfo(sourcePath_).absolutePath());
+  topBarVolumeName_->setText(kindTitle(sourceKind_->name()) + " · " + QFileInfo(sourcePath_).absolutePath());
   hideLoadingView();
   timelineView_->setVisible(true);
 
@@ -1144,19 +1163,25 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
       mainProgressLabel_->setText(text(*problem));
     }
   }
-  const QString destinationName = text(report.destination != nullptr ? report.destination->kind.name() : "");
-  // The heading is the run's verdict, the one the command line prints.
+  const QString destinationName = kindTitle(report.destination != nullptr ? report.destination->kind.name() : "");
+  // The heading, the notification and the history read the run's one verdict, the one the command
+  // line prints: a run that carried nothing, or not everything, is never announced as a success.
   const auto verdict = app::runVerdict(report);
-  staticTextConverted_->setText(
-      verdict.outcome == app::RunOutcome::complete     ? "Successfully converted into " + destinationName
-      : verdict.outcome == app::RunOutcome::incomplete ? "Converted with items left out into " + destinationName
-                                                       : text(verdict.heading));
+  const bool nothingWritten = verdict.outcome == app::RunOutcome::nothingWritten;
+  const bool incomplete = verdict.outcome != app::RunOutcome::complete && !nothingWritten;
+  const QString heading = nothingWritten ? "Nothing was converted into "
+                          : incomplete   ? "Partly converted into "
+                                         : "Successfully converted into ";
+  staticTextConverted_->setText(heading + destinationName);
   convertedIconProduct_->setPixmap(iconPixmap(
       kindIconNameOrGeneric(report.destination ? report.destination->kind : kit::CatalogType::unknown()), 64));
-  convertedTextBottomLine_->setText(QString("The %1 catalog “%2” was converted into %3 in %4.")
-                                        .arg(text(sourceKind_->name()), catalogDisplayName(),
-                                             text(report.destination ? report.destination->description : ""),
-                                             QDir::toNativeSeparators(openableURL_)));
+  const QString bottomLine = nothingWritten
+                                 ? "Nothing of the %1 catalog “%2” could be converted into %3 in %4."
+                             : incomplete ? "The %1 catalog “%2” was partly converted into %3 in %4."
+                                                       : "The %1 catalog “%2” was converted into %3 in %4.";
+  convertedTextBottomLine_->setText(bottomLine.arg(kindTitle(sourceKind_->name()), catalogDisplayName(),
+                                                   text(report.destination ? report.destination->description : ""),
+                                                   QDir::toNativeSeparators(openableURL_)));
   const auto status = [this](const char* name, kit::CatalogCreatorCount count) {
     statusImages_[name]->setIcon(icon(count.actual >= count.expected ? "status-ok" : "status-warning"));
     statusImages_[name]->setToolTip(QString("%1 of %2").arg(count.actual).arg(count.expected));
@@ -1180,8 +1205,16 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   setIdleState(ConversionState::finished);
   goBackState_ = true;
   if (services_.notifications) {
-    services_.notifications->deliver("Conversion finished",
-                                     catalogDisplayName() + " was converted into " + destinationName);
+    if (nothingWritten) {
+      services_.notifications->deliver("Conversion failed",
+                                       "Nothing of " + catalogDisplayName() + " was converted into " + destinationName);
+    } else if (incomplete) {
+      services_.notifications->deliver("Conversion incomplete",
+                                       catalogDisplayName() + " was partly converted into " + destinationName);
+    } else {
+      services_.notifications->deliver("Conversion finished",
+                                       catalogDisplayName() + " was converted into " + destinationName);
+    }
   }
 }
 
@@ -1232,7 +1265,8 @@ void ConversionViewController::showCancelledState() {
   mainProgressLabel_->setText("The conversion was cancelled; what it wrote was removed.");
   if (services_.notifications) {
     services_.notifications->deliver(
-        "Conversion cancelled", catalogDisplayName() + (sourceKind_ ? " (" + text(sourceKind_->name()) + ")" : ""));
+        "Conversion cancelled",
+        catalogDisplayName() + (sourceKind_ ? " (" + kindTitle(sourceKind_->name()) + ")" : ""));
   }
   setIdleState(ConversionState::idle);
 }

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <map>
 
 #include "app/conversion_screen_model.h"
 #include "app/settings_pane_model.h"
@@ -17,7 +18,14 @@
 
 namespace tremoline::ui {
 
-QString valueTitle(const std::string& value) {
+QString valueTitle(const std::string& value, const std::string& optionId) {
+  // A catalog generation ("v12") reads as its application's release.
+  static const std::map<std::string, QString> generations{{"lightroom-version", "Lightroom Classic "},
+                                                          {"captureone-version", "Capture One "}};
+  if (const auto it = generations.find(optionId);
+      it != generations.end() && value.size() > 1 && (value[0] == 'v' || value[0] == 'V')) {
+    return it->second + QString::fromStdString(value.substr(1));
+  }
   QString title = QString::fromStdString(value);
   title.replace('-', ' ');
   if (!title.isEmpty()) title[0] = title[0].toUpper();
@@ -63,7 +71,8 @@ void SettingsViewController::build() {
       control = box;
     } else if (option.kind == app::OptionKind::choice) {
       auto* combo = new FlatPopUpButton(holder);
-      for (const auto& value : option.values) combo->addItem(valueTitle(value), QString::fromStdString(value));
+      for (const auto& value : option.values)
+        combo->addItem(valueTitle(value, option.id), QString::fromStdString(value));
       connect(combo, &QComboBox::activated, this, [this, combo, id = option.id](int index) {
         setValue(id, combo->itemData(index).toString().toStdString());
       });

@@ -44,7 +44,8 @@ class SettingsViewController : public QWidget {
   QLabel* example_ = nullptr;
 };
 
-/// "Year month day" from "year-month-day": the title of a choice's value.
-QString valueTitle(const std::string& value);
+/// "Year month day" from "year-month-day": the title of a choice's value; a catalog generation of
+/// the option `optionId` ("v12") reads as its application's release ("Lightroom Classic 12").
+QString valueTitle(const std::string& value, const std::string& optionId = {});
 
 }  // namespace tremoline::ui

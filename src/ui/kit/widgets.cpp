@@ -1,14 +1,19 @@
 #include "ui/kit/widgets.h"
 
+#include <QAbstractScrollArea>
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimerEvent>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -71,6 +76,21 @@ void FlatButton::leaveEvent(QEvent* event) {
   animateTo(0);
 }
 
+namespace {
+
+// Our own buttons paint themselves, so the style's focus frame never shows: the control that the
+// keyboard works on gets a ring of its own.
+void paintFocusRing(QPainter& painter, const QWidget& widget, qreal radius) {
+  if (!widget.hasFocus()) return;
+  painter.save();
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(namedColor("GenericBlue").lighter(130), 2));
+  painter.drawRoundedRect(QRectF(widget.rect()).adjusted(1, 1, -1, -1), radius, radius);
+  painter.restore();
+}
+
+}  // namespace
+
 void FlatButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -93,9 +113,11 @@ void FlatButton::paintEvent(QPaintEvent*) {
     icon().paint(&painter, QRect(left, (height() - side) / 2, side, side));
     textBox = QRect(left + side + 8, 0, width - side - 8, height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, text());
+    paintFocusRing(painter, *this, cornerRadius_);
     return;
   }
   painter.drawText(textBox, Qt::AlignCenter, text());
+  paintFocusRing(painter, *this, cornerRadius_);
 }
 
 Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {
@@ -210,6 +232,11 @@ QSize NumberScrollView::sizeHint() const {
   return {int(std::ceil(std::max<qreal>(width, 20))) + 4, int(std::ceil(metrics.height())) + 2};
 }
 
+QSize NumberScrollView::minimumSizeHint() const {
+  const QSize whole = sizeHint();
+  return {std::min(whole.width(), 40), whole.height()};
+}
+
 // Glyph images are drawn at twice the size, so they stay sharp on dense screens.
 static constexpr qreal kGlyphScale = 2;
 
@@ -246,9 +273,15 @@ void NumberScrollView::paintEvent(QPaintEvent*) {
       glyphImage(QStringLiteral("NumberScrollView.digits"), [&] { return drawGlyphs(digitWidth, "98765432109"); });
   qreal total = 0;
   for (const QChar c : text_) total += advanceOf(metrics, c) + (c.isDigit() ? numericKerning_ : alphaKerning_);
+  // Narrower than the text (a small window, a large count): the whole text shrinks to fit rather
+  // than losing its ends.
+  const qreal fit = total > 0 ? std::min<qreal>(1, (width() - 2) / total) : 1;
+  painter.setClipRect(rect());
+  painter.translate(width() / 2.0, height() / 2.0);
+  painter.scale(fit, fit);
+  painter.translate(-width() / 2.0, -height() / 2.0);
   qreal x = (width() - total) / 2;
   const qreal top = (height() - cell) / 2;
-  painter.setClipRect(rect());
   const int n = int(text_.size());
   for (int i = 0; i < n; ++i) {
     const QChar c = text_[i];
@@ -336,7 +369,10 @@ void ImageMorphingView::paintEvent(QPaintEvent*) {
   if (!second_.isNull()) painter.drawPixmap(image.toRect(), second_);
 }
 
-FlatPopUpButton::FlatPopUpButton(QWidget* parent) : QComboBox(parent) {}
+FlatPopUpButton::FlatPopUpButton(QWidget* parent) : QComboBox(parent) {
+  // A pop-up takes the focus from a click or the keyboard, never from the wheel passing over it.
+  setFocusPolicy(Qt::StrongFocus);
+}
 
 FlatPopUpButton::Colors FlatPopUpButton::colors(Look look) {
   const auto grey = [](float white, float alpha) { return QColor::fromRgbF(white, white, white, alpha); };
@@ -408,6 +444,17 @@ void FlatPopUpButton::paintEvent(QPaintEvent*) {
   const QRect text = rect().adjusted(8, 0, -30, 0);
   painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    fontMetrics().elidedText(currentText(), Qt::ElideRight, text.width()));
+  paintFocusRing(painter, *this, 3);
+}
+
+void FlatPopUpButton::wheelEvent(QWheelEvent* event) {
+  // A turn of the wheel over a pop-up scrolls what holds it; only a pop-up the user chose (it has
+  // the focus) changes its value.
+  if (!hasFocus()) {
+    event->ignore();
+    return;
+  }
+  QComboBox::wheelEvent(event);
 }
 
 namespace {
@@ -823,6 +870,29 @@ FadeMask::FadeMask(QWidget* area, FadeMaskEdges edges, qreal fraction)
   area->installEventFilter(this);
   setGeometry(0, 0, std::max(0, area->width() - scrollerStrip), area->height());
   raise();
+  // The area, or the viewport of a scroll area: the mask follows its vertical scroller.
+  auto* scrollArea = qobject_cast<QAbstractScrollArea*>(area);
+  if (scrollArea == nullptr) {
+    scrollArea = qobject_cast<QAbstractScrollArea*>(area->parentWidget());
+    if (scrollArea != nullptr && scrollArea->viewport() != area) scrollArea = nullptr;
+  }
+  if (scrollArea != nullptr) {
+    scroller_ = scrollArea->verticalScrollBar();
+    connect(scroller_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(scroller_, &QScrollBar::rangeChanged, this, qOverload<>(&QWidget::update));
+  }
+}
+
+std::optional<FadeMaskEdges> FadeMask::fadedEdges() const {
+  if (!scroller_) return edges_;
+  const bool above = scroller_->value() > scroller_->minimum();
+  const bool below = scroller_->value() < scroller_->maximum();
+  const bool upper = above && edges_ != FadeMaskEdges::lower;
+  const bool lower = below && edges_ != FadeMaskEdges::upper;
+  if (upper && lower) return FadeMaskEdges::both;
+  if (upper) return FadeMaskEdges::upper;
+  if (lower) return FadeMaskEdges::lower;
+  return std::nullopt;
 }
 
 bool FadeMask::eventFilter(QObject* watched, QEvent* event) {
@@ -835,10 +905,12 @@ bool FadeMask::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FadeMask::paintEvent(QPaintEvent*) {
+  const auto edges = fadedEdges();
+  if (!edges) return;
   QPainter painter(this);
   QLinearGradient gradient(0, 0, 0, height());
   QColor behind = backgroundColor();
-  for (const auto& [at, opacity] : fadeMaskStops(edges_, fraction_)) {
+  for (const auto& [at, opacity] : fadeMaskStops(*edges, fraction_)) {
     behind.setAlphaF(1 - opacity);
     gradient.setColorAt(at, behind);
   }
@@ -858,5 +930,27 @@ QImage tintedImage(const QImage& image, const QColor& color) {
 }
 
 QSizeF textSize(const QString& text, const QFont& font) { return QFontMetricsF(font).size(Qt::TextSingleLine, text); }
+
+QString kindTitle(const std::string& kindName) {
+  QString title = QString::fromStdString(kindName);
+  // A generation number written against the name ("Luminar4", "Luminar3") gets its space.
+  int digits = int(title.size());
+  while (digits > 0 && title[digits - 1].isDigit()) --digits;
+  if (digits > 0 && digits < title.size() && title[digits - 1].isLetter()) title.insert(digits, ' ');
+  return title;
+}
+
+void fitToScreen(QWidget* window, QSize preferred, QSize minimum) {
+  const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    if (minimum.isValid()) window->setMinimumSize(minimum);
+    window->resize(preferred);
+    return;
+  }
+  // The frame (title bar, borders) takes some of the area too.
+  const QSize available = screen->availableGeometry().size() - QSize(16, 48);
+  if (minimum.isValid()) window->setMinimumSize(minimum.boundedTo(available));
+  window->resize(preferred.boundedTo(available).expandedTo(window->minimumSize()));
+}
 
 }  // namespace tremoline::ui

@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRectF>
+#include <QScrollBar>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -88,6 +90,7 @@ class FlatPopUpButton : public QComboBox {
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void placeRightIcon();
@@ -119,6 +122,9 @@ class NumberScrollView : public QWidget {
   void setKerning(qreal numeric, qreal alpha);
   void setAnimationDuration(int milliseconds) { duration_ = milliseconds; }
   QSize sizeHint() const override;
+  /// Some room for the text: given less than its size hint, the text shrinks to fit whole, never
+  /// cut at its ends ("100 000" read as "00 00").
+  QSize minimumSizeHint() const override;
   ~NumberScrollView() override;
   /// The glyph images come from `cache` (the process-wide one unless told).
   void setImageCache(NumberScrollLayerImageCache* cache);
@@ -382,6 +388,9 @@ class FadeMask : public QWidget {
   FadeMask(QWidget* area, FadeMaskEdges edges, qreal fraction);
   FadeMaskEdges edges() const { return edges_; }
   qreal fraction() const { return fraction_; }
+  /// The edges faded now: over a scroll area, only an edge with content beyond it fades, so the
+  /// first and the last rows read as the others once scrolled to; none when nothing lies beyond.
+  std::optional<FadeMaskEdges> fadedEdges() const;
   static constexpr int scrollerStrip = 50;
 
  protected:
@@ -391,6 +400,7 @@ class FadeMask : public QWidget {
  private:
   FadeMaskEdges edges_;
   qreal fraction_;
+  QPointer<QScrollBar> scroller_;
 };
 
 /// The image squeezed to exactly `width` × `height`.
@@ -399,5 +409,12 @@ QImage resizedImage(const QImage& image, int width, int height);
 QImage tintedImage(const QImage& image, const QColor& color);
 /// The size of `text` drawn in `font`.
 QSizeF textSize(const QString& text, const QFont& font);
+
+/// A catalog kind's name as the window shows it: "Luminar4" reads "Luminar 4".
+QString kindTitle(const std::string& kindName);
+
+/// Sizes a window to `preferred` and bounds it below by `minimum`, both within the available area
+/// of its screen: at a large scale factor the window and its buttons stay on the screen.
+void fitToScreen(QWidget* window, QSize preferred, QSize minimum = {});
 
 }  // namespace tremoline::ui

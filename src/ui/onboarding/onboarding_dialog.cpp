@@ -15,6 +15,7 @@
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
+#include "ui/kit/widgets.h"
 
 namespace tremoline::ui {
 
@@ -105,7 +106,7 @@ OnBoardingDialog::OnBoardingDialog(platform::Settings& settings, QWidget* parent
   layout->addWidget(pages_, 1);
   layout->addLayout(stepper);
   layout->addLayout(buttons);
-  resize(900, 560);
+  fitToScreen(this, QSize(900, 560));
   showPage(0);
 }
 
@@ -139,6 +140,8 @@ void OnBoardingDialog::showPage(int page) {
 
 void OnBoardingDialog::nextStep() {
   if (page_ == pageCount() - 1) {
+    // The tour seen to its end needs no second showing at start: stored as the skip stores it.
+    settings_.set(platform::SettingKey<bool>{"hideOnBoarding", false}, true);
     accept();
     return;
   }

@@ -4,23 +4,51 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <memory>
 
 #include "app/app_settings.h"
 #include "platform/settings/settings.h"
 
 namespace tremoline::ui {
 
-void revealInFileManager(const QString& path) {
-  const auto folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+void openWithDesktop(const QString& path, OpenFailure failed, const QString& opener) {
+  // QDesktopServices says nothing when no file manager answers; the opener's own end tells.
+  auto* process = new QProcess(qApp);
+  process->setProgram(opener);
+  process->setArguments({path});
+  auto reported = std::make_shared<bool>(false);
+  const auto report = [failed, reported](const QString& reason) {
+    if (*reported) return;
+    *reported = true;
+    if (failed) failed(reason);
+  };
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, report, opener](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    report("no program on this computer opens it (" + opener + " is missing)");
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, report, opener](int exitCode, QProcess::ExitStatus status) {
+                     if (status != QProcess::NormalExit || exitCode != 0) {
+                       report(opener + " found no application that opens it");
+                     }
+                     process->deleteLater();
+                   });
+  process->start();
+}
+
+void revealInFileManager(const QString& path, OpenFailure failed, const QString& opener) {
+  const QString folder = QFileInfo(path).absolutePath();
   auto bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    QDesktopServices::openUrl(folder);
+    openWithDesktop(folder, failed, opener);
     return;
   }
   auto message = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
@@ -28,10 +56,36 @@ void revealInFileManager(const QString& path) {
   message << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
   // Never waits: without a file manager on the bus, the folder that holds the item opens instead.
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 3000), qApp);
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, folder] {
-    if (watcher->isError()) QDesktopServices::openUrl(folder);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, folder, failed, opener] {
+    if (watcher->isError()) openWithDesktop(folder, failed, opener);
     watcher->deleteLater();
   });
+}
+
+CatalogChooserDialog::CatalogChooserDialog(QWidget* parent, const QString& start)
+    : QFileDialog(parent, "Choose a catalog to convert",
+                  start.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) : start) {
+  setObjectName("catalogChooser");
+  // The desktop's own dialog picks either files or folders; ours shows both and takes both.
+  setOption(QFileDialog::DontUseNativeDialog, true);
+  setFileMode(QFileDialog::Directory);
+  setOption(QFileDialog::ShowDirsOnly, false);
+  setNameFilter("Catalogs, libraries and folders (*)");
+  setLabelText(QFileDialog::FileName, "Catalog:");
+  setLabelText(QFileDialog::FileType, "Show:");
+  setLabelText(QFileDialog::Accept, "Open");
+}
+
+void CatalogChooserDialog::accept() {
+  const QStringList files = selectedFiles();
+  const QFileInfo info(files.value(0));
+  if (!files.isEmpty() && info.isFile()) {
+    chosen_ = info.absoluteFilePath();
+    QDialog::accept();
+    return;
+  }
+  if (!files.isEmpty() && info.isDir()) chosen_ = info.absoluteFilePath();
+  QFileDialog::accept();
 }
 
 QString lastCatalogFolder(const DesktopServices& services) {
@@ -66,8 +120,8 @@ DesktopServices defaultDesktopServices() {
   };
   services.chooseCatalog = [](const QString& start) {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), "Choose a catalog to convert",
-                                        start.isEmpty() ? pictures : start);
+    CatalogChooserDialog dialog(QApplication::activeWindow(), start.isEmpty() ? pictures : start);
+    return dialog.exec() == QDialog::Accepted ? dialog.chosenPath() : QString();
   };
   services.confirm = [](const QString& title, const QString& text) {
     return QMessageBox::question(QApplication::activeWindow(), title, text) == QMessageBox::Yes;
@@ -76,8 +130,16 @@ DesktopServices defaultDesktopServices() {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
   };
-  services.open = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-  services.reveal = revealInFileManager;
+  // Nothing to open a file with is said, naming the file, rather than left as a click that does nothing.
+  const auto tell = [alert = services.alert](const QString& title, const QString& path) {
+    return [alert, title, path](const QString& reason) {
+      if (alert) alert(title, QDir::toNativeSeparators(path) + ": " + reason + ".");
+    };
+  };
+  services.open = [tell](const QString& path) { openWithDesktop(path, tell("The file cannot be opened", path)); };
+  services.reveal = [tell](const QString& path) {
+    revealInFileManager(path, tell("The file manager cannot show it", path));
+  };
   return services;
 }
 

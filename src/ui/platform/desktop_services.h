@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -41,11 +42,31 @@ struct DesktopServices {
   const platform::VolumeService* volumes = nullptr;
 };
 
-/// The desktop's own: file dialogs, message boxes, QDesktopServices, org.freedesktop.FileManager1.
+/// The catalog chooser: it takes a catalog file (a double click, or its name typed) and a folder
+/// or package (a Photos library, a Capture One catalog, a takeout, a folder tree) with "Open".
+class CatalogChooserDialog : public QFileDialog {
+  Q_OBJECT
+ public:
+  CatalogChooserDialog(QWidget* parent, const QString& start);
+  /// The chosen file or folder; empty until one was accepted.
+  QString chosenPath() const { return chosen_; }
+  void accept() override;
+
+ private:
+  QString chosen_;
+};
+
+/// The desktop's own: file dialogs, message boxes, xdg-open, org.freedesktop.FileManager1.
 DesktopServices defaultDesktopServices();
 
-/// Reveals `path` through org.freedesktop.FileManager1, else opens the folder that holds it.
-void revealInFileManager(const QString& path);
+/// Why nothing could open a file, in the user's words.
+using OpenFailure = std::function<void(const QString& reason)>;
+/// Opens `path` in its default application through `opener` (xdg-open); `failed` hears when no
+/// program opens it.
+void openWithDesktop(const QString& path, OpenFailure failed = {}, const QString& opener = "xdg-open");
+/// Reveals `path` through org.freedesktop.FileManager1, else opens the folder that holds it through
+/// `opener`; `failed` hears when neither can.
+void revealInFileManager(const QString& path, OpenFailure failed = {}, const QString& opener = "xdg-open");
 
 /// The folder of the catalog last opened by hand (in this launch or an earlier one) while it still
 /// is one, else the Pictures folder.

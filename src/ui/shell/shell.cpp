@@ -29,6 +29,7 @@
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
+#include "ui/kit/widgets.h"
 #include "ui/main_window.h"
 #include "ui/onboarding/onboarding_dialog.h"
 #include "ui/preferences/preferences_window.h"
@@ -84,7 +85,7 @@ ReleaseNotesWindow::ReleaseNotesWindow(platform::Settings* settings, QWidget* pa
   row->addStretch();
   row->addWidget(close);
   layout->addLayout(row);
-  resize(640, 560);
+  fitToScreen(this, QSize(640, 560));
 }
 
 AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
@@ -126,7 +127,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
   layout->addSpacing(10);
   layout->addWidget(links);
   layout->addStretch();
-  resize(520, 380);
+  fitToScreen(this, QSize(520, 380));
 }
 
 void AboutWindow::paintEvent(QPaintEvent*) {

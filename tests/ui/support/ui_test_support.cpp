@@ -1,7 +1,11 @@
 #include "support/ui_test_support.h"
 
+#include <QtTest/qtestspontaneevent.h>
+
 #include <QDir>
 #include <QRandomGenerator>
+#include <QWheelEvent>
+#include <QWindow>
 #include <cstdlib>
 
 #ifndef TREMOLINE_SCREENS_DIR
@@ -88,6 +92,19 @@ DesktopServices TestServices::services() {
   s.open = [this](const QString& path) { opened << path; };
   s.reveal = [this](const QString& path) { opened << "reveal " + path; };
   return s;
+}
+
+QPoint centreInWindow(QWidget* widget) { return widget->mapTo(widget->window(), widget->rect().center()); }
+
+void turnWheel(QWidget* widget, int notches) {
+  QWindow* window = widget->window()->windowHandle();
+  const QPointF at = centreInWindow(widget);
+  QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  // Only a wheel event from the display server travels up to the parents of the widget under it;
+  // sendEvent would take that mark away again.
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  qApp->notify(window, &wheel);
 }
 
 }  // namespace tremoline::ui::testing

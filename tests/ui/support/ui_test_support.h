@@ -48,6 +48,12 @@ T* named(QObject* root, const QString& name) {
 /// Whether the child is shown on screen (itself and every parent up to the window).
 bool shown(QObject* root, const QString& name);
 
+/// Where `widget`'s centre lies in its window.
+QPoint centreInWindow(QWidget* widget);
+/// Turns the wheel by `notches` (negative: towards the user) over `widget`'s centre, through its
+/// window as the display server does: the window finds the widget, an ignored turn goes to its parents.
+void turnWheel(QWidget* widget, int notches);
+
 /// A temporary folder removed at the end.
 class TemporaryFolder {
  public:
