@@ -21,6 +21,7 @@
 #include "app/file_writing.h"
 #include "app/master_reachability.h"
 #include "app/volume_checks.h"
+#include "core/imaging/ml_support.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/conversion/conversion_run.h"
@@ -183,8 +184,9 @@ std::string name(ProgressKind kind) {
 }
 
 const std::vector<std::string>& preflightQuestionIds() {
-  static const std::vector<std::string> ids = {"photos-source",  "iview-source",  "previews-all",   "no-previews",
-                                               "masters-synced", "photo-streams", "volumes-offline"};
+  static const std::vector<std::string> ids = {"photos-source",   "iview-source",        "previews-all",
+                                               "no-previews",     "masters-synced",      "photo-streams",
+                                               "volumes-offline", "missing-root-folders"};
   return ids;
 }
 
@@ -617,15 +619,47 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
       }
     }
   }
-  // Root folders recorded on another machine are found per master (catalog-relative paths, maps), so a
-  // missing recorded root is told, not asked: `check` counts the masters that are really reachable.
+  // Copying needs the masters' folders; roots on offline volumes were asked about above. A root
+  // recorded on another machine is often reached per master (catalog-relative paths, maps): once
+  // its masters are read, a reader gives its roots where they were found. So only when a recorded
+  // root is missing are the masters read here (the run then takes them from the reader's cache),
+  // and only roots still missing are asked about.
   if (auto* masters = kit::capability<kit::HasMasters>(reader)) {
     if (options.copyReferencedMasterFiles) {
-      const auto missing = masters->missingMasterRootFolders(true);
+      auto missing = masters->missingMasterRootFolders(true);
       if (!missing.empty()) {
+        // A stop asked for while the masters are read ends the read at once.
+        struct SessionCancellation final : core::HasCancellation {
+          std::function<bool()> asked;
+          bool isCancelled() const override { return asked(); }
+        } cancellation;
+        cancellation.asked = [this] { return cancelRequested(); };
+        try {
+          masters->masters(&cancellation);
+          missing = masters->missingMasterRootFolders(true);
+        } catch (const std::exception& e) {
+          // The run reports a reading failure itself; the roots are then judged as recorded.
+          kit::KespCatalogKitModule::log(platform::LogLevel::warning, [&] {
+            return "cannot read the masters of " + request_.sourcePath + ": " + e.what();
+          });
+        }
+        if (cancelRequested()) {
+          report.outcome = SessionOutcome::cancelled;
+          return false;
+        }
+      }
+      if (!missing.empty()) {
+        kit::KespCatalogKitModule::log(platform::LogLevel::warning,
+                                       [&] { return core::ml::prettyLogText("Missing Master Root Folders", missing); });
         std::string list;
         for (const auto& folder : missing) list += "\n  " + folder;
-        report.findings.push_back("recorded master folders not found as recorded:" + list);
+        report.findings.push_back("master root folders not found:" + list);
+        questions.push_back({"missing-root-folders",
+                             "Master root folders missing: " + std::to_string(missing.size()) +
+                                 " of the master root folders of the " + sourceKind.appName().value_or("??") +
+                                 " catalog cannot be found:" + list + "\nthe masters in them cannot be copied",
+                             {"continue", "cancel"},
+                             {"cancel"}});
       }
     }
   }
@@ -668,8 +702,10 @@ SessionReport ConversionSession::check() {
                   report.outcome == SessionOutcome::failed ? SessionState::failed : SessionState::refused);
   }
   if (!preflight(report, reader)) {
-    return finish(std::move(report),
-                  report.outcome == SessionOutcome::failed ? SessionState::failed : SessionState::refused);
+    const auto state = report.outcome == SessionOutcome::failed      ? SessionState::failed
+                       : report.outcome == SessionOutcome::cancelled ? SessionState::cancelled
+                                                                     : SessionState::refused;
+    return finish(std::move(report), state);
   }
   // Counted as `info` counts them, so that both name the same offline folders and the same maps.
   if (auto reach = masterReachability(*reader, [this] { return cancelRequested(); })) {

@@ -409,6 +409,49 @@ TEST(ConversionSession, OfflineVolumesAskAQuestionAndOnlyAProceedingAnswerWrites
   EXPECT_EQ(run.report.unanswered->choices.front(), "proceed");
 }
 
+TEST(ConversionSession, MissingRootFoldersAreAskedAboutOnlyWhenMastersAreCopied) {
+  tests::TemporaryFolder folder;
+  // The photos were moved away after the catalog last saw them; the disk itself is online.
+  const auto moved = folder.path() / "Moved Photos";
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 2, moved.string() + "/");
+  const auto out = folder.path() / "out";
+  struct Case {
+    std::optional<std::string> answer;
+    SessionOutcome outcome;
+    std::string message;
+  };
+  const Case cases[] = {
+      {std::nullopt, SessionOutcome::unanswered,
+       "Master root folders missing: 1 of the master root folders of the Adobe Lightroom Classic catalog cannot be "
+       "found:\n  " +
+           moved.string()},
+      {"cancel", SessionOutcome::refused, "stopped at missing-root-folders"},
+      {"proceed", SessionOutcome::refused,
+       "'proceed' is no answer to missing-root-folders; it takes: continue, cancel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.value_or("(none)"));
+    fs::remove_all(out);
+    const auto run = convert(request(catalog, "folders", out), c.answer);
+    EXPECT_EQ(run.asked, std::vector<std::string>{"missing-root-folders"});
+    EXPECT_EQ(run.report.outcome, c.outcome) << run.report.message;
+    EXPECT_NE(run.report.message.find(c.message), std::string::npos) << run.report.message;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  fs::remove_all(out);
+  const auto goesOn = convert(request(catalog, "folders", out), "continue");
+  EXPECT_EQ(goesOn.asked, std::vector<std::string>{"missing-root-folders"});
+  EXPECT_NE(goesOn.report.outcome, SessionOutcome::refused) << goesOn.report.message;
+  EXPECT_NE(goesOn.report.outcome, SessionOutcome::unanswered) << goesOn.report.message;
+  EXPECT_TRUE(fs::exists(out));
+  // Referenced masters keep their links wherever they are: nothing to ask.
+  auto referenced = request(catalog, "folders", folder.path() / "referenced");
+  referenced.settings.push_back({DestinationTable::optionForFlag("--reference"), "no"});
+  const auto linked = convert(referenced, std::nullopt);
+  EXPECT_TRUE(linked.asked.empty());
+  EXPECT_FALSE(linked.report.unanswered);
+}
+
 TEST(ConversionSession, ACancelIsItsOwnOutcomeAndRemovesOnlyWhatTheRunMade) {
   tests::TemporaryFolder folder;
   const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);

@@ -248,6 +248,30 @@ TEST(CliConventions, AnUnansweredQuestionStopsBeforeWritingAndNamesTheFlag) {
   EXPECT_EQ(nlohmann::json::parse(check.out)["question"]["id"], "volumes-offline") << check.out;
 }
 
+TEST(CliConventions, MissingRootFoldersAreAQuestionWithItsOwnAnswers) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto moved = folder.path() / "Moved Photos";
+  const auto catalog = tremoline::tests::smallLightroomCatalog(folder.path(), 1, moved.string() + "/");
+  const auto run = tremoline({"convert", catalog.string(), "--to", "folders", "--out", "out"}, folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find(moved.string()), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("--answer missing-root-folders=continue"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(folder.path() / "out"));
+  const auto declined = tremoline(
+      {"convert", catalog.string(), "--to", "folders", "--out", "out", "--answer", "missing-root-folders=cancel"},
+      folder.path());
+  EXPECT_EQ(declined.status, 1) << declined.err;
+  EXPECT_FALSE(fs::exists(folder.path() / "out"));
+  const auto accepted = tremoline(
+      {"convert", catalog.string(), "--to", "folders", "--out", "out", "--answer", "missing-root-folders=continue"},
+      folder.path());
+  EXPECT_NE(accepted.status, 2) << accepted.err;
+  EXPECT_TRUE(fs::exists(folder.path() / "out"));
+  const auto referenced =
+      tremoline({"check", catalog.string(), "--to", "folders", "--reference", "--json"}, folder.path());
+  EXPECT_EQ(referenced.out.find("missing-root-folders"), std::string::npos) << referenced.out;
+}
+
 std::size_t columns(const std::string& line) {
   return static_cast<std::size_t>(
       std::count_if(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));

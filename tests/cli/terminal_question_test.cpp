@@ -122,4 +122,17 @@ TEST(CliTerminalQuestion, EnterTakesTheSafeChoiceAndOtherAnswersAreAskedAgain) {
   }
 }
 
+TEST(CliTerminalQuestion, MissingRootFoldersAreListedBeforeTheQuestion) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto moved = folder.path() / "Moved Photos";
+  const auto catalog = tremoline::tests::smallLightroomCatalog(folder.path(), 1, moved.string() + "/");
+  TerminalRun run(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.readUntil("missing-root-folders continue/[C]ancel? ")) << run.shown();
+  EXPECT_NE(run.shown().find("\n  " + moved.string()), std::string::npos) << run.shown();
+  run.type("y");
+  EXPECT_NE(run.wait(), 2) << run.shown();
+  EXPECT_TRUE(fs::exists(folder.path() / "out")) << run.shown();
+}
+
 }  // namespace

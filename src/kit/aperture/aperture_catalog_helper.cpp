@@ -15,7 +15,9 @@
 #include "kit/reader/loose_row_values.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
+#include "kit/support/parse_version.h"
 #include "platform/crypto/digest.h"
+#include "platform/plist/plist.h"
 #include "platform/resources/string_table.h"
 #include "platform/volumes/volume_service.h"
 
@@ -38,7 +40,7 @@ constexpr const char* kMastersQuery =
     "ma.originalVersionUuid, ma.fileSize, ma.isTrulyRaw, ve.masterWidth, ve.masterHeight, ve.rotation, "
     "ma.fileIsReference, ma.fileVolumeUuid, ve.processedHeight, ve.processedWidth, ve.modelId as originalVersionId\n"
     "FROM RKMaster ma\nLEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
-    "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL GROUP BY ma.uuid";
+    "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL";
 constexpr const char* kAdjustmentsQuery =
     "SELECT modelId,name, uuid, adjIndex, data, isEnabled, maskUuid\nFROM RKImageAdjustment al\nWHERE al.versionUuid = "
     "?";
@@ -83,7 +85,7 @@ constexpr const char* kImportsQuery =
     "ma.importGroupUuid IS NOT NULL and ma.isInTrash=0";
 constexpr const char* kMasterSizesQuery =
     "SELECT SUM(ma.fileSize) as fileSize, fileIsReference\nFROM RKMaster ma\n"
-    "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS NOT NULL GROUP BY fileIsReference";
+    "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS NOT NULL";
 constexpr const char* kMasterCountQuery =
     "SELECT count(*) FROM RKMaster ma WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL";
 constexpr const char* kRawMasterCountQuery =
@@ -96,6 +98,8 @@ constexpr const char* kJpegMasterCountQuery =
 constexpr const char* kPairedMasterCountQuery =
     "SELECT count(*) as numrows\nFROM RKMaster rk\n"
     "WHERE rk.isInTrash == 0  AND rk.alternateMasterUuid IS NOT NULL and ImportGroupUuid IS NOT NULL";
+constexpr const char* kInCloudOnlyCountQuery =
+    "SELECT count(*) as numassets from RKMaster\nWHERE streamAssetId IS NOT NULL";
 constexpr const char* kVersionCountQuery =
     "SELECT COUNT(*) as numrows\nFROM RKVersion ve\nLEFT OUTER JOIN RKMaster ma ON ma.modelId = ve.masterId\n"
     "WHERE ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1"
@@ -115,7 +119,7 @@ constexpr const char* kVideoVersionCountQuery =
     // Versions of masters that are not listed are not counted either.
     " AND ma.isInTrash=0 AND ma.importGroupUuid IS NOT NULL";
 constexpr const char* kDateRangeQuery =
-    "SELECT MIN(imageDate) AS mindate, MAX(imageDate) AS maxdate FROM RKMaster WHERE isInTrash = 0";
+    "SELECT MIN(imageDate) AS mindate, MAX(imageDate) AS maxdate FROM RKMaster ma WHERE ma.isInTrash = 0";
 // Every name is read: the greatest name text is not the latest import ("11:00 PM" sorts before
 // "12:30 AM" of the next day).
 constexpr const char* kImportNamesQuery = "select name\nFROM RKImportGroup";
@@ -266,6 +270,17 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
       }
       loadFolders(db, order);
       loadProjects(db, order);
+      readBundleVersion();
+      try {
+        if (const auto count = fetchInt(db, kInCloudOnlyCountQuery)) {
+          TREMOLINE_KIT_LOG(LogLevel::debug,
+                            "num assets in iCloud = " + std::to_string(*count) + " for " + catalogFileName());
+          usesiCloud_ = *count > 0;
+        }
+      } catch (const std::exception& error) {
+        TREMOLINE_KIT_LOG(LogLevel::error, "Unable to determine if iCloud is used for the Aperture catalog '" +
+                                               catalogFileName() + "' : " + error.what());
+      }
       loadVolumes(db);
       if (db.hasTable("RKKeyword")) {
         std::set<std::int64_t> used;
@@ -336,29 +351,77 @@ void ApertureCatalogHelper::unLoad() {
 
 // ---- Summary -------------------------------------------------------------------------------
 
+void ApertureCatalogHelper::readBundleVersion() {
+  bundleVersion_.reset();
+  const auto file = fs::path(getCatalogURL()) / "Info.plist";
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return;
+  try {
+    bundleVersion_ = platform::Plist::read(file).stringValue("CFBundleShortVersionString");
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::warning, "'" + catalogFileName() + "' : cannot read Info.plist: " + error.what());
+  }
+}
+
+bool ApertureCatalogHelper::isAperture36OrLater() {
+  // Read from the loaded bundle, not through the summary: the summary lists albums, and so masters,
+  // which ask for this switch while they are being built.
+  if (!dbQueue() || !bundleVersion_) return false;
+  const auto version = parseVersion(*bundleVersion_);
+  return version && *version >= SemanticVersion(3, 6, 0);
+}
+
+std::string ApertureCatalogHelper::photoStreamFilter() {
+  if (!isAperture36OrLater() || configuration().contains(CatalogHelperConfigurationOption::Case::processPhotoStreams))
+    return {};
+  return " AND ma.streamAssetId IS NULL";
+}
+
+bool ApertureCatalogHelper::hasActiveCloudSynchronization() {
+  if (!dbQueue()) return false;
+  try {
+    bool active = false;
+    read([&](Database& db) { active = fetchInt(db, kInCloudOnlyCountQuery).value_or(0) > 0; });
+    return active;
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to determine if iCloud is used for the Aperture catalog '" +
+                                            catalogFileName() + "' : " + error.what());
+    return false;
+  }
+}
+
 std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
   if (info_) return info_;
   if (!dbQueue()) return std::nullopt;
   info_ = CatalogInfo(CatalogType::aperture(), getCatalogURL());
   auto& info = *info_;
   info.catalogUUID = catalogUUID_;
+  if (bundleVersion_) {
+    info.databaseVersion = *bundleVersion_;
+    info.appVersion = parseVersion(*bundleVersion_);
+  }
+  info.hasActiveCloudSynchronization = hasActiveCloudSynchronization();
   info.photoCount = CatalogPhotoCount{};
   info.videoCount = CatalogVideoCount{};
+  // The summary counts what Aperture shows in its library: never the photo-stream masters of 3.6.
+  const auto stream = [&](const char* query, const char* alias = "ma") {
+    return std::string(query) + (isAperture36OrLater() ? std::string(" AND ") + alias + ".streamAssetId IS NULL" : "");
+  };
   try {
     read([&](Database& db) {
-      const auto masters = fetchInt(db, kMasterCountQuery).value_or(0);
-      const auto raw = fetchInt(db, kRawMasterCountQuery).value_or(0);
-      const auto jpeg = fetchInt(db, kJpegMasterCountQuery).value_or(0);
+      const auto masters = fetchInt(db, stream(kMasterCountQuery)).value_or(0);
+      const auto raw = fetchInt(db, stream(kRawMasterCountQuery)).value_or(0);
+      const auto jpeg = fetchInt(db, stream(kJpegMasterCountQuery)).value_or(0);
       info.photoCount->rawMasterCount = raw;
       info.photoCount->jpegMasterCount = jpeg;
       info.photoCount->otherMasterCount = std::max<std::int64_t>(0, masters - raw - jpeg);
-      info.photoCount->dualFormatMasterCount = fetchInt(db, kPairedMasterCountQuery).value_or(0) / 2;
-      info.photoCount->versionCount = fetchInt(db, kVersionCountQuery).value_or(0);
-      info.videoCount->supportedVideoCount = fetchInt(db, kSupportedVideoCountQuery).value_or(0);
-      info.videoCount->otherVideoCount =
-          std::max<std::int64_t>(0, fetchInt(db, kVideoCountQuery).value_or(0) - info.videoCount->supportedVideoCount);
-      info.videoCount->versionCount = fetchInt(db, kVideoVersionCountQuery).value_or(0);
-      if (const auto row = db.fetchOne(kDateRangeQuery)) {
+      info.photoCount->dualFormatMasterCount = fetchInt(db, stream(kPairedMasterCountQuery, "rk")).value_or(0) / 2;
+      info.photoCount->versionCount = fetchInt(db, stream(kVersionCountQuery)).value_or(0);
+      info.videoCount->supportedVideoCount = fetchInt(db, stream(kSupportedVideoCountQuery)).value_or(0);
+      info.videoCount->otherVideoCount = std::max<std::int64_t>(
+          0, fetchInt(db, stream(kVideoCountQuery)).value_or(0) - info.videoCount->supportedVideoCount);
+      info.videoCount->versionCount = fetchInt(db, stream(kVideoVersionCountQuery)).value_or(0);
+      if (const auto row = db.fetchOne(stream(kDateRangeQuery))) {
         info.startDate = dateOf(*row, "mindate");
         info.endDate = dateOf(*row, "maxdate");
       }
@@ -372,6 +435,12 @@ std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
         });
       }
     });
+    if (usesiCloud_) {
+      info.cloudUsage = CatalogCloudUsage{true, 0, 0, 0};
+      read([&](Database& db) {
+        if (const auto count = fetchInt(db, kInCloudOnlyCountQuery)) info.cloudUsage->mastersToDownload = *count;
+      });
+    }
     info.albumCount = static_cast<std::int64_t>(albums().size());
     if (faces_) {
       info.faceCount = fetchInt(*faces_, "SELECT count(*)\nFROM RKFaceName").value_or(0);
@@ -548,6 +617,7 @@ std::optional<std::string> ApertureCatalogHelper::filePath(bool isReference, con
 
 void ApertureCatalogHelper::buildMasters() {
   if (masterMap_) return;
+  const auto query = std::string(kMastersQuery) + photoStreamFilter() + " GROUP BY ma.uuid";
   masterMap_.emplace();
   masterOrder_.clear();
   importMasterMap_.clear();
@@ -555,7 +625,7 @@ void ApertureCatalogHelper::buildMasters() {
   if (!dbQueue()) return;
   try {
     read([&](Database& db) {
-      db.forEachRow(kMastersQuery, {}, [&](const Row& row) {
+      db.forEachRow(query, {}, [&](const Row& row) {
         const auto uuid = textOf(row, "uuid");
         const auto modelId = integerOf(row, "modelId");
         const auto imagePath = textOf(row, "imagePath");
@@ -654,7 +724,9 @@ std::optional<MasterRootFolder> ApertureCatalogHelper::masterRootFolder(const st
   return std::nullopt;
 }
 
-std::set<std::string> ApertureCatalogHelper::masterIds() { return allStrings(kMasterIdsQuery, "uuid"); }
+std::set<std::string> ApertureCatalogHelper::masterIds() {
+  return allStrings(std::string(kMasterIdsQuery) + photoStreamFilter(), "uuid");
+}
 
 std::vector<MasterDefinitionPtr> ApertureCatalogHelper::masters(CancellationToken cancellation) {
   return masters(cancellation, std::nullopt);
@@ -673,9 +745,10 @@ std::vector<MasterDefinitionPtr> ApertureCatalogHelper::masters(
 
 FilesSize ApertureCatalogHelper::masterFilesSize() {
   FilesSize size;
+  const auto query = std::string(kMasterSizesQuery) + photoStreamFilter() + " GROUP BY fileIsReference";
   try {
     read([&](Database& db) {
-      db.forEachRow(kMasterSizesQuery, {}, [&](const Row& row) {
+      db.forEachRow(query, {}, [&](const Row& row) {
         const auto bytes =
             static_cast<std::uint64_t>(std::max<std::int64_t>(0, integerOf(row, "fileSize").value_or(0)));
         (integerOf(row, "fileIsReference").value_or(0) != 0 ? size.referenced : size.managed) = bytes;

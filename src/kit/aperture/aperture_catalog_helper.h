@@ -47,6 +47,7 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                     public HasVideoVersions,
                                     public HasPreviews,
                                     public HasFastCatalogPreview,
+                                    public HasCloudSynchronization,
                                     public CatalogHelperChangeComparable {
  public:
   /// Null unless `path` names an existing folder.
@@ -67,6 +68,12 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   CatalogType getCatalogType() const override { return CatalogType::aperture(); }
   std::string getCatalogName() const override { return catalogFileName(); }
   std::string catalogFileName() const;
+
+  /// True for a library of Aperture 3.6 or later (its Info.plist), whose photo-stream masters carry
+  /// a stream asset id.
+  bool isAperture36OrLater();
+  /// True while the library holds masters that live only in the photo stream; read anew each time.
+  bool hasActiveCloudSynchronization() override;
 
   std::optional<std::string> mainDatabaseUrl() const override;
   std::optional<std::string> walDatabaseUrl() const override;
@@ -245,6 +252,10 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<std::string> filePath(bool isReference, const std::optional<std::string>& volume,
                                       const std::string& imagePath) const;
   void buildMasters();
+  /// " AND ma.streamAssetId IS NULL" where photo-stream masters are left out, else nothing.
+  std::string photoStreamFilter();
+  /// Keeps the "CFBundleShortVersionString" of the bundle's Info.plist.
+  void readBundleVersion();
   void buildVersions();
   /// Finds the version's property list, or else reads its adjustment rows.
   void locateAdjustments(core::db::Database& db, AperturePhotoVersionDefinition& version,
@@ -264,6 +275,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
 
   std::string catalogUUID_;
   std::optional<CatalogInfo> info_;
+  bool usesiCloud_ = false;
+  std::optional<std::string> bundleVersion_;
   std::shared_ptr<CatalogSignature> signature_;
   std::unique_ptr<core::db::Database> properties_;
   std::unique_ptr<core::db::Database> faces_;

@@ -415,7 +415,7 @@ std::vector<core::CountOnDate> ApertureCatalogHelper::getPhotoDates() {
 }
 
 std::set<std::string> ApertureCatalogHelper::masterIdsWithAlternate() {
-  return allStrings(kAlternateMastersQuery, "uuid");
+  return allStrings(std::string(kAlternateMastersQuery) + photoStreamFilter(), "uuid");
 }
 
 }  // namespace tremoline::kit

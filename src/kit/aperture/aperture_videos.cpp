@@ -31,8 +31,7 @@ constexpr const char* kVideosQuery =
     "ma.imagePath, ma.imageDate, ma.fileCreationDate, ma.importGroupUuid, ma.projectUuid, ma.modelId, "
     "ma.alternateMasterUuid, ma.originalVersionUuid, ma.fileSize, ma.isTrulyRaw, ve.masterWidth, ve.masterHeight, "
     "ve.rotation, ma.fileIsReference, ma.fileVolumeUuid, ma.duration\nFROM RKMaster ma\nLEFT OUTER JOIN RKVersion ve "
-    "ON ve.masterId = ma.modelId\nWHERE ma.type = 'VIDT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL GROUP BY "
-    "ma.uuid";
+    "ON ve.masterId = ma.modelId\nWHERE ma.type = 'VIDT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL";
 constexpr const char* kVideoIdsQuery =
     "SELECT ma.uuid\nFROM RKMaster ma\nWHERE ma.type = 'VIDT' AND ma.isInTrash=0 and ImportGroupUuid IS NOT NULL";
 constexpr const char* kVideoVersionIdsQuery =
@@ -110,6 +109,7 @@ std::optional<CGFloat> ApertureVideoVersionDefinition::aspectRatio() const { ret
 
 void ApertureCatalogHelper::buildVideos() {
   if (videoMap_) return;
+  const auto query = std::string(kVideosQuery) + photoStreamFilter() + " GROUP BY ma.uuid";
   videoMap_.emplace();
   videoOrder_.clear();
   videoFolders_.clear();
@@ -117,7 +117,7 @@ void ApertureCatalogHelper::buildVideos() {
   buildMasters();  // the import map is shared with the photos
   try {
     read([&](Database& db) {
-      db.forEachRow(kVideosQuery, {}, [&](const Row& row) {
+      db.forEachRow(query, {}, [&](const Row& row) {
         const auto uuid = textOf(row, "uuid");
         const auto modelId = integerOf(row, "modelId");
         if (!uuid || !modelId) return;
@@ -183,7 +183,9 @@ std::vector<VideoMasterDefinitionPtr> ApertureCatalogHelper::videos(Cancellation
   return out;
 }
 
-std::set<std::string> ApertureCatalogHelper::videoIds() { return allStrings(kVideoIdsQuery, "uuid"); }
+std::set<std::string> ApertureCatalogHelper::videoIds() {
+  return allStrings(std::string(kVideoIdsQuery) + photoStreamFilter(), "uuid");
+}
 
 VideoMasterDefinitionPtr ApertureCatalogHelper::video(const std::string& forId) {
   buildVideos();

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/metadata/image_property_keys.h"
@@ -119,6 +121,94 @@ TEST(ApertureVideos, ManagedAndReferencedVideosWithTheirVersions) {
   EXPECT_EQ(info->videoCount->masterVideoCount(), 3);
   EXPECT_EQ(info->videoCount->supportedVideoCount, 1);
   EXPECT_EQ(info->videoCount->versionCount, 3);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Aperture 3.6 keeps the photo-stream pictures as masters with a stream asset id; they are not in
+// the library the user sees, so they are left out unless the run asks to process them.
+TEST(AperturePhotoStreams, StreamMastersAreLeftOutFromAperture36OnUnlessAskedFor) {
+  tests::TemporaryFolder folder;
+  const auto build = [&](const std::string& name, const std::optional<std::string>& bundleVersion) {
+    ApertureFixture f(folder.path().string(), name);
+    if (bundleVersion) f.setBundleVersion(*bundleVersion);
+    f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"});
+    ApertureMasterSpec stream{"M-2", "2013/05/11/IMG_2.JPG"};
+    stream.streamAssetId = "STREAM-2";
+    f.addMaster(stream);
+    ApertureMasterSpec video{"MV-1", "2013/05/11/MOV_1.MOV"};
+    video.type = "VIDT";
+    video.subtype = "VIDST";
+    f.addMaster(video);
+    video.uuid = "MV-2";
+    video.imagePath = "2013/05/11/MOV_2.MOV";
+    video.streamAssetId = "STREAM-3";
+    f.addMaster(video);
+    return f.libraryPath();
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::string> bundleVersion;
+    bool processPhotoStreams;
+    std::set<std::string> masters, videos;
+    std::int64_t summaryMasters;
+    std::optional<std::int64_t> toDownload;
+  };
+  const std::set<std::string> allPhotos{"M-1", "M-2"}, allVideos{"MV-1", "MV-2"};
+  const Case cases[] = {
+      {"NoInfo", std::nullopt, false, allPhotos, allVideos, 2, 2},
+      {"Older", "3.5.1", false, allPhotos, allVideos, 2, 2},
+      {"Recent", "3.6", false, {"M-1"}, {"MV-1"}, 1, 2},
+      {"RecentProcessing", "3.6.0", true, allPhotos, allVideos, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto library = build(c.name, c.bundleVersion);
+    CatalogHelperConfiguration configuration;
+    if (c.processPhotoStreams)
+      configuration.add(CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::processPhotoStreams));
+    auto reader = ApertureCatalogHelper::make(library, configuration);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    EXPECT_EQ(reader->isAperture36OrLater(), c.bundleVersion && *c.bundleVersion != "3.5.1");
+    EXPECT_EQ(reader->masterIds(), c.masters);
+    std::set<std::string> listed;
+    for (const auto& master : reader->masters(nullptr)) listed.insert(master->uuid());
+    EXPECT_EQ(listed, c.masters);
+    EXPECT_EQ(reader->videoIds(), c.videos);
+    EXPECT_EQ(reader->videos(nullptr).size(), c.videos.size());
+    EXPECT_EQ(reader->masterFilesSize().managed, 2048u * c.masters.size());
+    EXPECT_TRUE(reader->hasActiveCloudSynchronization());
+    const auto info = reader->getInfo();
+    ASSERT_TRUE(info && info->photoCount);
+    EXPECT_EQ(info->databaseVersion, c.bundleVersion);
+    EXPECT_EQ(info->photoCount->jpegMasterCount, c.summaryMasters);
+    EXPECT_TRUE(info->hasActiveCloudSynchronization);
+    ASSERT_TRUE(info->cloudUsage);
+    EXPECT_EQ(info->cloudUsage->mastersToDownload, c.toDownload);
+  }
+}
+
+TEST(AperturePhotoStreams, ALibraryWithoutStreamMastersUsesNoCloud) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    ApertureFixture f(folder.path().string(), "Plain");
+    f.setBundleVersion("3.6");
+    f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"});
+    library = f.libraryPath();
+  }
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_FALSE(reader->hasActiveCloudSynchronization());
+  const auto info = reader->getInfo();
+  ASSERT_TRUE(info);
+  EXPECT_FALSE(info->cloudUsage);
+  EXPECT_FALSE(info->hasActiveCloudSynchronization);
+  EXPECT_EQ(reader->masterIds(), std::set<std::string>{"M-1"});
 }
 
 }  // namespace

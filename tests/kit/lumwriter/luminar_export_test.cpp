@@ -173,6 +173,11 @@ TEST(LuminarExportPreviews, AnEditedVersionGetsAnImageFromItsPreviewInThePreview
   };
   EXPECT_EQ(members("Migrated Previews"), 1);
   EXPECT_EQ(members("Approximate Conversion"), 1);
+  // The exact collection has its name, as in the other writers, but no album: Luminar keeps none.
+  const auto creator = LuminarCatalogCreator::make(&options);
+  ASSERT_TRUE(creator);
+  EXPECT_EQ(creator->EXACT_CONVERSION_COLLECTION, "Exact Conversion");
+  EXPECT_EQ(count(*outcome.catalogPath, "SELECT count(*) FROM filters WHERE name_wide_ch LIKE 'Exact Conversion%'"), 0);
   bool noted = false;
   for (const auto& text : outcome.result->issueTexts(CatalogCreatorIssueCategory::catalogContent, false))
     if (text.find("1 previews") != std::string::npos) noted = true;

@@ -10,6 +10,7 @@
 #include "kit/aperture/dg_control_point.h"
 #include "kit/metadata/raw/cct.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
 namespace {
@@ -50,15 +51,37 @@ constexpr std::array<CorrectionRange, 8> kCorrectionRanges = {{
 
 bool activeMix(const std::shared_ptr<ColorMix>& mix) { return mix && mix->isActive; }
 
+// The list form of a curve in log lines: "[ControlPoint[...], ...]".
+std::string curveDescription(const Curve& curve) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < curve.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += curve[i] ? curve[i]->description() : "nil";
+  }
+  return text + "]";
+}
+
 }  // namespace
 
 std::string asCaptureOneString(const Curve& curve) {
-  std::string text;
+  // Capture One rejects a curve with two points at one x (except on the black edge) and expects the
+  // 0..1 scale; a 0..255 curve from another application would otherwise be stored as it is.
+  std::vector<std::string> retained;
+  const DGControlPoint* previous = nullptr;
   for (const auto& point : curve) {
     if (!point) continue;
-    text += (text.empty() ? "" : ";") + core::formatted(point->x(), 3) + "," + core::formatted(point->y(), 3);
+    const double x = point->x(), y = point->y();
+    const bool candidate = !previous || previous->x() != x || (previous->y() != y && !(x > 0 && y > 0));
+    previous = point.get();
+    if (!candidate || !(x <= 1.005)) continue;
+    retained.push_back(core::formatted(x, 3) + "," + core::formatted(y, 3));
   }
-  return text;
+  std::string text;
+  for (const auto& pointText : retained) text += (text.empty() ? "" : ";") + pointText;
+  if (retained.size() >= 2) return text;
+  TREMOLINE_KIT_LOG(platform::LogLevel::severe, "The C1 optimization of Curve:" + curveDescription(curve) +
+                                                    " resulted in 1 point only:" + text + ". Replaced by default.");
+  return "0.000,0.000;1.000,1.000";
 }
 
 std::optional<std::string> captureOneColorBalanceString(int hue, int saturation, int lightness) {

@@ -40,7 +40,9 @@ struct VariantLayerSettings {
 /// develop settings are not carried over.
 VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool transferDevelopSettings);
 
-/// Capture One's curve text: "x,y" pairs with three decimals, ";" between them.
+/// Capture One's curve text: "x,y" pairs with three decimals, ";" between them. Repeated points, a
+/// second point at one x and points beyond x = 1.005 are left out; fewer than two points left give
+/// the identity curve (and a severe log line).
 std::string asCaptureOneString(const Curve& curve);
 /// The colour-balance text of a hue (degrees), saturation and lightness; none for no saturation.
 std::optional<std::string> captureOneColorBalanceString(int hue, int saturation, int lightness);

@@ -55,6 +55,7 @@ std::shared_ptr<LuminarCatalogCreator> LuminarCatalogCreator::make(const Catalog
 
 LuminarCatalogCreator::LuminarCatalogCreator(LuminarCatalogCreatorOptions options)
     : TREMOLINE_IMPORT_FOLDER(luminarText("Luminar.Collection.TremolineImport")),
+      EXACT_CONVERSION_COLLECTION(luminarText("Luminar.Collection.ExactConversion")),
       APPROX_CONVERSION_COLLECTION(luminarText("Luminar.Collection.ApproxConversion")),
       LOSSY_CONVERSION_COLLECTION(luminarText("Luminar.Collection.LossyConversion")),
       VERSIONS_COLLECTION(luminarText("Luminar.Collection.Versions")),

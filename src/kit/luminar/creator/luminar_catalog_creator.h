@@ -32,6 +32,9 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   LuminarCatalogCreator& operator=(const LuminarCatalogCreator&) = delete;
 
   const std::string TREMOLINE_IMPORT_FOLDER;
+  /// Named like the other writers' exact collection; Luminar gets none, an unedited or exactly
+  /// converted image needs no album to be found.
+  const std::string EXACT_CONVERSION_COLLECTION;
   const std::string APPROX_CONVERSION_COLLECTION;
   const std::string LOSSY_CONVERSION_COLLECTION;
   const std::string VERSIONS_COLLECTION;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,8 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/logging/logger.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lrwriter/lightroom_full_catalog.h"
@@ -116,6 +119,59 @@ TEST(CaptureOneTexts, ColourBalanceCurvesAndKeywordNames) {
   EXPECT_EQ(keywordRowName("A,B<C>"),
             "A-B\xE2\x89\xA4"
             "C\xE2\x89\xA5");
+}
+
+// Collects the severe lines written on the kit's logger while it lives.
+struct SevereLines {
+  SevereLines() : logger(KespCatalogKitModule::logger()) {
+    logger->addCallbackDestination(platform::LogLevel::verbose,
+                                   [this](platform::LogLevel level, const std::string& line) {
+                                     if (level == platform::LogLevel::severe) lines.push_back(line);
+                                   });
+  }
+  ~SevereLines() { logger->removeAllDestinations(); }
+  std::shared_ptr<platform::Logger> logger;
+  std::vector<std::string> lines;
+};
+
+TEST(CaptureOneTexts, CurvesKeepOnePointPerXWithinTheUnitScale) {
+  const double nan = std::nan("");
+  struct Case {
+    std::vector<std::pair<double, double>> points;
+    std::string text;
+    bool fallsBack;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 0}, {1, 1}}, "0.000,0.000;1.000,1.000", false},
+      {{{0, 0}, {0, 0}, {0.5, 0.2}, {0.5, 0.8}, {1, 1}}, "0.000,0.000;0.500,0.200;1.000,1.000", false},
+      // A second point on the black edge stays: Capture One takes it as a lifted black.
+      {{{0, 0}, {0, 0.3}, {1, 1}}, "0.000,0.000;0.000,0.300;1.000,1.000", false},
+      // Each point is compared with the one before it in the input, not with the last one kept.
+      {{{0.2, 0.2}, {0.5, 0.4}, {0.5, 0.6}, {0.5, 0.6}, {1, 1}}, "0.200,0.200;0.500,0.400;1.000,1.000", false},
+      {{{0, 0}, {1.005, 1}}, "0.000,0.000;1.005,1.000", false},
+      {{{-0.0001, 0.25}, {1, 1}}, "-0.000,0.250;1.000,1.000", false},
+      {{{0, 0}, {nan, 0.5}, {1, 1}}, "0.000,0.000;1.000,1.000", false},
+      // A curve on the 0..255 scale of another application keeps only its black point.
+      {{{0, 0}, {128, 128}, {255, 255}}, "0.000,0.000;1.000,1.000", true},
+      {{{0, 0}, {1.006, 1}}, "0.000,0.000;1.000,1.000", true},
+      {{{0.5, 0.5}, {0.5, 0.5}}, "0.000,0.000;1.000,1.000", true},
+      {{}, "0.000,0.000;1.000,1.000", true},
+  };
+  for (const auto& c : cases) {
+    Curve curve;
+    for (const auto& [x, y] : c.points) curve.push_back(std::make_shared<DGControlPoint>(x, y));
+    SevereLines severe;
+    EXPECT_EQ(asCaptureOneString(curve), c.text) << c.text;
+    EXPECT_EQ(severe.lines.size(), c.fallsBack ? 1u : 0u) << c.text;
+  }
+  SevereLines severe;
+  asCaptureOneString(Curve{std::make_shared<DGControlPoint>(0, 0), std::make_shared<DGControlPoint>(128, 128)});
+  ASSERT_EQ(severe.lines.size(), 1u);
+  EXPECT_NE(severe.lines[0].find("The C1 optimization of Curve:[ControlPoint[x=0.000,y=0.000], "
+                                 "ControlPoint[x=128.000,y=128.000]] resulted in 1 point only:0.000,0.000. "
+                                 "Replaced by default."),
+            std::string::npos)
+      << severe.lines[0];
 }
 
 TEST(CaptureOneKeywordTask, TheTreeIsANestedSetInPreorder) {

@@ -158,13 +158,18 @@ std::int64_t ApertureFixture::addMaster(const ApertureMasterSpec& s) {
   library_db_->execute(
       "INSERT INTO RKMaster (uuid, name, projectUuid, importGroupUuid, fileVolumeUuid, alternateMasterUuid, "
       "originalVersionUuid, type, subtype, fileIsReference, isTrulyRaw, isInTrash, fileSize, imagePath, imageDate, "
-      "duration) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      "duration, streamAssetId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {DatabaseValue(s.uuid), text(s.name), text(s.projectUuid), text(s.importGroupUuid), text(s.fileVolumeUuid),
        text(s.alternateMasterUuid), text(s.originalVersionUuid), DatabaseValue(s.type), text(s.subtype),
        DatabaseValue(s.fileIsReference ? 1 : 0), DatabaseValue(s.isTrulyRaw ? 1 : 0),
        DatabaseValue(s.isInTrash ? 1 : 0), DatabaseValue(s.fileSize), DatabaseValue(s.imagePath), real(s.imageDate),
-       real(s.duration)});
+       real(s.duration), text(s.streamAssetId)});
   return library_db_->lastInsertedRowId();
+}
+
+void ApertureFixture::setBundleVersion(const std::string& version) {
+  platform::Plist::write(platform::PlistDict{{"CFBundleShortVersionString", version}},
+                         std::filesystem::path(library_) / "Info.plist", platform::PlistFormat::xml);
 }
 
 std::int64_t ApertureFixture::addVersion(const ApertureVersionSpec& s) {

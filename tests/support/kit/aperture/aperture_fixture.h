@@ -33,6 +33,8 @@ struct ApertureMasterSpec {
   bool isInTrash = false;
   /// Seconds, for a video.
   std::optional<double> duration;
+  /// Set on a master that lives in the photo stream (Aperture 3.6).
+  std::optional<std::string> streamAssetId;
 };
 
 struct ApertureVersionSpec {
@@ -114,6 +116,8 @@ class ApertureFixture {
   core::db::Database& faces() { return *faces_db_; }
 
   void setDatabaseUuid(const std::string& uuid);
+  /// Writes the bundle's Info.plist with this "CFBundleShortVersionString".
+  void setBundleVersion(const std::string& version);
   std::int64_t addMaster(const ApertureMasterSpec& recipe);
   std::int64_t addVersion(const ApertureVersionSpec& recipe);
   void addIptc(std::int64_t versionId, const std::string& key, const std::string& value);
