@@ -300,7 +300,9 @@ TEST(CliHelp, HelpFitsTheTerminalNamesNoInternalTypeAndShowsExamples) {
     for (const auto& destination : tremoline::app::DestinationTable::shared().destinations()) {
       EXPECT_EQ(run.out.find(destination.optionsClass), std::string::npos) << destination.optionsClass;
     }
-    if (!name.empty()) EXPECT_NE(run.out.find("Examples:\n  tremoline " + name), std::string::npos) << run.out;
+    if (!name.empty()) {
+      EXPECT_NE(run.out.find("Examples:\n  tremoline " + name), std::string::npos) << run.out;
+    }
   }
   ::unsetenv("COLUMNS");
 }
