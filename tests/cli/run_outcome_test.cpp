@@ -212,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     return std::vector<std::string>{
                                         "convert", path(catalogOf(f, names(3), [](int) { return false; })),
                                         "--to",    "folders",
-                                        "--out",   path(f / "out")};
+                                        "--out",   path(f / "out"),
+                                        // Its folder is gone too: asked about, and gone on with.
+                                        "--answer", "missing-root-folders=continue"};
                                   },
                                   "nothing-written", 1, "Nothing usable was written into "},
                       OutcomeCase{"refused",
@@ -348,7 +350,8 @@ TEST(History, RecordsHowEachRunEnded) {
     fs::remove_all(folder.path() / "src");
     fs::remove_all(folder.path() / "out");
     const auto catalog = catalogOf(folder.path() / "src", c.names, c.present);
-    const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
+    const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out",
+                                               "--answer", "missing-root-folders=continue"});
     ASSERT_EQ(run.status, c.status) << run.err;
     const auto history = Json::parse(tremoline(folder.path(), {"history", "--json"}).out);
     ASSERT_EQ(history["events"].size(), 1u) << history.dump();
