@@ -17,6 +17,7 @@
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/file_text.h"
 #include "support/temporary_folder.h"
 
 namespace {
@@ -29,13 +30,6 @@ struct Run {
   std::string out;
   std::string err;
 };
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The binary run in `folder`, its state, data and cache there too, stdin empty.
 Run tremoline(const fs::path& folder, const std::vector<std::string>& arguments) {
@@ -63,7 +57,7 @@ Run tremoline(const fs::path& folder, const std::vector<std::string>& arguments)
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(outPath), readAll(errPath)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, tremoline::tests::readText(outPath), tremoline::tests::readText(errPath)};
 }
 
 void writeJpeg(const fs::path& file) {
@@ -275,7 +269,7 @@ TEST(IssueLog, IsOneCommaSeparatedTableWithEachPhotosNameAndPath) {
                                  [](int i) { return i != 0 && i != 2; });
   const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out", "--json"});
   ASSERT_EQ(run.status, 3) << run.err;
-  const auto rows = csvRows(readAll(folder.path() / "out" / "conversion.log.csv"));
+  const auto rows = csvRows(tremoline::tests::readText(folder.path() / "out" / "conversion.log.csv"));
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(rows.front(), (std::vector<std::string>{"Category", "Issue Type", "Object Type", "Catalog Object",
                                                     "Details", "Name", "Path"}));
