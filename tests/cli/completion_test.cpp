@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "app/destination_table.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 namespace {
 

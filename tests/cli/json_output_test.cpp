@@ -8,6 +8,7 @@
 
 #include "core/util/text_encoding.h"
 #include "support/image_fixtures.h"
+#include "tremoline_test_paths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 namespace {
 

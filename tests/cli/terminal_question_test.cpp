@@ -15,6 +15,7 @@
 
 #include "support/kit/app/app_fixtures.h"
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/conversion/destination_capabilities.h"
+#include "tremoline_test_paths.h"
 
 namespace tremoline::kit {
 namespace {

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "tremoline_test_paths.h"
 
 namespace {
 

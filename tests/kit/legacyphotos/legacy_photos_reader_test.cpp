@@ -14,6 +14,7 @@
 #include "platform/crypto/digest.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 namespace tremoline::kit {
 namespace {

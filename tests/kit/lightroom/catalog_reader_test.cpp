@@ -19,6 +19,7 @@
 #include "support/kit/engine/blank_definitions.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 namespace tremoline::kit {
 namespace {

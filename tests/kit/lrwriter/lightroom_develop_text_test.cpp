@@ -15,6 +15,7 @@
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "support/kit/lrwriter/lightroom_version_fixtures.h"
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 namespace tremoline::kit {
 namespace {

@@ -26,6 +26,7 @@
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 namespace tremoline::kit {
 namespace {

@@ -13,6 +13,7 @@
 #include "kit/lightroom/bridge/lightroom_plugin_installer.h"
 #include "support/file_text.h"
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 extern char** environ;
 

@@ -10,6 +10,7 @@
 #include "core/db/database.h"
 #include "kit/lightroom/creator/lightroom_catalog_template.h"
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 namespace tremoline::kit {
 namespace {

@@ -17,6 +17,7 @@
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 namespace tremoline::kit {
 namespace {

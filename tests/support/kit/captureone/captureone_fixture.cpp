@@ -7,6 +7,7 @@
 #include "core/db/database.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "tremoline_test_paths.h"
 
 namespace tremoline::testing {
 

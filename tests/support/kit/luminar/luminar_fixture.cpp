@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "tremoline_test_paths.h"
 
 namespace tremoline::tests {
 
