@@ -30,7 +30,7 @@
 #include "platform/settings/settings.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/folder_fixture.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/ui_test_support.h"
 #include "ui/browser/volume_browser_view_controller.h"
 #include "ui/conversion/conversion_view_controller.h"

@@ -20,9 +20,9 @@
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 

@@ -28,7 +28,7 @@
 #include "platform/logging/logger.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/folder_fixture.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 

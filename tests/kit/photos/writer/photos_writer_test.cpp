@@ -20,8 +20,8 @@
 #include "kit/photos/creator/photos_library_template.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/same_content.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/temporary_folder.h"
 #include "tremoline_test_paths.h"
 

@@ -1,4 +1,4 @@
-#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+#include "support/kit/lightroom/lightroom_catalog_invariants.h"
 
 #include <stdlib.h>
 

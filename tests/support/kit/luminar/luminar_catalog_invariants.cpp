@@ -1,4 +1,4 @@
-#include "support/kit/lumwriter/luminar_catalog_invariants.h"
+#include "support/kit/luminar/luminar_catalog_invariants.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,9 +1,9 @@
-#include "support/kit/lrwriter/lr_task_fixture.h"
+#include "support/kit/lightroom/lr_task_fixture.h"
 
 #include "kit/lightroom/tasks/lr_folder_tasks.h"
 #include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
 #include "support/kit/engine/blank_definitions.h"
-#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+#include "support/kit/lightroom/lightroom_catalog_invariants.h"
 
 namespace tremoline::kit::testing {
 namespace {

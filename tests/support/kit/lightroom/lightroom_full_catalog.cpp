@@ -1,4 +1,4 @@
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 
 #include <fstream>
 

@@ -1,4 +1,4 @@
-#include "support/kit/lrwriter/lightroom_version_fixtures.h"
+#include "support/kit/lightroom/lightroom_version_fixtures.h"
 
 #include <utility>
 

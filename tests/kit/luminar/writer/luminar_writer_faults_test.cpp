@@ -24,10 +24,10 @@
 #include "kit/luminar/tasks/luminar_history_task.h"
 #include "kit/luminar/tasks/luminar_tasks.h"
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
-#include "support/kit/lrwriter/lightroom_source_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_source_fixture.h"
+#include "support/kit/luminar/luminar_catalog_invariants.h"
 #include "support/kit/luminar/luminar_fixture.h"
-#include "support/kit/lumwriter/luminar_catalog_invariants.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 

@@ -1,4 +1,4 @@
-#include "support/kit/lumwriter/luminar_round_trip_losses.h"
+#include "support/kit/luminar/luminar_round_trip_losses.h"
 
 namespace tremoline::kit::testing {
 

@@ -1,4 +1,4 @@
-#include "support/kit/lrwriter/lightroom_source_fixture.h"
+#include "support/kit/lightroom/lightroom_source_fixture.h"
 
 #include <fstream>
 

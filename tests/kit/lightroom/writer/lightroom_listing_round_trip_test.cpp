@@ -4,8 +4,8 @@
 
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "support/kit/lightroom/lightroom_source_fixture.h"
 #include "support/kit/listing/same_content.h"
-#include "support/kit/lrwriter/lightroom_source_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {

@@ -16,8 +16,8 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/same_content.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 

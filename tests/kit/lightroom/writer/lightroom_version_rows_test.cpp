@@ -22,8 +22,8 @@
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
 #include "kit/metadata/meta_utilities.h"
 #include "platform/crypto/digest.h"
-#include "support/kit/lrwriter/lightroom_version_fixtures.h"
-#include "support/kit/lrwriter/lr_task_fixture.h"
+#include "support/kit/lightroom/lightroom_version_fixtures.h"
+#include "support/kit/lightroom/lr_task_fixture.h"
 
 namespace tremoline::kit {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/util/data_utilities.h"
 #include "kit/lightroom/tasks/lr_import_session_tasks.h"
 #include "kit/lightroom/tasks/lr_interned_value_creation_task.h"
-#include "support/kit/lrwriter/lr_task_fixture.h"
+#include "support/kit/lightroom/lr_task_fixture.h"
 
 namespace tremoline::kit {
 namespace {

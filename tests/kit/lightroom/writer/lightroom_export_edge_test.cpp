@@ -17,7 +17,7 @@
 #include "kit/model/version_preview.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/engine/preview_fakes.h"
-#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+#include "support/kit/lightroom/lightroom_catalog_invariants.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -754,7 +754,7 @@ TEST_F(LightroomMastersStepTest, APreviewWhoseFileIsGoneCostsOnlyThePreview) {
 #include <chrono>
 
 #include "kit/lightroom/tasks/lr_unarrived_copy_removal_task.h"
-#include "support/kit/lrwriter/lr_task_fixture.h"
+#include "support/kit/lightroom/lr_task_fixture.h"
 
 namespace tremoline::kit {
 namespace {

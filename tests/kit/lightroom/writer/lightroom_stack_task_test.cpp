@@ -3,7 +3,7 @@
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/lightroom/tasks/lr_collection_creation_task.h"
 #include "kit/lightroom/tasks/lr_stack_creation_task.h"
-#include "support/kit/lrwriter/lr_task_fixture.h"
+#include "support/kit/lightroom/lr_task_fixture.h"
 
 namespace tremoline::kit {
 namespace {

@@ -15,7 +15,7 @@
 #include "kit/lightroom/tasks/lr_version_keywords_tasks.h"
 #include "kit/model/number_keyword_tree.h"
 #include "support/kit/engine/engine_fake_reader.h"
-#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+#include "support/kit/lightroom/lightroom_catalog_invariants.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {

@@ -3,7 +3,7 @@
 #include "kit/conversion/catalog_creator.h"
 #include "kit/lightroom/tasks/lr_collection_creation_task.h"
 #include "kit/lightroom/tasks/lr_smart_collection_creation_task.h"
-#include "support/kit/lrwriter/lr_task_fixture.h"
+#include "support/kit/lightroom/lr_task_fixture.h"
 
 namespace tremoline::kit {
 namespace {

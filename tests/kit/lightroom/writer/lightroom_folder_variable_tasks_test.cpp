@@ -18,7 +18,7 @@
 #include "kit/lightroom/tasks/lr_task_support.h"
 #include "kit/lightroom/tasks/lr_update_adobe_variable_task.h"
 #include "support/kit/engine/engine_fake_reader.h"
-#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+#include "support/kit/lightroom/lightroom_catalog_invariants.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {

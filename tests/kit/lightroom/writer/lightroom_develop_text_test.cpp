@@ -13,7 +13,7 @@
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_ml_models.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
-#include "support/kit/lrwriter/lightroom_version_fixtures.h"
+#include "support/kit/lightroom/lightroom_version_fixtures.h"
 #include "support/temporary_folder.h"
 #include "tremoline_test_paths.h"
 
@@ -585,7 +585,8 @@ TEST_F(LightroomDevelopTextTest, GoldenText) {
   stack.crop->newSize = {2000, 1500};
   stack.crop->origin = {1000, 750};
   const auto settings = build(stack);
-  const auto path = std::filesystem::path(TREMOLINE_SOURCE_DIR) / "tests/kit/lrwriter/golden/develop_v12_crop_wb.txt";
+  const auto path =
+      std::filesystem::path(TREMOLINE_SOURCE_DIR) / "tests/kit/lightroom/writer/golden/develop_v12_crop_wb.txt";
   std::ifstream file(path, std::ios::binary);
   ASSERT_TRUE(file) << path;
   std::stringstream golden;

@@ -16,8 +16,8 @@
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/kit/luminar/luminar_neo_state_fixture.h"
+#include "support/kit/luminar/luminar_round_trip_losses.h"
 #include "support/kit/luminar/luminar_state_fixture.h"
-#include "support/kit/lumwriter/luminar_round_trip_losses.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {

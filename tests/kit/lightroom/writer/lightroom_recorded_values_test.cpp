@@ -20,8 +20,8 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_catalog_invariants.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
-#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 

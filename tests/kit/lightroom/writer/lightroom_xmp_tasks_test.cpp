@@ -12,7 +12,7 @@
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "support/kit/engine/engine_fake_reader.h"
-#include "support/kit/lrwriter/lr_task_fixture.h"
+#include "support/kit/lightroom/lr_task_fixture.h"
 
 namespace tremoline::kit {
 namespace {
