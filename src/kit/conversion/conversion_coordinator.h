@@ -155,6 +155,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// it as the copy): a sidecar may be added beside it, but it is never replaced or removed.
   void noteReusedFile(const std::string& path);
   bool wasReused(const std::string& path) const;
+  /// Adds a task's result to the run's counts; counts standing on a copy (TaskResult::countedFile)
+  /// that has not arrived yet wait for it.
+  void countResult(CatalogCreatorResult& result, const TaskResult& taskResult);
+  /// Takes back the counts whose copies never arrived: a photo is counted only once its file is there.
+  void takeBackUnarrivedCounts(CatalogCreatorResult& result);
 
   void addVersionWithMissingPreview(const std::string& versionUuid);
   void addVersionWithMigratedPreview(const std::string& versionUuid);
@@ -248,6 +253,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::set<std::string> reusedFiles_;
   mutable std::mutex writtenFilesMutex_;
   std::optional<std::string> outOfSpace_;
+  // The counts waiting for their copies, by the copy's path; gone once it arrives.
+  struct WaitingCounts {
+    int64_t masters = 0, versions = 0, previews = 0, videoMasters = 0, videoVersions = 0;
+  };
+  std::unordered_map<std::string, WaitingCounts> countsAwaitingCopies_;
   std::map<std::string, MasterDefinitionPtr> corruptedMasterUuids_;
 
   // Guards the free data and the two preview sets, which tasks touch from several threads.

@@ -325,6 +325,18 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   }
   auto& main = *databases.main;
   Recorder recorder(creatorResult, *this);
+  // However the run ends, a photo whose copy never arrived is not counted.
+  struct TakeBack {
+    ConversionCoordinator& coordinator;
+    CatalogCreatorResult& result;
+    ~TakeBack() {
+      try {
+        coordinator.takeBackUnarrivedCounts(result);
+      } catch (...) {
+        logError("Failed to take back the counts of copies that did not arrive", __LINE__);
+      }
+    }
+  } takeBack{*this, creatorResult};
 
   const int64_t total =
       static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + postTasks_.size() + postFileTasks_.size());
@@ -455,7 +467,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       }
       return;
     }
-    for (const auto& r : committed) creatorResult.addTaskResult(*r);
+    for (const auto& r : committed) countResult(creatorResult, *r);
   };
   size_t next = 0;
   while (next < coreList.size() && !isCancelled()) {
@@ -467,7 +479,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     awaitPreTask(*runnable);
     publishCore();
     try {
-      if (auto r = runnable->run(context, *this)) creatorResult.addTaskResult(*r);
+      if (auto r = runnable->run(context, *this)) countResult(creatorResult, *r);
     } catch (...) {
       recorder.failure(kCoreTexts, *coreList[next], std::current_exception(), __LINE__);
     }
@@ -525,7 +537,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
           recorder.addIssue(sequenceName, localizedDescriptionOf(e));
           return;
         }
-        for (const auto& r : committed) creatorResult.addTaskResult(*r);
+        for (const auto& r : committed) countResult(creatorResult, *r);
       }
     }
   };
@@ -554,7 +566,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         fillFormat(COPYING_FILES_MESSAGE, {static_cast<long long>(i + 1), static_cast<long long>(fileTasks_.size())}),
         fileStep.overallProgress(fraction(static_cast<int64_t>(i), fileTotal)));
     try {
-      if (auto r = task->run(context, *this)) creatorResult.addTaskResult(*r);
+      if (auto r = task->run(context, *this)) countResult(creatorResult, *r);
     } catch (...) {
       recorder.failure(kFileTexts, *task, std::current_exception(), __LINE__);
     }
@@ -598,7 +610,7 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
   };
   const auto runLogged = [&](CoordinatorTask& task, const char* label) {
     try {
-      if (auto r = runOne(task, nullptr, context, *this)) creatorResult.addTaskResult(*r);
+      if (auto r = runOne(task, nullptr, context, *this)) countResult(creatorResult, *r);
     } catch (const std::exception& e) {
       logError(std::string(label) + task.description(), __LINE__);
       logError(descriptionOf(e), __LINE__);
