@@ -1,7 +1,6 @@
 // Runs of the built `tremoline` that end badly: killed at several moments of a conversion into each
 // catalog destination, and two runs into one export folder at once.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,10 +19,10 @@
 
 #include "kit/model/catalog_type.h"
 #include "kit/reader/catalog_recognition.h"
+#include "support/cli_run.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
-#include "tremoline_test_paths.h"
 
 namespace {
 
@@ -44,12 +43,9 @@ struct Process {
 
   // The exit status, or 128 + the signal that ended it.
   int wait() {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = tremoline::tests::waitForCli(pid);
     pid = -1;
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return status;
   }
   // Whether it ended by itself; its status then in `status`.
   bool ended(int& status) {
@@ -69,26 +65,12 @@ struct Process {
 };
 
 Process start(const fs::path& folder, const std::string& tag, const std::vector<std::string>& arguments) {
+  tremoline::tests::CliSetup setup{folder, tremoline::tests::stateBelow(folder), tag};
+  setup.environment.emplace_back("XDG_DATA_HOME", (folder / "data").string());
+  setup.environment.emplace_back("TZ", "UTC");
   Process process;
-  process.errPath = folder / ("stderr-" + tag + ".txt");
-  const auto outPath = folder / ("stdout-" + tag + ".txt");
-  process.pid = ::fork();
-  if (process.pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(process.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    ::setenv("TZ", "UTC", 1);
-    std::string binary = TREMOLINE_CLI_BINARY;
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv{binary.data()};
-    for (auto& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
+  process.errPath = setup.errPath();
+  process.pid = tremoline::tests::startCli(setup, arguments);
   return process;
 }
 
