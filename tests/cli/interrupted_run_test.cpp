@@ -113,6 +113,18 @@ std::vector<fs::path> catalogsOfKind(const fs::path& root, const tremoline::kit:
   return found;
 }
 
+// The copies of the source's masters below `root`, packages included.
+std::size_t masterCopiesBelow(const fs::path& root) {
+  std::size_t count = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    const auto name = it->path().filename().string();
+    if (it->is_regular_file(kind) && name.rfind("IMG_", 0) == 0 && it->path().extension() == ".jpg") ++count;
+  }
+  return count;
+}
+
 std::vector<fs::path> partialsBelow(const fs::path& root) {
   std::vector<fs::path> found;
   for (const auto& entry : entriesBelow(root)) {
@@ -258,6 +270,42 @@ TEST_F(InterruptedRuns, AKilledRunLeavesNoCatalogThatLooksCompleteAndARerunWorks
     // The run is long enough that at least its start is caught.
     EXPECT_GE(killed, 1) << destination.name;
   }
+}
+
+TEST_F(InterruptedRuns, AnInterruptedRunKeepsItsCatalogUnderTheWorkingNameAndNamesIt) {
+  int stopped = 0;
+  for (const auto& destination : catalogDestinations()) {
+    SCOPED_TRACE(destination.name);
+    tremoline::tests::TemporaryFolder folder;
+    const auto out = folder.path() / "out";
+    auto run =
+        start(folder.path(), "stopped",
+              {"convert", sourceFor(destination).string(), "--to", destination.name, "--out", out.string(), "--copy"});
+    // Stopped once its catalog is being written and a few masters are copied.
+    int status = -1;
+    bool endedByItself = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline && !(endedByItself = run.ended(status))) {
+      if (!partialsBelow(out).empty() && filesBelow(out) > 20) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (endedByItself) continue;
+    ++stopped;
+    ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+    EXPECT_EQ(run.wait(), 128 + SIGTERM);
+    const auto err = run.err();
+    // Nothing under a catalog's own name, and the unfinished catalog is named by the summary.
+    EXPECT_TRUE(catalogsOfKind(out, destination.kind).empty()) << err;
+    const auto partials = partialsBelow(out);
+    EXPECT_FALSE(partials.empty()) << err;
+    for (const auto& partial : partials) EXPECT_NE(err.find(partial.string()), std::string::npos) << partial << err;
+    // The photos it counts are the copies that arrived before the stop.
+    EXPECT_NE(err.find("  photos: " + std::to_string(masterCopiesBelow(out)) + " of " + std::to_string(kPhotos) +
+                       " converted"),
+              std::string::npos)
+        << err;
+  }
+  EXPECT_GE(stopped, 1);
 }
 
 TEST_F(InterruptedRuns, ASecondRunIntoAFolderInUseStopsAndNamesTheHolder) {

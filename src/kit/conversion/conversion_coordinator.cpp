@@ -250,12 +250,11 @@ void ConversionCoordinator::noteReusedFile(const std::string& path) {
   reusedFiles_.insert(std::move(normal));
 }
 
-void ConversionCoordinator::countResult(CatalogCreatorResult& result, const TaskResult& taskResult) {
+void ConversionCoordinator::countResult(CatalogCreatorResult& result, const TaskResult& taskResult,
+                                        const CoordinatorTask* task) {
   result.addTaskResult(taskResult);
-  const auto file = taskResult.countedFile();
-  // A file outside the destination is a referenced master: it is where it was, nothing to wait for.
-  if (!file || !taskResult.success() || destinationRoots_.empty() || !isInsideDestination(*file)) return;
-  auto normal = std::filesystem::path(*file).lexically_normal().string();
+  if (task == nullptr || !task->countedCopy() || !taskResult.success()) return;
+  auto normal = std::filesystem::path(*task->countedCopy()).lexically_normal().string();
   std::lock_guard lock(writtenFilesMutex_);
   if (writtenFiles_.count(normal) || reusedFiles_.count(normal)) return;
   auto& waiting = countsAwaitingCopies_[std::move(normal)];
@@ -264,6 +263,11 @@ void ConversionCoordinator::countResult(CatalogCreatorResult& result, const Task
   waiting.previews += taskResult.previewIncrement().value_or(0);
   waiting.videoMasters += taskResult.videoMasterIncrement().value_or(0);
   waiting.videoVersions += taskResult.videoVersionIncrement().value_or(0);
+}
+
+void ConversionCoordinator::forgetCountsAwaiting(const std::string& copyPath) {
+  std::lock_guard lock(writtenFilesMutex_);
+  countsAwaitingCopies_.erase(std::filesystem::path(copyPath).lexically_normal().string());
 }
 
 void ConversionCoordinator::takeBackUnarrivedCounts(CatalogCreatorResult& result) {

@@ -155,9 +155,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// it as the copy): a sidecar may be added beside it, but it is never replaced or removed.
   void noteReusedFile(const std::string& path);
   bool wasReused(const std::string& path) const;
-  /// Adds a task's result to the run's counts; counts standing on a copy (TaskResult::countedFile)
-  /// that has not arrived yet wait for it.
-  void countResult(CatalogCreatorResult& result, const TaskResult& taskResult);
+  /// Adds the result of `task` to the run's counts; counts standing on a copy that has not arrived yet
+  /// (CoordinatorTask::countedCopy) wait for it.
+  void countResult(CatalogCreatorResult& result, const TaskResult& taskResult, const CoordinatorTask* task);
+  /// A writer that takes back the counts of a missing copy itself (its rows go too) leaves none waiting.
+  void forgetCountsAwaiting(const std::string& copyPath);
   /// Takes back the counts whose copies never arrived: a photo is counted only once its file is there.
   void takeBackUnarrivedCounts(CatalogCreatorResult& result);
 

@@ -4,11 +4,6 @@ namespace tremoline::kit {
 
 BasicTaskResult::BasicTaskResult(bool success) : success_(success), videoVersionIncrement_(0) {}
 
-BasicTaskResult BasicTaskResult::standingOn(std::string path) && {
-  countedFile_ = std::move(path);
-  return std::move(*this);
-}
-
 BasicTaskResult BasicTaskResult::withCounts(bool success, int64_t masterIncrement, int64_t versionIncrement,
                                             int64_t previewIncrement) {
   BasicTaskResult r(success);

@@ -37,9 +37,6 @@ class TaskResult {
   virtual std::optional<std::string> failedTaskName() const = 0;
   virtual std::optional<std::string> failureReason() const = 0;
   virtual std::optional<std::string> failureObject() const = 0;
-  /// The copy in the destination that the counts stand on (the file of a counted photo): they hold
-  /// only once that copy has arrived, and are taken back at the end of the run otherwise.
-  virtual std::optional<std::string> countedFile() const { return std::nullopt; }
 };
 
 /// The standard task result. Every initialiser that does not set the video-version increment sets it to 0.
@@ -67,8 +64,6 @@ class BasicTaskResult final : public TaskResult {
                                                std::optional<std::string> failureReason);
   /// Success, no increments, video-version increment 0.
   static const BasicTaskResult& successResult();
-  /// The same result, its counts standing on the copy at `path` (see TaskResult::countedFile).
-  BasicTaskResult standingOn(std::string path) &&;
 
   bool success() const override { return success_; }
   std::optional<int64_t> masterIncrement() const override { return masterIncrement_; }
@@ -84,7 +79,6 @@ class BasicTaskResult final : public TaskResult {
   std::optional<std::string> failedTaskName() const override { return failedTaskName_; }
   std::optional<std::string> failureReason() const override { return failureReason_; }
   std::optional<std::string> failureObject() const override { return failureObject_; }
-  std::optional<std::string> countedFile() const override { return countedFile_; }
 
  private:
   bool success_ = false;
@@ -101,7 +95,6 @@ class BasicTaskResult final : public TaskResult {
   std::optional<std::string> failedTaskName_;
   std::optional<std::string> failureReason_;
   std::optional<std::string> failureObject_;
-  std::optional<std::string> countedFile_;
 };
 
 /// The writer's context, handed unchanged to every task of a run.
@@ -132,6 +125,13 @@ class CoordinatorTask {
   virtual ConcurrentCoordinatorTask* awaitedPreTask() const { return nullptr; }
   /// A failure result whose failed task name is this task's description.
   BasicTaskResult failedResult(std::optional<std::string> reason, std::optional<std::string> object) const;
+  /// The copy in the destination that this task's counts stand on (the file of the photo whose rows it
+  /// writes): they hold once that copy has arrived, and are taken back at the end of the run otherwise.
+  void setCountedCopy(std::string path) { countedCopy_ = std::move(path); }
+  const std::optional<std::string>& countedCopy() const { return countedCopy_; }
+
+ private:
+  std::optional<std::string> countedCopy_;
 };
 
 /// A task that runs on its own, outside the runner's database write.

@@ -339,15 +339,17 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
       fields.isMaster = isFirstVersion;
       fields.isPreview = isSyntheticVersion;
       fields.preparation = preparation;
+      std::shared_ptr<CoordinatorTask> creation;
       if (_options.createReferencedFolders || isSyntheticVersion) {
-        coordinator.addTask(std::make_shared<LuminarVersionInRefFolderCreationTask>(std::move(fields)),
-                            CoordinatorTaskType::coreTask);
+        creation = std::make_shared<LuminarVersionInRefFolderCreationTask>(std::move(fields));
       } else {
-        coordinator.addTask(
+        creation =
             std::make_shared<LuminarMasterCreationTask>(master, version, session, _entityGenerator, isFirstVersion,
-                                                        LuminarImagePlacement{folder, fileName}, preparation),
-            CoordinatorTaskType::coreTask);
+                                                        LuminarImagePlacement{folder, fileName}, preparation);
       }
+      // The image counts once its copy is there.
+      creation->setCountedCopy(destination);
+      coordinator.addTask(creation, CoordinatorTaskType::coreTask);
       coordinator.addTask(std::make_shared<FileManagerCopyItemTask>(copySource, destination),
                           CoordinatorTaskType::coreTask);
       if (writesHistory)

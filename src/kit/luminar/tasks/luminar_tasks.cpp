@@ -122,8 +122,7 @@ std::unique_ptr<TaskResult> LuminarMasterCreationTask::run(core::db::Database& d
     throw CatalogCreatorError::failedToRunTask(
         description(), "Database error [Failed to write the image data for '" + fileNameOr(*master_) + "']");
   journal.commit();
-  // A copied master counts once its copy is there.
-  return boxed(BasicTaskResult::withCounts(true, isMaster_ ? 1 : 0, 1, 0).standingOn(file));
+  return boxed(BasicTaskResult::withCounts(true, isMaster_ ? 1 : 0, 1, 0));
 }
 
 std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> LuminarMasterCreationTask::secondaryDatabaseTasks(
@@ -168,8 +167,7 @@ std::unique_ptr<TaskResult> LuminarVersionInRefFolderCreationTask::run(core::db:
   journal.commit();
   // An image made from a preview is counted as the preview it is, so the end note can say how many arrived.
   return boxed(BasicTaskResult::withCounts(true, f_.isMaster && !f_.isPreview ? 1 : 0, f_.isPreview ? 0 : 1,
-                                           f_.isPreview ? 1 : 0)
-                   .standingOn((fs::path(f_.fullFolderPath) / f_.fileName).string()));
+                                           f_.isPreview ? 1 : 0));
 }
 
 std::optional<std::vector<std::shared_ptr<CoordinatorTask>>>

@@ -486,9 +486,7 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
     if (!asset) return std::make_unique<BasicTaskResult>(false);
     // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
     const bool countsMaster = version_->isMasterVersion() && !isPairCompanion(*master, coordinator);
-    // A copied master counts once its copy is there.
-    return std::make_unique<BasicTaskResult>(
-        BasicTaskResult::withCounts(true, countsMaster ? 1 : 0, 1, 0).standingOn(v.masterDestinationPath));
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, countsMaster ? 1 : 0, 1, 0));
   }
   if (!video_ || !video_->masterPath()) return std::make_unique<BasicTaskResult>(false);
   if (!destinationOf(context, video_->uuid(), v.masterDestinationPath)) return std::make_unique<BasicTaskResult>(false);
@@ -523,8 +521,7 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
   }
   const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);
   if (!asset) return std::make_unique<BasicTaskResult>(false);
-  return std::make_unique<BasicTaskResult>(
-      BasicTaskResult::withVideoCounts(true, 1, 1).standingOn(v.masterDestinationPath));
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, 1, 1));
 }
 
 std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core::db::Database& db,
