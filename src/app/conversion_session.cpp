@@ -932,6 +932,15 @@ SessionReport ConversionSession::convert() {
     report.writtenPath.reset();
     return endWith(report);
   }
+  // A failed run leaves what it wrote; its unfinished catalog keeps its working name and is named, so
+  // that nobody takes it for a whole one.
+  if (report.outcome == SessionOutcome::failed) {
+    for (const auto& partial : kit::partialCatalogsIn(output.string(), 3)) {
+      const auto relative = fs::path(partial).lexically_relative(output);
+      if (relative.empty() || before.count(relative.begin()->string())) continue;
+      report.message += "; the unfinished catalog " + partial + " was left under its working name";
+    }
+  }
   // A cancel before anything was converted leaves the folder as it was: only this run's entries go.
   // So does one whose writer took its unfinished catalog away again: what is left is its log alone.
   if (report.outcome == SessionOutcome::cancelled) {

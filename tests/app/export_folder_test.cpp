@@ -14,6 +14,7 @@
 #include "app/conversion_session.h"
 #include "app/export_folder_lock.h"
 #include "kit/conversion/destination_space.h"
+#include "support/file_text.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -205,6 +206,46 @@ TEST(ExportFolder, ACancelLeavesNoExportFolderHoldingOnlyItsLog) {
       });
   EXPECT_EQ(report.outcome, SessionOutcome::cancelled) << report.message;
   EXPECT_EQ(everythingBelow(used), std::set<std::string>{"keep.txt"});
+}
+
+}  // namespace
+}  // namespace tremoline::app
+
+namespace tremoline::app {
+namespace {
+
+TEST(ExportFolder, AFailedRunNamesTheUnfinishedCatalogItLeaves) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
+  const auto tree = photoTree(folder.path(), 3);
+  const struct {
+    const char* to;
+    const char* finalName;
+  } cases[] = {{"lightroom", "Trip/Trip.lrcat"},
+               {"captureone", "Catalog/Catalog.cocatalog"},
+               {"luminar4", "Catalog/Catalog.luminar"},
+               {"luminarneo", "Catalog/Catalog.luminarneo"},
+               {"photos", "Catalog/Catalog.photoslibrary"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    const auto out = folder.path() / (std::string("out-") + c.to);
+    const auto taken = out / c.finalName;
+    // Something takes the catalog's own name while the run writes: the catalog cannot be given it.
+    ConversionSession::Observer observer;
+    observer.answer = [](const SessionQuestion& q) -> std::optional<std::string> { return q.choices.front(); };
+    observer.progress = [&](const SessionProgress& progress) {
+      if (progress.phase == "writing" && !fs::exists(taken)) testing::writeText(taken, "not ours");
+    };
+    ConversionSession session(request(std::string(c.to) == "lightroom" ? tree : catalog, c.to, out, {"--copy"}),
+                              observer);
+    const auto report = session.convert();
+    EXPECT_EQ(report.outcome, SessionOutcome::failed) << report.message;
+    const std::string partial = taken.string() + ".partial";
+    EXPECT_TRUE(fs::exists(partial));
+    EXPECT_NE(report.message.find("the unfinished catalog " + partial), std::string::npos) << report.message;
+    EXPECT_EQ(tests::readText(taken), "not ours");
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Every command's --json follows one schema, and the progress line appears only on a terminal,
 // throttled.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -17,63 +16,26 @@
 #include <vector>
 
 #include "core/util/text_encoding.h"
+#include "support/cli_run.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
-#include "tremoline_test_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Run = tremoline::tests::CliRun;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void environment(const fs::path& folder) {
-  ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
-  ::setenv("TZ", "UTC", 1);
-}
-
-void exec(const std::vector<std::string>& arguments) {
-  std::vector<std::string> copies = arguments;
-  std::string binary = TREMOLINE_CLI_BINARY;
-  std::vector<char*> argv{binary.data()};
-  for (auto& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  ::execv(binary.c_str(), argv.data());
-  ::_exit(127);
+// State, data and cache below `folder`, times in UTC.
+tremoline::tests::CliSetup setupIn(const fs::path& folder) {
+  auto environment = tremoline::tests::homeBelow(folder);
+  environment.emplace_back("TZ", "UTC");
+  return {folder, environment};
 }
 
 Run tremoline(const std::vector<std::string>& arguments, const fs::path& folder) {
-  const auto outPath = folder / "stdout.txt";
-  const auto errPath = folder / "stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::dup2(in, STDIN_FILENO);
-    environment(folder);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    exec(arguments);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(outPath), readAll(errPath)};
+  return tremoline::tests::runCli(setupIn(folder), arguments);
 }
 
 // camelCase member names, kinds as {id, name}, no NaN: the schema's rules, checked everywhere.
@@ -167,11 +129,8 @@ TEST(CliProgress, OneThrottledLineOnATerminalOnly) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    environment(folder.path());
-    if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
-    exec({"convert", catalog.string(), "--to", "folders", "--out", "out"});
-  }
+  if (pid == 0)
+    tremoline::tests::execCli(setupIn(folder.path()), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
   std::string output;
   char buffer[4096];
   for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)

@@ -1,10 +1,7 @@
 // `convert --to luminar4|luminarai|luminarneo` from the command line: the catalog folder it leaves,
 // its summary, and the options that are usage errors there.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,46 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_run.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
-#include "tremoline_test_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
-  int status = -1;
-  std::string err;
-};
+using Run = tremoline::tests::CliRun;
 
+// The binary run in `folder`, its logs there too.
 Run tremoline(const fs::path& folder, const std::vector<std::string>& arguments) {
-  const auto errPath = folder / "stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open((folder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    std::string binary = TREMOLINE_CLI_BINARY;
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv{binary.data()};
-    for (auto& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  Run run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream in(errPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  run.err = text.str();
-  return run;
+  return tremoline::tests::runCli({folder, tremoline::tests::stateBelow(folder)}, arguments);
 }
 
 void writeJpeg(const fs::path& path, const char* date) {

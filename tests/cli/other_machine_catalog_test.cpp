@@ -3,11 +3,11 @@
 // --path-map when the catalog travelled alone.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -19,11 +19,11 @@
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "platform/volumes/volume_service.h"
+#include "support/cli_run.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
-#include "tremoline_test_paths.h"
 
 namespace tremoline {
 namespace {
@@ -35,25 +35,12 @@ struct Run {
   std::string output;
 };
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// The program's stdout and its exit status (stderr goes to the test's log).
+// The program's stdout and its exit status; its stderr goes to the test's log.
 Run tremoline(const std::vector<std::string>& arguments) {
-  std::string command = quoted(TREMOLINE_CLI_BINARY);
-  for (const auto& argument : arguments) command += " " + quoted(argument);
-  Run run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t read;
-  while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, read);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  tests::TemporaryFolder folder;
+  const auto run = tests::runCli({folder.path(), tests::stateBelow(folder.path())}, arguments);
+  std::cerr << run.err;
+  return {run.status, run.out};
 }
 
 std::vector<fs::path> filesUnder(const fs::path& root, const std::string& extension) {

@@ -325,6 +325,18 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   }
   auto& main = *databases.main;
   Recorder recorder(creatorResult, *this);
+  // However the run ends, a photo whose copy never arrived is not counted.
+  struct TakeBack {
+    ConversionCoordinator& coordinator;
+    CatalogCreatorResult& result;
+    ~TakeBack() {
+      try {
+        coordinator.takeBackUnarrivedCounts(result);
+      } catch (...) {
+        logError("Failed to take back the counts of copies that did not arrive", __LINE__);
+      }
+    }
+  } takeBack{*this, creatorResult};
 
   const int64_t total =
       static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + postTasks_.size() + postFileTasks_.size());
@@ -385,7 +397,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   // Runs the database tasks from list[next] up to the next runnable task or list[end].
   const auto runDatabaseGroup = [&](const std::vector<std::shared_ptr<CoordinatorTask>>& list, size_t& next,
                                     size_t end) {
-    std::vector<std::unique_ptr<TaskResult>> committed;
+    std::vector<std::pair<CoordinatorTask*, std::unique_ptr<TaskResult>>> committed;
     std::vector<CoordinatorTask*> written;
     const auto body = [&](core::db::Database& db, core::db::Database* secondary,
                           std::optional<core::db::Transaction>& secondaryWrite) {
@@ -420,7 +432,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
             }
             results.insert(results.begin(), std::move(r));
           });
-          for (auto& r : results) committed.push_back(std::move(r));
+          for (auto& r : results) committed.emplace_back(task, std::move(r));
           written.push_back(task);
         } catch (...) {
           recorder.failure(kCoreTexts, *task, std::current_exception(), __LINE__);
@@ -455,7 +467,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       }
       return;
     }
-    for (const auto& r : committed) creatorResult.addTaskResult(*r);
+    for (const auto& [task, r] : committed) countResult(creatorResult, *r, task);
   };
   size_t next = 0;
   while (next < coreList.size() && !isCancelled()) {
@@ -467,7 +479,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     awaitPreTask(*runnable);
     publishCore();
     try {
-      if (auto r = runnable->run(context, *this)) creatorResult.addTaskResult(*r);
+      if (auto r = runnable->run(context, *this)) countResult(creatorResult, *r, runnable);
     } catch (...) {
       recorder.failure(kCoreTexts, *coreList[next], std::current_exception(), __LINE__);
     }
@@ -490,7 +502,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       size_t next = 0;
       while (next < chunk.size()) {
         if (isCancelled()) return;
-        std::vector<std::unique_ptr<TaskResult>> committed;
+        std::vector<std::pair<CoordinatorTask*, std::unique_ptr<TaskResult>>> committed;
         std::vector<CoordinatorTask*> written;
         bool transactionLost = false;
         try {
@@ -501,7 +513,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
               publishNext();
               try {
                 auto r = db.inSavepoint([&](core::db::Database& d) { return runOne(*task, &d, context, *this); });
-                if (r) committed.push_back(std::move(r));
+                if (r) committed.emplace_back(task.get(), std::move(r));
                 written.push_back(task.get());
               } catch (...) {
                 recorder.failure(texts, *task, std::current_exception(), __LINE__);
@@ -525,7 +537,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
           recorder.addIssue(sequenceName, localizedDescriptionOf(e));
           return;
         }
-        for (const auto& r : committed) creatorResult.addTaskResult(*r);
+        for (const auto& [task, r] : committed) countResult(creatorResult, *r, task);
       }
     }
   };
@@ -554,7 +566,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         fillFormat(COPYING_FILES_MESSAGE, {static_cast<long long>(i + 1), static_cast<long long>(fileTasks_.size())}),
         fileStep.overallProgress(fraction(static_cast<int64_t>(i), fileTotal)));
     try {
-      if (auto r = task->run(context, *this)) creatorResult.addTaskResult(*r);
+      if (auto r = task->run(context, *this)) countResult(creatorResult, *r, task.get());
     } catch (...) {
       recorder.failure(kFileTexts, *task, std::current_exception(), __LINE__);
     }
@@ -598,7 +610,7 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
   };
   const auto runLogged = [&](CoordinatorTask& task, const char* label) {
     try {
-      if (auto r = runOne(task, nullptr, context, *this)) creatorResult.addTaskResult(*r);
+      if (auto r = runOne(task, nullptr, context, *this)) countResult(creatorResult, *r, &task);
     } catch (const std::exception& e) {
       logError(std::string(label) + task.description(), __LINE__);
       logError(descriptionOf(e), __LINE__);

@@ -277,6 +277,11 @@ struct ExportRun {
     return Placement{folder, free, true};
   }
 
+  // What a task writes for a copied file counts once the copy is there, also when the run stops first.
+  static void countsOn(const Placement& placement, CoordinatorTask& task) {
+    if (placement.copied) task.setCountedCopy((fs::path(placement.folder) / placement.fileName).string());
+  }
+
   // The rows are written before the copy is made: a copy that does not arrive takes them back.
   void unarrivedCopy(const Placement& placement, const std::string& masterUuid, bool isVideo,
                      bool countsAsMaster = true,
@@ -333,9 +338,11 @@ struct ExportRun {
     }
     const auto placement = copyInto(*creator.previewFolderURL(), *preview.master, file, name);
     burnGPS(placement, *preview.version, true);
-    core(std::make_shared<CaptureOneMasterCreationTask>(
+    auto previewRows = std::make_shared<CaptureOneMasterCreationTask>(
         preview.master, preview.version, AdjustmentConversionQuality::exact, session, placement.folder,
-        placement.fileName, options.useIPTCStatusForVersionName, true, version.uuid()));
+        placement.fileName, options.useIPTCStatusForVersionName, true, version.uuid());
+    countsOn(placement, *previewRows);
+    core(std::move(previewRows));
     unarrivedCopy(placement, preview.master->uuid(), false, true, version.uuid());
   }
 
@@ -417,6 +424,7 @@ struct ExportRun {
       const bool companion = isPairCompanion(*master, coordinator);
       if (companion) task->setPairCompanion();
       task->setPreparation(preparationFor(first, placement->fileName));
+      countsOn(*placement, *task);
       core(std::move(task));
       unarrivedCopy(*placement, master->uuid(), false, !companion);
       for (std::size_t i = 1; i < versions.size(); ++i) {
@@ -425,6 +433,7 @@ struct ExportRun {
         auto versionTask = std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,
                                                                            options.useIPTCStatusForVersionName);
         versionTask->setPreparation(preparationFor(versions[i], std::nullopt));
+        countsOn(*placement, *versionTask);
         core(std::move(versionTask));
       }
     }
@@ -455,8 +464,10 @@ struct ExportRun {
       auto versions = coordinator.videoVersions(*video).value_or(std::vector<VideoVersionDefinitionPtr>{});
       versions.erase(std::remove(versions.begin(), versions.end(), nullptr), versions.end());
       std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
-      core(std::make_shared<CaptureOneVideoCreationTask>(video, versions, session, placement->folder,
-                                                         placement->fileName));
+      auto videoRows = std::make_shared<CaptureOneVideoCreationTask>(video, versions, session, placement->folder,
+                                                                     placement->fileName);
+      countsOn(*placement, *videoRows);
+      core(std::move(videoRows));
       unarrivedCopy(*placement, video->uuid(), true);
     }
     return true;

@@ -407,6 +407,8 @@ std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Da
                                                                     CoordinatorTaskContext& context,
                                                                     ConversionCoordinator& coordinator) {
   if (coordinator.wasWrittenByRun(copyPath_)) return std::make_unique<BasicTaskResult>(BasicTaskResult(true));
+  // The counts of its image are taken back here, with the rows.
+  coordinator.forgetCountsAwaiting(copyPath_);
   auto* coContext = dynamic_cast<CaptureOneTaskContext*>(&context);
   if (!coContext || !coContext->entityGenerator) {
     return std::make_unique<BasicTaskResult>(

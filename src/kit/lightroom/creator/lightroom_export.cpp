@@ -608,6 +608,7 @@ struct ExportRun {
           companions.push_back({fileEntity->id_local, alternate->alternateMasterUuid().value_or(""),
                                 lightroomFileFormat(master->fileFormat())});
       }
+      std::optional<std::string> copyOfMaster;
       if (copied) {
         const auto folderPath = masterHelper.absolutePath(location);
         if (!folderPath) {
@@ -615,6 +616,7 @@ struct ExportRun {
                 masterObject);
         } else {
           const std::string copyPath = *folderPath + "/" + name;
+          copyOfMaster = copyPath;
           core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath));
           // The rows are written before the copy is made: a copy that does not arrive takes them back.
           unarrivedCopies().add({fileEntity->id_local, copyPath, false, !companion});
@@ -657,6 +659,8 @@ struct ExportRun {
                                                                     versionUuid == originalUuid, *fileEntity);
         auto* versionRows = dynamic_cast<LRVirtualCopyCreationTask*>(rowsTask.get());
         if (versionRows && companion) versionRows->countsMaster = false;
+        // A version of a copied master counts once the copy is there, also when the run stops first.
+        if (copyOfMaster) rowsTask->setCountedCopy(*copyOfMaster);
         if (versionRows) {
           versionRows->xmpCompute = std::dynamic_pointer_cast<ConcurrentCoordinatorTask>(xmpTask);
           if (auto* step = dynamic_cast<LRVersionXMPComputeTask*>(xmpTask.get())) step->makesDevelopSettings = true;
@@ -895,11 +899,13 @@ struct ExportRun {
         coordinator.registerObject(imageId, video->uuid());
         if (const auto importUuid = video->importUuid())
           core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), video->uuid(), *importUuid));
+        std::optional<std::string> copyOfVideo;
         if (copied) {
           if (const auto folderPath = helper.absolutePath(location)) {
             const std::string copyPath = *folderPath + "/" + fileName;
             core(std::make_shared<FileManagerCopyItemTask>(*path, copyPath));
             unarrivedCopies().add({fileEntity->id_local, copyPath, true, true});
+            copyOfVideo = copyPath;
           }
         }
         const auto versions = coordinator.videoVersions(*video);
@@ -922,8 +928,10 @@ struct ExportRun {
           send(state);
           log(platform::LogLevel::debug,
               [&] { return "Importing version " + version->description() + " for master " + video->uuid(); });
-          core(lightroom_export_tasks::videoVirtualCopyCreation(imageId, version->masterUuid(), version->uuid(),
-                                                                version->uuid() == masterVersionUuid, *fileEntity));
+          auto videoRows = lightroom_export_tasks::videoVirtualCopyCreation(
+              imageId, version->masterUuid(), version->uuid(), version->uuid() == masterVersionUuid, *fileEntity);
+          if (copyOfVideo) videoRows->setCountedCopy(*copyOfVideo);
+          core(std::move(videoRows));
           videosCollection->addVersionUuid(version->uuid());
           // A virtual copy shares its video's file: an edited copy's own picture is not carried.
           if (const auto* own = dynamic_cast<const VersionWithOwnFile*>(version.get())) {

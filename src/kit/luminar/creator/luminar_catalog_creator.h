@@ -124,7 +124,6 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   std::map<std::string, std::string> _plannedCopies;
   bool _isPrepared = false;
   bool _didNeedVersionsCollection = false;
-  bool _exportFinished = false;
 };
 
 /// The import sessions in the order the writer takes them: dated ones earliest first, then the

@@ -339,15 +339,17 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
       fields.isMaster = isFirstVersion;
       fields.isPreview = isSyntheticVersion;
       fields.preparation = preparation;
+      std::shared_ptr<CoordinatorTask> creation;
       if (_options.createReferencedFolders || isSyntheticVersion) {
-        coordinator.addTask(std::make_shared<LuminarVersionInRefFolderCreationTask>(std::move(fields)),
-                            CoordinatorTaskType::coreTask);
+        creation = std::make_shared<LuminarVersionInRefFolderCreationTask>(std::move(fields));
       } else {
-        coordinator.addTask(
+        creation =
             std::make_shared<LuminarMasterCreationTask>(master, version, session, _entityGenerator, isFirstVersion,
-                                                        LuminarImagePlacement{folder, fileName}, preparation),
-            CoordinatorTaskType::coreTask);
+                                                        LuminarImagePlacement{folder, fileName}, preparation);
       }
+      // The image counts once its copy is there.
+      creation->setCountedCopy(destination);
+      coordinator.addTask(creation, CoordinatorTaskType::coreTask);
       coordinator.addTask(std::make_shared<FileManagerCopyItemTask>(copySource, destination),
                           CoordinatorTaskType::coreTask);
       if (writesHistory)
@@ -433,22 +435,26 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
     state.mainProgress = 1.0;
     send(state);
   };
-  // A cancelled run leaves no half-made catalog: what prepare made goes, and the result says so.
-  const auto cancelNow = [&](bool withEvents) {
+  // A cancelled run keeps its catalog under the working name, which the result names: nothing under
+  // the catalog's own name looks complete. After the task run the runner has named it already.
+  const auto cancelNow = [&](bool withEvents, bool named = false) {
     coordinator.finishCancellation();
     close();
-    const std::string where = _pathURL.value_or(_options._outputFolderPath);
-    removeDestination();
     result.setIsCancelled(true);
-    result.addIssue(CatalogCreatorIssueCategory::taskError,
-                    CatalogCreatorIssueSubCategory::message(luminarText(
-                        "CatalogCreator.Message.CancelledPartialDestination", {platform::FormatArg(where)})),
-                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, where));
+    if (!named && _databaseURL) addUnfinishedCatalogIssue(result, *_databaseURL, true);
     complete(result);
     if (withEvents) {
       endState();
       failWith(CatalogCreatorError::cancelled());
     }
+  };
+  // A run that fails once it has begun writing keeps its catalog under the working name too, and says so.
+  const auto failWriting = [&](const std::exception& error) {
+    failWith(error);
+    std::error_code missing;
+    if (_databaseURL && _databaseURL != _finalDatabaseURL && fs::exists(*_databaseURL, missing))
+      addUnfinishedCatalogIssue(result, *_databaseURL, false);
+    complete(result);
   };
   if (coordinator.isCancelled()) return cancelNow(false);
   if (!_masterFolderURL || !_pathURL || !_databaseURL) return failWith(LuminarCatalogCreatorError::inconsistentState());
@@ -595,15 +601,23 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
     coordinator.runAllTasks(*this, context, send, result);
   } catch (const std::exception& e) {
     endState();
-    return failWith(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)));
+    return failWriting(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)));
   }
-  close();
-  if (coordinator.isCancelled()) return cancelNow(true);
+  if (coordinator.isCancelled()) return cancelNow(true, true);
+  try {
+    close();
+  } catch (const std::exception& e) {
+    // Without its usual journal the catalog is not whole: it keeps its working name.
+    endState();
+    return failWriting(CatalogCreatorError::cannotCreateDestination("Cannot complete the catalog " +
+                                                                    _databaseURL.value_or(_options._outputFolderPath) +
+                                                                    ": " + localizedDescriptionOf(e)));
+  }
   try {
     publishCatalog();
   } catch (const CatalogCreatorError& e) {
     endState();
-    return failWith(e);
+    return failWriting(e);
   }
   removeEmptyFolders({_masterFolderURL, _videoFolderURL, _previewFolderURL});
 
@@ -634,7 +648,6 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (_options.appVersion == LuminarAppVersion::luminarNeo && _editedVersionsWithoutHistory > 0)
     result.addIssue(CatalogCreatorIssueCategory::catalogEdits,
                     CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.Neo.NoEdits")), library);
-  _exportFinished = true;
   endState();
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);

@@ -436,8 +436,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           } else {
             tremolineInternalAlbums[AdjustmentConversionQuality::exact].versionsUuids.insert(version->uuid());
           }
-          add(std::make_shared<NewApplePhotosMasterAndVersionTask>(version, nullptr, embed),
-              CoordinatorTaskType::coreTask);
+          auto assetRows = std::make_shared<NewApplePhotosMasterAndVersionTask>(version, nullptr, embed);
+          // A copied master counts once its copy is there.
+          if (*destination != *path) assetRows->setCountedCopy(*destination);
+          add(std::move(assetRows), CoordinatorTaskType::coreTask);
           add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(version, nullptr, !embed),
               CoordinatorTaskType::postFileTask);
         }
@@ -488,8 +490,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (!video->captureDate())
               reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
                                                              video->fileName().value_or(video->uuid())));
-            add(std::make_shared<NewApplePhotosMasterAndVersionTask>(nullptr, video, embed),
-                CoordinatorTaskType::coreTask);
+            auto assetRows = std::make_shared<NewApplePhotosMasterAndVersionTask>(nullptr, video, embed);
+            if (target != *path) assetRows->setCountedCopy(target);
+            add(std::move(assetRows), CoordinatorTaskType::coreTask);
             add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(nullptr, video, !embed),
                 CoordinatorTaskType::postFileTask);
           }

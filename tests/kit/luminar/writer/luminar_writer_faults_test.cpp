@@ -337,14 +337,18 @@ TEST(LuminarConversion, EditedVersionsGetTheirLuminar4HistoryWithTheLastStateCur
   EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::catalogEdits).second, 0u);
 }
 
-TEST(LuminarConversion, ACancelledRunLeavesNoCatalogAndSaysSo) {
+TEST(LuminarConversion, ACancelledRunKeepsItsCatalogUnderTheWorkingNameAndSaysSo) {
   // Cancelled once the export has begun planning the masters.
   Conversion conversion(LuminarAppVersion::luminarAI, {}, true);
   ASSERT_TRUE(conversion.outcome.result);
   EXPECT_TRUE(conversion.outcome.result->isCancelled());
-  EXPECT_FALSE(fs::exists(conversion.out() / "Converted"));
-  EXPECT_FALSE(fs::exists(conversion.out() / "Masters"));
+  // Nothing under the catalog's own name: the unfinished catalog keeps its working name, and the
+  // result names it.
+  const auto catalog = conversion.out() / "Converted" / "Converted.luminarai";
+  EXPECT_FALSE(fs::exists(catalog));
+  EXPECT_TRUE(fs::exists(catalog.string() + ".partial"));
   EXPECT_NE(conversion.log().find("cancelled"), std::string::npos) << conversion.log();
+  EXPECT_NE(conversion.log().find(catalog.string() + ".partial"), std::string::npos) << conversion.log();
   // The source folder is as it was.
   EXPECT_TRUE(fs::exists(conversion.source));
 }
