@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 
 #include "core/db/database.h"
@@ -320,7 +321,7 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
         "The catalog database could not be accessed as expected when loading the catalog "
         "primary keys.");
   }
-  schema_ = PhotosSchema::resolve(db, pk_);
+  schema_ = PhotosSchema::resolve(db, pk_, generation_);
   if (!schema_.hasAssetTable) throw versionError("it has no asset table");
   if (!schema_.keywordTable)
     TREMOLINE_KIT_LOG(LogLevel::severe, "The keyword join table of '" + getCatalogName() + "' was not found");
@@ -353,16 +354,20 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
     });
   }
 
+  // The sessions themselves are read when first asked for.
   sessionPKToUUID_.clear();
-  importMap_.clear();
-  db.forEachRow(q::kImportSessions, {entityNumber(pk_, "ImportSession")}, [&](const Row& row) {
-    const auto id = optionalColumn<std::int64_t>(row, "modelId");
-    const auto uuid = optionalColumn<std::string>(row, "uuid");
-    if (!id || !uuid) return;
-    sessionPKToUUID_[*id] = *uuid;
-    importMap_[*uuid] =
-        std::make_shared<NewApplePhotosImportDefinition>(*id, *uuid, photosDate(valueOf(row, "importDate")));
-  });
+  try {
+    db.forEachRow(q::kImportSessionsIds, {entityNumber(pk_, NewApplePhotosEntity::ImportSession)}, [&](const Row& row) {
+      const auto id = optionalColumn<std::int64_t>(row, "Z_PK");
+      const auto uuid = optionalColumn<std::string>(row, "uuid");
+      if (id && uuid) sessionPKToUUID_[*id] = *uuid;
+    });
+  } catch (const std::exception& error) {
+    // Without them every master stands outside a session; the library still reads.
+    sessionPKToUUID_.clear();
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to load the import session ids of the Apple Photos catalog '" +
+                                            getCatalogName() + "' : " + localizedDescriptionOf(error));
+  }
 
   rootStructureNodePK_ = db.fetchValue<std::int64_t>(q::kRootStructureNodeQuery);
 
@@ -440,7 +445,7 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
   people_.clear();
   personKeywordIds_.clear();
   if (db.hasTable("ZPERSON")) {
-    db.forEachRow(q::kAllPersonsQuery, {entityNumber(pk_, "Person")}, [&](const Row& row) {
+    db.forEachRow(q::kAllPersonsQuery, {entityNumber(pk_, NewApplePhotosEntity::Person)}, [&](const Row& row) {
       const auto uuid = optionalColumn<std::string>(row, "uuid");
       const auto id = optionalColumn<std::int64_t>(row, "modelId");
       if (!uuid || !id) return;
@@ -494,7 +499,7 @@ void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
     if (parent == rootStructureNodePK_ || !parent) return;
     item.parentModelId_ = parent;
   };
-  db.forEachRow(q::kAllFolders, {entityNumber(pk_, "Folder")}, [&](const Row& row) {
+  db.forEachRow(q::kAllFolders, {entityNumber(pk_, NewApplePhotosEntity::Folder)}, [&](const Row& row) {
     const auto id = optionalColumn<std::int64_t>(row, "modelId");
     const auto uuid = optionalColumn<std::string>(row, "uuid");
     if (!id || !uuid) return;
@@ -511,7 +516,7 @@ void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
     uuidOfRow[*id] = *uuid;
     folders_[*uuid] = folder;
   });
-  db.forEachRow(q::kAllAlbums, {entityNumber(pk_, "Album")}, [&](const Row& row) {
+  db.forEachRow(q::kAllAlbums, {entityNumber(pk_, NewApplePhotosEntity::Album)}, [&](const Row& row) {
     const auto id = optionalColumn<std::int64_t>(row, "modelId");
     const auto uuid = optionalColumn<std::string>(row, "uuid");
     if (!id || !uuid) return;
@@ -1368,29 +1373,103 @@ std::optional<bool> NewApplePhotosCatalogHelper::isRootFolder(const std::string&
 
 // ---- Import sessions ---------------------------------------------------------------------------
 
-std::set<std::string> NewApplePhotosCatalogHelper::importSessionsIds() { return keysOf(importMap_); }
+std::set<std::string> NewApplePhotosCatalogHelper::importSessionsIds() {
+  std::set<std::string> ids;
+  if (!dbQueue()) return ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kImportSessionsIds, {entityNumber(pk_, NewApplePhotosEntity::ImportSession)},
+                    [&](const Row& row) {
+                      if (const auto uuid = optionalColumn<std::string>(row, "uuid")) ids.insert(*uuid);
+                    });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to determine the import sessionIds for the Apple Photos catalog '" +
+                                            getCatalogName() + "' : " + localizedDescriptionOf(error));
+  }
+  return ids;
+}
+
+std::vector<ImportDefinitionPtr> NewApplePhotosCatalogHelper::importSessions() {
+  std::lock_guard lock(sessionsMutex_);
+  return readImportSessions();
+}
+
+std::vector<ImportDefinitionPtr> NewApplePhotosCatalogHelper::readImportSessions() {
+  importDateMap_.emplace();
+  importMap_.clear();
+  std::vector<ImportDefinitionPtr> sessions;
+  if (!dbQueue()) return sessions;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kImportSessions, {entityNumber(pk_, NewApplePhotosEntity::ImportSession)}, [&](const Row& row) {
+        const auto id = optionalColumn<std::int64_t>(row, "modelId");
+        const auto uuid = optionalColumn<std::string>(row, "uuid");
+        if (!id || !uuid) return;
+        auto session =
+            std::make_shared<NewApplePhotosImportDefinition>(*id, *uuid, photosDate(valueOf(row, "importDate")));
+        sessions.push_back(session);
+        // A later session of the same instant takes the date's place.
+        if (const auto date = session->importDate()) (*importDateMap_)[*date] = session;
+        importMap_[*uuid] = session;
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Failed to load the import sessions for Apple Photos catalog '" +
+                                            getCatalogName() + "' : " + localizedDescriptionOf(error));
+  }
+  return sessions;
+}
+
+void NewApplePhotosCatalogHelper::ensureImportSessions() {
+  if (!importDateMap_) readImportSessions();
+}
+
 ImportDefinitionPtr NewApplePhotosCatalogHelper::importSession(const std::string& forId) {
+  std::lock_guard lock(sessionsMutex_);
+  ensureImportSessions();
   const auto found = importMap_.find(forId);
   return found == importMap_.end() ? nullptr : found->second;
 }
+
 ImportDefinitionPtr NewApplePhotosCatalogHelper::importSessionForMasterId(const std::string& masterId) {
-  const auto m = master(masterId);
-  if (!m || !m->importUuid()) return nullptr;
-  return importSession(*m->importUuid());
+  std::lock_guard lock(sessionsMutex_);
+  ensureImportSessions();
+  // Only masters already read: asking for a session never reads the masters.
+  std::shared_ptr<const Content> loaded;
+  {
+    std::lock_guard contentLock(contentMutex_);
+    loaded = content_;
+  }
+  if (!loaded) return nullptr;
+  const auto m = loaded->masters.find(masterId);
+  if (m == loaded->masters.end() || !m->second->importUuid()) return nullptr;
+  const auto found = importMap_.find(*m->second->importUuid());
+  return found == importMap_.end() ? nullptr : found->second;
 }
-std::vector<ImportDefinitionPtr> NewApplePhotosCatalogHelper::importSessions() {
-  return valuesOf<ImportDefinitionPtr>(importMap_);
-}
+
 std::vector<ImportDefinitionPtr> NewApplePhotosCatalogHelper::importSessions(Date forDate, bool sameDay) {
+  std::lock_guard lock(sessionsMutex_);
+  ensureImportSessions();
   std::vector<ImportDefinitionPtr> found;
-  const auto day = [](Date d) { return std::chrono::floor<std::chrono::days>(d); };
-  for (const auto& [uuid, session] : importMap_) {
-    const auto date = session->importDate();
-    if (!date) continue;
-    if (sameDay ? day(*date) == day(forDate) : *date == forDate) found.push_back(session);
+  if (!sameDay) {
+    if (const auto it = importDateMap_->find(forDate); it != importDateMap_->end()) found.push_back(it->second);
+    return found;
+  }
+  // The day as the user's calendar and time zone count it.
+  const auto dayOf = [](Date date) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::tuple(local.tm_year, local.tm_yday);
+  };
+  const auto day = dayOf(forDate);
+  for (const auto& [date, session] : *importDateMap_) {
+    if (dayOf(date) == day) found.push_back(session);
   }
   return found;
 }
+
 std::vector<MasterDefinitionPtr> NewApplePhotosCatalogHelper::masters(const ImportDefinition& inImportSession) {
   std::vector<MasterDefinitionPtr> found;
   const auto c = content(nullptr);
@@ -1401,12 +1480,13 @@ std::vector<MasterDefinitionPtr> NewApplePhotosCatalogHelper::masters(const Impo
     if (const auto m = c->masters.find(id); m != c->masters.end()) found.push_back(m->second);
   return found;
 }
+
 std::vector<MasterDefinitionPtr> NewApplePhotosCatalogHelper::mastersWithoutImportSession() {
   std::vector<MasterDefinitionPtr> found;
   const auto c = content(nullptr);
   if (!c) return found;
   for (const auto& [uuid, m] : c->masters)
-    if (!m->importUuid() || !importMap_.count(*m->importUuid())) found.push_back(m);
+    if (!m->importUuid()) found.push_back(m);
   return found;
 }
 
@@ -1645,13 +1725,16 @@ std::optional<CatalogInfo> NewApplePhotosCatalogHelper::computeInfo() {
             if (!info.endDate) info.endDate = photosDate(bounded->value("maxdate"));
           }
       }
-      if (const auto row = db.fetchOne(q::kLastImportDateQuery, {entityNumber(pk_, "ImportSession")}))
+      if (const auto row =
+              db.fetchOne(q::kLastImportDateQuery, {entityNumber(pk_, NewApplePhotosEntity::ImportSession)}))
         info.lastImportDate = photosDate(row->value(0));
       if (const auto row = db.fetchOne(q::kLastEditQuery)) info.lastEditDate = photosDate(row->value(0));
-      info.albumCount = db.fetchValue<std::int64_t>(q::kAllAlbumCount, {entityNumber(pk_, "Album")}).value_or(0);
+      info.albumCount =
+          db.fetchValue<std::int64_t>(q::kAllAlbumCount, {entityNumber(pk_, NewApplePhotosEntity::Album)}).value_or(0);
       if (db.hasTable("ZPERSON"))
         info.faceCount =
-            db.fetchValue<std::int64_t>(q::kAllPersonsCountQuery, {entityNumber(pk_, "Person")}).value_or(0);
+            db.fetchValue<std::int64_t>(q::kAllPersonsCountQuery, {entityNumber(pk_, NewApplePhotosEntity::Person)})
+                .value_or(0);
       if (db.hasTable("ZDETECTEDFACE"))
         info.faceDetectionCount = db.fetchValue<std::int64_t>(q::kAllDetectedFacesCountQuery).value_or(0);
     });
