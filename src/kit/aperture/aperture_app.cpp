@@ -1,11 +1,8 @@
 #include "kit/aperture/aperture_app.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "kit/model/catalog_errors.h"
-#include "kit/model/model_log.h"
 #include "platform/apps/app_locator.h"
 #include "platform/plist/plist.h"
 
@@ -43,11 +40,6 @@ StandardCatalogApp::Values apertureValues() {
   return values;
 }
 
-void logUndetermined(const std::string& error) {
-  TREMOLINE_MODEL_LOG(platform::LogLevel::debug,
-                      "Cannot determine the current Aperture library because of an error: " + error);
-}
-
 }  // namespace
 
 ApertureApp::ApertureApp(const platform::AppLocator* locator)
@@ -63,30 +55,11 @@ const platform::AppLocator& ApertureApp::locator() const {
 }
 
 std::optional<std::set<std::string>> ApertureApp::currentCatalogPaths() const {
-  // The exported preferences folder stands for the user's Library/Preferences.
-  const auto folder = locator().preferencesFolder();
-  if (!folder) {
-    logUndetermined("no folder of macOS preferences is set (TREMOLINE_MAC_PREFERENCES)");
-    return std::nullopt;
-  }
-  const auto file = *folder / (std::string(kBundleIdentifier) + ".plist");
-  std::optional<std::string> contents;
-  std::error_code ec;
-  // A preferences file is small; a huge one is not Aperture's.
-  constexpr std::uintmax_t kMaximumSize = 16u * 1024u * 1024u;
-  if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) <= kMaximumSize && !ec) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in || in.eof()) contents = std::move(bytes);
-  }
-  if (!contents) {
-    logUndetermined(CatalogError::cannotResolvePath("The Aperture preferences object could not be accessed.")
-                        .localizedDescription());
-    return std::nullopt;
-  }
+  const auto contents = applicationPreferencesContents(locator(), kBundleIdentifier, "Aperture");
+  if (!contents) return std::nullopt;
   // Contents that do not decode give none, without a log line.
   try {
-    const auto preferences = AperturePreferencesPList::decode(platform::Plist::parse(*contents, file.string()));
+    const auto preferences = AperturePreferencesPList::decode(platform::Plist::parse(*contents));
     if (!preferences.LibraryPath) return std::nullopt;
     return std::set<std::string>{*preferences.LibraryPath};
   } catch (const platform::PlistError&) {
