@@ -157,6 +157,21 @@ TEST(BrowserModel, RowStates) {
   EXPECT_FALSE(row.canConvert);
   EXPECT_NE(row.warningText.find("5.0.6"), std::string::npos) << row.warningText;
 
+  // An Aperture library must be of 3.6 or later; the warning quotes the oldest known version.
+  const auto library = catalogAt("/media/x/Aperture Library.aplibrary");
+  for (const auto& [version, updating] :
+       {std::pair{kit::SemanticVersion(3, 5, 1), true}, std::pair{kit::SemanticVersion(3, 6), false}}) {
+    kit::CatalogInfo aperture(kit::CatalogType::aperture(), library.url());
+    aperture.appVersion = version;
+    CatalogSummaryAnswer answer{aperture, AsyncCatalogAnalyserStatus::done, std::nullopt};
+    const auto apertureRow = catalogRowState(library, &answer);
+    EXPECT_EQ(apertureRow.offersUpgrade, updating) << version.text();
+    EXPECT_EQ(apertureRow.canConvert, !updating) << version.text();
+    if (updating) {
+      EXPECT_NE(apertureRow.warningText.find("Aperture reads catalogs from version 3.4.2 on"), std::string::npos);
+    }
+  }
+
   // Without a version, or for a kind whose versions are not checked, nothing to update.
   info.appVersion.reset();
   CatalogSummaryAnswer unknown{info, AsyncCatalogAnalyserStatus::done, std::nullopt};

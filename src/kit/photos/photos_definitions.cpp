@@ -7,6 +7,7 @@
 
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
+#include "core/util/date_formatter.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_volume.h"
@@ -492,5 +493,24 @@ NewApplePhotosFileVolume::NewApplePhotosFileVolume(std::int64_t modelId, std::st
 
 std::string NewApplePhotosFileVolume::description() const { return "New Apple Photos File Volume '" + name_ + "'"; }
 std::string NewApplePhotosFileVolume::debugDescription() const { return description() + " with url:" + url_; }
+
+namespace {
+std::string importDateText(Date date) {
+  return core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss.SSS", core::TimeZone::gmt()).string(date) + "Z";
+}
+}  // namespace
+
+NewApplePhotosImportDefinition::NewApplePhotosImportDefinition(std::int64_t modelId, std::string uuid,
+                                                               std::optional<Date> date)
+    : modelId_(modelId),
+      uuid_(std::move(uuid)),
+      date_(date),
+      name_("ImportSession " + (date ? importDateText(*date) : std::string("??"))) {}
+
+std::string NewApplePhotosImportDefinition::description() const {
+  const std::string date = date_ ? "Optional(\"" + importDateText(*date_) + "\")" : std::string("nil");
+  return "Apple Photos Import Session " + std::to_string(modelId_) + ": uuid=" + uuid_ + " date=" + date +
+         " name=" + name_;
+}
 
 }  // namespace tremoline::kit

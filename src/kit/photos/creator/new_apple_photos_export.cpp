@@ -23,6 +23,7 @@
 #include "kit/photos/creator/photos_adjustment_encoding.h"
 #include "kit/photos/creator/photos_conversion_quality.h"
 #include "kit/photos/creator/photos_ml_models.h"
+#include "kit/photos/photos_entities.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/resources/string_table.h"
@@ -418,7 +419,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
               add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
             destination = target;
           }
-          generator.makeEntity(version->uuid(), std::string("destinations"), *destination);
+          generator.makeEntity(version->uuid(), std::string(kPhotosDestinationsCategory), *destination);
           reportFlattenedKeywords(*master, *version);
           if (!version->captureDate() && !master->captureDate())
             reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
@@ -486,7 +487,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             }
             if (target != *path)
               add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
-            generator.makeEntity(video->uuid(), std::string("destinations"), target);
+            generator.makeEntity(video->uuid(), std::string(kPhotosDestinationsCategory), target);
             if (!video->captureDate())
               reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
                                                              video->fileName().value_or(video->uuid())));

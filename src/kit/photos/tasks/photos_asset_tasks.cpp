@@ -18,6 +18,7 @@
 #include "kit/model/untitled_version_name.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/creator/photos_adjustment_encoding.h"
+#include "kit/photos/photos_entities.h"
 #include "kit/photos/photos_schema.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -145,7 +146,7 @@ std::optional<std::int64_t> typeRow(core::db::Database& db, NewApplePhotosTaskCo
   const auto entity = made(context, identifier, "ZUNIFORMTYPEIDENTIFIER", newEntities);
   context.store->insert(db, "ZUNIFORMTYPEIDENTIFIER",
                         Values{{"Z_PK", entity.id_local},
-                               {"Z_ENT", context.entityNumber("UniformTypeIdentifier")},
+                               {"Z_ENT", context.entityNumber(NewApplePhotosEntity::UniformTypeIdentifier)},
                                {"Z_OPT", 2},
                                {"ZCONFORMSTOIMAGE", isVideo ? 0 : 1},
                                {"ZCONFORMSTOMOVIE", isVideo ? 1 : 0},
@@ -196,7 +197,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     store.insert(
         db, "ZUNMANAGEDADJUSTMENT",
         Values{{"Z_PK", entity.id_local},
-               {"Z_ENT", context.entityNumber("UnmanagedAdjustment")},
+               {"Z_ENT", context.entityNumber(NewApplePhotosEntity::UnmanagedAdjustment)},
                {"Z_OPT", 2},
                {"ZADJUSTMENTBASEIMAGEFORMAT", 0},
                {"ZADJUSTMENTRENDERTYPES", 0},
@@ -230,7 +231,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
 
   store.insert(db, "ZADDITIONALASSETATTRIBUTES",
                Values{{"Z_PK", attributes.id_local},
-                      {"Z_ENT", context.entityNumber("AdditionalAssetAttributes")},
+                      {"Z_ENT", context.entityNumber(NewApplePhotosEntity::AdditionalAssetAttributes)},
                       {"Z_OPT", 3},
                       {"ZCLOUDKINDSUBTYPE", 0},
                       {"ZCLOUDRECOVERYSTATE", 0},
@@ -273,7 +274,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   const double longitude = coordinate(exif ? exif->gps.signedLongitude() : std::nullopt);
   store.insert(db, "ZEXTENDEDATTRIBUTES",
                Values{{"Z_PK", attributes.id_local},
-                      {"Z_ENT", context.entityNumber("ExtendedAttributes")},
+                      {"Z_ENT", context.entityNumber(NewApplePhotosEntity::ExtendedAttributes)},
                       {"Z_OPT", 1},
                       {"ZFLASHFIRED", exif && exif->flash.exifFired ? 1 : 0},
                       {"ZISO", exif ? DatabaseValue(exif->exposure.ISO) : DatabaseValue()},
@@ -291,7 +292,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     const auto description = made(context, v.uuid, "ZASSETDESCRIPTION", newEntities);
     store.insert(db, "ZASSETDESCRIPTION",
                  Values{{"Z_PK", description.id_local},
-                        {"Z_ENT", context.entityNumber("AssetDescription")},
+                        {"Z_ENT", context.entityNumber(NewApplePhotosEntity::AssetDescription)},
                         {"Z_OPT", 1},
                         {"ZASSETATTRIBUTES", attributesRow},
                         {"ZLONGDESCRIPTION", *v.caption}});
@@ -310,7 +311,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     };
     store.insert(db, "ZEDITEDIPTCATTRIBUTES",
                  Values{{"Z_PK", iptc.id_local},
-                        {"Z_ENT", context.entityNumber("EditedIPTCAttributes")},
+                        {"Z_ENT", context.entityNumber(NewApplePhotosEntity::EditedIPTCAttributes)},
                         {"Z_OPT", 1},
                         {"ZASSETATTRIBUTES", attributesRow},
                         {"ZBYLINE", text(v.creator)},
@@ -336,13 +337,13 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     computed = entity.id_local;
     store.insert(db, "ZCOMPUTEDASSETATTRIBUTES",
                  Values{{"Z_PK", entity.id_local},
-                        {"Z_ENT", context.entityNumber("ComputedAssetAttributes")},
+                        {"Z_ENT", context.entityNumber(NewApplePhotosEntity::ComputedAssetAttributes)},
                         {"Z_OPT", 1},
                         {"ZASSET", asset->id_local}});
   }
   store.insert(db, "ZASSET",
                Values{{"Z_PK", asset->id_local},
-                      {"Z_ENT", context.entityNumber("Asset")},
+                      {"Z_ENT", context.entityNumber(NewApplePhotosEntity::Asset)},
                       {"Z_OPT", 5},
                       {"ZAVALANCHEPICKTYPE", 0},
                       {"ZCAMERAPROCESSINGADJUSTMENTSTATE", 0},
@@ -401,8 +402,8 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     return "Inserting asset #" + std::to_string(asset->id_local) + " " + v.masterPath + " ";
   });
   if (hasKeywords) {
-    const auto a = context.entityNumber("AdditionalAssetAttributes");
-    const auto k = context.entityNumber("Keyword");
+    const auto a = context.entityNumber(NewApplePhotosEntity::AdditionalAssetAttributes);
+    const auto k = context.entityNumber(NewApplePhotosEntity::Keyword);
     const std::string sql = "INSERT INTO Z_" + std::to_string(a) + "KEYWORDS (Z_" + std::to_string(a) +
                             "ASSETATTRIBUTES, Z_" + std::to_string(k) + "KEYWORDS)\nvalues (?, ?)";
     std::set<std::int64_t> linked;
@@ -421,7 +422,7 @@ std::int64_t exifCode(std::optional<EXIF::EXIFOrientation> orientation) {
 
 std::optional<std::int64_t> destinationOf(NewApplePhotosTaskContext& context, const std::string& uuid,
                                           std::string& path) {
-  const auto entity = existing(context, uuid, "destinations");
+  const auto entity = existing(context, uuid, std::string(kPhotosDestinationsCategory));
   if (!entity || !entity->data) return std::nullopt;
   path = *entity->data;
   return entity->id_local;
@@ -588,7 +589,7 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
     store.insert(
         db, "ZINTERNALRESOURCE",
         Values{{"Z_PK", entity.id_local},
-               {"Z_ENT", context.entityNumber("InternalResource")},
+               {"Z_ENT", context.entityNumber(NewApplePhotosEntity::InternalResource)},
                {"Z_OPT", 1},
                {"ZCLOUDDELETESTATE", 0},
                {"ZCLOUDLOCALSTATE", 0},
@@ -657,7 +658,7 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
       }
       store.insert(db, "ZFILESYSTEMBOOKMARK",
                    Values{{"Z_PK", bookmark->id_local},
-                          {"Z_ENT", context.entityNumber("FileSystemBookmark")},
+                          {"Z_ENT", context.entityNumber(NewApplePhotosEntity::FileSystemBookmark)},
                           {"Z_OPT", 1},
                           {"ZRESOURCE", masterEntity.id_local},
                           {"ZPATHRELATIVETOVOLUME", relative},

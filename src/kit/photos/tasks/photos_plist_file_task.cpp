@@ -88,8 +88,9 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskCo
       if (written(image->byFixingOrientation(orientation ? std::optional<std::uint32_t>(rawValue(*orientation))
                                                          : std::nullopt)))
         return std::make_unique<BasicTaskResult>(true);
+      return noPreview();
     }
-    return noPreview();
+    // A preview that does not decode (a cached thumbnail in the source's own form) is as none.
   }
 
   const auto thumbnail = coordinator.thumbnail(*version_);
