@@ -246,6 +246,8 @@ Destination photosRow() {
     options.ignoreVideos = false;
     // The writer's own default: copied masters side by side unless a layout is asked for.
     options.targetFolderStructure = kit::FolderLayoutType::Flat;
+    // A library for macOS Monterey and later unless the older one is asked for.
+    options.targetLibraryVersion = "v6";
     return options;
   };
   row.creatorOptions = [](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
@@ -253,6 +255,8 @@ Destination photosRow() {
         o.fileConvertedName, o.catalogFolderPath, std::nullopt,
         o.mastersFolderPath.empty() ? std::nullopt : std::optional<std::string>(o.mastersFolderPath));
     options->_copyReferencedMasterFiles = o.copyReferencedMasterFiles;
+    // Copying beside the library and keeping the photos in it exclude each other; copying wins.
+    options->_embedMediaInLibrary = !o.copyReferencedMasterFiles && o.embedMediaInLibrary;
     options->_folderLayout = o.targetFolderStructure;
     options->_ignoreVideos = o.ignoreVideos;
     options->_shouldTransferDevelopSettings = o.shouldTransferDevelopSettings;

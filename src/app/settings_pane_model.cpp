@@ -1,6 +1,7 @@
 #include "app/settings_pane_model.h"
 
 #include "kit/folders/folders_catalog_creator.h"
+#include "platform/resources/string_table.h"
 
 namespace tremoline::app {
 
@@ -30,6 +31,43 @@ std::vector<PaneRow> paneRows(const Destination& destination, const ConversionOp
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+PhotosLibraryPane photosLibraryPane(const ConversionOptions& options) {
+  PhotosLibraryPane pane;
+  pane.embedMedia = options.embedMediaInLibrary;
+  pane.copyReferencedMasters = options.copyReferencedMasterFiles;
+  pane.layoutEnabled = !options.embedMediaInLibrary;
+  pane.bigSurWarning = platform::localized("ApplePhotos.LibraryDestination.BigSurWarning");
+  if (options.targetLibraryVersion == kPhotosBigSurLibrary) {
+    pane.embedMediaEnabled = false;
+    pane.copyReferencedMastersEnabled = false;
+    pane.showsBigSurWarning = true;
+    pane.explanation = platform::localized("ApplePhotos.LibraryDestination.BigSur");
+  } else {
+    pane.explanation = platform::localized("ApplePhotos.LibraryDestination.Monterey");
+  }
+  return pane;
+}
+
+std::string photosLibraryVersionForTag(std::optional<int> tag) {
+  return !tag || *tag == 0 ? kPhotosBigSurLibrary : kPhotosMontereyLibrary;
+}
+
+void applyPhotosPaneChange(ConversionOptions& options, PhotosPaneChange change) {
+  switch (change) {
+    case PhotosPaneChange::libraryVersion:
+      if (options.targetLibraryVersion != kPhotosBigSurLibrary) return;
+      options.embedMediaInLibrary = true;
+      options.copyReferencedMasterFiles = false;
+      return;
+    case PhotosPaneChange::embedMedia:
+      if (options.embedMediaInLibrary) options.copyReferencedMasterFiles = false;
+      return;
+    case PhotosPaneChange::copyReferencedMasters:
+      if (options.copyReferencedMasterFiles) options.embedMediaInLibrary = false;
+      return;
+  }
 }
 
 std::string previewNamingExample(const std::string& suffix) {

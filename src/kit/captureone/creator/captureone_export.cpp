@@ -29,6 +29,7 @@
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/face_capabilities.h"
@@ -722,6 +723,10 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   removeEmptyFolders({_masterFolderURL, _videoFolderURL, _previewFolderURL});
   const std::string name = coordinator.sourceCatalogName();
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
+  // No conversion model into Capture One is part of this build: what was asked of them is carried.
+  if (mlState == CatalogCreatorMLUsageState::On && _options.shouldTransferDevelopSettings()) {
+    if (const auto code = modelFamilyCode(source)) result.addModelShortfalls(modelShortfallTexts(*code, "CO"), name);
+  }
   result.addMismatchCountIssues(name, std::vector<CatalogObjectType>{CatalogObjectType::face});
   result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
   const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);

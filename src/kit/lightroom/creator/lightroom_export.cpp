@@ -42,6 +42,7 @@
 #include "kit/lightroom/tasks/lr_version_keywords_tasks.h"
 #include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
+#include "kit/mlmodels/model_library.h"
 #include "kit/model/version_preview.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/signposts/signposts.h"
@@ -1319,6 +1320,8 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
   result.addMismatchCountIssues(name);
   result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
+  if (const auto usage = context.modelUsage())
+    result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
   const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);
   // Lightroom renders its previews from the masters: the source's are a cache, told and not lost.
   if (coordinator.readerHasPreviews()) {

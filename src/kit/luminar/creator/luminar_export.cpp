@@ -28,6 +28,7 @@
 #include "kit/luminar/tasks/luminar_tasks.h"
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
 #include "kit/metadata/file_types.h"
+#include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
@@ -364,6 +365,7 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   }
   const bool editsLost = written && edited && !writesHistory;
   if (editsLost) ++_editedVersionsWithoutHistory;
+  if (written && writesHistory) ++_versionsWithHistory;
   if (editsLost && _options.appVersion != LuminarAppVersion::luminarNeo) {
     result.addIssue(
         CatalogCreatorIssueCategory::catalogEdits,
@@ -418,6 +420,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   send(messageState(luminarText("Luminar.StartingExport")));
   _didNeedVersionsCollection = false;
   _editedVersionsWithoutHistory = 0;
+  _versionsWithHistory = 0;
   _plannedCopies.clear();
   const CatalogType source = reader.getCatalogType();
   // No edit history is written, so no model is ever asked: the result says so.
@@ -628,6 +631,12 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                 std::vector<CatalogObjectType>{CatalogObjectType::videoVersion, CatalogObjectType::face,
                                                                CatalogObjectType::videoMaster});
   result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
+  // The edits written into histories take their values as recorded: no model into Luminar is part
+  // of this build.
+  if (_options._adjustDevelopSettingsUsingML && _versionsWithHistory > 0) {
+    if (const auto code = modelFamilyCode(source); code && *code != "LU")
+      result.addModelShortfalls(modelShortfallTexts(*code, "LU"), name);
+  }
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.L4.MissingMetadata")),
                   library);

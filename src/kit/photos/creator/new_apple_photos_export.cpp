@@ -16,6 +16,7 @@
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/partial_catalog.h"
+#include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/number_keyword_tree.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
@@ -574,6 +575,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
   result.addMismatchCountIssues(
       name, std::vector<CatalogObjectType>{CatalogObjectType::videoVersion, CatalogObjectType::face});
+  if (const auto usage = context.modelUsage())
+    result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
   const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::missingDataInDestination(

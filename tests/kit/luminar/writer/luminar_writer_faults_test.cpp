@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <ctime>
@@ -333,8 +334,13 @@ TEST(LuminarConversion, EditedVersionsGetTheirLuminar4HistoryWithTheLastStateCur
   EXPECT_EQ(histories["W1"], (std::vector<std::string>{"Original", "Crop: Apply", "Tremoline Import*"}));
   EXPECT_EQ(histories["W1-BW"], (std::vector<std::string>{"Original", "Tremoline Import*"}));
   EXPECT_EQ(histories.count("M2"), 0u);
-  // Written edits are no loss of their own: no note says they were dropped.
-  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::catalogEdits).second, 0u);
+  // Written edits are no loss of their own: no note says they were dropped. The notes there say
+  // which settings went into Luminar as recorded, for want of a model.
+  const auto& shortfalls = outcome.result->modelShortfalls();
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::catalogEdits).second, shortfalls.size());
+  EXPECT_NE(std::find(shortfalls.begin(), shortfalls.end(),
+                      "exposure: carried as recorded, no model for Lightroom Classic → Luminar"),
+            shortfalls.end());
 }
 
 TEST(LuminarConversion, ACancelledRunKeepsItsCatalogUnderTheWorkingNameAndSaysSo) {
