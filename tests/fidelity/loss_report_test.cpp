@@ -96,9 +96,11 @@ TEST_F(LossReport, CaptureOneTwentyReportsFlagsOffsetsSmartAlbumsAndStacks) {
   EXPECT_NE(std::find(offsets.begin(), offsets.end(), kTokyo), offsets.end()) << ::testing::PrintToString(offsets);
   EXPECT_EQ(reported(result, c1, Feature::smartAlbums, "v20"), std::vector<std::string>{"Picked"});
   EXPECT_EQ(reported(result, c1, Feature::stacks, "v20").size(), 1u);
-  // Develop settings are Capture One's own: no loss.
+  // Of the develop settings only what Capture One has no setting for is lost, said per version: the
+  // JPEG's white balance needs the trained models. The black-and-white copy loses nothing.
   EXPECT_EQ(reported(result, c1, Feature::developSettings, "v20"),
-            std::vector<std::string>{"(the destination keeps it)"});
+            std::vector<std::string>{kTokyo + ": white balance 5600/6.67"});
+  EXPECT_TRUE(reported(result, c1, Feature::favourites, "v20").empty()) << "Lightroom has no favourites to lose";
 }
 
 TEST_F(LossReport, LuminarNeoReportsTheEditsLuminarAIKeeps) {

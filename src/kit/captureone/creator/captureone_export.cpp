@@ -14,6 +14,7 @@
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/creator/captureone_task_context.h"
+#include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/captureone/tasks/captureone_tasks.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -105,6 +106,8 @@ struct ExportRun {
   std::set<std::string> madeFolders;
   // The names a copy run has given in each folder, so two copies never aim at one file.
   std::map<std::string, std::set<std::string>> namesInFolder;
+  /// The raw file and the second file of each RAW+JPEG pair written: stacked where stacks are kept.
+  std::vector<std::pair<std::string, std::string>> pairsToStack = {};
 
   // ---- presets ----
   void loadPresets() {
@@ -303,7 +306,9 @@ struct ExportRun {
   AdjustmentConversionQuality qualityOf(const VersionDefinition& version) const {
     AdjustmentConversionQuality quality = AdjustmentConversionQuality::exact;
     if (const auto stack = version.adjustments()) {
-      quality = creator.conversionQuality(coordinator.sourceCatalogType(), *stack);
+      const auto master = coordinator.master(version.masterUuid());
+      quality = captureOneConversionQuality(coordinator.sourceCatalogType(), *stack,
+                                            master ? master->fileFormat() : ImageType::Unknown);
       if (!options.shouldTransferDevelopSettings() && stack->hasNonDefaultAdjustments())
         quality = AdjustmentConversionQuality::withLosses;
     }
@@ -415,7 +420,18 @@ struct ExportRun {
                                                                  placement->folder, placement->fileName,
                                                                  options.useIPTCStatusForVersionName, false);
       const bool companion = isPairCompanion(*master, coordinator);
-      if (companion) task->setPairCompanion();
+      if (companion) {
+        // The pair is one photo: its second file shows the photo's version, stacked with its raw file.
+        VersionDefinitionPtr pairVersion;
+        const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get());
+        const auto alternate = paired ? coordinator.master(paired->alternateMasterUuid().value_or("")) : nullptr;
+        if (alternate) {
+          for (const auto& version : coordinator.versions(*alternate).value_or(std::vector<VersionDefinitionPtr>{}))
+            if (version && (!pairVersion || version->isMasterVersion())) pairVersion = version;
+          pairsToStack.emplace_back(alternate->uuid(), master->uuid());
+        }
+        task->setPairCompanion(versions.empty() ? pairVersion : nullptr);
+      }
       task->setPreparation(preparationFor(first, placement->fileName));
       core(std::move(task));
       unarrivedCopy(*placement, master->uuid(), false, !companion);
@@ -466,8 +482,18 @@ struct ExportRun {
   void processStacks() {
     auto* stacks = capability<HasStacks>(coordinator.readerPointer());
     auto* versions = capability<HasVersions>(coordinator.readerPointer());
-    if (!stacks || !versions) return;
-    const auto list = stacks->stacks();
+    const auto list = stacks && versions ? stacks->stacks() : std::vector<StackDefinitionPtr>{};
+    std::set<std::string> stacked;
+    if (options._targetLibraryVersion != CaptureOneLibraryVersion::v20) {
+      for (const auto& stack : list)
+        if (stack)
+          for (const auto& uuid : stack->versionUuids())
+            if (const auto version = versions->version(uuid)) stacked.insert(version->masterUuid());
+      for (const auto& [raw, second] : pairsToStack)
+        if (!stacked.count(raw) && !stacked.count(second))
+          core(std::make_shared<CaptureOneStackCreationTask>("PAIR-" + raw, std::vector<std::string>{raw, second},
+                                                             false));
+    }
     if (list.empty()) return;
     // The oldest generation keeps every member of a collection as a stack of its own.
     if (options._targetLibraryVersion == CaptureOneLibraryVersion::v20) {
@@ -493,14 +519,38 @@ struct ExportRun {
     const auto albumIds = coordinator.albumIds().value_or(std::set<std::string>{});
     const auto projectIds = coordinator.projectIds().value_or(std::set<std::string>{});
     const auto folderIds = coordinator.organizationFolderIds();
+    using Role = CaptureOneCollectionCreationTask::Role;
     std::vector<std::shared_ptr<const Organizable>> items;
+    std::vector<Role> roles;
+    const auto add = [&](std::shared_ptr<const Organizable> item, Role role) {
+      items.push_back(std::move(item));
+      roles.push_back(role);
+    };
     for (const auto& id : projectIds)
-      if (auto project = coordinator.project(id)) items.push_back(project);
+      if (auto project = coordinator.project(id)) add(project, Role::project);
     for (const auto& id : albumIds)
-      if (auto album = coordinator.readerAlbum(id)) items.push_back(album);
-    // A folder tree's folder is also the album of its photos, under the same identifier: one collection.
-    for (const auto& id : folderIds)
-      if (auto folder = coordinator.organizationFolder(id); folder && !albumIds.count(id)) items.push_back(folder);
+      if (auto album = coordinator.readerAlbum(id)) add(album, Role::album);
+    // A folder tree's folder is also the album of its photos, under the same identifier: one
+    // collection. One that holds folders or albums too is a folder of its own, with the album of its
+    // photos beside it: a Capture One album holds no collections.
+    std::set<std::string> parents;
+    for (const auto& item : items)
+      if (item && item->parentUuid()) parents.insert(*item->parentUuid());
+    for (const auto& id : folderIds) {
+      const auto folder = coordinator.organizationFolder(id);
+      if (folder && folder->parentUuid()) parents.insert(*folder->parentUuid());
+    }
+    std::set<std::string> albumsBesideTheirFolder;
+    for (const auto& id : folderIds) {
+      auto folder = coordinator.organizationFolder(id);
+      if (!folder) continue;
+      if (!albumIds.count(id)) {
+        add(folder, Role::folder);
+      } else if (parents.count(id)) {
+        add(folder, Role::folder);
+        albumsBesideTheirFolder.insert(id);
+      }
+    }
     if (auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer())) {
       for (const auto& album : smart->smartAlbums()) {
         if (!album) continue;
@@ -512,7 +562,7 @@ struct ExportRun {
                           CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
           continue;
         }
-        items.push_back(album);
+        add(album, Role::deduced);
       }
     }
     std::set<std::string> written;
@@ -566,9 +616,18 @@ struct ExportRun {
         parent = item->parentUuid();
         if (parent && !written.count(*parent)) parent.reset();
       }
-      const bool isAlbum = dynamic_cast<const AlbumDefinition*>(item.get()) != nullptr;
-      const bool isProject = dynamic_cast<const ProjectDefinition*>(item.get()) != nullptr;
-      core(std::make_shared<CaptureOneCollectionCreationTask>(item, isAlbum, isProject, offset++, parent));
+      const Role role = roles[i];
+      const bool isAlbum =
+          role == Role::album || (role == Role::deduced && dynamic_cast<const AlbumDefinition*>(item.get()) != nullptr);
+      const bool isProject = role == Role::project ||
+                             (role == Role::deduced && dynamic_cast<const ProjectDefinition*>(item.get()) != nullptr);
+      auto task = std::make_shared<CaptureOneCollectionCreationTask>(item, isAlbum, isProject, offset++, parent);
+      if (role == Role::album && albumsBesideTheirFolder.count(item->uuid())) {
+        task->setRole(role, item->uuid() + "||Album");
+      } else {
+        task->setRole(role);
+      }
+      core(std::move(task));
     }
     auto set = std::make_shared<WriterFolder>(creator.uuidOfTremolineCollectionSet,
                                               text("CaptureOne.CollectionSet.Tremoline"));

@@ -8,6 +8,7 @@
 #include "kit/adjustments/color_mix.h"
 #include "kit/adjustments/number_text.h"
 #include "kit/aperture/dg_control_point.h"
+#include "kit/lightroom/creator/lightroom_conversion_quality.h"
 #include "kit/metadata/raw/cct.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -63,9 +64,11 @@ std::string curveDescription(const Curve& curve) {
 
 }  // namespace
 
-std::string asCaptureOneString(const Curve& curve) {
-  // Capture One rejects a curve with two points at one x (except on the black edge) and expects the
-  // 0..1 scale; a 0..255 curve from another application would otherwise be stored as it is.
+namespace {
+
+// Capture One rejects a curve with two points at one x (except on the black edge) and expects the
+// 0..1 scale; a 0..255 curve from another application would otherwise be stored as it is.
+std::vector<std::string> retainedCurvePoints(const Curve& curve) {
   std::vector<std::string> retained;
   const DGControlPoint* previous = nullptr;
   for (const auto& point : curve) {
@@ -76,6 +79,15 @@ std::string asCaptureOneString(const Curve& curve) {
     if (!candidate || !(x <= 1.005)) continue;
     retained.push_back(core::formatted(x, 3) + "," + core::formatted(y, 3));
   }
+  return retained;
+}
+
+}  // namespace
+
+std::size_t captureOneCurvePointCount(const Curve& curve) { return retainedCurvePoints(curve).size(); }
+
+std::string asCaptureOneString(const Curve& curve) {
+  const auto retained = retainedCurvePoints(curve);
   std::string text;
   for (const auto& pointText : retained) text += (text.empty() ? "" : ";") + pointText;
   if (retained.size() >= 2) return text;
@@ -205,16 +217,118 @@ CaptureOneWhiteBalanceTexts captureOneWhiteBalanceTexts(const std::optional<Phot
   return {shot, std::nullopt, std::nullopt};
 }
 
-std::optional<std::string> captureOneCropString(const CropAdjustment& crop, bool sidesTurned) {
+std::optional<std::string> captureOneCropString(const CropAdjustment& crop, const core::CGSize& masterSize,
+                                                std::optional<double> straightenDegrees, bool sidesTurned) {
   if (!crop.isEnabled || crop.newSize.width <= 0 || crop.newSize.height <= 0) return std::nullopt;
-  // The neutral rectangle has its origin at the lower-left corner, as Capture One measures y; its
-  // centre lies on the master as it is, its sides are those of the turned picture.
-  double width = crop.newSize.width;
-  double height = crop.newSize.height;
-  const double centreX = crop.origin.x + width / 2;
-  const double centreY = crop.origin.y + height / 2;
+  const double W = masterSize.width > 0 ? masterSize.width : crop.originalSize.width;
+  const double H = masterSize.height > 0 ? masterSize.height : crop.originalSize.height;
+  // A crop kept in fractions of the image (or of another size of it) lands on the master's pixels.
+  const double sx = crop.originalSize.width > 0 ? W / crop.originalSize.width : 1.0;
+  const double sy = crop.originalSize.height > 0 ? H / crop.originalSize.height : 1.0;
+  double width = crop.newSize.width * sx;
+  double height = crop.newSize.height * sy;
+  double centreX = crop.origin.x * sx + width / 2;
+  double centreY = crop.origin.y * sy + height / 2;
+  if (straightenDegrees && *straightenDegrees != 0 && std::isfinite(*straightenDegrees)) {
+    // The neutral rectangle lies in the bounding box of the turned master, its origin at the lower
+    // left; Capture One keeps its centre on the master itself. The reader's way, turned round: out
+    // of the bounding box, turned back onto the master, from the lower-left corner to the centre.
+    const double theta = *straightenDegrees * M_PI / 180.0;
+    double qx = crop.origin.x * sx, qy = crop.origin.y * sy;
+    if (theta > 0) {
+      qy -= std::round(W * std::sin(theta));
+    } else {
+      qx -= std::round(-H * std::sin(theta));
+    }
+    const double px = qx * std::cos(theta) - qy * std::sin(theta);
+    const double py = qx * std::sin(theta) + qy * std::cos(theta);
+    centreX = px - height * std::sin(theta) + width / 2;
+    centreY = py + height * std::cos(theta) - height / 2;
+  }
   if (sidesTurned) std::swap(width, height);
   return sixDecimals(centreX) + ";" + sixDecimals(centreY) + ";" + sixDecimals(width) + ";" + sixDecimals(height);
+}
+
+namespace {
+
+std::string numberWords(double value) {
+  std::string text = core::formatted(value, 2);
+  while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) text.pop_back();
+  return text;
+}
+
+bool isRendered(ImageType type) { return type != ImageType::RAW && type != ImageType::DNG && type != ImageType::TIFF; }
+
+}  // namespace
+
+std::vector<std::string> captureOneDevelopLosses(const ImageAdjustmentStack& stack, ImageType masterType) {
+  std::vector<std::string> lost;
+  if (stack.hasNonSupportedAdjustments()) lost.emplace_back("settings of the source's own tools");
+  if (stack.hasStandardAdjustmentsAppliedLocally()) lost.emplace_back("settings applied locally");
+  if (const auto local = stack.localAdjustment(); local && local->isEnabled && local->hasActiveAdjustments)
+    lost.emplace_back("local adjustments");
+  if (const auto redEye = stack.redEyeAdjustment(); redEye && redEye->isEnabled && redEye->spotCount > 0)
+    lost.emplace_back("red-eye corrections");
+  if (const auto g = stack.gradientBasedCorrections(); g && g->isEnabled && g->gradientCount > 0)
+    lost.emplace_back("graduated filters");
+  if (const auto c = stack.circularGradientBasedCorrections(); c && c->isEnabled && c->gradientCount > 0)
+    lost.emplace_back("radial filters");
+  if (const auto p = stack.paintBasedCorrections(); p && p->isEnabled && p->areaCount > 0)
+    lost.emplace_back("brushed corrections");
+  const auto develop = stack.developAdjustment();
+  if (!develop) return lost;
+  const auto& color = develop->color;
+  if (color.isEnabled && nonZero(color.vibrance)) lost.push_back("vibrance " + numberWords(*color.vibrance));
+  const auto& wb = color.wb;
+  if (!wb.isAsShot()) {
+    // Only a TIFF's white follows from its temperature and tint; the others need trained models.
+    const bool tiffWhite = masterType == ImageType::TIFF && wb.temperature() && wb.tint();
+    const bool renderedEdit = wb.hasTemperatureTintOffset() || (wb.isCustomized() && wb.temperature() && wb.tint());
+    if (isRendered(masterType) ? renderedEdit : !tiffWhite) {
+      std::string text = "white balance";
+      if (wb.temperature() && wb.tint()) text += " " + numberWords(*wb.temperature()) + "/" + numberWords(*wb.tint());
+      lost.push_back(text);
+    }
+  }
+  const auto& effects = develop->effects;
+  if (effects.isEnabled && nonZero(effects.texture)) lost.push_back("texture " + numberWords(*effects.texture));
+  const auto& details = develop->details;
+  if (details.isEnabled) {
+    if (nonZero(details.noiseReductionContrast)) lost.emplace_back("noise reduction contrast");
+    if (nonZero(details.colorNoiseReduction) || nonZero(details.colorNoiseReductionDetail) ||
+        nonZero(details.colorNoiseReductionSmoothness))
+      lost.emplace_back("colour noise reduction");
+  }
+  const auto& curves = develop->curves;
+  if (curves.isEnabled && curves.hasCustomCurves()) {
+    const std::pair<const std::optional<Curve>*, const char*> channels[] = {{&curves.rgbCurve, "RGB"},
+                                                                            {&curves.redCurve, "red"},
+                                                                            {&curves.greenCurve, "green"},
+                                                                            {&curves.blueCurve, "blue"},
+                                                                            {&curves.lumaCurve, "luminance"}};
+    for (const auto& [curve, name] : channels) {
+      // A curve left with one point has no shape Capture One can hold: it is written straight.
+      if (*curve && !(*curve)->empty() && captureOneCurvePointCount(**curve) < 2)
+        lost.push_back(std::string("a curve of one point (") + name + ")");
+    }
+  }
+  const auto& bw = develop->bwChannelMixer;
+  if (bw.isEnabled && bw.bwColorMix && (bw.bwColorMix->orangeValue != 0 || bw.bwColorMix->purpleValue != 0))
+    lost.emplace_back("the orange and purple of the black-and-white mix");
+  if (bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix) lost.emplace_back("Apple Photos' black-and-white mix");
+  if (develop->devignetting && develop->devignetting->isEnabled && nonZero(develop->devignetting->amount))
+    lost.emplace_back("lens vignetting correction");
+  return lost;
+}
+
+AdjustmentConversionQuality captureOneConversionQuality(const CatalogType& source, const ImageAdjustmentStack& stack,
+                                                        ImageType masterType) {
+  using Q = AdjustmentConversionQuality;
+  if (source.rawValue() == CatalogType::captureOne().rawValue()) return Q::original;
+  if (!captureOneDevelopLosses(stack, masterType).empty()) return Q::withLosses;
+  // What the grade counts as lost (sharpening, a black-and-white mix) the writer converts.
+  const auto grade = gradedConversionQuality(stack);
+  return grade == Q::withLosses ? Q::approximate : grade;
 }
 
 VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool transferDevelopSettings) {
@@ -230,7 +344,8 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
   if (const auto crop = stack->cropAdjustment(); crop && crop->isEnabled && !crop->isSyntheticFromRotation) {
     // Capture One keeps the crop's sides in the turned picture: an odd number of quarter turns swaps them.
     const int turns = ((version.rotation().value_or(0) / 90) % 4 + 4) % 4;
-    settings.crop = captureOneCropString(*crop, turns % 2 == 1);
+    const core::CGSize master{version.masterFileWidth().value_or(0), version.masterFileHeight().value_or(0)};
+    settings.crop = captureOneCropString(*crop, master, settings.straightenAngle, turns % 2 == 1);
   }
   if (!transferDevelopSettings) return settings;
   const auto develop = stack->developAdjustment();
@@ -264,6 +379,14 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
     if (details.sharpening) settings.sharpeningAmount = *details.sharpening * 10;
     if (details.sharpeningDetail) settings.sharpeningThreshold = *details.sharpeningDetail * 12 / 100;
     if (details.sharpeningRadius) settings.sharpeningRadius = *details.sharpeningRadius * 2.3 / 30 + 0.2;
+  }
+  if (details.isEnabled) {
+    // Capture One's luminance noise reduction is read back as the neutral radius; a source that
+    // keeps an amount instead (Lightroom's luminance smoothing) gives that.
+    const auto luminance =
+        nonZero(details.noiseReductionRadius) ? details.noiseReductionRadius : details.noiseReductionAmount;
+    if (nonZero(luminance)) settings.noiseReduction = std::clamp(*luminance, 0.0, 100.0);
+    if (details.noiseReductionDetail) settings.noiseDetails = std::clamp(*details.noiseReductionDetail, 0.0, 100.0);
   }
 
   const auto& bw = develop->bwChannelMixer;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kit/adjustments/color_mix.h"
 #include "kit/captureone/captureone_adjustments.h"
@@ -179,6 +180,64 @@ TEST(CaptureOneWhiteBalanceWriter, TextsOfEachKindOfMaster) {
   EXPECT_EQ(captureOneWhiteBalanceString(0.4321, 1, 0.6789), "0.432000;1.000000;0.679000");
   EXPECT_EQ(captureOneWhiteBalanceFromXYZ(0.95047, 1, 1.08883), "0.950000;1.000000;1.089000");
   EXPECT_FALSE(captureOneWhiteBalanceFromXYZ(0.5, 0, 0.5));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A crop written as Capture One's text and read back with the reader lands on the same pixels of
+// the master, straightened or not, whatever the quarter turn, and a crop kept in fractions of the
+// image lands on the master's pixels.
+TEST(CaptureOneCropWriter, ACropReadsBackOnTheSamePixels) {
+  struct Case {
+    const char* name;
+    core::CGSize original;
+    core::CGPoint origin;
+    core::CGSize size;
+    double straighten;  // degrees, 0 for none
+    int quarterTurns;
+  };
+  const core::CGSize master{6000, 4000};
+  const std::vector<Case> cases{
+      {"unturned", master, {1000, 500}, {2000, 1000}, 0, 0},
+      {"a quarter turn", master, {1000, 500}, {2000, 1000}, 0, 1},
+      {"half a turn", master, {37, 12}, {5001, 3333}, 0, 2},
+      {"straightened anticlockwise", master, {431, 612}, {4800, 3200}, 2.5, 0},
+      {"straightened clockwise", master, {152, 398}, {5200, 3100}, -3.75, 0},
+      {"straightened and turned", master, {300, 250}, {3000, 3500}, 7.25, 3},
+      {"a large angle", master, {1800, 900}, {2500, 1400}, -30, 1},
+      {"in fractions", {1, 1}, {0.2, 0.1}, {0.5, 0.8}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CropAdjustment crop;
+    crop.isEnabled = true;
+    crop.originalSize = c.original;
+    crop.origin = c.origin;
+    crop.newSize = c.size;
+    const std::optional<double> angle = c.straighten != 0 ? std::optional<double>(c.straighten) : std::nullopt;
+    const auto text = captureOneCropString(crop, master, angle, c.quarterTurns % 2 == 1);
+    ASSERT_TRUE(text);
+    captureone_detail::ZVARIANTLAYER layer;
+    layer.ZCROP = *text;
+    layer.ZROTATION = 90.0 * c.quarterTurns + c.straighten;
+    CropAdjustment read;
+    read.originalSize = master;
+    captureone_detail::applyCaptureOneCrop(read, layer);
+    ASSERT_TRUE(read.isEnabled);
+    const double sx = master.width / c.original.width, sy = master.height / c.original.height;
+    EXPECT_NEAR(read.origin.x, c.origin.x * sx, 0.5);
+    EXPECT_NEAR(read.origin.y, c.origin.y * sy, 0.5);
+    EXPECT_NEAR(read.newSize.width, c.size.width * sx, 0.5);
+    EXPECT_NEAR(read.newSize.height, c.size.height * sy, 0.5);
+  }
+  // No crop without a kept rectangle.
+  CropAdjustment empty;
+  empty.isEnabled = true;
+  EXPECT_FALSE(captureOneCropString(empty, master));
 }
 
 }  // namespace

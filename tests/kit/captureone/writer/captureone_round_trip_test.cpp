@@ -188,6 +188,50 @@ TEST(CaptureOneRoundTripDevelop, CorrectedColoursAndVignettingReadBack) {
   EXPECT_FALSE(other->adjustments()->developAdjustment()->hslChannelMixer.isEnabled);
 }
 
+// A Lightroom crop lands on the same pixels of the master in Capture One (within half a pixel),
+// straightened or not, on a photo turned by a quarter.
+TEST(CaptureOneRoundTripDevelop, CropsLandOnTheSamePixels) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  {
+    core::db::Database db(sourcePath);
+    db.execute(
+        "UPDATE Adobe_imageDevelopSettings SET text = replace(text, 'CropLeft = 0.05,\nCropTop = 0.1,\nCropRight = "
+        "0.9,\nCropBottom = 0.85', 'CropLeft = 0.1,\nCropTop = 0.2,\nCropRight = 0.7,\nCropBottom = 0.9')");
+    db.execute(
+        "UPDATE Adobe_imageDevelopSettings SET text = replace(text, 'ConvertToGrayscale = true', "
+        "'ConvertToGrayscale = true,\nHasCrop = true,\nCropLeft = 0.25,\nCropTop = 0.125,\nCropRight = "
+        "0.75,\nCropBottom = 0.625')");
+  }
+  const auto source = lightroomReader(sourcePath);
+  CaptureOneCatalogCreatorOptions options("Crops", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  const auto reader = captureOneReader(fs::path(*outcome.catalogPath).parent_path().string());
+  for (const char* uuid : {"W1", "W1-BW"}) {
+    SCOPED_TRACE(uuid);
+    const auto original = source->version(uuid);
+    ASSERT_TRUE(original && original->adjustments() && original->adjustments()->cropAdjustment());
+    const auto expected = *original->adjustments()->cropAdjustment();
+    ASSERT_TRUE(expected.isEnabled && !expected.isSyntheticFromRotation);
+    const auto version = reader->version(uuid);
+    ASSERT_TRUE(version && version->adjustments() && version->adjustments()->cropAdjustment());
+    const auto crop = *version->adjustments()->cropAdjustment();
+    EXPECT_TRUE(crop.isEnabled);
+    EXPECT_NEAR(crop.origin.x, expected.origin.x, 0.5);
+    EXPECT_NEAR(crop.origin.y, expected.origin.y, 0.5);
+    EXPECT_NEAR(crop.newSize.width, expected.newSize.width, 0.5);
+    EXPECT_NEAR(crop.newSize.height, expected.newSize.height, 0.5);
+    const auto straighten = version->adjustments()->straightenAdjustment();
+    const auto expectedStraighten = original->adjustments()->straightenAdjustment();
+    EXPECT_EQ(straighten.has_value(), expectedStraighten.has_value());
+    if (straighten && expectedStraighten) {
+      EXPECT_NEAR(straighten->rotation, expectedStraighten->rotation, 1e-9);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneRoundTrip,
                          ::testing::Values(CaptureOneLibraryVersion::v20, CaptureOneLibraryVersion::v21,
                                            CaptureOneLibraryVersion::v23),

@@ -567,9 +567,11 @@ class GradedStack final : public StoredImageAdjustmentStack {
   std::string description() const override { return "graded stack"; }
 };
 
-// A Lightroom version's edits are converted into Capture One's, never kept as they are: they are
-// graded like any other application's, and only a Capture One source keeps its own.
-TEST(CaptureOneConversionQuality, ALightroomVersionIsGradedLikeAnyOtherSource) {
+// A version's edits are graded by what Capture One keeps of them: the lossy mark goes only to a
+// version that loses something (vibrance, which Capture One lacks); edits the writer converts
+// (exposure, sharpening) are approximate, whatever the source; no edit is exact, and only a Capture
+// One source keeps its own.
+TEST(CaptureOneConversionQuality, OnlyAVersionThatLosesSomethingIsLossy) {
   CaptureOneCatalogCreatorOptions options("Graded", CaptureOneLibraryVersion::v23, "/nonexistent");
   const auto creator = CaptureOneCatalogCreator::make(&options);
   ASSERT_TRUE(creator);
@@ -580,6 +582,9 @@ TEST(CaptureOneConversionQuality, ALightroomVersionIsGradedLikeAnyOtherSource) {
   sharpened._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::lightroom());
   sharpened._developAdjustment->details.isEnabled = true;
   sharpened._developAdjustment->details.sharpening = 60;
+  GradedStack vibrant;
+  vibrant._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::lightroom());
+  vibrant._developAdjustment->color.vibrance = 25;
   const GradedStack untouched;
   using Q = AdjustmentConversionQuality;
   struct Case {
@@ -589,10 +594,13 @@ TEST(CaptureOneConversionQuality, ALightroomVersionIsGradedLikeAnyOtherSource) {
   };
   for (const auto& [source, stack, quality] :
        {Case{CatalogType::lightroom(), exposed, Q::approximate},
-        Case{CatalogType::lightroom(), sharpened, Q::withLosses}, Case{CatalogType::lightroom(), untouched, Q::exact},
-        Case{CatalogType::aperture(), exposed, Q::approximate},
-        Case{CatalogType::captureOne(), sharpened, Q::original}})
+        Case{CatalogType::lightroom(), sharpened, Q::approximate},
+        Case{CatalogType::lightroom(), vibrant, Q::withLosses}, Case{CatalogType::lightroom(), untouched, Q::exact},
+        Case{CatalogType::aperture(), exposed, Q::approximate}, Case{CatalogType::fileSystem(), untouched, Q::exact},
+        Case{CatalogType::googlePhotos(), vibrant, Q::withLosses},
+        Case{CatalogType::captureOne(), vibrant, Q::original}})
     EXPECT_EQ(creator->conversionQuality(source, stack), quality) << source.name() << " " << stack.description();
+  EXPECT_EQ(captureOneDevelopLosses(vibrant, ImageType::JPG), std::vector<std::string>{"vibrance 25"});
 }
 
 }  // namespace
