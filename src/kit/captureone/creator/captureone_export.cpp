@@ -108,6 +108,8 @@ struct ExportRun {
   std::map<std::string, std::set<std::string>> namesInFolder;
   /// The raw file and the second file of each RAW+JPEG pair written: stacked where stacks are kept.
   std::vector<std::pair<std::string, std::string>> pairsToStack = {};
+  /// Where each master's file went: a Live Photo's motion goes beside its still.
+  std::map<std::string, std::pair<std::string, bool>> stillPlacements = {};
 
   // ---- presets ----
   void loadPresets() {
@@ -386,6 +388,8 @@ struct ExportRun {
       const auto placement =
           place(*master, *masterPath, master->fileIsReference(), *displayName, *creator.masterFolderURL(), object);
       if (!placement) continue;
+      stillPlacements[master->uuid()] = {(fs::path(placement->folder) / placement->fileName).string(),
+                                         placement->copied};
       ImportDefinitionPtr session;
       if (const auto id = master->importUuid(); id && sessions.count(*id)) session = sessions.at(*id);
       auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
@@ -463,16 +467,37 @@ struct ExportRun {
         issue(CatalogCreatorIssueSubCategory::missingDataInSource(), object);
         continue;
       }
-      const auto placement =
-          place(*video, *path, video->fileIsReference(), *displayName, *creator.videoFolderURL(), object);
+      // A Live Photo's motion arrives with its still: a copied still gets its motion beside it,
+      // under its name; a referenced one keeps the motion where the source has it, beside it.
+      const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get());
+      const auto stillUuid = ofStill ? ofStill->stillMasterUuid() : std::nullopt;
+      const auto still = stillUuid ? stillPlacements.find(*stillUuid) : stillPlacements.end();
+      std::optional<Placement> placement;
+      if (still != stillPlacements.end() && still->second.second) {
+        try {
+          requireCopyableFile(*path);
+          const fs::path stillFile(still->second.first);
+          const std::string folder = stillFile.parent_path().string();
+          const std::string name = freeName(folder, stillFile.stem().string() + fs::path(*path).extension().string());
+          core(std::make_shared<FileManagerCopyItemTask>(*path, (fs::path(folder) / name).string()));
+          placement = Placement{folder, name, true};
+        } catch (const FilePathError& error) {
+          issue(CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()), object);
+          continue;
+        }
+      } else {
+        placement = place(*video, *path, video->fileIsReference(), *displayName, *creator.videoFolderURL(), object);
+      }
       if (!placement) continue;
       ImportDefinitionPtr session;
       if (const auto id = video->importUuid(); id && sessions.count(*id)) session = sessions.at(*id);
       auto versions = coordinator.videoVersions(*video).value_or(std::vector<VideoVersionDefinitionPtr>{});
       versions.erase(std::remove(versions.begin(), versions.end(), nullptr), versions.end());
       std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
-      core(std::make_shared<CaptureOneVideoCreationTask>(video, versions, session, placement->folder,
-                                                         placement->fileName));
+      auto task = std::make_shared<CaptureOneVideoCreationTask>(video, versions, session, placement->folder,
+                                                                placement->fileName);
+      if (still != stillPlacements.end()) task->setMotionOfStill();
+      core(std::move(task));
       unarrivedCopy(*placement, video->uuid(), true);
     }
     return true;

@@ -150,6 +150,7 @@ bool CaptureOneVideoCreationTask::insertSteps(CaptureOneTaskRun& run) {
 }
 
 BasicTaskResult CaptureOneVideoCreationTask::successResult() const {
+  if (!countsAsVideo_) return BasicTaskResult::withVideoCounts(true, 0, 0);
   return BasicTaskResult::withVideoCounts(true, 1, static_cast<std::int64_t>(versions_.size()));
 }
 

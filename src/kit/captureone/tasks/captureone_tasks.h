@@ -91,6 +91,8 @@ class CaptureOneVideoCreationTask final : public CaptureOneDatabaseTask {
   CaptureOneVideoCreationTask(VideoMasterDefinitionPtr video, std::vector<VideoVersionDefinitionPtr> versions,
                               ImportDefinitionPtr importSession, std::string fullFolderPath, std::string fileName);
   std::string description() const override { return "CaptureOneVideoCreationTask"; }
+  /// A Live Photo's motion: written beside its still, counted with it as one photo.
+  void setMotionOfStill() { countsAsVideo_ = false; }
 
  protected:
   const char* savepointName() const override { return "videoVersion"; }
@@ -103,6 +105,7 @@ class CaptureOneVideoCreationTask final : public CaptureOneDatabaseTask {
   ImportDefinitionPtr importSession_;
   std::string fullFolderPath_;
   std::string fileName_;
+  bool countsAsVideo_ = true;
 };
 
 /// An album, smart album, project or folder of the source, or one of the writer's own collections.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
@@ -229,6 +231,63 @@ TEST(CaptureOneRoundTripDevelop, CropsLandOnTheSamePixels) {
     if (straighten && expectedStraighten) {
       EXPECT_NEAR(straighten->rotation, expectedStraighten->rotation, 1e-9);
     }
+  }
+}
+
+// A Lightroom JPEG's edits as Capture One holds them: dehaze and luminance noise reduction arrive;
+// vibrance, texture and the relative white balance (which needs the trained models) do not, and
+// the run names them for that version, which alone gets the lossy mark.
+TEST(CaptureOneRoundTripDevelop, WhatCaptureOneCannotHoldIsNamedForItsVersion) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  {
+    core::db::Database db(sourcePath);
+    db.execute(
+        "UPDATE Adobe_imageDevelopSettings SET text = replace(text, 'Temperature = 5600,\nTint = 10,', "
+        "'IncrementalTemperature = 41,\nIncrementalTint = 10,\nVibrance = 20,\nDehaze = 15,\nTexture = 10,\n"
+        "LuminanceSmoothing = 30,\nLuminanceNoiseReductionDetail = 60,')");
+  }
+  const auto source = lightroomReader(sourcePath);
+  CaptureOneCatalogCreatorOptions options("Develop", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+  const auto reader = captureOneReader(fs::path(*outcome.catalogPath).parent_path().string());
+  const auto version = reader->version("W1");
+  ASSERT_TRUE(version && version->adjustments() && version->adjustments()->developAdjustment());
+  const auto develop = *version->adjustments()->developAdjustment();
+  ASSERT_TRUE(develop.effects.dehaze);
+  EXPECT_NEAR(*develop.effects.dehaze, 15, 1e-6);
+  ASSERT_TRUE(develop.details.noiseReductionRadius && develop.details.noiseReductionDetail);
+  EXPECT_NEAR(*develop.details.noiseReductionRadius, 30, 1e-6);
+  EXPECT_NEAR(*develop.details.noiseReductionDetail, 60, 1e-6);
+  EXPECT_FALSE(develop.effects.texture.value_or(0) != 0);
+
+  const auto* loss = DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(
+      DestinationFeature::developSettings);
+  ASSERT_TRUE(loss);
+  std::vector<std::string> named;
+  for (const auto& object : outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                         CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+    named.push_back(object.displayName());
+  EXPECT_EQ(named, std::vector<std::string>{"\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg: vibrance 20, white "
+                                            "balance 41/10, texture 10"});
+
+  // The quality keyword: lossy on the version that lost something, none on the photos without edits.
+  const auto keywordsOf = [&](const std::string& uuid) {
+    std::set<std::string> names;
+    const auto read = reader->version(uuid);
+    if (read)
+      for (const auto& keyword : reader->keywords(read.get()).value_or(std::vector<CatalogKeyword>{}))
+        names.insert(keyword.name.value_or(""));
+    return names;
+  };
+  const std::string lossy = platform::localized("CatalogCreator.Keywords.LossyQualityKeyword");
+  const std::string approximate = platform::localized("CatalogCreator.Keywords.ApproximateQualityKeyword");
+  EXPECT_TRUE(keywordsOf("W1").count(lossy));
+  for (const char* plain : {"M2", "W3"}) {
+    EXPECT_FALSE(keywordsOf(plain).count(lossy)) << plain;
+    EXPECT_FALSE(keywordsOf(plain).count(approximate)) << plain;
   }
 }
 

@@ -653,3 +653,51 @@ TEST(CaptureOneCopies, ACopyKeepsTheOriginalNameAndGetsAnExtensionOnlyWhenItHasN
 
 }  // namespace
 }  // namespace tremoline::kit
+
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/file_text.h"
+#include "support/kit/photos/photos_library_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+// A Live Photo's motion arrives with its still: copied beside it under its name, a movie of the
+// catalog in the still's folder, and counted as part of the photo, not as a video of its own.
+TEST(CaptureOneLivePhotos, TheMotionArrivesBesideItsStill) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  auto sample = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "source",
+                                                             tremoline::testing::currentPhotosGenerations()[4]);
+  {
+    core::db::Database db(sample.database.string());
+    db.execute("UPDATE ZASSET SET ZKINDSUBTYPE = 2 WHERE ZUUID = ?", {sample.sunset});
+  }
+  std::ofstream(sample.package / "originals" / sample.sunset.substr(0, 1) / (sample.sunset + "_3.mov"),
+                std::ios::binary)
+      << "motion of the sunset";
+  CaptureOneCatalogCreatorOptions options("Live", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome =
+      convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(sample.package.string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+  core::db::Database db(*outcome.catalogPath);
+  const auto folderOf = [&](const std::string& file) {
+    return db.fetchValue<std::int64_t>("SELECT ZIMAGELOCATION FROM ZIMAGE WHERE ZIMAGEFILENAME = ?", {file});
+  };
+  ASSERT_TRUE(folderOf("IMG_1001.jpeg"));
+  EXPECT_EQ(folderOf("IMG_1001.mov"), folderOf("IMG_1001.jpeg")) << "the motion lies beside its still";
+  const auto still = db.fetchValue<std::string>(
+      "SELECT ZRELATIVEPATH FROM ZPATHLOCATION WHERE Z_PK = (SELECT ZIMAGELOCATION FROM ZIMAGE WHERE "
+      "ZIMAGEFILENAME = 'IMG_1001.jpeg')");
+  ASSERT_TRUE(still);
+  const auto motion = folder.path() / "out" / "Masters" / "IMG_1001.mov";
+  ASSERT_TRUE(fs::exists(motion)) << *still;
+  EXPECT_EQ(tests::readText(motion), "motion of the sunset");
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT ZIMAGECLASSIFICATION FROM ZIMAGE WHERE ZIMAGEFILENAME = ?",
+                                        {std::string("IMG_1001.mov")}),
+            6);
+  EXPECT_EQ(outcome.result->videoCount().actual, 1) << "the clip of its own, not the motion";
+}
+
+}  // namespace
+}  // namespace tremoline::kit
