@@ -1,12 +1,13 @@
 #include "kit/conversion/destination_capabilities.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 
+#include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
-#include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -19,6 +20,8 @@
 namespace tremoline::kit {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using Feature = DestinationFeature;
 
@@ -580,8 +583,9 @@ std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator
   for (const auto& [uuid, video] : coordinator.versionVideoUuids())
     if (video)
       if (const auto label = labelWithoutPlace(video->colorTag()))
-        items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
-                                                  video->masterPath().value_or(uuid) + ": " + *label));
+        items.push_back(CatalogObjectProxy::named(
+            CatalogObjectProxy::Case::videoVersion,
+            (video->masterPath() ? fs::path(*video->masterPath()).filename().string() : uuid) + ": " + *label));
   return items;
 }
 
@@ -614,7 +618,10 @@ std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator&
       if (date == image) continue;
       items.push_back(versionItem(*version, coordinator, date ? "its image's time" : "no capture time of its own"));
     }
-    if (master && master->captureDate() && master->captureDate() != image)
+    // A master whose own time is not its version's (a date set by hand, another zone, a finer
+    // clock) shows the version's.
+    const auto own = master ? master->captureDate() : std::nullopt;
+    if (own && *own != *image)
       items.push_back(CatalogObjectProxy::named(
           CatalogObjectProxy::Case::master, master->masterFileName().value_or(masterUuid) + ": its version's time"));
   }

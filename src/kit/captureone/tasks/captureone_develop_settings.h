@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/metadata/file_types.h"
@@ -48,14 +49,7 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
 /// second point at one x and points beyond x = 1.005 are left out; fewer than two points left give
 /// the identity curve (and a severe log line).
 std::string asCaptureOneString(const Curve& curve);
-/// The points of `asCaptureOneString` that Capture One keeps of a curve.
-std::size_t captureOneCurvePointCount(const Curve& curve);
 
-/// What of a version's edits no Capture One setting holds, in the report's words ("vibrance 20",
-/// "a curve of one point (blue)"): empty when every edit comes across, as it is or converted.
-/// `masterType` is the master file's kind: a white balance needs the trained conversion models for
-/// raw files and rendered ones, which do not ship.
-std::vector<std::string> captureOneDevelopLosses(const ImageAdjustmentStack& stack, ImageType masterType);
 /// How faithfully a version's edits come into Capture One: a Capture One source's are the original;
 /// a version that loses any edit (`captureOneDevelopLosses`) is lossy, one whose edits are all
 /// converted is approximate, one without edits exact.

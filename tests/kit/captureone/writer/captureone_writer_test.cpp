@@ -22,6 +22,7 @@
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/captureone/tasks/captureone_tasks.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -601,6 +602,28 @@ TEST(CaptureOneConversionQuality, OnlyAVersionThatLosesSomethingIsLossy) {
         Case{CatalogType::captureOne(), vibrant, Q::original}})
     EXPECT_EQ(creator->conversionQuality(source, stack), quality) << source.name() << " " << stack.description();
   EXPECT_EQ(captureOneDevelopLosses(vibrant, ImageType::JPG), std::vector<std::string>{"vibrance 25"});
+
+  // A curve left with one point (Photos keeps its black point apart) has no shape Capture One can
+  // hold: it is written straight, and said so; a curve of two points or more comes across.
+  GradedStack curved;
+  curved._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::newApplePhotos());
+  auto& curves = curved._developAdjustment->curves;
+  curves.isEnabled = true;
+  curves.blueCurve = Curve{std::make_shared<DGControlPoint>(0.25, 0.2)};
+  curves.rgbCurve = Curve{std::make_shared<DGControlPoint>(0, 0), std::make_shared<DGControlPoint>(0.5, 0.6),
+                          std::make_shared<DGControlPoint>(1, 1)};
+  EXPECT_EQ(captureOneDevelopLosses(curved, ImageType::JPG), std::vector<std::string>{"a curve of one point (blue)"});
+  EXPECT_EQ(creator->conversionQuality(CatalogType::newApplePhotos(), curved), Q::withLosses);
+  // The white balance of a JPEG needs the trained models; a TIFF's follows from its temperature.
+  GradedStack white;
+  white._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::lightroom());
+  white._developAdjustment->color.wb.isEnabled = true;
+  white._developAdjustment->color.wb.whiteBalance = WhiteBalance::custom;
+  white._developAdjustment->color.wb.setTemperature(6500.0);
+  white._developAdjustment->color.wb.setTint(10.0);
+  EXPECT_EQ(captureOneDevelopLosses(white, ImageType::JPG), std::vector<std::string>{"white balance 6500/10"});
+  EXPECT_TRUE(captureOneDevelopLosses(white, ImageType::TIFF).empty());
+  EXPECT_EQ(captureOneDevelopLosses(white, ImageType::RAW), std::vector<std::string>{"white balance 6500/10"});
 }
 
 }  // namespace
@@ -697,6 +720,54 @@ TEST(CaptureOneLivePhotos, TheMotionArrivesBesideItsStill) {
                                         {std::string("IMG_1001.mov")}),
             6);
   EXPECT_EQ(outcome.result->videoCount().actual, 1) << "the clip of its own, not the motion";
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// An unknown capture time stays unknown: the image has none and its variant reads back without one.
+// A version without a time of its own under a dated master shows its image's, and the run says so.
+TEST(CaptureOneCaptureTimes, AnUnknownTimeStaysUnknownAndAVersionWithoutOneIsReported) {
+  tests::TemporaryFolder folder;
+  const fs::path files = folder.path() / "files";
+  fs::create_directories(files);
+  testing::FakeCatalog catalog;
+  for (const char* name : {"undated.jpg", "dated.jpg"}) {
+    std::ofstream(files / name) << name;
+    testing::FakeMasterRow master;
+    master.uuid = std::string("M-") + name;
+    master.fileName = name;
+    master.masterPath = (files / name).string();
+    if (std::string(name) == "dated.jpg") master.captureDate = Date(std::chrono::seconds(1'600'000'000));
+    catalog.masters.push_back(master);
+    catalog.versions.push_back({std::string("V-") + name, master.uuid, std::nullopt});
+  }
+  CaptureOneCatalogCreatorOptions options("Times", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(std::make_shared<testing::FakeReader>(catalog), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+  {
+    core::db::Database db(*outcome.catalogPath);
+    EXPECT_FALSE(db.fetchValue<double>("SELECT ZEXP_DATE FROM ZIMAGE WHERE ZIMAGEFILENAME = 'undated.jpg'"));
+    EXPECT_TRUE(db.fetchValue<double>("SELECT ZEXP_DATE FROM ZIMAGE WHERE ZIMAGEFILENAME = 'dated.jpg'"));
+  }
+  const auto reader = CaptureOneCatalogHelper::make(fs::path(*outcome.catalogPath).parent_path().string(), {});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto undated = reader->version("V-undated.jpg");
+  ASSERT_TRUE(undated);
+  EXPECT_FALSE(undated->captureDate()) << "no import time, no epoch";
+  const auto* loss =
+      DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(DestinationFeature::captureTimes);
+  ASSERT_TRUE(loss);
+  std::vector<std::string> named;
+  for (const auto& object :
+       outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                    CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+    named.push_back(object.displayName());
+  EXPECT_EQ(named, std::vector<std::string>{"dated.jpg: no capture time of its own"});
 }
 
 }  // namespace
