@@ -22,6 +22,12 @@ std::vector<std::string> captureOneCurvePoints(const Curve& curve) {
 
 std::size_t captureOneCurvePointCount(const Curve& curve) { return captureOneCurvePoints(curve).size(); }
 
+std::optional<std::array<float, 3>> captureOneOwnMultipliers(const PhotoDevelopmentAdjustment::WB& wb, bool raw) {
+  if (wb.isAsShot() || !wb.xyzRAW()) return std::nullopt;
+  if (wb.wbModel() != (raw ? WBModel::XYZCaptureOneRAW : WBModel::XYZCaptureOneJPEG)) return std::nullopt;
+  return wb.xyzRAW();
+}
+
 namespace {
 
 bool nonZero(const std::optional<double>& value) { return value && *value != 0; }
@@ -55,7 +61,7 @@ std::vector<std::string> captureOneDevelopLosses(const ImageAdjustmentStack& sta
   const auto& color = develop->color;
   if (color.isEnabled && nonZero(color.vibrance)) lost.push_back("vibrance " + numberWords(*color.vibrance));
   const auto& wb = color.wb;
-  if (!wb.isAsShot()) {
+  if (!wb.isAsShot() && !captureOneOwnMultipliers(wb, !isRendered(masterType))) {
     // Only a TIFF's white follows from its temperature and tint; the others need trained models.
     const bool tiffWhite = masterType == ImageType::TIFF && wb.temperature() && wb.tint();
     const bool renderedEdit = wb.hasTemperatureTintOffset() || (wb.isCustomized() && wb.temperature() && wb.tint());

@@ -3,7 +3,9 @@
 // What of a version's edits a Capture One catalog can hold, from the neutral adjustment model: the
 // writer grades and converts by it, and the run's report names what a version loses.
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ namespace tremoline::kit {
 std::vector<std::string> captureOneCurvePoints(const Curve& curve);
 /// How many points `captureOneCurvePoints` keeps: a curve needs two.
 std::size_t captureOneCurvePointCount(const Curve& curve);
+
+/// The white-balance multipliers a Capture One catalog gave an edited white of a file of this kind
+/// (a raw one, or a rendered one), which a Capture One catalog takes back as they are.
+std::optional<std::array<float, 3>> captureOneOwnMultipliers(const PhotoDevelopmentAdjustment::WB& wb, bool raw);
 
 /// What of a version's edits no Capture One setting holds, in the report's words ("vibrance 20",
 /// "a curve of one point (blue)"): empty when every edit comes across, as it is or converted.

@@ -173,6 +173,11 @@ CaptureOneWhiteBalanceTexts captureOneWhiteBalanceTexts(const std::optional<Phot
   const std::string neutral = kCaptureOneNeutralWhiteBalance;
   if (isPreview) return {neutral, std::nullopt, neutral};
   const auto* wb = develop ? &develop->color.wb : nullptr;
+  // A Capture One source's own multipliers are written as they are.
+  if (const auto own = wb && transferDevelopSettings ? captureOneOwnMultipliers(*wb, rawLike) : std::nullopt) {
+    const auto text = captureOneWhiteBalanceString((*own)[0], (*own)[1], (*own)[2]);
+    return {rawLike ? asShot.value_or(kCaptureOneFallbackAsShotWhiteBalance) : neutral, text, text};
+  }
   if (!rawLike) {
     CaptureOneWhiteBalanceTexts texts{neutral, neutral, neutral};
     // An edited white of a JPEG would come from the trained models: without them it stays neutral.

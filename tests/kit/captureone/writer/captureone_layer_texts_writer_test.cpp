@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "kit/adjustments/color_mix.h"
+#include "kit/adjustments/stored_image_adjustment_stack.h"
 #include "kit/captureone/captureone_adjustments.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 
@@ -125,6 +127,14 @@ TEST(CaptureOneLevelsWriter, WrittenLevelsReadBack) {
 namespace tremoline::kit {
 namespace {
 
+class StoredStack final : public StoredImageAdjustmentStack {
+ public:
+  explicit StoredStack(PhotoDevelopmentAdjustment develop) : StoredImageAdjustmentStack({16, 12}, false, 0, 0) {
+    _developAdjustment = std::move(develop);
+  }
+  std::string description() const override { return "stored stack"; }
+};
+
 PhotoDevelopmentAdjustment withWhiteBalance(WhiteBalance preset, std::optional<double> temperature,
                                             std::optional<double> tint) {
   PhotoDevelopmentAdjustment develop(CatalogType::lightroom());
@@ -176,6 +186,21 @@ TEST(CaptureOneWhiteBalanceWriter, TextsOfEachKindOfMaster) {
   ASSERT_TRUE(tiff.combined);
   EXPECT_NE(*tiff.combined, generic);
   EXPECT_EQ(tiff.adjustment, tiff.combined);
+  // A Capture One source's own multipliers of a JPEG's white are written as they are, and read back.
+  auto own = withWhiteBalance(WhiteBalance::custom, std::nullopt, std::nullopt);
+  own.color.wb.setXyzJPEG(std::array<float, 3>{2.1f, 1.0f, 1.6f});
+  own.color.wb.setWBModel(WBModel::XYZCaptureOneJPEG);
+  const auto jpeg = captureOneWhiteBalanceTexts(own, true, false, false, false, std::nullopt);
+  EXPECT_EQ(jpeg.combined, std::string("2.100000;1.000000;1.600000"));
+  EXPECT_EQ(jpeg.adjustment, jpeg.combined);
+  captureone_detail::ZVARIANTLAYER layer, defaultLayer;
+  layer.ZWHITEBALANCE = jpeg.combined;
+  PhotoDevelopmentAdjustment read(CatalogType::captureOne());
+  captureone_detail::applyCaptureOneLayer(read, layer, defaultLayer, std::string("/a.jpg"), false, false, std::nullopt);
+  ASSERT_TRUE(read.color.wb.xyzJPEG());
+  EXPECT_NEAR((*read.color.wb.xyzJPEG())[0], 2.1, 1e-6);
+  EXPECT_NEAR((*read.color.wb.xyzJPEG())[2], 1.6, 1e-6);
+  EXPECT_TRUE(captureOneDevelopLosses(StoredStack(own), ImageType::JPG).empty());
   // Three decimals, written with six; Y = 0 gives no text.
   EXPECT_EQ(captureOneWhiteBalanceString(0.4321, 1, 0.6789), "0.432000;1.000000;0.679000");
   EXPECT_EQ(captureOneWhiteBalanceFromXYZ(0.95047, 1, 1.08883), "0.950000;1.000000;1.089000");
