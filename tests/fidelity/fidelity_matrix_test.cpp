@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -112,6 +113,17 @@ std::string writtenLuminarCatalog(const fs::path& folder, LuminarAppVersion vers
   return *outcome.catalogPath;
 }
 
+// The full Lightroom catalog written into Capture One (its files referenced where they are): the way
+// into Capture One and back out.
+std::string writtenCaptureOneCatalog(const fs::path& folder) {
+  const auto lightroom = testing::buildFullLightroomCatalog(folder / "lightroom");
+  CaptureOneCatalogCreatorOptions options("Written", CaptureOneLibraryVersion::v23, (folder / "captureone").string());
+  const auto outcome =
+      convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(lightroom, skipFileMetadata()), options);
+  if (outcome.error || !outcome.catalogPath) throw std::runtime_error("the Capture One source could not be written");
+  return fs::path(*outcome.catalogPath).parent_path().string();
+}
+
 const std::vector<Source>& sources() {
   static const std::vector<Source> all{
       {"Lightroom", CatalogType::lightroom(),
@@ -139,6 +151,18 @@ const std::vector<Source>& sources() {
        [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminarAI); }},
       {"LuminarNeo", CatalogType::luminarNeo(),
        [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminarNeo); }},
+      {"CaptureOneWritten",
+       CatalogType::captureOne(),
+       writtenCaptureOneCatalog,
+       skipFileMetadata(),
+       byFileNames(),
+       {{"versions", "whiteBalance.enabled",
+         "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
+        {"versions", "whiteBalance.model",
+         "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
+        {"versions", "whiteBalance.setting",
+         "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
+        {"keywords", "referenced", "a Capture One keyword is listed as used"}}},
       {"FolderTree", CatalogType::fileSystem(),
        [](const fs::path& folder) {
          tremoline::testing::buildSideCarKindsTree(folder / "Tree");
@@ -303,46 +327,61 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
   if (raw == CatalogType::lightroom().rawValue()) {
     own = testing::joined(own, testing::newLightroomCatalogAdditions());
     own = testing::joined(
-        own, {
-                 {"albums", "", "the writer files its results into collections of its own", "", true},
-                 {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
-                 {"keywords", "", "the writer's keywords of the preview collections", "", true},
-                 {"albums", "parent", "the writer files top-level albums under its own \"All Albums\" set"},
-                 {"folders", "parent", "the writer files top-level folders under its own \"All Albums\" set"},
-                 {"masters", "name", "Lightroom names a master by its file's base name"},
-                 {"versions", "name", "a catalog's master version has no name of its own"},
-                 {"versions", "rating", "Lightroom writes an absent rating as 0"},
-                 {"videos", "rating", "Lightroom writes an absent rating as 0"},
-                 {"versions", "caption", "an absent caption is the empty text in Lightroom's metadata container"},
-                 {"faces", "", "Lightroom keeps a face on each image it was found on, its rectangle in single precision"},
-                 {"people", "", "Lightroom keeps people as person keywords"},
-             });
+        own,
+        {
+            {"albums", "", "the writer files its results into collections of its own", "", true},
+            {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
+            {"keywords", "", "the writer's keywords of the preview collections", "", true},
+            {"albums", "parent", "the writer files top-level albums under its own \"All Albums\" set"},
+            {"folders", "parent", "the writer files top-level folders under its own \"All Albums\" set"},
+            {"masters", "name", "Lightroom names a master by its file's base name"},
+            {"versions", "name", "a catalog's master version has no name of its own"},
+            {"versions", "rating", "Lightroom writes an absent rating as 0"},
+            {"videos", "rating", "Lightroom writes an absent rating as 0"},
+            {"versions", "caption", "an absent caption is the empty text in Lightroom's metadata container"},
+            {"faces", "", "Lightroom keeps a face on each image it was found on, its rectangle in single precision"},
+            {"people", "", "Lightroom keeps people as person keywords"},
+        });
   } else if (raw == CatalogType::captureOne().rawValue()) {
     own = testing::joined(
         own, {
                  {"masters", "name", "Capture One names a master by its file"},
-                 {"versions", "name", "Capture One names a variant by its title"},
+                 {"versions", "name", "Capture One names a master's own variant by its title", "*|master"},
                  {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
-                 {"albums", "", "top-level albums and projects go into the writer's folders", "album:All ", true},
-                 {"folders", "", "the writer's folders for the top-level projects and albums", "All ", true},
+                 {"folders", "", "the writer's folders for the source's own top-level trees", "(not listed)", true},
+                 {"albums", "", "a project's own photos are an album in it", "content:", true},
+                 {"versions", "width", "Capture One gives a variant the size of its crop, else its image's"},
+                 {"versions", "height", "Capture One gives a variant the size of its crop, else its image's"},
                  {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
                  {"keywords", "", "the writer's quality, flag and people keywords", "Conversion from", true},
                  {"keywords", "", "the writer's quality, flag and people keywords", "Picked (in", true},
                  {"keywords", "", "the writer's quality, flag and people keywords", "Rejected (in", true},
                  {"keywords", "", "the writer's quality, flag and people keywords", "Faces (from", true},
                  {"keywords", "", "the writer's quality, flag and people keywords", "With a preset (in", true},
+                 {"folders", "",
+                  "a container that is an album and a folder at once, with nothing below it, is one "
+                  "Capture One album",
+                  "dual:"},
                  {"keywords", "referenced", "a Capture One keyword is listed as used"},
                  {"keywords", "synonyms", "the writer writes no synonyms"},
                  {"keywords", "includeOnExport", "Capture One exports every keyword"},
-                 {"versions", "keywords", "the writer's flag, quality and people keywords"},
                  {"versions", "title", "Capture One names a variant by its title"},
                  {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
                  {"videos", "title", "Capture One names a video by its file and keeps the name as its title"},
-                 {"versions", "whiteBalance.*",
-                  "Capture One keeps a white balance as multipliers, which need the camera's calibration"},
+                 {"versions", "whiteBalance.*", "Capture One reads a white as shot as a setting of its own", "", true},
+                 {"versions", "details.noiseReduction",
+                  "Capture One's luminance noise reduction reads back as the neutral radius"},
+                 {"versions", "details.noiseReductionRadius",
+                  "Capture One's luminance noise reduction reads back as the neutral radius", "", true},
                  {"versions", "curves.rgb", "Capture One keeps curve points with three decimals"},
                  {"versions", "blackAndWhite.mix", "the mix reads back in Capture One's six channels"},
+                 {"versions", "flash", "a variant shows its image's camera data"},
              });
+    // A variant shows its image's camera data and place: a copy the source left without them gains
+    // its master's.
+    for (const char* field :
+         {"aperture", "shutter", "iso", "focalLength", "camera", "make", "lens", "latitude", "longitude", "altitude"})
+      own.push_back({"versions", field, "a variant shows its image's camera data and place", "", true});
   } else if (raw == CatalogType::fileSystem().rawValue()) {
     own = testing::joined(own, {
                                    {"masters", "name", "a tree names a master by its file"},
@@ -387,6 +426,158 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
     // The fixtures' files hold no camera values, and Luminar reads them from the file.
     for (const char* field : {"aperture", "shutter", "iso", "focalLength", "camera", "make", "lens", "flash"})
       own.push_back({"versions", field, "Luminar reads camera values from the master file; the fixtures' hold none"});
+  }
+  return own;
+}
+
+// ---- how a Capture One catalog pairs with its source ---------------------------------------------
+
+bool isPathKey(const std::string& part) {
+  return !part.empty() && (part[0] == '/' || (part.size() > 2 && part[1] == ':' && part[2] == '/'));
+}
+
+std::vector<std::string> keyParts(const std::string& key) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    auto end = key.find(',', start);
+    if (end == std::string::npos) end = key.size();
+    parts.push_back(key.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+const char* const kAllAlbums = "All Albums";
+const char* const kAllProjects = "All Projects";
+const char* const kContentSuffix = " (Content)";
+
+// A Capture One catalog refers to its files where they are, so two files of one name pair by their
+// folders too; the writer's "All Albums" and "All Projects" folders stand for the source's own
+// top-level trees (which its listing does not hold), a project's own photos are an album in it,
+// and Capture One names a variant by its title, so a copy pairs by its title.
+testing::MatchKeyRewrite captureOnePairing(const CatalogListing& listing, testing::MatchKeyRewrite base, bool written) {
+  std::map<std::string, std::set<std::string>> pathsOfName;
+  for (const auto& [section, keys] : listing.matchKeys)
+    for (const auto& [identifier, key] : keys)
+      for (const auto& part : keyParts(key)) {
+        const auto path = part.substr(0, part.find('|'));
+        if (isPathKey(path)) pathsOfName[base(section, path)].insert(path);
+      }
+  std::map<std::string, std::string> titledCopies;
+  if (const auto* versions = listing.section("versions"))
+    for (const auto& row : versions->rows) {
+      const auto* title = row.field("title");
+      const auto bar = row.matchKey.find("|copy:");
+      if (!title || bar == std::string::npos || !std::holds_alternative<std::string>(title->value)) continue;
+      titledCopies[row.matchKey] = row.matchKey.substr(0, bar) + "|copy:" + std::get<std::string>(title->value);
+    }
+  return [=](const std::string& section, const std::string& key) {
+    std::string out;
+    const auto parts = keyParts(key);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      std::string part = parts[i];
+      if (const auto copy = titledCopies.find(part); copy != titledCopies.end()) part = copy->second;
+      const auto path = part.substr(0, part.find('|'));
+      auto rewritten = base(section, part);
+      if (isPathKey(path)) {
+        const auto found = pathsOfName.find(base(section, path));
+        if (found != pathsOfName.end() && found->second.size() > 1)
+          rewritten = fs::path(path).parent_path().filename().string() + "/" + rewritten;
+      }
+      if (written) {
+        const bool album = rewritten.rfind("album:", 0) == 0;
+        std::string path = album ? rewritten.substr(6) : rewritten;
+        for (const std::string root : {kAllAlbums, kAllProjects}) {
+          if (path == root && !album && section == "folders") path = "(not listed)";
+          if (path.rfind(root + "/", 0) == 0) path = path.substr(root.size() + 1);
+        }
+        // "Trips/Ísland 2013/Ísland 2013 (Content)" is the project's own album.
+        const auto slash = path.rfind('/');
+        if (album && slash != std::string::npos && path.size() > std::string(kContentSuffix).size() &&
+            path.compare(path.size() - std::string(kContentSuffix).size(), std::string::npos, kContentSuffix) == 0 &&
+            path.substr(slash + 1, path.size() - slash - 1 - std::string(kContentSuffix).size()) ==
+                fs::path(path.substr(0, slash)).filename().string()) {
+          rewritten = "content:" + path.substr(0, slash);
+        } else {
+          rewritten = album ? "album:" + path : path;
+        }
+      }
+      out += (i == 0 ? "" : ",") + rewritten;
+    }
+    return out;
+  };
+}
+
+// The keywords the Capture One writer adds of its own (flags, the conversion's quality, people, presets
+// and previews), which the capability table and the writer's own rows account for: out of the photos'
+// keyword lists, so that a keyword of the source that does not arrive shows.
+const std::vector<std::string>& captureOneWriterKeywords() {
+  static const std::vector<std::string> prefixes{"Picked (in ",  "Rejected (in ",      "Conversion from ",
+                                                 "Faces (from ", "With a preset (in ", "Migrated Preview",
+                                                 "Has Preview",  "Missing Preview"};
+  return prefixes;
+}
+
+void removeCaptureOneWriterKeywords(CatalogListing& listing) {
+  for (auto& section : listing.sections) {
+    if (section.name != "versions" && section.name != "videos") continue;
+    for (auto& row : section.rows)
+      for (auto& field : row.fields) {
+        auto* list = field.name == "keywords" ? std::get_if<std::vector<std::string>>(&field.value) : nullptr;
+        if (!list) continue;
+        std::erase_if(*list, [](const std::string& keyword) {
+          const auto& prefixes = captureOneWriterKeywords();
+          return std::any_of(prefixes.begin(), prefixes.end(),
+                             [&](const std::string& prefix) { return keyword.rfind(prefix, 0) == 0; });
+        });
+      }
+  }
+}
+
+// A reader that hands on one container as an album and as a folder at once (a folder tree's folder,
+// a takeout's album, an iView set) gets one Capture One album of it where no folder or album lies
+// below it: its folder face pairs as "dual:".
+void markDualContainers(CatalogListing& listing) {
+  std::set<std::string> albums, parents;
+  if (const auto* section = listing.section("albums"))
+    for (const auto& row : section->rows) albums.insert(row.key);
+  for (const auto& section : listing.sections)
+    if (section.name == "albums" || section.name == "folders")
+      for (const auto& row : section.rows)
+        if (const auto* parent = row.field("parent"))
+          if (const auto* text = std::get_if<std::string>(&parent->value)) parents.insert(*text);
+  for (auto& section : listing.sections) {
+    if (section.name != "folders") continue;
+    for (auto& row : section.rows)
+      if (albums.count(row.key) && !parents.count(row.key)) row.matchKey = "dual:" + row.matchKey;
+  }
+}
+
+// The second file of a source's RAW+JPEG pair (kept by the source as part of one photo) is an image
+// of its own in Capture One, showing the photo's version, stacked with its raw file.
+std::vector<AllowedLoss> captureOnePairFiles(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto* sourceMasters = expected.section("masters");
+  const auto* writtenMasters = actual.section("masters");
+  if (!sourceMasters || !writtenMasters) return own;
+  std::map<std::string, std::string> rawByStem;
+  std::set<std::string> known;
+  for (const auto& row : sourceMasters->rows) {
+    known.insert(row.matchKey);
+    const auto* raw = row.field("raw");
+    if (raw && std::holds_alternative<bool>(raw->value) && std::get<bool>(raw->value))
+      rawByStem[fs::path(row.matchKey).replace_extension().string()] = row.matchKey;
+  }
+  const char* reason = "the second file of a RAW+JPEG pair is an image of its own, stacked with its raw file";
+  for (const auto& row : writtenMasters->rows) {
+    if (known.count(row.matchKey)) continue;
+    const auto raw = rawByStem.find(fs::path(row.matchKey).replace_extension().string());
+    if (raw == rawByStem.end()) continue;
+    own.push_back({"masters", "", reason, row.matchKey, true});
+    own.push_back({"versions", "", reason, row.matchKey + "|", true});
+    own.push_back({"stacks", "", reason, raw->second + "|master," + row.matchKey + "|", true});
+    own.push_back({"imports", "masters", reason});
   }
   return own;
 }
@@ -653,175 +844,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"LuminarAI",
        "ApplePhotos",
        {"versions", "whiteBalance.tint", "東京 夜.jpg|master whiteBalance.tint: 0 -> 6.666666666666667"}},
-      {"Aperture",
-       "CaptureOne",
-       {"albums", "", "album:Beste Bilder: missing in the written catalog", "album:Beste Bilder"}},
-      {"Aperture", "CaptureOne", {"folders", "", "Reisen: missing in the written catalog", "Reisen"}},
-      {"Aperture",
-       "CaptureOne",
-       {"folders", "", "Reisen/Ísland 2013: missing in the written catalog", "Reisen/Ísland 2013"}},
-      {"Aperture", "CaptureOne", {"folders", "", "東京: missing in the written catalog", "東京"}},
-      {"Aperture",
-       "CaptureOne",
-       {"versions", "", "IMG_0001.JPG|copy:Schwarzweiß: missing in the written catalog",
-        "IMG_0001.JPG|copy:Schwarzweiß"}},
-      {"Aperture",
-       "CaptureOne",
-       {"versions", "", "IMG_0001.JPG|copy:Jökulsárlón: added in the written catalog", "IMG_0001.JPG|copy:Jökulsárlón",
-        true}},
-      {"FolderTree", "CaptureOne", {"albums", "parent", "album:dxo parent: \"(not listed)\" -> null"}},
-      {"FolderTree", "CaptureOne", {"folders", "", "dxo: missing in the written catalog", "dxo"}},
-      {"FolderTree", "CaptureOne", {"folders", "", "exiftool: missing in the written catalog", "exiftool"}},
-      {"FolderTree", "CaptureOne", {"folders", "", "lightroom: missing in the written catalog", "lightroom"}},
-      {"FolderTree", "CaptureOne", {"folders", "", "on1: missing in the written catalog", "on1"}},
-      {"FolderTree",
-       "CaptureOne",
-       {"masters", "captureDate", "Kyōto.jpg captureDate: 2023-12-02T18:45:31Z -> 2023-12-02T18:45:31.270Z"}},
-      {"FolderTree", "CaptureOne", {"versions", "color.vibrance", "IMG_2.jpg|master color.vibrance: 20 -> 0"}},
-      {"FolderTree", "CaptureOne", {"versions", "crop.x", "IMG_2.jpg|master crop.x: 0.2 -> 0"}},
-      {"FolderTree", "CaptureOne", {"versions", "crop.y", "IMG_2.jpg|master crop.y: 0.09999999999999998 -> 1"}},
-      {"FolderTree", "CaptureOne", {"versions", "effects.texture", "IMG_2.jpg|master effects.texture: 10 -> null"}},
-      {"FolderTree", "CaptureOne", {"versions", "favorite", "IMG_3.jpg|master favorite: false -> null"}},
-      {"FolderTree",
-       "CaptureOne",
-       {"versions", "unsupportedAdjustments", "IMG_4.jpg|master unsupportedAdjustments: true -> (no field)"}},
-      {"IView", "CaptureOne", {"albums", "", "album:Empty/Sub: missing in the written catalog", "album:Empty/Sub"}},
-      {"IView", "CaptureOne", {"albums", "", "album:Trips/2004: missing in the written catalog", "album:Trips/2004"}},
-      {"IView", "CaptureOne", {"albums", "", "album:2004: added in the written catalog", "album:2004", true}},
-      {"IView", "CaptureOne", {"albums", "", "album:Sub: added in the written catalog", "album:Sub", true}},
-      {"IView", "CaptureOne", {"folders", "", "Empty: missing in the written catalog", "Empty"}},
-      {"IView", "CaptureOne", {"folders", "", "Empty/Sub: missing in the written catalog", "Empty/Sub"}},
-      {"IView", "CaptureOne", {"folders", "", "Favourites: missing in the written catalog", "Favourites"}},
-      {"IView", "CaptureOne", {"folders", "", "Trips: missing in the written catalog", "Trips"}},
-      {"IView", "CaptureOne", {"folders", "", "Trips/2004: missing in the written catalog", "Trips/2004"}},
-      {"IView", "CaptureOne", {"versions", "caption", "写真.tif|master caption: \"\" -> null"}},
-      {"IView", "CaptureOne", {"versions", "label", "IMG_0006.jpg|master label: cyan -> clear"}},
-      {"IView", "CaptureOne", {"videos", "caption", "clip.MOV caption: \"\" -> null"}},
-      {"IView", "CaptureOne", {"videos", "keywords", "clip.MOV keywords: [\"Events|Summer trip\"] -> []"}},
-      {"Lightroom",
-       "CaptureOne",
-       {"stacks", "", "Café.jpg|master,IMG_0003.jpg|master: missing in the written catalog",
-        "Café.jpg|master,IMG_0003.jpg|master"}},
-      {"Lightroom", "CaptureOne", {"versions", "aperture", "東京 夜.jpg|copy:Black and white aperture: null -> 5.6"}},
-      {"Lightroom", "CaptureOne", {"versions", "camera", "東京 夜.jpg|copy:Black and white camera: null -> X-T5"}},
-      {"Lightroom", "CaptureOne", {"versions", "flash", "東京 夜.jpg|copy:Black and white flash: 0 -> 1"}},
-      {"Lightroom",
-       "CaptureOne",
-       {"versions", "focalLength", "東京 夜.jpg|copy:Black and white focalLength: null -> 35"}},
-      {"Lightroom", "CaptureOne", {"versions", "iso", "東京 夜.jpg|copy:Black and white iso: null -> 400"}},
-      {"Lightroom",
-       "CaptureOne",
-       {"versions", "latitude", "東京 夜.jpg|copy:Black and white latitude: null -> 35.6595"}},
-      {"Lightroom",
-       "CaptureOne",
-       {"versions", "lens", "東京 夜.jpg|copy:Black and white lens: null -> \"XF35mmF1.4 R\""}},
-      {"Lightroom",
-       "CaptureOne",
-       {"versions", "longitude", "東京 夜.jpg|copy:Black and white longitude: null -> 139.7005"}},
-      {"Lightroom", "CaptureOne", {"versions", "shutter", "東京 夜.jpg|copy:Black and white shutter: null -> 0.004"}},
-      {"LuminarAI", "CaptureOne", {"masters", "", "東京 夜.jpg: missing in the written catalog", "東京 夜.jpg"}},
-      {"LuminarAI",
-       "CaptureOne",
-       {"versions", "", "東京 夜.jpg|master: missing in the written catalog", "東京 夜.jpg|master"}},
-      {"LuminarAI", "CaptureOne", {"versions", "city", "東京 夜.jpg|master city: null -> Tokyo"}},
-      {"LuminarAI", "CaptureOne", {"versions", "country", "東京 夜.jpg|master country: null -> Japan"}},
-      {"LuminarAI", "CaptureOne", {"versions", "countryCode", "東京 夜.jpg|master countryCode: null -> JPN"}},
-      {"LuminarAI", "CaptureOne", {"versions", "creator", "東京 夜.jpg|master creator: null -> \"Anna Sato\""}},
-      {"LuminarAI", "CaptureOne", {"versions", "label", "東京 夜.jpg|master label: yellow -> red"}},
-      {"LuminarAI",
-       "CaptureOne",
-       {"versions", "light.contrast", "東京 夜.jpg|master light.contrast: (no field) -> 12"}},
-      {"LuminarAI",
-       "CaptureOne",
-       {"versions", "light.exposure", "東京 夜.jpg|master light.exposure: (no field) -> 0.5"}},
-      {"LuminarAI",
-       "CaptureOne",
-       {"versions", "light.highlights", "東京 夜.jpg|master light.highlights: (no field) -> -20"}},
-      {"LuminarAI", "CaptureOne", {"versions", "light.shadows", "東京 夜.jpg|master light.shadows: (no field) -> 15"}},
-      {"LuminarAI", "CaptureOne", {"versions", "location", "東京 夜.jpg|master location: null -> Shibuya"}},
-      {"LuminarAI", "CaptureOne", {"versions", "rating", "東京 夜.jpg|master rating: 3 -> 5"}},
-      {"LuminarAI", "CaptureOne", {"versions", "state", "東京 夜.jpg|master state: null -> Tokyo-to"}},
-      {"LuminarAI",
-       "CaptureOne",
-       {"versions", "straighten.angle", "東京 夜.jpg|master straighten.angle: (no field) -> 3.5"}},
-      {"LuminarAI",
-       "CaptureOne",
-       {"versions", "straighten.enabled", "東京 夜.jpg|master straighten.enabled: (no field) -> true"}},
-      {"OlderPhotos",
-       "CaptureOne",
-       {"albums", "members",
-        "album:Best of members: [IMG_0001.JPG|master] -> [IMG_0001.JPG|copy:,IMG_0001.JPG|master]"}},
-      {"OlderPhotos", "CaptureOne", {"masters", "", "late.jpg: missing in the written catalog", "late.jpg"}},
-      {"OlderPhotos", "CaptureOne", {"masters", "height", "IMG_0001.CR2 height: 6000 -> 4000"}},
-      {"OlderPhotos", "CaptureOne", {"masters", "orientation", "IMG_0001.CR2 orientation: 6 -> 1"}},
-      {"OlderPhotos", "CaptureOne", {"masters", "width", "IMG_0001.CR2 width: 4000 -> 6000"}},
-      {"OlderPhotos",
-       "CaptureOne",
-       {"versions", "", "late.jpg|master: missing in the written catalog", "late.jpg|master"}},
-      {"OlderPhotos",
-       "CaptureOne",
-       {"versions", "captureDate", "IMG_0042.jpg|master captureDate: null -> 2019-07-05T06:13:20Z"}},
-      {"OlderPhotos", "CaptureOne", {"versions", "favorite", "IMG_0042.jpg|master favorite: false -> null"}},
-      {"OlderPhotos", "CaptureOne", {"versions", "height", "IMG_0001.CR2|master height: 3024 -> 4000"}},
-      {"OlderPhotos", "CaptureOne", {"versions", "orientation", "IMG_0001.JPG|copy: orientation: 6 -> 1"}},
-      {"OlderPhotos", "CaptureOne", {"versions", "width", "IMG_0001.CR2|master width: 4032 -> 6000"}},
-      {"OlderPhotos", "CaptureOne", {"videos", "favorite", "boat.mp4 favorite: false -> null"}},
-      {"Photos", "CaptureOne", {"masters", "", "IMG_1003.jpeg: added in the written catalog", "IMG_1003.jpeg", true}},
-      {"Photos",
-       "CaptureOne",
-       {"masters", "captureDate", "IMG_1002.heic captureDate: 2020-01-01T10:00:00Z -> 2021-06-01T12:00:00Z"}},
-      {"Photos", "CaptureOne", {"versions", "color.vibrance", "IMG_1005.jpeg|master color.vibrance: 10 -> 0"}},
-      {"Photos",
-       "CaptureOne",
-       {"versions", "details.noiseReductionDetail", "IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> null"}},
-      {"Photos",
-       "CaptureOne",
-       {"versions", "details.noiseReductionRadius", "IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> null"}},
-      {"Photos", "CaptureOne", {"versions", "favorite", "DSC_1000.NEF|master favorite: false -> null"}},
-      {"Photos", "CaptureOne", {"versions", "height", "IMG_1005.jpeg|master height: 12 -> 9"}},
-      {"Photos", "CaptureOne", {"versions", "width", "IMG_1005.jpeg|master width: 16 -> 12"}},
-      {"Photos", "CaptureOne", {"videos", "captureDateOffset", "IMG_1007.mov captureDateOffset: +02:00 -> null"}},
-      {"Photos", "CaptureOne", {"videos", "favorite", "IMG_1007.mov favorite: false -> null"}},
-      {"Photos", "CaptureOne", {"videos", "keywords", "IMG_1007.mov keywords: [\"Val d'Isère\"] -> []"}},
-      {"Takeout",
-       "CaptureOne",
-       {"albums", "", "album:Photos from 2020: added in the written catalog", "album:Photos from 2020", true}},
-      {"Takeout",
-       "CaptureOne",
-       {"albums", "", "album:Photos from 2020 (Content): added in the written catalog",
-        "album:Photos from 2020 (Content)", true}},
-      {"Takeout",
-       "CaptureOne",
-       {"albums", "", "album:Photos from 2021: added in the written catalog", "album:Photos from 2021", true}},
-      {"Takeout",
-       "CaptureOne",
-       {"albums", "", "album:Photos from 2021 (Content): added in the written catalog",
-        "album:Photos from 2021 (Content)", true}},
-      {"Takeout",
-       "CaptureOne",
-       {"folders", "", "Photos from 2020: missing in the written catalog", "Photos from 2020"}},
-      {"Takeout",
-       "CaptureOne",
-       {"folders", "", "Photos from 2021: missing in the written catalog", "Photos from 2021"}},
-      {"Takeout", "CaptureOne", {"folders", "", "Trip: missing in the written catalog", "Trip"}},
-      {"Takeout", "CaptureOne", {"masters", "", "IMG_0001.jpg: missing in the written catalog", "IMG_0001.jpg"}},
-      {"Takeout", "CaptureOne", {"masters", "width", "IMG_0001.jpg width: 17 -> 25"}},
-      {"Takeout",
-       "CaptureOne",
-       {"versions", "", "IMG_0002.jpg|copy:IMG_0002-edited.jpg: missing in the written catalog",
-        "IMG_0002.jpg|copy:IMG_0002-edited.jpg"}},
-      {"Takeout",
-       "CaptureOne",
-       {"versions", "", "IMG_0001.jpg|master: missing in the written catalog", "IMG_0001.jpg|master"}},
-      {"Takeout",
-       "CaptureOne",
-       {"versions", "", "IMG_0002.jpg|copy:IMG_0002.jpg: added in the written catalog",
-        "IMG_0002.jpg|copy:IMG_0002.jpg", true}},
-      {"Takeout", "CaptureOne", {"versions", "caption", "IMG_0001.jpg|master caption: \"At the lake\" -> null"}},
-      {"Takeout", "CaptureOne", {"versions", "favorite", "IMG_0001(1).jpg|master favorite: false -> null"}},
-      {"Takeout", "CaptureOne", {"versions", "width", "IMG_0001.jpg|master width: 17 -> 25"}},
-      {"Takeout", "CaptureOne", {"videos", "captureDateOffset", "clip.mp4 captureDateOffset: +00:00 -> null"}},
-      {"Takeout", "CaptureOne", {"videos", "favorite", "clip.mp4 favorite: false -> null"}},
       {"Aperture",
        "FoldertreeXMPsidecars",
        {"masters", "", "Café_0002.CR2: missing in the written catalog", "Café_0002.CR2"}},
@@ -1386,70 +1408,332 @@ const std::vector<KnownFault>& knownFaults() {
       {"Aperture", "ApplePhotos", {"albums", "", "albums album:Reisen/Ísland 2013: added", "album:Reisen/Ísland 2013"}},
       {"Aperture", "ApplePhotos", {"albums", "", "albums album:東京: added", "album:東京"}},
       {"Aperture", "ApplePhotos", {"folders", "parent", "folders Reisen parent: \"(not listed)\" -> null", "Reisen"}},
-      {"Photos", "LuminarAI", {"versions", "rating", "versions IMG_1001.jpeg|master rating: null -> 0", "IMG_1001.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "rating", "versions IMG_1002.heic|master rating: null -> 0", "IMG_1002.heic|master"}},
-      {"Photos", "LuminarAI", {"versions", "rating", "versions IMG_1003.cr2|master rating: null -> 0", "IMG_1003.cr2|master"}},
-      {"Photos", "LuminarAI", {"versions", "creator", "versions IMG_1005.jpeg|master creator: Anna -> null", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> \"0.25,0.2 1,0.2\"", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "details.noiseReductionDetail", "versions IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "details.noiseReductionRadius", "versions IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "details.sharpening", "versions IMG_1005.jpeg|master details.sharpening: 40 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "details.sharpeningDetail", "versions IMG_1005.jpeg|master details.sharpeningDetail: 70 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "details.sharpeningRadius", "versions IMG_1005.jpeg|master details.sharpeningRadius: 15 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "height", "versions IMG_1005.jpeg|master height: 12 -> 9", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "light.brightness", "versions IMG_1005.jpeg|master light.brightness: 5 -> 0", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "whiteBalance.model", "versions IMG_1005.jpeg|master whiteBalance.model: 0 -> 3", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "whiteBalance.temperature", "versions IMG_1005.jpeg|master whiteBalance.temperature: 5600 -> 6", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "rating", "versions IMG_1006.jpeg|master rating: null -> 0", "IMG_1006.jpeg|master"}},
-      {"Photos", "LuminarNeo", {"versions", "rating", "versions IMG_1001.jpeg|master rating: null -> 0", "IMG_1001.jpeg|master"}},
-      {"Photos", "LuminarNeo", {"versions", "rating", "versions IMG_1002.heic|master rating: null -> 0", "IMG_1002.heic|master"}},
-      {"Photos", "LuminarNeo", {"versions", "rating", "versions IMG_1003.cr2|master rating: null -> 0", "IMG_1003.cr2|master"}},
-      {"Photos", "LuminarNeo", {"versions", "creator", "versions IMG_1005.jpeg|master creator: Anna -> null", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarNeo", {"versions", "rating", "versions IMG_1006.jpeg|master rating: null -> 0", "IMG_1006.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "rating", "versions IMG_1001.jpeg|master rating: null -> 0", "IMG_1001.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "rating", "versions IMG_1002.heic|master rating: null -> 0", "IMG_1002.heic|master"}},
-      {"Photos", "Luminar4", {"versions", "rating", "versions IMG_1003.cr2|master rating: null -> 0", "IMG_1003.cr2|master"}},
-      {"Photos", "Luminar4", {"versions", "creator", "versions IMG_1005.jpeg|master creator: Anna -> null", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> \"0.25,0.2 1,0.2\"", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "details.noiseReductionDetail", "versions IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "details.noiseReductionRadius", "versions IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "details.sharpening", "versions IMG_1005.jpeg|master details.sharpening: 40 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "details.sharpeningDetail", "versions IMG_1005.jpeg|master details.sharpeningDetail: 70 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "details.sharpeningRadius", "versions IMG_1005.jpeg|master details.sharpeningRadius: 15 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "height", "versions IMG_1005.jpeg|master height: 12 -> 9", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "light.brightness", "versions IMG_1005.jpeg|master light.brightness: 5 -> 0", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "whiteBalance.model", "versions IMG_1005.jpeg|master whiteBalance.model: 0 -> 3", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "whiteBalance.temperature", "versions IMG_1005.jpeg|master whiteBalance.temperature: 5600 -> 6", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "rating", "versions IMG_1006.jpeg|master rating: null -> 0", "IMG_1006.jpeg|master"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "captureDate", "versions IMG_0001.JPG|master captureDate: 2019-07-05T02:13:20-04:00 -> 2019-07-05T06:13:20", "IMG_0001.JPG|master"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "captureDateOffset", "versions IMG_0001.JPG|master captureDateOffset: -04:00 -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
-      {"OlderPhotos", "CaptureOne20", {"masters", "captureDate", "masters IMG_0001.JPG captureDate: 2019-07-05T06:13:20 -> 2019-07-05T02:13:20", "IMG_0001.JPG"}},
-      {"OlderPhotos", "CaptureOne20", {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
-      {"OlderPhotos", "CaptureOne21", {"masters", "captureDate", "masters IMG_0001.JPG captureDate: 2019-07-05T06:13:20 -> 2019-07-05T02:13:20", "IMG_0001.JPG"}},
-      {"OlderPhotos", "CaptureOne21", {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
-      {"OlderPhotos", "CaptureOne23", {"masters", "captureDate", "masters IMG_0001.JPG captureDate: 2019-07-05T06:13:20 -> 2019-07-05T02:13:20", "IMG_0001.JPG"}},
-      {"OlderPhotos", "CaptureOne23", {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
-      {"OlderPhotos", "LightroomClassic", {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "crop.enabled", "versions IMG_0002.CR3|master crop.enabled: (no field) -> true", "IMG_0002.CR3|master"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "crop.height", "versions IMG_0002.CR3|master crop.height: (no field) -> 5837", "IMG_0002.CR3|master"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "crop.width", "versions IMG_0002.CR3|master crop.width: (no field) -> 3891", "IMG_0002.CR3|master"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "crop.x", "versions IMG_0002.CR3|master crop.x: (no field) -> 63", "IMG_0002.CR3|master"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "crop.y", "versions IMG_0002.CR3|master crop.y: (no field) -> -1686", "IMG_0002.CR3|master"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "name", "videos CLIP_0001.MOV name: CLIP_0001 -> Seine", "CLIP_0001.MOV"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "rating", "versions IMG_1001.jpeg|master rating: null -> 0", "IMG_1001.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "rating", "versions IMG_1002.heic|master rating: null -> 0", "IMG_1002.heic|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "rating", "versions IMG_1003.cr2|master rating: null -> 0", "IMG_1003.cr2|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "creator", "versions IMG_1005.jpeg|master creator: Anna -> null", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> \"0.25,0.2 1,0.2\"",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "details.noiseReductionDetail",
+        "versions IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> (no field)", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "details.noiseReductionRadius",
+        "versions IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> (no field)", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "details.sharpening", "versions IMG_1005.jpeg|master details.sharpening: 40 -> (no field)",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "details.sharpeningDetail",
+        "versions IMG_1005.jpeg|master details.sharpeningDetail: 70 -> (no field)", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "details.sharpeningRadius",
+        "versions IMG_1005.jpeg|master details.sharpeningRadius: 15 -> (no field)", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "height", "versions IMG_1005.jpeg|master height: 12 -> 9", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "light.brightness", "versions IMG_1005.jpeg|master light.brightness: 5 -> 0",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "whiteBalance.model", "versions IMG_1005.jpeg|master whiteBalance.model: 0 -> 3",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "whiteBalance.temperature", "versions IMG_1005.jpeg|master whiteBalance.temperature: 5600 -> 6",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarAI",
+       {"versions", "rating", "versions IMG_1006.jpeg|master rating: null -> 0", "IMG_1006.jpeg|master"}},
+      {"Photos",
+       "LuminarNeo",
+       {"versions", "rating", "versions IMG_1001.jpeg|master rating: null -> 0", "IMG_1001.jpeg|master"}},
+      {"Photos",
+       "LuminarNeo",
+       {"versions", "rating", "versions IMG_1002.heic|master rating: null -> 0", "IMG_1002.heic|master"}},
+      {"Photos",
+       "LuminarNeo",
+       {"versions", "rating", "versions IMG_1003.cr2|master rating: null -> 0", "IMG_1003.cr2|master"}},
+      {"Photos",
+       "LuminarNeo",
+       {"versions", "creator", "versions IMG_1005.jpeg|master creator: Anna -> null", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LuminarNeo",
+       {"versions", "rating", "versions IMG_1006.jpeg|master rating: null -> 0", "IMG_1006.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "rating", "versions IMG_1001.jpeg|master rating: null -> 0", "IMG_1001.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "rating", "versions IMG_1002.heic|master rating: null -> 0", "IMG_1002.heic|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "rating", "versions IMG_1003.cr2|master rating: null -> 0", "IMG_1003.cr2|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "creator", "versions IMG_1005.jpeg|master creator: Anna -> null", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> \"0.25,0.2 1,0.2\"",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "details.noiseReductionDetail",
+        "versions IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> (no field)", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "details.noiseReductionRadius",
+        "versions IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> (no field)", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "details.sharpening", "versions IMG_1005.jpeg|master details.sharpening: 40 -> (no field)",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "details.sharpeningDetail",
+        "versions IMG_1005.jpeg|master details.sharpeningDetail: 70 -> (no field)", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "details.sharpeningRadius",
+        "versions IMG_1005.jpeg|master details.sharpeningRadius: 15 -> (no field)", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "height", "versions IMG_1005.jpeg|master height: 12 -> 9", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "light.brightness", "versions IMG_1005.jpeg|master light.brightness: 5 -> 0",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "whiteBalance.model", "versions IMG_1005.jpeg|master whiteBalance.model: 0 -> 3",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "whiteBalance.temperature", "versions IMG_1005.jpeg|master whiteBalance.temperature: 5600 -> 6",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "Luminar4",
+       {"versions", "rating", "versions IMG_1006.jpeg|master rating: null -> 0", "IMG_1006.jpeg|master"}},
+      {"OlderPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "captureDate",
+        "versions IMG_0001.JPG|master captureDate: 2019-07-05T02:13:20-04:00 -> 2019-07-05T06:13:20",
+        "IMG_0001.JPG|master"}},
+      {"OlderPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "captureDateOffset", "versions IMG_0001.JPG|master captureDateOffset: -04:00 -> null",
+        "IMG_0001.JPG|master"}},
+      {"OlderPhotos",
+       "FoldertreeXMPsidecars",
+       {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
+      {"OlderPhotos",
+       "LightroomClassic",
+       {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "crop.enabled", "versions IMG_0002.CR3|master crop.enabled: (no field) -> true",
+        "IMG_0002.CR3|master"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "crop.height", "versions IMG_0002.CR3|master crop.height: (no field) -> 5837",
+        "IMG_0002.CR3|master"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "crop.width", "versions IMG_0002.CR3|master crop.width: (no field) -> 3891",
+        "IMG_0002.CR3|master"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "crop.x", "versions IMG_0002.CR3|master crop.x: (no field) -> 63", "IMG_0002.CR3|master"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "crop.y", "versions IMG_0002.CR3|master crop.y: (no field) -> -1686", "IMG_0002.CR3|master"}},
+      {"CaptureOne",
+       "ApplePhotos",
+       {"videos", "name", "videos CLIP_0001.MOV name: CLIP_0001 -> Seine", "CLIP_0001.MOV"}},
       {"IView", "ApplePhotos", {"videos", "name", "videos clip.MOV name: clip.MOV -> Waves", "clip.MOV"}},
-      // A single-point curve is stored as the identity curve in Capture One.
-      {"Photos", "CaptureOne20", {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> null", "IMG_1005.jpeg|master"}},
-      {"Photos", "CaptureOne21", {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> null", "IMG_1005.jpeg|master"}},
-      {"Photos", "CaptureOne23", {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> null", "IMG_1005.jpeg|master"}},
+      // A Capture One video's keywords (its first variant's, which the reader now hands on) do not
+      // reach these destinations, as older Photos' video keywords do not.
+      {"CaptureOne",
+       "FoldertreeXMPsidecars",
+       {"videos", "keywords", "videos CLIP_0001.MOV keywords: [Travel] -> []", "CLIP_0001.MOV"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"videos", "keywords", "videos CLIP_0001.MOV keywords: [Travel] -> []", "CLIP_0001.MOV"}},
+      {"CaptureOne",
+       "ApplePhotos",
+       {"videos", "keywords", "videos CLIP_0001.MOV keywords: [Travel] -> []", "CLIP_0001.MOV"}},
+      // The way back out of a catalog our Capture One writer made: what the other writers do not keep
+      // of a Capture One source (as of the Lightroom catalog it was written from, mostly).
+      {"CaptureOneWritten",
+       "LuminarAI",
+       {"versions", "", "東京 夜.jpg|copy:Black and white: missing in the written catalog",
+        "東京 夜.jpg|copy:Black and white"}},
+      {"CaptureOneWritten",
+       "LuminarAI",
+       {"albums", "", "album:Journeys/Japan: missing in the written catalog", "album:Journeys/Japan"}},
+      {"CaptureOneWritten",
+       "LuminarNeo",
+       {"versions", "", "東京 夜.jpg|copy:Black and white: missing in the written catalog",
+        "東京 夜.jpg|copy:Black and white"}},
+      {"CaptureOneWritten",
+       "LuminarNeo",
+       {"albums", "", "album:Journeys/Japan: missing in the written catalog", "album:Journeys/Japan"}},
+      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "height", "IMG_0003.jpg height: 16 -> 24"}},
+      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "orientation", "IMG_0003.jpg orientation: 8 -> 1"}},
+      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "width", "IMG_0003.jpg width: 24 -> 16"}},
+      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"versions", "height", "IMG_0003.jpg|master height: 16 -> 24"}},
+      {"CaptureOneWritten",
+       "FoldertreeXMPsidecars",
+       {"versions", "orientation", "IMG_0003.jpg|master orientation: 8 -> 1"}},
+      {"CaptureOneWritten",
+       "FoldertreeXMPsidecars",
+       {"versions", "rotation", "IMG_0003.jpg|master rotation: 270 -> 0"}},
+      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"versions", "width", "IMG_0003.jpg|master width: 24 -> 16"}},
+      {"CaptureOneWritten",
+       "FoldertreeXMPsidecars",
+       {"videos", "captureDate", "clip.mov captureDate: 2019-06-22T15:00:00 -> null"}},
+      {"CaptureOneWritten",
+       "Luminar4",
+       {"versions", "", "東京 夜.jpg|copy:Black and white: missing in the written catalog",
+        "東京 夜.jpg|copy:Black and white"}},
+      {"CaptureOneWritten",
+       "Luminar4",
+       {"albums", "", "album:Journeys/Japan: missing in the written catalog", "album:Journeys/Japan"}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"versions", "vignette.feather", "IMG_0003.jpg|master vignette.feather: (no field) -> 50"}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"versions", "vignette.midpoint", "IMG_0003.jpg|master vignette.midpoint: (no field) -> 50"}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"versions", "blackAndWhite.mix",
+        "東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"Source:Capture One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 "
+        "M=0.0 Y=0.0\" -> \"Source:Lightroom Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\""}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"versions", "curves.rgb",
+        "東京 夜.jpg|master curves.rgb: \"0,0 0.251,0.22 0.753,0.784 1,1\" -> \"0,0 "
+        "0.25098039215686274,0.2196078431372549 0.7529411764705882,0.7803921568627451 1,1\""}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"albums", "", "smart:Tremoline/Approximate Conversion: missing in the written catalog",
+        "smart:Tremoline/Approximate Conversion"}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"albums", "", "smart:Tremoline/Conversion With Losses: missing in the written catalog",
+        "smart:Tremoline/Conversion With Losses"}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"albums", "", "smart:Tremoline/With presets: missing in the written catalog", "smart:Tremoline/With presets"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"masters", "captureDate", "東京 夜.jpg captureDate: 2023-12-02T18:45:31.270 -> 2023-12-02T18:45:31"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "favorite", "IMG_0003.jpg|master favorite: null -> false"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "city", "東京 夜.jpg|master city: Tokyo -> null"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "country", "東京 夜.jpg|master country: Japan -> null"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "countryCode", "東京 夜.jpg|master countryCode: JPN -> null"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "curves.rgb", "東京 夜.jpg|master curves.rgb: \"0,0 0.251,0.22 0.753,0.784 1,1\" -> (no field)"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "light.contrast", "東京 夜.jpg|master light.contrast: 12 -> (no field)"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "light.exposure", "東京 夜.jpg|master light.exposure: 0.5 -> (no field)"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "light.highlights", "東京 夜.jpg|master light.highlights: -20 -> (no field)"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "light.shadows", "東京 夜.jpg|master light.shadows: 15 -> (no field)"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "location", "東京 夜.jpg|master location: Shibuya -> null"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "rotation", "東京 夜.jpg|master rotation: 90 -> 0"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "state", "東京 夜.jpg|master state: Tokyo-to -> null"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "straighten.angle", "東京 夜.jpg|master straighten.angle: 3.5 -> (no field)"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "straighten.enabled", "東京 夜.jpg|master straighten.enabled: true -> (no field)"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "title", "東京 夜.jpg|master title: \"Neon rain\" -> \"Black and white\""}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"videos", "captureDate", "clip.mov captureDate: 2019-06-22T15:00:00 -> 2019-06-22T15:00:00+00:00"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"videos", "captureDateOffset", "clip.mov captureDateOffset: null -> +00:00"}},
+      {"CaptureOneWritten", "ApplePhotos", {"videos", "duration", "clip.mov duration: null -> 0"}},
+      {"CaptureOneWritten", "ApplePhotos", {"videos", "favorite", "clip.mov favorite: null -> false"}},
+      {"CaptureOneWritten", "ApplePhotos", {"videos", "rating", "clip.mov rating: 0 -> null"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"albums", "members",
+        "album:Journeys/Japan members: [IMG_0003.jpg|master,\"東京 夜.jpg|copy:Black and white\",\"東京 "
+        "夜.jpg|master\"] -> [IMG_0003.jpg|master,\"東京 夜.jpg#2|master\",\"東京 夜.jpg|master\"]"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"albums", "", "smart:Tremoline/Approximate Conversion: missing in the written catalog",
+        "smart:Tremoline/Approximate Conversion"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"albums", "", "smart:Tremoline/Conversion With Losses: missing in the written catalog",
+        "smart:Tremoline/Conversion With Losses"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"albums", "", "smart:Tremoline/With presets: missing in the written catalog", "smart:Tremoline/With presets"}},
+      {"CaptureOneWritten", "ApplePhotos", {"imports", "masters", "2023-12-05T10:00:00Z masters: 3 -> 4"}},
+      // The fixture writes no file for the photo it adds last (late.jpg): the run reports it and
+      // leaves it out, as every destination does; the entry belongs with the source's fixture.
+      {"OlderPhotos", "CaptureOne", {"masters", "", "late.jpg: missing in the written catalog", "late.jpg"}},
+      {"OlderPhotos",
+       "CaptureOne",
+       {"versions", "", "late.jpg|master: missing in the written catalog", "late.jpg|master"}},
+      // The older Photos reader gives the raw master the orientation 6 and its version the orientation
+      // 1 (with no rotation of its own); Capture One shows a variant in its image's orientation.
+      {"OlderPhotos",
+       "CaptureOne",
+       {"versions", "orientation", "IMG_0001.CR2|master orientation: 1 -> 6", "IMG_0001.CR2|master"}},
       // The takeout holds two photos named IMG_0001.jpg; the written tree's are paired with them by
       // file name in no fixed order, so some runs compare the wrong two.
-      {"Takeout", "FoldertreeXMPsidecars", {"masters", "width", "masters IMG_0001.jpg width: 17 -> 25", "IMG_0001.jpg"}},
-      {"Takeout", "FoldertreeXMPsidecars", {"versions", "caption", "versions IMG_0001.jpg|master caption: \"At the lake\" -> null", "IMG_0001.jpg|master"}},
-      {"Takeout", "FoldertreeXMPsidecars", {"versions", "keywords", "versions IMG_0001.jpg|master keywords: [Anna,Ben] -> [anna]", "IMG_0001.jpg|master"}},
-      {"Takeout", "FoldertreeXMPsidecars", {"versions", "width", "versions IMG_0001.jpg|master width: 17 -> 25", "IMG_0001.jpg|master"}},
+      {"Takeout",
+       "FoldertreeXMPsidecars",
+       {"masters", "width", "masters IMG_0001.jpg width: 17 -> 25", "IMG_0001.jpg"}},
+      {"Takeout",
+       "FoldertreeXMPsidecars",
+       {"versions", "caption", "versions IMG_0001.jpg|master caption: \"At the lake\" -> null", "IMG_0001.jpg|master"}},
+      {"Takeout",
+       "FoldertreeXMPsidecars",
+       {"versions", "keywords", "versions IMG_0001.jpg|master keywords: [Anna,Ben] -> [anna]", "IMG_0001.jpg|master"}},
+      {"Takeout",
+       "FoldertreeXMPsidecars",
+       {"versions", "width", "versions IMG_0001.jpg|master width: 17 -> 25", "IMG_0001.jpg|master"}},
   };
   return faults;
 }
@@ -1502,13 +1786,25 @@ TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
   ASSERT_TRUE(written.reader);
 
   const auto expectedReader = open();
-  const auto expected = testing::rewrittenMatchKeys(catalogListing(expectedReader), pair.source->rewrite(open()));
-  const auto actual = testing::rewrittenMatchKeys(catalogListing(written.reader), testing::fileNameMatchKey);
+  auto expectedListing = catalogListing(expectedReader);
+  auto actualListing = catalogListing(written.reader);
+  testing::MatchKeyRewrite expectedKeys = pair.source->rewrite(open());
+  testing::MatchKeyRewrite actualKeys = testing::fileNameMatchKey;
+  const bool intoCaptureOne = pair.destination.kind.rawValue() == CatalogType::captureOne().rawValue();
+  if (intoCaptureOne) {
+    expectedKeys = captureOnePairing(expectedListing, expectedKeys, false);
+    actualKeys = captureOnePairing(actualListing, actualKeys, true);
+    removeCaptureOneWriterKeywords(actualListing);
+  }
+  auto expected = testing::rewrittenMatchKeys(std::move(expectedListing), expectedKeys);
+  const auto actual = testing::rewrittenMatchKeys(std::move(actualListing), actualKeys);
+  if (intoCaptureOne) markDualContainers(expected);
   const auto differences = testing::listingDifferences(expected, actual);
 
   const auto table = testing::capabilityLosses(pair.destination.kind, pair.destination.generation);
   const auto faults = knownFaultsOf(pair);
-  const auto own = testing::joined(recordedByTheDestination(pair.destination), pair.source->fixture);
+  auto own = testing::joined(recordedByTheDestination(pair.destination), pair.source->fixture);
+  if (intoCaptureOne) own = testing::joined(own, captureOnePairFiles(expected, actual));
   const auto allowed = testing::joined(testing::joined(table, own), faults);
   for (const auto& difference : testing::unexpectedDifferences(differences, allowed)) {
     // The entry that would list it as a known fault, for a difference still to be mended.

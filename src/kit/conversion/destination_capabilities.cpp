@@ -1,9 +1,12 @@
 #include "kit/conversion/destination_capabilities.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
+#include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -17,6 +20,8 @@
 namespace tremoline::kit {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using Feature = DestinationFeature;
 
@@ -88,28 +93,90 @@ DestinationCapabilities lightroom() {
           }};
 }
 
-DestinationCapabilities captureOne(const char* generation, const char* name, bool keepsStacks) {
+// What of the run Capture One cannot hold, item by item (defined with the items of a run below).
+std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator& coordinator);
+
+DestinationCapabilities captureOne(const char* generation, const char* name, bool keepsStacks,
+                                   bool keepsVariantsInAlbums) {
+  std::vector<LossField> develop;
+  for (const char* field :
+       {"color.vibrance", "effects.texture", "whiteBalance.temperature", "whiteBalance.tint", "whiteBalance.setting",
+        "whiteBalance.model", "curves.red", "curves.green", "curves.blue", "curves.luma",
+        "details.noiseReductionContrast", "details.colorNoiseReduction*", "devignette.*", "local.*", "redEye.*",
+        "gradients.*", "radialGradients.*", "brushes.*", "unsupportedAdjustments"})
+    develop.push_back({"versions", field});
   DestinationCapabilities row{
       CatalogType::captureOne(),
       generation,
       name,
       {
+          {Feature::developSettings, "Develop values Capture One has no setting for",
+           "Capture One has no vibrance, texture or colour noise reduction, no curve of a single point and no "
+           "other application's own tools, and the white balance of a raw or JPEG file needs trained conversion "
+           "models that do not ship: the rest of each edit comes across",
+           develop, true, captureOneDevelopItems},
+          {Feature::extraVersions,
+           "Names of virtual copies that have a title",
+           "Capture One names a variant by its title",
+           {{"versions", "name"}},
+           true,
+           captureOneCopyNameItems},
           {Feature::pickFlags,
            "Pick and reject flags",
            "Capture One has no pick flag: the flags become keywords",
            {{"versions", "flag"}}},
           facesLoss("Capture One keeps no face regions: the people become keywords"),
+          favouritesLoss("Capture One has no favourite mark"),
+          {Feature::colorLabels,
+           "Grey, cyan and brown colour labels",
+           "Capture One's labels are red, orange, yellow, green, blue, pink and purple",
+           {{"versions", "label"}, {"videos", "label"}},
+           true,
+           captureOneLabelItems},
           {Feature::timeOffsets,
            "Time-zone offsets of capture times",
            "Capture One keeps the wall-clock time without its offset",
-           {{"versions", "captureDateOffset"}, {"versions", "timeZone"}}},
+           {{"versions", "captureDateOffset"}, {"versions", "timeZone"}, {"videos", "captureDateOffset"}},
+           false,
+           captureOneOffsetItems},
+          {Feature::captureTimes,
+           "Capture times of single versions, and unknown ones",
+           "Capture One keeps one capture time per image, the latest of its versions': a version without one "
+           "shows its image's",
+           {{"masters", "captureDate"}, {"versions", "captureDate", "", true}},
+           true,
+           captureOneTimeItems},
           {Feature::videoDurations,
            "Video durations",
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
           smartAlbumsLoss("Smart albums of other applications", "their rules are not Capture One's"),
       }};
-  if (!keepsStacks) row.losses.push_back(stacksLoss("Capture One 20 keeps no stacks"));
+  if (keepsStacks) {
+    row.losses.push_back({Feature::stacks,
+                          "Stacks of photos in different folders",
+                          "a Capture One stack lies in one folder: the photos of other folders stay out of it",
+                          {{"stacks", ""}},
+                          true,
+                          captureOneStackItems});
+  } else {
+    row.losses.push_back(stacksLoss("Capture One 20 keeps no stacks"));
+  }
+  if (!keepsVariantsInAlbums) {
+    row.losses.push_back({Feature::albums,
+                          "Albums holding some versions of a photo but not others",
+                          "this generation keeps an album's photos by image: every variant of a member's image "
+                          "is in it",
+                          {{"albums", "members"}},
+                          true,
+                          captureOneAlbumItems});
+  }
   return row;
 }
 
@@ -218,6 +285,8 @@ std::string displayName(DestinationFeature feature) {
       return "Videos";
     case Feature::videoDurations:
       return "Video durations";
+    case Feature::captureTimes:
+      return "Capture times";
   }
   return {};
 }
@@ -239,6 +308,7 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::creatorAndCopyright,
                                                         Feature::positions,
                                                         Feature::timeOffsets,
+                                                        Feature::captureTimes,
                                                         Feature::videos,
                                                         Feature::videoDurations};
   return features;
@@ -258,9 +328,9 @@ const std::vector<DestinationCapabilities>& DestinationCapabilities::all() {
   static const std::vector<DestinationCapabilities> rows{
       folderTree(),
       lightroom(),
-      captureOne("v20", "Capture One 20", false),
-      captureOne("v21", "Capture One 21", true),
-      captureOne("v23", "Capture One 23", true),
+      captureOne("v20", "Capture One 20", false, false),
+      captureOne("v21", "Capture One 21", true, false),
+      captureOne("v23", "Capture One 23", true, true),
       luminar(CatalogType::luminar4(), "Luminar 4", true),
       luminar(CatalogType::luminarAI(), "Luminar AI", true),
       luminar(CatalogType::luminarNeo(), "Luminar Neo", false),
@@ -465,6 +535,152 @@ std::vector<CatalogObjectProxy> organizationFolders(const ConversionCoordinator&
   return items;
 }
 
+// ---- Capture One ----
+
+std::string joinedWords(const std::vector<std::string>& words) {
+  std::string text;
+  for (const auto& word : words) text += (text.empty() ? "" : ", ") + word;
+  return text;
+}
+
+CatalogObjectProxy versionItem(const VersionDefinition& version, const ConversionCoordinator& coordinator,
+                               const std::string& what = {}) {
+  const auto name = versionName(version, coordinator);
+  return CatalogObjectProxy::named(CatalogObjectProxy::Case::version, what.empty() ? name : name + ": " + what);
+}
+
+std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
+    const auto stack = version ? version->adjustments() : nullptr;
+    if (!stack) continue;
+    const auto master = coordinator.master(version->masterUuid());
+    const auto lost = captureOneDevelopLosses(*stack, master ? master->fileFormat() : ImageType::Unknown);
+    if (!lost.empty()) items.push_back(versionItem(*version, coordinator, joinedWords(lost)));
+  }
+  return items;
+}
+
+std::optional<std::string> labelWithoutPlace(PhotoColorTag tag) {
+  switch (tag) {
+    case PhotoColorTag::grey:
+      return "grey";
+    case PhotoColorTag::cyan:
+      return "cyan";
+    case PhotoColorTag::brown:
+      return "brown";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version)
+      if (const auto label = labelWithoutPlace(version->colorTag()))
+        items.push_back(versionItem(*version, coordinator, *label));
+  for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+    if (video)
+      if (const auto label = labelWithoutPlace(video->colorTag()))
+        items.push_back(CatalogObjectProxy::named(
+            CatalogObjectProxy::Case::videoVersion,
+            (video->masterPath() ? fs::path(*video->masterPath()).filename().string() : uuid) + ": " + *label));
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version && hasTimeZone(*version)) items.push_back(versionItem(*version, coordinator));
+  for (const auto& [uuid, video] : coordinator.masterVideoUuids())
+    if (video && video->captureDateOffset())
+      items.push_back(
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->fileName().value_or(uuid)));
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  std::map<std::string, std::vector<const VersionDefinition*>> byMaster;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version) byMaster[version->masterUuid()].push_back(version.get());
+  for (const auto& [masterUuid, versions] : byMaster) {
+    // The image's time, as the writer gives it: the latest of its versions', else the master's own.
+    std::optional<Date> image;
+    for (const auto* version : versions)
+      if (const auto date = version->captureDate(); date && (!image || *date > *image)) image = date;
+    const auto master = coordinator.master(masterUuid);
+    if (!image && master) image = master->captureDate();
+    if (!image) continue;
+    for (const auto* version : versions) {
+      const auto date = version->captureDate();
+      if (date == image) continue;
+      items.push_back(versionItem(*version, coordinator, date ? "its image's time" : "no capture time of its own"));
+    }
+    // A master whose own time is not its version's (a date set by hand, another zone, a finer
+    // clock) shows the version's.
+    const auto own = master ? master->captureDate() : std::nullopt;
+    if (own && *own != *image)
+      items.push_back(CatalogObjectProxy::named(
+          CatalogObjectProxy::Case::master, master->masterFileName().value_or(masterUuid) + ": its version's time"));
+  }
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
+    if (!version || version->isMasterVersion()) continue;
+    const auto name = version->versionName();
+    const auto metadata = version->metadata();
+    const auto title = metadata ? metadata->title() : std::nullopt;
+    if (name && !name->empty() && title && !title->empty() && *title != *name)
+      items.push_back(versionItem(*version, coordinator, "named \"" + *title + "\""));
+  }
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  const auto ids = coordinator.albumIds();
+  if (!ids) return items;
+  std::map<std::string, std::vector<std::string>> versionsOfMaster;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version) versionsOfMaster[version->masterUuid()].push_back(uuid);
+  for (const auto& id : *ids) {
+    const auto album = coordinator.readerAlbum(id);
+    if (!album) continue;
+    const auto members = album->versionsUuids();
+    const auto partial = std::any_of(members.begin(), members.end(), [&](const std::string& uuid) {
+      const auto found = coordinator.versionPhotoUuids().find(uuid);
+      if (found == coordinator.versionPhotoUuids().end() || !found->second) return false;
+      const auto& siblings = versionsOfMaster[found->second->masterUuid()];
+      return std::any_of(siblings.begin(), siblings.end(),
+                         [&](const std::string& sibling) { return !members.count(sibling); });
+    });
+    if (partial) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
+  }
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* stacks = capability<HasStacks>(&coordinator.reader());
+  if (!stacks) return items;
+  for (const auto& stack : stacks->stacks()) {
+    if (!stack) continue;
+    std::set<std::string> folders;
+    for (const auto& uuid : stack->versionUuids()) {
+      const auto found = coordinator.versionPhotoUuids().find(uuid);
+      if (found == coordinator.versionPhotoUuids().end() || !found->second) continue;
+      if (const auto path = found->second->masterPath()) folders.insert(path->substr(0, path->find_last_of('/') + 1));
+    }
+    if (folders.size() > 1) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::stack, stack->uuid()));
+  }
+  return items;
+}
+
 }  // namespace
 
 std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinator& coordinator,
@@ -474,7 +690,9 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
   auto& reader = coordinator.reader();
   for (const auto& loss : capabilities.losses) {
     DestinationLossItems entry{&loss, {}};
-    if (loss.feature == Feature::videos || loss.feature == Feature::videoDurations) {
+    if (loss.itemsOf) {
+      entry.items = loss.itemsOf(coordinator);
+    } else if (loss.feature == Feature::videos || loss.feature == Feature::videoDurations) {
       for (const auto& [uuid, video] : coordinator.masterVideoUuids())
         if (video)
           entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, video->fileName().value_or(uuid)));
@@ -525,7 +743,10 @@ std::string destinationCapabilitiesMarkdown() {
   out += "\n" + rule + "\n";
   for (const auto feature : allDestinationFeatures()) {
     out += "| " + displayName(feature) + " |";
-    for (const auto& row : rows) out += row.keeps(feature) ? " kept |" : " **lost** |";
+    for (const auto& row : rows) {
+      const auto* loss = row.loss(feature);
+      out += !loss ? " kept |" : loss->partly ? " partly |" : " **lost** |";
+    }
     out += "\n";
   }
   out +=

@@ -4,6 +4,7 @@
 // table and the fidelity tests their allowed differences, so neither can drift from what the
 // writers do.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ enum class DestinationFeature {
   timeOffsets,
   videos,
   videoDurations,
+  captureTimes,
 };
 /// "Develop settings", "Albums" ... as the README's table names them.
 std::string displayName(DestinationFeature feature);
@@ -62,6 +64,11 @@ struct DestinationLoss {
   std::string reason;
   /// Where the loss shows when the written catalog is read back.
   std::vector<LossField> fields;
+  /// The destination keeps the feature, only not all of it: the README says "partly".
+  bool partly = false;
+  /// The items of a run the loss concerns, where the feature's own test is not this destination's;
+  /// an item's name may say what of it is lost.
+  std::function<std::vector<CatalogObjectProxy>(const ConversionCoordinator&)> itemsOf = {};
 
   /// "<what> — <reason>": the report's loss line.
   std::string text() const;

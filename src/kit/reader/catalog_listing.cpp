@@ -174,14 +174,23 @@ void addGroup(Fields& fields, const std::string& prefix, Fields group) {
   for (auto& field : group) fields.push_back({prefix + "." + field.name, std::move(field.value), {}});
 }
 
-void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack) {
+// A crop in whole pixels of the master's file: readers keep it in pixels or in fractions of the
+// image, and a writer places it on whole pixels.
+void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack, std::optional<CGFloat> masterWidth,
+                    std::optional<CGFloat> masterHeight) {
   if (const auto crop = stack.cropAdjustment(); crop && crop->hasValues()) {
+    const auto scale = [](std::optional<CGFloat> master, double original) {
+      return master && *master > 0 && original > 0 ? *master / original : 1.0;
+    };
+    const double sx = scale(masterWidth, crop->originalSize.width);
+    const double sy = scale(masterHeight, crop->originalSize.height);
+    const auto pixels = [](double value) { return std::isfinite(value) ? std::round(value) : value; };
     addGroup(fields, "crop",
              {{"enabled", crop->isEnabled, {}},
-              {"x", crop->origin.x, {}},
-              {"y", crop->origin.y, {}},
-              {"width", crop->newSize.width, {}},
-              {"height", crop->newSize.height, {}},
+              {"x", pixels(crop->origin.x * sx), {}},
+              {"y", pixels(crop->origin.y * sy), {}},
+              {"width", pixels(crop->newSize.width * sx), {}},
+              {"height", pixels(crop->newSize.height * sy), {}},
               {"fromRotation", crop->isSyntheticFromRotation, {}}});
   }
   if (const auto straighten = stack.straightenAdjustment(); straighten && straighten->hasValues()) {
@@ -573,7 +582,8 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
       {"width", value(version->pixelWidth()), {}},
       {"height", value(version->pixelHeight()), {}},
   };
-  if (const auto stack = version->adjustments()) addAdjustments(row.fields, *stack);
+  if (const auto stack = version->adjustments())
+    addAdjustments(row.fields, *stack, version->masterFileWidth(), version->masterFileHeight());
   return row;
 }
 
