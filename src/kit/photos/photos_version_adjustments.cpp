@@ -98,7 +98,7 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::bui
       crop->masterWidth = truncatedSide(masterFileWidth_);
     }
 
-    // A mirrored orientation keeps its flip, combined with the rotation of its pair.
+    // A mirrored orientation keeps its flip, combined with its turn.
     if (container->metadata && container->metadata->orientation) {
       const auto code = *container->metadata->orientation;
       std::optional<FlipType> flip;

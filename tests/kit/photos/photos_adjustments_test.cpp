@@ -220,7 +220,7 @@ TEST_F(PhotosAdjustmentsReaderTest, TheEditedPhotoCarriesItsDevelopSettings) {
   EXPECT_FALSE(sunset->adjustments()->developAdjustment()->groupIsEnabled());
 }
 
-// Mirrored orientations keep their flip, with the rotation of their pair.
+// Mirrored orientations keep their flip, with the turn EXIF names for them (the writer's codes).
 TEST_F(PhotosAdjustmentsReaderTest, OrientationGivesRotationAndFlip) {
   const struct {
     int orientation;
@@ -230,9 +230,9 @@ TEST_F(PhotosAdjustmentsReaderTest, OrientationGivesRotationAndFlip) {
                {2, 0, FlipType::FlipHorizontal},
                {3, 180, std::nullopt},
                {4, 0, FlipType::FlipVertical},
-               {5, 90, FlipType::FlipHorizontal},
+               {5, 270, FlipType::FlipHorizontal},
                {6, 90, std::nullopt},
-               {7, 270, FlipType::FlipHorizontal},
+               {7, 90, FlipType::FlipHorizontal},
                {8, 270, std::nullopt}};
   for (const auto& c : cases) {
     const auto stack = editedWith(R"({"metadata":{"orientation":)" + std::to_string(c.orientation) +

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -132,9 +133,16 @@ class Placement {
       }
       rootLocation_ = std::make_shared<ExportLocation>(entityOf(root_));
     }
+    // A master's second file (a virtual copy's) goes beside its first.
+    if (const auto earlier = folderOf_.find(&item); earlier != folderOf_.end())
+      return earlier->second.empty() ? named(sourceName) : named(sourceName, earlier->second);
     const auto choice = manager_->location(item, rootLocation_, false);
-    if (!choice || !choice->location || choice->location->relativePath().empty()) return named(sourceName);
+    if (!choice || !choice->location || choice->location->relativePath().empty()) {
+      folderOf_[&item] = {};
+      return named(sourceName);
+    }
     const std::string relative = choice->location->relativePath();
+    folderOf_[&item] = relative;
     const auto folder = checked((fs::path(root_) / relative).string());
     if (folders_.insert(folder).second)
       coordinator_.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::preTask);
@@ -168,6 +176,8 @@ class Placement {
   std::string root_;
   std::set<std::string> taken_;
   std::set<std::string> folders_;
+  // By the master object, which lives as long as the run.
+  std::map<const MasterCatalogObject*, std::string> folderOf_;
   std::unique_ptr<ExportLocationManager> manager_;
   std::shared_ptr<ExportLocation> rootLocation_;
 };
@@ -350,8 +360,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     // Photos keywords have no hierarchy: a version whose keywords lose their paths says which.
     auto* keywordsOf = capability<HasKeywords>(readerPointer);
     const auto keywordManager = keywordsOf ? keywordsOf->keywordManager() : nullptr;
-    const auto reportFlattenedKeywords = [&](const MasterDefinition& master, const VersionDefinition& version) {
-      const auto list = keywordsOf ? keywordsOf->keywords(&version) : std::nullopt;
+    const auto reportFlattenedKeywords = [&](const PhotoDefinition& item, CatalogObjectProxy object) {
+      const auto list = keywordsOf ? keywordsOf->keywords(&item) : std::nullopt;
       if (!list) return;
       const auto links = photosKeywordLinks(*list, keywordManager.get());
       if (links.flattenedPaths.empty()) return;
@@ -360,8 +370,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                       CatalogCreatorIssueSubCategory::missingDataInDestination(platform::formatText(
                           text("ApplePhotos.Message.KeywordPathsFlattened"), {platform::FormatArg(paths)})),
-                      CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
-                                                version.versionName().value_or(master.fileNameOrName())));
+                      std::move(object));
     };
     if (auto* masters = capability<HasMasters>(readerPointer)) {
       auto* versionsOf = capability<HasVersions>(readerPointer);
@@ -396,30 +405,37 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         const auto versions = versionsOf ? versionsOf->versions(*master) : std::nullopt;
         if (!versions || versions->empty()) continue;
         const bool copy = master->fileIsReference() ? copyReferenced : true;
-        // A master with several versions is copied once; every version's asset names that copy.
-        std::optional<std::string> destination;
+        // A master is copied once for its master version. Every other version (a virtual copy) is a
+        // photo of its own in Photos, with its own copy of the file named after it, as a duplicate
+        // in Photos has; a referenced master is named by all of them.
+        std::optional<std::string> shared;
+        const auto masterName = photosOriginalFileName(master->originalFileName(), *path);
         for (const auto& version : *versions) {
           if (!version) continue;
           const auto asset = generator.makeEntity(version->uuid(), std::string("ZASSET"));
-          if (!destination || embed) {
-            std::string target;
+          const bool ownFile = embed || (copy && !version->isMasterVersion());
+          std::string destination;
+          if (!ownFile && shared) {
+            destination = *shared;
+          } else {
             if (embed) {
               std::string extension = lowerExtension(*path);
               if (extension == "jpg") extension = "jpeg";
-              target = masterPlacement.embedded(asset->uuid, extension);
+              destination = masterPlacement.embedded(asset->uuid, extension);
             } else if (copy) {
-              target = masterPlacement.laidOut(*master, photosOriginalFileName(master->originalFileName(), *path),
-                                               _options.folderLayout(), generator);
+              destination = masterPlacement.laidOut(*master, photosVersionFileName(*version, masterName),
+                                                    _options.folderLayout(), generator);
             } else {
-              target = *path;
+              destination = *path;
               queueVolume(*path);
             }
-            if (target != *path)
-              add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
-            destination = target;
+            if (destination != *path)
+              add(std::make_shared<FileManagerCopyItemTask>(*path, destination), CoordinatorTaskType::coreTask);
+            if (!ownFile) shared = destination;
           }
-          generator.makeEntity(version->uuid(), std::string("destinations"), *destination);
-          reportFlattenedKeywords(*master, *version);
+          generator.makeEntity(version->uuid(), std::string("destinations"), destination);
+          reportFlattenedKeywords(*version, CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                                                      version->versionName().value_or(masterName)));
           if (!version->captureDate() && !master->captureDate())
             reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
                                                            version->versionName().value_or(master->fileNameOrName())));
@@ -485,6 +501,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (target != *path)
               add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
             generator.makeEntity(video->uuid(), std::string("destinations"), target);
+            reportFlattenedKeywords(*video, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                                      video->fileName().value_or(video->uuid())));
             if (!video->captureDate())
               reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
                                                              video->fileName().value_or(video->uuid())));
@@ -570,11 +588,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
   result.addMismatchCountIssues(
       name, std::vector<CatalogObjectType>{CatalogObjectType::videoVersion, CatalogObjectType::face});
-  const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);
-  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                  CatalogCreatorIssueSubCategory::missingDataInDestination(
-                      text("CatalogCreator.Message.ApplePhotos.MissingMetadata")),
-                  library);
+  // What the library cannot hold is reported per item from the capability table by the run.
   endState();
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);

@@ -1,5 +1,6 @@
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -299,27 +300,43 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                {description.id_local, attributesRow});
   }
 
-  // Creator, copyright and terms are shown by Photos from its edited IPTC row; an older library
-  // without that table keeps them only in the master's own metadata.
+  // Creator, copyright and terms are shown by Photos from its edited IPTC row, which keeps the
+  // photo's IPTC place and status too; an older library without that table keeps them only in the
+  // master's own metadata.
   const auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
-  if ((given(v.creator) || given(v.copyright) || given(v.usageTerms)) && store.hasTable("ZEDITEDIPTCATTRIBUTES") &&
-      store.entities.count("EditedIPTCAttributes")) {
-    const auto iptc = made(context, v.uuid, "ZEDITEDIPTCATTRIBUTES", newEntities);
+  const IPTC* iptc = v.metaContainer && v.metaContainer->iptc ? &*v.metaContainer->iptc : nullptr;
+  const auto iptcText = [&](auto member) -> std::optional<std::string> { return iptc ? member(*iptc) : std::nullopt; };
+  const std::vector<std::pair<const char*, std::optional<std::string>>> place{
+      {"ZHEADLINE", iptcText([](const IPTC& i) { return i.content.headline; })},
+      {"ZSUBLOCATION", iptcText([](const IPTC& i) { return i.image.location; })},
+      {"ZCITY", iptcText([](const IPTC& i) { return i.image.city; })},
+      {"ZPROVINCESTATE", iptcText([](const IPTC& i) { return i.image.stateProvince; })},
+      {"ZCOUNTRYPRIMARYLOCATIONNAME", iptcText([](const IPTC& i) { return i.image.country; })},
+      {"ZCOUNTRYPRIMARYLOCATIONCODE", iptcText([](const IPTC& i) { return i.image.countryIsoCode; })},
+      {"ZORIGINALTRANSMISSIONREFERENCE", iptcText([](const IPTC& i) { return i.status.jobIdentifier; })},
+      {"ZSPECIALINSTRUCTIONS", iptcText([](const IPTC& i) { return i.status.instructions; })},
+      {"ZSOURCE", iptcText([](const IPTC& i) { return i.status.source; })},
+  };
+  const bool hasPlace = std::any_of(place.begin(), place.end(), [&](const auto& entry) { return given(entry.second); });
+  if ((given(v.creator) || given(v.copyright) || given(v.usageTerms) || hasPlace) &&
+      store.hasTable("ZEDITEDIPTCATTRIBUTES") && store.entities.count("EditedIPTCAttributes")) {
+    const auto iptcEntity = made(context, v.uuid, "ZEDITEDIPTCATTRIBUTES", newEntities);
     const auto text = [&](const std::optional<std::string>& value) {
       return given(value) ? DatabaseValue(*value) : DatabaseValue();
     };
-    store.insert(db, "ZEDITEDIPTCATTRIBUTES",
-                 Values{{"Z_PK", iptc.id_local},
-                        {"Z_ENT", context.entityNumber("EditedIPTCAttributes")},
-                        {"Z_OPT", 1},
-                        {"ZASSETATTRIBUTES", attributesRow},
-                        {"ZBYLINE", text(v.creator)},
-                        {"ZCREATORCONTACTINFO", text(v.creator)},
-                        {"ZCOPYRIGHTNOTICE", text(v.copyright)},
-                        {"ZUSAGETERMS", text(v.usageTerms)}});
+    Values row{{"Z_PK", iptcEntity.id_local},
+               {"Z_ENT", context.entityNumber("EditedIPTCAttributes")},
+               {"Z_OPT", 1},
+               {"ZASSETATTRIBUTES", attributesRow},
+               {"ZBYLINE", text(v.creator)},
+               {"ZCREATORCONTACTINFO", text(v.creator)},
+               {"ZCOPYRIGHTNOTICE", text(v.copyright)},
+               {"ZUSAGETERMS", text(v.usageTerms)}};
+    for (const auto& [column, value] : place) row.emplace_back(column, text(value));
+    store.insert(db, "ZEDITEDIPTCATTRIBUTES", row);
     if (store.hasColumn("ZADDITIONALASSETATTRIBUTES", "ZEDITEDIPTCATTRIBUTES"))
       db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZEDITEDIPTCATTRIBUTES = ? WHERE Z_PK = ?",
-                 {iptc.id_local, attributesRow});
+                 {iptcEntity.id_local, attributesRow});
   }
 
   const std::string identifier = typeIdentifier(v.masterPath, v.isVideo);
@@ -460,7 +477,9 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
     v.orientation = photosOrientationCode(*version_);
     v.captureDate = version_->captureDate() ? version_->captureDate() : master->captureDate();
     v.captureOffset = version_->captureDate() ? version_->captureDateOffset() : master->captureDateOffset();
-    v.originalFileName = photosOriginalFileName(master->originalFileName(), v.masterPath);
+    // A virtual copy is a photo of its own, known by its own name.
+    v.originalFileName =
+        photosVersionFileName(*version_, photosOriginalFileName(master->originalFileName(), v.masterPath));
     v.colorSpaceName = master->colorSpaceName();
     v.isRawImage = master->isTrulyRaw();
     v.modificationDate = version_->lastEditedDate();
@@ -504,6 +523,9 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
   v.originalFileName = photosOriginalFileName(video_->originalFileName(), v.masterPath);
   v.duration = video_->finiteDuration();
   v.isVideo = true;
+  if (auto* keywords = capability<HasKeywords>(coordinator.readerPointer()))
+    if (const auto list = keywords->keywords(video_.get()))
+      v.keywords = photosKeywordLinks(*list, keywords->keywordManager().get()).keywords;
   // A video's place and camera values reach the asset as a photo's do.
   v.metaContainer = MetaUtilities::makeMetaContainer(*video_, false, KeywordList{}, std::nullopt);
   if (const auto metadata = video_->metadata()) {
