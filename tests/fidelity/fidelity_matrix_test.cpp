@@ -361,6 +361,26 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
             {"versions", "name", "the edited title becomes the asset's own title"},
             {"versions", "captureDateOffset",
              "Photos records an offset for every date: the machine's where the source has none"},
+            {"videos", "captureDateOffset",
+             "Photos records an offset for every date: the machine's where the source has none"},
+            {"versions", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
+            {"videos", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
+            {"versions", "caption", "an empty caption is no caption in Photos", "", false, "\"\""},
+            {"videos", "caption", "an empty caption is no caption in Photos", "", false, "\"\""},
+            {"videos", "name", "Photos names a video by its title"},
+            {"albums", "parent", "a parent the source does not list (its root) is the top of the library", "", false,
+             "\"(not listed)\""},
+            {"folders", "parent", "a parent the source does not list (its root) is the top of the library", "", false,
+             "\"(not listed)\""},
+            {"videos", "title", "a Photos video has one name, its title: a video's own name becomes it", "", false,
+             "null"},
+            // Reported by the run for each undated photo and video.
+            {"masters", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "",
+             false, "null"},
+            {"versions", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "",
+             false, "null"},
+            {"videos", "captureDate", "an undated video takes its file's date, as Photos dates it on an import", "",
+             false, "null"},
             {"albums", "", "the writer's albums of the conversion's quality", "album:Tremoline Import/", true},
             {"folders", "", "the writer's folder of the conversion's albums", "Tremoline Import", true},
             {"albums", "", "the writer files projects under its own \"All Projects\" folder", "album:All Projects/",
@@ -392,6 +412,58 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
   return own;
 }
 
+// The keys the destination gives the source's rows where it makes them its own: in Photos a virtual
+// copy is a photo of its own, its file named after the copy ("IMG_1 (Black and white).jpg").
+testing::MatchKeyRewrite writtenKeys(const Destination& destination) {
+  if (destination.kind.rawValue() != CatalogType::newApplePhotos().rawValue())
+    return [](const std::string&, const std::string& key) { return key; };
+  return [](const std::string&, const std::string& key) {
+    const auto copy = key.find("|copy:");
+    if (copy == std::string::npos) return key;
+    const fs::path file(key.substr(0, copy));
+    return file.stem().string() + " (" + key.substr(copy + 6) + ")" + file.extension().string() + "|master";
+  };
+}
+
+// A master whose file is offline cannot be copied, and the Photos writer takes only masters whose
+// files it can read: the master, its versions and their places in albums and stacks are missing,
+// and the run reports each as a missing file.
+std::vector<AllowedLoss> offlineMastersLeftOut(const Destination& destination, const CatalogListing& expected,
+                                               const std::string& log) {
+  std::vector<AllowedLoss> out;
+  if (destination.kind.rawValue() != CatalogType::newApplePhotos().rawValue()) return out;
+  const char* reason = "the master's file is offline: the Photos writer takes only files it can read";
+  const auto* masters = expected.section("masters");
+  if (!masters) return out;
+  std::set<std::string> versionKeys;
+  for (const auto& row : masters->rows) {
+    const auto* resolved = row.field("resolvedPath");
+    if (!resolved || !std::holds_alternative<std::monostate>(resolved->value)) continue;
+    const auto* name = row.field("name");
+    const auto* text = name ? std::get_if<std::string>(&name->value) : nullptr;
+    EXPECT_NE(log.find("Missing file"), std::string::npos) << row.matchKey << " is left out unreported";
+    if (text) {
+      EXPECT_NE(log.find(*text), std::string::npos) << row.matchKey << " is left out unreported";
+    }
+    out.push_back({"masters", "", reason, row.matchKey});
+    out.push_back({"versions", "", reason, row.matchKey + "|"});
+    out.push_back({"stacks", "", reason, row.matchKey + "|"});
+    if (const auto* versions = expected.section("versions"))
+      for (const auto& version : versions->rows)
+        if (version.matchKey.rfind(row.matchKey + "|", 0) == 0) versionKeys.insert(version.key);
+  }
+  if (const auto* albums = expected.section("albums"))
+    for (const auto& album : albums->rows)
+      if (const auto* members = album.field("members"))
+        if (const auto* list = std::get_if<std::vector<std::string>>(&members->value))
+          for (const auto& member : *list)
+            if (versionKeys.count(member)) {
+              out.push_back({"albums", "members", reason, album.matchKey});
+              break;
+            }
+  return out;
+}
+
 // ---- known faults -------------------------------------------------------------------------------
 
 // Faults being mended elsewhere, each shown on every run until it is gone. A source or destination
@@ -406,254 +478,6 @@ struct KnownFault {
 // it read back; the faults are the readers' and writers' (being mended), not the destinations'.
 const std::vector<KnownFault>& knownFaults() {
   static const std::vector<KnownFault> faults{
-      {"Aperture",
-       "ApplePhotos",
-       {"albums", "members",
-        "album:Beste Bilder members: [Café_0002.CR2|master,IMG_0001.JPG|master] -> [IMG_0001.JPG#2|master]"}},
-      {"Aperture", "ApplePhotos", {"albums", "parent", "album:Beste Bilder parent: \"(not listed)\" -> null"}},
-      {"Aperture", "ApplePhotos", {"folders", "", "Reisen: missing in the written catalog", "Reisen"}},
-      {"Aperture",
-       "ApplePhotos",
-       {"folders", "", "Reisen/Ísland 2013: missing in the written catalog", "Reisen/Ísland 2013"}},
-      {"Aperture", "ApplePhotos", {"folders", "", "東京: missing in the written catalog", "東京"}},
-      {"Aperture", "ApplePhotos", {"imports", "masters", "2013-05-11T21:20:00Z masters: 1 -> 2"}},
-      {"Aperture", "ApplePhotos", {"masters", "", "Café_0002.CR2: missing in the written catalog", "Café_0002.CR2"}},
-      {"Aperture", "ApplePhotos", {"masters", "", "Café_0002.JPG: missing in the written catalog", "Café_0002.JPG"}},
-      {"Aperture",
-       "ApplePhotos",
-       {"stacks", "", "Café_0002.CR2|master,Café_0002.JPG|master: missing in the written catalog",
-        "Café_0002.CR2|master,Café_0002.JPG|master"}},
-      {"Aperture", "ApplePhotos", {"versions", "aperture", "IMG_0001.JPG|master aperture: 8 -> null"}},
-      {"Aperture",
-       "ApplePhotos",
-       {"versions", "camera", "IMG_0001.JPG|master camera: \"Canon EOS 5D Mark III\" -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "caption", "IMG_0001.JPG|master caption: \"Eis am Strand\" -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "city", "IMG_0001.JPG|master city: Höfn -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "country", "IMG_0001.JPG|master country: Iceland -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "favorite", "IMG_0001.JPG|master favorite: null -> false"}},
-      {"Aperture", "ApplePhotos", {"versions", "flash", "IMG_0001.JPG|master flash: 16 -> 0"}},
-      {"Aperture", "ApplePhotos", {"versions", "focalLength", "IMG_0001.JPG|master focalLength: 47 -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "iso", "IMG_0001.JPG|master iso: 200 -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "latitude", "IMG_0001.JPG|master latitude: 64.0484 -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "lens", "IMG_0001.JPG|master lens: \"EF24-105mm f/4L IS USM\" -> null"}},
-      {"Aperture",
-       "ApplePhotos",
-       {"versions", "light.exposure", "IMG_0001.JPG|master light.exposure: 0.5 -> (no field)"}},
-      {"Aperture", "ApplePhotos", {"versions", "longitude", "IMG_0001.JPG|master longitude: -16.1794 -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "make", "IMG_0001.JPG|master make: Canon -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "shutter", "IMG_0001.JPG|master shutter: 0.008 -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "title", "IMG_0001.JPG|master title: Jökulsárlón -> Schwarzweiß"}},
-      {"Aperture", "ApplePhotos", {"videos", "captureDateOffset", "MVI_0003.MOV captureDateOffset: null -> +00:00"}},
-      {"Aperture", "ApplePhotos", {"videos", "favorite", "MVI_0003.MOV favorite: null -> false"}},
-      {"Aperture", "ApplePhotos", {"videos", "title", "MVI_0003.MOV title: null -> Bahnhof"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"albums", "", "album:Portfolio/Portfolio Content: added in the written catalog",
-        "album:Portfolio/Portfolio Content", true}},
-      {"CaptureOne", "ApplePhotos", {"albums", "members", "album:Portfolio/Best members: [IMG_0002.CR3|master] -> []"}},
-      {"CaptureOne", "ApplePhotos", {"folders", "kind", "Portfolio kind: project -> folder"}},
-      {"CaptureOne", "ApplePhotos", {"keywords", "referenced", "Animals referenced: true -> false"}},
-      {"CaptureOne", "ApplePhotos", {"masters", "", "Amélie.jpg: missing in the written catalog", "Amélie.jpg"}},
-      {"CaptureOne", "ApplePhotos", {"masters", "", "IMG_0002.CR3: missing in the written catalog", "IMG_0002.CR3"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "altitude", "IMG_0001.JPG|master altitude: 35 -> null"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "caption", "IMG_0001.JPG|master caption: \"Café au lait\" -> null"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "city", "IMG_0001.JPG|master city: Paris -> null"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "country", "IMG_0001.JPG|master country: France -> null"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "crop.enabled", "IMG_0001.JPG|master crop.enabled: (no field) -> true"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "crop.height", "IMG_0001.JPG|master crop.height: (no field) -> 12"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "crop.width", "IMG_0001.JPG|master crop.width: (no field) -> 8"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "crop.x", "IMG_0001.JPG|master crop.x: (no field) -> 4"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "curves.red", "IMG_0001.JPG|master curves.red: \"0,0 0.5,0.6 1,1\" -> (no field)"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "favorite", "IMG_0001.JPG|master favorite: null -> false"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "flip.enabled", "IMG_0001.JPG|master flip.enabled: (no field) -> true"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "flip.type", "IMG_0001.JPG|master flip.type: (no field) -> horizontal"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "headline", "IMG_0001.JPG|master headline: Paris -> null"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "height", "IMG_0001.JPG|master height: 12 -> 8"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "light.contrast", "IMG_0001.JPG|master light.contrast: 20 -> (no field)"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "light.exposure", "IMG_0001.JPG|master light.exposure: 0.5 -> (no field)"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "title", "IMG_0001.JPG|master title: \"Tour Eiffel\" -> \"Tour Eiffel (crop)\""}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "usageTerms", "IMG_0001.JPG|master usageTerms: \"All rights reserved\" -> null"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "whiteBalance.enabled", "IMG_0001.JPG|master whiteBalance.enabled: true -> (no field)"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "whiteBalance.model", "IMG_0001.JPG|master whiteBalance.model: 3 -> (no field)"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "whiteBalance.setting", "IMG_0001.JPG|master whiteBalance.setting: \"As Shot\" -> (no field)"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "width", "IMG_0001.JPG|master width: 16 -> 12"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "captureDateOffset", "CLIP_0001.MOV captureDateOffset: null -> +00:00"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "duration", "CLIP_0001.MOV duration: null -> 0"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "favorite", "CLIP_0001.MOV favorite: null -> false"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "rating", "CLIP_0001.MOV rating: 3 -> null"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "title", "CLIP_0001.MOV title: Seine -> CLIP_0001"}},
-      {"CaptureOneSession", "ApplePhotos", {"versions", "favorite", "SHOOT_001.JPG|master favorite: null -> false"}},
-      {"CaptureOneSession",
-       "ApplePhotos",
-       {"versions", "whiteBalance.enabled", "SHOOT_001.JPG|master whiteBalance.enabled: true -> (no field)"}},
-      {"CaptureOneSession",
-       "ApplePhotos",
-       {"versions", "whiteBalance.model", "SHOOT_001.JPG|master whiteBalance.model: 3 -> (no field)"}},
-      {"CaptureOneSession",
-       "ApplePhotos",
-       {"versions", "whiteBalance.setting", "SHOOT_001.JPG|master whiteBalance.setting: \"As Shot\" -> (no field)"}},
-      {"IView", "ApplePhotos", {"keywords", "referenced", "Events referenced: true -> false"}},
-      {"IView", "ApplePhotos", {"masters", "captureDate", "写真.tif captureDate: null -> 2026-12-18T08:36:58.453Z"}},
-      {"IView", "ApplePhotos", {"versions", "altitude", "IMG_0001.JPG|master altitude: 11 -> null"}},
-      {"IView", "ApplePhotos", {"versions", "caption", "写真.tif|master caption: \"\" -> null"}},
-      {"IView",
-       "ApplePhotos",
-       {"versions", "captureDate", "写真.tif|master captureDate: null -> 2026-12-18T08:36:58.453Z"}},
-      {"IView", "ApplePhotos", {"versions", "city", "IMG_0001.JPG|master city: London -> null"}},
-      {"IView", "ApplePhotos", {"versions", "country", "IMG_0001.JPG|master country: \"United Kingdom\" -> null"}},
-      {"IView", "ApplePhotos", {"versions", "countryCode", "IMG_0001.JPG|master countryCode: GBR -> null"}},
-      {"IView", "ApplePhotos", {"versions", "favorite", "写真.tif|master favorite: null -> false"}},
-      {"IView", "ApplePhotos", {"versions", "flash", "IMG_0001.JPG|master flash: 7 -> 1"}},
-      {"IView", "ApplePhotos", {"versions", "headline", "IMG_0001.JPG|master headline: \"Bridge at dusk\" -> null"}},
-      {"IView",
-       "ApplePhotos",
-       {"versions", "instructions", "IMG_0001.JPG|master instructions: \"No cropping\" -> null"}},
-      {"IView", "ApplePhotos", {"versions", "location", "IMG_0001.JPG|master location: \"Tower Hill\" -> null"}},
-      {"IView", "ApplePhotos", {"versions", "source", "IMG_0001.JPG|master source: \"Own work\" -> null"}},
-      {"IView", "ApplePhotos", {"versions", "state", "IMG_0001.JPG|master state: England -> null"}},
-      {"IView", "ApplePhotos", {"videos", "caption", "clip.MOV caption: \"\" -> null"}},
-      {"IView", "ApplePhotos", {"videos", "captureDate", "clip.MOV captureDate: null -> 2026-12-18T08:36:58.480Z"}},
-      {"IView", "ApplePhotos", {"videos", "favorite", "clip.MOV favorite: null -> false"}},
-      {"IView", "ApplePhotos", {"videos", "keywords", "clip.MOV keywords: [\"Events|Summer trip\"] -> []"}},
-      {"IView", "ApplePhotos", {"videos", "title", "clip.MOV title: Waves -> clip.MOV"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"albums", "", "smart:Journeys/Picked: missing in the written catalog", "smart:Journeys/Picked"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"albums", "members",
-        "album:Journeys/Japan members: [IMG_0003.jpg|master,\"東京 夜.jpg|copy:Black and white\",\"東京 "
-        "夜.jpg|master\"] -> [I..."}},
-      {"Lightroom", "ApplePhotos", {"imports", "masters", "2023-12-05T10:00:00Z masters: 3 -> 4"}},
-      {"Lightroom", "ApplePhotos", {"keywords", "includeOnExport", "Secret includeOnExport: false -> true"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"masters", "captureDate", "東京 夜.jpg captureDate: 2023-12-02T18:45:31.270Z -> 2023-12-02T18:45:31Z"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"stacks", "", "Café.jpg|master,IMG_0003.jpg|master: missing in the written catalog",
-        "Café.jpg|master,IMG_0003.jpg|master"}},
-      {"Lightroom", "ApplePhotos", {"versions", "aperture", "東京 夜.jpg|master aperture: 5.6 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "camera", "東京 夜.jpg|master camera: X-T5 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "city", "東京 夜.jpg|master city: Tokyo -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "country", "東京 夜.jpg|master country: Japan -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "countryCode", "東京 夜.jpg|master countryCode: JPN -> null"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "curves.rgb",
-        "東京 夜.jpg|master curves.rgb: \"0,0 0.25098039215686274,0.2196078431372549 "
-        "0.7529411764705882,0.78431372549019..."}},
-      {"Lightroom", "ApplePhotos", {"versions", "favorite", "Café.jpg|master favorite: null -> false"}},
-      {"Lightroom", "ApplePhotos", {"versions", "flash", "東京 夜.jpg|master flash: 1 -> 0"}},
-      {"Lightroom", "ApplePhotos", {"versions", "focalLength", "東京 夜.jpg|master focalLength: 35 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "iso", "東京 夜.jpg|master iso: 400 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "latitude", "東京 夜.jpg|master latitude: 35.6595 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "lens", "東京 夜.jpg|master lens: \"XF35mmF1.4 R\" -> null"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "light.contrast", "東京 夜.jpg|master light.contrast: 12 -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "light.exposure", "東京 夜.jpg|master light.exposure: 0.5 -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "light.highlights", "東京 夜.jpg|master light.highlights: -20 -> (no field)"}},
-      {"Lightroom", "ApplePhotos", {"versions", "light.shadows", "東京 夜.jpg|master light.shadows: 15 -> (no field)"}},
-      {"Lightroom", "ApplePhotos", {"versions", "location", "東京 夜.jpg|master location: Shibuya -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "longitude", "東京 夜.jpg|master longitude: 139.7005 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "rotation", "東京 夜.jpg|master rotation: 90 -> 0"}},
-      {"Lightroom", "ApplePhotos", {"versions", "shutter", "東京 夜.jpg|master shutter: 0.004 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "state", "東京 夜.jpg|master state: Tokyo-to -> null"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "straighten.angle", "東京 夜.jpg|master straighten.angle: 3.5 -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "straighten.enabled", "東京 夜.jpg|master straighten.enabled: true -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "title", "東京 夜.jpg|master title: \"Neon rain\" -> \"Black and white\""}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "whiteBalance.enabled", "東京 夜.jpg|master whiteBalance.enabled: true -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "whiteBalance.setting", "東京 夜.jpg|master whiteBalance.setting: Custom -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "whiteBalance.temperature", "東京 夜.jpg|master whiteBalance.temperature: 5600 -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "whiteBalance.tint", "東京 夜.jpg|master whiteBalance.tint: 6.666666666666667 -> (no field)"}},
-      {"Lightroom", "ApplePhotos", {"videos", "captureDateOffset", "clip.mov captureDateOffset: null -> +00:00"}},
-      {"Lightroom", "ApplePhotos", {"videos", "favorite", "clip.mov favorite: null -> false"}},
-      {"Lightroom", "ApplePhotos", {"videos", "rating", "clip.mov rating: 0 -> null"}},
-      {"Lightroom", "ApplePhotos", {"videos", "title", "clip.mov title: null -> clip"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"albums", "members",
-        "album:Conversion With Losses members: [\"東京 夜.jpg|master\"] -> [\"東京 夜-1.jpg|master\"]"}},
-      {"LuminarAI", "ApplePhotos", {"masters", "", "東京 夜.jpg: missing in the written catalog", "東京 夜.jpg"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "blackAndWhite.mix",
-        "東京 夜.jpg|master blackAndWhite.mix: \"Source:Luminar4 Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 "
-        "P=0.0..."}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "curves.rgb",
-        "東京 夜.jpg|master curves.rgb: (no field) -> \"0,0 0.25098039215686274,0.2196078431372549 "
-        "0.7529411764705882,0...."}},
-      {"LuminarAI", "ApplePhotos", {"versions", "favorite", "Café.jpg|master favorite: null -> false"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "light.contrast", "東京 夜.jpg|master light.contrast: (no field) -> 12"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "light.exposure", "東京 夜.jpg|master light.exposure: (no field) -> 0.5"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "light.highlights", "東京 夜.jpg|master light.highlights: (no field) -> -20"}},
-      {"LuminarAI", "ApplePhotos", {"versions", "light.shadows", "東京 夜.jpg|master light.shadows: (no field) -> 15"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "straighten.angle", "東京 夜.jpg|master straighten.angle: (no field) -> 3.5"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "straighten.enabled", "東京 夜.jpg|master straighten.enabled: (no field) -> true"}},
-      {"LuminarAI", "ApplePhotos", {"versions", "title", "Café.jpg|master title: null -> Café"}},
-      {"LuminarAI", "ApplePhotos", {"versions", "whiteBalance.model", "東京 夜.jpg|master whiteBalance.model: 3 -> 0"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "whiteBalance.setting", "東京 夜.jpg|master whiteBalance.setting: \"As Shot\" -> Custom"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "whiteBalance.temperature", "東京 夜.jpg|master whiteBalance.temperature: 0 -> 5006"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "whiteBalance.tint", "東京 夜.jpg|master whiteBalance.tint: 0 -> 6.666666666666667"}},
       {"Aperture",
        "CaptureOne",
        {"albums", "", "album:Beste Bilder: missing in the written catalog", "album:Beste Bilder"}},
@@ -1370,23 +1194,12 @@ const std::vector<KnownFault>& knownFaults() {
        "FoldertreeXMPsidecars",
        {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
         "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
-        "東京 夜.jpg|master"}},
       {"LuminarNeo",
        "FoldertreeXMPsidecars",
        {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
         "東京 夜.jpg|master"}},
-      {"LuminarNeo",
-       "ApplePhotos",
-       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
-        "東京 夜.jpg|master"}},
       // Shown since the readers hand on video keywords, version time zones and more of Photos'
       // edits, and Lightroom keeps faces: each is still to be judged a writer's fault or a loss.
-      {"Aperture", "ApplePhotos", {"albums", "", "albums album:Reisen/Ísland 2013: added", "album:Reisen/Ísland 2013"}},
-      {"Aperture", "ApplePhotos", {"albums", "", "albums album:東京: added", "album:東京"}},
-      {"Aperture", "ApplePhotos", {"folders", "parent", "folders Reisen parent: \"(not listed)\" -> null", "Reisen"}},
       {"Photos", "LuminarAI", {"versions", "rating", "versions IMG_1001.jpeg|master rating: null -> 0", "IMG_1001.jpeg|master"}},
       {"Photos", "LuminarAI", {"versions", "rating", "versions IMG_1002.heic|master rating: null -> 0", "IMG_1002.heic|master"}},
       {"Photos", "LuminarAI", {"versions", "rating", "versions IMG_1003.cr2|master rating: null -> 0", "IMG_1003.cr2|master"}},
@@ -1439,8 +1252,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"CaptureOne", "LightroomClassic", {"versions", "crop.width", "versions IMG_0002.CR3|master crop.width: (no field) -> 3891", "IMG_0002.CR3|master"}},
       {"CaptureOne", "LightroomClassic", {"versions", "crop.x", "versions IMG_0002.CR3|master crop.x: (no field) -> 63", "IMG_0002.CR3|master"}},
       {"CaptureOne", "LightroomClassic", {"versions", "crop.y", "versions IMG_0002.CR3|master crop.y: (no field) -> -1686", "IMG_0002.CR3|master"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "name", "videos CLIP_0001.MOV name: CLIP_0001 -> Seine", "CLIP_0001.MOV"}},
-      {"IView", "ApplePhotos", {"videos", "name", "videos clip.MOV name: clip.MOV -> Waves", "clip.MOV"}},
       // A single-point curve is stored as the identity curve in Capture One.
       {"Photos", "CaptureOne20", {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> null", "IMG_1005.jpeg|master"}},
       {"Photos", "CaptureOne21", {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> null", "IMG_1005.jpeg|master"}},
@@ -1451,6 +1262,96 @@ const std::vector<KnownFault>& knownFaults() {
       {"Takeout", "FoldertreeXMPsidecars", {"versions", "caption", "versions IMG_0001.jpg|master caption: \"At the lake\" -> null", "IMG_0001.jpg|master"}},
       {"Takeout", "FoldertreeXMPsidecars", {"versions", "keywords", "versions IMG_0001.jpg|master keywords: [Anna,Ben] -> [anna]", "IMG_0001.jpg|master"}},
       {"Takeout", "FoldertreeXMPsidecars", {"versions", "width", "versions IMG_0001.jpg|master width: 17 -> 25", "IMG_0001.jpg|master"}},
+      // The Luminar source holds two files named 東京 夜.jpg (its copy of the virtual copy in a folder
+      // of its own); in the flat folder beside the Photos library the second is 東京 夜-1.jpg, so the
+      // rows of the two pair crosswise until the Luminar writer keeps a virtual copy as one.
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI", "ApplePhotos", {"masters", "", "masters 東京 夜.jpg: missing", "東京 夜.jpg"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "city", "versions 東京 夜.jpg|master city: null -> Tokyo", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "country", "versions 東京 夜.jpg|master country: null -> Japan", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "countryCode", "versions 東京 夜.jpg|master countryCode: null -> JPN", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "creator", "versions 東京 夜.jpg|master creator: null -> \"Anna Sato\"", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "curves.rgb",
+        "versions 東京 夜.jpg|master curves.rgb: (no field) -> \"0,0 0.25098039215686274,0.2196078431372549 "
+        "0.7529411764705882,0.7843137254901961 1,1\"",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "light.contrast", "versions 東京 夜.jpg|master light.contrast: (no field) -> 12",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "light.exposure", "versions 東京 夜.jpg|master light.exposure: (no field) -> 0.5",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "light.highlights", "versions 東京 夜.jpg|master light.highlights: (no field) -> -20",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "light.shadows", "versions 東京 夜.jpg|master light.shadows: (no field) -> 15",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "location", "versions 東京 夜.jpg|master location: null -> Shibuya", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "state", "versions 東京 夜.jpg|master state: null -> Tokyo-to", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "straighten.angle", "versions 東京 夜.jpg|master straighten.angle: (no field) -> 3.5",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "straighten.enabled", "versions 東京 夜.jpg|master straighten.enabled: (no field) -> true",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "title", "versions 東京 夜.jpg|master title: null -> \"Neon rain\"", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "whiteBalance.enabled", "versions 東京 夜.jpg|master whiteBalance.enabled: (no field) -> true",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "whiteBalance.setting", "versions 東京 夜.jpg|master whiteBalance.setting: (no field) -> Custom",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "whiteBalance.temperature",
+        "versions 東京 夜.jpg|master whiteBalance.temperature: (no field) -> 5006", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "whiteBalance.tint",
+        "versions 東京 夜.jpg|master whiteBalance.tint: (no field) -> 6.666666666666667", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"albums", "members",
+        "albums album:Conversion With Losses members: [\"東京 夜.jpg|master\"] -> [\"東京 夜-1.jpg|master\"]",
+        "album:Conversion With Losses"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"albums", "members",
+        "albums album:Japan members: [IMG_0003.jpg|master,\"東京 夜.jpg|master\",\"東京 夜.jpg|master\"] -> "
+        "[IMG_0003.jpg|master,\"東京 夜-1.jpg|master\",\"東京 夜.jpg|master\"]",
+        "album:Japan"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"albums", "members", "albums album:Versions members: [\"東京 夜.jpg|master\"] -> [\"東京 夜-1.jpg|master\"]",
+        "album:Versions"}},
   };
   return faults;
 }
@@ -1503,13 +1404,17 @@ TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
   ASSERT_TRUE(written.reader);
 
   const auto expectedReader = open();
-  const auto expected = testing::rewrittenMatchKeys(catalogListing(expectedReader), pair.source->rewrite(open()));
+  const auto expected = testing::rewrittenMatchKeys(
+      testing::rewrittenMatchKeys(catalogListing(expectedReader), pair.source->rewrite(open())),
+      writtenKeys(pair.destination));
   const auto actual = testing::rewrittenMatchKeys(catalogListing(written.reader), testing::fileNameMatchKey);
   const auto differences = testing::listingDifferences(expected, actual);
 
   const auto table = testing::capabilityLosses(pair.destination.kind, pair.destination.generation);
   const auto faults = knownFaultsOf(pair);
-  const auto own = testing::joined(recordedByTheDestination(pair.destination), pair.source->fixture);
+  const std::string log = written.result->csvData().value_or("");
+  const auto own = testing::joined(testing::joined(recordedByTheDestination(pair.destination), pair.source->fixture),
+                                   offlineMastersLeftOut(pair.destination, expected, log));
   const auto allowed = testing::joined(testing::joined(table, own), faults);
   for (const auto& difference : testing::unexpectedDifferences(differences, allowed)) {
     // The entry that would list it as a known fault, for a difference still to be mended.
@@ -1522,7 +1427,6 @@ TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
   if (faulty > 0) std::cout << faulty << " difference(s) of this pair are known faults\n";
 
   // A loss of the table that shows in the written catalog is reported by the run.
-  const std::string log = written.result->csvData().value_or("");
   std::set<std::string> checked;
   for (const auto& difference : differences) {
     // Only a value the source holds can be lost; a field the destination adds or fills is none.

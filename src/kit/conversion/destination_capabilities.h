@@ -37,6 +37,11 @@ enum class DestinationFeature {
   timeOffsets,
   videos,
   videoDurations,
+  altitudes,
+  flashModes,
+  keywordExportFlags,
+  developTools,
+  projects,
 };
 /// "Develop settings", "Albums" ... as the README's table names them.
 std::string displayName(DestinationFeature feature);

@@ -89,7 +89,8 @@ const AllowedLoss* allowedBy(const ContentDifference& difference, const std::vec
   }
   const auto found = std::find_if(allowedLosses.begin(), allowedLosses.end(), [&](const AllowedLoss& loss) {
     return loss.section == difference.section && coversField(loss.field, difference.field) &&
-           startsWith(difference.row, loss.row) && (!loss.onlyAdded || difference.added);
+           startsWith(difference.row, loss.row) && (!loss.onlyAdded || difference.added) &&
+           (loss.expected.empty() || (!difference.added && difference.expected == loss.expected));
   });
   return found == allowedLosses.end() ? nullptr : &*found;
 }

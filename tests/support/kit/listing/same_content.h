@@ -24,6 +24,9 @@ struct AllowedLoss {
   std::string row = {};
   /// Only where the first listing has no such field or row: something the destination adds.
   bool onlyAdded = false;
+  /// Only where the first listing's value reads so ("null", "\"\""): a destination that records a
+  /// value where the source has none.
+  std::string expected = {};
 };
 
 struct ContentDifference {
