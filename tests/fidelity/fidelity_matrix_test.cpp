@@ -425,6 +425,37 @@ testing::MatchKeyRewrite writtenKeys(const Destination& destination) {
   };
 }
 
+// What a listing of the source says the way Photos holds it: a file already developed (a JPEG) has
+// no temperature of its own, so Photos keeps its white balance as a shift, which reads back as the
+// offset of the same kelvin ((kelvin - 5000) / 100).
+CatalogListing asPhotosHoldsIt(const Destination& destination, CatalogListing listing) {
+  if (destination.kind.rawValue() != CatalogType::newApplePhotos().rawValue()) return listing;
+  std::set<std::string> rawMasters;
+  for (const auto& section : listing.sections)
+    if (section.name == "masters")
+      for (const auto& row : section.rows)
+        if (const auto* raw = row.field("raw"); raw && raw->value == ListingValue(true)) rawMasters.insert(row.key);
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows) {
+      const auto* master = row.field("master");
+      const auto* key = master ? std::get_if<std::string>(&master->value) : nullptr;
+      if (!key || rawMasters.count(*key)) continue;
+      ListingField* model = nullptr;
+      ListingField* temperature = nullptr;
+      for (auto& field : row.fields) {
+        if (field.name == "whiteBalance.model") model = &field;
+        if (field.name == "whiteBalance.temperature") temperature = &field;
+      }
+      const auto* kelvin = temperature ? std::get_if<double>(&temperature->value) : nullptr;
+      if (!model || model->value != ListingValue(std::int64_t{0}) || !kelvin) continue;
+      model->value = std::int64_t{3};
+      temperature->value = (*kelvin - 5000) / 100;
+    }
+  }
+  return listing;
+}
+
 // A master whose file is offline cannot be copied, and the Photos writer takes only masters whose
 // files it can read: the master, its versions and their places in albums and stacks are missing,
 // and the run reports each as a missing file.
@@ -1323,6 +1354,10 @@ const std::vector<KnownFault>& knownFaults() {
        {"versions", "title", "versions 東京 夜.jpg|master title: null -> \"Neon rain\"", "東京 夜.jpg|master"}},
       {"LuminarAI",
        "ApplePhotos",
+       {"versions", "whiteBalance.model", "versions 東京 夜.jpg|master whiteBalance.model: (no field) -> 3",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
        {"versions", "whiteBalance.enabled", "versions 東京 夜.jpg|master whiteBalance.enabled: (no field) -> true",
         "東京 夜.jpg|master"}},
       {"LuminarAI",
@@ -1404,9 +1439,11 @@ TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
   ASSERT_TRUE(written.reader);
 
   const auto expectedReader = open();
-  const auto expected = testing::rewrittenMatchKeys(
-      testing::rewrittenMatchKeys(catalogListing(expectedReader), pair.source->rewrite(open())),
-      writtenKeys(pair.destination));
+  const auto expected = asPhotosHoldsIt(
+      pair.destination,
+      testing::rewrittenMatchKeys(
+          testing::rewrittenMatchKeys(catalogListing(expectedReader), pair.source->rewrite(open())),
+          writtenKeys(pair.destination)));
   const auto actual = testing::rewrittenMatchKeys(catalogListing(written.reader), testing::fileNameMatchKey);
   const auto differences = testing::listingDifferences(expected, actual);
 

@@ -182,8 +182,9 @@ TEST_F(PhotosAdjustmentsReaderTest, TheEditedPhotoCarriesItsDevelopSettings) {
   const auto& wb = develop->color.wb;
   EXPECT_TRUE(wb.isEnabled);
   EXPECT_EQ(wb.whiteBalance, WhiteBalance::custom);
-  EXPECT_EQ(wb.wbModel(), WBModel::TemperatureAndTint);
-  EXPECT_EQ(wb.temperature(), 5600);
+  // The sample is a JPEG: its 5600 kelvin are a shift from Photos' neutral 5000.
+  EXPECT_EQ(wb.wbModel(), WBModel::RGBTemperatureAndTint);
+  EXPECT_EQ(wb.temperatureOffset(), 6);
   EXPECT_EQ(wb.tint(), 20);
   EXPECT_TRUE(develop->color.isEnabled);
   EXPECT_DOUBLE_EQ(*develop->color.saturation, 20);

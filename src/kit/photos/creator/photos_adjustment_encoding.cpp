@@ -266,13 +266,28 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
       settings->autoValue = wb.whiteBalance == WhiteBalance::autoBalance;
       if (!*settings->autoValue) {
         const auto t = wb.temperature();
-        settings->temperature = !t ? 5000.0 : (*t < 2500 ? *t + 5000 : *t);
+        // A white balance relative to the file's own (a JPEG's in Lightroom) is an offset on the
+        // scale (kelvin - 5000) / 100, as the conversion models answer it; an absolute one is kelvin.
+        if (wb.wbModel() == WBModel::RGBTemperatureAndTint)
+          settings->temperature = wb.temperatureOffset().value_or(0) * 100 + 5000;
+        else
+          settings->temperature = !t ? 5000.0 : (*t < 2500 ? *t + 5000 : *t);
         settings->tint = wb.tint().value_or(0) * 0.5;
         if (models && t) {
           const auto& model = models->whiteBalanceMLModel();
           const double tint = wb.tint().value_or(0);
-          if (const auto answer = model.predictTemperature(*t, tint, exposureIn)) settings->temperature = *answer;
-          if (const auto answer = model.predictTint(*t, tint, exposureIn)) settings->tint = *answer * 0.5;
+          if (wb.wbModel() == WBModel::RGBTemperatureAndTint) {
+            const double offset = wb.temperatureOffset().value_or(0);
+            const double saturation = color.saturation.value_or(0), vibrance = color.vibrance.value_or(0);
+            if (const auto answer = model.predictRGBTemperature(offset, tint, exposureIn, saturation, vibrance)) {
+              settings->temperature = *answer * 100 + 5000;
+              if (const auto tintAnswer = model.predictRGBTint(offset, tint, exposureIn, saturation, vibrance))
+                settings->tint = *tintAnswer * 0.5;
+            }
+          } else {
+            if (const auto answer = model.predictTemperature(*t, tint, exposureIn)) settings->temperature = *answer;
+            if (const auto answer = model.predictTint(*t, tint, exposureIn)) settings->tint = *answer * 0.5;
+          }
         }
         settings->warmFace = false;
       }

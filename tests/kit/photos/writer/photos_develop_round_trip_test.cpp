@@ -10,7 +10,9 @@
 
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
@@ -30,6 +32,7 @@ struct Edit {
   std::string develop;
   /// The size of the cropped picture, as Lightroom records it beside the settings.
   std::optional<double> croppedWidth = std::nullopt, croppedHeight = std::nullopt;
+  bool raw = false;
 };
 
 // One catalog per edit: a single JPEG of the given size with the develop settings.
@@ -45,13 +48,14 @@ fs::path lightroomCatalogWith(const fs::path& folder, const Edit& edit) {
   tests::LightroomImageSpec spec;
   spec.fileWidth = edit.width;
   spec.fileHeight = edit.height;
+  if (edit.raw) spec.fileFormat = "RAW";
   const auto image = fixture.addMaster("00000000-0000-4000-8000-000000000001", place, "Harbour", spec);
   fixture.addDevelopSettings(image, tests::LightroomFixture::developText(edit.develop), edit.croppedWidth,
                              edit.croppedHeight);
   fixture.db().execute("COMMIT");
   fixture.close();
   const auto jpeg = testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
-  std::ofstream(photos / "Harbour.jpg", std::ios::binary)
+  std::ofstream(photos / (edit.raw ? "Harbour.CR2" : "Harbour.jpg"), std::ios::binary)
       .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
   return catalog;
 }
@@ -65,6 +69,7 @@ std::shared_ptr<LightroomCatalogHelper> lightroomReader(const fs::path& catalog)
 struct Converted {
   std::shared_ptr<const ImageAdjustmentStack> before, after;
   std::string log;
+  std::optional<std::string> library;
 };
 
 Converted throughPhotos(const fs::path& folder, const Edit& edit) {
@@ -77,6 +82,7 @@ Converted throughPhotos(const fs::path& folder, const Edit& edit) {
   EXPECT_FALSE(outcome.error);
   if (!outcome.result || !creator->bundleURL()) return converted;
   converted.log = outcome.result->csvData().value_or("");
+  converted.library = creator->bundleURL();
   auto source = lightroomReader(catalog);
   source->load(CatalogLoadingHint::standard);
   const auto versions = source->versions(nullptr);
@@ -121,6 +127,65 @@ TEST(PhotosDevelopRoundTrip, AStraightenedCropLandsOnTheSamePixels) {
     EXPECT_EQ(turnBefore && turnBefore->hasValues(), turnAfter && turnAfter->hasValues());
     if (turnBefore && turnAfter) {
       EXPECT_NEAR(turnAfter->rotation, turnBefore->rotation, 1e-9);
+    }
+  }
+}
+
+// Lightroom keeps a JPEG's white balance as a shift of its own colours and a raw file's in kelvin;
+// Photos keeps kelvin for both, a JPEG's from its neutral 5000. Each arrives as the kind it was, in
+// Photos and on the way back into Lightroom.
+TEST(PhotosDevelopRoundTrip, RelativeAndAbsoluteWhiteBalancesStayApart) {
+  tests::ScopedTimeZone zone("UTC");
+  const struct {
+    Edit edit;
+    WBModel model;
+    double temperature, tint;
+  } cases[] = {
+      {{"a JPEG's shift", 1600, 901, "WhiteBalance = \"Custom\",\nIncrementalTemperature = 41,\nIncrementalTint = 10"},
+       WBModel::RGBTemperatureAndTint,
+       41,
+       10},
+      {{"a raw file's kelvin", 1600, 901, "WhiteBalance = \"Custom\",\nTemperature = 5600,\nTint = 10", {}, {}, true},
+       WBModel::TemperatureAndTint,
+       5600,
+       10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit.name);
+    tests::TemporaryFolder folder;
+    const auto converted = throughPhotos(folder.path(), c.edit);
+    ASSERT_TRUE(converted.before && converted.before->developAdjustment());
+    ASSERT_TRUE(converted.after && converted.after->developAdjustment());
+    const auto source = converted.before->developAdjustment()->color.wb;
+    ASSERT_EQ(source.wbModel(), c.model);
+    const auto expectWhiteBalance = [&](const PhotoDevelopmentAdjustment::WB& wb) {
+      EXPECT_TRUE(wb.isEnabled);
+      EXPECT_EQ(wb.wbModel(), c.model);
+      ASSERT_TRUE(wb.temperature() && wb.tint());
+      EXPECT_NEAR(*wb.temperature(), c.temperature, 1e-6);
+      EXPECT_NEAR(*wb.tint(), *source.tint(), 1e-6);
+    };
+    expectWhiteBalance(converted.after->developAdjustment()->color.wb);
+
+    // And on into Lightroom again.
+    ASSERT_TRUE(converted.library);
+    LightroomCatalogCreatorOptions options("Back", LRLibraryVersion::v12, (folder.path() / "back").string());
+    options._copyReferencedMasterFiles = true;
+    options._adjustDevelopSettingsUsingML = false;
+    const auto back = convertIntoLightroom(NewApplePhotosCatalogHelper::make(*converted.library, {}), options);
+    ASSERT_FALSE(back.error);
+    ASSERT_TRUE(back.catalogPath);
+    auto again = lightroomReader(*back.catalogPath);
+    again->load(CatalogLoadingHint::standard);
+    const auto versions = again->versions(nullptr);
+    ASSERT_EQ(versions.size(), 1u);
+    ASSERT_TRUE(versions.front()->adjustments() && versions.front()->adjustments()->developAdjustment());
+    const auto returned = versions.front()->adjustments()->developAdjustment()->color.wb;
+    EXPECT_EQ(returned.wbModel(), c.model);
+    // Lightroom's writer makes the size of a shift through its conversion models only.
+    if (c.model == WBModel::TemperatureAndTint) {
+      ASSERT_TRUE(returned.temperature());
+      EXPECT_NEAR(*returned.temperature(), c.temperature, 0.5);
     }
   }
 }
