@@ -372,6 +372,11 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                           text("ApplePhotos.Message.KeywordPathsFlattened"), {platform::FormatArg(paths)})),
                       std::move(object));
     };
+    // The master version and file of each still written, for the motion of a Live Photo.
+    struct Still {
+      std::string versionUuid, destination, source;
+    };
+    std::map<std::string, Still> stills;
     if (auto* masters = capability<HasMasters>(readerPointer)) {
       auto* versionsOf = capability<HasVersions>(readerPointer);
       const auto list = masters->masters(&coordinator);
@@ -434,6 +439,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (!ownFile) shared = destination;
           }
           generator.makeEntity(version->uuid(), std::string("destinations"), destination);
+          if (version->isMasterVersion()) stills[master->uuid()] = {version->uuid(), destination, *path};
           reportFlattenedKeywords(*version, CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
                                                                       version->versionName().value_or(masterName)));
           if (!version->captureDate() && !master->captureDate())
@@ -461,6 +467,49 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     }
     send(completionState(3));
 
+    // A Live Photo's motion goes with its still, whether videos are written or not: beside the
+    // still's file under its name ("<uuid>_3.mov" inside the library), and the still's asset is a
+    // Live Photo. A motion that cannot lie there is a video of its own, and the run says so.
+    std::set<std::string> pairedMotions;
+    if (auto* videos = capability<HasVideos>(readerPointer)) {
+      for (const auto& video : videos->videos(&coordinator)) {
+        const auto* ofStill = video ? dynamic_cast<const VideoOfStill*>(video.get()) : nullptr;
+        const auto stillUuid = ofStill ? ofStill->stillMasterUuid() : std::nullopt;
+        const auto path = video->masterPath();
+        const auto still = stillUuid ? stills.find(*stillUuid) : stills.end();
+        if (still == stills.end() || !path) continue;
+        std::error_code error;
+        if (!fs::is_regular_file(*path, error)) continue;
+        const fs::path file(still->second.destination);
+        std::optional<std::string> target;
+        if (embed) {
+          target = (file.parent_path() / (file.stem().string() + "_3.mov")).string();
+        } else if (still->second.destination != still->second.source) {
+          target = (file.parent_path() / (file.stem().string() + ".mov")).string();
+        } else {
+          // A still referenced where it lies has its motion beside it under its name, or none.
+          for (const char* extension : {".MOV", ".mov"})
+            if (fs::path(*path) == file.parent_path() / (file.stem().string() + extension)) target = *path;
+        }
+        const auto proxy =
+            CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->fileName().value_or(video->uuid()));
+        if (!target) {
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                          CatalogCreatorIssueSubCategory::missingDataInDestination(
+                              text(_options.ignoreVideos() ? "ApplePhotos.Message.LiveMotionLeftOut"
+                                                           : "ApplePhotos.Message.LiveMotionApart")),
+                          proxy);
+          continue;
+        }
+        if (*target != *path) {
+          coordinator.requireInsideDestination(*target);
+          add(std::make_shared<FileManagerCopyItemTask>(*path, *target), CoordinatorTaskType::coreTask);
+        }
+        generator.makeEntity(still->second.versionUuid, std::string("livePhoto"), *target);
+        pairedMotions.insert(video->uuid());
+      }
+    }
+
     // Videos.
     if (!_options.ignoreVideos() && _videoFolderURL) {
       if (auto* videos = capability<HasVideos>(readerPointer)) {
@@ -475,7 +524,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             state.mainProgress = 0.31 + (0.35 - 0.31) * static_cast<double>(i) / static_cast<double>(list.size());
             send(state);
             const auto path = video->masterPath();
-            if (!path) continue;
+            if (!path || pairedMotions.count(video->uuid())) continue;
             std::error_code error;
             if (!fs::is_regular_file(*path, error)) {
               result.addIssue(

@@ -346,6 +346,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   if (const auto session = existing(context, importSessionReference(v.importUuid.value_or("")), "ZGENERICALBUM"))
     importSession = session->id_local;
   const bool hasKeywords = v.keywords && !v.keywords->empty();
+  const bool livePhoto = !v.isVideo && existing(context, v.uuid, "livePhoto").has_value();
   // Every asset of a real library has its computed-attributes row, even before any analysis.
   std::optional<std::int64_t> computed;
   if (store.hasTable("ZCOMPUTEDASSETATTRIBUTES") && store.entities.count("ComputedAssetAttributes")) {
@@ -378,11 +379,12 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"ZHIDDEN", 0},
                       {"ZHIGHFRAMERATESTATE", 0},
                       {"ZKIND", v.isVideo ? 1 : 0},
-                      {"ZKINDSUBTYPE", 0},
+                      // A Live Photo's still: its motion lies beside its file.
+                      {"ZKINDSUBTYPE", livePhoto ? 2 : 0},
                       {"ZORIENTATION", currentOrientation},
                       {"ZPACKEDACCEPTABLECROPRECT", 0},
                       {"ZPACKEDBADGEATTRIBUTES", (hasKeywords ? 1 : 0) + (v.isRawImage ? 6 : 0)},
-                      {"ZPLAYBACKSTYLE", v.isVideo ? 4 : 1},
+                      {"ZPLAYBACKSTYLE", v.isVideo ? 4 : (livePhoto ? 3 : 1)},
                       {"ZPLAYBACKVARIATION", 0},
                       {"ZSAVEDASSETTYPE", embedMediaInLibrary ? 3 : 10},
                       {"ZTHUMBNAILINDEX", 0},
