@@ -113,6 +113,18 @@ std::string writtenLuminarCatalog(const fs::path& folder, LuminarAppVersion vers
   return *outcome.catalogPath;
 }
 
+// The full Lightroom catalog written into a new Photos library, its masters copied beside it.
+std::string writtenPhotosLibrary(const fs::path& folder) {
+  const auto lightroom = testing::buildFullLightroomCatalog(folder / "lightroom");
+  NewApplePhotosCatalogCreatorOptions options("Photos", (folder / "photos").string());
+  options._ignoreVideos = false;
+  options._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(lightroom, skipFileMetadata()), creator);
+  if (outcome.error || !creator->bundleURL()) throw std::runtime_error("the Photos source could not be written");
+  return *creator->bundleURL();
+}
+
 const std::vector<Source>& sources() {
   static const std::vector<Source> all{
       {"Lightroom", CatalogType::lightroom(),
@@ -140,6 +152,8 @@ const std::vector<Source>& sources() {
        [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminarAI); }},
       {"LuminarNeo", CatalogType::luminarNeo(),
        [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminarNeo); }},
+      // A library our writer made: the way into Photos and back out.
+      {"WrittenPhotos", CatalogType::newApplePhotos(), writtenPhotosLibrary, {}, byOriginalNames()},
       {"FolderTree", CatalogType::fileSystem(),
        [](const fs::path& folder) {
          tremoline::testing::buildSideCarKindsTree(folder / "Tree");
@@ -1387,6 +1401,107 @@ const std::vector<KnownFault>& knownFaults() {
        "ApplePhotos",
        {"albums", "members", "albums album:Versions members: [\"東京 夜.jpg|master\"] -> [\"東京 夜-1.jpg|master\"]",
         "album:Versions"}},
+      // A library our writer made, converted on: the destinations' own faults (most are shown by the
+      // sample library too): Luminar's ratings, crop sizes, black and white and album folders,
+      // Lightroom's crop of a straightened photo, whole tints and album sets, Capture One's
+      // favourites and video offsets, the folder tree's catalog-only turns and video durations.
+      {"WrittenPhotos", "LuminarAI", {"versions", "rating", "versions Café.jpg|master rating: null -> 0", "Café.jpg|master"}},
+      {"WrittenPhotos", "LuminarAI", {"versions", "rating", "versions IMG_0003.jpg|master rating: null -> 0", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos", "LuminarAI", {"versions", "blackAndWhite.mix", "versions 東京 夜 (Black and white).jpg|master blackAndWhite.mix: (no field) -> \"Source:Luminar4 Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"", "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos", "LuminarAI", {"versions", "rating", "versions 東京 夜 (Black and white).jpg|master rating: null -> 0", "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos", "LuminarAI", {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LuminarAI", {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 14", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LuminarAI", {"versions", "rating", "versions 東京 夜.jpg|master rating: null -> 0", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LuminarAI", {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 22", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LuminarAI", {"albums", "", "albums album:Journeys/Japan: missing", "album:Journeys/Japan"}},
+      {"WrittenPhotos", "LuminarAI", {"albums", "", "albums album:Tremoline Import/Approximate Conversion: missing", "album:Tremoline Import/Approximate Conversion"}},
+      {"WrittenPhotos", "LuminarAI", {"albums", "", "albums album:Tremoline Import/Conversion With Losses: missing", "album:Tremoline Import/Conversion With Losses"}},
+      {"WrittenPhotos", "LuminarAI", {"albums", "", "albums album:Tremoline Import/Exact Conversion: missing", "album:Tremoline Import/Exact Conversion"}},
+      {"WrittenPhotos", "LuminarNeo", {"versions", "rating", "versions Café.jpg|master rating: null -> 0", "Café.jpg|master"}},
+      {"WrittenPhotos", "LuminarNeo", {"versions", "rating", "versions IMG_0003.jpg|master rating: null -> 0", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos", "LuminarNeo", {"versions", "rating", "versions 東京 夜 (Black and white).jpg|master rating: null -> 0", "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos", "LuminarNeo", {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LuminarNeo", {"versions", "rating", "versions 東京 夜.jpg|master rating: null -> 0", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LuminarNeo", {"albums", "", "albums album:Journeys/Japan: missing", "album:Journeys/Japan"}},
+      {"WrittenPhotos", "LuminarNeo", {"albums", "", "albums album:Tremoline Import/Approximate Conversion: missing", "album:Tremoline Import/Approximate Conversion"}},
+      {"WrittenPhotos", "LuminarNeo", {"albums", "", "albums album:Tremoline Import/Conversion With Losses: missing", "album:Tremoline Import/Conversion With Losses"}},
+      {"WrittenPhotos", "LuminarNeo", {"albums", "", "albums album:Tremoline Import/Exact Conversion: missing", "album:Tremoline Import/Exact Conversion"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"masters", "orientation", "masters Café.jpg orientation: 3 -> 1", "Café.jpg"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"masters", "height", "masters IMG_0003.jpg height: 16 -> 24", "IMG_0003.jpg"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"masters", "orientation", "masters IMG_0003.jpg orientation: 8 -> 1", "IMG_0003.jpg"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"masters", "width", "masters IMG_0003.jpg width: 24 -> 16", "IMG_0003.jpg"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"masters", "height", "masters 東京 夜 (Black and white).jpg height: 24 -> 16", "東京 夜 (Black and white).jpg"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"masters", "orientation", "masters 東京 夜 (Black and white).jpg orientation: 6 -> 1", "東京 夜 (Black and white).jpg"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"masters", "width", "masters 東京 夜 (Black and white).jpg width: 16 -> 24", "東京 夜 (Black and white).jpg"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"masters", "height", "masters 東京 夜.jpg height: 24 -> 16", "東京 夜.jpg"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"masters", "orientation", "masters 東京 夜.jpg orientation: 6 -> 1", "東京 夜.jpg"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"masters", "width", "masters 東京 夜.jpg width: 16 -> 24", "東京 夜.jpg"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "orientation", "versions Café.jpg|master orientation: 3 -> 1", "Café.jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "rotation", "versions Café.jpg|master rotation: 180 -> 0", "Café.jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "height", "versions IMG_0003.jpg|master height: 16 -> 24", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "orientation", "versions IMG_0003.jpg|master orientation: 8 -> 1", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "rotation", "versions IMG_0003.jpg|master rotation: 270 -> 0", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "width", "versions IMG_0003.jpg|master width: 24 -> 16", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "height", "versions 東京 夜 (Black and white).jpg|master height: 24 -> 16", "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "orientation", "versions 東京 夜 (Black and white).jpg|master orientation: 6 -> 1", "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "rotation", "versions 東京 夜 (Black and white).jpg|master rotation: 90 -> 0", "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "width", "versions 東京 夜 (Black and white).jpg|master width: 16 -> 24", "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "orientation", "versions 東京 夜.jpg|master orientation: 6 -> 1", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "rotation", "versions 東京 夜.jpg|master rotation: 90 -> 0", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"videos", "captureDate", "videos clip.mov captureDate: 2019-06-22T15:00:00+00:00 -> 2019-06-22T15:00:00", "clip.mov"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"videos", "captureDateOffset", "videos clip.mov captureDateOffset: +00:00 -> null", "clip.mov"}},
+      {"WrittenPhotos", "FoldertreeXMPsidecars", {"videos", "duration", "videos clip.mov duration: 4.5 -> null", "clip.mov"}},
+      {"WrittenPhotos", "CaptureOne20", {"versions", "favorite", "versions Café.jpg|master favorite: false -> null", "Café.jpg|master"}},
+      {"WrittenPhotos", "CaptureOne20", {"versions", "favorite", "versions IMG_0003.jpg|master favorite: false -> null", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos", "CaptureOne20", {"versions", "favorite", "versions 東京 夜 (Black and white).jpg|master favorite: false -> null", "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos", "CaptureOne20", {"versions", "favorite", "versions 東京 夜.jpg|master favorite: false -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "CaptureOne20", {"videos", "captureDate", "videos clip.mov captureDate: 2019-06-22T15:00:00+00:00 -> 2019-06-22T15:00:00", "clip.mov"}},
+      {"WrittenPhotos", "CaptureOne20", {"videos", "captureDateOffset", "videos clip.mov captureDateOffset: +00:00 -> null", "clip.mov"}},
+      {"WrittenPhotos", "CaptureOne20", {"videos", "favorite", "videos clip.mov favorite: false -> null", "clip.mov"}},
+      {"WrittenPhotos", "CaptureOne21", {"versions", "favorite", "versions Café.jpg|master favorite: false -> null", "Café.jpg|master"}},
+      {"WrittenPhotos", "CaptureOne21", {"versions", "favorite", "versions IMG_0003.jpg|master favorite: false -> null", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos", "CaptureOne21", {"versions", "favorite", "versions 東京 夜 (Black and white).jpg|master favorite: false -> null", "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos", "CaptureOne21", {"versions", "favorite", "versions 東京 夜.jpg|master favorite: false -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "CaptureOne21", {"videos", "captureDate", "videos clip.mov captureDate: 2019-06-22T15:00:00+00:00 -> 2019-06-22T15:00:00", "clip.mov"}},
+      {"WrittenPhotos", "CaptureOne21", {"videos", "captureDateOffset", "videos clip.mov captureDateOffset: +00:00 -> null", "clip.mov"}},
+      {"WrittenPhotos", "CaptureOne21", {"videos", "favorite", "videos clip.mov favorite: false -> null", "clip.mov"}},
+      {"WrittenPhotos", "CaptureOne23", {"versions", "favorite", "versions Café.jpg|master favorite: false -> null", "Café.jpg|master"}},
+      {"WrittenPhotos", "CaptureOne23", {"versions", "favorite", "versions IMG_0003.jpg|master favorite: false -> null", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos", "CaptureOne23", {"versions", "favorite", "versions 東京 夜 (Black and white).jpg|master favorite: false -> null", "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos", "CaptureOne23", {"versions", "favorite", "versions 東京 夜.jpg|master favorite: false -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "CaptureOne23", {"videos", "captureDate", "videos clip.mov captureDate: 2019-06-22T15:00:00+00:00 -> 2019-06-22T15:00:00", "clip.mov"}},
+      {"WrittenPhotos", "CaptureOne23", {"videos", "captureDateOffset", "videos clip.mov captureDateOffset: +00:00 -> null", "clip.mov"}},
+      {"WrittenPhotos", "CaptureOne23", {"videos", "favorite", "videos clip.mov favorite: false -> null", "clip.mov"}},
+      {"WrittenPhotos", "Luminar4", {"versions", "rating", "versions Café.jpg|master rating: null -> 0", "Café.jpg|master"}},
+      {"WrittenPhotos", "Luminar4", {"versions", "rating", "versions IMG_0003.jpg|master rating: null -> 0", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos", "Luminar4", {"versions", "blackAndWhite.mix", "versions 東京 夜 (Black and white).jpg|master blackAndWhite.mix: (no field) -> \"Source:Luminar4 Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"", "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos", "Luminar4", {"versions", "rating", "versions 東京 夜 (Black and white).jpg|master rating: null -> 0", "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos", "Luminar4", {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "Luminar4", {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 14", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "Luminar4", {"versions", "rating", "versions 東京 夜.jpg|master rating: null -> 0", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "Luminar4", {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 22", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "Luminar4", {"albums", "", "albums album:Journeys/Japan: missing", "album:Journeys/Japan"}},
+      {"WrittenPhotos", "Luminar4", {"albums", "", "albums album:Tremoline Import/Approximate Conversion: missing", "album:Tremoline Import/Approximate Conversion"}},
+      {"WrittenPhotos", "Luminar4", {"albums", "", "albums album:Tremoline Import/Conversion With Losses: missing", "album:Tremoline Import/Conversion With Losses"}},
+      {"WrittenPhotos", "Luminar4", {"albums", "", "albums album:Tremoline Import/Exact Conversion: missing", "album:Tremoline Import/Exact Conversion"}},
+      {"WrittenPhotos", "LightroomClassic", {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LightroomClassic", {"versions", "crop.enabled", "versions 東京 夜.jpg|master crop.enabled: (no field) -> true", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LightroomClassic", {"versions", "crop.height", "versions 東京 夜.jpg|master crop.height: (no field) -> 24", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LightroomClassic", {"versions", "crop.width", "versions 東京 夜.jpg|master crop.width: (no field) -> 16", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LightroomClassic", {"versions", "crop.y", "versions 東京 夜.jpg|master crop.y: (no field) -> -7", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LightroomClassic", {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LightroomClassic", {"versions", "whiteBalance.tint", "versions 東京 夜.jpg|master whiteBalance.tint: 6.666666666666667 -> 6", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LightroomClassic", {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LightroomClassic", {"albums", "", "albums album:Journeys/Japan: missing", "album:Journeys/Japan"}},
+      {"WrittenPhotos", "LightroomClassic", {"albums", "", "albums album:Lisbon: missing", "album:Lisbon"}},
+      {"WrittenPhotos", "LightroomClassic", {"albums", "", "albums album:Tremoline Import/Approximate Conversion: missing", "album:Tremoline Import/Approximate Conversion"}},
+      {"WrittenPhotos", "LightroomClassic", {"albums", "", "albums album:Tremoline Import/Conversion With Losses: missing", "album:Tremoline Import/Conversion With Losses"}},
+      {"WrittenPhotos", "LightroomClassic", {"albums", "", "albums album:Tremoline Import/Exact Conversion: missing", "album:Tremoline Import/Exact Conversion"}},
+      {"WrittenPhotos", "LightroomClassic", {"folders", "", "folders Journeys: missing", "Journeys"}},
+      {"WrittenPhotos", "LightroomClassic", {"folders", "", "folders Tremoline Import: missing", "Tremoline Import"}},
   };
   return faults;
 }
