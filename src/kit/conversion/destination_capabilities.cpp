@@ -8,6 +8,8 @@
 
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/photo_development_adjustment.h"
+#include "kit/adjustments/secondary_adjustments.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -105,11 +107,26 @@ std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator
 DestinationCapabilities captureOne(const char* generation, const char* name, bool keepsStacks,
                                    bool keepsVariantsInAlbums) {
   std::vector<LossField> develop;
-  for (const char* field :
-       {"color.vibrance", "effects.texture", "whiteBalance.temperature", "whiteBalance.tint", "whiteBalance.setting",
-        "whiteBalance.model", "curves.red", "curves.green", "curves.blue", "curves.luma",
-        "details.noiseReductionContrast", "details.colorNoiseReduction*", "devignette.*", "local.*", "redEye.*",
-        "gradients.*", "radialGradients.*", "brushes.*", "unsupportedAdjustments"})
+  for (const char* field : {"color.vibrance",
+                            "effects.texture",
+                            "whiteBalance.enabled",
+                            "whiteBalance.temperature",
+                            "whiteBalance.tint",
+                            "whiteBalance.setting",
+                            "whiteBalance.model",
+                            "curves.red",
+                            "curves.green",
+                            "curves.blue",
+                            "curves.luma",
+                            "details.noiseReductionContrast",
+                            "details.colorNoiseReduction*",
+                            "devignette.*",
+                            "local.*",
+                            "redEye.*",
+                            "gradients.*",
+                            "radialGradients.*",
+                            "brushes.*",
+                            "unsupportedAdjustments"})
     develop.push_back({"versions", field});
   DestinationCapabilities row{
       CatalogType::captureOne(),
@@ -225,23 +242,70 @@ DestinationCapabilities applePhotos() {
           {
               {Feature::extraVersions,
                "Versions beyond a master's own (virtual copies)",
-               "Apple Photos keeps one version of a photo: a virtual copy becomes a photo of its own",
-               {{"versions", ""}, {"masters", "", "", true}}},
+               "Apple Photos keeps one version of a photo: a virtual copy becomes a photo of its own, with its own "
+               "copy of the file named after the copy",
+               {{"versions", ""},
+                {"versions", "isMaster"},
+                {"versions", "master"},
+                {"masters", "", "", true},
+                {"imports", "masters"}}},
+              {Feature::projects,
+               "Projects",
+               "Apple Photos has no projects: a project becomes an album of its photos, or a folder with an album "
+               "\"<name> Content\" of them when it holds albums of its own",
+               {{"folders", ""}, {"folders", "kind"}, {"albums", "", "", true}}},
+              smartAlbumsLoss("Smart albums", "their rules are another application's: the Photos writer writes none"),
+              stacksLoss("Apple Photos has no stacks"),
               {Feature::keywordHierarchy,
                "Keyword hierarchies",
                "Apple Photos keywords are flat: each keeps its own name",
-               {{"versions", "keywords"}, {"keywords", ""}}},
+               {{"versions", "keywords"}, {"videos", "keywords"}, {"keywords", ""}, {"keywords", "referenced"}}},
               {Feature::pickFlags,
                "Pick and reject flags",
                "Apple Photos has no pick or reject flag",
                {{"versions", "flag"}}},
               {Feature::colorLabels, "Colour labels", "Apple Photos has no colour labels", {{"versions", "label"}}},
-              {Feature::starRatings, "Star ratings", "Apple Photos has no star ratings", {{"versions", "rating"}}},
-              {Feature::creatorAndCopyright,
-               "IPTC creator and copyright",
-               "the Photos writer keeps no IPTC creator or copyright",
-               {{"versions", "creator"}, {"versions", "copyright"}}},
+              {Feature::starRatings,
+               "Star ratings",
+               "Apple Photos has no star ratings",
+               {{"versions", "rating"}, {"videos", "rating"}}},
               facesLoss("the Photos writer writes no faces"),
+              {Feature::developTools,
+               "Develop settings Photos has no tool for (clarity, dehaze, texture, HSL, colour grading, levels, "
+               "vignettes, luma curves, colour noise reduction, local corrections, black-and-white channel mixes)",
+               "Photos edits with its own few tools: the photo arrives without these, filed in the writer's "
+               "\"Approximate Conversion\" or \"Conversion With Losses\" album",
+               {{"versions", "effects.*"},
+                {"versions", "structure.*"},
+                {"versions", "hsl.*"},
+                {"versions", "colorGrading.*"},
+                {"versions", "levels.*"},
+                {"versions", "vignette.*"},
+                {"versions", "devignette.*"},
+                {"versions", "curves.luma"},
+                {"versions", "light.midcontrast"},
+                {"versions", "blackAndWhite.mix"},
+                {"versions", "details.noiseReduction"},
+                {"versions", "details.noiseReductionContrast"},
+                {"versions", "details.colorNoiseReduction*"},
+                {"versions", "redEye.*"},
+                {"versions", "local.*"},
+                {"versions", "gradients.*"},
+                {"versions", "radialGradients.*"},
+                {"versions", "brushes.*"},
+                {"versions", "unsupportedAdjustments"}}},
+              {Feature::altitudes,
+               "GPS altitudes",
+               "Apple Photos keeps a position's latitude and longitude only",
+               {{"versions", "altitude"}}},
+              {Feature::flashModes,
+               "Flash modes",
+               "Apple Photos keeps only whether the flash fired",
+               {{"versions", "flash"}}},
+              {Feature::keywordExportFlags,
+               "Keywords kept out of exports",
+               "Apple Photos exports every keyword",
+               {{"keywords", "includeOnExport"}}},
           }};
 }
 
@@ -287,6 +351,16 @@ std::string displayName(DestinationFeature feature) {
       return "Video durations";
     case Feature::captureTimes:
       return "Capture times";
+    case Feature::altitudes:
+      return "GPS altitudes";
+    case Feature::flashModes:
+      return "Flash modes";
+    case Feature::keywordExportFlags:
+      return "Keywords kept out of exports";
+    case Feature::developTools:
+      return "Clarity, HSL, grading and other tools";
+    case Feature::projects:
+      return "Projects";
   }
   return {};
 }
@@ -310,7 +384,12 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::timeOffsets,
                                                         Feature::captureTimes,
                                                         Feature::videos,
-                                                        Feature::videoDurations};
+                                                        Feature::videoDurations,
+                                                        Feature::altitudes,
+                                                        Feature::flashModes,
+                                                        Feature::keywordExportFlags,
+                                                        Feature::developTools,
+                                                        Feature::projects};
   return features;
 }
 
@@ -392,6 +471,38 @@ std::optional<EXIF> exifOf(const VersionDefinition& version) {
   return container->exif;
 }
 
+// An edit of the version that has no Photos operation: every tool beyond the geometry, the white
+// balance, light, colour, the RGB curves, black and white, sharpening and noise reduction.
+bool usesToolsPhotosLacks(const VersionDefinition& version) {
+  const auto stack = version.adjustments();
+  if (!stack) return false;
+  if (stack->hasNonSupportedAdjustments()) return true;
+  if (const auto r = stack->redEyeAdjustment(); r && r->hasValues()) return true;
+  if (const auto l = stack->localAdjustment(); l && l->hasValues()) return true;
+  if (const auto g = stack->gradientBasedCorrections(); g && g->hasValues()) return true;
+  if (const auto c = stack->circularGradientBasedCorrections(); c && c->hasValues()) return true;
+  if (const auto p = stack->paintBasedCorrections(); p && p->hasValues()) return true;
+  const auto develop = stack->developAdjustment();
+  if (!develop) return false;
+  const auto& d = *develop;
+  const auto given = [](const std::optional<double>& v) { return v && *v != 0; };
+  if (d.effects.hasValues() || d.structure.hasValues() || d.hslChannelMixer.hasValues()) return true;
+  if (d.colorGrading && d.colorGrading->hasValues()) return true;
+  if (d.levels && d.levels->hasValues()) return true;
+  if ((d.vignetting && d.vignetting->hasValues()) || (d.devignetting && d.devignetting->hasValues())) return true;
+  if (d.curves.lumaCurve && d.curves.hasCustomCurves()) {
+    const auto& curve = *d.curves.lumaCurve;
+    const bool straight = curve.size() == 2 && curve[0] && curve[1] && curve[0]->x() == 0 && curve[0]->y() == 0 &&
+                          curve[1]->x() == 1 && curve[1]->y() == 1;
+    if (!curve.empty() && !straight) return true;
+  }
+  if (given(d.light.midcontrast)) return true;
+  if (d.bwChannelMixer.bwColorMix) return true;
+  const auto& t = d.details;
+  return given(t.noiseReductionAmount) || given(t.noiseReductionContrast) || given(t.colorNoiseReduction) ||
+         given(t.colorNoiseReductionDetail) || given(t.colorNoiseReductionSmoothness);
+}
+
 bool hasPosition(const VersionDefinition& version) {
   const auto exif = exifOf(version);
   return exif && exif->gps.signedLatitude().has_value();
@@ -433,6 +544,21 @@ std::function<bool(const VersionDefinition&)> versionTest(Feature feature, Catal
       return hasTimeZone;
     case Feature::positions:
       return hasPosition;
+    case Feature::developTools:
+      return usesToolsPhotosLacks;
+    case Feature::altitudes:
+      return [](const VersionDefinition& v) {
+        const auto exif = exifOf(v);
+        return exif && exif->gps.altitude.has_value();
+      };
+    case Feature::flashModes:
+      // Whether it fired is kept; anything the code says beyond that is not.
+      return [](const VersionDefinition& v) {
+        const auto exif = exifOf(v);
+        if (!exif) return false;
+        const auto code = exif->flash.flashCode();
+        return code != (exif->flash.exifFired ? 1 : 0);
+      };
     case Feature::keywords: {
       auto* keywords = capability<HasKeywords>(&reader);
       if (!keywords) return {};
@@ -484,6 +610,11 @@ std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper&
         for (const auto& project : projects->projects())
           if (project) add(Case::project, project->name());
       break;
+    case Feature::projects:
+      if (auto* projects = capability<HasProjects>(&reader))
+        for (const auto& project : projects->projects())
+          if (project) add(Case::project, project->name());
+      break;
     case Feature::smartAlbums:
       if (auto* smart = capability<HasSmartAlbums>(&reader))
         for (const auto& album : smart->smartAlbums())
@@ -493,6 +624,15 @@ std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper&
       if (auto* stacks = capability<HasStacks>(&reader))
         for (const auto& stack : stacks->stacks())
           if (stack) add(Case::stack, stack->uuid());
+      break;
+    case Feature::keywordExportFlags:
+      if (auto* keywords = capability<HasKeywords>(&reader))
+        if (const auto manager = keywords->keywordManager()) {
+          std::set<std::string> paths;
+          for (const auto& keyword : manager->allKeywords())
+            if (!keyword.includeOnExport) paths.insert(manager->path(keyword));
+          for (const auto& path : paths) add(Case::keyword, path);
+        }
       break;
     case Feature::faces:
       if (auto* people = capability<HasPeople>(&reader))

@@ -39,6 +39,11 @@ enum class DestinationFeature {
   videos,
   videoDurations,
   captureTimes,
+  altitudes,
+  flashModes,
+  keywordExportFlags,
+  developTools,
+  projects,
 };
 /// "Develop settings", "Albums" ... as the README's table names them.
 std::string displayName(DestinationFeature feature);

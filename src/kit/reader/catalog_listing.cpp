@@ -216,7 +216,10 @@ void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack, std::opti
     addGroup(fields, "color",
              {{"saturation", value(d.color.saturation), {}}, {"vibrance", value(d.color.vibrance), {}}});
     const auto& wb = d.color.wb;
-    if (wb.temperature() || wb.tint() || wb.grayWarmth() || wb.skinWarmth() || wb.xyzRAW() || !wb.isAsShot()) {
+    // "As shot" with offsets of 0 changes nothing: listed as no white balance.
+    const auto given = [](const std::optional<double>& v) { return v && *v != 0; };
+    if (given(wb.temperature()) || given(wb.tint()) || given(wb.grayWarmth()) || given(wb.skinWarmth()) ||
+        wb.xyzRAW() || !wb.isAsShot()) {
       std::optional<std::string> xyz;
       if (const auto& v = wb.xyzRAW())
         xyz = numberText((*v)[0]) + "," + numberText((*v)[1]) + "," + numberText((*v)[2]);

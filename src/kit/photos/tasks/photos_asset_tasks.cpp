@@ -1,5 +1,6 @@
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -300,27 +301,43 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                {description.id_local, attributesRow});
   }
 
-  // Creator, copyright and terms are shown by Photos from its edited IPTC row; an older library
-  // without that table keeps them only in the master's own metadata.
+  // Creator, copyright and terms are shown by Photos from its edited IPTC row, which keeps the
+  // photo's IPTC place and status too; an older library without that table keeps them only in the
+  // master's own metadata.
   const auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
-  if ((given(v.creator) || given(v.copyright) || given(v.usageTerms)) && store.hasTable("ZEDITEDIPTCATTRIBUTES") &&
-      store.entities.count("EditedIPTCAttributes")) {
-    const auto iptc = made(context, v.uuid, "ZEDITEDIPTCATTRIBUTES", newEntities);
+  const IPTC* iptc = v.metaContainer && v.metaContainer->iptc ? &*v.metaContainer->iptc : nullptr;
+  const auto iptcText = [&](auto member) -> std::optional<std::string> { return iptc ? member(*iptc) : std::nullopt; };
+  const std::vector<std::pair<const char*, std::optional<std::string>>> place{
+      {"ZHEADLINE", iptcText([](const IPTC& i) { return i.content.headline; })},
+      {"ZSUBLOCATION", iptcText([](const IPTC& i) { return i.image.location; })},
+      {"ZCITY", iptcText([](const IPTC& i) { return i.image.city; })},
+      {"ZPROVINCESTATE", iptcText([](const IPTC& i) { return i.image.stateProvince; })},
+      {"ZCOUNTRYPRIMARYLOCATIONNAME", iptcText([](const IPTC& i) { return i.image.country; })},
+      {"ZCOUNTRYPRIMARYLOCATIONCODE", iptcText([](const IPTC& i) { return i.image.countryIsoCode; })},
+      {"ZORIGINALTRANSMISSIONREFERENCE", iptcText([](const IPTC& i) { return i.status.jobIdentifier; })},
+      {"ZSPECIALINSTRUCTIONS", iptcText([](const IPTC& i) { return i.status.instructions; })},
+      {"ZSOURCE", iptcText([](const IPTC& i) { return i.status.source; })},
+  };
+  const bool hasPlace = std::any_of(place.begin(), place.end(), [&](const auto& entry) { return given(entry.second); });
+  if ((given(v.creator) || given(v.copyright) || given(v.usageTerms) || hasPlace) &&
+      store.hasTable("ZEDITEDIPTCATTRIBUTES") && store.entities.count("EditedIPTCAttributes")) {
+    const auto iptcEntity = made(context, v.uuid, "ZEDITEDIPTCATTRIBUTES", newEntities);
     const auto text = [&](const std::optional<std::string>& value) {
       return given(value) ? DatabaseValue(*value) : DatabaseValue();
     };
-    store.insert(db, "ZEDITEDIPTCATTRIBUTES",
-                 Values{{"Z_PK", iptc.id_local},
-                        {"Z_ENT", context.entityNumber(NewApplePhotosEntity::EditedIPTCAttributes)},
-                        {"Z_OPT", 1},
-                        {"ZASSETATTRIBUTES", attributesRow},
-                        {"ZBYLINE", text(v.creator)},
-                        {"ZCREATORCONTACTINFO", text(v.creator)},
-                        {"ZCOPYRIGHTNOTICE", text(v.copyright)},
-                        {"ZUSAGETERMS", text(v.usageTerms)}});
+    Values row{{"Z_PK", iptcEntity.id_local},
+               {"Z_ENT", context.entityNumber(NewApplePhotosEntity::EditedIPTCAttributes)},
+               {"Z_OPT", 1},
+               {"ZASSETATTRIBUTES", attributesRow},
+               {"ZBYLINE", text(v.creator)},
+               {"ZCREATORCONTACTINFO", text(v.creator)},
+               {"ZCOPYRIGHTNOTICE", text(v.copyright)},
+               {"ZUSAGETERMS", text(v.usageTerms)}};
+    for (const auto& [column, value] : place) row.emplace_back(column, text(value));
+    store.insert(db, "ZEDITEDIPTCATTRIBUTES", row);
     if (store.hasColumn("ZADDITIONALASSETATTRIBUTES", "ZEDITEDIPTCATTRIBUTES"))
       db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZEDITEDIPTCATTRIBUTES = ? WHERE Z_PK = ?",
-                 {iptc.id_local, attributesRow});
+                 {iptcEntity.id_local, attributesRow});
   }
 
   const std::string identifier = typeIdentifier(v.masterPath, v.isVideo);
@@ -330,6 +347,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   if (const auto session = existing(context, importSessionReference(v.importUuid.value_or("")), "ZGENERICALBUM"))
     importSession = session->id_local;
   const bool hasKeywords = v.keywords && !v.keywords->empty();
+  const bool livePhoto = !v.isVideo && existing(context, v.uuid, "livePhoto").has_value();
   // Every asset of a real library has its computed-attributes row, even before any analysis.
   std::optional<std::int64_t> computed;
   if (store.hasTable("ZCOMPUTEDASSETATTRIBUTES") && store.entities.count("ComputedAssetAttributes")) {
@@ -362,11 +380,12 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"ZHIDDEN", 0},
                       {"ZHIGHFRAMERATESTATE", 0},
                       {"ZKIND", v.isVideo ? 1 : 0},
-                      {"ZKINDSUBTYPE", 0},
+                      // A Live Photo's still: its motion lies beside its file.
+                      {"ZKINDSUBTYPE", livePhoto ? 2 : 0},
                       {"ZORIENTATION", currentOrientation},
                       {"ZPACKEDACCEPTABLECROPRECT", 0},
                       {"ZPACKEDBADGEATTRIBUTES", (hasKeywords ? 1 : 0) + (v.isRawImage ? 6 : 0)},
-                      {"ZPLAYBACKSTYLE", v.isVideo ? 4 : 1},
+                      {"ZPLAYBACKSTYLE", v.isVideo ? 4 : (livePhoto ? 3 : 1)},
                       {"ZPLAYBACKVARIATION", 0},
                       {"ZSAVEDASSETTYPE", embedMediaInLibrary ? 3 : 10},
                       {"ZTHUMBNAILINDEX", 0},
@@ -461,7 +480,9 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
     v.orientation = photosOrientationCode(*version_);
     v.captureDate = version_->captureDate() ? version_->captureDate() : master->captureDate();
     v.captureOffset = version_->captureDate() ? version_->captureDateOffset() : master->captureDateOffset();
-    v.originalFileName = photosOriginalFileName(master->originalFileName(), v.masterPath);
+    // A virtual copy is a photo of its own, known by its own name.
+    v.originalFileName =
+        photosVersionFileName(*version_, photosOriginalFileName(master->originalFileName(), v.masterPath));
     v.colorSpaceName = master->colorSpaceName();
     v.isRawImage = master->isTrulyRaw();
     v.modificationDate = version_->lastEditedDate();
@@ -505,6 +526,9 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
   v.originalFileName = photosOriginalFileName(video_->originalFileName(), v.masterPath);
   v.duration = video_->finiteDuration();
   v.isVideo = true;
+  if (auto* keywords = capability<HasKeywords>(coordinator.readerPointer()))
+    if (const auto list = keywords->keywords(video_.get()))
+      v.keywords = photosKeywordLinks(*list, keywords->keywordManager().get()).keywords;
   // A video's place and camera values reach the asset as a photo's do.
   v.metaContainer = MetaUtilities::makeMetaContainer(*video_, false, KeywordList{}, std::nullopt);
   if (const auto metadata = video_->metadata()) {
