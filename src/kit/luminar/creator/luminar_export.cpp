@@ -636,9 +636,15 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                                                     platform::FormatArg(LOSSY_CONVERSION_COLLECTION)})),
                   library);
   addPreviewCountMessage(result, coordinator.readerHasPreviews(), name);
-  if (_options.appVersion == LuminarAppVersion::luminarNeo && _editedVersionsWithoutHistory > 0)
+  // Neo gets no edit: the summary and the exit status say how many versions arrive unedited.
+  if (_options.appVersion == LuminarAppVersion::luminarNeo && _editedVersionsWithoutHistory > 0) {
+    const std::string versions =
+        std::to_string(_editedVersionsWithoutHistory) + (_editedVersionsWithoutHistory == 1 ? " version" : " versions");
     result.addIssue(CatalogCreatorIssueCategory::catalogEdits,
-                    CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.Neo.NoEdits")), library);
+                    CatalogCreatorIssueSubCategory::missingDataInDestination(
+                        luminarText("CatalogCreator.Message.Neo.NoEdits", {platform::FormatArg(versions)})),
+                    library);
+  }
   _exportFinished = true;
   endState();
   if (observable.onCompleted) observable.onCompleted();
