@@ -48,7 +48,7 @@ std::optional<FileGeometry> fileGeometry(const std::string& path) {
     }
   }
   std::lock_guard lock(mutex);
-  if (known.size() > 256) known.clear();
+  if (known.size() > 16384) known.clear();
   known[path] = geometry;
   return geometry;
 }

@@ -25,8 +25,8 @@ struct FileGeometry {
   std::optional<core::CGSize> displayedSize() const;
 };
 
-/// The file's geometry as its image reader gives it; none when the file cannot be read. The versions of one
-/// master ask for one file: the last files asked for are remembered.
+/// The file's geometry as its image reader gives it; none when the file cannot be read. Files
+/// asked for are remembered (a run asks for each before its rows are written).
 std::optional<FileGeometry> fileGeometry(const std::string& path);
 
 /// The rotation of the version's master file, where an edit is to turn the file to the

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/file_geometry.h"
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
@@ -88,6 +89,9 @@ std::unique_ptr<TaskResult> LuminarVersionPreparationTask::run(CoordinatorTaskCo
   }
   std::optional<LuminarVersionMetadata> metadata;
   std::optional<LuminarPreparedHistory> history;
+  // The file's size and orientation, which the image row and the states take, are read here on a
+  // worker; the database task finds them remembered.
+  if (const auto path = version_->masterPath()) fileGeometry(*path);
   try {
     metadata = luminarVersionMetadata(coordinator, *version_);
     // The migration record's text too, so that its write only stores it.
