@@ -1,6 +1,7 @@
 #include "kit/conversion/destination_capabilities.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/file_geometry.h"
 #include "kit/finder/finder_definitions.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
@@ -39,6 +41,9 @@ std::vector<LossField> developFields() {
   fields.push_back({"versions", "unsupportedAdjustments"});
   return fields;
 }
+
+bool isEdited(const VersionDefinition& version);
+bool hasTimeZone(const VersionDefinition& version);
 
 DestinationLoss facesLoss(std::string reason) {
   return {Feature::faces,
@@ -133,15 +138,20 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
       generation,
       name,
       {
-          {Feature::developSettings, "Develop values Capture One has no setting for",
+          {Feature::developSettings,
+           "Develop values Capture One has no setting for",
            "Capture One has no vibrance, texture or colour noise reduction, no curve of a single point and no "
            "other application's own tools, and the white balance of a raw or JPEG file needs trained conversion "
            "models that do not ship: the rest of each edit comes across",
-           develop, true, captureOneDevelopItems},
+           develop,
+           {},
+           true,
+           captureOneDevelopItems},
           {Feature::extraVersions,
            "Names of virtual copies that have a title",
            "Capture One names a variant by its title",
            {{"versions", "name"}},
+           {},
            true,
            captureOneCopyNameItems},
           {Feature::pickFlags,
@@ -154,12 +164,14 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "Grey, cyan and brown colour labels",
            "Capture One's labels are red, orange, yellow, green, blue, pink and purple",
            {{"versions", "label"}, {"videos", "label"}},
+           {},
            true,
            captureOneLabelItems},
           {Feature::timeOffsets,
            "Time-zone offsets of capture times",
            "Capture One keeps the wall-clock time without its offset",
            {{"versions", "captureDateOffset"}, {"versions", "timeZone"}, {"videos", "captureDateOffset"}},
+           {},
            false,
            captureOneOffsetItems},
           {Feature::captureTimes,
@@ -167,6 +179,7 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "Capture One keeps one capture time per image, the latest of its versions': a version without one "
            "shows its image's",
            {{"masters", "captureDate"}, {"versions", "captureDate", "", true}},
+           {},
            true,
            captureOneTimeItems},
           {Feature::videoDurations,
@@ -180,6 +193,7 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
                           "Stacks of photos in different folders",
                           "a Capture One stack lies in one folder: the photos of other folders stay out of it",
                           {{"stacks", ""}},
+                          {},
                           true,
                           captureOneStackItems});
   } else {
@@ -191,46 +205,159 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
                           "this generation keeps an album's photos by image: every variant of a member's image "
                           "is in it",
                           {{"albums", "members"}},
+                          {},
                           true,
                           captureOneAlbumItems});
   }
   return row;
 }
 
+// ---- what a Luminar catalog holds ----
+
+bool isSetValue(const std::optional<double>& value) { return value && *value != 0; }
+
+// Luminar's five colour labels.
+bool hasLabelLuminarLacks(const VersionDefinition& version) {
+  switch (version.colorTag()) {
+    case PhotoColorTag::clear:
+    case PhotoColorTag::red:
+    case PhotoColorTag::yellow:
+    case PhotoColorTag::green:
+    case PhotoColorTag::blue:
+    case PhotoColorTag::purple:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool isRejectedFavourite(const VersionDefinition& version) {
+  const auto metadata = version.metadata();
+  return metadata && metadata->favorite().value_or(false) && version.flagStatus() == PhotoStatusFlag::rejected;
+}
+
+bool hasSecondFractions(const VersionDefinition& version) {
+  const auto date = version.captureDate();
+  if (!date) return false;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(date->time_since_epoch()).count() % 1000 != 0;
+}
+
+// The develop values Luminar 4 and AI write no layer for, and a white balance in kelvin of a photo
+// that is not raw, whose Luminar slider is relative to the shot.
+bool hasDevelopLuminarLacks(const VersionDefinition& version) {
+  const auto stack = version.adjustments();
+  if (!stack) return false;
+  if (stack->hasNonSupportedAdjustments()) return true;
+  const auto has = [](const auto& group) { return group && group->hasValues(); };
+  if (has(stack->redEyeAdjustment()) || has(stack->localAdjustment()) || has(stack->gradientBasedCorrections()) ||
+      has(stack->circularGradientBasedCorrections()) || has(stack->paintBasedCorrections()))
+    return true;
+  const auto develop = stack->developAdjustment();
+  if (!develop) return false;
+  const auto& d = *develop;
+  const auto& t = d.details;
+  const bool sharpened = !t.isDefaultSharpeningForApp &&
+                         (isSetValue(t.sharpening) || isSetValue(t.sharpeningRadius) || isSetValue(t.sharpeningDetail));
+  const bool denoised = isSetValue(t.noiseReductionAmount) || isSetValue(t.noiseReductionRadius) ||
+                        isSetValue(t.noiseReductionDetail) || isSetValue(t.noiseReductionContrast) ||
+                        isSetValue(t.colorNoiseReduction) || isSetValue(t.colorNoiseReductionDetail) ||
+                        isSetValue(t.colorNoiseReductionSmoothness);
+  const bool luma = d.curves.lumaCurve && !d.curves.lumaCurve->empty();
+  const bool vignette = d.vignetting && (isSetValue(d.vignetting->amount) || isSetValue(d.vignetting->midpoint) ||
+                                         isSetValue(d.vignetting->feather) || isSetValue(d.vignetting->roundness) ||
+                                         isSetValue(d.vignetting->highlights));
+  const bool devignette =
+      d.devignetting && (isSetValue(d.devignetting->amount) || isSetValue(d.devignetting->midpoint));
+  const auto& wb = d.color.wb;
+  const bool kelvin = !stack->originalImageIsRaw() && wb.isEnabled && wb.wbModel() == WBModel::TemperatureAndTint &&
+                      wb.temperature().has_value();
+  return isSetValue(d.light.brightness) || isSetValue(d.light.midcontrast) || sharpened || denoised ||
+         d.structure.hasValues() || isSetValue(d.effects.texture) || luma || d.hslChannelMixer.hasValues() ||
+         has(d.colorGrading) || has(d.levels) || vignette || devignette || kelvin;
+}
+
+std::vector<LossField> versionFields(std::initializer_list<const char*> names) {
+  std::vector<LossField> fields;
+  for (const char* name : names) fields.push_back({"versions", name});
+  return fields;
+}
+
 DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool keepsEdits) {
-  DestinationCapabilities row{kind,
-                              "",
-                              name,
-                              {
-                                  {Feature::keywords,
-                                   "Keywords",
-                                   "Luminar has no keywords: they are kept in the migration database",
-                                   {{"versions", "keywords"}, {"keywords", ""}}},
-                                  facesLoss("Luminar has no faces"),
-                                  {Feature::positions,
-                                   "GPS positions",
-                                   "Luminar keeps no position",
-                                   {{"versions", "latitude"}, {"versions", "longitude"}, {"versions", "altitude"}}},
-                                  {Feature::timeOffsets,
-                                   "Time-zone offsets of capture times",
-                                   "Luminar keeps no offset",
-                                   {{"versions", "captureDateOffset"}, {"versions", "timeZone"}}},
-                                  {Feature::albumSets,
-                                   "Album sets (folders of albums)",
-                                   "Luminar albums have no sets: the albums are written at the top",
-                                   {{"folders", ""}, {"albums", "parent"}}},
-                                  smartAlbumsLoss("Smart albums", "a smart album is not written into Luminar"),
-                                  stacksLoss("Luminar has no stacks"),
-                                  {Feature::videos,
-                                   "Videos",
-                                   "videos are copied beside the catalog: Luminar does not catalog them",
-                                   {{"videos", ""}}},
-                              }};
-  if (!keepsEdits) {
+  DestinationCapabilities row{
+      kind,
+      "",
+      name,
+      {
+          {Feature::keywords,
+           "Keywords",
+           "Luminar has no keywords: they are kept in the migration database",
+           {{"versions", "keywords"}, {"keywords", ""}}},
+          facesLoss("Luminar has no faces"),
+          {Feature::positions,
+           "GPS positions",
+           "Luminar keeps no position",
+           {{"versions", "latitude"}, {"versions", "longitude"}, {"versions", "altitude"}}},
+          {Feature::timeOffsets,
+           "Time-zone offsets and fractions of a second of capture times",
+           "Luminar keeps the wall-clock time in whole seconds, without its offset",
+           {{"versions", "captureDateOffset"},
+            {"versions", "timeZone"},
+            {"versions", "captureDateFraction"},
+            {"masters", "captureDateFraction"}},
+           [](const VersionDefinition& v) { return hasTimeZone(v) || hasSecondFractions(v); }},
+          {Feature::albumSets,
+           "Album folders, and projects as such",
+           "Luminar's albums stand at the top: an album keeps its name, not its folders, and a project becomes an "
+           "album",
+           {{"folders", ""}, {"albums", "parent"}}},
+          smartAlbumsLoss("Smart albums", "a smart album is not written into Luminar"),
+          stacksLoss("Luminar has no stacks"),
+          {Feature::favourites,
+           "Favourite marks of rejected photos",
+           "Luminar's one mark is the favourite, the pick and the reject: a rejected photo stays rejected",
+           {{"versions", "favorite"}},
+           isRejectedFavourite,
+           true},
+          {Feature::colorLabels,
+           "Colour labels other than red, yellow, green, blue and purple",
+           "Luminar has these five colour labels",
+           {{"versions", "label"}},
+           hasLabelLuminarLacks,
+           true},
+          {Feature::videos,
+           "Videos",
+           "videos are copied beside the catalog: Luminar does not catalog them",
+           {{"videos", ""}}},
+      }};
+  if (keepsEdits) {
     row.losses.insert(
         row.losses.begin(),
-        DestinationLoss{Feature::developSettings, "Develop settings of edited versions",
-                        "Luminar Neo gets no edit history: each image arrives unedited", developFields()});
+        DestinationLoss{
+            Feature::developSettings,
+            "Develop values Luminar has no tool for, and white balances in kelvin of photos that are not raw",
+            "Luminar's layers hold no brightness, mid-contrast, texture, definition, sharpening, noise "
+            "reduction, luma curve, HSL, colour grading, levels, vignette, red-eye or local correction, nor "
+            "another application's own tools; a photo that is not raw has a white balance relative to the "
+            "shot, so a temperature in kelvin is carried as its distance from 5000 K",
+            versionFields({"light.brightness", "light.midcontrast", "details.*", "structure.*", "effects.texture",
+                           "curves.luma", "hsl.*", "colorGrading.*", "levels.*", "vignette.*", "devignette.*",
+                           "redEye.*", "local.*", "gradients.*", "radialGradients.*", "brushes.*",
+                           "unsupportedAdjustments", "whiteBalance.model", "whiteBalance.temperature"}),
+            hasDevelopLuminarLacks, true});
+  } else {
+    auto fields = developFields();
+    for (const char* field : {"rotation", "width", "height"}) fields.push_back({"versions", field});
+    row.losses.insert(
+        row.losses.begin(),
+        DestinationLoss{Feature::developSettings, "Develop settings and rotations of edited versions",
+                        "Luminar Neo gets no edit history: each image arrives unedited, turned as its file is",
+                        std::move(fields), [](const VersionDefinition& v) {
+                          if (isEdited(v)) return true;
+                          const auto fileRotation = fileRotationToTurn(v);
+                          const auto stack = v.adjustments();
+                          const std::int64_t rotation = stack ? stack->combinedRotation() : v.rotation().value_or(0);
+                          return fileRotation && ((rotation - *fileRotation) % 360 + 360) % 360 != 0;
+                        }});
   }
   return row;
 }
@@ -395,7 +522,10 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
 
 std::string DestinationLoss::text() const { return what + " \xE2\x80\x94 " + reason; }
 
-bool DestinationCapabilities::keeps(DestinationFeature feature) const { return loss(feature) == nullptr; }
+bool DestinationCapabilities::keeps(DestinationFeature feature) const {
+  const auto* found = loss(feature);
+  return found == nullptr || found->partly;
+}
 
 const DestinationLoss* DestinationCapabilities::loss(DestinationFeature feature) const {
   for (const auto& entry : losses)
@@ -836,12 +966,12 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
       for (const auto& [uuid, video] : coordinator.masterVideoUuids())
         if (video)
           entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, video->fileName().value_or(uuid)));
-    } else if (const auto test = versionTest(loss.feature, reader)) {
+    } else if (const auto test = loss.concerns ? loss.concerns : versionTest(loss.feature, reader)) {
       for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
         if (version && test(*version))
           entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*version, coordinator)));
       // Favourites and flags of videos are lost the same way.
-      if (loss.feature == Feature::favourites || loss.feature == Feature::starRatings) {
+      if (!loss.concerns && (loss.feature == Feature::favourites || loss.feature == Feature::starRatings)) {
         for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
           if (!video) continue;
           const auto metadata = video->metadata();
