@@ -25,6 +25,7 @@
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/destination_space.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -712,6 +713,32 @@ SessionReport ConversionSession::check() {
     report.totalMasters = reach->total;
     report.reachableMasters = reach->reachable;
     report.masterReachability = std::move(reach);
+  }
+  if (cancelRequested()) {
+    report.outcome = SessionOutcome::cancelled;
+    return finish(std::move(report), SessionState::cancelled);
+  }
+  // What the destination cannot hold, from the table the run's report takes its losses from.
+  if (report.unansweredQuestions.empty()) {
+    try {
+      const auto creatorOptions = report.destination->creatorOptions(*report.options);
+      const auto* row = creatorOptions ? kit::DestinationCapabilities::of(*creatorOptions)
+                                       : kit::DestinationCapabilities::of(report.destination->kind);
+      if (row != nullptr) {
+        for (const auto& entry : kit::foreseeDestinationLosses(reader, *row)) {
+          if (entry.loss == nullptr) continue;
+          ForeseenLoss loss{
+              kit::displayName(entry.loss->feature), entry.loss->what, entry.loss->reason, entry.items.size(), {}};
+          for (const auto& item : entry.items) {
+            if (loss.first.size() >= 3) break;
+            loss.first.push_back(item.displayName());
+          }
+          report.foreseenLosses.push_back(std::move(loss));
+        }
+      }
+    } catch (const std::exception& e) {
+      report.lossesUnforeseen = kit::localizedDescriptionOf(e);
+    }
   }
   if (cancelRequested()) {
     report.outcome = SessionOutcome::cancelled;

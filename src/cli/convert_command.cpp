@@ -350,6 +350,15 @@ int runCheck(cli::CommandContext& context) {
     document["findings"] = report.findings;
     document["warnings"] = report.warnings;
     document["predictedLosses"] = verdict.predictedLosses;
+    auto losses = nlohmann::ordered_json::array();
+    for (const auto& loss : report.foreseenLosses) {
+      losses.push_back({{"feature", loss.feature},
+                        {"what", loss.what},
+                        {"reason", loss.reason},
+                        {"count", loss.count},
+                        {"first", loss.first}});
+    }
+    document["losses"] = losses;
     document["reachableMasters"] =
         report.reachableMasters ? nlohmann::ordered_json(*report.reachableMasters) : nlohmann::ordered_json(nullptr);
     document["totalMasters"] =

@@ -112,6 +112,16 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
   return outcome;
 }
 
+std::vector<DestinationLossItems> foreseeDestinationLosses(const std::shared_ptr<CatalogHelper>& reader,
+                                                           const DestinationCapabilities& capabilities) {
+  ConversionCoordinator coordinator(reader, nullptr);
+  std::exception_ptr error;
+  auto subscription =
+      coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
+  if (error) std::rethrow_exception(error);
+  return destinationLossItems(coordinator, capabilities);
+}
+
 void addReadingLosses(CatalogCreatorResult& result, const std::vector<HasReadingLosses::Loss>& losses) {
   using Kind = HasReadingLosses::Loss::Kind;
   for (const auto& loss : losses) {
