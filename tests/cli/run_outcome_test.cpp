@@ -288,6 +288,23 @@ TEST(RunSummary, RepeatedIssuesAreOneLineWithTheirCountAndTheFirstFiles) {
   EXPECT_EQ(run.err.find("IMG_1039.jpg"), std::string::npos) << run.err;
 }
 
+TEST(RunLog, RepeatedLinesAreFoldedWithTheirNumber) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = catalogOf(folder.path(), names(60), [](int i) { return i % 2 == 0; });
+  const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  const auto at = run.err.rfind("Log: ");
+  ASSERT_NE(at, std::string::npos) << run.err;
+  const auto log = tremoline::tests::readText(run.err.substr(at + 5, run.err.find('\n', at) - at - 5));
+  // Thirty masters missing: ten of their lines, then one that says how many more there were.
+  std::size_t missing = 0;
+  for (auto line = log.find("No item to copy at "); line != std::string::npos;
+       line = log.find("No item to copy at ", line + 1))
+    ++missing;
+  EXPECT_EQ(missing, 11u) << log;
+  EXPECT_NE(log.find("\u2026 and 20 more like it; the last: No item to copy at "), std::string::npos) << log;
+}
+
 TEST(RunSummary, SmartAlbumsAreCountedByInfoAndByTheSummary) {
   tremoline::tests::TemporaryFolder folder;
   const auto catalog = catalogOf(folder.path(), names(2), {}, true);
