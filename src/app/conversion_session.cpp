@@ -258,6 +258,7 @@ void ConversionSession::setState(SessionState state) {
 
 void ConversionSession::emit(SessionProgress progress) {
   std::lock_guard lock(emitMutex_);
+  if (progress.totals.empty()) progress.totals = totals_;
   if (observer_.progress) observer_.progress(progress);
 }
 
@@ -776,6 +777,16 @@ SessionReport ConversionSession::convert() {
     return endWith(report);
   }
   if (!preflight(report, reader)) return endWith(report);
+  if (report.sourceInfo) {
+    const auto& info = *report.sourceInfo;
+    std::lock_guard lock(emitMutex_);
+    if (info.photoCount) {
+      totals_.emplace_back(ProgressKind::masters, info.expectedMasterCount(reader->configuration()));
+      totals_.emplace_back(ProgressKind::versions, info.expectedVersionCount(reader->configuration()));
+    }
+    if (info.videoCount) totals_.emplace_back(ProgressKind::videos, info.videoCount->masterVideoCount());
+    totals_.emplace_back(ProgressKind::albums, info.albumCount);
+  }
   const auto& destination = *report.destination;
   // The writer gets a copy: nothing the caller changes later reaches the run.
   const ConversionOptions options = *report.options;

@@ -59,6 +59,9 @@ struct SessionProgress {
   std::optional<std::string> message;
   std::vector<std::pair<ProgressKind, double>> kinds = {};
   std::vector<ProgressKind> finished = {};
+  /// How many of each kind the source holds, where known: a front end shows counts ("masters
+  /// 56,120/100,000") beside the fractions.
+  std::vector<std::pair<ProgressKind, std::int64_t>> totals = {};
 };
 
 /// How a session ended.
@@ -206,6 +209,8 @@ class ConversionSession {
   // A check goes through every question instead of stopping at the first one left unanswered.
   bool checking_ = false;
   std::atomic<SessionState> state_{SessionState::idle};
+  // The source's numbers of each kind, handed with every progress event once known.
+  std::vector<std::pair<ProgressKind, std::int64_t>> totals_;
   // A reader may report its kinds from several threads; the observer sees one event at a time.
   std::mutex emitMutex_;
 };

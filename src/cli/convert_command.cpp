@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -269,12 +270,23 @@ int runConvert(cli::CommandContext& context) {
 
   cli::ProgressLine line(stderr, ::isatty(STDERR_FILENO) != 0 && !quietRun);
   app::ConversionSession::Observer observer;
+  // The kind that moved last, counted: "masters 56,120/100,000".
+  std::optional<cli::ProgressLine::Count> counted;
+  std::string countedPhase;
   observer.progress = [&](const app::SessionProgress& progress) {
     if (cli::interruptRequested()) {
       line.cancelling();
       return;
     }
-    line.update(progress.phase, progress.fraction);
+    if (progress.phase != countedPhase) counted.reset();
+    countedPhase = progress.phase;
+    for (const auto& [kind, fraction] : progress.kinds) {
+      for (const auto& [totalKind, total] : progress.totals) {
+        if (totalKind != kind || total <= 0) continue;
+        counted = cli::ProgressLine::Count{app::name(kind), std::llround(fraction * static_cast<double>(total)), total};
+      }
+    }
+    line.update(progress.phase, progress.fraction, counted);
   };
   observer.answer = answerer(arguments, context.err);
   app::ConversionSession session(request, observer);

@@ -146,7 +146,11 @@ TEST(CliProgress, OneThrottledLineOnATerminalOnly) {
   EXPECT_GT(redraws, 0u) << output;
   // At most ten a second, a phase change aside, and the final clearing.
   EXPECT_LE(static_cast<double>(redraws), seconds * 10 + 4) << redraws << " redraws in " << seconds << " s";
-  EXPECT_TRUE(std::regex_search(output, std::regex("writing \xC2\xB7 [0-9]+% \xC2\xB7 [0-9]+:[0-9]{2}"))) << output;
+  EXPECT_TRUE(std::regex_search(
+      output, std::regex("writing \xC2\xB7 ([a-z]+ [0-9,]+/[0-9,]+ \xC2\xB7 )?[0-9]+% \xC2\xB7 [0-9]+:[0-9]{2}")))
+      << output;
+  // The kind that moves is counted beside the percentage.
+  EXPECT_TRUE(std::regex_search(output, std::regex("(masters|versions) [0-9,]+/1,500 \xC2\xB7 [0-9]+%"))) << output;
   EXPECT_NE(output.find("photos: 1500 of 1500 converted"), std::string::npos);
   // Not a terminal: no progress at all.
   const auto plain = tremoline({"convert", catalog.string(), "--to", "folders", "--out", "out2"}, folder.path());
