@@ -45,7 +45,6 @@ namespace fs = std::filesystem;
 bool quietRun = false;
 
 nlohmann::ordered_json countJSON(const kit::CatalogCreatorCount& count) {
-  // In the order the document has always had them.
   return {{"actual", count.actual}, {"expected", count.expected}};
 }
 
@@ -67,7 +66,7 @@ nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const
                       {"details", row.details},
                       {"name", row.name},
                       {"path", row.path},
-                      {"notConverted", !app::isInformational(row.category, row.subCategory)}});
+                      {"informational", app::isInformational(row.category, row.subCategory)}});
   }
   nlohmann::ordered_json groups = nlohmann::ordered_json::array();
   for (const auto& group : verdict.notConverted) {
@@ -77,14 +76,22 @@ nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const
                       {"count", group.count},
                       {"first", group.first}});
   }
+  // The writer's own figures, beside the counts the summary gives.
+  nlohmann::ordered_json written = nlohmann::ordered_json::array();
+  const std::pair<const char*, kit::CatalogCreatorCount> figures[] = {
+      {"masters", result.masterCount()}, {"versions", result.versionCount()},
+      {"videos", result.videoCount()},   {"video versions", result.videoVersionCount()},
+      {"albums", result.albumsCount()},  {"faces", result.facesCount()}};
+  for (const auto& [what, count] : figures) {
+    auto figure = countJSON(count);
+    figure["what"] = what;
+    written.push_back(std::move(figure));
+  }
+  written.push_back({{"actual", result.previewsCount()}, {"expected", nullptr}, {"what", "previews"}});
   return {{"cancelled", result.isCancelled()},
           {"heading", verdict.heading},
           {"exitStatus", verdict.exitStatus},
-          {"masters", countJSON(result.masterCount())},
-          {"versions", countJSON(result.versionCount())},
-          {"videos", countJSON(result.videoCount())},
-          {"albums", countJSON(result.albumsCount())},
-          {"previews", result.previewsCount()},
+          {"writerCounts", written},
           {"counts", counts},
           {"notConvertedCount", verdict.notConvertedCount},
           {"notConverted", groups},
@@ -179,6 +186,14 @@ std::function<std::optional<std::string>(const app::SessionQuestion&)> answerer(
 
 nlohmann::ordered_json questionJSON(const app::SessionQuestion& question) {
   return {{"id", question.id}, {"text", question.text}, {"choices", question.choices}};
+}
+
+// {"name", "kind", "path"}: the destination as every command's document gives it.
+nlohmann::ordered_json destinationJSON(const std::string& name, const app::Destination* destination,
+                                       const std::optional<std::string>& path) {
+  return {{"name", destination != nullptr ? destination->name : name},
+          {"kind", destination != nullptr ? kindJSON(destination->kind) : nlohmann::ordered_json(nullptr)},
+          {"path", cli::textOrNull(path)}};
 }
 
 // The one object --json gives for a run that stopped before the writer's end: stdout is never empty.
@@ -300,15 +315,12 @@ int runConvert(cli::CommandContext& context) {
       context.err << "tremoline convert: the conversion log is incomplete: " << error << '\n';
     }
     if (json) {
-      nlohmann::ordered_json head = {{"schemaVersion", 1},
-                                     {"command", "convert"},
-                                     {"outcome", app::name(verdict.outcome)},
-                                     {"source", {{"path", arguments.source}, {"kind", kindJSON(report.sourceKind)}}},
-                                     {"destination",
-                                      {{"name", report.destination->name},
-                                       {"kind", kindJSON(report.destination->kind)},
-                                       {"path", report.writtenPath ? nlohmann::ordered_json(*report.writtenPath)
-                                                                   : nlohmann::ordered_json(nullptr)}}}};
+      nlohmann::ordered_json head = {
+          {"schemaVersion", 1},
+          {"command", "convert"},
+          {"outcome", app::name(verdict.outcome)},
+          {"source", {{"path", arguments.source}, {"kind", kindJSON(report.sourceKind)}}},
+          {"destination", destinationJSON(arguments.destination, report.destination, report.writtenPath)}};
       const auto result = resultJSON(*report.result, verdict);
       for (const auto& [key, value] : result.items()) head[key] = value;
       cli::writeJSON(context.out, head);
@@ -352,7 +364,9 @@ int runCheck(cli::CommandContext& context) {
     document["exitStatus"] = verdict.exitStatus;
     document["path"] = arguments.source;
     document["kind"] = kindJSON(report.sourceKind);
-    document["destination"] = arguments.destination;
+    document["destination"] = destinationJSON(
+        arguments.destination, report.destination,
+        arguments.outputFolder.empty() ? std::nullopt : std::optional<std::string>(request.outputFolder));
     document["message"] =
         report.message.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.message);
     document["question"] = report.unanswered ? questionJSON(*report.unanswered) : nlohmann::ordered_json(nullptr);
@@ -371,19 +385,9 @@ int runCheck(cli::CommandContext& context) {
                         {"first", loss.first}});
     }
     document["losses"] = losses;
+    // As `info` gives them.
     document["reachableMasters"] =
-        report.reachableMasters ? nlohmann::ordered_json(*report.reachableMasters) : nlohmann::ordered_json(nullptr);
-    document["totalMasters"] =
-        report.totalMasters ? nlohmann::ordered_json(*report.totalMasters) : nlohmann::ordered_json(nullptr);
-    auto roots = nlohmann::ordered_json::array();
-    if (report.masterReachability) {
-      for (const auto& [root, count] : app::offlineRoots(*report.masterReachability)) {
-        const auto map = app::suggestedMap(root);
-        roots.push_back(
-            {{"folder", root}, {"offline", count}, {"option", map.option}, {"value", map.value}, {"flag", map.flag()}});
-      }
-    }
-    document["offlineRoots"] = roots;
+        report.masterReachability ? cli::reachabilityJSON(*report.masterReachability) : nlohmann::ordered_json(nullptr);
     cli::writeJSON(context.out, document);
   }
   if (report.outcome != app::SessionOutcome::completed) {

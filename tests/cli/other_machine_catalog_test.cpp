@@ -149,8 +149,10 @@ TEST_P(OtherMachineCatalogTest, EveryMasterIsFoundAndConvertedIntoEachDestinatio
       ASSERT_EQ(run.status, 0) << run.output;
       const auto result = nlohmann::json::parse(run.output, nullptr, false);
       ASSERT_FALSE(result.is_discarded()) << run.output;
-      EXPECT_EQ(result["masters"]["actual"], 3) << run.output;
-      EXPECT_EQ(result["videos"]["actual"], 1) << run.output;
+      EXPECT_EQ(result["writerCounts"][0]["what"], "masters") << run.output;
+      EXPECT_EQ(result["writerCounts"][0]["actual"], 3) << run.output;
+      EXPECT_EQ(result["writerCounts"][2]["what"], "videos") << run.output;
+      EXPECT_EQ(result["writerCounts"][2]["actual"], 1) << run.output;
       EXPECT_EQ(filesUnder(out, ".jpg").size(), 3u);
       continue;
     }
