@@ -204,7 +204,7 @@ TEST(ExportFolder, ACancelLeavesNoExportFolderHoldingOnlyItsLog) {
   const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
   const auto used = folder.path() / "used";
   testing::writeText(used / "keep.txt", "mine");
-  // Cancelled once the writer has begun: a Luminar writer takes its catalog away again.
+  // Cancelled once the writer has begun, before anything arrived: what the run made goes again.
   const auto report =
       convert(request(catalog, "luminar4", used, {"--force"}), [](ConversionSession& s, SessionState state) {
         if (state == SessionState::running) s.cancel();
