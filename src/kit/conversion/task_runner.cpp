@@ -108,8 +108,7 @@ class Recorder {
       if (e.which() == FilePathError::Case::noSpace) coordinator_.noteOutOfSpace(e.what());
       other(texts, task, e, line);
     } catch (const core::db::DatabaseError& e) {
-      if (e.code() == core::db::ResultCode::full)
-        coordinator_.noteOutOfSpace(noSpaceMessage(e.fileName(), std::nullopt));
+      if (e.code() == core::db::ResultCode::full) coordinator_.noteOutOfSpace(databaseFullMessage(e.fileName()));
       other(texts, task, e, line);
     } catch (const CatalogCreatorError& e) {
       if (e.which() == CatalogCreatorError::Case::failedToRunTask) {
@@ -325,6 +324,18 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   }
   auto& main = *databases.main;
   Recorder recorder(creatorResult, *this);
+  // Writers report a failed write in their own words: a database of the destination that ran out
+  // of room stops the run at once all the same, naming the cause.
+  const auto fullMark = core::db::fullDatabaseMark();
+  const auto stopIfFull = [&] {
+    if (core::db::fullDatabaseMark() == fullMark) return;
+    for (const auto& file : core::db::databasesFullSince(fullMark)) {
+      if (isInsideDestination(file)) {
+        noteOutOfSpace(databaseFullMessage(file));
+        return;
+      }
+    }
+  };
   // However the run ends, a photo whose copy never arrived is not counted.
   struct TakeBack {
     ConversionCoordinator& coordinator;
@@ -402,6 +413,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     const auto body = [&](core::db::Database& db, core::db::Database* secondary,
                           std::optional<core::db::Transaction>& secondaryWrite) {
       for (; next < end; ++next) {
+        stopIfFull();
         if (isCancelled()) break;
         auto* task = list[next].get();
         if (dynamic_cast<RunnableCoordinatorTask*>(task)) break;
@@ -468,6 +480,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       return;
     }
     for (const auto& [task, r] : committed) countResult(creatorResult, *r, task);
+    stopIfFull();
   };
   size_t next = 0;
   while (next < coreList.size() && !isCancelled()) {
@@ -483,6 +496,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     } catch (...) {
       recorder.failure(kCoreTexts, *coreList[next], std::current_exception(), __LINE__);
     }
+    stopIfFull();
     counter.fetch_add(1);
     ++next;
   }
@@ -511,6 +525,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
               if (isCancelled()) break;
               const auto& task = chunk[next];
               publishNext();
+              stopIfFull();
+              if (isCancelled()) break;
               try {
                 auto r = db.inSavepoint([&](core::db::Database& d) { return runOne(*task, &d, context, *this); });
                 if (r) committed.emplace_back(task.get(), std::move(r));
@@ -533,6 +549,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
             for (auto* task : written) recorder.failure(texts, *task, std::current_exception(), __LINE__);
             continue;
           }
+          // The chunk's commit found the disk full: every later write would fail alike.
+          if (const auto* db = dynamic_cast<const core::db::DatabaseError*>(&e);
+              db && db->code() == core::db::ResultCode::full)
+            noteOutOfSpace(databaseFullMessage(db->fileName()));
           logError(std::string(sequenceLog) + localizedDescriptionOf(e), __LINE__);
           recorder.addIssue(sequenceName, localizedDescriptionOf(e));
           return;
@@ -570,6 +590,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     } catch (...) {
       recorder.failure(kFileTexts, *task, std::current_exception(), __LINE__);
     }
+    stopIfFull();
   }
   if (isCancelled()) {
     finishCancelled();

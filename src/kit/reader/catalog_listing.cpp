@@ -981,6 +981,10 @@ std::string quoted(const std::string& text) {
 
 std::string textForm(const std::string& text) { return needsQuotes(text) ? quoted(text) : text; }
 
+// In every command's JSON a "kind" is a catalog kind ({id, name}): what sort of album or folder a row
+// is ("smart", "project") is its "itemType" there.
+std::string jsonName(const std::string& name) { return name == "kind" ? "itemType" : name; }
+
 nlohmann::ordered_json jsonValue(const ListingValue& value) {
   return std::visit(
       [](const auto& v) -> nlohmann::ordered_json {
@@ -1288,7 +1292,7 @@ class JSONSink final : public ListingSink {
     if (row.fields.empty() || repeatsAName(row)) {
       // An object keeps the first place of a repeated name and its last value.
       nlohmann::ordered_json object = nlohmann::ordered_json::object();
-      for (const auto& field : row.fields) object[field.name] = jsonValue(field.value);
+      for (const auto& field : row.fields) object[jsonName(field.name)] = jsonValue(field.value);
       return "    " + nestedJSON(object, 2);
     }
     // Member by member, as the object would print, without building it.
@@ -1296,7 +1300,7 @@ class JSONSink final : public ListingSink {
     for (std::size_t i = 0; i < row.fields.size(); ++i) {
       const auto& field = row.fields[i];
       text += "      ";
-      appendKey(text, field.name);
+      appendKey(text, jsonName(field.name));
       text += ": ";
       appendValue(text, field.value);
       text += i + 1 < row.fields.size() ? ",\n" : "\n";
@@ -1426,7 +1430,7 @@ std::string listingJSON(const CatalogListing& listing) {
     auto rows = nlohmann::ordered_json::array();
     for (const auto& row : section.rows) {
       nlohmann::ordered_json object = nlohmann::ordered_json::object();
-      for (const auto& field : row.fields) object[field.name] = jsonValue(field.value);
+      for (const auto& field : row.fields) object[jsonName(field.name)] = jsonValue(field.value);
       rows.push_back(std::move(object));
     }
     sections[section.name] = std::move(rows);
