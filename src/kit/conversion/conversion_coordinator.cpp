@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/util/path_string_helpers.h"
-#include "kit/conversion/engine_support.h"
+#include "kit/reader/engine_support.h"
 #include "kit/support/kit_error.h"
 
 namespace tremoline::kit {

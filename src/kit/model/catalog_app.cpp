@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "kit/model/model_log.h"
-#include "kit/support/parse_version.h"
+#include "kit/model/parse_version.h"
 #include "platform/apps/app_locator.h"
 #include "platform/plist/plist.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/finder/finder_catalog_integrity.h"
 #include "kit/sidecars/sidecar_definitions.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"

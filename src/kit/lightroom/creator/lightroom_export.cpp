@@ -43,6 +43,7 @@
 #include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
 #include "kit/model/version_preview.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/signposts/signposts.h"
 
