@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "kit/conversion/coordinator_task.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
 

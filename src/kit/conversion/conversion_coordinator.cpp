@@ -4,7 +4,7 @@
 
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
-#include "kit/conversion/engine_support.h"
+#include "kit/reader/engine_support.h"
 #include "kit/support/kit_error.h"
 
 namespace tremoline::kit {

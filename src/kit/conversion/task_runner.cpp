@@ -17,8 +17,8 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_space.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/reader/engine_support.h"
 #include "platform/dispatch/task_group.h"
 #include "platform/dispatch/thread_pool.h"
 

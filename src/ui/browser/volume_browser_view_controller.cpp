@@ -28,6 +28,7 @@
 #include "app/conversion_history.h"
 #include "app/conversion_screen_model.h"
 #include "kit/model/catalog_type.h"
+#include "kit/reader/catalog_recognition.h"
 #include "platform/apps/app_locator.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/controls.h"
@@ -69,7 +70,7 @@ QPushButton* makeSmallButton(const QString& title, const QString& iconName, cons
 }
 
 bool takeoutFolder(const QString& path) {
-  const auto [isTakeout, root] = kit::CatalogType::googlePhotosTakeout(path.toStdString() + "/");
+  const auto [isTakeout, root] = kit::googlePhotosTakeout(path.toStdString() + "/");
   (void)root;
   return isTakeout.value_or(false);
 }

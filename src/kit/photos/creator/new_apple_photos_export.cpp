@@ -27,6 +27,7 @@
 #include "kit/photos/creator/photos_ml_models.h"
 #include "kit/photos/photos_entities.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/resources/string_table.h"
 

@@ -15,6 +15,7 @@
 #include "kit/model/catalog_volume.h"
 #include "kit/model/generic_entity.h"
 #include "kit/model/keywords.h"
+#include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
 

@@ -22,6 +22,7 @@
 #include "kit/photos/photos_entities.h"
 #include "kit/photos/photos_schema.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 

@@ -11,6 +11,7 @@
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/creator/photos_adjustment_encoding.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/plist/plist.h"
 
