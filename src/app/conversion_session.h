@@ -12,9 +12,9 @@
 
 #include "app/conversion_options.h"
 #include "app/destination_table.h"
+#include "app/export_folder_lock.h"
 #include "app/master_reachability.h"
 #include "app/organisation_counts.h"
-#include "app/export_folder_lock.h"
 #include "core/util/count_on_date.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/reader/catalog_helper.h"
