@@ -38,7 +38,11 @@ StringTable StringTable::load(const std::filesystem::path& folder) {
       if (!it.value().is_string()) {
         throw ResourceError("The string table " + file.string() + " holds a non-text value for the key " + it.key());
       }
-      table.texts_.insert_or_assign(it.key(), it.value().get<std::string>());
+      if (it.key().size() > 1 && it.key().front() == '@') {
+        table.comments_.insert_or_assign(it.key().substr(1), it.value().get<std::string>());
+      } else {
+        table.texts_.insert_or_assign(it.key(), it.value().get<std::string>());
+      }
     }
   }
   return table;
@@ -68,6 +72,11 @@ std::string StringTable::lookup(std::string_view key, std::string_view fallback)
 }
 
 bool StringTable::contains(std::string_view key) const { return texts_.find(key) != texts_.end(); }
+
+std::string StringTable::comment(std::string_view key) const {
+  const auto it = comments_.find(key);
+  return it == comments_.end() ? std::string() : it->second;
+}
 
 void StringTable::insert(std::string key, std::string text) {
   texts_.insert_or_assign(std::move(key), std::move(text));

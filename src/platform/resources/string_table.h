@@ -12,6 +12,8 @@ namespace tremoline::platform {
 
 /// Localised texts by key, merged from every "*.json" file of one language folder
 /// ("strings/en/core.json", "strings/en/lightroom.json" ...; each a JSON object key -> text).
+/// An entry whose key is "@" followed by another key is the translators' comment on that key
+/// ("@Luminar.Progress.Starting": "Progress message when ..."): kept apart, never a text.
 class StringTable {
  public:
   StringTable() = default;
@@ -29,9 +31,13 @@ class StringTable {
   bool contains(std::string_view key) const;
   std::size_t size() const { return texts_.size(); }
   void insert(std::string key, std::string text);
+  /// The translators' comment on the key; empty when the tables give none.
+  std::string comment(std::string_view key) const;
+  std::size_t commentCount() const { return comments_.size(); }
 
  private:
   std::map<std::string, std::string, std::less<>> texts_;
+  std::map<std::string, std::string, std::less<>> comments_;
 };
 
 /// One argument of `formatText`, held as text; numbers are written without the locale.
