@@ -83,6 +83,21 @@ TEST(StringTable, MergesAreaFilesAndFallsBackToTheGivenTextOrTheKey) {
   EXPECT_EQ(table.size(), 3u);
 }
 
+TEST(StringTable, TranslatorsCommentsStayApartFromTheTexts) {
+  TempDir dir;
+  writeFile(dir / "en/core.json",
+            R"({"Export.Starting": "Starting", "@Export.Starting": "Progress message when the export starts.",
+                "@": "a lone at sign is a key like any other"})");
+  StringTable table = StringTable::load(dir / "en");
+  EXPECT_EQ(table.lookup("Export.Starting"), "Starting");
+  EXPECT_EQ(table.comment("Export.Starting"), "Progress message when the export starts.");
+  EXPECT_FALSE(table.contains("@Export.Starting"));
+  EXPECT_EQ(table.comment("Absent.Key"), "");
+  EXPECT_EQ(table.lookup("@"), "a lone at sign is a key like any other");
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.commentCount(), 1u);
+}
+
 TEST(StringTable, BadFilesAreErrorsNamingTheFile) {
   struct Case {
     const char* text;
