@@ -10,6 +10,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/engine_support.h"
 #include "kit/model/version_preview.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/resources/resources.h"
 
 namespace tremoline::kit {
@@ -347,6 +348,7 @@ void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator,
     complete(result);
     return;
   }
+  KespCatalogKitModule::signpostEvent("Running <<<Replace>>> Export");
 
   send(message("<<<Replace>>>.PreparingMastersAndVersions"));
   if (auto* versions = capability<HasVersions>(coordinator.readerPointer())) versions->versions(nullptr);

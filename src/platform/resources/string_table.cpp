@@ -35,6 +35,20 @@ StringTable StringTable::load(const std::filesystem::path& folder) {
     }
     if (!json.is_object()) throw ResourceError("The string table " + file.string() + " is not a JSON object");
     for (auto it = json.begin(); it != json.end(); ++it) {
+      if (it.key().size() > 1 && it.key().front() == '@') {
+        std::vector<std::string> notes;
+        if (it.value().is_string()) {
+          notes.push_back(it.value().get<std::string>());
+        } else if (it.value().is_array() &&
+                   std::all_of(it.value().begin(), it.value().end(), [](const auto& v) { return v.is_string(); })) {
+          for (const auto& note : it.value()) notes.push_back(note.get<std::string>());
+        } else {
+          throw ResourceError("The string table " + file.string() + " holds a comment that is not text for the key " +
+                              it.key().substr(1));
+        }
+        table.comments_.insert_or_assign(it.key().substr(1), std::move(notes));
+        continue;
+      }
       if (!it.value().is_string()) {
         throw ResourceError("The string table " + file.string() + " holds a non-text value for the key " + it.key());
       }
@@ -71,6 +85,11 @@ bool StringTable::contains(std::string_view key) const { return texts_.find(key)
 
 void StringTable::insert(std::string key, std::string text) {
   texts_.insert_or_assign(std::move(key), std::move(text));
+}
+
+std::vector<std::string> StringTable::comments(std::string_view key) const {
+  if (auto it = comments_.find(key); it != comments_.end()) return it->second;
+  return {};
 }
 
 FormatArg::FormatArg(long long value) : isNumber_(true), number_(static_cast<double>(value)) {

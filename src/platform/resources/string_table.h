@@ -12,6 +12,11 @@ namespace tremoline::platform {
 
 /// Localised texts by key, merged from every "*.json" file of one language folder
 /// ("strings/en/core.json", "strings/en/lightroom.json" ...; each a JSON object key -> text).
+///
+/// Translators' comments sit beside their keys: a member "@<key>" holds the comment of "<key>", as
+/// a text or, for a key used in several places, a list of texts (one per use). Comments never come
+/// back from `lookup`. A comment may stand without a text: the key whose English is the caller's
+/// fallback (or the key itself) still gets its note.
 class StringTable {
  public:
   StringTable() = default;
@@ -29,9 +34,13 @@ class StringTable {
   bool contains(std::string_view key) const;
   std::size_t size() const { return texts_.size(); }
   void insert(std::string key, std::string text);
+  /// The translators' comments of the key, in the order the table gives them; empty without any.
+  std::vector<std::string> comments(std::string_view key) const;
+  std::size_t commentedKeyCount() const { return comments_.size(); }
 
  private:
   std::map<std::string, std::string, std::less<>> texts_;
+  std::map<std::string, std::vector<std::string>, std::less<>> comments_;
 };
 
 /// One argument of `formatText`, held as text; numbers are written without the locale.
