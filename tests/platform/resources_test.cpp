@@ -98,11 +98,32 @@ TEST(StringTable, TranslatorsCommentsStayApartFromTheTexts) {
   EXPECT_EQ(table.commentCount(), 1u);
 }
 
+TEST(StringTable, TranslatorsCommentsStayBesideTheirKeysAndNeverReachTheUser) {
+  TempDir dir;
+  writeFile(dir / "en/core.json",
+            R"({"lr.folder": "Tremoline", "@lr.folder": ["The enclosing folder", "The import collection"],
+      "lr.start": "Starting", "@lr.start": "Progress message when the export starts."})");
+  writeFile(dir / "en/other.json",
+            R"({"@shared": "Comment in another file", "shared": "text", "@fallback.only": "English is the caller's"})");
+  StringTable table = StringTable::load(dir / "en");
+  EXPECT_EQ(table.size(), 3u);
+  EXPECT_EQ(table.commentCount(), 4u);
+  EXPECT_EQ(table.comments("fallback.only"), std::vector<std::string>{"English is the caller's"});
+  EXPECT_EQ(table.lookup("fallback.only", "Shown"), "Shown");
+  EXPECT_EQ(table.comments("lr.folder"), (std::vector<std::string>{"The enclosing folder", "The import collection"}));
+  EXPECT_EQ(table.comments("lr.start"), std::vector<std::string>{"Progress message when the export starts."});
+  EXPECT_EQ(table.comments("shared"), std::vector<std::string>{"Comment in another file"});
+  EXPECT_TRUE(table.comments("absent").empty());
+  EXPECT_EQ(table.lookup("@lr.start"), "@lr.start");  // a comment is no text
+  EXPECT_FALSE(table.contains("@lr.start"));
+}
+
 TEST(StringTable, BadFilesAreErrorsNamingTheFile) {
   struct Case {
     const char* text;
   };
-  for (auto c : {Case{"{not json"}, Case{"[1, 2]"}, Case{R"({"key": 3})"}}) {
+  for (auto c : {Case{"{not json"}, Case{"[1, 2]"}, Case{R"({"key": 3})"}, Case{R"({"key": "k", "@key": 3})"},
+                 Case{R"({"key": "k", "@key": ["a", 1]})"}}) {
     TempDir dir;
     writeFile(dir / "en/broken.json", c.text);
     try {
@@ -116,6 +137,7 @@ TEST(StringTable, BadFilesAreErrorsNamingTheFile) {
   EXPECT_THROW(StringTable::load(dir / "absent"), ResourceError);
 }
 
+<<<<<<< HEAD
 // The translators' comment stays with its key, and a text that varies with a count has its forms.
 TEST(StringTable, EntriesKeepTheirCommentAndTheirCountedForms) {
   TempDir dir;
@@ -155,6 +177,14 @@ TEST(StringTable, EntriesKeepTheirCommentAndTheirCountedForms) {
       EXPECT_NE(std::string(e.what()).find("the key k"), std::string::npos) << e.what();
     }
   }
+=======
+TEST(StringTable, TheShippedTablesLoadWithEveryCommentBesideItsKey) {
+  const auto folder = Resources::shared().folder("strings/en");
+  ASSERT_TRUE(folder.has_value());
+  StringTable table = StringTable::load(*folder);
+  EXPECT_GT(table.size(), 100u);
+  EXPECT_GT(table.commentCount(), 0u);
+>>>>>>> texts1
 }
 
 TEST(StringTable, SharedTableAnswersWithFallbacks) {

@@ -528,7 +528,7 @@ std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(con
                                                                              std::optional<core::CGSize> fileSize) {
   std::vector<Luminar4WritableState> states;
   const auto summary = adjustmentSummary(version, fileRotation);
-  const auto stack = version.adjustments() ? version.adjustments() : version.geometryAdjustmentStack();
+  const auto stack = version.adjustments() ? version.adjustments() : geometryAdjustmentStack(version);
   if (!stack) return states;
   if (!summary.hasAnyEdit) return states;
   const auto add = [&](const ImageAdjustmentStack& from, const char* name, bool original,

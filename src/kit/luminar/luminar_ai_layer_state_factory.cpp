@@ -410,7 +410,7 @@ std::vector<LuminarAIWritableState> LuminarAILayerStateFactory::writableStates(
     std::optional<std::int64_t> fileRotation, std::optional<core::CGSize> fileSize) {
   std::vector<LuminarAIWritableState> states;
   const auto summary = Luminar4LayerStateFactory::adjustmentSummary(version, fileRotation);
-  const auto stack = version.adjustments() ? version.adjustments() : version.geometryAdjustmentStack();
+  const auto stack = version.adjustments() ? version.adjustments() : geometryAdjustmentStack(version);
   if (!stack) return states;
   if (!summary.hasAnyEdit) return states;
   const auto add = [&](const ImageAdjustmentStack& from, const std::string& name,

@@ -16,7 +16,8 @@ namespace tremoline::platform {
 /// {"text": "...", "comment": "..."}; a text that varies with a count gives its forms instead of
 /// "text": {"one": "%d catalog found", "other": "%d catalogs found", "comment": "..."}.
 /// A member "@<key>" holds the translators' comment of "<key>" apart from it, as a text or, for a
-/// key used in several places, a list of texts (one per use); it is never a text itself.
+/// key used in several places, a list of texts (one per use); it is never a text itself. A comment
+/// may stand without a text: the key whose English is the caller's fallback still gets its note.
 class StringTable {
  public:
   StringTable() = default;
