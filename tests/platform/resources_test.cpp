@@ -137,7 +137,6 @@ TEST(StringTable, BadFilesAreErrorsNamingTheFile) {
   EXPECT_THROW(StringTable::load(dir / "absent"), ResourceError);
 }
 
-<<<<<<< HEAD
 // The translators' comment stays with its key, and a text that varies with a count has its forms.
 TEST(StringTable, EntriesKeepTheirCommentAndTheirCountedForms) {
   TempDir dir;
@@ -177,14 +176,14 @@ TEST(StringTable, EntriesKeepTheirCommentAndTheirCountedForms) {
       EXPECT_NE(std::string(e.what()).find("the key k"), std::string::npos) << e.what();
     }
   }
-=======
+}
+
 TEST(StringTable, TheShippedTablesLoadWithEveryCommentBesideItsKey) {
   const auto folder = Resources::shared().folder("strings/en");
   ASSERT_TRUE(folder.has_value());
   StringTable table = StringTable::load(*folder);
   EXPECT_GT(table.size(), 100u);
   EXPECT_GT(table.commentCount(), 0u);
->>>>>>> texts1
 }
 
 TEST(StringTable, SharedTableAnswersWithFallbacks) {

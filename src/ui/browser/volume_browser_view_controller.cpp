@@ -891,7 +891,7 @@ bool VolumeBrowserViewController::openCatalogFrom(const QString& path, bool drop
                                            return std::nullopt;
                                          }
                                          const auto [isTakeout, root] =
-                                             kit::CatalogType::googlePhotosTakeout(folder + "/");
+                                             kit::googlePhotosTakeout(folder + "/");
                                          (void)isTakeout;
                                          return root.value_or(std::string());
                                        });
