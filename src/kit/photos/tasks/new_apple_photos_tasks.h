@@ -191,6 +191,7 @@ class NewApplePhotosPlistFileTask final : public FileBasedCoordinatorTask {
   std::string debugDescription() const override {
     return "New Apple photo Plist creation for " + version_->description() + " at " + plistPath_;
   }
+  bool runsBesideOthers() const override { return true; }
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
  private:
@@ -207,6 +208,7 @@ class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
       : version_(std::move(version)), destinationPath_(std::move(destinationPath)) {}
   std::string description() const override { return "New Apple photo Preview creation"; }
   std::string debugDescription() const override { return "New Apple photo preview creation at " + destinationPath_; }
+  bool runsBesideOthers() const override { return true; }
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
  private:
