@@ -436,8 +436,11 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           } else {
             tremolineInternalAlbums[AdjustmentConversionQuality::exact].versionsUuids.insert(version->uuid());
           }
-          add(std::make_shared<NewApplePhotosMasterAndVersionTask>(version, nullptr, embed),
-              CoordinatorTaskType::coreTask);
+          auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(version, nullptr);
+          add(preparation, CoordinatorTaskType::preTask);
+          auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(version, nullptr, embed);
+          assetTask->setPreparation(std::move(preparation));
+          add(std::move(assetTask), CoordinatorTaskType::coreTask);
           add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(version, nullptr, !embed),
               CoordinatorTaskType::postFileTask);
         }
@@ -488,8 +491,11 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (!video->captureDate())
               reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
                                                              video->fileName().value_or(video->uuid())));
-            add(std::make_shared<NewApplePhotosMasterAndVersionTask>(nullptr, video, embed),
-                CoordinatorTaskType::coreTask);
+            auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(nullptr, video);
+            add(preparation, CoordinatorTaskType::preTask);
+            auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(nullptr, video, embed);
+            assetTask->setPreparation(std::move(preparation));
+            add(std::move(assetTask), CoordinatorTaskType::coreTask);
             add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(nullptr, video, !embed),
                 CoordinatorTaskType::postFileTask);
           }
