@@ -528,13 +528,15 @@ std::string formatCurveNumber(double value) {
   return buffer;
 }
 
-std::string formatMixerValue(double value) {
-  // No decimals, so the locale's decimal mark never shows.
+// The pattern's "%.0f" takes the value, clamped, with no decimals, so the locale's decimal mark
+// never shows.
+std::string mixerLine(std::string pattern, double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.0f", std::clamp(value, -100.0, 100.0));
   std::string text = buffer;
   if (text == "-0") text = "0";
-  return text;
+  if (const auto at = pattern.find("%.0f"); at != std::string::npos) pattern.replace(at, 4, text);
+  return pattern;
 }
 
 }  // namespace
@@ -772,14 +774,10 @@ std::optional<DGControlPointList> blueToneCurve(const Adobe_imageDevelopSettings
 
 std::vector<std::string> lightroomGrayMixerLines(const ColorMix& mix) {
   return {
-      "GrayMixerAqua =  " + formatMixerValue(mix.cyanValue),
-      "GrayMixerBlue =  " + formatMixerValue(mix.blueValue),
-      "GrayMixerGreen =  " + formatMixerValue(mix.greenValue),
-      "GrayMixerMagenta =  " + formatMixerValue(mix.magentaValue),
-      "GrayMixerOrange =  " + formatMixerValue(mix.orangeValue),
-      "GrayMixerPurple =  " + formatMixerValue(mix.purpleValue),
-      "GrayMixerRed =  " + formatMixerValue(mix.redValue),
-      "GrayMixerYellow =  " + formatMixerValue(mix.yellowValue),
+      mixerLine("GrayMixerAqua =  %.0f", mix.cyanValue),     mixerLine("GrayMixerBlue =  %.0f", mix.blueValue),
+      mixerLine("GrayMixerGreen =  %.0f", mix.greenValue),   mixerLine("GrayMixerMagenta =  %.0f", mix.magentaValue),
+      mixerLine("GrayMixerOrange =  %.0f", mix.orangeValue), mixerLine("GrayMixerPurple =  %.0f", mix.purpleValue),
+      mixerLine("GrayMixerRed =  %.0f", mix.redValue),       mixerLine("GrayMixerYellow =  %.0f", mix.yellowValue),
   };
 }
 

@@ -22,6 +22,7 @@
 #include "platform/crypto/digest.h"
 #include "platform/dispatch/concurrent_iteration.h"
 #include "platform/progress/progress.h"
+#include "platform/signposts/signposts.h"
 #include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
@@ -239,8 +240,11 @@ std::optional<std::string> LightroomCatalogHelper::variableText(std::string_view
   return result;
 }
 
-std::set<std::string> LightroomCatalogHelper::idSet(std::string_view query, const char* column) {
+std::set<std::string> LightroomCatalogHelper::idSet(std::string_view query, const char* column,
+                                                    std::string_view signpost) {
   std::set<std::string> ids;
+  const platform::SignpostLog& log = platform::SignpostLog::disabled();
+  platform::signpostBegin(log, signpost);
   try {
     read([&](Database& db) {
       db.forEachRow(query, {}, [&](const Row& row) {
@@ -250,6 +254,7 @@ std::set<std::string> LightroomCatalogHelper::idSet(std::string_view query, cons
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot list identifiers: " + error.what());
   }
+  platform::signpostEnd(log, signpost);
   return ids;
 }
 
@@ -409,8 +414,7 @@ void LightroomCatalogHelper::loadCatalogFolders(Database& db) {
   try {
     metadataHelper_.load(db);
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::severe,
-                      "Cannot read the folders of the Lightroom catalog '" + catalogFileName() + "' : " + error.what());
+    TREMOLINE_KIT_LOG(LogLevel::error, std::string("Cannot create the database helper for Lightroom: ") + error.what());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "kit/lightroom/lightroom_queries.h"
 #include "platform/dispatch/pipelined_batches.h"
 #include "platform/progress/progress.h"
+#include "platform/signposts/signposts.h"
 #include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
@@ -54,6 +55,8 @@ std::vector<std::shared_ptr<LightroomImportDefinition>> LightroomCatalogHelper::
 
 std::set<std::string> LightroomCatalogHelper::importSessionsIds() {
   std::set<std::string> ids;
+  const platform::SignpostLog& log = platform::SignpostLog::disabled();
+  platform::signpostBegin(log, "Build SessionIds from DB");
   try {
     read([&](Database& db) {
       db.forEachRow(q::kImportAllSessionsIdsQuery, {}, [&](const Row& row) {
@@ -62,6 +65,7 @@ std::set<std::string> LightroomCatalogHelper::importSessionsIds() {
     });
   } catch (const std::exception&) {
   }
+  platform::signpostEnd(log, "Build SessionIds from DB");
   return ids;
 }
 
@@ -192,7 +196,9 @@ std::optional<MasterRootFolder> LightroomCatalogHelper::masterRootFolder(const s
   return std::nullopt;
 }
 
-std::set<std::string> LightroomCatalogHelper::masterIds() { return idSet(q::kMastersAllMasterIdsQuery, "id_global"); }
+std::set<std::string> LightroomCatalogHelper::masterIds() {
+  return idSet(q::kMastersAllMasterIdsQuery, "id_global", "Build MastersIds from DB");
+}
 
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(CancellationToken cancellation) {
   return readMasters(cancellation, std::nullopt);

@@ -8,6 +8,7 @@
 #include "kit/lightroom/lightroom_catalog_helper_rows.h"
 #include "kit/lightroom/lightroom_queries.h"
 #include "kit/model/catalog_volume.h"
+#include "platform/signposts/signposts.h"
 
 namespace tremoline::kit {
 
@@ -45,6 +46,8 @@ std::shared_ptr<LightroomAlbumDefinition> LightroomCatalogHelper::buildAlbum(Dat
 
 std::set<std::string> LightroomCatalogHelper::albumIds() {
   std::set<std::string> ids;
+  const platform::SignpostLog& log = platform::SignpostLog::disabled();
+  platform::signpostBegin(log, "Build AlbumIds from DB");
   try {
     read([&](Database& db) {
       db.forEachRow(q::kCollectionsAllIdsQuery, {}, [&](const Row& row) {
@@ -53,6 +56,7 @@ std::set<std::string> LightroomCatalogHelper::albumIds() {
     });
   } catch (const std::exception&) {
   }
+  platform::signpostEnd(log, "Build AlbumIds from DB");
   return ids;
 }
 

@@ -46,7 +46,9 @@ constexpr std::string_view kAllVideoImageIdsQuery =
 
 }  // namespace
 
-std::set<std::string> LightroomCatalogHelper::videoIds() { return idSet(kVideoIdsQuery, "uuid"); }
+std::set<std::string> LightroomCatalogHelper::videoIds() {
+  return idSet(kVideoIdsQuery, "uuid", "Build VideoIds from DB");
+}
 
 std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(CancellationToken cancellation) {
   if (videoMap_) {
@@ -197,7 +199,9 @@ void LightroomCatalogHelper::registerVideoRootFolders(const std::vector<std::str
   for (const auto& path : paths) videoRootFolders_.insert_or_assign(path, MasterRootFolder{path});
 }
 
-std::set<std::string> LightroomCatalogHelper::videoVersionIds() { return idSet(kAllVideoImageIdsQuery, "uuid"); }
+std::set<std::string> LightroomCatalogHelper::videoVersionIds() {
+  return idSet(kAllVideoImageIdsQuery, "uuid", "Build VideoVersionIds from DB");
+}
 
 std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(CancellationToken cancellation) {
   if (videoVersionMap_) {

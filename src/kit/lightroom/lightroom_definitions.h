@@ -369,6 +369,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// Builds and stores the partial stack of a version whose develop-settings row cannot be read.
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsWithoutData(const std::string& reason,
                                                                              bool skipReadMetadataFromDisk);
+  /// The head of the line logged when the develop settings cannot be built: names the version and
+  /// its master's file ("-" without a master path).
+  std::string developFailureHead() const;
 
   std::string uuid() const override { return _uuid; }
   /// "Lightroom Version-<number> <name>".

@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -81,7 +82,6 @@ class ContentWords {
     number(static_cast<std::uint64_t>(value.saturation));
     number(static_cast<std::uint64_t>(value.luminance));
   }
-
 
  private:
   std::vector<std::uint64_t>& words_;
@@ -364,6 +364,12 @@ void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settin
   crop.applyCropEdges(angle, synthetic, true, true, crop.originalSize, crop.newSize, left, top, right, bottom);
 }
 
+std::string LightroomVersionDefinition::developFailureHead() const {
+  std::string master = "-";
+  if (_masterPath) master = std::filesystem::path(*_masterPath).filename().string();
+  return "Cannot build the adjustements for LR virtual copy 'uuid=" + _uuid + "' (master = " + master;
+}
+
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::buildAdjustmentsFromData(
     const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
     LightroomDevelopInterner* interner) {
@@ -451,22 +457,22 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
     stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
     stack->origin_ = DataOrigin::originalPartial;
     stack->decodingError = error.detail().empty() ? std::string(error.what()) : error.detail();
-    std::string prefix;
+    std::string ending;
     switch (error.errorCase()) {
       case LightroomError::Case::unableToConvertAdjustmentToJSON:
-        prefix = "Unable to convert the adjustments of version ";
+        ending = ") because of a JSON conversion error. The error was : " + error.detail();
         break;
       case LightroomError::Case::malformedAdjustmentsInDB:
-        prefix = "Malformed adjustments found for version ";
+        ending = ") because of malformed data found in the DB. The error was : " + error.detail();
         break;
       case LightroomError::Case::noAdjustmentsInDB:
-        prefix = "No adjustments found for version ";
+        ending = ") because of no data was found in the DB.";
         break;
       default:
-        prefix = "Unexpected error while reading the adjustments of version ";
+        ending = ") because of an unexpected error. The error was : " + error.localizedDescription();
         break;
     }
-    TREMOLINE_KIT_LOG(platform::LogLevel::error, prefix + _uuid + " : " + *stack->decodingError);
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, developFailureHead() + ending);
   } catch (const std::exception& error) {
     // Any other failure of one text costs that version its settings, never the whole reading.
     return buildAdjustmentsWithoutData(error.what(), skipReadMetadataFromDisk);
@@ -481,7 +487,7 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
   stack->origin_ = DataOrigin::originalPartial;
   stack->decodingError = reason;
   TREMOLINE_KIT_LOG(platform::LogLevel::error,
-                    "Unexpected error while reading the adjustments of version " + _uuid + " : " + reason);
+                    developFailureHead() + ") because of an unexpected error. The error was : " + reason);
   finishAdjustments(stack, skipReadMetadataFromDisk);
   return stack;
 }

@@ -16,6 +16,7 @@
 #include "kit/metadata/meta_utilities.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_signature.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/kit/engine/blank_definitions.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
@@ -711,6 +712,40 @@ TEST(LightroomDamagedCatalog, DevelopRowThatCannotBeReadLeavesOnlyThatVersionUne
   ASSERT_TRUE(alone && alone->size() == 1u);
   const auto* version = dynamic_cast<const LightroomVersionDefinition*>(alone->front().get());
   ASSERT_TRUE(version && version->_adjustments && version->_adjustments->decodingError);
+}
+
+// What the reader logs for the damage it meets: the version and its file, or the part of the
+// catalog that could not be read.
+TEST(LightroomDamagedCatalog, DamageIsLoggedWithTheReadersOwnTexts) {
+  const struct {
+    const char* name;
+    std::function<void(LightroomFixture&)> damage;
+    const char* line;
+  } cases[] = {
+      {"a develop row with a blob for a truth value",
+       [](LightroomFixture& f) {
+         f.db().execute(
+             "UPDATE Adobe_imageDevelopSettings SET grayscale = X'01' WHERE image = (SELECT id_local FROM "
+             "Adobe_images WHERE id_global = 'M2')");
+       },
+       "Cannot build the adjustements for LR virtual copy 'uuid=M2' (master = "},
+      {"a develop text that is no table",
+       [](LightroomFixture& f) {
+         f.db().execute(
+             "UPDATE Adobe_imageDevelopSettings SET text = 's = { Exposure2012 = ' WHERE image = (SELECT id_local "
+             "FROM Adobe_images WHERE id_global = 'M3')");
+       },
+       "Cannot build the adjustements for LR virtual copy 'uuid=M3' (master = "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    ::tremoline::testing::CapturedKitLog log;
+    const auto reader = damagedCatalog(folder, c.damage);
+    EXPECT_EQ(reader->versions(nullptr).size(), 3u);
+    EXPECT_TRUE(log.has(platform::LogLevel::error, c.line)) << log.all();
+    EXPECT_TRUE(log.has(platform::LogLevel::error, ") because of ")) << log.all();
+  }
 }
 
 TEST(LightroomDamagedCatalog, PassThatCannotGoOnIsAnErrorAndNotCached) {

@@ -23,7 +23,7 @@ class LightroomAlbumSetDefinition final : public AlbumSetDefinition {
 
   std::string uuid() const override { return _uuid; }
   std::string name() const override { return _name; }
-  std::string description() const override { return "Lightroom CollectionSet '" + _name + "' : uuid=" + _uuid; }
+  std::string description() const override { return "LRAlbumSetDefinition"; }
 };
 
 }  // namespace tremoline::kit

@@ -339,8 +339,7 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
   _previewsBundleURL = previewsURL.string();
 }
 
-void LightroomCatalogCreator::renewTemplateGlobalIDs(const std::string& table, const std::string& prefix, int count) {
-  const std::string sql = "    UPDATE " + table + "\n    SET id_global = ?\n    WHERE id_global = ?";
+void LightroomCatalogCreator::renewTemplateGlobalIDs(std::string_view sql, const std::string& prefix, int count) {
   _databaseQueueWrite->write([&](core::db::Database& db) {
     for (int i = 1; i <= count; ++i) {
       try {
@@ -360,9 +359,10 @@ void LightroomCatalogCreator::prepare() {
     _prepareTemplatesAndPaths(made);
     if (!_databaseURL) throw CatalogCreatorError::inconsistentState();
     _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL);
-    renewTemplateGlobalIDs("Adobe_VariablesTable", "ADOBEVARIABLESTABLE", LightroomCatalogTemplate::kVariableRowCount);
-    renewTemplateGlobalIDs("AgPhotoPropertySpec", "AGPHOTOPROPERTYSPEC",
-                           LightroomCatalogTemplate::kPhotoPropertySpecRowCount);
+    renewTemplateGlobalIDs("    UPDATE Adobe_VariablesTable\n    SET id_global = ?\n    WHERE id_global = ?",
+                           "ADOBEVARIABLESTABLE", LightroomCatalogTemplate::kVariableRowCount);
+    renewTemplateGlobalIDs("    UPDATE AgPhotoPropertySpec\n    SET id_global = ?\n    WHERE id_global = ?",
+                           "AGPHOTOPROPERTYSPEC", LightroomCatalogTemplate::kPhotoPropertySpecRowCount);
     _entityGenerator =
         _databaseQueueWrite->write([](core::db::Database& db) -> std::shared_ptr<AdobeLREntityGenerator> {
           const auto row =

@@ -181,7 +181,7 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
  private:
   explicit LightroomCatalogCreator(LightroomCatalogCreatorOptions options);
   void _prepareTemplatesAndPaths(std::vector<std::string>& made);
-  void renewTemplateGlobalIDs(const std::string& table, const std::string& prefix, int count);
+  void renewTemplateGlobalIDs(std::string_view sql, const std::string& prefix, int count);
 
   std::optional<std::string> _pathURL;
   std::optional<std::string> _databaseURL;

@@ -22,24 +22,31 @@ void logLine(platform::LogLevel level, const std::function<std::string()>& messa
 
 // Every value of the text is finite in practice; one that is not is logged and written as 0, so that
 // one bad value never costs the version its other settings.
-double finite(double value, const char* key) {
+double finite(double value, std::string_view pattern) {
   if (std::isfinite(value)) return value;
-  logLine(platform::LogLevel::warning,
-          [&] { return std::string("The develop value of ") + key + " is not a finite number; 0 is written"; });
+  logLine(platform::LogLevel::warning, [&] {
+    return "The develop value of " + std::string(pattern.substr(0, pattern.find(' '))) +
+           " is not a finite number; 0 is written";
+  });
   return 0;
 }
 
+// An entry's pattern is the key, " =  " and one placeholder at its end ("Exposure2012 =  %.2f").
+std::string entryHead(std::string_view pattern) { return std::string(pattern.substr(0, pattern.rfind('%'))); }
+
 // "%.2f" and "%.6f": the formatter's rounding, never the locale's decimal mark.
-std::string realEntry(const char* key, double value, int precision) {
-  return std::string(key) + " =  " + fixed(finite(value, key), precision);
+std::string realEntry(std::string_view pattern, double value) {
+  const auto dot = pattern.rfind("%.");
+  const int precision = dot == std::string_view::npos ? 6 : pattern[dot + 2] - '0';
+  return entryHead(pattern) + fixed(finite(value, pattern), precision);
 }
 
 // "%d" of a real: truncated toward zero, limited to the 64-bit range.
-std::string integerEntry(const char* key, double value) {
-  const double truncated = std::trunc(finite(value, key));
+std::string integerEntry(std::string_view pattern, double value) {
+  const double truncated = std::trunc(finite(value, pattern));
   constexpr double limit = 9.2233720368547748e18;  // the largest double below 2^63
   const auto whole = static_cast<std::int64_t>(std::clamp(truncated, -limit, limit));
-  return std::string(key) + " =  " + std::to_string(whole);
+  return entryHead(pattern) + std::to_string(whole);
 }
 
 // A model that throws is one that gives no value: the version keeps its other settings.
@@ -187,19 +194,19 @@ void appendToneEntries(std::vector<std::string>& entries, const std::optional<Ph
       }
     }
   }
-  entries.push_back(realEntry("Exposure", exposure, 2));
-  entries.push_back(realEntry("Exposure2012", exposure, 2));
-  entries.push_back(integerEntry("Contrast", 25));
-  entries.push_back(integerEntry("Contrast2012", contrast));
-  entries.push_back(integerEntry("Saturation", saturation));
-  entries.push_back(integerEntry("Vibrance", vibrance));
-  entries.push_back(integerEntry("Whites2012", whites));
-  entries.push_back(integerEntry("Blacks2012", blacks));
+  entries.push_back(realEntry("Exposure =  %.2f", exposure));
+  entries.push_back(realEntry("Exposure2012 =  %.2f", exposure));
+  entries.push_back(integerEntry("Contrast =  %d", 25));
+  entries.push_back(integerEntry("Contrast2012 =  %d", contrast));
+  entries.push_back(integerEntry("Saturation =  %d", saturation));
+  entries.push_back(integerEntry("Vibrance =  %d", vibrance));
+  entries.push_back(integerEntry("Whites2012 =  %d", whites));
+  entries.push_back(integerEntry("Blacks2012 =  %d", blacks));
 }
 
 void appendPresenceEntries(std::vector<std::string>& entries, const PhotoDevelopmentAdjustment& develop,
                            const LRDevelopSettingsOptions& options, const MLModelContext& models) {
-  entries.push_back(integerEntry("Brightness", options.isRaw ? 50 : 0));
+  entries.push_back(integerEntry("Brightness =  %d", options.isRaw ? 50 : 0));
   const auto& light = develop.light;
   double highlights = light.highlights.value_or(0);
   double shadows = light.shadows.value_or(0);
@@ -219,29 +226,29 @@ void appendPresenceEntries(std::vector<std::string>& entries, const PhotoDevelop
           }).value_or(in.shadows);
     }
   }
-  entries.push_back(integerEntry("Shadows", shadows));
-  entries.push_back(integerEntry("Shadows2012", shadows));
-  entries.push_back(integerEntry("Highlights2012", highlights));
+  entries.push_back(integerEntry("Shadows =  %d", shadows));
+  entries.push_back(integerEntry("Shadows2012 =  %d", shadows));
+  entries.push_back(integerEntry("Highlights2012 =  %d", highlights));
 }
 
 void appendEffectEntries(std::vector<std::string>& entries, const PhotoDevelopmentAdjustment& develop) {
-  entries.push_back(integerEntry("Texture", develop.effects.texture.value_or(0)));
-  entries.push_back(integerEntry("Dehaze", develop.effects.dehaze.value_or(0)));
-  entries.push_back(integerEntry("Clarity2012", develop.effects.clarity.value_or(0)));
+  entries.push_back(integerEntry("Texture =  %d", develop.effects.texture.value_or(0)));
+  entries.push_back(integerEntry("Dehaze =  %d", develop.effects.dehaze.value_or(0)));
+  entries.push_back(integerEntry("Clarity2012 =  %d", develop.effects.clarity.value_or(0)));
 }
 
 void appendVignetteEntries(std::vector<std::string>& entries, const PhotoDevelopmentAdjustment& develop) {
   if (develop.devignetting && develop.devignetting->isEnabled) {
-    entries.push_back(integerEntry("VignetteAmount", develop.devignetting->amount.value_or(0)));
-    entries.push_back(integerEntry("VignetteMidpoint", develop.devignetting->midpoint.value_or(50)));
+    entries.push_back(integerEntry("VignetteAmount =  %d", develop.devignetting->amount.value_or(0)));
+    entries.push_back(integerEntry("VignetteMidpoint =  %d", develop.devignetting->midpoint.value_or(50)));
   }
   if (develop.vignetting && develop.vignetting->isEnabled) {
     const auto& v = *develop.vignetting;
-    entries.push_back(integerEntry("PostCropVignetteAmount", v.amount.value_or(0)));
-    entries.push_back(integerEntry("PostCropVignetteMidpoint", v.midpoint.value_or(50)));
-    entries.push_back(integerEntry("PostCropVignetteFeather", v.feather.value_or(50)));
-    entries.push_back(integerEntry("PostCropVignetteRoundness", v.roundness.value_or(0)));
-    entries.push_back(integerEntry("PostCropVignetteStyle", lightroomVignetteStyle(v.type)));
+    entries.push_back(integerEntry("PostCropVignetteAmount =  %d", v.amount.value_or(0)));
+    entries.push_back(integerEntry("PostCropVignetteMidpoint =  %d", v.midpoint.value_or(50)));
+    entries.push_back(integerEntry("PostCropVignetteFeather =  %d", v.feather.value_or(50)));
+    entries.push_back(integerEntry("PostCropVignetteRoundness =  %d", v.roundness.value_or(0)));
+    entries.push_back(integerEntry("PostCropVignetteStyle =  %d", lightroomVignetteStyle(v.type)));
   }
 }
 
@@ -265,7 +272,7 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
                                       std::optional<double> masterPixelWidth, std::optional<double> masterPixelHeight) {
   LRCropConversion result;
   auto& entries = result.entries;
-  const auto angleEntry = [&](double degrees) { entries.push_back(realEntry("CropAngle", -degrees, 6)); };
+  const auto angleEntry = [&](double degrees) { entries.push_back(realEntry("CropAngle =  %.6f", -degrees)); };
   if (crop && crop->isEnabled) {
     result.fromEnabledCrop = true;
     const double W = crop->originalSize.width, H = crop->originalSize.height;
@@ -283,19 +290,19 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
       angleEntry(straighten->rotation);
       const double top = 1 - (h * c + Y) / H;
       const double bottom = 1 - (w * s + Y) / H;
-      if (top > 0) entries.push_back(realEntry("CropTop", top, 6));
-      if (bottom < 1) entries.push_back(realEntry("CropBottom", bottom, 6));
-      entries.push_back(realEntry("CropRight", (c * w + X) / W, 6));
-      entries.push_back(realEntry("CropLeft", (X - s * h) / W, 6));
+      if (top > 0) entries.push_back(realEntry("CropTop =  %.6f", top));
+      if (bottom < 1) entries.push_back(realEntry("CropBottom =  %.6f", bottom));
+      entries.push_back(realEntry("CropRight =  %.6f", (c * w + X) / W));
+      entries.push_back(realEntry("CropLeft =  %.6f", (X - s * h) / W));
       logLine(platform::LogLevel::debug, [&] {
         return "Crop origin translated to (" + fixed(xt, 3) + ", " + fixed(yt, 3) + "), rotated to (" + fixed(X, 3) +
                ", " + fixed(Y, 3) + ")";
       });
     } else {
-      entries.push_back(realEntry("CropTop", 1 - (h + y) / H, 6));
-      entries.push_back(realEntry("CropBottom", 1 - y / H, 6));
-      entries.push_back(realEntry("CropRight", (w + x) / W, 6));
-      entries.push_back(realEntry("CropLeft", x / W, 6));
+      entries.push_back(realEntry("CropTop =  %.6f", 1 - (h + y) / H));
+      entries.push_back(realEntry("CropBottom =  %.6f", 1 - y / H));
+      entries.push_back(realEntry("CropRight =  %.6f", (w + x) / W));
+      entries.push_back(realEntry("CropLeft =  %.6f", x / W));
     }
     result.croppedSize = crop->newSize;
     return result;
@@ -315,17 +322,17 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
     cw = floatCeiling(1 / (c / W - s / H));
     ch = floatCeiling(H * cw / W);
     const double left = ((s * ch + W - c * cw) * 0.5 - s * ch) / W;
-    entries.push_back(realEntry("CropLeft", left, 6));
-    entries.push_back(realEntry("CropRight", 1 - left, 6));
+    entries.push_back(realEntry("CropLeft =  %.6f", left));
+    entries.push_back(realEntry("CropRight =  %.6f", 1 - left));
   } else {
     cw = floatCeiling(1 / (s / H + c / W));
     ch = floatCeiling(H * cw / W);
     const double left = (W - s * ch - c * cw) * 0.5 / W;
     const double f = c * ch / H;
-    entries.push_back(realEntry("CropLeft", left, 6));
-    entries.push_back(realEntry("CropRight", 1 - left, 6));
-    entries.push_back(realEntry("CropTop", 1 - f, 6));
-    entries.push_back(realEntry("CropBottom", 1 - (1 - f), 6));
+    entries.push_back(realEntry("CropLeft =  %.6f", left));
+    entries.push_back(realEntry("CropRight =  %.6f", 1 - left));
+    entries.push_back(realEntry("CropTop =  %.6f", 1 - f));
+    entries.push_back(realEntry("CropBottom =  %.6f", 1 - (1 - f)));
   }
   result.croppedSize = core::CGSize{cw, ch};
   return result;
@@ -410,18 +417,18 @@ LRWhiteBalanceConversion lightroomWhiteBalanceEntries(const std::optional<PhotoD
   auto& entries = result.entries;
   entries.push_back("WhiteBalance = \"" + result.name + "\"");
   if (result.kind == WBAdjustmentType::absolute) {
-    entries.push_back(realEntry("CustomTemperature", result.temperature, 2));
-    entries.push_back(realEntry("CustomTint", result.tint, 2));
+    entries.push_back(realEntry("CustomTemperature =  %.2f", result.temperature));
+    entries.push_back(realEntry("CustomTint =  %.2f", result.tint));
     if (result.isCustom()) {
-      entries.push_back(integerEntry("Temperature", result.temperature));
-      entries.push_back(integerEntry("Tint", result.tint));
+      entries.push_back(integerEntry("Temperature =  %d", result.temperature));
+      entries.push_back(integerEntry("Tint =  %d", result.tint));
     }
   } else {
-    entries.push_back(realEntry("CustomIncrementalTemperature", result.temperature, 2));
-    entries.push_back(realEntry("CustomIncrementalTint", result.tint, 2));
+    entries.push_back(realEntry("CustomIncrementalTemperature =  %.2f", result.temperature));
+    entries.push_back(realEntry("CustomIncrementalTint =  %.2f", result.tint));
     if (result.isCustom()) {
-      entries.push_back(integerEntry("IncrementalTemperature", result.temperature));
-      entries.push_back(integerEntry("IncrementalTint", result.tint));
+      entries.push_back(integerEntry("IncrementalTemperature =  %d", result.temperature));
+      entries.push_back(integerEntry("IncrementalTint =  %d", result.tint));
     }
   }
   return result;
@@ -507,18 +514,19 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
   if (transfer && develop && develop->details.isEnabled) {
     const auto& details = develop->details;
     if (details.noiseReductionAmount) {
-      entries.push_back(integerEntry("LuminanceSmoothing", *details.noiseReductionAmount));
+      entries.push_back(integerEntry("LuminanceSmoothing =  %d", *details.noiseReductionAmount));
       if (details.noiseReductionDetail)
-        entries.push_back(integerEntry("LuminanceNoiseReductionDetail", *details.noiseReductionDetail));
-      entries.push_back(integerEntry("LuminanceNoiseReductionContrast", details.noiseReductionContrast.value_or(0)));
+        entries.push_back(integerEntry("LuminanceNoiseReductionDetail =  %d", *details.noiseReductionDetail));
+      entries.push_back(
+          integerEntry("LuminanceNoiseReductionContrast =  %d", details.noiseReductionContrast.value_or(0)));
       luminanceWritten = true;
     }
     if (details.colorNoiseReduction) {
-      entries.push_back(integerEntry("ColorNoiseReduction", *details.colorNoiseReduction));
+      entries.push_back(integerEntry("ColorNoiseReduction =  %d", *details.colorNoiseReduction));
       if (details.colorNoiseReductionDetail)
-        entries.push_back(integerEntry("ColorNoiseReductionDetail", *details.colorNoiseReductionDetail));
+        entries.push_back(integerEntry("ColorNoiseReductionDetail =  %d", *details.colorNoiseReductionDetail));
       if (details.colorNoiseReductionSmoothness)
-        entries.push_back(integerEntry("ColorNoiseReductionSmoothness", *details.colorNoiseReductionSmoothness));
+        entries.push_back(integerEntry("ColorNoiseReductionSmoothness =  %d", *details.colorNoiseReductionSmoothness));
       colorWritten = true;
     }
     if (luminanceWritten || colorWritten) hasAdjustments = true;

@@ -116,7 +116,8 @@ TEST(LightroomStackTask, MissingVersionsAndImagesLeaveGapsAndAFailedResult) {
   auto result = s.run("S4", {"V1", "missing", "V3", "V4"}, false, &entity);
   EXPECT_FALSE(result->success());
   EXPECT_EQ(result->stackIncrement(), 1);
-  EXPECT_EQ(result->failureReason(), "LRStackCreationTask.Collection.Error");
+  EXPECT_EQ(result->failureReason(),
+            "A collection stack could not be filled, probably because some of its versions are missing");
   EXPECT_EQ(s.images_of("AgLibraryCollectionStackImage", entity.id_local),
             std::to_string(s.images["V1"]) + "@1/1," + std::to_string(s.images["V3"]) + "@2/1," +
                 std::to_string(s.images["V4"]) + "@3/1");
@@ -127,7 +128,8 @@ TEST(LightroomStackTask, MissingVersionsAndImagesLeaveGapsAndAFailedResult) {
   // A folder stack whose second version has no image row keeps its position free.
   result = s.run("S5", {"V1", "V2", "V3"}, true, &entity);
   EXPECT_FALSE(result->success());
-  EXPECT_EQ(result->failureReason(), "LRStackCreationTask.Folder.Error");
+  EXPECT_EQ(result->failureReason(),
+            "A folder stack could not be filled, probably because some of its versions are missing");
   EXPECT_EQ(s.images_of("AgLibraryFolderStackImage", entity.id_local),
             std::to_string(s.images["V1"]) + "@1/0," + std::to_string(s.images["V3"]) + "@3/0");
 
