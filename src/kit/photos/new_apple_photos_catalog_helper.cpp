@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
@@ -126,8 +127,24 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
                       "Cannot reliably determine the version of the catalog for the Apple Photos "
                       "catalog '" +
                           getCatalogName() + "' : " + reason);
-    return CatalogError::cannotLoad("Cannot read the Apple Photos library '" + library + "': " + reason);
+    // The file and the cause stay in the text: the generic sentence alone tells the user nothing.
+    return CatalogError::cannotLoad(localizedString("CatalogError.FailedToDetermineVersion.localizedDescription") +
+                                    " ('" + library + "': " + reason + ")");
   };
+  // A failed step of the small lists is logged and the load goes on without it.
+  const auto step = [&](const char* start, const std::function<void()>& body, const std::function<std::string()>& done,
+                        const std::string& failure) {
+    TREMOLINE_KIT_LOG(LogLevel::debug, start);
+    try {
+      body();
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::severe, failure + getCatalogName() + "' : " + localizedDescriptionOf(error));
+      return;
+    }
+    TREMOLINE_KIT_LOG(LogLevel::debug, done());
+  };
+  TREMOLINE_KIT_LOG(LogLevel::debug, "Starting to preload the Apple Photos catalog...");
+  TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the catalog Plist");
 
   // Core Data metadata: the model version tells the generation apart.
   std::optional<Row> metadata;
@@ -136,8 +153,10 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
   } catch (const std::exception& error) {
     throw versionError(std::string("its Core Data metadata cannot be read (") + error.what() + ")");
   }
-  if (!metadata || !metadata->hasColumn("plist") || metadata->isNull("plist"))
+  if (!metadata || !metadata->hasColumn("plist") || metadata->isNull("plist")) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Cannot reliably determine the version of the catalog");
     throw versionError("it has no Core Data metadata");
+  }
   modelVersion_.reset();
   if (const auto* blob = metadata->value("plist").blob()) {
     try {
@@ -148,6 +167,7 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
       TREMOLINE_KIT_LOG(LogLevel::error, std::string("Undecodable Core Data metadata: ") + error.what());
     }
   }
+  TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the catalog Plist - Done");
   generation_ = photosGeneration(modelVersion_);
   if (!generation_.isSupported()) {
     std::string reason =
@@ -163,6 +183,7 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
     throw versionError("it has no unique identifier");
   }
 
+  TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the catalog PKs");
   try {
     pk_.clear();
     db.forEachRow(q::kAllPKs, {}, [&](const Row& row) {
@@ -170,11 +191,14 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
       const auto name = optionalColumn<std::string>(row, "name");
       if (entity && name) pk_[*name] = *entity;
     });
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to load the PK for the Apple Photos catalog. Aborting. Error was : " +
+                                            localizedDescriptionOf(error));
     throw CatalogError::cannotLoad(
         "The catalog database could not be accessed as expected when loading the catalog "
         "primary keys.");
   }
+  TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the catalog PKs - Done");
   schema_ = PhotosSchema::resolve(db, pk_, generation_);
   if (!schema_.hasAssetTable) throw versionError("it has no asset table");
   if (!schema_.keywordTable)
@@ -182,10 +206,17 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
   if (!schema_.albumTable)
     TREMOLINE_KIT_LOG(LogLevel::severe, "The album join table of '" + getCatalogName() + "' was not found");
 
-  referencedAssets_.clear();
-  db.forEachRow(q::kAllReferencedAssetsIds, {}, [&](const Row& row) {
-    if (const auto id = optionalColumn<std::int64_t>(row, "assetId")) referencedAssets_.insert(*id);
-  });
+  step(
+      "- loading the referenced Ids",
+      [&] {
+        std::set<std::int64_t> referenced;
+        db.forEachRow(q::kAllReferencedAssetsIds, {}, [&](const Row& row) {
+          if (const auto id = optionalColumn<std::int64_t>(row, "assetId")) referenced.insert(*id);
+        });
+        referencedAssets_ = std::move(referenced);
+      },
+      [] { return std::string("- loading the referenced Ids - Done"); },
+      "Unable to load the assets cache for the Apple Photos catalog '");
 
   rawAndJpgResources_.clear();
   const auto addCompanion = [&](const Row& row, const std::optional<std::string>& extension) {
@@ -196,26 +227,34 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
       fileName = fs::path(*path).filename().string();
     rawAndJpgResources_[*asset] = {*extension, fileName};
   };
-  if (schema_.hasCompactUTI) {
-    db.forEachRow(q::kAllRawAndJpgRessources, {}, [&](const Row& row) {
-      const auto code = optionalColumn<std::int64_t>(row, "ZCOMPACTUTI");
-      addCompanion(row, code ? compactTypeExtension(*code) : std::nullopt);
-    });
-  } else if (schema_.hasUniformTypeTable) {
-    db.forEachRow(q::kAllRawAndJpgRessourcesByUTI, {}, [&](const Row& row) {
-      const auto identifier = optionalColumn<std::string>(row, "identifier");
-      addCompanion(row, identifier ? uniformTypeExtension(*identifier) : std::nullopt);
-    });
-  }
+  step(
+      "- loading the raw+jpg data",
+      [&] {
+        if (schema_.hasCompactUTI) {
+          db.forEachRow(q::kAllRawAndJpgRessources, {}, [&](const Row& row) {
+            const auto code = optionalColumn<std::int64_t>(row, "ZCOMPACTUTI");
+            addCompanion(row, code ? compactTypeExtension(*code) : std::nullopt);
+          });
+        } else if (schema_.hasUniformTypeTable) {
+          db.forEachRow(q::kAllRawAndJpgRessourcesByUTI, {}, [&](const Row& row) {
+            const auto identifier = optionalColumn<std::string>(row, "identifier");
+            addCompanion(row, identifier ? uniformTypeExtension(*identifier) : std::nullopt);
+          });
+        }
+      },
+      [] { return std::string("- loading the raw+jpg data done"); },
+      "Unable to load the raw+JPG data for the Apple Photos catalog '");
 
   // The sessions themselves are read when first asked for.
   sessionPKToUUID_.clear();
+  TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the import sessions Ids");
   try {
     db.forEachRow(q::kImportSessionsIds, {entityNumber(pk_, NewApplePhotosEntity::ImportSession)}, [&](const Row& row) {
       const auto id = optionalColumn<std::int64_t>(row, "Z_PK");
       const auto uuid = optionalColumn<std::string>(row, "uuid");
       if (id && uuid) sessionPKToUUID_[*id] = *uuid;
     });
+    TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the import sessions Ids - Done");
   } catch (const std::exception& error) {
     // Without them every master stands outside a session; the library still reads.
     sessionPKToUUID_.clear();
@@ -223,22 +262,35 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
                                             getCatalogName() + "' : " + localizedDescriptionOf(error));
   }
 
-  rootStructureNodePK_ = db.fetchValue<std::int64_t>(q::kRootStructureNodeQuery);
+  rootStructureNodePK_.reset();
+  step(
+      "- loading the album root folders",
+      [&] { rootStructureNodePK_ = db.fetchValue<std::int64_t>(q::kRootStructureNodeQuery); },
+      [] { return std::string("- loading the album root folders - Done"); },
+      "Failed to find the root structure PK for the Apple Photos catalog '");
 
   fileVolumes_.clear();
-  if (db.hasTable("ZFILESYSTEMVOLUME")) {
-    db.forEachRow(q::kReferencedVolumes, {}, [&](const Row& row) {
-      const auto id = optionalColumn<std::int64_t>(row, "Z_PK");
-      const auto uuid = optionalColumn<std::string>(row, "ZUUID");
-      const auto name = optionalColumn<std::string>(row, "ZNAME");
-      const auto volumeUuid = optionalColumn<std::string>(row, "ZVOLUMEUUIDSTRING");
-      if (id && uuid && name && volumeUuid)
-        fileVolumes_[*uuid] = std::make_shared<NewApplePhotosFileVolume>(*id, *uuid, *name, *volumeUuid);
-    });
-  }
+  step(
+      "- loading the catalog volumes",
+      [&] {
+        if (!db.hasTable("ZFILESYSTEMVOLUME")) return;
+        db.forEachRow(q::kReferencedVolumes, {}, [&](const Row& row) {
+          const auto id = optionalColumn<std::int64_t>(row, "Z_PK");
+          const auto uuid = optionalColumn<std::string>(row, "ZUUID");
+          const auto name = optionalColumn<std::string>(row, "ZNAME");
+          const auto volumeUuid = optionalColumn<std::string>(row, "ZVOLUMEUUIDSTRING");
+          if (id && uuid && name && volumeUuid)
+            fileVolumes_[*uuid] = std::make_shared<NewApplePhotosFileVolume>(*id, *uuid, *name, *volumeUuid);
+        });
+      },
+      [&] { return "- loading the catalog volumes - Done (" + std::to_string(fileVolumes_.size()) + ")"; },
+      "Error while retrieving the Volumes of the Apple Photos catalog '");
 
   loadKeywordsAndPeople(db);
-  loadOrganisation(db);
+  step(
+      "- loading the albums Ids", [&] { loadOrganisation(db); },
+      [] { return std::string("- loading the albums Ids - Done"); },
+      "Unable to determine the albums for the Apple Photos catalog '");
 
   leftOut_ = {};
   db.forEachRow(q::kLeftOutAssets, {}, [&](const Row& row) {
@@ -272,28 +324,35 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
 
 void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
   kwm_ = std::make_shared<KeywordManager>();
-  std::map<std::int64_t, std::int64_t> counts;
-  if (schema_.keywordTable) {
-    db.forEachRow(q::keywordCountsQuery(*schema_.keywordTable, *schema_.keywordColumn), {}, [&](const Row& row) {
-      const auto id = optionalColumn<std::int64_t>(row, "keywordId");
-      if (id) counts[*id] = optionalColumn<std::int64_t>(row, "count").value_or(0);
-    });
-  }
-  if (db.hasTable("ZKEYWORD")) {
-    db.forEachRow(q::kKeywords, {}, [&](const Row& row) {
-      const auto id = optionalColumn<std::int64_t>(row, "Z_PK");
-      const auto uuid = optionalColumn<std::string>(row, "ZUUID");
-      const auto title = optionalColumn<std::string>(row, "ZTITLE");
-      if (!id || !uuid || !title) return;
-      CatalogKeyword keyword(*id);
-      keyword._uuid = *uuid;
-      // Kept as stored: a decomposed name stays decomposed.
-      keyword.name = *title;
-      keyword.searchName = lowercase(*title);
-      keyword.isReferenced = counts.count(*id) > 0 && counts[*id] > 0;
-      keyword.type = CatalogKeywordType::none;
-      kwm_->add(keyword);
-    });
+  TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the keywords");
+  try {
+    std::map<std::int64_t, std::int64_t> counts;
+    if (schema_.keywordTable) {
+      db.forEachRow(q::keywordCountsQuery(*schema_.keywordTable, *schema_.keywordColumn), {}, [&](const Row& row) {
+        const auto id = optionalColumn<std::int64_t>(row, "keywordId");
+        if (id) counts[*id] = optionalColumn<std::int64_t>(row, "count").value_or(0);
+      });
+    }
+    if (db.hasTable("ZKEYWORD")) {
+      db.forEachRow(q::kKeywords, {}, [&](const Row& row) {
+        const auto id = optionalColumn<std::int64_t>(row, "Z_PK");
+        const auto uuid = optionalColumn<std::string>(row, "ZUUID");
+        const auto title = optionalColumn<std::string>(row, "ZTITLE");
+        if (!id || !uuid || !title) return;
+        CatalogKeyword keyword(*id);
+        keyword._uuid = *uuid;
+        // Kept as stored: a decomposed name stays decomposed.
+        keyword.name = *title;
+        keyword.searchName = lowercase(*title);
+        keyword.isReferenced = counts.count(*id) > 0 && counts[*id] > 0;
+        keyword.type = CatalogKeywordType::none;
+        kwm_->add(keyword);
+      });
+    }
+    TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the keywords - Done (" + std::to_string(kwm_->keywordCount()) + ")");
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to load the keywords cache for the Apple Photos catalog '" +
+                                            getCatalogName() + "' : " + localizedDescriptionOf(error));
   }
 
   people_.clear();
@@ -314,22 +373,31 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
 
   detectedFaces_.clear();
   std::set<std::string> peopleWithFaces;
-  if (schema_.faceAssetColumn && db.hasTable("ZPERSON")) {
-    db.forEachRow(q::detectedFacesQuery(*schema_.faceAssetColumn, *schema_.facePersonColumn), {}, [&](const Row& row) {
-      const auto asset = optionalColumn<std::string>(row, "assetUuid");
-      const auto person = optionalColumn<std::string>(row, "faceUuid");
-      const auto id = optionalColumn<std::int64_t>(row, "modelId");
-      const auto x = optionalColumn<double>(row, "ZCENTERX");
-      const auto y = optionalColumn<double>(row, "ZCENTERY");
-      const auto size = optionalColumn<double>(row, "ZSIZE");
-      if (!asset || !person || !id || !x || !y || !size) return;
-      if (!std::isfinite(*x) || !std::isfinite(*y) || !std::isfinite(*size)) return;
-      const core::CGRect rect(*x - *size / 2, *y - *size / 2, *size, *size);
-      const auto rotation = photosRotation(optionalColumn<std::int64_t>(row, "ZORIENTATION"));
-      detectedFaces_[*asset].push_back(
-          std::make_shared<NewApplePhotosDetectedFace>(*id, *asset, *person, rect, rotation));
-      peopleWithFaces.insert(*person);
-    });
+  TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the detected faces");
+  try {
+    if (schema_.faceAssetColumn && db.hasTable("ZPERSON")) {
+      db.forEachRow(q::detectedFacesQuery(*schema_.faceAssetColumn, *schema_.facePersonColumn), {},
+                    [&](const Row& row) {
+                      const auto asset = optionalColumn<std::string>(row, "assetUuid");
+                      const auto person = optionalColumn<std::string>(row, "faceUuid");
+                      const auto id = optionalColumn<std::int64_t>(row, "modelId");
+                      const auto x = optionalColumn<double>(row, "ZCENTERX");
+                      const auto y = optionalColumn<double>(row, "ZCENTERY");
+                      const auto size = optionalColumn<double>(row, "ZSIZE");
+                      if (!asset || !person || !id || !x || !y || !size) return;
+                      if (!std::isfinite(*x) || !std::isfinite(*y) || !std::isfinite(*size)) return;
+                      const core::CGRect rect(*x - *size / 2, *y - *size / 2, *size, *size);
+                      const auto rotation = photosRotation(optionalColumn<std::int64_t>(row, "ZORIENTATION"));
+                      detectedFaces_[*asset].push_back(
+                          std::make_shared<NewApplePhotosDetectedFace>(*id, *asset, *person, rect, rotation));
+                      peopleWithFaces.insert(*person);
+                    });
+    }
+    TREMOLINE_KIT_LOG(LogLevel::debug,
+                      "- loading the detected faces - Done (" + std::to_string(detectedFaces_.size()) + ")");
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to lookup face detections in '" + getCatalogName() +
+                                            "' : " + localizedDescriptionOf(error));
   }
   for (const auto& [uuid, person] : people_) {
     CatalogKeyword keyword(kPersonKeywordIdBase + person->modelId());

@@ -9,6 +9,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/util/imaging_format.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_quick_fingerprint.h"
@@ -73,43 +74,52 @@ NeedSyncResult NewApplePhotosCatalogHelper::needsSync(Date since, const Fingerpr
     throw CatalogHelperChangeError(CatalogHelperChangeError::Case::failedToAccessHistory);
   }
   const double date = referenceSeconds(since);
-  const std::vector<std::pair<std::string, bool>> queries{
+  struct CountQuery {
+    std::string text;
+    bool counts;
+    const char* logPrefix;
+  };
+  const std::vector<CountQuery> queries{
       {"    SELECT COUNT(DISTINCT za.ZUUID) as count\n" + std::string(kAssetChanges) + "    WHERE ac.ZENTITY = " +
            entity(NewApplePhotosEntity::Asset) + "\n    AND at.ZTIMESTAMP > ? AND ac.ZCOLUMNS IS NULL",
-       true},
+       true, " > Events on masters: "},
       {"     SELECT COUNT(DISTINCT ac.Z_PK) as count\n     FROM ACHANGE ac\n     LEFT JOIN ATRANSACTION at ON at.Z_PK "
        "= "
        "ac.ZTRANSACTIONID\n     WHERE ac.ZENTITY = " +
            entity(NewApplePhotosEntity::UnmanagedAdjustment) + "\n     AND at.ZTIMESTAMP > ?",
-       true},
+       true, " > Events on image adjustments: "},
       {"    SELECT count(*) as count" + std::string(kAlbumChanges) +
            "    WHERE at.ZTIMESTAMP > ?\n    AND ac.ZENTITY IN (" + entity(NewApplePhotosEntity::Album) + "," +
            entity(NewApplePhotosEntity::AlbumList) + "," + entity(NewApplePhotosEntity::Folder) + ")",
-       true},
+       true, " > Events on albums and folders: "},
       {"     SELECT COUNT(DISTINCT za.ZUUID) as count\n" + std::string(kAssetChanges) +
            "     WHERE at.ZTIMESTAMP > ?\n     AND ac.ZENTITY = " + entity(NewApplePhotosEntity::AssetDescription),
-       true},
+       true, " > Events on asset description: "},
       {"     SELECT COUNT(DISTINCT ac.ZENTITYPK) as count\n     FROM ACHANGE ac\n     LEFT JOIN ATRANSACTION at ON "
        "at.Z_PK = ac.ZTRANSACTIONID\n     WHERE ac.ZENTITY = " +
            entity(NewApplePhotosEntity::Keyword) + "\n     AND at.ZTIMESTAMP > ?",
-       true},
+       true, " > Events on asset keywords: "},
       // Attribute rows and faces change as Photos analyses the library: they are no reason to sync.
       {"     SELECT COUNT(DISTINCT za.ZUUID) as count\n" + std::string(kAssetChanges) +
            "     WHERE at.ZTIMESTAMP > ?\n     AND ac.ZENTITY = " +
            entity(NewApplePhotosEntity::AdditionalAssetAttributes),
-       false},
+       false, " > Events on asset attributes (not used): "},
       {"     SELECT COUNT(DISTINCT ac.ZENTITYPK) as count\n     FROM ACHANGE ac\n     LEFT JOIN ATRANSACTION at ON "
        "at.Z_PK = ac.ZTRANSACTIONID\n     WHERE (ac.ZENTITY = " +
            entity(NewApplePhotosEntity::Person) + " OR ac.ZENTITY = " + entity(NewApplePhotosEntity::DetectedFace) +
            ")\n     AND at.ZTIMESTAMP > ?\n     AND at.ZAUTHORTS != 6",
-       false},
+       false, " > Events on asset faces (not used): "},
   };
+  TREMOLINE_KIT_LOG(LogLevel::debug,
+                    "Checking the changes in Apple Photos database for date " + core::formatShortest(date) + "...");
   try {
     const bool changed = dbQueue()->read([&](Database& db) {
       bool flag = false;
-      for (const auto& [query, counts] : queries) {
-        const auto count = db.fetchValue<std::int64_t>(query, {date}).value_or(0);
-        if (counts && count > 0) flag = true;
+      for (const auto& query : queries) {
+        const auto value = db.fetchValue<std::int64_t>(query.text, {date});
+        if (!value) continue;
+        TREMOLINE_KIT_LOG(LogLevel::debug, query.logPrefix + std::to_string(*value));
+        if (query.counts && *value > 0) flag = true;
       }
       return flag;
     });

@@ -1,0 +1,137 @@
+// The Photos reader's own log and error texts for a library that loads and for libraries with one
+// part broken: every failing step names the library and goes on (or stops) as it should.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/db/database.h"
+#include "kit/metadata/metadata_types.h"
+#include "kit/model/catalog_errors.h"
+#include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/support/kit_error.h"
+#include "support/kit/captured_kit_log.h"
+#include "support/kit/photos/photos_library_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+using platform::LogLevel;
+
+struct Line {
+  LogLevel level;
+  std::string text;
+};
+
+struct Case {
+  const char* name;
+  /// Breaks the library's database before the load.
+  std::function<void(core::db::Database&)> breakLibrary;
+  bool loads;
+  std::vector<Line> lines;
+  /// A part of the load error's text; empty when the load succeeds.
+  std::string errorText;
+};
+
+TEST(PhotosReaderLogTexts, EachStepLogsItsProgressAndItsFailure) {
+  const std::vector<Case> cases = {
+      {"a sound library",
+       [](core::db::Database&) {},
+       true,
+       {{LogLevel::debug, "Starting to preload the Apple Photos catalog..."},
+        {LogLevel::debug, "- loading the catalog Plist - Done"},
+        {LogLevel::debug, "- loading the catalog PKs - Done"},
+        {LogLevel::debug, "- loading the referenced Ids - Done"},
+        {LogLevel::debug, "- loading the raw+jpg data done"},
+        {LogLevel::debug, "- loading the import sessions Ids - Done"},
+        {LogLevel::debug, "- loading the album root folders - Done"},
+        {LogLevel::debug, "- loading the catalog volumes - Done ("},
+        {LogLevel::debug, "- loading the keywords - Done ("},
+        {LogLevel::debug, "- loading the detected faces - Done ("},
+        {LogLevel::debug, "- loading the albums Ids - Done"}},
+       ""},
+      {"no Core Data metadata",
+       [](core::db::Database& db) { db.execute("DELETE FROM Z_METADATA"); },
+       false,
+       {{LogLevel::severe, "Cannot reliably determine the version of the catalog"},
+        {LogLevel::severe, "Cannot reliably determine the version of the catalog for the Apple Photos catalog '"}},
+       "The version of the catalog could not be determined"},
+      {"no entity numbers",
+       [](core::db::Database& db) { db.execute("DROP TABLE Z_PRIMARYKEY"); },
+       false,
+       {{LogLevel::severe, "Unable to load the PK for the Apple Photos catalog. Aborting. Error was : "}},
+       "The catalog database could not be accessed as expected when loading the catalog primary keys."},
+      {"keywords without titles",
+       [](core::db::Database& db) {
+         db.execute("ALTER TABLE ZKEYWORD RENAME TO ZKEYWORD_OLD");
+         db.execute("CREATE TABLE ZKEYWORD (Z_PK INTEGER PRIMARY KEY)");
+       },
+       true,
+       {{LogLevel::debug, "- loading the keywords"},
+        {LogLevel::severe, "Unable to load the keywords cache for the Apple Photos catalog '"},
+        {LogLevel::debug, "- loading the detected faces - Done ("}},
+       ""},
+      {"unreadable volumes",
+       [](core::db::Database& db) {
+         db.execute("DROP TABLE ZFILESYSTEMVOLUME");
+         // Reading the view fails: abs() of the smallest integer overflows.
+         db.execute("CREATE VIEW ZFILESYSTEMVOLUME AS SELECT abs(-9223372036854775807 - 1) AS Z_PK");
+       },
+       true,
+       {{LogLevel::severe, "Error while retrieving the Volumes of the Apple Photos catalog '"}},
+       ""},
+      {"faces without centres",
+       [](core::db::Database& db) {
+         db.execute("DROP TABLE ZDETECTEDFACE");
+         db.execute(
+             "CREATE TABLE ZDETECTEDFACE (Z_PK INTEGER PRIMARY KEY, ZUUID TEXT, ZASSETFORFACE INTEGER, "
+             "ZPERSONFORFACE INTEGER)");
+       },
+       true,
+       {{LogLevel::severe, "Unable to lookup face detections in '"}},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    const auto sample =
+        testing::buildPhotosSampleLibrary(folder.path(), testing::currentPhotosGenerations().back(), "Sample", false);
+    {
+      core::db::Database db(sample.database.string());
+      c.breakLibrary(db);
+    }
+    ::tremoline::testing::CapturedKitLog log;
+    auto reader = NewApplePhotosCatalogHelper::make(sample.package.string(), CatalogHelperConfiguration{});
+    std::string error;
+    try {
+      reader->load(CatalogLoadingHint::standard);
+    } catch (const std::exception& thrown) {
+      error = localizedDescriptionOf(thrown);
+    }
+    EXPECT_EQ(error.empty(), c.loads) << error;
+    if (!c.errorText.empty()) {
+      EXPECT_NE(error.find(c.errorText), std::string::npos) << error;
+    }
+    for (const auto& line : c.lines) EXPECT_TRUE(log.has(line.level, line.text)) << line.text << "\n" << log.all();
+  }
+}
+
+TEST(PhotosReaderLogTexts, ChangeCountsAreLoggedOneByOne) {
+  tests::TemporaryFolder folder;
+  const auto sample = testing::buildPhotosSampleLibrary(folder.path(), testing::currentPhotosGenerations().back());
+  auto reader = NewApplePhotosCatalogHelper::make(sample.package.string(), CatalogHelperConfiguration{});
+  reader->load(CatalogLoadingHint::standard);
+  ::tremoline::testing::CapturedKitLog log;
+  reader->needsSync(metaDateFromUnixSeconds(1689400000.0), nullptr);
+  for (const char* text :
+       {"Checking the changes in Apple Photos database for date ", " > Events on masters: ",
+        " > Events on image adjustments: ", " > Events on albums and folders: ", " > Events on asset keywords: "})
+    EXPECT_TRUE(log.has(LogLevel::debug, text)) << text << "\n" << log.all();
+}
+
+}  // namespace
+}  // namespace tremoline::kit
