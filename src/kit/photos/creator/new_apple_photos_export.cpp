@@ -393,6 +393,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         const auto masterProxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
         const auto path = master->masterPath();
         if (!path) {
+          TREMOLINE_KIT_LOG(platform::LogLevel::error, "Master without Path");
           result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                           CatalogCreatorIssueSubCategory::missingDataInSource(), masterProxy);
           continue;
@@ -420,6 +421,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         const auto masterName = photosOriginalFileName(master->originalFileName(), *path);
         for (const auto& version : *versions) {
           if (!version) continue;
+          TREMOLINE_KIT_LOG(platform::LogLevel::debug,
+                            "Processing version '" + fs::path(*path).filename().string() + "' - " +
+                                version->versionName().value_or("") + " with preview '" +
+                                fs::path(version->fullSizePreviewPath().value_or("")).filename().string() + "'");
           const auto asset = generator.makeEntity(version->uuid(), std::string("ZASSET"));
           const bool ownFile = embed || (copy && !version->isMasterVersion());
           std::string destination;
@@ -437,8 +442,12 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
               destination = *path;
               queueVolume(*path);
             }
-            if (destination != *path)
+            if (destination != *path) {
+              TREMOLINE_KIT_LOG(platform::LogLevel::debug, "RegisterCopy '" + fs::path(*path).filename().string() +
+                                                               "' to  '" + fs::path(destination).filename().string() +
+                                                               "'");
               add(std::make_shared<FileManagerCopyItemTask>(*path, destination), CoordinatorTaskType::coreTask);
+            }
             if (!ownFile) shared = destination;
           }
           generator.makeEntity(version->uuid(), std::string(kPhotosDestinationsCategory), destination);
@@ -448,9 +457,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           if (!version->captureDate() && !master->captureDate())
             reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
                                                            version->versionName().value_or(master->fileNameOrName())));
-          add(std::make_shared<NewApplePhotosCopyPreviewTask>(
-                  version, thumbnailPlacement.inLetterFolder(asset->uuid, asset->uuid + "_1_105_c.jpeg")),
-              CoordinatorTaskType::coreTask);
+          const auto thumbnail = thumbnailPlacement.inLetterFolder(asset->uuid, asset->uuid + "_1_105_c.jpeg");
+          add(std::make_shared<NewApplePhotosCopyPreviewTask>(version, thumbnail), CoordinatorTaskType::coreTask);
+          TREMOLINE_KIT_LOG(platform::LogLevel::debug,
+                            "RegisterPreview  '" + fs::path(thumbnail).filename().string() + "'");
           if (_renderFolderUrl && photosCarriesEdit(*version))
             add(std::make_shared<NewApplePhotosPlistFileTask>(version, renderPlacement.embedded(asset->uuid, "plist")),
                 CoordinatorTaskType::coreTask);

@@ -146,6 +146,8 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
   auto& generator = *context.entityGenerator;
   std::optional<std::int64_t> parent;
   if (source_.parentUuid) {
+    KespCatalogKitModule::log(platform::LogLevel::debug,
+                              [&] { return "Finding the custom Project parent for " + source_.name; });
     for (const auto kind :
          {NewApplePhotosCollectionSource::Kind::folder, NewApplePhotosCollectionSource::Kind::project})
       if (const auto found =
@@ -156,8 +158,11 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
     // A folder, project or album whose parent was not written stays at the library's top: a real
     // library has no folder of projects to put it in.
     if (!parent)
-      KespCatalogKitModule::log(platform::LogLevel::debug,
-                                [&] { return "attaching the object '" + source_.name + "' to the library's top"; });
+      KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
+        return source_.rootType == OrganizableRootType::albums
+                   ? "attaching the object '" + source_.name + "' to the 'All Albums'"
+                   : "attaching the object '" + source_.name + "' to the library's top";
+      });
   }
   using Kind = NewApplePhotosCollectionSource::Kind;
 
@@ -198,6 +203,9 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
                         {"ZENDDATE", end},
                         {"ZTITLE", title},
                         {"ZUUID", entity.uuid}});
+    KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
+      return "Inserting generic album #1 named " + title + " with Z_PK: " + std::to_string(entity.id_local) + " ";
+    });
     const auto g = context.entityNumber(NewApplePhotosEntity::GenericAlbum);
     const auto l = context.entityNumber(NewApplePhotosEntity::AlbumList);
     const std::string table = "Z_" + std::to_string(g) + "ALBUMLISTS";
