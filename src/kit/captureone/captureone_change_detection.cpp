@@ -4,6 +4,7 @@
 
 #include "core/db/database.h"
 #include "core/db/row.h"
+#include "core/util/imaging_format.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_queries.h"
 #include "kit/captureone/captureone_record_decoding.h"
@@ -98,15 +99,21 @@ NeedSyncResult CaptureOneCatalogHelper::needsSync(Date since, const FingerprintP
     throw CatalogHelperChangeError(CatalogHelperChangeError::Case::failedToAccessHistory);
   }
   const double seconds = secondsOf(since);
+  TREMOLINE_KIT_LOG(LogLevel::debug, "Checking the changes in C1 for date " + core::formatShortest(seconds) + "...");
   bool changed = false;
   try {
     read([&](Database& db) {
       const core::db::StatementArguments three{seconds, seconds, seconds};
       const core::db::StatementArguments two{seconds, seconds};
       // All three run, so the log shows each count.
-      const bool masters = db.fetchValue<std::int64_t>(kMasterEventsQuery, three).value_or(0) > 0;
-      const bool albums = db.fetchValue<std::int64_t>(kAlbumEventsQuery, two).value_or(0) > 0;
-      const bool variants = db.fetchValue<std::int64_t>(kVariantEventsQuery, three).value_or(0) > 0;
+      const auto count = [&](std::string_view sql, const core::db::StatementArguments& arguments, const char* label) {
+        const auto value = db.fetchValue<std::int64_t>(sql, arguments);
+        if (value) TREMOLINE_KIT_LOG(LogLevel::debug, label + std::to_string(*value));
+        return value.value_or(0) > 0;
+      };
+      const bool masters = count(kMasterEventsQuery, three, " > Events on masters: ");
+      const bool albums = count(kAlbumEventsQuery, two, " > Events on albums: ");
+      const bool variants = count(kVariantEventsQuery, three, " > Events on variants: ");
       changed = masters || albums || variants;
     });
   } catch (const std::exception& error) {

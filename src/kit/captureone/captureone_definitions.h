@@ -201,7 +201,9 @@ class CaptureOneVideoMasterDefinition final : public HasVideoMasterFilePropertie
   /// Reads the length of a movie that is a regular file; an unreadable movie keeps none.
   void readIOProperties() override;
   std::string uuid() const override { return _uuid; }
-  std::string description() const override { return "CaptureOne Video " + _name.value_or("Unnamed"); }
+  std::string description() const override {
+    return "Video '" + _name.value_or("nil") + "' : format=" + rawValue(videoFormat()) + " uuid=" + _uuid;
+  }
   std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return _videoPath; }
@@ -245,7 +247,10 @@ class CaptureOneVideoVersionDefinition final : public VideoVersionDefinition, pu
   std::optional<std::int64_t> _changeTag;
 
   std::string uuid() const override { return _uuid; }
-  std::string description() const override { return "CaptureOne Video Version-" + std::to_string(_versionNumber); }
+  std::string description() const override {
+    return "C1VideoVersion-" + std::to_string(_versionNumber) + " " + versionName().value_or("?") + " for master " +
+           masterUuid();
+  }
   std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return master_->videoPath(); }

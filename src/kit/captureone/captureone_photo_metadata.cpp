@@ -15,6 +15,7 @@
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/iptc.h"
 #include "kit/metadata/metadata_types.h"
+#include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
 
@@ -339,10 +340,11 @@ std::optional<std::string> CaptureOneMetadata::iptcText(std::string_view key) co
 }
 
 std::string CaptureOneMetadata::description() const {
-  return "\xF0\x9F\x93\xB8 CaptureOne Metadata (Caption: " + caption().value_or("Untitled") +
-         "), Date: " + (captureDate_ ? utcText(*captureDate_) : std::string("No Date")) +
-         ", Creator: " + creator().value_or("Unspecified") + ", Copyright: " + copyright().value_or("Unspecified") +
-         ", Terms: " + usageTerms().value_or("Unspecified") + ", Rating: " + std::to_string(starRating_.value_or(0));
+  return platform::formatText(
+      "📸 CaptureOne Metadata (Caption: %@), Date: %@, Creator: %@, Copyright: %@, Terms: %@, Rating: %d",
+      {caption().value_or("Untitled"), captureDate_ ? utcText(*captureDate_) : std::string("No Date"),
+       creator().value_or("Unspecified"), copyright().value_or("Unspecified"), usageTerms().value_or("Unspecified"),
+       static_cast<std::int64_t>(starRating_.value_or(0))});
 }
 
 IPTC CaptureOneMetadata::iptc(const KeywordList& keywords, const FaceList& faces) const {

@@ -4,6 +4,7 @@
 #include "core/db/database_error.h"
 #include "core/db/row.h"
 #include "kit/captureone/captureone_record_decoding.h"
+#include "platform/resources/string_table.h"
 
 namespace tremoline::kit::captureone_detail {
 
@@ -140,6 +141,22 @@ std::vector<core::db::DatabaseValue> ZIMAGE::values() const {
 void ZIMAGE::insert(core::db::Database& db) const {
   static const std::string sql = insertText(tableName, columns);
   db.execute(sql, core::db::StatementArguments(values()));
+}
+
+std::string ZPATHLOCATION::description() const {
+  if (!ZISRELATIVE) return "Undefined path";
+  if (*ZISRELATIVE) return platform::formatText("Relative Path=%@", {ZRELATIVEPATH.value_or("?")});
+  std::string path = "?";
+  if (ZMACROOT) {
+    path = *ZMACROOT;
+    std::string relative = ZRELATIVEPATH.value_or("?");
+    while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
+    if (!relative.empty()) {
+      if (path.empty() || path.back() != '/') path += '/';
+      path += relative;
+    }
+  }
+  return platform::formatText("Absolute Path=%@ on volume:%@", {path, ZVOLUME.value_or("?")});
 }
 
 ZPATHLOCATION ZPATHLOCATION::decode(const core::db::Row& row) {

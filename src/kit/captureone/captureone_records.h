@@ -160,6 +160,9 @@ struct ZPATHLOCATION {
   std::optional<bool> ZISRELATIVE;
   std::optional<std::string> ZVOLUME;
   std::optional<std::string> ZWINATTRIBUTE;
+  /// The location as logs show it: "Relative Path=...", "Absolute Path=... on volume:..." or
+  /// "Undefined path"; "?" stands for an absent part.
+  std::string description() const;
   /// Reads the fields by column name; throws DatabaseError when a required one is missing.
   static ZPATHLOCATION decode(const core::db::Row& row);
   /// The values in column order, absent ones as NULL.

@@ -8,6 +8,7 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/db/statement.h"
+#include "core/util/imaging_format.h"
 #include "kit/captureone/captureone_adjustments.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_photo_metadata.h"
@@ -81,6 +82,24 @@ PhotoColorTag colorTagOf(std::optional<std::int64_t> index) {
                                        PhotoColorTag::yellow, PhotoColorTag::green, PhotoColorTag::blue,
                                        PhotoColorTag::pink,   PhotoColorTag::purple};
   return tags[*index];
+}
+
+std::string optionalNumber(const std::optional<double>& value) {
+  return value ? core::formatShortest(*value) : std::string("nil");
+}
+
+// Logs how a combined layer's rotation splits into quarter turns and straightening.
+void logCombinedRotation(const std::optional<double>& rotation, std::int64_t layer) {
+  TREMOLINE_KIT_LOG(LogLevel::debug, [&] {
+    std::string text =
+        "Processing combined rotation " + optionalNumber(rotation) + " for layer " + std::to_string(layer);
+    if (rotation && std::remainder(*rotation, 90.0) != 0) {
+      const double quarter = 90.0 * std::nearbyint(*rotation / 90.0);
+      text += " into rotation " + core::formatShortest(quarter) + " and straightening " +
+              core::formatShortest(*rotation - quarter);
+    }
+    return text;
+  }());
 }
 
 // The orientation of a combined layer: whole quarter turns, the rest being straightening.
@@ -173,6 +192,8 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           version->variantDefaultLayer = defaultLayer->layer;
           whiteBalanceStep(*version, defaultLayer->layer);
           const auto rotation = defaultLayer->layer.ZROTATION;
+          TREMOLINE_KIT_LOG(LogLevel::debug, "Processing intrinsic rotation " + optionalNumber(rotation) +
+                                                 " for layer " + std::to_string(defaultLayer->layer.Z_PK));
           const auto intrinsic = rotation
                                      ? orientationFromDegrees(wholeDegrees(*rotation)).value_or(COImageOrientation::AB)
                                      : COImageOrientation::AB;
@@ -195,6 +216,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           version->_metadata = CaptureOneMetadata::forVariant(combinedLayer->metadata, combinedLayer->layer.ZROTATION,
                                                               master->_metadata, master->_captureDate);
           version->_colorTag = colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX);
+          logCombinedRotation(combinedLayer->layer.ZROTATION, combinedLayer->layer.Z_PK);
           const auto orientation = combinedOrientation(combinedLayer->layer.ZROTATION);
           version->coOrientation = orientation;
           if (master->_fileWidth && master->_fileHeight) setPixelSize(*version, *master, orientation);

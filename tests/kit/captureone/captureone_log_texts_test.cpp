@@ -1,0 +1,82 @@
+// The Capture One reader's own texts: its error descriptions, its change-detection and rotation log
+// lines, and the text forms of its path locations and metadata.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/captureone_photo_metadata.h"
+#include "kit/captureone/captureone_records.h"
+#include "support/kit/captured_kit_log.h"
+#include "support/kit/captureone/captureone_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+using platform::LogLevel;
+using Case = CaptureOneError::Case;
+
+TEST(CaptureOneLogTexts, ErrorsDescribeThemselvesFromTheStringTables) {
+  const struct {
+    Case errorCase;
+    const char* detail;
+    const char* description;
+  } cases[] = {
+      {Case::malformedAdjustmentsInDB, "ColorBalance",
+       "Malformed adjustments were found in the Capture One database: ColorBalance"},
+      {Case::unsupportedAdjustmentsSetting, "Curve", "An adjustment setting of Capture One is not supported: Curve"},
+      {Case::missingData, "The film curves are missing", "The film curves are missing"},
+      {Case::unrecognizedDBVersion, "", "The version of the Capture One database is not recognized"},
+      {Case::noAdjustmentsInDB, "", "No adjustments were found in the Capture One database"},
+      {Case::failedToInitialize, "", "The Capture One reader could not be initialized"},
+  };
+  for (const auto& c : cases) {
+    const CaptureOneError error(c.errorCase, c.detail, c.detail);
+    EXPECT_EQ(error.localizedDescription(), c.description) << CaptureOneError::localizationKey(c.errorCase);
+  }
+}
+
+TEST(CaptureOneLogTexts, PathLocationsAndMetadataHaveTheirTextForms) {
+  const auto location = [](std::optional<bool> relative, std::optional<std::string> root,
+                           std::optional<std::string> path, std::optional<std::string> volume) {
+    captureone_detail::ZPATHLOCATION row;
+    row.ZISRELATIVE = relative;
+    row.ZMACROOT = std::move(root);
+    row.ZRELATIVEPATH = std::move(path);
+    row.ZVOLUME = std::move(volume);
+    return row.description();
+  };
+  EXPECT_EQ(location(std::nullopt, "/Volumes/Photos", "/2020", "Photos"), "Undefined path");
+  EXPECT_EQ(location(true, std::nullopt, "Pictures/Trip", std::nullopt), "Relative Path=Pictures/Trip");
+  EXPECT_EQ(location(true, std::nullopt, std::nullopt, std::nullopt), "Relative Path=?");
+  EXPECT_EQ(location(false, "/Volumes/Photos", "/2020/Trip", "Photos"),
+            "Absolute Path=/Volumes/Photos/2020/Trip on volume:Photos");
+  EXPECT_EQ(location(false, "/Volumes/Photos", std::nullopt, "Photos"),
+            "Absolute Path=/Volumes/Photos/? on volume:Photos");
+  EXPECT_EQ(location(false, std::nullopt, "/2020", std::nullopt), "Absolute Path=? on volume:?");
+
+  const CaptureOneMetadata empty(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  EXPECT_EQ(empty.description(),
+            "📸 CaptureOne Metadata (Caption: Untitled), Date: No Date, Creator: Unspecified, Copyright: "
+            "Unspecified, Terms: Unspecified, Rating: 0");
+}
+
+TEST(CaptureOneLogTexts, ReadingAndChangeDetectionLogTheirSteps) {
+  tests::TemporaryFolder folder;
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder.path(), 1600, false);
+  ::tremoline::testing::CapturedKitLog log;
+  auto reader = CaptureOneCatalogHelper::make(package.string(), {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  EXPECT_FALSE(reader->versions(nullptr).empty());
+  reader->needsSync(std::chrono::system_clock::time_point(std::chrono::seconds(1625475600)), nullptr);
+  for (const char* text : {"Processing intrinsic rotation ", "Processing combined rotation ",
+                           "Checking the changes in C1 for date 1625475600.0...",
+                           " > Events on masters: ", " > Events on albums: ", " > Events on variants: "})
+    EXPECT_TRUE(log.has(LogLevel::debug, text)) << text << "\n" << log.all();
+}
+
+}  // namespace
+}  // namespace tremoline::kit
