@@ -19,6 +19,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/photos_library_template.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/same_content.h"
@@ -388,6 +389,22 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"keywords", "includeOnExport", "Photos exports every keyword"},
       {"timeline", "", "Photos' timeline counts days, Lightroom's capture times"},
   };
+}
+
+// The steps of a conversion go to the log in the writer's own words.
+TEST(PhotosWriterConversion, StepsAreLoggedInTheWritersWords) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  buildTemplate(folder.path());
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  ::tremoline::testing::CapturedKitLog log;
+  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
+  ASSERT_FALSE(outcome.error);
+  for (const char* text : {"Processing version '", "RegisterCopy '", "' to  '", "RegisterPreview  '",
+                           "Inserting generic album #1 named ", " with Z_PK: "})
+    EXPECT_TRUE(log.has(platform::LogLevel::debug, text)) << text << "\n" << log.all();
 }
 
 TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
