@@ -14,6 +14,7 @@
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "kit/support/kit_error.h"
 #include "platform/crypto/digest.h"
 #include "platform/resources/string_table.h"
 
@@ -240,7 +241,15 @@ void CaptureOneCatalogCreator::prepare() {
     });
     _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, configuration);
     std::map<std::string, std::int64_t> counts;
-    _databaseQueueWrite->read([&](core::db::Database& db) { counts = lastLocalIds(db); });
+    try {
+      _databaseQueueWrite->read([&](core::db::Database& db) { counts = lastLocalIds(db); });
+    } catch (const std::exception& error) {
+      // Without its generator the export cannot number a row: the preparation fails, logged.
+      TREMOLINE_KIT_LOG(platform::LogLevel::severe,
+                        std::string("CaptureOneEntityGenerator can't be generated due to the following error: ") +
+                            localizedDescriptionOf(error));
+      throw;
+    }
     _entityGenerator = std::make_shared<GenericEntityGenerator>(std::move(counts));
   } catch (...) {
     _databaseQueueWrite.reset();

@@ -564,9 +564,16 @@ struct ExportRun {
       roles.push_back(role);
     };
     for (const auto& id : projectIds)
-      if (auto project = coordinator.project(id)) add(project, Role::project);
+      if (auto project = coordinator.project(id)) {
+        TREMOLINE_KIT_LOG(LogLevel::info, "Processing project :(" + project->description() + ") ");
+        add(project, Role::project);
+      }
     for (const auto& id : albumIds)
-      if (auto album = coordinator.readerAlbum(id)) add(album, Role::album);
+      if (auto album = coordinator.readerAlbum(id)) {
+        TREMOLINE_KIT_LOG(LogLevel::info, "Processing album :(" + album->description() +
+                                              ") content :  " + std::to_string(album->versionsUuids().size()));
+        add(album, Role::album);
+      }
     // A folder tree's folder is also the album of its photos, under the same identifier: one
     // collection. One that holds folders or albums too is a folder of its own, with the album of its
     // photos beside it: a Capture One album holds no collections.
@@ -581,6 +588,7 @@ struct ExportRun {
     for (const auto& id : folderIds) {
       auto folder = coordinator.organizationFolder(id);
       if (!folder) continue;
+      TREMOLINE_KIT_LOG(LogLevel::info, "Processing organization Folder :(" + folder->description() + ")");
       if (!albumIds.count(id)) {
         add(folder, Role::folder);
       } else if (parents.count(id)) {
@@ -671,6 +679,7 @@ struct ExportRun {
     core(std::make_shared<CaptureOneCollectionCreationTask>(set, false, false, offset++, std::nullopt));
     std::int64_t order = 0;
     for (const auto& [name, criterion] : specialCollections) {
+      TREMOLINE_KIT_LOG(LogLevel::info, "Processing special collection :(" + name + ")");
       const auto smart = CaptureOneSmartAlbumDefinition::withKeyword(name, platform::randomUUIDText(), criterion,
                                                                      creator.uuidOfTremolineCollectionSet, order++);
       core(std::make_shared<CaptureOneCollectionCreationTask>(smart, false, false, offset++,

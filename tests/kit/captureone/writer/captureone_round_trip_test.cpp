@@ -20,6 +20,7 @@
 #include "kit/reader/catalog_listing.h"
 #include "platform/resources/string_table.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
@@ -143,6 +144,18 @@ TEST_P(CaptureOneRoundTrip, TheLightroomCatalogReadsBackWithItsContent) {
   }
 }
 
+// The collection phase logs each collection it writes in the writer's words.
+TEST(CaptureOneWriterLogTexts, TheCollectionPhaseLogsEachCollection) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  ::tremoline::testing::CapturedKitLog log;
+  const auto outcome = convertIntoCaptureOne(lightroomReader(sourcePath), options);
+  ASSERT_FALSE(outcome.error);
+  for (const char* text : {"Processing album :(", ") content :  ", "Processing special collection :("})
+    EXPECT_TRUE(log.has(platform::LogLevel::info, text)) << text << "\n" << log.all();
+}
+
 // Hue, saturation and lightness of the colour ranges and the vignetting come back from the layer's
 // texts: the corrections within the texts' precision, the vignetting's amount as it was, as a
 // circular vignetting.
@@ -263,12 +276,13 @@ TEST(CaptureOneRoundTripDevelop, WhatCaptureOneCannotHoldIsNamedForItsVersion) {
   EXPECT_NEAR(*develop.details.noiseReductionDetail, 60, 1e-6);
   EXPECT_FALSE(develop.effects.texture.value_or(0) != 0);
 
-  const auto* loss = DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(
-      DestinationFeature::developSettings);
+  const auto* loss =
+      DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(DestinationFeature::developSettings);
   ASSERT_TRUE(loss);
   std::vector<std::string> named;
-  for (const auto& object : outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                                         CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+  for (const auto& object :
+       outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                    CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
     named.push_back(object.displayName());
   EXPECT_EQ(named, std::vector<std::string>{"\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg: vibrance 20, white "
                                             "balance 41/10, texture 10"});
