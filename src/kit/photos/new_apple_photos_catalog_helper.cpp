@@ -357,18 +357,23 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
 
   people_.clear();
   personKeywordIds_.clear();
-  if (db.hasTable("ZPERSON")) {
-    db.forEachRow(q::kAllPersonsQuery, {entityNumber(pk_, NewApplePhotosEntity::Person)}, [&](const Row& row) {
-      const auto uuid = optionalColumn<std::string>(row, "uuid");
-      const auto id = optionalColumn<std::int64_t>(row, "modelId");
-      if (!uuid || !id) return;
-      const auto display = optionalColumn<std::string>(row, "displayName");
-      const auto full = optionalColumn<std::string>(row, "fullName");
-      const std::string name = display && !display->empty() ? *display
-                               : full && !full->empty()     ? *full
-                                                            : localizedString("NewApplePhotos.Faces.NoName", "Unnamed");
-      people_[*uuid] = std::make_shared<NewApplePhotosFaceDefinition>(*id, *uuid, name, full);
-    });
+  try {
+    if (db.hasTable("ZPERSON")) {
+      db.forEachRow(q::kAllPersonsQuery, {entityNumber(pk_, NewApplePhotosEntity::Person)}, [&](const Row& row) {
+        const auto uuid = optionalColumn<std::string>(row, "uuid");
+        const auto id = optionalColumn<std::int64_t>(row, "modelId");
+        if (!uuid || !id) return;
+        const auto display = optionalColumn<std::string>(row, "displayName");
+        const auto full = optionalColumn<std::string>(row, "fullName");
+        const std::string name = display && !display->empty() ? *display
+                                 : full && !full->empty()     ? *full
+                                                          : localizedString("NewApplePhotos.Faces.NoName", "Unnamed");
+        people_[*uuid] = std::make_shared<NewApplePhotosFaceDefinition>(*id, *uuid, name, full);
+      });
+    }
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Unable to lookup faces '" + getCatalogName() + "' : " + localizedDescriptionOf(error));
   }
 
   detectedFaces_.clear();

@@ -6,6 +6,7 @@
 
 #include "core/imaging/image_utilities.h"
 #include "kit/metadata/image_property_keys.h"
+#include "kit/model/catalog_errors.h"
 #include "kit/model/dg_control_point.h"
 #include "kit/photos/new_apple_photos_image_adjustment_stack.h"
 #include "kit/photos/photos_adjustment_data.h"
@@ -78,15 +79,23 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::bui
   bool partial = false;
   std::optional<C> container;
   if (dataPath && !plainKey) {
-    try {
-      container = C::loadFromAdjustmentPlist(*dataPath);
-    } catch (const KitError& error) {
+    const auto logFailure = [&](const std::string& ending) {
       const auto masterName =
           masterPath_.hasValue() ? std::filesystem::path(masterPath_.view()).filename().string() : std::string("-");
-      TREMOLINE_KIT_LOG(LogLevel::error,
-                        "Cannot build the adjustements for Apple Photo virtual copy 'uuid=" + uuid_.string() +
-                            "' (master = " + masterName +
-                            ") because of an unexpected error. The error was : " + error.localizedDescription());
+      TREMOLINE_KIT_LOG(LogLevel::error, "Cannot build the adjustements for Apple Photo virtual copy 'uuid=" +
+                                             uuid_.string() + "' (master = " + masterName + ending);
+    };
+    try {
+      container = C::loadFromAdjustmentPlist(*dataPath);
+      std::error_code error;
+      if (!container && std::filesystem::is_regular_file(*dataPath, error))
+        logFailure(") because of no data was found in the plist.");
+    } catch (const KitError& error) {
+      const auto* catalogError = dynamic_cast<const CatalogError*>(&error);
+      if (catalogError && catalogError->errorCase() == CatalogError::Case::corrupted)
+        logFailure(") because of malformed data found in the Plist. The error was : " + error.localizedDescription());
+      else
+        logFailure(") because of an unexpected error. The error was : " + error.localizedDescription());
       partial = true;
     }
   }

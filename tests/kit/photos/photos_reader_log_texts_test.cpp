@@ -84,6 +84,14 @@ TEST(PhotosReaderLogTexts, EachStepLogsItsProgressAndItsFailure) {
        true,
        {{LogLevel::severe, "Error while retrieving the Volumes of the Apple Photos catalog '"}},
        ""},
+      {"unreadable people",
+       [](core::db::Database& db) {
+         db.execute("DROP TABLE ZPERSON");
+         db.execute("CREATE VIEW ZPERSON AS SELECT abs(-9223372036854775807 - 1) AS Z_PK");
+       },
+       true,
+       {{LogLevel::severe, "Unable to lookup faces '"}},
+       ""},
       {"faces without centres",
        [](core::db::Database& db) {
          db.execute("DROP TABLE ZDETECTEDFACE");
