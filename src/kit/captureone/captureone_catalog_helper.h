@@ -277,7 +277,9 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   }
   /// The summary read now, not the cached one.
   std::optional<CatalogInfo> computeInfo();
-  std::set<std::string> idsOf(std::string_view sql, const core::db::StatementArguments& arguments);
+  /// The ids of the query's rows; a failure is logged with `failure` (or the generic line) and thrown.
+  std::set<std::string> idsOf(std::string_view sql, const core::db::StatementArguments& arguments,
+                              std::string_view failure = {});
   std::string catalogFailureMessage(const std::string& prefix, const std::string& error) const;
   void addIssue(CatalogObjectType type, std::string id, std::string message);
 

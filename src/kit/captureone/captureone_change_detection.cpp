@@ -9,6 +9,7 @@
 #include "kit/captureone/captureone_queries.h"
 #include "kit/captureone/captureone_record_decoding.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "kit/support/kit_error.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -126,7 +127,8 @@ NeedSyncResult CaptureOneCatalogHelper::needsSync(Date since, const FingerprintP
 }
 
 std::set<std::string> CaptureOneCatalogHelper::idsOf(std::string_view sql,
-                                                     const core::db::StatementArguments& arguments) {
+                                                     const core::db::StatementArguments& arguments,
+                                                     std::string_view failure) {
   std::set<std::string> ids;
   try {
     read([&](Database& db) {
@@ -137,8 +139,9 @@ std::set<std::string> CaptureOneCatalogHelper::idsOf(std::string_view sql,
       });
     });
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::severe,
-                      "Cannot list the changes of the C1 catalog '" + catalogFileName() + "': " + error.what());
+    TREMOLINE_KIT_LOG(LogLevel::severe, failure.empty() ? "Cannot list the changes of the C1 catalog '" +
+                                                              catalogFileName() + "': " + error.what()
+                                                        : std::string(failure) + localizedDescriptionOf(error));
     throw CatalogHelperChangeError(CatalogHelperChangeError::Case::failedToAccessHistory);
   }
   return ids;
@@ -146,7 +149,7 @@ std::set<std::string> CaptureOneCatalogHelper::idsOf(std::string_view sql,
 
 std::optional<std::set<std::string>> CaptureOneCatalogHelper::addedMasters(Date since, const FingerprintPtr&) {
   const double s = secondsOf(since);
-  return idsOf(kAddedMastersQuery, {s, s});
+  return idsOf(kAddedMastersQuery, {s, s}, "Error while collecting the list of added masters: ");
 }
 
 std::optional<ChangedEntities> CaptureOneCatalogHelper::deletedMasters(Date, const FingerprintPtr&) {
@@ -165,7 +168,8 @@ std::optional<ChangedEntities> CaptureOneCatalogHelper::addedAlbums(Date since, 
 }
 
 std::optional<ChangedEntities> CaptureOneCatalogHelper::modifiedAlbums(Date since, const FingerprintPtr&) {
-  return ChangedEntities::exact(idsOf(kModifiedAlbumsQuery, {entity("AlbumCollection"), secondsOf(since)}));
+  return ChangedEntities::exact(idsOf(kModifiedAlbumsQuery, {entity("AlbumCollection"), secondsOf(since)},
+                                      "Failed to extract the modified albums because of an error:"));
 }
 
 std::optional<ChangedEntities> CaptureOneCatalogHelper::deletedAlbums(Date, const FingerprintPtr&) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
+#include "core/db/database.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/captureone/captureone_records.h"
@@ -76,6 +78,37 @@ TEST(CaptureOneLogTexts, ReadingAndChangeDetectionLogTheirSteps) {
                            "Checking the changes in C1 for date 1625475600.0...",
                            " > Events on masters: ", " > Events on albums: ", " > Events on variants: "})
     EXPECT_TRUE(log.has(LogLevel::debug, text)) << text << "\n" << log.all();
+}
+
+TEST(CaptureOneLogTexts, ChangeListsThatCannotBeReadAreLoggedInTheirOwnWords) {
+  tests::TemporaryFolder folder;
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder.path(), 1600, false);
+  auto reader = CaptureOneCatalogHelper::make(package.string(), {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  // The reader works on its own copy of the database: the damage goes there.
+  ASSERT_TRUE(reader->databaseUrl());
+  {
+    core::db::Database db(*reader->databaseUrl());
+    db.execute("ALTER TABLE ZIMAGE RENAME TO ZIMAGE_GONE");
+    db.execute("ALTER TABLE ZCOLLECTION RENAME TO ZCOLLECTION_GONE");
+  }
+  const std::chrono::system_clock::time_point since(std::chrono::seconds(1625475600));
+  const struct {
+    const char* name;
+    std::function<void()> call;
+    const char* line;
+  } cases[] = {
+      {"added masters", [&] { reader->addedMasters(since, nullptr); },
+       "Error while collecting the list of added masters: "},
+      {"modified albums", [&] { reader->modifiedAlbums(since, nullptr); },
+       "Failed to extract the modified albums because of an error:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::tremoline::testing::CapturedKitLog log;
+    EXPECT_THROW(c.call(), CatalogHelperChangeError);
+    EXPECT_TRUE(log.has(LogLevel::severe, c.line)) << log.all();
+  }
 }
 
 }  // namespace
