@@ -338,6 +338,11 @@ std::unique_ptr<TaskResult> NewApplePhotosImportSessionTask::work(core::db::Data
     logError(kCollectionFailure, e);
     return nullptr;
   }
+  // The words are the volume task's: the log has always named a session's row so.
+  KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
+    return "Inserting generic volume named " + session_->description() +
+           " with Z_PK: " + std::to_string(entity.id_local) + " ";
+  });
   return success(BasicTaskResult(true));
 }
 
@@ -358,6 +363,10 @@ std::unique_ptr<TaskResult> NewApplePhotosKeywordTask::work(core::db::Database& 
     logError(kCollectionFailure, e);
     return nullptr;
   }
+  KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
+    return "Inserting generic volume named " + keyword_.description() +
+           " with Z_PK: " + std::to_string(entity.id_local) + " ";
+  });
   return success(BasicTaskResult::withKeywords(1));
 }
 
@@ -379,6 +388,10 @@ std::unique_ptr<TaskResult> NewApplePhotosVolumeTask::work(core::db::Database& d
     logError(kCollectionFailure, e);
     return nullptr;
   }
+  KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
+    return "Inserting generic volume named " + volume_.localizedName() +
+           " with Z_PK: " + std::to_string(entity.id_local) + " ";
+  });
   return success(BasicTaskResult(true));
 }
 
