@@ -403,7 +403,7 @@ TEST(PhotosWriterConversion, StepsAreLoggedInTheWritersWords) {
   const auto outcome = runConversion(lightroomReader(sourcePath), creator);
   ASSERT_FALSE(outcome.error);
   for (const char* text : {"Processing version '", "RegisterCopy '", "' to  '", "RegisterPreview  '",
-                           "Inserting generic album #1 named ", " with Z_PK: "})
+                           "Inserting generic album #1 named ", " with Z_PK: ", "Inserting generic volume named "})
     EXPECT_TRUE(log.has(platform::LogLevel::debug, text)) << text << "\n" << log.all();
 }
 
