@@ -138,7 +138,10 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
     try {
       body();
     } catch (const std::exception& error) {
-      TREMOLINE_KIT_LOG(LogLevel::severe, failure + getCatalogName() + "' : " + localizedDescriptionOf(error));
+      const std::string line = failure + getCatalogName() + "' : " + localizedDescriptionOf(error);
+      TREMOLINE_KIT_LOG(LogLevel::severe, line);
+      // What the list would have given is missing from the conversion: the report says so.
+      addIssue({PhotosReadingIssue::Kind::corruptedRow, CatalogObjectType::library, getCatalogName(), line});
       return;
     }
     TREMOLINE_KIT_LOG(LogLevel::debug, done());
@@ -351,8 +354,10 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
     }
     TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the keywords - Done (" + std::to_string(kwm_->keywordCount()) + ")");
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to load the keywords cache for the Apple Photos catalog '" +
-                                            getCatalogName() + "' : " + localizedDescriptionOf(error));
+    const std::string line = "Unable to load the keywords cache for the Apple Photos catalog '" + getCatalogName() +
+                             "' : " + localizedDescriptionOf(error);
+    TREMOLINE_KIT_LOG(LogLevel::severe, line);
+    addIssue({PhotosReadingIssue::Kind::corruptedRow, CatalogObjectType::library, getCatalogName(), line});
   }
 
   people_.clear();
@@ -372,8 +377,9 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
       });
     }
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::severe,
-                      "Unable to lookup faces '" + getCatalogName() + "' : " + localizedDescriptionOf(error));
+    const std::string line = "Unable to lookup faces '" + getCatalogName() + "' : " + localizedDescriptionOf(error);
+    TREMOLINE_KIT_LOG(LogLevel::severe, line);
+    addIssue({PhotosReadingIssue::Kind::corruptedRow, CatalogObjectType::library, getCatalogName(), line});
   }
 
   detectedFaces_.clear();
@@ -401,8 +407,10 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
     TREMOLINE_KIT_LOG(LogLevel::debug,
                       "- loading the detected faces - Done (" + std::to_string(detectedFaces_.size()) + ")");
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to lookup face detections in '" + getCatalogName() +
-                                            "' : " + localizedDescriptionOf(error));
+    const std::string line =
+        "Unable to lookup face detections in '" + getCatalogName() + "' : " + localizedDescriptionOf(error);
+    TREMOLINE_KIT_LOG(LogLevel::severe, line);
+    addIssue({PhotosReadingIssue::Kind::corruptedRow, CatalogObjectType::library, getCatalogName(), line});
   }
   for (const auto& [uuid, person] : people_) {
     CatalogKeyword keyword(kPersonKeywordIdBase + person->modelId());

@@ -125,6 +125,14 @@ TEST(PhotosReaderLogTexts, EachStepLogsItsProgressAndItsFailure) {
       EXPECT_NE(error.find(c.errorText), std::string::npos) << error;
     }
     for (const auto& line : c.lines) EXPECT_TRUE(log.has(line.level, line.text)) << line.text << "\n" << log.all();
+    // A list the load went on without reaches the run's report too.
+    for (const auto& line : c.lines) {
+      if (line.level != LogLevel::severe || !c.loads) continue;
+      bool reported = false;
+      for (const auto& issue : reader->readingIssues())
+        reported = reported || issue.message.find(line.text) != std::string::npos;
+      EXPECT_TRUE(reported) << line.text;
+    }
   }
 }
 
