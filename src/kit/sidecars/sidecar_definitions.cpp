@@ -568,8 +568,9 @@ class DOPReader {
       if (value->kind == DOPValue::Kind::dictionary) {
         auto [key, item] = assignment(depth);
         // A later pair replaces an earlier one of the same key: the key is there once.
+        const auto& name = key;
         const auto known = std::find_if(value->entries.begin(), value->entries.end(),
-                                        [&key](const auto& entry) { return entry.first == key; });
+                                        [&name](const auto& entry) { return entry.first == name; });
         if (known != value->entries.end()) {
           known->second = std::move(item);
         } else {
