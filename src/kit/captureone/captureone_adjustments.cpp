@@ -367,6 +367,9 @@ void applyCaptureOneLayer(PhotoDevelopmentAdjustment& develop, const ZVARIANTLAY
   if (layer.ZCLARITY) develop.effects.clarity = *layer.ZCLARITY;
   develop.structure.isEnabled = true;
   if (layer.ZCLARITYSTRUCTURE) develop.structure.definition = *layer.ZCLARITYSTRUCTURE;
+  // Dehaze is a setting of its own: a layer that holds another amount than its default has it.
+  if (differs(layer.ZDEHAZEAMOUNT, defaultLayer.ZDEHAZEAMOUNT.value_or(0.0)) && *layer.ZDEHAZEAMOUNT != 0)
+    develop.effects.dehaze = *layer.ZDEHAZEAMOUNT;
 
   if (layer.ZBWENABLED) {
     develop.bwChannelMixer.isEnabled = *layer.ZBWENABLED;

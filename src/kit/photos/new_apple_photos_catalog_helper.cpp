@@ -175,7 +175,7 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
         "The catalog database could not be accessed as expected when loading the catalog "
         "primary keys.");
   }
-  schema_ = PhotosSchema::resolve(db, pk_);
+  schema_ = PhotosSchema::resolve(db, pk_, generation_);
   if (!schema_.hasAssetTable) throw versionError("it has no asset table");
   if (!schema_.keywordTable)
     TREMOLINE_KIT_LOG(LogLevel::severe, "The keyword join table of '" + getCatalogName() + "' was not found");
@@ -208,16 +208,20 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
     });
   }
 
+  // The sessions themselves are read when first asked for.
   sessionPKToUUID_.clear();
-  importMap_.clear();
-  db.forEachRow(q::kImportSessions, {entityNumber(pk_, "ImportSession")}, [&](const Row& row) {
-    const auto id = optionalColumn<std::int64_t>(row, "modelId");
-    const auto uuid = optionalColumn<std::string>(row, "uuid");
-    if (!id || !uuid) return;
-    sessionPKToUUID_[*id] = *uuid;
-    importMap_[*uuid] =
-        std::make_shared<NewApplePhotosImportDefinition>(*id, *uuid, photosDate(valueOf(row, "importDate")));
-  });
+  try {
+    db.forEachRow(q::kImportSessionsIds, {entityNumber(pk_, NewApplePhotosEntity::ImportSession)}, [&](const Row& row) {
+      const auto id = optionalColumn<std::int64_t>(row, "Z_PK");
+      const auto uuid = optionalColumn<std::string>(row, "uuid");
+      if (id && uuid) sessionPKToUUID_[*id] = *uuid;
+    });
+  } catch (const std::exception& error) {
+    // Without them every master stands outside a session; the library still reads.
+    sessionPKToUUID_.clear();
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to load the import session ids of the Apple Photos catalog '" +
+                                            getCatalogName() + "' : " + localizedDescriptionOf(error));
+  }
 
   rootStructureNodePK_ = db.fetchValue<std::int64_t>(q::kRootStructureNodeQuery);
 
@@ -295,7 +299,7 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
   people_.clear();
   personKeywordIds_.clear();
   if (db.hasTable("ZPERSON")) {
-    db.forEachRow(q::kAllPersonsQuery, {entityNumber(pk_, "Person")}, [&](const Row& row) {
+    db.forEachRow(q::kAllPersonsQuery, {entityNumber(pk_, NewApplePhotosEntity::Person)}, [&](const Row& row) {
       const auto uuid = optionalColumn<std::string>(row, "uuid");
       const auto id = optionalColumn<std::int64_t>(row, "modelId");
       if (!uuid || !id) return;
@@ -349,7 +353,7 @@ void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
     if (parent == rootStructureNodePK_ || !parent) return;
     item.parentModelId_ = parent;
   };
-  db.forEachRow(q::kAllFolders, {entityNumber(pk_, "Folder")}, [&](const Row& row) {
+  db.forEachRow(q::kAllFolders, {entityNumber(pk_, NewApplePhotosEntity::Folder)}, [&](const Row& row) {
     const auto id = optionalColumn<std::int64_t>(row, "modelId");
     const auto uuid = optionalColumn<std::string>(row, "uuid");
     if (!id || !uuid) return;
@@ -366,7 +370,7 @@ void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
     uuidOfRow[*id] = *uuid;
     folders_[*uuid] = folder;
   });
-  db.forEachRow(q::kAllAlbums, {entityNumber(pk_, "Album")}, [&](const Row& row) {
+  db.forEachRow(q::kAllAlbums, {entityNumber(pk_, NewApplePhotosEntity::Album)}, [&](const Row& row) {
     const auto id = optionalColumn<std::int64_t>(row, "modelId");
     const auto uuid = optionalColumn<std::string>(row, "uuid");
     if (!id || !uuid) return;
@@ -488,13 +492,16 @@ std::optional<CatalogInfo> NewApplePhotosCatalogHelper::computeInfo() {
             if (!info.endDate) info.endDate = photosDate(bounded->value("maxdate"));
           }
       }
-      if (const auto row = db.fetchOne(q::kLastImportDateQuery, {entityNumber(pk_, "ImportSession")}))
+      if (const auto row =
+              db.fetchOne(q::kLastImportDateQuery, {entityNumber(pk_, NewApplePhotosEntity::ImportSession)}))
         info.lastImportDate = photosDate(row->value(0));
       if (const auto row = db.fetchOne(q::kLastEditQuery)) info.lastEditDate = photosDate(row->value(0));
-      info.albumCount = db.fetchValue<std::int64_t>(q::kAllAlbumCount, {entityNumber(pk_, "Album")}).value_or(0);
+      info.albumCount =
+          db.fetchValue<std::int64_t>(q::kAllAlbumCount, {entityNumber(pk_, NewApplePhotosEntity::Album)}).value_or(0);
       if (db.hasTable("ZPERSON"))
         info.faceCount =
-            db.fetchValue<std::int64_t>(q::kAllPersonsCountQuery, {entityNumber(pk_, "Person")}).value_or(0);
+            db.fetchValue<std::int64_t>(q::kAllPersonsCountQuery, {entityNumber(pk_, NewApplePhotosEntity::Person)})
+                .value_or(0);
       if (db.hasTable("ZDETECTEDFACE"))
         info.faceDetectionCount = db.fetchValue<std::int64_t>(q::kAllDetectedFacesCountQuery).value_or(0);
     });

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 
 #include "core/db/database.h"
@@ -279,29 +280,103 @@ std::optional<bool> NewApplePhotosCatalogHelper::isRootFolder(const std::string&
 
 // ---- Import sessions ---------------------------------------------------------------------------
 
-std::set<std::string> NewApplePhotosCatalogHelper::importSessionsIds() { return keysOf(importMap_); }
+std::set<std::string> NewApplePhotosCatalogHelper::importSessionsIds() {
+  std::set<std::string> ids;
+  if (!dbQueue()) return ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kImportSessionsIds, {entityNumber(pk_, NewApplePhotosEntity::ImportSession)},
+                    [&](const Row& row) {
+                      if (const auto uuid = optionalColumn<std::string>(row, "uuid")) ids.insert(*uuid);
+                    });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to determine the import sessionIds for the Apple Photos catalog '" +
+                                            getCatalogName() + "' : " + localizedDescriptionOf(error));
+  }
+  return ids;
+}
+
+std::vector<ImportDefinitionPtr> NewApplePhotosCatalogHelper::importSessions() {
+  std::lock_guard lock(sessionsMutex_);
+  return readImportSessions();
+}
+
+std::vector<ImportDefinitionPtr> NewApplePhotosCatalogHelper::readImportSessions() {
+  importDateMap_.emplace();
+  importMap_.clear();
+  std::vector<ImportDefinitionPtr> sessions;
+  if (!dbQueue()) return sessions;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kImportSessions, {entityNumber(pk_, NewApplePhotosEntity::ImportSession)}, [&](const Row& row) {
+        const auto id = optionalColumn<std::int64_t>(row, "modelId");
+        const auto uuid = optionalColumn<std::string>(row, "uuid");
+        if (!id || !uuid) return;
+        auto session =
+            std::make_shared<NewApplePhotosImportDefinition>(*id, *uuid, photosDate(valueOf(row, "importDate")));
+        sessions.push_back(session);
+        // A later session of the same instant takes the date's place.
+        if (const auto date = session->importDate()) (*importDateMap_)[*date] = session;
+        importMap_[*uuid] = session;
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Failed to load the import sessions for Apple Photos catalog '" +
+                                            getCatalogName() + "' : " + localizedDescriptionOf(error));
+  }
+  return sessions;
+}
+
+void NewApplePhotosCatalogHelper::ensureImportSessions() {
+  if (!importDateMap_) readImportSessions();
+}
+
 ImportDefinitionPtr NewApplePhotosCatalogHelper::importSession(const std::string& forId) {
+  std::lock_guard lock(sessionsMutex_);
+  ensureImportSessions();
   const auto found = importMap_.find(forId);
   return found == importMap_.end() ? nullptr : found->second;
 }
+
 ImportDefinitionPtr NewApplePhotosCatalogHelper::importSessionForMasterId(const std::string& masterId) {
-  const auto m = master(masterId);
-  if (!m || !m->importUuid()) return nullptr;
-  return importSession(*m->importUuid());
+  std::lock_guard lock(sessionsMutex_);
+  ensureImportSessions();
+  // Only masters already read: asking for a session never reads the masters.
+  std::shared_ptr<const Content> loaded;
+  {
+    std::lock_guard contentLock(contentMutex_);
+    loaded = content_;
+  }
+  if (!loaded) return nullptr;
+  const auto m = loaded->masters.find(masterId);
+  if (m == loaded->masters.end() || !m->second->importUuid()) return nullptr;
+  const auto found = importMap_.find(*m->second->importUuid());
+  return found == importMap_.end() ? nullptr : found->second;
 }
-std::vector<ImportDefinitionPtr> NewApplePhotosCatalogHelper::importSessions() {
-  return valuesOf<ImportDefinitionPtr>(importMap_);
-}
+
 std::vector<ImportDefinitionPtr> NewApplePhotosCatalogHelper::importSessions(Date forDate, bool sameDay) {
+  std::lock_guard lock(sessionsMutex_);
+  ensureImportSessions();
   std::vector<ImportDefinitionPtr> found;
-  const auto day = [](Date d) { return std::chrono::floor<std::chrono::days>(d); };
-  for (const auto& [uuid, session] : importMap_) {
-    const auto date = session->importDate();
-    if (!date) continue;
-    if (sameDay ? day(*date) == day(forDate) : *date == forDate) found.push_back(session);
+  if (!sameDay) {
+    if (const auto it = importDateMap_->find(forDate); it != importDateMap_->end()) found.push_back(it->second);
+    return found;
+  }
+  // The day as the user's calendar and time zone count it.
+  const auto dayOf = [](Date date) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::tuple(local.tm_year, local.tm_yday);
+  };
+  const auto day = dayOf(forDate);
+  for (const auto& [date, session] : *importDateMap_) {
+    if (dayOf(date) == day) found.push_back(session);
   }
   return found;
 }
+
 std::vector<MasterDefinitionPtr> NewApplePhotosCatalogHelper::masters(const ImportDefinition& inImportSession) {
   std::vector<MasterDefinitionPtr> found;
   const auto c = content(nullptr);
@@ -312,12 +387,13 @@ std::vector<MasterDefinitionPtr> NewApplePhotosCatalogHelper::masters(const Impo
     if (const auto m = c->masters.find(id); m != c->masters.end()) found.push_back(m->second);
   return found;
 }
+
 std::vector<MasterDefinitionPtr> NewApplePhotosCatalogHelper::mastersWithoutImportSession() {
   std::vector<MasterDefinitionPtr> found;
   const auto c = content(nullptr);
   if (!c) return found;
   for (const auto& [uuid, m] : c->masters)
-    if (!m->importUuid() || !importMap_.count(*m->importUuid())) found.push_back(m);
+    if (!m->importUuid()) found.push_back(m);
   return found;
 }
 

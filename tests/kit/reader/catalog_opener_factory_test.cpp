@@ -76,8 +76,12 @@ TEST(CatalogOpenerFactory, KindsByPath) {
     EXPECT_EQ(e.payload(), "No file at specified path.");
   }
 
-  EXPECT_EQ(CatalogOpenerFactory::getCatalogOpener((folder / "Lib.aplibrary").string()), nullptr)
-      << "no opener registered for the kind";
+  // Recognised, but no application opens it: no opener, no error.
+  EXPECT_EQ(CatalogOpenerFactory::getCatalogOpener((folder / "Old.migratedphotolibrary").string()), nullptr);
+  // The kinds' own openers are there without anything else having used the kit first.
+  auto aperture = CatalogOpenerFactory::getCatalogOpener((folder / "Lib.aplibrary").string());
+  ASSERT_TRUE(aperture);
+  EXPECT_EQ(aperture->catalogType(), CatalogType::aperture());
   CatalogOpenerFactory::registerOpener(Kind::lightroom,
                                        [](const std::string& path) { return std::make_unique<RecordingOpener>(path); });
   auto opener = CatalogOpenerFactory::getCatalogOpener((folder / "a.lrcat").string());

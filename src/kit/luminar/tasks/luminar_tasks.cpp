@@ -229,7 +229,7 @@ std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Databa
     row.iptc_wide_ch = *iptcText_;
   } else {
     // A given container is used as it is, even an empty one; without one it is made here.
-    row.iptc_wide_ch = container_ ? luminarIptcText(*container_) : luminarIptcText(nullptr, [&] {
+    row.iptc_wide_ch = container_ ? luminarIptcText(*version_, *container_) : luminarIptcText(*version_, nullptr, [&] {
       return MetaUtilities::makeMetaContainer(*version_, false, keywords_, faces_);
     });
   }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -243,6 +245,39 @@ TEST_F(LightroomDevelopTextTest, TrainedFamilyWithoutItsModelFilesKeepsTheSource
   for (const char* entry : {"Exposure2012 =  0.80", "Contrast2012 =  -15", "Shadows2012 =  12", "Vibrance =  7",
                             "CustomTemperature =  6500.00", "CustomTint =  40.00"})
     EXPECT_TRUE(hasEntry(text, entry)) << entry;
+}
+
+// The shipped Aperture models: temperature and exposure carry over in their units, the tint goes
+// onto Lightroom's scale as without models; what has no model is kept and said, per setting.
+TEST_F(LightroomDevelopTextTest, ShippedModelsConvertWhatFollowsFromTheUnits) {
+  auto usage = std::make_shared<ModelUsage>();
+  models = std::make_shared<LightroomMLModelContext>(
+      LightroomModelFamily::aperture,
+      std::make_shared<ModelLibrary>(std::filesystem::path(TREMOLINE_SOURCE_DIR) / "resources" / "models", usage));
+  options.adjustDevelopSettingsUsingML = true;
+  auto d = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40);
+  d.light.exposure = 0.8;
+  d.light.contrast = -15;
+  d.color.vibrance = 7;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  const auto text = build(stack).text;
+  for (const char* entry : {"Exposure2012 =  0.80", "Contrast2012 =  -15", "Vibrance =  7",
+                            "CustomTemperature =  6500.00", "CustomTint =  60.00"})
+    EXPECT_TRUE(hasEntry(text, entry)) << entry;
+  EXPECT_EQ(usage->usedMembers(),
+            (std::set<std::string>{"AA_LR_ExposureTuri", "AA_LR_TemperatureTuri", "AA_LR_TintTuri"}));
+  const auto lines = modelShortfallTexts(usage->missingMembers());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "contrast: carried as recorded, no model for Aperture → Lightroom Classic"),
+      lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "vibrance: carried as recorded, no model for Aperture → Lightroom Classic"),
+      lines.end());
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("white balance:"), std::string::npos) << line;
+    EXPECT_EQ(line.find("exposure:"), std::string::npos) << line;
+  }
 }
 
 TEST_F(LightroomDevelopTextTest, GreyLookMixerValues) {

@@ -755,6 +755,7 @@ TEST_F(LightroomMastersStepTest, APreviewWhoseFileIsGoneCostsOnlyThePreview) {
 
 #include "kit/lightroom/tasks/lr_unarrived_copy_removal_task.h"
 #include "support/kit/lightroom/lr_task_fixture.h"
+#include "support/sqlite_steps.h"
 
 namespace tremoline::kit {
 namespace {
@@ -820,6 +821,45 @@ TEST(LightroomUnarrivedCopies, AThirdOfManyCopiesMissingTakeTheirRowsBackInOnePa
   // One statement per table over all 2,000 missing copies, not one per copy: well under a second
   // where the copy-by-copy removal took minutes on large catalogs.
   EXPECT_LT(seconds, 3.0);
+}
+
+// The clean-up runs while the export has the image table's ordinary indexes set aside, over every
+// file row of the run: its work grows with the rows, not with their square (a statement per file
+// row scanning the images took hours on a large referenced catalog).
+TEST(LightroomUnarrivedCopies, CleanUpWorkGrowsLinearlyWithTheIndexesSetAside) {
+  const auto work = [](std::int64_t files) {
+    auto bench = testing::LRTaskBench::over({});
+    LRUnarrivedCopyRemovalTask task;
+    std::int64_t steps = 0;
+    bench->creator->openDatabases().main->write([&](core::db::Database& db) {
+      db.execute("DROP INDEX IF EXISTS index_Adobe_images_rootFile");
+      for (std::int64_t i = 0; i < files; ++i) {
+        const std::string n = std::to_string(i);
+        db.execute(
+            "INSERT INTO AgLibraryFile (id_local, id_global, baseName, extension, folder, idx_filename, "
+            "lc_idx_filename, originalFilename) VALUES (?, ?, ?, 'jpg', 0, ?, ?, ?)",
+            {1000000 + i, "F-" + n, "IMG_" + n, "IMG_" + n + ".jpg", "img_" + n + ".jpg", "IMG_" + n + ".jpg"});
+        // Every tenth file row lost its image (its task failed): that row goes too.
+        if (i % 10 != 0)
+          db.execute("INSERT INTO Adobe_images (id_local, id_global, rootFile) VALUES (?, ?, ?)",
+                     {2000000 + i, "I-" + n, 1000000 + i});
+        task.addFileRow(1000000 + i);
+        const std::string path = (bench->folder.path() / ("IMG_" + n + ".jpg")).string();
+        task.add({1000000 + i, path, false, true});
+        if (i % 3 != 0) bench->coordinator->noteWrittenFile(path);
+      }
+      steps = tremoline::testing::sqliteKilosteps(db, [&] { task.run(db, *bench->context, *bench->coordinator); });
+    });
+    EXPECT_EQ(bench->count("AgLibraryFile"), files - (files + 2) / 3 - (files + 9) / 10 + (files + 29) / 30);
+    EXPECT_EQ(bench->value<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE rootFile NOT IN (SELECT id_local "
+                                         "FROM AgLibraryFile)"),
+              0);
+    return steps;
+  };
+  const auto small = work(1500), large = work(6000);
+  // Four times the rows: about four times the work (a little more for sorting), not sixteen.
+  EXPECT_LT(static_cast<double>(large), 6.0 * static_cast<double>(std::max<std::int64_t>(small, 1)))
+      << small << " then " << large << " thousand steps";
 }
 
 }  // namespace

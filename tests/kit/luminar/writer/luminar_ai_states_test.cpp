@@ -204,6 +204,63 @@ TEST(LuminarAIStates, TheDevelopLayerHoldsItsFixedTree) {
   }
 }
 
+// Every tool's layer as Luminar AI names it, with all its effects in order, off without its values.
+TEST(LuminarAIStates, TheNativeLayersOfEveryTool) {
+  const struct {
+    L identifier;
+    const char* layerIdentifier;
+    const char* name;
+    std::vector<std::string> effects;
+  } rows[] = {
+      {L::EnhanceAiAdjustmentLayer,
+       "AIEnhanceAdjustmentLayer",
+       "Enhance AI",
+       {"MIPLDynamicContrastEffect", "MIPLSkyEnhancerEffect"}},
+      {L::StructureAiAdjustmentLayer, "AIStructureEffect", "Structure AI", {"MIPLAIStructureEffect"}},
+      {L::SkyReplacementAiAdjustmentLayer, "SkyReplacementAdjustmentLayer", "Sky AI", {"MIPLSkyReplacementEffect"}},
+      {L::FaceAiAdjustmentLayer, "FaceEnhancerEffect", "Face AI", {"MIPLFaceEnhancerEffect"}},
+      {L::SkinAiAdjustmentLayer,
+       "SkinSoftenerNNEffect",
+       "AI Skin Enhancer",
+       {"MIPLSkinDefectsEffect", "MIPLSkinSoftenerNNEffect"}},
+      {L::SunLightRaysAdjustmentLayer, "SunLightRaysAdjustmentLayer", "Sunrays", {"MIPLSunLightRaysEffect"}},
+      {L::GlowEffectAdjustmentLayer, "GlowOrtonAdjustmentLayer", "Glow", {"MIPLOrtonGlowEffect"}},
+      {L::MateLookAdjustmentLayer, "FadeEffect", "Matte Look", {"MIPLFadeEffect"}},
+      {L::MysticalEffectAdjustmentLayer, "ImageRadianceAdjustmentLayer", "Mystical", {"MIPLDepthEffect"}},
+      {L::DramaticEffectAdjustmentLayer, "ComplexBleachAdjustmentLayer", "Dramatic", {"MIPLComplexBleachEffect"}},
+      {L::FilmGrainAdjustmentLayer, "GrainNewAdjustmentLayer", "Film Grain", {"MIPLGrainNewEffect"}},
+      {L::LandscapeEnhancerAdjustmentLayer,
+       "LandscapeEnhancerAdjustmentLayer",
+       "Landscape Enhancer",
+       {"MIPLDehazeEffect", "MIPLWarmSkylight_v1_Effect", "MIPLFoliageEnhanceEffect"}},
+      {L::DenoiseLaplacianEffect, "DenoiseLaplacianEffect", "Denoise", {"MIPLDenoiseLaplacianEffect"}},
+      {L::DetailsEnhancerAdjustmentLayer,
+       "DetailsEnhancerAdjustmentLayer",
+       "Details Enhancer",
+       {"MIPLDetailsEffect", "MIPLSharpenEffect"}},
+      {L::HighKeyAdjustmentLayer, "HighKeyAdjustmentLayer", "High Key", {"MIPLHighKeyEffect"}},
+      {L::AdvancedContrastAdjustmentLayer, "ProContrastAdjustmentLayer", "Supercontrast", {"MIPLSmartContrastEffect"}},
+      {L::AugmentedSkyAiAdjustmentLayer, "AugmentedSkyEffect", "Augmented Sky AI", {"MIPLAugmentedSkyEffect"}},
+  };
+  const auto stack = luminarStack({});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto layer = LuminarAILayerStateFactory::nativeLayer(row.identifier, *stack);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->layerIdentifier, row.layerIdentifier);
+    EXPECT_EQ(layer->name, row.name);
+    EXPECT_FALSE(layer->enabled);
+    EXPECT_EQ(layer->isEffectsLayerState, row.identifier == L::AugmentedSkyAiAdjustmentLayer);
+    EXPECT_EQ(layer->blendModeIdentifier, "Normal");
+    EXPECT_EQ(layer->textureScaleMode, 0);
+    EXPECT_FALSE(layer->subLayersStates);
+    ASSERT_TRUE(layer->effectsArray);
+    std::vector<std::string> effects;
+    for (const auto& effect : *layer->effectsArray) effects.push_back(effect.Identifier);
+    EXPECT_EQ(effects, row.effects);
+  }
+}
+
 TEST(LuminarAIStates, EachToolGetsItsOwnLayer) {
   const auto stack = luminarStack({
       luminarToolLayer("GlowOrtonAdjustmentLayer",

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <ctime>
@@ -331,20 +332,42 @@ TEST(LuminarConversion, EditedVersionsGetTheirLuminar4HistoryWithTheLastStateCur
     EXPECT_EQ(row.get<std::string>(3)->size(), 32u);
   }
   EXPECT_EQ(histories["W1"], (std::vector<std::string>{"Original", "Crop: Apply", "Tremoline Import*"}));
-  EXPECT_EQ(histories["W1-BW"], (std::vector<std::string>{"Original", "Tremoline Import*"}));
-  EXPECT_EQ(histories.count("M2"), 0u);
-  // Written edits are no loss of their own: no note says they were dropped.
-  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::catalogEdits).second, 0u);
+  // The copy and the unedited Café are turned by Lightroom's catalog alone (their files are not):
+  // their turn is a geometry edit of Luminar's.
+  EXPECT_EQ(histories["W1-BW"], (std::vector<std::string>{"Original", "Crop: Apply", "Tremoline Import*"}));
+  EXPECT_EQ(histories["M2"], (std::vector<std::string>{"Original", "Crop: Apply*"}));
+  // The states turn the files, which hold no orientation, as the catalog turns them.
+  const auto orientation = [&](const char* image) {
+    return db.fetchValue<std::int64_t>(
+        "SELECT s.image_orientation_int_64 FROM image_history_state_proxy p JOIN images i ON i._id_int_64 = "
+        "p._image_id_int_64 JOIN img_history_states s ON s._id_int_64 = p._state_id_int_64 WHERE p.current = 1 AND "
+        "i.guid_wide_ch = ?",
+        {std::string(image)});
+  };
+  EXPECT_EQ(orientation("W1"), 6);
+  EXPECT_EQ(orientation("M2"), 3);
+  EXPECT_EQ(orientation("W3"), 8);
+  // Written edits are no loss of their own: no note says they were dropped. The notes there say
+  // which settings went into Luminar as recorded, for want of a model.
+  const auto& shortfalls = outcome.result->modelShortfalls();
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::catalogEdits).second, shortfalls.size());
+  EXPECT_NE(std::find(shortfalls.begin(), shortfalls.end(),
+                      "exposure: carried as recorded, no model for Lightroom Classic → Luminar"),
+            shortfalls.end());
 }
 
-TEST(LuminarConversion, ACancelledRunLeavesNoCatalogAndSaysSo) {
+TEST(LuminarConversion, ACancelledRunKeepsItsCatalogUnderTheWorkingNameAndSaysSo) {
   // Cancelled once the export has begun planning the masters.
   Conversion conversion(LuminarAppVersion::luminarAI, {}, true);
   ASSERT_TRUE(conversion.outcome.result);
   EXPECT_TRUE(conversion.outcome.result->isCancelled());
-  EXPECT_FALSE(fs::exists(conversion.out() / "Converted"));
-  EXPECT_FALSE(fs::exists(conversion.out() / "Masters"));
+  // Nothing under the catalog's own name: the unfinished catalog keeps its working name, and the
+  // result names it.
+  const auto catalog = conversion.out() / "Converted" / "Converted.luminarai";
+  EXPECT_FALSE(fs::exists(catalog));
+  EXPECT_TRUE(fs::exists(catalog.string() + ".partial"));
   EXPECT_NE(conversion.log().find("cancelled"), std::string::npos) << conversion.log();
+  EXPECT_NE(conversion.log().find(catalog.string() + ".partial"), std::string::npos) << conversion.log();
   // The source folder is as it was.
   EXPECT_TRUE(fs::exists(conversion.source));
 }
