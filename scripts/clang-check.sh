@@ -2,7 +2,7 @@
 # Builds the whole tree (libraries, command line, desktop program, tests and benchmarks) with clang in
 # build-clang/, without optimisation so it stays quick, and stops at any warning: the tree keeps
 # building with both compilers. The tests run in the GCC build. JOBS sets the parallel jobs (all
-# cores by default). Not part of CI, whose time the GCC build and the tests already take.
+# cores by default). CI runs it after the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v clang++ > /dev/null; then
