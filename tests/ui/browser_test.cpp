@@ -393,10 +393,10 @@ class BrowserTest : public QObject {
     named<QCheckBox>(&notes, "skipOnNextLaunchCheckBox")->click();
     QVERIFY(releaseNotesShownAtStart(settings));
 
-    AboutWindow about;
+    AboutWindow about(services.services());
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    QVERIFY(named<QLabel>(&about, "aboutVersion")->text().startsWith("Version "));
+    QVERIFY(named<QLabel>(&about, "appVersion")->text().startsWith("Version "));
     TREMOLINE_CHECK_SCREEN(&about, "about");
   }
 
