@@ -527,14 +527,19 @@ void VolumeBrowserViewController::buildViews() {
   auto* welcome = new QWidget(tabs_);
   welcome->setObjectName("welcomePage");
   auto* welcomeLayout = new QVBoxLayout(welcome);
-  auto* mark = new QLabel(welcome);
+  // The picture gives way when the window is low (a high scale factor): it shrinks, never
+  // reaching over the volumes above it.
+  auto* mark = new AspectFillImageView(welcome);
   mark->setObjectName("welcomeImage");
-  mark->setPixmap(iconPixmap("app-tremoline", 128));
-  mark->setAlignment(Qt::AlignCenter);
+  mark->setImage(iconPixmap("app-tremoline", 256));
+  mark->scaleAspectFit();
+  mark->setMinimumSize(0, 0);
+  mark->setMaximumSize(128, 128);
+  mark->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* hint = makeLabel(uiText("DragNDrop.Caption.MainTitle"), FontRole::regular, 14, "welcomeHint", welcome);
   hint->setAlignment(Qt::AlignCenter);
   welcomeLayout->addStretch();
-  welcomeLayout->addWidget(mark);
+  welcomeLayout->addWidget(mark, 1, Qt::AlignHCenter);
   welcomeLayout->addWidget(hint);
   welcomeLayout->addStretch();
   welcomeImage_ = mark;

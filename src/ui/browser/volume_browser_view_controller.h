@@ -23,6 +23,7 @@ class QTimer;
 
 namespace tremoline::ui {
 
+class AspectFillImageView;
 class ButtonBarAccordion;
 class ComponentSelectorController;
 class FlatButton;
@@ -187,7 +188,7 @@ class VolumeBrowserViewController : public QWidget {
   QComboBox* statusPopup_ = nullptr;
   QLineEdit* searchField_ = nullptr;
   QTimer* searchDelay_ = nullptr;
-  QLabel* welcomeImage_ = nullptr;
+  AspectFillImageView* welcomeImage_ = nullptr;
   QPushButton* resetFilterButton_ = nullptr;
   FlatButton* openCatalogButton_ = nullptr;
   FlatButton* deepScanButton_ = nullptr;
