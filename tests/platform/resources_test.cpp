@@ -83,11 +83,47 @@ TEST(StringTable, MergesAreaFilesAndFallsBackToTheGivenTextOrTheKey) {
   EXPECT_EQ(table.size(), 3u);
 }
 
+TEST(StringTable, TranslatorsCommentsStayApartFromTheTexts) {
+  TempDir dir;
+  writeFile(dir / "en/core.json",
+            R"({"Export.Starting": "Starting", "@Export.Starting": "Progress message when the export starts.",
+                "@": "a lone at sign is a key like any other"})");
+  StringTable table = StringTable::load(dir / "en");
+  EXPECT_EQ(table.lookup("Export.Starting"), "Starting");
+  EXPECT_EQ(table.comment("Export.Starting"), "Progress message when the export starts.");
+  EXPECT_FALSE(table.contains("@Export.Starting"));
+  EXPECT_EQ(table.comment("Absent.Key"), "");
+  EXPECT_EQ(table.lookup("@"), "a lone at sign is a key like any other");
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.commentCount(), 1u);
+}
+
+TEST(StringTable, TranslatorsCommentsStayBesideTheirKeysAndNeverReachTheUser) {
+  TempDir dir;
+  writeFile(dir / "en/core.json",
+            R"({"lr.folder": "Tremoline", "@lr.folder": ["The enclosing folder", "The import collection"],
+      "lr.start": "Starting", "@lr.start": "Progress message when the export starts."})");
+  writeFile(dir / "en/other.json",
+            R"({"@shared": "Comment in another file", "shared": "text", "@fallback.only": "English is the caller's"})");
+  StringTable table = StringTable::load(dir / "en");
+  EXPECT_EQ(table.size(), 3u);
+  EXPECT_EQ(table.commentCount(), 4u);
+  EXPECT_EQ(table.comments("fallback.only"), std::vector<std::string>{"English is the caller's"});
+  EXPECT_EQ(table.lookup("fallback.only", "Shown"), "Shown");
+  EXPECT_EQ(table.comments("lr.folder"), (std::vector<std::string>{"The enclosing folder", "The import collection"}));
+  EXPECT_EQ(table.comments("lr.start"), std::vector<std::string>{"Progress message when the export starts."});
+  EXPECT_EQ(table.comments("shared"), std::vector<std::string>{"Comment in another file"});
+  EXPECT_TRUE(table.comments("absent").empty());
+  EXPECT_EQ(table.lookup("@lr.start"), "@lr.start");  // a comment is no text
+  EXPECT_FALSE(table.contains("@lr.start"));
+}
+
 TEST(StringTable, BadFilesAreErrorsNamingTheFile) {
   struct Case {
     const char* text;
   };
-  for (auto c : {Case{"{not json"}, Case{"[1, 2]"}, Case{R"({"key": 3})"}}) {
+  for (auto c : {Case{"{not json"}, Case{"[1, 2]"}, Case{R"({"key": 3})"}, Case{R"({"key": "k", "@key": 3})"},
+                 Case{R"({"key": "k", "@key": ["a", 1]})"}}) {
     TempDir dir;
     writeFile(dir / "en/broken.json", c.text);
     try {
@@ -140,6 +176,14 @@ TEST(StringTable, EntriesKeepTheirCommentAndTheirCountedForms) {
       EXPECT_NE(std::string(e.what()).find("the key k"), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(StringTable, TheShippedTablesLoadWithEveryCommentBesideItsKey) {
+  const auto folder = Resources::shared().folder("strings/en");
+  ASSERT_TRUE(folder.has_value());
+  StringTable table = StringTable::load(*folder);
+  EXPECT_GT(table.size(), 100u);
+  EXPECT_GT(table.commentCount(), 0u);
 }
 
 TEST(StringTable, SharedTableAnswersWithFallbacks) {

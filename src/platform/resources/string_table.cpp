@@ -39,10 +39,23 @@ StringTable StringTable::load(const std::filesystem::path& folder) {
         return ResourceError("The string table " + file.string() + " " + why + " for the key " + it.key());
       };
       const auto& value = it.value();
+      if (it.key().size() > 1 && it.key().front() == '@') {
+        // "@Key" is the translators' note on "Key": a text, or one text per place the key is used.
+        std::vector<std::string> notes;
+        if (value.is_string()) {
+          notes.push_back(value.get<std::string>());
+        } else if (value.is_array() && std::all_of(value.begin(), value.end(), [](const auto& v) { return v.is_string(); })) {
+          for (const auto& note : value) notes.push_back(note.get<std::string>());
+        } else {
+          throw ResourceError("The string table " + file.string() + " holds a comment that is not text for the key " +
+                              it.key().substr(1));
+        }
+        table.comments_.insert_or_assign(it.key().substr(1), std::move(notes));
+        continue;
+      }
       if (value.is_string()) {
         table.texts_.insert_or_assign(it.key(), value.get<std::string>());
         table.singulars_.erase(it.key());
-        table.comments_.erase(it.key());
         continue;
       }
       if (!value.is_object()) throw bad("holds a non-text value");
@@ -64,9 +77,7 @@ StringTable StringTable::load(const std::filesystem::path& folder) {
         table.singulars_.erase(it.key());
       }
       if (value.contains("comment")) {
-        table.comments_.insert_or_assign(it.key(), value.at("comment").get<std::string>());
-      } else {
-        table.comments_.erase(it.key());
+        table.comments_.insert_or_assign(it.key(), std::vector<std::string>{value.at("comment").get<std::string>()});
       }
     }
   }
@@ -103,9 +114,15 @@ std::string StringTable::lookupPlural(std::string_view key, std::int64_t count, 
   return lookup(key, fallback);
 }
 
+std::vector<std::string> StringTable::comments(std::string_view key) const {
+  if (auto it = comments_.find(key); it != comments_.end()) return it->second;
+  return {};
+}
+
 std::string StringTable::comment(std::string_view key) const {
-  const auto it = comments_.find(key);
-  return it == comments_.end() ? std::string() : it->second;
+  std::string joined;
+  for (const auto& note : comments(key)) joined += (joined.empty() ? "" : "\n") + note;
+  return joined;
 }
 
 bool StringTable::contains(std::string_view key) const { return texts_.find(key) != texts_.end(); }

@@ -30,6 +30,7 @@
 #include "app/conversion_history.h"
 #include "app/conversion_screen_model.h"
 #include "kit/model/catalog_type.h"
+#include "kit/reader/catalog_recognition.h"
 #include "platform/apps/app_locator.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/controls.h"
@@ -73,7 +74,7 @@ QPushButton* makeSmallButton(const QString& title, const QString& iconName, cons
 }
 
 bool takeoutFolder(const QString& path) {
-  const auto [isTakeout, root] = kit::CatalogType::googlePhotosTakeout(path.toStdString() + "/");
+  const auto [isTakeout, root] = kit::googlePhotosTakeout(path.toStdString() + "/");
   (void)root;
   return isTakeout.value_or(false);
 }
@@ -895,7 +896,7 @@ bool VolumeBrowserViewController::openCatalogFrom(const QString& path, bool drop
                                            return std::nullopt;
                                          }
                                          const auto [isTakeout, root] =
-                                             kit::CatalogType::googlePhotosTakeout(folder + "/");
+                                             kit::googlePhotosTakeout(folder + "/");
                                          (void)isTakeout;
                                          return root.value_or(std::string());
                                        });
