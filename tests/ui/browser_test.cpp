@@ -160,6 +160,7 @@ class BrowserTest : public QObject {
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::welcome);
     QVERIFY(shown(program.browser, "welcomePage"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_welcome");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
 
     auto* strip = named<ComponentSelectorController>(program.browser, "volumeSelector");
     QCOMPARE(strip->count(), 3);
@@ -173,9 +174,10 @@ class BrowserTest : public QObject {
     QVERIFY(program.browser->chooseVolume(str(photos)));
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::searching);
     QVERIFY(shown(program.browser, "spinnerView"));
-    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_scanning");
     QSignalSpy ended(program.browser, &Browser::searchEnded);
-    QVERIFY(ended.wait(20000) || ended.count() > 0);
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_scanning");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
+    QVERIFY(ended.count() > 0 || ended.wait(20000));
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::catalogList);
     QCOMPARE(named<QTableWidget>(program.browser, "browserTableView")->rowCount(), 1);
     QVERIFY(shown(program.browser, "defaultCatalogCell"));
@@ -184,6 +186,7 @@ class BrowserTest : public QObject {
     auto* cell = program.browser->findChild<CatalogBrowserCellView*>("defaultCatalogCell");
     QVERIFY(waitFor([&] { return named<QLabel>(cell, "catalogDetailsLabel")->text().contains("photos"); }));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_catalog_list");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
 
     // Read again: same order, the count still there.
     program.browser->reloadVolumes();
@@ -223,6 +226,7 @@ class BrowserTest : public QObject {
     QCOMPARE(strip->component(1)->contentData().subLabel, QString());
     QCOMPARE(strip->component(3)->contentData().subLabel, QString("1 catalog found"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_no_catalog_found");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
 
     // Deeper than the first look goes: only the deep scan finds it.
     auto deep = empty;
@@ -278,6 +282,7 @@ class BrowserTest : public QObject {
     program.browser->dropView()->showDropZone(kit::CatalogType::lightroom());
     QVERIFY(shown(program.browser, "dropZoneCaption"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_drop_zone");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
     bool accepted = false;
     sendDrop(zone,
              {QUrl::fromLocalFile(str(disk / "notes.txt")), QUrl::fromLocalFile(str(catalog)),
@@ -349,6 +354,7 @@ class BrowserTest : public QObject {
     QVERIFY(intro->isChecked());
     QVERIFY(notes->isChecked());
     TREMOLINE_CHECK_SCREEN(&window, "preferences");
+    TREMOLINE_CHECK_LAYOUT(&window);
     intro->click();
     notes->click();
     QVERIFY(!onboardingShownAtStart(settings));
@@ -368,6 +374,7 @@ class BrowserTest : public QObject {
       QVERIFY(shown(&dialog, QString("step%1").arg(page)));
       QCOMPARE(shown(&dialog, "previousButton"), page > 0);
       TREMOLINE_CHECK_SCREEN(&dialog, QString("onboarding_page_%1").arg(page + 1));
+      TREMOLINE_CHECK_LAYOUT(&dialog);
       QCOMPARE(dialog.scrollPosition(), page * dialog.parallaxMoveDistance());
       if (page < 2) named<QPushButton>(&dialog, "nextButton")->click();
     }
@@ -388,6 +395,7 @@ class BrowserTest : public QObject {
     QVERIFY(notes.browser()->toPlainText().contains("Tremoline for Linux"));
     QVERIFY(notes.browser()->toHtml().contains("commonmark.org"));
     TREMOLINE_CHECK_SCREEN(&notes, "release_notes");
+    TREMOLINE_CHECK_LAYOUT(&notes);
     named<QCheckBox>(&notes, "skipOnNextLaunchCheckBox")->click();
     QVERIFY(!releaseNotesShownAtStart(settings));
     named<QCheckBox>(&notes, "skipOnNextLaunchCheckBox")->click();
@@ -398,6 +406,7 @@ class BrowserTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QVERIFY(named<QLabel>(&about, "appVersion")->text().startsWith("Version "));
     TREMOLINE_CHECK_SCREEN(&about, "about");
+    TREMOLINE_CHECK_LAYOUT(&about);
   }
 
   // An empty list after a catalog with dates leaves nothing of that catalog in the chart.
@@ -435,7 +444,7 @@ class BrowserTest : public QObject {
     auto* strip = named<ComponentSelectorController>(program.browser, "volumeSelector");
     QSignalSpy ended(program.browser, &Browser::searchEnded);
     strip->selectComponent(1);
-    QVERIFY(ended.wait(20000) || ended.count() > 0);
+    QVERIFY(ended.count() > 0 || ended.wait(20000));
     auto* cell = program.browser->cell(str(catalog));
     QVERIFY(cell);
     QVERIFY(!cell->isConverted());
@@ -482,6 +491,7 @@ class BrowserTest : public QObject {
     // Opening one group dims the others that are shown and keeps the hidden ones hidden.
     QVERIFY(accordion->button(21)->isHidden());
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_converted_cell");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
     accordion->button(4)->click();
     QVERIFY(services.opened.contains("reveal " + QString::fromStdString(event->to.front().url().value_or(""))));
 
@@ -540,6 +550,7 @@ class BrowserTest : public QObject {
     QVERIFY(!accordion->isCollapsed(21));
     QVERIFY(shown(cell, "accordionButton_301"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_converted_cell_photos");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
     accordion->button(300)->click();
     QVERIFY(services.opened.contains("reveal " + str(library)));
     // Apple Photos is not on this system: opening the library says so and opens nothing.
@@ -585,6 +596,7 @@ class BrowserTest : public QObject {
     QTest::mouseMove(window, centreInWindow(cell));
     QTRY_VERIFY(reveal->isVisible());
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_row_hovered");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
 
     // The wheel over the list reaches the row under the pointer, not the zone over it.
     auto* table = named<QTableWidget>(program.browser, "browserTableView");
@@ -618,6 +630,7 @@ class BrowserTest : public QObject {
     QApplication::sendEvent(window, &move);
     QVERIFY(move.isAccepted());
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_drag_over_list");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
     QDropEvent drop(QPointF(over + QPoint(5, 5)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &drop);
     QVERIFY(drop.isAccepted());
@@ -642,6 +655,7 @@ class BrowserTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
     QVERIFY(open->grab().toImage() != unfocused);
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_keyboard_focus");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
   }
 
   // "Open a catalog…" takes a catalog file (double-clicked) and a folder or package (its name typed,
@@ -659,6 +673,7 @@ class BrowserTest : public QObject {
       QVERIFY(name);
       QTest::keyClicks(name, "Family.photoslibrary");
       TREMOLINE_CHECK_SCREEN(&dialog, "catalog_chooser_folder");
+      TREMOLINE_CHECK_LAYOUT(&dialog);
       QTest::keyClick(name, Qt::Key_Return);
       QTRY_VERIFY(!dialog.isVisible());
       QCOMPARE(dialog.result(), int(QDialog::Accepted));

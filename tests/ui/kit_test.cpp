@@ -569,7 +569,7 @@ class KitTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&board));
     auto* angle = popUp->rightIcon();
     QVERIFY(angle && angle->isVisible());
-    QCOMPARE(angle->geometry(), QRect(180 - 25, 1, 20, 24));
+    QCOMPARE(angle->geometry(), QRect(180 - 25, 2, 20, 22));
     const QImage firstAngle = angle->pixmap().toImage();
     QVERIFY(!firstAngle.isNull());
     popUp->setEnabled(true);

@@ -54,6 +54,7 @@ class ScaleTest : public QObject {
     const QString offMain = buttonOffScreen(window.get());
     QVERIFY2(offMain.isEmpty(), qPrintable(offMain));
     TREMOLINE_CHECK_SCREEN(window.get(), "main_window_" + scaleName(window.get()));
+    TREMOLINE_CHECK_LAYOUT(window.get());
 
     platform::Settings settings(services.home() / "prefs.json");
     OnBoardingDialog intro(settings);
@@ -63,12 +64,14 @@ class ScaleTest : public QObject {
     const QString offIntro = buttonOffScreen(&intro);
     QVERIFY2(offIntro.isEmpty(), qPrintable(offIntro));
     TREMOLINE_CHECK_SCREEN(&intro, "onboarding_" + scaleName(&intro));
+    TREMOLINE_CHECK_LAYOUT(&intro);
 
     ReleaseNotesWindow notes(&settings);
     notes.show();
     QVERIFY(QTest::qWaitForWindowExposed(&notes));
     QVERIFY(notes.frameGeometry().height() <= available.height());
     TREMOLINE_CHECK_SCREEN(&notes, "release_notes_" + scaleName(&notes));
+    TREMOLINE_CHECK_LAYOUT(&notes);
   }
 };
 
