@@ -535,12 +535,12 @@ void VolumeBrowserViewController::buildViews() {
   mark->setImage(iconPixmap("app-tremoline", 256));
   mark->scaleAspectFit();
   mark->setMinimumSize(0, 0);
-  mark->setMaximumSize(128, 128);
+  mark->setMaximumHeight(128);
   mark->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* hint = makeLabel(uiText("DragNDrop.Caption.MainTitle"), FontRole::regular, 14, "welcomeHint", welcome);
   hint->setAlignment(Qt::AlignCenter);
   welcomeLayout->addStretch();
-  welcomeLayout->addWidget(mark, 1, Qt::AlignHCenter);
+  welcomeLayout->addWidget(mark, 1);
   welcomeLayout->addWidget(hint);
   welcomeLayout->addStretch();
   welcomeImage_ = mark;
@@ -551,13 +551,16 @@ void VolumeBrowserViewController::buildViews() {
   auto* scanningLayout = new QVBoxLayout(scanning);
   spinner_ = new TeardownSpinnerView(scanning);
   spinner_->setObjectName("spinnerView");
-  spinner_->setFixedSize(96, 96);
+  // 96 points, less in a low window: the spinner draws into the square it is given.
+  spinner_->setMinimumSize(40, 40);
+  spinner_->setMaximumHeight(96);
+  spinner_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   spinner_->setStrokeColor(namedColor("GenericBlue"));
   auto* looking =
       makeLabel(uiText("VolumeBrowser.Message.LookingForCatalogs"), FontRole::regular, 14, "lookingAtLabel", scanning);
   looking->setAlignment(Qt::AlignCenter);
   scanningLayout->addStretch();
-  scanningLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+  scanningLayout->addWidget(spinner_, 1);
   scanningLayout->addWidget(looking);
   scanningLayout->addStretch();
   tabs_->addWidget(scanning);
@@ -622,6 +625,25 @@ void VolumeBrowserViewController::dropEvent(QDropEvent* event) { dropView_->take
 void VolumeBrowserViewController::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   dropView_->setGeometry(rect());
+  fitStrip();
+}
+
+void VolumeBrowserViewController::fitStrip() {
+  // The strip has its height of the state; in a window too low for everything (a high scale
+  // factor on a small screen) it gives up its margins first, down to the height of its cards,
+  // so that the pages below never slide under it.
+  // Then the welcome sentence goes; the window's title above still names the program.
+  const int wanted = app::stripHeight(state_);
+  const int cards = 150 + 8;
+  selector_->setFixedHeight(wanted);
+  welcome_->setVisible(true);
+  if (layout() == nullptr || height() <= 0) return;
+  const auto deficit = [this] {
+    layout()->invalidate();
+    return layout()->minimumSize().height() - height();
+  };
+  if (const int lacking = deficit(); lacking > 0) selector_->setFixedHeight(std::max(cards, wanted - lacking));
+  if (deficit() > 0) welcome_->setVisible(false);
 }
 
 void VolumeBrowserViewController::showEvent(QShowEvent* event) {
@@ -852,7 +874,7 @@ CatalogBrowserCellView* VolumeBrowserViewController::cell(const QString& path) c
 void VolumeBrowserViewController::showViewState(app::BrowserViewState state) {
   state_ = state;
   tabs_->setCurrentIndex(int(state));
-  selector_->setFixedHeight(app::stripHeight(state));
+  fitStrip();
   using S = app::BrowserViewState;
   searchView_->setVisible(state == S::catalogList || state == S::noCatalogFound ||
                           (state == S::searching && model_.filterActive()));
@@ -895,8 +917,7 @@ bool VolumeBrowserViewController::openCatalogFrom(const QString& path, bool drop
                                          if (!dropView_->isTakeout || !dropView_->isTakeout(text(folder))) {
                                            return std::nullopt;
                                          }
-                                         const auto [isTakeout, root] =
-                                             kit::googlePhotosTakeout(folder + "/");
+                                         const auto [isTakeout, root] = kit::googlePhotosTakeout(folder + "/");
                                          (void)isTakeout;
                                          return root.value_or(std::string());
                                        });

@@ -146,6 +146,8 @@ class VolumeBrowserViewController : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  /// The strip's height of the state, less what a low window lacks.
+  void fitStrip();
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;

@@ -66,10 +66,15 @@ OnBoardingDialog::OnBoardingDialog(platform::Settings& settings, QWidget* parent
     auto* page = new QWidget(pages_);
     page->setObjectName(text.identifier);
     auto* layout = new QVBoxLayout(page);
-    auto* mark = new QLabel(page);
+    // In a low window (a high scale factor) the mark gives way to the texts: it shrinks, they
+    // keep every line.
+    auto* mark = new AspectFillImageView(page);
     mark->setObjectName("logoImageView");
-    mark->setPixmap(iconPixmap(text.mark, 96));
-    mark->setAlignment(Qt::AlignCenter);
+    mark->setImage(iconPixmap(text.mark, 192));
+    mark->scaleAspectFit();
+    mark->setMinimumSize(0, 0);
+    mark->setMaximumHeight(96);
+    mark->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* title = new QLabel(uiText(text.title), page);
     title->setObjectName("mainTitleLabel");
     QFont font = uiFont(FontRole::bold, 26);
@@ -91,7 +96,7 @@ OnBoardingDialog::OnBoardingDialog(platform::Settings& settings, QWidget* parent
     body->setFont(uiFont(FontRole::regular, 14));
     body->setAlignment(Qt::AlignCenter);
     layout->addStretch();
-    layout->addWidget(mark);
+    layout->addWidget(mark, 1);
     layout->addWidget(title);
     layout->addWidget(subtitle);
     layout->addWidget(body);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -117,6 +118,24 @@ QString layoutFaults(QWidget* shownWidget) {
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
       const bool plain = label->textFormat() == Qt::PlainText ||
                          (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+      if (label->wordWrap() && !label->text().isEmpty()) {
+        // A wrapped text needs the height of all its lines at the width it has.
+        const int needed = label->heightForWidth(label->width());
+        if (needed > label->height() + 2) {
+          faults << describe(label) + QString(" wraps '%1' into %2 but needs a height of %3")
+                                          .arg(label->text().left(60), rectText(label->rect()))
+                                          .arg(needed);
+        }
+      }
+      if (const QPixmap picture = label->pixmap(); !picture.isNull()) {
+        const QSize drawn = picture.deviceIndependentSize().toSize();
+        if (drawn.width() > label->contentsRect().width() + 1 || drawn.height() > label->contentsRect().height() + 1) {
+          faults << describe(label) + QString(" shows a picture of %1x%2 in %3")
+                                          .arg(drawn.width())
+                                          .arg(drawn.height())
+                                          .arg(rectText(label->contentsRect()));
+        }
+      }
       if (!label->wordWrap() && plain && !label->text().isEmpty() && !label->text().contains('\n')) {
         const QFontMetrics metrics(label->font());
         const QRect room = label->contentsRect();
@@ -136,6 +155,29 @@ QString layoutFaults(QWidget* shownWidget) {
                                          .arg(button->height())
                                          .arg(needed.width())
                                          .arg(needed.height());
+      }
+    }
+  }
+  // The members of one row or column never lie over each other (as when a layout has less room
+  // than its members' minimums).
+  for (QBoxLayout* layout : window->findChildren<QBoxLayout*>()) {
+    QWidget* owner = layout->parentWidget();
+    if (owner == nullptr || !owner->isVisibleTo(window) || scrolled(owner, window)) continue;
+    std::vector<std::pair<QRect, QString>> members;
+    for (int i = 0; i < layout->count(); ++i) {
+      QLayoutItem* item = layout->itemAt(i);
+      if (item->spacerItem() != nullptr || item->isEmpty() || item->geometry().isEmpty()) continue;
+      if (item->widget() != nullptr && !item->widget()->isVisibleTo(window)) continue;
+      const QRect at = item->widget() != nullptr ? item->widget()->geometry() : item->geometry();
+      members.emplace_back(at.adjusted(1, 1, -1, -1),
+                           item->widget() != nullptr ? describe(item->widget()) : QString("a nested row"));
+    }
+    for (std::size_t a = 0; a < members.size(); ++a) {
+      for (std::size_t b = a + 1; b < members.size(); ++b) {
+        if (members[a].first.intersects(members[b].first)) {
+          faults << members[a].second + " " + rectText(members[a].first) + " and " + members[b].second + " " +
+                        rectText(members[b].first) + " lie over each other in " + describe(owner);
+        }
       }
     }
   }
