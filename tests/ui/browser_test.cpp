@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -17,6 +19,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
@@ -27,10 +30,12 @@
 #include "app/app_settings.h"
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
+#include "platform/resources/string_table.h"
 #include "platform/settings/settings.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/takeout_fixture.h"
 #include "support/ui_test_support.h"
 #include "ui/browser/volume_browser_view_controller.h"
 #include "ui/conversion/conversion_view_controller.h"
@@ -88,9 +93,11 @@ class FakeVolumes {
 };
 
 struct Program {
-  Program(TestServices& services, const platform::VolumeService& volumes) {
+  Program(TestServices& services, const platform::VolumeService& volumes,
+          const std::function<void(DesktopServices&)>& adjust = {}) {
     auto s = services.services();
     s.volumes = &volumes;
+    if (adjust) adjust(s);
     window.reset(buildMainWindow(s));
     window->resize(1280, 860);
     window->show();
@@ -700,6 +707,91 @@ class BrowserTest : public QObject {
       QCOMPARE(dialog.result(), int(QDialog::Accepted));
       QCOMPARE(dialog.chosenPath(), str(pictures / "Wedding.lrcat"));
     }
+  }
+
+  // Each kind opened by hand: the open button clicked, the real chooser shown, the name typed and
+  // Return pressed, as a user does. Catalogs go to the conversion, the rest is refused with the
+  // alert of its case.
+  void openingEachKindByHand() {
+    TestServices services;
+    const auto pictures = services.home() / "Bilder 写真";
+    const auto lightroom = fs::path(kit::testing::buildFullLightroomCatalog(pictures));
+    fs::create_directories(pictures / "Trip.photoslibrary" / "database");
+    tremoline::testing::writeText(pictures / "Shoot" / "Shoot.cosessiondb", "x");
+    const auto takeoutRoot = tremoline::testing::writeTakeoutExport(pictures / "Takeout");
+    tremoline::testing::buildSampleFolderTree(pictures / "Holiday");
+    tremoline::testing::writeText(pictures / "notes.txt", "notes");
+    fs::create_directories(pictures / "Empty");
+    app::AppSettings(*services.services().settings).setLastOpenedCatalogDirectory(pictures.string());
+
+    QString typed;
+    bool shot = false;
+    QList<bool> openLit;
+    FakeVolumes volumes(services.home(), {});
+    Program program(services, *volumes.service, [&](DesktopServices& s) {
+      s.chooseCatalog = [&](const QString& start) {
+        // The user has gone to the folder of the fixtures (the start folder has tests of its own).
+        (void)start;
+        CatalogChooserDialog dialog(QApplication::activeWindow(), str(pictures));
+        QTimer::singleShot(0, &dialog, [&] {
+          auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+          // Key by key, each with its text, so that the CJK letters arrive as typed.
+          for (const QChar letter : typed) {
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+          }
+          // The open button is lit for a catalog file as for a folder.
+          auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+          openLit << (buttons != nullptr && buttons->button(QDialogButtonBox::Open)->isEnabled());
+          if (!shot) {
+            shot = true;
+            grabScreen(&dialog, "catalog_chooser_typed");
+          }
+          QTest::keyClick(name, Qt::Key_Return);
+        });
+        // A chooser that did not take the name is closed, and the case fails below.
+        QTimer::singleShot(5000, &dialog, [&] { dialog.reject(); });
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        return accepted ? dialog.chosenPath() : QString();
+      };
+    });
+    QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
+    QStringList chosen;
+    program.browser->didSelectCatalog = [&](const QString& path, bool, std::int64_t, bool, const QString&) {
+      chosen << path;
+    };
+    struct Case {
+      QString typed;
+      fs::path opened;  // empty: refused
+      const char* alert;
+    };
+    const Case cases[] = {
+        {str(lightroom.filename()), lightroom, nullptr},
+        {"Trip.photoslibrary", pictures / "Trip.photoslibrary", nullptr},
+        {"Shoot", pictures / "Shoot", nullptr},
+        {"Takeout", takeoutRoot, nullptr},
+        {"Holiday", pictures / "Holiday", nullptr},
+        {"notes.txt", {}, "VolumeBrowser.Alert.NotASupportedCatalog.Title"},
+        {"Empty", {}, "VolumeBrowser.Alert.UnsupportedFileSystemType.Title"},
+    };
+    auto* open = named<QPushButton>(program.browser, "openCatalogButton");
+    for (const auto& c : cases) {
+      chosen.clear();
+      services.alerts.clear();
+      typed = c.typed;
+      QTest::mouseClick(program.window->windowHandle(), Qt::LeftButton, Qt::NoModifier, centreInWindow(open));
+      if (c.opened.empty()) {
+        QVERIFY2(chosen.isEmpty(), qPrintable(c.typed));
+        QCOMPARE(services.alerts.size(), 1);
+        QVERIFY2(services.alerts.front().startsWith(platform::localized(c.alert).c_str()),
+                 qPrintable(services.alerts.front()));
+      } else {
+        QVERIFY2(services.alerts.isEmpty(), qPrintable(c.typed + ": " + services.alerts.join("; ")));
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(QFileInfo(chosen.front()).canonicalFilePath(), QFileInfo(str(c.opened)).canonicalFilePath());
+      }
+    }
+    QCOMPARE(openLit, QList<bool>(std::size(cases), true));
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
   }
 
   // The tour seen to its end stays away at the next start, as after "Skip"; closed half-way
