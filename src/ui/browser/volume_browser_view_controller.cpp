@@ -713,6 +713,7 @@ bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint, bool d
   }
   search_->stop();
   model_.beginSearch(deep);
+  TREMOLINE_APP_LOG(debug, "spotlightScanInProgress onNext => yes");
   const auto volume = *model_.chosenVolume();
   if (deep) {
     TREMOLINE_APP_LOG(debug, "Scan called for " + app::volumeDisplayName(volume));
@@ -728,6 +729,9 @@ bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint, bool d
   options.maxDepth = deep ? 64 : 8;
   search_->start(volume.mountPoint, catalogVolume, std::move(options),
                  [self, generation, key = *key, deep](const app::DeepScanResult& result) {
+                   for (const auto& error : result.errors) {
+                     TREMOLINE_APP_LOG(error, "catalog scan encountered an error : " + error);
+                   }
                    TREMOLINE_APP_LOG(debug, deep ? "scan action completed" : "catalog scan completed");
                    if (!self) return;
                    QMetaObject::invokeMethod(
@@ -736,6 +740,7 @@ bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint, bool d
                          if (!self || self->searchGeneration_ != generation) return;
                          self->model_.addCatalogs(key, result.found);
                          self->model_.endSearch();
+                         TREMOLINE_APP_LOG(debug, "spotlightScanInProgress onNext => no");
                          self->reloadVolumeSelector();
                          self->refreshTable();
                          Q_EMIT self->searchEnded();
@@ -852,6 +857,10 @@ void VolumeBrowserViewController::requestSummary(const QString& path) {
   if (path.isEmpty() || summaries_->isInProgress(path.toStdString())) return;
   QPointer<VolumeBrowserViewController> self(this);
   summaries_->request(path.toStdString(), [self, path](const app::CatalogSummaryAnswer& answer) {
+    if (!answer.info) {
+      TREMOLINE_APP_LOG(
+          error, "Cannot get catalog info for catalog named: " + fs::path(path.toStdString()).filename().string());
+    }
     QMetaObject::invokeMethod(
         qApp,
         [self, path, answer] {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
@@ -157,6 +158,7 @@ VolumeBrowserViewController* installShell(MainWindow* window, const DesktopServi
   browser->didSelectCatalog = [shell, screen](const QString& path, bool analysisOnly, std::int64_t estimate,
                                               bool dropped, const QString& destination) {
     if (!shell || !screen) return;
+    TREMOLINE_APP_LOG(debug, "ready to process Catalog : " + QFileInfo(path).completeBaseName().toStdString());
     shell->showScreen("conversion");
     screen->openCatalog(path,
                         analysisOnly ? ConversionViewController::ConversionViewMode::AnalysisOnly
