@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -660,7 +661,17 @@ void VolumeBrowserViewController::showEvent(QShowEvent* event) {
 }
 
 void VolumeBrowserViewController::reloadVolumes() {
-  model_.setVolumes(app::VolumeList(volumeService_).volumes());
+  const auto volumes = app::VolumeList(volumeService_).volumes();
+  std::string listed;
+  for (const auto& volume : volumes) {
+    listed += (listed.empty() ? "" : ", ") + volume.mountPoint;
+    const bool known = std::any_of(model_.volumes().begin(), model_.volumes().end(), [&](const auto& before) {
+      return app::volumeKey(before) == app::volumeKey(volume);
+    });
+    if (!known && !model_.volumes().empty()) TREMOLINE_APP_LOG(info, "volume did mount: " + volume.mountPoint);
+  }
+  TREMOLINE_APP_LOG(debug, "Variable Volumes: [" + listed + "]");
+  model_.setVolumes(volumes);
   reloadVolumeSelector();
   refreshTable();
 }
