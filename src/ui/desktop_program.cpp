@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/usage_analytics.h"
+#include "platform/settings/settings.h"
 #include "ui/conversion/conversion_view_controller.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
@@ -42,6 +44,15 @@ int runDesktopProgram(QApplication& application, const QString& catalog, bool qu
   QApplication::setWindowIcon(icon("app-tremoline"));
   QApplication::setDesktopFileName("tremoline");
   auto services = defaultDesktopServices();
+  // This build has no analytics facility: nothing is ever sent. The opt-out is still honoured as
+  // the program always did, with its line on the standard output.
+  const bool skipAnalytics =
+      services.settings != nullptr && services.settings->get(platform::SettingKey<bool>{"skipAnalytics", false});
+  if (skipAnalytics) {
+    std::printf("Skipping analytics for this user\n");
+    std::fflush(stdout);
+  }
+  app::UsageAnalytics(skipAnalytics).start();
   auto* window = buildMainWindow(services);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->show();

@@ -6,18 +6,19 @@
 #include <QStackedWidget>
 
 #include "ui/kit/icons.h"
+#include "ui/kit/localized.h"
 #include "ui/kit/widgets.h"
 
 namespace tremoline::ui {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), stack_(new QStackedWidget(this)) {
   setObjectName("mainWindow");
-  setWindowTitle("Tremoline");
+  setWindowTitle(applicationFullName());
   setWindowIcon(icon("app-tremoline"));
   stack_->setObjectName("screenStack");
   setCentralWidget(stack_);
   fitToScreen(this, QSize(1200, 820), QSize(960, 640));
-  auto* quit = new QAction("Quit", this);
+  auto* quit = new QAction(uiFormat("Menu.Quit", {applicationFullName().toStdString()}), this);
   quit->setObjectName("quitAction");
   quit->setShortcut(QKeySequence::Quit);
   quit->setShortcutContext(Qt::ApplicationShortcut);

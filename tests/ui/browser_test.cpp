@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -17,6 +19,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
@@ -27,10 +30,12 @@
 #include "app/app_settings.h"
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
+#include "platform/resources/string_table.h"
 #include "platform/settings/settings.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/takeout_fixture.h"
 #include "support/ui_test_support.h"
 #include "ui/browser/volume_browser_view_controller.h"
 #include "ui/conversion/conversion_view_controller.h"
@@ -88,9 +93,11 @@ class FakeVolumes {
 };
 
 struct Program {
-  Program(TestServices& services, const platform::VolumeService& volumes) {
+  Program(TestServices& services, const platform::VolumeService& volumes,
+          const std::function<void(DesktopServices&)>& adjust = {}) {
     auto s = services.services();
     s.volumes = &volumes;
+    if (adjust) adjust(s);
     window.reset(buildMainWindow(s));
     window->resize(1280, 860);
     window->show();
@@ -160,6 +167,7 @@ class BrowserTest : public QObject {
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::welcome);
     QVERIFY(shown(program.browser, "welcomePage"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_welcome");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
 
     auto* strip = named<ComponentSelectorController>(program.browser, "volumeSelector");
     QCOMPARE(strip->count(), 3);
@@ -173,9 +181,10 @@ class BrowserTest : public QObject {
     QVERIFY(program.browser->chooseVolume(str(photos)));
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::searching);
     QVERIFY(shown(program.browser, "spinnerView"));
-    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_scanning");
     QSignalSpy ended(program.browser, &Browser::searchEnded);
-    QVERIFY(ended.wait(20000) || ended.count() > 0);
+    TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_scanning");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
+    QVERIFY(ended.count() > 0 || ended.wait(20000));
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::catalogList);
     QCOMPARE(named<QTableWidget>(program.browser, "browserTableView")->rowCount(), 1);
     QVERIFY(shown(program.browser, "defaultCatalogCell"));
@@ -184,6 +193,7 @@ class BrowserTest : public QObject {
     auto* cell = program.browser->findChild<CatalogBrowserCellView*>("defaultCatalogCell");
     QVERIFY(waitFor([&] { return named<QLabel>(cell, "catalogDetailsLabel")->text().contains("photos"); }));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_catalog_list");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
 
     // Read again: same order, the count still there.
     program.browser->reloadVolumes();
@@ -223,6 +233,7 @@ class BrowserTest : public QObject {
     QCOMPARE(strip->component(1)->contentData().subLabel, QString());
     QCOMPARE(strip->component(3)->contentData().subLabel, QString("1 catalog found"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_no_catalog_found");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
 
     // Deeper than the first look goes: only the deep scan finds it.
     auto deep = empty;
@@ -278,6 +289,7 @@ class BrowserTest : public QObject {
     program.browser->dropView()->showDropZone(kit::CatalogType::lightroom());
     QVERIFY(shown(program.browser, "dropZoneCaption"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_drop_zone");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
     bool accepted = false;
     sendDrop(zone,
              {QUrl::fromLocalFile(str(disk / "notes.txt")), QUrl::fromLocalFile(str(catalog)),
@@ -349,6 +361,7 @@ class BrowserTest : public QObject {
     QVERIFY(intro->isChecked());
     QVERIFY(notes->isChecked());
     TREMOLINE_CHECK_SCREEN(&window, "preferences");
+    TREMOLINE_CHECK_LAYOUT(&window);
     intro->click();
     notes->click();
     QVERIFY(!onboardingShownAtStart(settings));
@@ -368,6 +381,7 @@ class BrowserTest : public QObject {
       QVERIFY(shown(&dialog, QString("step%1").arg(page)));
       QCOMPARE(shown(&dialog, "previousButton"), page > 0);
       TREMOLINE_CHECK_SCREEN(&dialog, QString("onboarding_page_%1").arg(page + 1));
+      TREMOLINE_CHECK_LAYOUT(&dialog);
       QCOMPARE(dialog.scrollPosition(), page * dialog.parallaxMoveDistance());
       if (page < 2) named<QPushButton>(&dialog, "nextButton")->click();
     }
@@ -388,16 +402,18 @@ class BrowserTest : public QObject {
     QVERIFY(notes.browser()->toPlainText().contains("Tremoline for Linux"));
     QVERIFY(notes.browser()->toHtml().contains("commonmark.org"));
     TREMOLINE_CHECK_SCREEN(&notes, "release_notes");
+    TREMOLINE_CHECK_LAYOUT(&notes);
     named<QCheckBox>(&notes, "skipOnNextLaunchCheckBox")->click();
     QVERIFY(!releaseNotesShownAtStart(settings));
     named<QCheckBox>(&notes, "skipOnNextLaunchCheckBox")->click();
     QVERIFY(releaseNotesShownAtStart(settings));
 
-    AboutWindow about;
+    AboutWindow about(services.services());
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    QVERIFY(named<QLabel>(&about, "aboutVersion")->text().startsWith("Version "));
+    QVERIFY(named<QLabel>(&about, "appVersion")->text().startsWith("Version "));
     TREMOLINE_CHECK_SCREEN(&about, "about");
+    TREMOLINE_CHECK_LAYOUT(&about);
   }
 
   // An empty list after a catalog with dates leaves nothing of that catalog in the chart.
@@ -435,7 +451,7 @@ class BrowserTest : public QObject {
     auto* strip = named<ComponentSelectorController>(program.browser, "volumeSelector");
     QSignalSpy ended(program.browser, &Browser::searchEnded);
     strip->selectComponent(1);
-    QVERIFY(ended.wait(20000) || ended.count() > 0);
+    QVERIFY(ended.count() > 0 || ended.wait(20000));
     auto* cell = program.browser->cell(str(catalog));
     QVERIFY(cell);
     QVERIFY(!cell->isConverted());
@@ -482,6 +498,7 @@ class BrowserTest : public QObject {
     // Opening one group dims the others that are shown and keeps the hidden ones hidden.
     QVERIFY(accordion->button(21)->isHidden());
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_converted_cell");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
     accordion->button(4)->click();
     QVERIFY(services.opened.contains("reveal " + QString::fromStdString(event->to.front().url().value_or(""))));
 
@@ -540,6 +557,7 @@ class BrowserTest : public QObject {
     QVERIFY(!accordion->isCollapsed(21));
     QVERIFY(shown(cell, "accordionButton_301"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_converted_cell_photos");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
     accordion->button(300)->click();
     QVERIFY(services.opened.contains("reveal " + str(library)));
     // Apple Photos is not on this system: opening the library says so and opens nothing.
@@ -585,6 +603,7 @@ class BrowserTest : public QObject {
     QTest::mouseMove(window, centreInWindow(cell));
     QTRY_VERIFY(reveal->isVisible());
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_row_hovered");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
 
     // The wheel over the list reaches the row under the pointer, not the zone over it.
     auto* table = named<QTableWidget>(program.browser, "browserTableView");
@@ -618,6 +637,7 @@ class BrowserTest : public QObject {
     QApplication::sendEvent(window, &move);
     QVERIFY(move.isAccepted());
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_drag_over_list");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
     QDropEvent drop(QPointF(over + QPoint(5, 5)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &drop);
     QVERIFY(drop.isAccepted());
@@ -642,6 +662,7 @@ class BrowserTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
     QVERIFY(open->grab().toImage() != unfocused);
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_keyboard_focus");
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
   }
 
   // "Open a catalog…" takes a catalog file (double-clicked) and a folder or package (its name typed,
@@ -659,6 +680,7 @@ class BrowserTest : public QObject {
       QVERIFY(name);
       QTest::keyClicks(name, "Family.photoslibrary");
       TREMOLINE_CHECK_SCREEN(&dialog, "catalog_chooser_folder");
+      TREMOLINE_CHECK_LAYOUT(&dialog);
       QTest::keyClick(name, Qt::Key_Return);
       QTRY_VERIFY(!dialog.isVisible());
       QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -685,6 +707,91 @@ class BrowserTest : public QObject {
       QCOMPARE(dialog.result(), int(QDialog::Accepted));
       QCOMPARE(dialog.chosenPath(), str(pictures / "Wedding.lrcat"));
     }
+  }
+
+  // Each kind opened by hand: the open button clicked, the real chooser shown, the name typed and
+  // Return pressed, as a user does. Catalogs go to the conversion, the rest is refused with the
+  // alert of its case.
+  void openingEachKindByHand() {
+    TestServices services;
+    const auto pictures = services.home() / "Bilder 写真";
+    const auto lightroom = fs::path(kit::testing::buildFullLightroomCatalog(pictures));
+    fs::create_directories(pictures / "Trip.photoslibrary" / "database");
+    tremoline::testing::writeText(pictures / "Shoot" / "Shoot.cosessiondb", "x");
+    const auto takeoutRoot = tremoline::testing::writeTakeoutExport(pictures / "Takeout");
+    tremoline::testing::buildSampleFolderTree(pictures / "Holiday");
+    tremoline::testing::writeText(pictures / "notes.txt", "notes");
+    fs::create_directories(pictures / "Empty");
+    app::AppSettings(*services.services().settings).setLastOpenedCatalogDirectory(pictures.string());
+
+    QString typed;
+    bool shot = false;
+    QList<bool> openLit;
+    FakeVolumes volumes(services.home(), {});
+    Program program(services, *volumes.service, [&](DesktopServices& s) {
+      s.chooseCatalog = [&](const QString& start) {
+        // The user has gone to the folder of the fixtures (the start folder has tests of its own).
+        (void)start;
+        CatalogChooserDialog dialog(QApplication::activeWindow(), str(pictures));
+        QTimer::singleShot(0, &dialog, [&] {
+          auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+          // Key by key, each with its text, so that the CJK letters arrive as typed.
+          for (const QChar letter : typed) {
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+          }
+          // The open button is lit for a catalog file as for a folder.
+          auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+          openLit << (buttons != nullptr && buttons->button(QDialogButtonBox::Open)->isEnabled());
+          if (!shot) {
+            shot = true;
+            grabScreen(&dialog, "catalog_chooser_typed");
+          }
+          QTest::keyClick(name, Qt::Key_Return);
+        });
+        // A chooser that did not take the name is closed, and the case fails below.
+        QTimer::singleShot(5000, &dialog, [&] { dialog.reject(); });
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        return accepted ? dialog.chosenPath() : QString();
+      };
+    });
+    QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
+    QStringList chosen;
+    program.browser->didSelectCatalog = [&](const QString& path, bool, std::int64_t, bool, const QString&) {
+      chosen << path;
+    };
+    struct Case {
+      QString typed;
+      fs::path opened;  // empty: refused
+      const char* alert;
+    };
+    const Case cases[] = {
+        {str(lightroom.filename()), lightroom, nullptr},
+        {"Trip.photoslibrary", pictures / "Trip.photoslibrary", nullptr},
+        {"Shoot", pictures / "Shoot", nullptr},
+        {"Takeout", takeoutRoot, nullptr},
+        {"Holiday", pictures / "Holiday", nullptr},
+        {"notes.txt", {}, "VolumeBrowser.Alert.NotASupportedCatalog.Title"},
+        {"Empty", {}, "VolumeBrowser.Alert.UnsupportedFileSystemType.Title"},
+    };
+    auto* open = named<QPushButton>(program.browser, "openCatalogButton");
+    for (const auto& c : cases) {
+      chosen.clear();
+      services.alerts.clear();
+      typed = c.typed;
+      QTest::mouseClick(program.window->windowHandle(), Qt::LeftButton, Qt::NoModifier, centreInWindow(open));
+      if (c.opened.empty()) {
+        QVERIFY2(chosen.isEmpty(), qPrintable(c.typed));
+        QCOMPARE(services.alerts.size(), 1);
+        QVERIFY2(services.alerts.front().startsWith(platform::localized(c.alert).c_str()),
+                 qPrintable(services.alerts.front()));
+      } else {
+        QVERIFY2(services.alerts.isEmpty(), qPrintable(c.typed + ": " + services.alerts.join("; ")));
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(QFileInfo(chosen.front()).canonicalFilePath(), QFileInfo(str(c.opened)).canonicalFilePath());
+      }
+    }
+    QCOMPARE(openLit, QList<bool>(std::size(cases), true));
+    TREMOLINE_CHECK_LAYOUT(program.window.get());
   }
 
   // The tour seen to its end stays away at the next start, as after "Skip"; closed half-way

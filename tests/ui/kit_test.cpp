@@ -12,6 +12,7 @@
 
 #include "support/ui_test_support.h"
 #include "ui/conversion/catalog_info_view.h"
+#include "ui/conversion/conversion_resize_views.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/fonts.h"
@@ -27,6 +28,45 @@ using namespace tremoline::ui;
 class KitTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  // The tab area announces a new width, else a new height, once per drawing; the result table
+  // announces any new size with both, vertical first; a drawing at the same size announces nothing.
+  void theResizedAreasAnnounceTheirNewSize() {
+    QStringList heard;
+    const auto connection = QObject::connect(
+        &NotificationCenter::defaultCenter(), &NotificationCenter::posted,
+        [&](const QString& name, QObject* object) { heard << object->objectName() + " " + name.section('.', -1); });
+    QWidget board;
+    board.resize(400, 300);
+    auto* tabs = new ConversionTabView(&board);
+    tabs->setObjectName("tabs");
+    tabs->setGeometry(0, 0, 400, 40);
+    auto* result = new ConversionResultScrollView(2, 2, &board);
+    result->setObjectName("result");
+    result->setGeometry(0, 50, 400, 200);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    QTRY_COMPARE(heard.size(), 3);
+    QCOMPARE(heard, (QStringList{"tabs refreshHorizontal", "result refreshVertical", "result refreshHorizontal"}));
+    QCOMPARE(tabs->savedSized(), QSizeF(400, 40));
+
+    heard.clear();
+    tabs->resize(400, 60);
+    tabs->repaint();
+    QCOMPARE(heard, QStringList{"tabs refreshVertical"});
+    heard.clear();
+    tabs->resize(500, 80);
+    tabs->repaint();
+    QCOMPARE(heard, QStringList{"tabs refreshHorizontal"});
+    heard.clear();
+    tabs->repaint();
+    result->repaint();
+    QCOMPARE(heard, QStringList{});
+    result->resize(400, 120);
+    result->repaint();
+    QCOMPARE(heard, (QStringList{"result refreshVertical", "result refreshHorizontal"}));
+    QObject::disconnect(connection);
+  }
+
   void theNamedColoursTheScreensUseExist() {
     for (const char* name : {"GenericBlue", "GenericBlueShaded", "LineColor", "Transparent", "ConversionIconTint",
                              "TimeLineTooltipStroke", "TimeLineTooltipBackground"}) {
@@ -569,7 +609,7 @@ class KitTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&board));
     auto* angle = popUp->rightIcon();
     QVERIFY(angle && angle->isVisible());
-    QCOMPARE(angle->geometry(), QRect(180 - 25, 1, 20, 24));
+    QCOMPARE(angle->geometry(), QRect(180 - 25, 2, 20, 22));
     const QImage firstAngle = angle->pixmap().toImage();
     QVERIFY(!firstAngle.isNull());
     popUp->setEnabled(true);

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -528,14 +529,19 @@ void VolumeBrowserViewController::buildViews() {
   auto* welcome = new QWidget(tabs_);
   welcome->setObjectName("welcomePage");
   auto* welcomeLayout = new QVBoxLayout(welcome);
-  auto* mark = new QLabel(welcome);
+  // The picture gives way when the window is low (a high scale factor): it shrinks, never
+  // reaching over the volumes above it.
+  auto* mark = new AspectFillImageView(welcome);
   mark->setObjectName("welcomeImage");
-  mark->setPixmap(iconPixmap("app-tremoline", 128));
-  mark->setAlignment(Qt::AlignCenter);
+  mark->setImage(iconPixmap("app-tremoline", 256));
+  mark->scaleAspectFit();
+  mark->setMinimumSize(0, 0);
+  mark->setMaximumHeight(128);
+  mark->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* hint = makeLabel(uiText("DragNDrop.Caption.MainTitle"), FontRole::regular, 14, "welcomeHint", welcome);
   hint->setAlignment(Qt::AlignCenter);
   welcomeLayout->addStretch();
-  welcomeLayout->addWidget(mark);
+  welcomeLayout->addWidget(mark, 1);
   welcomeLayout->addWidget(hint);
   welcomeLayout->addStretch();
   welcomeImage_ = mark;
@@ -546,13 +552,16 @@ void VolumeBrowserViewController::buildViews() {
   auto* scanningLayout = new QVBoxLayout(scanning);
   spinner_ = new TeardownSpinnerView(scanning);
   spinner_->setObjectName("spinnerView");
-  spinner_->setFixedSize(96, 96);
+  // 96 points, less in a low window: the spinner draws into the square it is given.
+  spinner_->setMinimumSize(40, 40);
+  spinner_->setMaximumHeight(96);
+  spinner_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   spinner_->setStrokeColor(namedColor("GenericBlue"));
   auto* looking =
       makeLabel(uiText("VolumeBrowser.Message.LookingForCatalogs"), FontRole::regular, 14, "lookingAtLabel", scanning);
   looking->setAlignment(Qt::AlignCenter);
   scanningLayout->addStretch();
-  scanningLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+  scanningLayout->addWidget(spinner_, 1);
   scanningLayout->addWidget(looking);
   scanningLayout->addStretch();
   tabs_->addWidget(scanning);
@@ -617,6 +626,25 @@ void VolumeBrowserViewController::dropEvent(QDropEvent* event) { dropView_->take
 void VolumeBrowserViewController::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   dropView_->setGeometry(rect());
+  fitStrip();
+}
+
+void VolumeBrowserViewController::fitStrip() {
+  // The strip has its height of the state; in a window too low for everything (a high scale
+  // factor on a small screen) it gives up its margins first, down to the height of its cards,
+  // so that the pages below never slide under it.
+  // Then the welcome sentence goes; the window's title above still names the program.
+  const int wanted = app::stripHeight(state_);
+  const int cards = 150 + 8;
+  selector_->setFixedHeight(wanted);
+  welcome_->setVisible(true);
+  if (layout() == nullptr || height() <= 0) return;
+  const auto deficit = [this] {
+    layout()->invalidate();
+    return layout()->minimumSize().height() - height();
+  };
+  if (const int lacking = deficit(); lacking > 0) selector_->setFixedHeight(std::max(cards, wanted - lacking));
+  if (deficit() > 0) welcome_->setVisible(false);
 }
 
 void VolumeBrowserViewController::showEvent(QShowEvent* event) {
@@ -633,7 +661,17 @@ void VolumeBrowserViewController::showEvent(QShowEvent* event) {
 }
 
 void VolumeBrowserViewController::reloadVolumes() {
-  model_.setVolumes(app::VolumeList(volumeService_).volumes());
+  const auto volumes = app::VolumeList(volumeService_).volumes();
+  std::string listed;
+  for (const auto& volume : volumes) {
+    listed += (listed.empty() ? "" : ", ") + volume.mountPoint;
+    const bool known = std::any_of(model_.volumes().begin(), model_.volumes().end(), [&](const auto& before) {
+      return app::volumeKey(before) == app::volumeKey(volume);
+    });
+    if (!known && !model_.volumes().empty()) TREMOLINE_APP_LOG(info, "volume did mount: " + volume.mountPoint);
+  }
+  TREMOLINE_APP_LOG(debug, "Variable Volumes: [" + listed + "]");
+  model_.setVolumes(volumes);
   reloadVolumeSelector();
   refreshTable();
 }
@@ -686,6 +724,7 @@ bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint, bool d
   }
   search_->stop();
   model_.beginSearch(deep);
+  TREMOLINE_APP_LOG(debug, "spotlightScanInProgress onNext => yes");
   const auto volume = *model_.chosenVolume();
   if (deep) {
     TREMOLINE_APP_LOG(debug, "Scan called for " + app::volumeDisplayName(volume));
@@ -701,6 +740,9 @@ bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint, bool d
   options.maxDepth = deep ? 64 : 8;
   search_->start(volume.mountPoint, catalogVolume, std::move(options),
                  [self, generation, key = *key, deep](const app::DeepScanResult& result) {
+                   for (const auto& error : result.errors) {
+                     TREMOLINE_APP_LOG(error, "catalog scan encountered an error : " + error);
+                   }
                    TREMOLINE_APP_LOG(debug, deep ? "scan action completed" : "catalog scan completed");
                    if (!self) return;
                    QMetaObject::invokeMethod(
@@ -709,6 +751,7 @@ bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint, bool d
                          if (!self || self->searchGeneration_ != generation) return;
                          self->model_.addCatalogs(key, result.found);
                          self->model_.endSearch();
+                         TREMOLINE_APP_LOG(debug, "spotlightScanInProgress onNext => no");
                          self->reloadVolumeSelector();
                          self->refreshTable();
                          Q_EMIT self->searchEnded();
@@ -825,6 +868,10 @@ void VolumeBrowserViewController::requestSummary(const QString& path) {
   if (path.isEmpty() || summaries_->isInProgress(path.toStdString())) return;
   QPointer<VolumeBrowserViewController> self(this);
   summaries_->request(path.toStdString(), [self, path](const app::CatalogSummaryAnswer& answer) {
+    if (!answer.info) {
+      TREMOLINE_APP_LOG(
+          error, "Cannot get catalog info for catalog named: " + fs::path(path.toStdString()).filename().string());
+    }
     QMetaObject::invokeMethod(
         qApp,
         [self, path, answer] {
@@ -847,7 +894,7 @@ CatalogBrowserCellView* VolumeBrowserViewController::cell(const QString& path) c
 void VolumeBrowserViewController::showViewState(app::BrowserViewState state) {
   state_ = state;
   tabs_->setCurrentIndex(int(state));
-  selector_->setFixedHeight(app::stripHeight(state));
+  fitStrip();
   using S = app::BrowserViewState;
   searchView_->setVisible(state == S::catalogList || state == S::noCatalogFound ||
                           (state == S::searching && model_.filterActive()));
@@ -890,8 +937,7 @@ bool VolumeBrowserViewController::openCatalogFrom(const QString& path, bool drop
                                          if (!dropView_->isTakeout || !dropView_->isTakeout(text(folder))) {
                                            return std::nullopt;
                                          }
-                                         const auto [isTakeout, root] =
-                                             kit::googlePhotosTakeout(folder + "/");
+                                         const auto [isTakeout, root] = kit::googlePhotosTakeout(folder + "/");
                                          (void)isTakeout;
                                          return root.value_or(std::string());
                                        });

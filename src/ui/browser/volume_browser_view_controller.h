@@ -23,6 +23,7 @@ class QTimer;
 
 namespace tremoline::ui {
 
+class AspectFillImageView;
 class ButtonBarAccordion;
 class ComponentSelectorController;
 class FlatButton;
@@ -145,6 +146,8 @@ class VolumeBrowserViewController : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  /// The strip's height of the state, less what a low window lacks.
+  void fitStrip();
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -187,7 +190,7 @@ class VolumeBrowserViewController : public QWidget {
   QComboBox* statusPopup_ = nullptr;
   QLineEdit* searchField_ = nullptr;
   QTimer* searchDelay_ = nullptr;
-  QLabel* welcomeImage_ = nullptr;
+  AspectFillImageView* welcomeImage_ = nullptr;
   QPushButton* resetFilterButton_ = nullptr;
   FlatButton* openCatalogButton_ = nullptr;
   FlatButton* deepScanButton_ = nullptr;

@@ -28,10 +28,12 @@
 #include "kit/support/kit_error.h"
 #include "platform/apps/app_locator.h"
 #include "platform/settings/settings.h"
+#include "ui/conversion/conversion_resize_views.h"
 #include "ui/conversion/settings_pane.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/localized.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
 #include "ui/platform/notification_service.h"
@@ -100,6 +102,11 @@ ConversionViewController::ConversionViewController(DesktopServices services, QWi
   initialiseResources();
   paintBackground(this, backgroundColor());
   buildViews();
+  // The tab area and the result table tell when they are drawn at a new size.
+  connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
+    if (name == ConversionTabEvent::RefreshHorizontal) refreshHorizontal();
+    if (name == ConversionTabEvent::RefreshVertical) refreshVertical();
+  });
   resetCounters();
   setIdleState(ConversionState::idle);
   setBottomView(BottomViewType::BottomViewOptions);
@@ -270,7 +277,7 @@ QWidget* ConversionViewController::buildSummary() {
 }
 
 QWidget* ConversionViewController::buildTabs() {
-  converToTabHeader_ = new QWidget(this);
+  converToTabHeader_ = new ConversionTabView(this);
   converToTabHeader_->setObjectName("converToTabHeader");
   auto* column = new QVBoxLayout(converToTabHeader_);
   column->setContentsMargins(32, 4, 32, 0);
@@ -472,7 +479,7 @@ QWidget* ConversionViewController::buildFinishedPage() {
     head->addWidget(image);
   }
   column->addLayout(head);
-  resultTable_ = new QTableWidget(0, 3, page);
+  resultTable_ = new ConversionResultScrollView(0, 3, page);
   resultTable_->setObjectName("catalogCreatorResultTableView");
   resultTable_->setHorizontalHeaderLabels({"Category", "Items", "What happened"});
   resultTable_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -608,6 +615,17 @@ void ConversionViewController::buildOverlays() {
 void ConversionViewController::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutOverlays();
+}
+
+void ConversionViewController::refreshHorizontal() {
+  // The tabs spread over the new width and the cursor follows the chosen one; the fade masks
+  // follow their areas.
+  layoutOverlays();
+  for (auto* mask : findChildren<FadeMask*>()) mask->update();
+}
+
+void ConversionViewController::refreshVertical() {
+  for (auto* mask : findChildren<FadeMask*>()) mask->update();
 }
 
 void ConversionViewController::layoutOverlays() {
@@ -1175,10 +1193,9 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   staticTextConverted_->setText(heading + destinationName);
   convertedIconProduct_->setPixmap(iconPixmap(
       kindIconNameOrGeneric(report.destination ? report.destination->kind : kit::CatalogType::unknown()), 64));
-  const QString bottomLine = nothingWritten
-                                 ? "Nothing of the %1 catalog “%2” could be converted into %3 in %4."
-                             : incomplete ? "The %1 catalog “%2” was partly converted into %3 in %4."
-                                                       : "The %1 catalog “%2” was converted into %3 in %4.";
+  const QString bottomLine = nothingWritten ? "Nothing of the %1 catalog “%2” could be converted into %3 in %4."
+                             : incomplete   ? "The %1 catalog “%2” was partly converted into %3 in %4."
+                                            : "The %1 catalog “%2” was converted into %3 in %4.";
   convertedTextBottomLine_->setText(bottomLine.arg(kindTitle(sourceKind_->name()), catalogDisplayName(),
                                                    text(report.destination ? report.destination->description : ""),
                                                    QDir::toNativeSeparators(openableURL_)));
@@ -1304,8 +1321,8 @@ bool ConversionViewController::mayClose() {
                                                                : app::SessionState::idle) == app::QuitDecision::close) {
     return true;
   }
-  const bool quit = services_.confirm && services_.confirm("Quit during the conversion?",
-                                                           "The conversion is stopped and what it wrote is removed.");
+  const bool quit = services_.confirm && services_.confirm(uiText("Window.Alert.AttemptToCloseWhileRunning.Title"),
+                                                           uiText("Window.Alert.AttemptToCloseWhileRunning.Message"));
   if (!quit) return false;
   cancelConversion();
   joinWorker();

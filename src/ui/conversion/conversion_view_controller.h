@@ -112,6 +112,9 @@ class ConversionViewController : public QWidget {
   void buildOverlays();
   void resizeEvent(QResizeEvent* event) override;
   void layoutOverlays();
+  /// The answers to the relayout notifications of the tab area and the result table.
+  void refreshHorizontal();
+  void refreshVertical();
 
   void setIdleState(ConversionState state);
   void setBottomView(BottomViewType type);

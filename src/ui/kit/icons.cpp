@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <map>
 
 static void initialiseUiResources() { Q_INIT_RESOURCE(ui); }
@@ -63,6 +64,20 @@ QPixmap iconPixmap(const QString& name, int size) {
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   renderer.render(&painter);
+  return pixmap;
+}
+
+QPixmap imagePixmap(const QString& name, const QSize& size) {
+  if (!hasIcon(name) || size.isEmpty()) return {};
+  QSvgRenderer renderer(pathOf(name));
+  const QSizeF natural = renderer.defaultSize();
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  const qreal scale = std::max(size.width() / natural.width(), size.height() / natural.height());
+  const QSizeF drawn = natural * scale;
+  renderer.render(&painter,
+                  QRectF(QPointF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2), drawn));
   return pixmap;
 }
 

@@ -18,6 +18,9 @@ bool hasIcon(const QString& name);
 QIcon icon(const QString& name);
 /// The mark drawn at `size` device-independent pixels; a null pixmap for an unknown name.
 QPixmap iconPixmap(const QString& name, int size);
+/// One of our pictures ("AboutBackground") drawn at `size`, filling it and keeping its proportions
+/// (cropped at the sides or the ends); a null pixmap for an unknown name.
+QPixmap imagePixmap(const QString& name, const QSize& size);
 
 /// The mark of a catalog kind ("kind-lightroom"); none for a kind the program draws no mark for.
 std::optional<QString> kindIconName(const kit::CatalogType& kind);

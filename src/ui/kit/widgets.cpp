@@ -428,7 +428,8 @@ void FlatPopUpButton::resizeEvent(QResizeEvent* event) {
 void FlatPopUpButton::placeRightIcon() {
   if (!rightIcon_) return;
   rightIcon_->setAlignment(Qt::AlignCenter);
-  rightIcon_->setGeometry(width() - 5 - 20, 1, 20, height());
+  // Centred one point below the middle; two points shorter than the button so it stays inside it.
+  rightIcon_->setGeometry(width() - 5 - 20, 2, 20, std::max(0, height() - 2));
 }
 
 void FlatPopUpButton::paintEvent(QPaintEvent*) {

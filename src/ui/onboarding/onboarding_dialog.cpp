@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -10,10 +11,13 @@
 #include <QVBoxLayout>
 
 #include "app/browser_model.h"
+#include "app/destination_table.h"
 #include "platform/settings/settings.h"
+#include "ui/conversion/conversion_resize_views.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/localized.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
 
@@ -22,66 +26,88 @@ namespace tremoline::ui {
 namespace {
 
 struct PageText {
+  const char* identifier;
   const char* title;
   const char* body;
   const char* mark;
 };
 
-// The three pages, in order.
+// The three pages, in order; each body names the destination applications.
 const PageText pageTexts[] = {
-    {"WELCOME",
-     "Easily convert all your libraries to another photo application: albums, keywords, ratings and "
-     "edits come along.",
-     "app-tremoline"},
-    {"READY TO OPEN",
-     "Tremoline will create a ready-to-open catalog or folder tree, and never changes the one it "
-     "reads.",
-     "kind-folders"},
-    {"WHAT MOVES",
-     "Each run ends with a report of what was converted, what was approximated and what could not "
-     "be carried over.",
-     "status-ok"},
+    {"step0", "OnBoarding.Screen1.Title", "OnBoarding.Screen1.EasilyConvertAllYourLibrariesTo", "app-tremoline"},
+    {"step1", "OnBoarding.Screen2.Title", "OnBoarding.Screen2.TremolineWillCreateAReadyToOpen", "kind-folders"},
+    {"step2", "OnBoarding.Screen3.Title", "OnBoarding.Screen3.MachineLearningToMigrate", "status-ok"},
 };
 
 }  // namespace
 
+QString exportToName() {
+  // This build writes for several applications: the tour names each of them.
+  QStringList names;
+  for (const auto& destination : app::DestinationTable::shared().destinations()) {
+    if (destination.kind.isFolderTree()) continue;
+    const QString name = kindTitle(destination.kind.appName().value_or(destination.kind.name()));
+    if (!names.contains(name)) names << name;
+  }
+  if (names.size() < 2) return names.join(QString());
+  const QString last = names.takeLast();
+  return names.join(uiText("OnBoarding.Destinations.Separator")) + uiText("OnBoarding.Destinations.LastSeparator") +
+         last;
+}
+
 OnBoardingDialog::OnBoardingDialog(platform::Settings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings), pages_(new QStackedWidget(this)) {
   setObjectName("onBoardingDialog");
-  setWindowTitle("Welcome to Tremoline");
+  setAccessibleName("onboardingView");
+  setWindowTitle(uiFormat("OnBoarding.Window.Title", {applicationFullName().toStdString()}));
   pages_->setObjectName("onBoardingPages");
-  int index = 0;
+  const std::string destinations = exportToName().toStdString();
   for (const auto& text : pageTexts) {
     auto* page = new QWidget(pages_);
-    page->setObjectName(QString("step%1").arg(index++));
+    page->setObjectName(text.identifier);
     auto* layout = new QVBoxLayout(page);
-    auto* mark = new QLabel(page);
+    // In a low window (a high scale factor) the mark gives way to the texts: it shrinks, they
+    // keep every line.
+    auto* mark = new AspectFillImageView(page);
     mark->setObjectName("logoImageView");
-    mark->setPixmap(iconPixmap(text.mark, 96));
-    mark->setAlignment(Qt::AlignCenter);
-    auto* title = new QLabel(text.title, page);
+    mark->setImage(iconPixmap(text.mark, 192));
+    mark->scaleAspectFit();
+    mark->setMinimumSize(0, 0);
+    mark->setMaximumHeight(96);
+    mark->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* title = new QLabel(uiText(text.title), page);
     title->setObjectName("mainTitleLabel");
     QFont font = uiFont(FontRole::bold, 26);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    // German titles are long: bold 35 points, as the translators asked.
+    if (QLocale().language() == QLocale::German && std::string_view(text.identifier) != "step0") {
+      font = uiFont(FontRole::bold, 35);
+    }
     title->setFont(font);
     title->setAlignment(Qt::AlignCenter);
-    auto* body = new QLabel(text.body, page);
+    auto* subtitle = new QLabel(uiFormat("OnBoarding.SubTitle.title.forApp", {destinations}), page);
+    subtitle->setObjectName("subTitleLabel");
+    subtitle->setWordWrap(true);
+    subtitle->setFont(uiFont(FontRole::medium, 15));
+    subtitle->setAlignment(Qt::AlignCenter);
+    auto* body = new QLabel(uiFormat(text.body, {destinations}), page);
     body->setObjectName("bodyLabel");
     body->setWordWrap(true);
     body->setFont(uiFont(FontRole::regular, 14));
     body->setAlignment(Qt::AlignCenter);
     layout->addStretch();
-    layout->addWidget(mark);
+    layout->addWidget(mark, 1);
     layout->addWidget(title);
+    layout->addWidget(subtitle);
     layout->addWidget(body);
     layout->addStretch();
     pages_->addWidget(page);
   }
-  previous_ = new QPushButton(icon("action-back"), "Previous", this);
+  previous_ = new QPushButton(icon("action-back"), uiText("OnBoarding.Action.Previous"), this);
   previous_->setObjectName("previousButton");
-  next_ = new QPushButton(icon("angle-right"), "Next", this);
+  next_ = new QPushButton(icon("angle-right"), uiText("OnBoarding.Action.Next"), this);
   next_->setObjectName("nextButton");
-  skip_ = new QPushButton("Skip", this);
+  skip_ = new QPushButton(uiText("OnBoarding.Action.Skip"), this);
   skip_->setObjectName("skipButton");
   connect(previous_, &QPushButton::clicked, this, &OnBoardingDialog::previousStep);
   connect(next_, &QPushButton::clicked, this, &OnBoardingDialog::nextStep);
@@ -108,6 +134,10 @@ OnBoardingDialog::OnBoardingDialog(platform::Settings& settings, QWidget* parent
   layout->addLayout(buttons);
   fitToScreen(this, QSize(900, 560));
   showPage(0);
+  // Any part of the program closes the tour for this time by posting "kCloseOnBoarding".
+  connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
+    if (name == OnBoardingEvent::kCloseOnBoarding) reject();
+  });
 }
 
 double OnBoardingDialog::parallaxMoveDistance() const {
@@ -118,7 +148,7 @@ void OnBoardingDialog::showPage(int page) {
   page_ = std::clamp(page, 0, pageCount() - 1);
   pages_->setCurrentIndex(page_);
   previous_->setVisible(page_ > 0);
-  next_->setText(page_ == pageCount() - 1 ? "Start" : "Next");
+  next_->setText(uiText(page_ == pageCount() - 1 ? "OnBoarding.Action.Start" : "OnBoarding.Action.Next"));
   for (int i = 0; i < int(steps_.size()); ++i) {
     const QColor color = i == page_ ? namedColor("GenericBlue") : namedColor("LineColor");
     steps_[std::size_t(i)]->setStyleSheet(QString("background:%1;border-radius:10px").arg(color.name()));

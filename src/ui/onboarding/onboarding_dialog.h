@@ -14,6 +14,17 @@ class Settings;
 
 namespace tremoline::ui {
 
+/// The names of the onboarding's notifications; "kCloseOnBoarding" closes the tour for this time.
+namespace OnBoardingEvent {
+inline constexpr const char* kDisallowOnBoarding = "kDisallowOnBoarding";
+inline constexpr const char* kAllowOnBoarding = "kAllowOnBoarding";
+inline constexpr const char* kCloseOnBoarding = "kCloseOnBoarding";
+}  // namespace OnBoardingEvent
+
+/// The applications a conversion goes into, as the tour names them ("Lightroom Classic, Capture
+/// One or Apple Photos").
+QString exportToName();
+
 /// The introduction: three pages stepped through with next and previous, over a wide picture that
 /// moves a little with each page. Skip stores "hideOnBoarding" so that it no longer opens at start.
 class OnBoardingDialog : public QDialog {

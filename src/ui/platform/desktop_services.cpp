@@ -4,9 +4,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -78,6 +80,19 @@ CatalogChooserDialog::CatalogChooserDialog(QWidget* parent, const QString& start
   setLabelText(QFileDialog::FileName, uiText("VolumeBrowser.Chooser.FileName"));
   setLabelText(QFileDialog::FileType, uiText("VolumeBrowser.Chooser.Show"));
   setLabelText(QFileDialog::Accept, uiText("VolumeBrowser.Chooser.Open"));
+  // Qt's folder mode greys "Open" when a file is named; a catalog file is a valid choice, so the
+  // button is lit again for any name that exists (after Qt's own update, connected before ours).
+  auto* name = findChild<QLineEdit*>("fileNameEdit");
+  auto* buttons = findChild<QDialogButtonBox*>("buttonBox");
+  if (name != nullptr && buttons != nullptr) {
+    connect(name, &QLineEdit::textChanged, this, [this, name, buttons] {
+      QPushButton* open = buttons->button(QDialogButtonBox::Open);
+      const QString typed = name->text();
+      if (open != nullptr && !typed.isEmpty() && QFileInfo(directory().filePath(typed)).exists()) {
+        open->setEnabled(true);
+      }
+    });
+  }
 }
 
 void CatalogChooserDialog::accept() {

@@ -9,6 +9,8 @@
 #include "app/browser_model.h"
 #include "platform/settings/settings.h"
 #include "ui/kit/fonts.h"
+#include "ui/kit/localized.h"
+#include "ui/kit/widgets.h"
 
 namespace tremoline::ui {
 
@@ -32,18 +34,20 @@ bool onboardingShownAtStart(const platform::Settings& settings) { return !settin
 PreferencesWindow::PreferencesWindow(platform::Settings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings), tabs_(new QTabWidget(this)) {
   setObjectName("preferencesWindow");
-  setWindowTitle("Preferences");
+  setWindowTitle(uiText("Preferences.Window.Title"));
   tabs_->setObjectName("preferencesTabs");
   auto* general = new QWidget(tabs_);
   general->setObjectName("generalTab");
   auto* layout = new QVBoxLayout(general);
-  auto* title = new QLabel("At start", general);
+  auto* title = new QLabel(uiText("Preferences.AtStart"), general);
   title->setFont(uiFont(FontRole::bold, 13));
-  showOnBoarding_ = new QCheckBox("Show the introduction", general);
+  showOnBoarding_ = new QCheckBox(uiText("Preferences.ShowOnBoarding"), general);
   showOnBoarding_->setObjectName("showOnBoardingCheckBox");
-  showReleaseNotes_ = new QCheckBox("Show the release notes of this version", general);
+  showReleaseNotes_ = new QCheckBox(uiText("Preferences.ShowReleaseNotes"), general);
   showReleaseNotes_->setObjectName("showBetaProgramWarningCheckBox");
-  auto* updates = new QLabel("Updates come with your distribution's packages.", general);
+  // No updater on this system: where the automatic check would be, the window says who updates.
+  auto* updates = new QLabel(uiText("Preferences.Updates.NotAvailable"), general);
+  updates->setWordWrap(true);
   updates->setObjectName("updatesNote");
   layout->addWidget(title);
   layout->addWidget(showOnBoarding_);
@@ -52,7 +56,7 @@ PreferencesWindow::PreferencesWindow(platform::Settings& settings, QWidget* pare
   layout->addWidget(updates);
   layout->addStretch();
   for (const auto& name : app::preferenceTabs(false)) {
-    if (name == "general") tabs_->addTab(general, "General");
+    if (name == "general") tabs_->addTab(general, uiText("Preferences.Tab.General"));
   }
   showOnBoarding_->setChecked(onboardingShownAtStart(settings_));
   showReleaseNotes_->setChecked(releaseNotesShownAtStart(settings_));
@@ -62,7 +66,7 @@ PreferencesWindow::PreferencesWindow(platform::Settings& settings, QWidget* pare
   });
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(tabs_);
-  resize(460, 260);
+  fitToScreen(this, QSize(480, 280));
 }
 
 }  // namespace tremoline::ui

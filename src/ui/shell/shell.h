@@ -9,6 +9,10 @@
 class QTextBrowser;
 
 namespace tremoline::ui {
+class AboutWindowViewController;
+}
+
+namespace tremoline::ui {
 
 class MainWindow;
 class ConversionViewController;
@@ -26,14 +30,16 @@ class ReleaseNotesWindow : public QDialog {
   QTextBrowser* browser_;
 };
 
-/// The program's name, version, what it is, and where its logs are.
+/// The about window: the kit's about view over our picture, with the program's name, version and
+/// commit, its credits and acknowledgments, and where its logs are.
 class AboutWindow : public QDialog {
   Q_OBJECT
  public:
-  explicit AboutWindow(QWidget* parent = nullptr);
+  explicit AboutWindow(const DesktopServices& services, QWidget* parent = nullptr);
+  AboutWindowViewController* contentView() const { return contentView_; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+ private:
+  AboutWindowViewController* contentView_;
 };
 
 /// Markdown to HTML (CommonMark).

@@ -40,6 +40,18 @@ int pixelsOffBackground(const QImage& image);
              "the screenshot shows only the background");                                              \
   } while (false)
 
+/// What is wrong with the layout of `window` as shown, one line each, or empty: the window reaching
+/// past the screen's available area; a visible control outside the window or cut off by the widget
+/// that holds it (scrolled contents excepted); a one-line label or a button too small for its text;
+/// the focused control not visible.
+QString layoutFaults(QWidget* window);
+/// Checks the layout as `layoutFaults` does.
+#define TREMOLINE_CHECK_LAYOUT(window)                                     \
+  do {                                                                     \
+    const QString faults = ::tremoline::ui::testing::layoutFaults(window); \
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));                        \
+  } while (false)
+
 /// The child named `name`, of type T, visible or not; fails the test when missing.
 template <class T = QWidget>
 T* named(QObject* root, const QString& name) {
