@@ -8,23 +8,29 @@
 #include <utility>
 #include <vector>
 
+#include "core/module/kesp_core_module.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/logging/logger.h"
 
 namespace tremoline::kit::testing {
 
-// Every line written on the kit's logger while it lives, with its level (the written line carries
-// the function name of its call site).
+// Every line written on the kit's and the core library's loggers while it lives, with its level (the
+// written line carries the function name of its call site).
 class KitLogLines {
  public:
-  KitLogLines() : logger_(KespCatalogKitModule::logger()) {
-    logger_->addCallbackDestination(platform::LogLevel::verbose,
-                                    [this](platform::LogLevel level, const std::string& line) {
-                                      std::lock_guard lock(mutex_);
-                                      lines_.emplace_back(level, line);
-                                    });
+  KitLogLines() : loggers_{KespCatalogKitModule::logger(), core::KespCoreModule::logger()} {
+    if (loggers_[1] == loggers_[0]) loggers_.pop_back();
+    for (const auto& logger : loggers_) {
+      logger->addCallbackDestination(platform::LogLevel::verbose,
+                                     [this](platform::LogLevel level, const std::string& line) {
+                                       std::lock_guard lock(mutex_);
+                                       lines_.emplace_back(level, line);
+                                     });
+    }
   }
-  ~KitLogLines() { logger_->removeAllDestinations(); }
+  ~KitLogLines() {
+    for (const auto& logger : loggers_) logger->removeAllDestinations();
+  }
   KitLogLines(const KitLogLines&) = delete;
   KitLogLines& operator=(const KitLogLines&) = delete;
 
@@ -49,7 +55,7 @@ class KitLogLines {
   }
 
  private:
-  std::shared_ptr<platform::Logger> logger_;
+  std::vector<std::shared_ptr<platform::Logger>> loggers_;
   mutable std::mutex mutex_;
   std::vector<std::pair<platform::LogLevel, std::string>> lines_;
 };
