@@ -409,8 +409,12 @@ void LightroomCatalogHelper::loadCatalogFolders(Database& db) {
   try {
     metadataHelper_.load(db);
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::severe,
-                      "Cannot read the folders of the Lightroom catalog '" + catalogFileName() + "' : " + error.what());
+    KespCatalogKitModule::log(LogLevel::error,
+                              [&] {
+                                return "Cannot create the database helper for Lightroom (" + catalogFileName() + ": " +
+                                       error.what() + ")";
+                              },
+                              {"load(database:)", __FILE__, __LINE__});
   }
 }
 

@@ -367,6 +367,8 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
       const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
       LightroomDevelopInterner* interner = nullptr);
   /// Builds and stores the partial stack of a version whose develop-settings row cannot be read.
+  /// The error line of a version whose develop settings could not be read, ending with `tail`.
+  void logAdjustmentsFailure(const std::string& tail) const;
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsWithoutData(const std::string& reason,
                                                                              bool skipReadMetadataFromDisk);
 

@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -81,7 +82,6 @@ class ContentWords {
     number(static_cast<std::uint64_t>(value.saturation));
     number(static_cast<std::uint64_t>(value.luminance));
   }
-
 
  private:
   std::vector<std::uint64_t>& words_;
@@ -451,22 +451,22 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
     stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
     stack->origin_ = DataOrigin::originalPartial;
     stack->decodingError = error.detail().empty() ? std::string(error.what()) : error.detail();
-    std::string prefix;
+    std::string tail;
     switch (error.errorCase()) {
       case LightroomError::Case::unableToConvertAdjustmentToJSON:
-        prefix = "Unable to convert the adjustments of version ";
+        tail = ") because of a JSON conversion error. The error was : " + error.detail();
         break;
       case LightroomError::Case::malformedAdjustmentsInDB:
-        prefix = "Malformed adjustments found for version ";
+        tail = ") because of malformed data found in the DB. The error was : " + error.detail();
         break;
       case LightroomError::Case::noAdjustmentsInDB:
-        prefix = "No adjustments found for version ";
+        tail = ") because of no data was found in the DB.";
         break;
       default:
-        prefix = "Unexpected error while reading the adjustments of version ";
+        tail = ") because of an unexpected error. The error was : " + error.localizedDescription();
         break;
     }
-    TREMOLINE_KIT_LOG(platform::LogLevel::error, prefix + _uuid + " : " + *stack->decodingError);
+    logAdjustmentsFailure(tail);
   } catch (const std::exception& error) {
     // Any other failure of one text costs that version its settings, never the whole reading.
     return buildAdjustmentsWithoutData(error.what(), skipReadMetadataFromDisk);
@@ -475,13 +475,24 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
   return stack;
 }
 
+void LightroomVersionDefinition::logAdjustmentsFailure(const std::string& tail) const {
+  KespCatalogKitModule::log(
+      platform::LogLevel::error,
+      [&] {
+        const auto master = masterPath();
+        return "Cannot build the adjustements for LR virtual copy 'uuid=" + _uuid +
+               "' (master = " + (master ? std::filesystem::path(*master).filename().string() : std::string("-")) + tail;
+      },
+      {"buildAdjustmentsFromData(_:isRaw:skipReadMetadataFromDisk:)", "Catalogs/Adobe Lightroom/LightroomCatalogHelper",
+       __LINE__});
+}
+
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::buildAdjustmentsWithoutData(
     const std::string& reason, bool skipReadMetadataFromDisk) {
   auto stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
   stack->origin_ = DataOrigin::originalPartial;
   stack->decodingError = reason;
-  TREMOLINE_KIT_LOG(platform::LogLevel::error,
-                    "Unexpected error while reading the adjustments of version " + _uuid + " : " + reason);
+  logAdjustmentsFailure(") because of an unexpected error. The error was : " + reason);
   finishAdjustments(stack, skipReadMetadataFromDisk);
   return stack;
 }
