@@ -239,7 +239,10 @@ std::optional<std::string> LightroomCatalogHelper::variableText(std::string_view
   return result;
 }
 
-std::set<std::string> LightroomCatalogHelper::idSet(std::string_view query, const char* column) {
+std::set<std::string> LightroomCatalogHelper::idSet(std::string_view query, const char* column,
+                                                    std::string_view phase) {
+  std::optional<lightroom_rows::ReadingInterval> interval;
+  if (!phase.empty()) interval.emplace(phase);
   std::set<std::string> ids;
   try {
     read([&](Database& db) {

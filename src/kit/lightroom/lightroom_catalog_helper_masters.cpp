@@ -192,7 +192,9 @@ std::optional<MasterRootFolder> LightroomCatalogHelper::masterRootFolder(const s
   return std::nullopt;
 }
 
-std::set<std::string> LightroomCatalogHelper::masterIds() { return idSet(q::kMastersAllMasterIdsQuery, "id_global"); }
+std::set<std::string> LightroomCatalogHelper::masterIds() {
+  return idSet(q::kMastersAllMasterIdsQuery, "id_global", "Build MastersIds from DB");
+}
 
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(CancellationToken cancellation) {
   return readMasters(cancellation, std::nullopt);
@@ -674,6 +676,7 @@ FilesSize LightroomCatalogHelper::masterFilesSize() {
 const std::map<std::int64_t, std::string>& LightroomCatalogHelper::masterLocalGlobalMap(
     Database& db, std::map<std::int64_t, std::string>& incomplete) {
   if (masterLocalGlobalMap_) return *masterLocalGlobalMap_;
+  const lightroom_rows::ReadingInterval interval("Build masterLocalGlobalMap from DB");
   auto& map = incomplete;
   map.clear();
   try {

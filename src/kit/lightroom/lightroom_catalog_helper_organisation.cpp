@@ -44,6 +44,7 @@ std::shared_ptr<LightroomAlbumDefinition> LightroomCatalogHelper::buildAlbum(Dat
 }
 
 std::set<std::string> LightroomCatalogHelper::albumIds() {
+  const lightroom_rows::ReadingInterval interval("Build AlbumIds from DB");
   std::set<std::string> ids;
   try {
     read([&](Database& db) {

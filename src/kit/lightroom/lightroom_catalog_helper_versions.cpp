@@ -26,7 +26,7 @@ using platform::LogLevel;
 // ---- Versions ------------------------------------------------------------------------------
 
 std::set<std::string> LightroomCatalogHelper::versionIds() {
-  return idSet(q::kVersionsAllVersionIdsQuery, "id_global");
+  return idSet(q::kVersionsAllVersionIdsQuery, "id_global", "Build VersionIds from DB");
 }
 
 struct LightroomCatalogHelper::VersionRows {
