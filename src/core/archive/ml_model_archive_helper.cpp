@@ -14,6 +14,9 @@ namespace tremoline::core {
 namespace fs = std::filesystem;
 namespace {
 
+// The function name the operation's log lines carry.
+constexpr std::string_view kLogFunction = "modelUrlFromArchive(atURL:name:key:)";
+
 thread_local const MLModelArchiveHelper* activeHelper = nullptr;
 
 bool isPlainName(std::string_view name) {
@@ -110,8 +113,12 @@ fs::path MLModelArchiveHelper::modelUrlFromArchive(const fs::path& atURL, std::s
 
   const fs::path opened = staging.path / (std::string(name) + "." + decryptedExtension);
   EncryptedArchiveHelper::decrypt(key, atURL, opened);
-  TREMOLINE_CORE_LOG(platform::LogLevel::debug, "decrypted " + atURL.filename().string() + " to " + opened.string() +
-                                                    " fileExists: " + (fs::exists(opened) ? "yes" : "no"));
+  KespCoreModule::log(platform::LogLevel::debug,
+                      [&] {
+                        return "decrypted " + atURL.filename().string() + " to " + opened.string() +
+                               " fileExists: " + (fs::exists(opened) ? "yes" : "no");
+                      },
+                      {kLogFunction, __FILE__, __LINE__});
 
   const fs::path extracted = staging.path / std::string(name);
   EncryptedArchiveHelper::unarchive(opened, extracted);
@@ -119,9 +126,12 @@ fs::path MLModelArchiveHelper::modelUrlFromArchive(const fs::path& atURL, std::s
   if (ec && !fs::exists(fs::symlink_status(model))) {
     throw fs::filesystem_error("cannot move the extracted model into the cache", model, ec);
   }
-  TREMOLINE_CORE_LOG(platform::LogLevel::debug, "unarchived " + opened.filename().string() + " to file://" +
-                                                    model.string() +
-                                                    " fileExists: " + (fs::exists(model) ? "yes" : "no"));
+  KespCoreModule::log(platform::LogLevel::debug,
+                      [&] {
+                        return "unarchived " + opened.filename().string() + " to file://" + model.string() +
+                               " fileExists: " + (fs::exists(model) ? "yes" : "no");
+                      },
+                      {kLogFunction, __FILE__, __LINE__});
   return model;
 }
 

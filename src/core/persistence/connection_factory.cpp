@@ -70,7 +70,13 @@ void deleteStoreFiles(const fs::path& file) {
   shm.replace_extension("sqlite-shm");
   // In order, stopping at the first failure: removing the log of a database whose main file is
   // still there would lose its last transactions.
-  for (const fs::path& path : {file, wal, shm}) removeIfPresent(path);
+  try {
+    for (const fs::path& path : {file, wal, shm}) removeIfPresent(path);
+  } catch (const fs::filesystem_error& error) {
+    TREMOLINE_PERSISTENCE_LOG(platform::LogLevel::error, "deleteDatabaseFiles()",
+                              std::string("Deleting Cache File error : ") + error.what());
+    throw;
+  }
 }
 
 SQLiteStoreConnection::SQLiteStoreConnection(std::shared_ptr<db::DatabaseWriter> dbPool, std::string databaseFileName)
@@ -81,8 +87,10 @@ void SQLiteStoreConnection::close() {
   try {
     dbPool_->close();
   } catch (const db::DatabaseError& error) {
+    TREMOLINE_PERSISTENCE_LOG(platform::LogLevel::error, "close()",
+                              "Could not close database with name " + databaseFileName_);
     throw db::DatabaseError(error.resultCode(),
-                            "could not close database with name " + databaseFileName_ + ": " + error.message(),
+                            "Could not close database with name " + databaseFileName_ + ": " + error.message(),
                             error.sql(), error.fileName(), error.extendedResultCode());
   }
 }

@@ -178,10 +178,16 @@ std::function<void()> SQLiteMigrator::scheduleStructureAndDataMigrations(platfor
 }
 
 void SQLiteMigrator::eraseStoredDatabase() {
-  connection_->dbPool()->writeWithoutTransaction([](db::Database& database) {
-    database.clearSchemaCache();
-    database.erase();
-  });
+  try {
+    connection_->dbPool()->writeWithoutTransaction([](db::Database& database) {
+      database.clearSchemaCache();
+      database.erase();
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_PERSISTENCE_LOG(platform::LogLevel::error, "eraseStoredDatabase()",
+                              std::string("error erasing db: ") + error.what());
+    throw;
+  }
 }
 
 void setForeignKeys(db::Database& database, bool on) { database.setForeignKeysEnabled(on); }

@@ -25,7 +25,8 @@ void TimeTracker::logDuration(platform::LogLevel level) const {
   auto seconds = duration();
   if (!seconds) return;
   KespCoreModule::log(
-      level, [&] { return "[" + label + "] elapsed time " + secondsText(*seconds) + "s"; }, TREMOLINE_LOG_SITE);
+      level, [&] { return "[" + label + "] elapsed time " + secondsText(*seconds) + "s"; },
+      platform::LogSite{"logDuration(_:)", __FILE__, __LINE__});
 }
 
 }  // namespace tremoline::core

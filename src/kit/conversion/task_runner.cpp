@@ -53,6 +53,8 @@ struct PhaseTexts {
   const char* creationError;    // "...task '" name "': " reason
   const char* unexpectedError;  // "...task '" task "': " description
   bool unexpectedUsesLocalized;
+  // False: the unexpected error is followed by the description alone, without the task.
+  bool unexpectedNamesTask = true;
 };
 
 // Database tasks committed together. Each commit writes every page it touched to the log, and the
@@ -67,6 +69,9 @@ const PhaseTexts kCoreTexts{"Catalog creation error in core task '", "Unexpected
 const PhaseTexts kPostTexts{"Catalog creation error in Post-DB task '",
                             "Unexpected error when running a Post-DB task '", false};
 const PhaseTexts kFileTexts{"Catalog creation error in file task '", "Unexpected error in file task '", true};
+// The file-based creators' pre-tasks log their failure without naming the task.
+const PhaseTexts kFilePreTexts{"Catalog creation error in preparation task '",
+                               "Unexpected error when running a pre task: ", false, false};
 const PhaseTexts kPostFileTexts{"Catalog creation error in File Post-DB task '",
                                 "Unexpected error when running a File Post-DB task '", false};
 
@@ -134,7 +139,9 @@ class Recorder {
  private:
   void other(const PhaseTexts& texts, const CoordinatorTask& task, const std::exception& e, int line) {
     const std::string shown = texts.unexpectedUsesLocalized ? localizedDescriptionOf(e) : descriptionOf(e);
-    logError(std::string(texts.unexpectedError) + task.description() + "': " + shown, line);
+    logError(texts.unexpectedNamesTask ? std::string(texts.unexpectedError) + task.description() + "': " + shown
+                                       : std::string(texts.unexpectedError) + shown,
+             line);
     addIssue(task.description(), localizedDescriptionOf(e));
   }
 
@@ -156,7 +163,8 @@ std::unique_ptr<TaskResult> runOne(CoordinatorTask& task, core::db::Database* db
 
 // Runs one pre-task that the caller claimed, recording its failure; ends its run in every case.
 void runClaimedPreTask(ConcurrentCoordinatorTask& task, ConversionCoordinator& coordinator,
-                       CoordinatorTaskContext& context, Recorder& recorder, std::atomic<int64_t>& counter) {
+                       CoordinatorTaskContext& context, Recorder& recorder, std::atomic<int64_t>& counter,
+                       const PhaseTexts& texts) {
   try {
     auto result = task.run(context, coordinator);
     if (result && !result->success()) {
@@ -165,7 +173,7 @@ void runClaimedPreTask(ConcurrentCoordinatorTask& task, ConversionCoordinator& c
       counter.fetch_add(1);
     }
   } catch (...) {
-    recorder.failure(kPreTexts, task, std::current_exception(), __LINE__);
+    recorder.failure(texts, task, std::current_exception(), __LINE__);
   }
   task.endRun();
 }
@@ -182,11 +190,12 @@ class PreTaskRun {
   static constexpr int64_t kLookahead = 2048;
 
   PreTaskRun(ConversionCoordinator& coordinator, CoordinatorTaskContext& context, Recorder& recorder,
-             std::atomic<int64_t>& counter)
+             std::atomic<int64_t>& counter, const PhaseTexts& texts = kPreTexts)
       : coordinator_(coordinator),
         context_(context),
         recorder_(recorder),
         counter_(counter),
+        texts_(texts),
         tasks_(coordinator.concurrentPreTasks()),
         pool_("com.tremoline.concurrentTasks", ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS),
         semaphore_(ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS) {}
@@ -231,7 +240,7 @@ class PreTaskRun {
     if (task.claimRun()) {
       // Still one of the pre-tasks that may run at once.
       semaphore_.acquire();
-      runClaimedPreTask(task, coordinator_, context_, recorder_, counter_);
+      runClaimedPreTask(task, coordinator_, context_, recorder_, counter_, texts_);
       semaphore_.release();
     } else {
       task.awaitRun();
@@ -275,12 +284,12 @@ class PreTaskRun {
       }
       try {
         pool_.async(group_, [this, task] {
-          runClaimedPreTask(*task, coordinator_, context_, recorder_, counter_);
+          runClaimedPreTask(*task, coordinator_, context_, recorder_, counter_, texts_);
           semaphore_.release();
         });
       } catch (...) {
         // No worker could be had: a claimed task still runs, here.
-        runClaimedPreTask(*task, coordinator_, context_, recorder_, counter_);
+        runClaimedPreTask(*task, coordinator_, context_, recorder_, counter_, texts_);
         semaphore_.release();
       }
     }
@@ -291,6 +300,7 @@ class PreTaskRun {
   CoordinatorTaskContext& context_;
   Recorder& recorder_;
   std::atomic<int64_t>& counter_;
+  const PhaseTexts& texts_;
   const std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> tasks_;
   platform::ThreadPool pool_;
   std::counting_semaphore<ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS> semaphore_;
@@ -306,7 +316,7 @@ class PreTaskRun {
 // false when the run was cancelled.
 bool runPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskContext& context, Recorder& recorder,
                  std::atomic<int64_t>& counter, const std::function<void(int64_t)>& publish) {
-  PreTaskRun run(coordinator, context, recorder, counter);
+  PreTaskRun run(coordinator, context, recorder, counter, kFilePreTexts);
   return run.runAll(publish);
 }
 

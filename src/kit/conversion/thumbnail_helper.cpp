@@ -10,6 +10,8 @@
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/engine_support.h"
 #include "kit/reader/preview_capabilities.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/signposts/signposts.h"
 
 namespace tremoline::kit {
 
@@ -100,6 +102,16 @@ std::optional<core::CGImage> VersionThumbnail::image() const {
 
 bool VersionThumbnail::writeOrCopy(const std::string& destination, core::ImageWriteFormat format,
                                    double compressionQuality, bool createSymLink) const {
+  const auto& signposts = KespCatalogKitModule::signpostLog();
+  const platform::_OSSignpostID interval(signposts, this);
+  const std::string name = fs::path(destination).filename().string();
+  platform::signpostBegin(signposts, "Write or copy image", interval, "%@", name);
+  struct End {
+    const platform::SignpostLog& log;
+    const platform::_OSSignpostID& id;
+    const std::string& name;
+    ~End() { platform::signpostEnd(log, "Write or copy image", id, "%@", name); }
+  } end{signposts, interval, name};
   std::error_code ec;
   fs::create_directories(fs::path(destination).parent_path(), ec);
   if (!image_ && imageURL_) {
@@ -110,8 +122,9 @@ bool VersionThumbnail::writeOrCopy(const std::string& destination, core::ImageWr
       fs::copy_file(*imageURL_, destination, fs::copy_options::none, ec);
     }
     if (ec) {
-      engine_detail::logger().log(platform::LogLevel::error,
-                                  "Failed to copy thumbnail  because of error: " + ec.message(), TREMOLINE_LOG_SITE);
+      engine_detail::logger().log(
+          platform::LogLevel::error, "Failed to copy thumbnail  because of error: " + ec.message(),
+          {"writeOrCopy(to:thumbnailFormat:compressionQuality:createSymLink:)", __FILE__, __LINE__});
       return false;
     }
     return true;

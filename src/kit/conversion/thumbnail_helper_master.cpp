@@ -141,7 +141,7 @@ std::optional<VersionThumbnail> ThumbnailHelper::thumbnail(const MasterDefinitio
                                         core::formattedRangeWithPrecision(picture.size(), 1) +
                                         " from master Preview of size " + core::formattedRangeWithPrecision(size, 1) +
                                         " with orientation correction:" + std::to_string(orientation.value_or(1)),
-                                    TREMOLINE_LOG_SITE);
+                                    {"thumbnail(for:ofSize:using:method:)", __FILE__, __LINE__});
         return VersionThumbnail(std::move(picture), Fidelity::high, Origin::of(Kind::master));
       }
     } catch (const std::exception&) {
@@ -196,7 +196,8 @@ std::optional<VersionThumbnail> ThumbnailHelper::thumbnail(const VersionDefiniti
       }
     }
     engine_detail::logger().log(platform::LogLevel::info,
-                                "Target size preview not found. Will fallback on smaller previews", TREMOLINE_LOG_SITE);
+                                "Target size preview not found. Will fallback on smaller previews",
+                                {"thumbnail(for:ofSize:using:method:)", __FILE__, __LINE__});
     auto all = previews->allPreviews(version).value_or(std::vector<VersionPreview>{});
     std::stable_sort(all.begin(), all.end(), [](const VersionPreview& a, const VersionPreview& b) {
       return static_cast<int>(a.quality()) > static_cast<int>(b.quality());
@@ -288,7 +289,8 @@ std::optional<VersionThumbnail> ThumbnailHelper::fastFallbackThumbnail(
   auto* versions = helper ? dynamic_cast<HasVersions*>(helper) : nullptr;
   if (!versions) return std::nullopt;
   auto& log = engine_detail::logger();
-  log.log(platform::LogLevel::debug, "--> fastThumbnailImage (fallback mode)", TREMOLINE_LOG_SITE);
+  log.log(platform::LogLevel::debug, "--> fastThumbnailImage (fallback mode)",
+          {"fastFallbackThumbnail(forMaster:helper:minimumSize:maximumSize:)", __FILE__, __LINE__});
   auto candidates = uneditedVersions(*versions, forMaster);
   if (candidates.empty()) candidates = versions->versionsWithoutGeometryChange(forMaster);
   if (candidates.empty()) candidates = versions->versionsWithPreviewFiles(forMaster);
@@ -298,13 +300,13 @@ std::optional<VersionThumbnail> ThumbnailHelper::fastFallbackThumbnail(
     log.log(platform::LogLevel::debug,
             "--> successful fallback on non-edited version: " + t.origin().localizedName() + " / " +
                 localizedName(t.fidelity()),
-            TREMOLINE_LOG_SITE);
+            {"fastFallbackThumbnail(forMaster:helper:minimumSize:maximumSize:)", __FILE__, __LINE__});
     return t;
   } catch (const std::exception& error) {
     log.log(platform::LogLevel::error,
             "Failed to create fast fallback thumbnail for master " + forMaster.masterPath().value_or("unknown") +
                 " because of error: " + errorText(error) + ".",
-            TREMOLINE_LOG_SITE);
+            {"fastFallbackThumbnail(forMaster:helper:minimumSize:maximumSize:)", __FILE__, __LINE__});
     return std::nullopt;
   }
 }

@@ -247,7 +247,12 @@ void IVCatalogHelper::processEntities() {
     std::string trimmed = setPath;
     while (!trimmed.empty() && trimmed.front() == '/') trimmed.erase(0, 1);
     while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
-    if (trimmed.empty()) continue;
+    if (trimmed.empty()) {
+      // A path of slashes names no set: its entries stay, outside any set.
+      KespCatalogKitModule::log(platform::LogLevel::severe,
+                                [&] { return "iView Set='" + setPath + "' should exist for registering version."; });
+      continue;
+    }
     std::optional<std::string> parent;
     std::string cumulative;
     std::size_t start = 0;
@@ -270,9 +275,8 @@ void IVCatalogHelper::processEntities() {
   }
 
   // Keywords: roots 0 to 3, then people, events, keywords and user fields in text order.
-  auto root = [&](std::int64_t id, const char* name, std::optional<CatalogKeywordType> type) {
-    const std::string key = std::string("iViewKeywordHierarchy.") + name;
-    return CatalogKeyword(id, "_" + key + "_", localizedString(key, key), std::nullopt, std::nullopt, true, type);
+  auto root = [&](std::int64_t id, const char* uuid, const char* key, std::optional<CatalogKeywordType> type) {
+    return CatalogKeyword(id, uuid, localizedString(key, key), std::nullopt, std::nullopt, true, type);
   };
   std::int64_t counter = 10;
   auto add = [&](const std::string& uuid, const std::string& name, std::int64_t parent,
@@ -289,10 +293,14 @@ void IVCatalogHelper::processEntities() {
     const auto field = add(key, customFields_[i], 3, std::nullopt);
     for (const auto& value : customFieldValues_[key]) add(key + "/" + value, value, field, std::nullopt);
   }
-  if (!events.empty()) kwm_->add(root(0, "Events", CatalogKeywordType::event));
-  if (!people.empty()) kwm_->add(root(1, "People", CatalogKeywordType::person));
-  if (!keywords.empty()) kwm_->add(root(2, "Keywords", std::nullopt));
-  if (!customFieldKeys_.empty()) kwm_->add(root(3, "UserDefined", std::nullopt));
+  if (!events.empty())
+    kwm_->add(root(0, "_iViewKeywordHierarchy.Events_", "iViewKeywordHierarchy.Events", CatalogKeywordType::event));
+  if (!people.empty())
+    kwm_->add(root(1, "_iViewKeywordHierarchy.People_", "iViewKeywordHierarchy.People", CatalogKeywordType::person));
+  if (!keywords.empty())
+    kwm_->add(root(2, "_iViewKeywordHierarchy.Keywords_", "iViewKeywordHierarchy.Keywords", std::nullopt));
+  if (!customFieldKeys_.empty())
+    kwm_->add(root(3, "_iViewKeywordHierarchy.UserDefined_", "iViewKeywordHierarchy.UserDefined", std::nullopt));
 
   masterRootFolders_ = rootFolders(masterFolders_);
   videoRootFolders_ = rootFolders(videoFolders_);

@@ -241,10 +241,10 @@ std::optional<std::string> LightroomCatalogHelper::variableText(std::string_view
 }
 
 std::set<std::string> LightroomCatalogHelper::idSet(std::string_view query, const char* column,
-                                                    std::string_view signpost) {
+                                                    std::string_view phase) {
+  std::optional<lightroom_rows::ReadingInterval> interval;
+  if (!phase.empty()) interval.emplace(phase);
   std::set<std::string> ids;
-  const platform::SignpostLog& log = platform::SignpostLog::disabled();
-  platform::signpostBegin(log, signpost);
   try {
     read([&](Database& db) {
       db.forEachRow(query, {}, [&](const Row& row) {
@@ -254,7 +254,6 @@ std::set<std::string> LightroomCatalogHelper::idSet(std::string_view query, cons
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot list identifiers: " + error.what());
   }
-  platform::signpostEnd(log, signpost);
   return ids;
 }
 
@@ -414,7 +413,12 @@ void LightroomCatalogHelper::loadCatalogFolders(Database& db) {
   try {
     metadataHelper_.load(db);
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::error, std::string("Cannot create the database helper for Lightroom: ") + error.what());
+    KespCatalogKitModule::log(LogLevel::error,
+                              [&] {
+                                return "Cannot create the database helper for Lightroom (" + catalogFileName() + ": " +
+                                       error.what() + ")";
+                              },
+                              {"load(database:)", __FILE__, __LINE__});
   }
 }
 

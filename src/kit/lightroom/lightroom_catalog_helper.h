@@ -332,9 +332,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
 
   template <class F>
   bool read(F&& body);
-  /// The texts of one column over a query's rows, read within a signpost interval of that name;
-  /// empty (and logged) when the query fails.
-  std::set<std::string> idSet(std::string_view query, const char* column, std::string_view signpost);
+  /// The texts of one column over a query's rows; empty (and logged) when the query fails. `phase`
+  /// names the signpost interval around the read.
+  std::set<std::string> idSet(std::string_view query, const char* column, std::string_view phase = {});
   std::optional<core::db::DatabaseValue> variableValue(core::db::Database& db, std::string_view name);
   std::optional<std::string> variableText(std::string_view name);
   void loadStructure(core::db::Database& db);

@@ -680,6 +680,7 @@ FilesSize LightroomCatalogHelper::masterFilesSize() {
 const std::map<std::int64_t, std::string>& LightroomCatalogHelper::masterLocalGlobalMap(
     Database& db, std::map<std::int64_t, std::string>& incomplete) {
   if (masterLocalGlobalMap_) return *masterLocalGlobalMap_;
+  const lightroom_rows::ReadingInterval interval("Build masterLocalGlobalMap from DB");
   auto& map = incomplete;
   map.clear();
   try {

@@ -45,6 +45,7 @@ std::shared_ptr<LightroomAlbumDefinition> LightroomCatalogHelper::buildAlbum(Dat
 }
 
 std::set<std::string> LightroomCatalogHelper::albumIds() {
+  const lightroom_rows::ReadingInterval interval("Build AlbumIds from DB");
   std::set<std::string> ids;
   const platform::SignpostLog& log = platform::SignpostLog::disabled();
   platform::signpostBegin(log, "Build AlbumIds from DB");

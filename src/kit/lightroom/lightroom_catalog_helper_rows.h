@@ -17,11 +17,27 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_records.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/signposts/signposts.h"
 
 namespace tremoline::kit {
 
 namespace lightroom_rows {
+
+// One phase of the reading, traced as a signpost interval on the kit's log (off unless switched on).
+class ReadingInterval {
+ public:
+  explicit ReadingInterval(std::string_view name) : name_(name) {
+    platform::signpostBegin(KespCatalogKitModule::signpostLog(), name_);
+  }
+  ~ReadingInterval() { platform::signpostEnd(KespCatalogKitModule::signpostLog(), name_); }
+  ReadingInterval(const ReadingInterval&) = delete;
+  ReadingInterval& operator=(const ReadingInterval&) = delete;
+
+ private:
+  std::string_view name_;
+};
 
 // Required columns of the reader's own queries: NULL or a missing column is a decoding error of
 // that row (reported for the object), never a crash or a made-up value.

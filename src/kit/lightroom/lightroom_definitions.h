@@ -366,12 +366,11 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsFromData(
       const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
       LightroomDevelopInterner* interner = nullptr);
+  /// The error line of a version whose develop settings could not be read, ending with `tail`.
+  void logAdjustmentsFailure(const std::string& tail) const;
   /// Builds and stores the partial stack of a version whose develop-settings row cannot be read.
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsWithoutData(const std::string& reason,
                                                                              bool skipReadMetadataFromDisk);
-  /// The head of the line logged when the develop settings cannot be built: names the version and
-  /// its master's file ("-" without a master path).
-  std::string developFailureHead() const;
 
   std::string uuid() const override { return _uuid; }
   /// "Lightroom Version-<number> <name>".

@@ -364,12 +364,6 @@ void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settin
   crop.applyCropEdges(angle, synthetic, true, true, crop.originalSize, crop.newSize, left, top, right, bottom);
 }
 
-std::string LightroomVersionDefinition::developFailureHead() const {
-  std::string master = "-";
-  if (_masterPath) master = std::filesystem::path(*_masterPath).filename().string();
-  return "Cannot build the adjustements for LR virtual copy 'uuid=" + _uuid + "' (master = " + master;
-}
-
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::buildAdjustmentsFromData(
     const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
     LightroomDevelopInterner* interner) {
@@ -457,22 +451,22 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
     stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
     stack->origin_ = DataOrigin::originalPartial;
     stack->decodingError = error.detail().empty() ? std::string(error.what()) : error.detail();
-    std::string ending;
+    std::string tail;
     switch (error.errorCase()) {
       case LightroomError::Case::unableToConvertAdjustmentToJSON:
-        ending = ") because of a JSON conversion error. The error was : " + error.detail();
+        tail = ") because of a JSON conversion error. The error was : " + error.detail();
         break;
       case LightroomError::Case::malformedAdjustmentsInDB:
-        ending = ") because of malformed data found in the DB. The error was : " + error.detail();
+        tail = ") because of malformed data found in the DB. The error was : " + error.detail();
         break;
       case LightroomError::Case::noAdjustmentsInDB:
-        ending = ") because of no data was found in the DB.";
+        tail = ") because of no data was found in the DB.";
         break;
       default:
-        ending = ") because of an unexpected error. The error was : " + error.localizedDescription();
+        tail = ") because of an unexpected error. The error was : " + error.localizedDescription();
         break;
     }
-    TREMOLINE_KIT_LOG(platform::LogLevel::error, developFailureHead() + ending);
+    logAdjustmentsFailure(tail);
   } catch (const std::exception& error) {
     // Any other failure of one text costs that version its settings, never the whole reading.
     return buildAdjustmentsWithoutData(error.what(), skipReadMetadataFromDisk);
@@ -481,13 +475,24 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
   return stack;
 }
 
+void LightroomVersionDefinition::logAdjustmentsFailure(const std::string& tail) const {
+  KespCatalogKitModule::log(
+      platform::LogLevel::error,
+      [&] {
+        const auto master = masterPath();
+        return "Cannot build the adjustements for LR virtual copy 'uuid=" + _uuid +
+               "' (master = " + (master ? std::filesystem::path(*master).filename().string() : std::string("-")) + tail;
+      },
+      {"buildAdjustmentsFromData(_:isRaw:skipReadMetadataFromDisk:)", "Catalogs/Adobe Lightroom/LightroomCatalogHelper",
+       __LINE__});
+}
+
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::buildAdjustmentsWithoutData(
     const std::string& reason, bool skipReadMetadataFromDisk) {
   auto stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
   stack->origin_ = DataOrigin::originalPartial;
   stack->decodingError = reason;
-  TREMOLINE_KIT_LOG(platform::LogLevel::error,
-                    developFailureHead() + ") because of an unexpected error. The error was : " + reason);
+  logAdjustmentsFailure(") because of an unexpected error. The error was : " + reason);
   finishAdjustments(stack, skipReadMetadataFromDisk);
   return stack;
 }

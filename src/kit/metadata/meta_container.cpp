@@ -215,7 +215,33 @@ const platform::_OSSignpostID& metadataSignpostID() {
   return id;
 }
 
+// A signpost interval over one file's read, named after the operation; the identifier follows the
+// path, so reads of different files on several threads stay apart.
+class FileReadInterval {
+ public:
+  FileReadInterval(std::string_view name, const std::string& path)
+      : name_(name),
+        fileName_(std::filesystem::path(path).filename().string()),
+        id_(KespCatalogKitModule::readingSignpostLog(), &path) {
+    platform::signpostBegin(KespCatalogKitModule::readingSignpostLog(), name_, id_, "FileName: %@", fileName_);
+  }
+  ~FileReadInterval() {
+    platform::signpostEnd(KespCatalogKitModule::readingSignpostLog(), name_, id_, "FileName: %@", fileName_);
+  }
+  FileReadInterval(const FileReadInterval&) = delete;
+  FileReadInterval& operator=(const FileReadInterval&) = delete;
+
+ private:
+  std::string_view name_;
+  std::string fileName_;
+  platform::_OSSignpostID id_;
+};
+
 }  // namespace
+
+std::string MetaContainer::debugDescription() const {
+  return platform::formatText("MetaContainer for %@ image", {displayName(source)});
+}
 
 void MetaContainer::_load() {
   const auto& log = KespCatalogKitModule::readingSignpostLog();
@@ -453,6 +479,7 @@ void MetaContainer::_loadXMPData() {
 
 void MetaContainer::_loadFromFile() {
   if (!imagePath_ || !fileExists(*imagePath_)) return;
+  const FileReadInterval interval("_loadFromFile()", *imagePath_);
   std::string extension = pathExtension(*imagePath_);
   switch (imageTypeFromFileExtension(extension)) {
     case ImageType::JPG:
@@ -558,6 +585,7 @@ void MetaContainer::loadFromImageFile(bool useXMP) {
 void MetaContainer::loadFromImageFileWithExivKit() {
   if (!imagePath_) return;
   if (!isRawFormat(imageTypeFromFileExtension(pathExtension(*imagePath_)))) return;
+  const FileReadInterval interval("__loadFromImageFileWithExivKit()", *imagePath_);
   ExivLib bridge;
   auto metadata = bridge.readMetaDataFrom(*imagePath_);
   if (!metadata) return;

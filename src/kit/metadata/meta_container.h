@@ -62,6 +62,9 @@ class MetaContainer {
   /// A container for an image or video file; the source kind follows the extension.
   explicit MetaContainer(const std::string& imagePath);
 
+  /// "MetaContainer for <source> image", the text logs and traces show for a container.
+  std::string debugDescription() const;
+
   static std::shared_ptr<MetaContainer> make() { return std::make_shared<MetaContainer>(); }
   static std::shared_ptr<MetaContainer> withImagePath(const std::string& imagePath);
   static std::shared_ptr<MetaContainer> withAperture(std::shared_ptr<const AperturePhotoMetadata> data,

@@ -39,7 +39,7 @@ void pngMessage(const std::string& text, const std::string& path) {
 std::optional<std::map<std::string, std::string>> PngImage::readTextChunks(const std::string& path) {
   File file{std::fopen(path.c_str(), "rb")};
   if (!file.handle) {
-    pngMessage("cannot open the file", path);
+    pngMessage("Error: Failed to open PNG file", path);
     return std::nullopt;
   }
   // libpng 1.6.39 allocates a text chunk's declared length whatever its chunk limit says: the
@@ -56,19 +56,21 @@ std::optional<std::map<std::string, std::string>> PngImage::readTextChunks(const
     if (std::fseek(file.handle, static_cast<long>(length) + 4, SEEK_CUR) != 0) break;
   }
   if (oversized) {
-    std::printf("Error: Cannot read PNG file %s: a chunk is larger than %u bytes\n", path.c_str(), kMaxChunkBytes);
+    pngMessage("Error: Cannot read PNG file: a chunk is larger than " + std::to_string(kMaxChunkBytes) + " bytes",
+               path);
     return std::nullopt;
   }
   std::rewind(file.handle);
   std::string error;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
   if (!png) {
-    pngMessage("cannot create a reader", path);
+    // Out of memory: the file is given up, the process goes on.
+    pngMessage("Error: Failed to create PNG reader", path);
     return std::nullopt;
   }
   png_infop info = png_create_info_struct(png);
   if (!info) {
-    pngMessage("cannot create an info structure", path);
+    pngMessage("Error: Failed to create PNG info struct", path);
     png_destroy_read_struct(&png, nullptr, nullptr);
     return std::nullopt;
   }

@@ -64,7 +64,8 @@ std::optional<platform::PlistValue> CatalogApp::readAppPreferences(const std::st
                           "The preferences of " + bundleIdentifier() + " cannot be read: " + e.what());
   }
   if (!preferences) {
-    TREMOLINE_MODEL_LOG(platform::LogLevel::error, "Failed to read the preferences");
+    KespCatalogKitModule::log(platform::LogLevel::error, [] { return std::string("Failed to read the preferences"); },
+                              {"readAppPreferences(for:)", __FILE__, __LINE__});
     throw CatalogAppError(CatalogAppError::Case::failedToReadAppPreferences,
                           "No preferences of " + bundleIdentifier() + " are available");
   }

@@ -9,6 +9,7 @@
 #include "kit/reader/catalog_sidecar.h"
 #include "kit/reader/reader_preparation.h"
 #include "platform/resources/string_table.h"
+#include "platform/signposts/signposts.h"
 
 namespace tremoline::kit {
 
@@ -76,8 +77,27 @@ bool CatalogHelper::rxPrepare(PreparationCoordinator& coordinator,
     resetCancellation(coordinator);
     return false;
   }
+  auto& signposts = KespCatalogKitModule::signpostLog();
+  platform::signpostEvent(signposts, "Prepare");
   auto* masters = dynamic_cast<HasMasters*>(this);
   if (masters == nullptr) return false;
+  const platform::_OSSignpostID interval(signposts, this);
+  // Each family's read is marked by an event and a scanning interval, its registration by another.
+  auto scanning = [&](std::string_view event, std::string_view name, auto&& read) {
+    platform::signpostEvent(signposts, event);
+    platform::signpostBegin(signposts, name, interval);
+    auto list = read();
+    platform::signpostEnd(signposts, name, interval);
+    return list;
+  };
+  auto registering = [&](std::string_view name, const auto& list, auto&& add) {
+    platform::signpostBegin(signposts, name, interval);
+    for (const auto& object : list) {
+      if (object) add(object);
+    }
+    platform::signpostEnd(signposts, name, interval);
+  };
+  constexpr std::string_view kFunction = "rxPrepare(withCoordinator:observable:)";
 
   // The stages run in order on this thread; a failure ends the chain and the answer is false. The
   // reader is kept alive for the whole call, so it cannot vanish between two stages.
@@ -93,52 +113,58 @@ bool CatalogHelper::rxPrepare(PreparationCoordinator& coordinator,
   };
   try {
     send("Converter.ReadingAllMasters", 0.05);
-    auto masterList = masters->masters(&coordinator);
+    auto masterList =
+        scanning("Reading all masters", "Scanning all masters", [&] { return masters->masters(&coordinator); });
     afterRead("Masters building was cancelled");
     beforeRegistering();
-    for (const auto& master : masterList) {
-      if (master) coordinator.registerMasterPhoto(master->uuid(), master);
-    }
+    registering("Registering all masters", masterList,
+                [&](const auto& master) { coordinator.registerMasterPhoto(master->uuid(), master); });
 
     std::vector<VersionDefinitionPtr> versionList;
     if (auto* versions = dynamic_cast<HasVersions*>(this)) {
       send("Converter.ReadingAllVersions", 0.4);
-      versionList = versions->versions(&coordinator);
+      versionList =
+          scanning("Reading all versions", "Scanning all versions", [&] { return versions->versions(&coordinator); });
       afterRead("Versions building was cancelled");
     }
     beforeRegistering();
-    for (const auto& version : versionList) {
-      if (version) coordinator.registerVersionPhoto(version->uuid(), version);
-    }
+    registering("Registering all versions", versionList,
+                [&](const auto& version) { coordinator.registerVersionPhoto(version->uuid(), version); });
 
     std::vector<VideoMasterDefinitionPtr> videoList;
     if (auto* videos = dynamic_cast<HasVideos*>(this)) {
       send("Converter.ReadingAllVideos", 0.8);
-      videoList = videos->videos(&coordinator);
+      videoList = scanning("Reading all videos", "Scanning all videos", [&] { return videos->videos(&coordinator); });
       afterRead("Videos building was cancelled");
     }
     beforeRegistering();
-    for (const auto& video : videoList) {
-      if (video) coordinator.registerMasterVideo(video->uuid(), video);
-    }
+    registering("Registering all videos", videoList,
+                [&](const auto& video) { coordinator.registerMasterVideo(video->uuid(), video); });
 
     std::vector<VideoVersionDefinitionPtr> videoVersionList;
     if (auto* videoVersions = dynamic_cast<HasVideoVersions*>(this)) {
       send("Converter.ReadingAllVideoVersions", 0.9);
-      videoVersionList = videoVersions->videoVersions(&coordinator);
+      videoVersionList = scanning("Reading all videos versions", "Scanning all videos versions",
+                                  [&] { return videoVersions->videoVersions(&coordinator); });
       afterRead("Video Versions building was cancelled");
     }
     beforeRegistering();
-    for (const auto& videoVersion : videoVersionList) {
-      if (videoVersion) coordinator.registerVersionVideo(videoVersion->uuid(), videoVersion);
-    }
+    registering("Registering all videos versions", videoVersionList, [&](const auto& videoVersion) {
+      coordinator.registerVersionVideo(videoVersion->uuid(), videoVersion);
+    });
   } catch (const KitError& error) {
-    TREMOLINE_MODEL_LOG(platform::LogLevel::error,
-                        "The coordinator failed to prepare the data because of error: " + error.localizedDescription());
+    KespCatalogKitModule::log(
+        platform::LogLevel::error,
+        [&] { return "The coordinator failed to prepare the data because of error: " + error.localizedDescription(); },
+        {kFunction, __FILE__, __LINE__});
     return false;
   }
-  TREMOLINE_MODEL_LOG(platform::LogLevel::debug, "CatalogHelper [RX] prepared with flag : true");
-  TREMOLINE_MODEL_LOG(platform::LogLevel::info, "The coordinator completed the preparation");
+  KespCatalogKitModule::log(platform::LogLevel::debug,
+                            [] { return std::string("CatalogHelper [RX] prepared with flag : true"); },
+                            {kFunction, __FILE__, __LINE__});
+  KespCatalogKitModule::log(platform::LogLevel::info,
+                            [] { return std::string("The coordinator completed the preparation"); },
+                            {kFunction, __FILE__, __LINE__});
   return true;
 }
 

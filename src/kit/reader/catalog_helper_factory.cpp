@@ -23,10 +23,14 @@ CatalogHelperPtr CatalogHelperFactory::getCatalogHelper(const std::string& path,
   auto reader = (*constructor)(choice.path, configuration);
   if (!reader) throw CatalogError::cannotLoad(platform::localized(choice.failureKey, choice.failureDefault));
   if (choice.reader == ReaderKind::newApplePhotos || choice.reader == ReaderKind::applePhotos) {
-    TREMOLINE_MODEL_LOG(platform::LogLevel::debug,
-                        std::string(choice.reader == ReaderKind::newApplePhotos ? "Detected New Apple Photos v."
-                                                                                : "Detected Apple Photos v.") +
-                            std::to_string(photosLibrarySchemaVersion(choice.path).value_or(0)));
+    KespCatalogKitModule::log(platform::LogLevel::debug,
+                              [&] {
+                                return std::string(choice.reader == ReaderKind::newApplePhotos
+                                                       ? "Detected New Apple Photos v."
+                                                       : "Detected Apple Photos v.") +
+                                       std::to_string(photosLibrarySchemaVersion(choice.path).value_or(0));
+                              },
+                              {"getCatalogHelper(forContentAtPath:configuration:)", __FILE__, __LINE__});
   }
   return reader;
 }

@@ -25,9 +25,14 @@ void checkAccess(const CatalogProbe& probe) {
 
 bool isApertureExtension(const std::string& ext) { return ext == "aplibrary" || ext == "migratedaplibrary"; }
 
-CatalogError photosVersionTooOld(const CatalogProbe& probe, std::int64_t version) {
-  TREMOLINE_MODEL_LOG(platform::LogLevel::error,
-                      "Failed to detect the Apple Photos version for catalog at path " + probe.path());
+constexpr std::string_view kKindOperation = "getCatalogType(forContentAtPath:)";
+constexpr std::string_view kReaderOperation = "getCatalogHelper(forContentAtPath:configuration:)";
+
+CatalogError photosVersionTooOld(const CatalogProbe& probe, std::int64_t version, std::string_view operation) {
+  KespCatalogKitModule::log(
+      platform::LogLevel::error,
+      [&] { return "Failed to detect the Apple Photos version for catalog at path " + probe.path(); },
+      {operation, __FILE__, __LINE__});
   // The version alone does not tell the user what to do: Photos on a newer macOS upgrades it.
   return CatalogError::unsupportedVersion(std::to_string(version) + ", " +
                                           platform::localized("ApplePhotos.Error.Reason.UpgradeInNewerPhotos"));
@@ -136,7 +141,7 @@ CatalogType recognizeCatalogKind(const CatalogProbe& probe) {
     }
     if (*version >= 5000) return CatalogType::newApplePhotos();
     if (*version >= 4000) return CatalogType::photosLegacy();
-    throw photosVersionTooOld(probe, *version);
+    throw photosVersionTooOld(probe, *version, kKindOperation);
   }
   if (probe.isDirectory()) {
     if (isCaptureOneSessionFolder(probe)) return CatalogType::captureOneSession();
@@ -179,7 +184,7 @@ ReaderChoice recognizeReader(const CatalogProbe& probe) {
                 "CatalogHelperFactory.ApplePhotosError.CannotDetermineVersion",
                 "Unable to create the Apple Photos helper because the version cannot be inferred."};
       }
-      throw photosVersionTooOld(probe, *version);
+      throw photosVersionTooOld(probe, *version, kReaderOperation);
     }
     if (ext == "cocatalog") {
       return {ReaderKind::captureOneCatalog, CatalogType::captureOne(), path, kCaptureOneErrorKey,

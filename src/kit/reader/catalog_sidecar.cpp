@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/util/text_encoding.h"
 #include "kit/model/coding_error.h"
 #include "kit/model/model_log.h"
 #include "platform/crypto/digest.h"
@@ -24,9 +25,14 @@ std::chrono::system_clock::time_point fromReferenceSeconds(double seconds) {
       std::chrono::duration<double>(seconds + kReferenceDateUnixSeconds)));
 }
 
+void logSevere(const std::function<std::string()>& message) {
+  KespCatalogKitModule::log(platform::LogLevel::severe, message, {"getSidecarUUID()", __FILE__, __LINE__});
+}
+
 void logFailure(const std::string& catalogPath, const std::string& error) {
-  TREMOLINE_MODEL_LOG(platform::LogLevel::severe, "Failed to get the sidecar UUID for catalog at path " + catalogPath +
-                                                      " because of error " + error);
+  logSevere([&] {
+    return "Failed to get the sidecar UUID for catalog at path " + catalogPath + " because of error " + error;
+  });
 }
 
 }  // namespace
@@ -67,6 +73,10 @@ std::optional<std::string> sidecarUUID(const std::string& sidecarPath, const std
     }
     std::ostringstream text;
     text << in.rdbuf();
+    if (!core::isValidUTF8(text.str())) {
+      logSevere([&] { return "Failed to decode the sidecar UUID for catalog at path " + catalogPath; });
+      return std::nullopt;
+    }
     try {
       return CatalogSidecar::decodeJSON(text.str()).uuid;
     } catch (const DecodingError& e) {

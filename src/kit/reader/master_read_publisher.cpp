@@ -47,7 +47,10 @@ class MasterReadSubscription : public MasterTrigger, public std::enable_shared_f
       queue_.clear();
     }
     wake_.notify_all();
-    TREMOLINE_MODEL_LOG(platform::LogLevel::debug, "masterReadPublisher cancelled for " + helper_->getCatalogName());
+    KespCatalogKitModule::log(
+        platform::LogLevel::debug,
+        [&]() -> std::string { return "masterReadPublisher cancelled for " + helper_->getCatalogName(); },
+        {"cancel()", __FILE__, __LINE__});
     stopDelivery();
   }
 
@@ -57,14 +60,20 @@ class MasterReadSubscription : public MasterTrigger, public std::enable_shared_f
   }
 
   void trigger(const MasterDefinitionPtr& object, double progress) override {
-    TREMOLINE_MODEL_LOG(platform::LogLevel::debug,
-                        "received " + (object ? object->uuid() : std::string("nil")) + " and add it to the queue");
+    KespCatalogKitModule::log(platform::LogLevel::debug,
+                              [&]() -> std::string {
+                                return "received " + (object ? object->uuid() : std::string("nil")) +
+                                       " and add it to the queue";
+                              },
+                              {"trigger(object:progress:)", __FILE__, __LINE__});
     enqueue(MasterReadEvent{progress, object});
   }
 
   void trigger(CatalogError::CatalogReadError error) override {
-    TREMOLINE_MODEL_LOG(platform::LogLevel::debug,
-                        "received " + std::string(caseName(error)) + " and add it to the queue");
+    KespCatalogKitModule::log(
+        platform::LogLevel::debug,
+        [&]() -> std::string { return "received " + std::string(caseName(error)) + " and add it to the queue"; },
+        {"trigger(error:)", __FILE__, __LINE__});
     enqueue(MasterReadEvent{std::nullopt, error});
   }
 
@@ -74,7 +83,9 @@ class MasterReadSubscription : public MasterTrigger, public std::enable_shared_f
   };
 
   void read() {
-    TREMOLINE_MODEL_LOG(platform::LogLevel::debug, "starting to read masters");
+    KespCatalogKitModule::log(platform::LogLevel::debug,
+                              [&]() -> std::string { return std::string("starting to read masters"); },
+                              {"request(_:)", __FILE__, __LINE__});
     if (auto* masters = dynamic_cast<HasMasters*>(helper_.get())) {
       // A reader reports to one target at a time: reads of one reader take turns, so each
       // subscription receives its own masters only.

@@ -100,9 +100,9 @@ std::string folderPrefix(const std::string& name) {
   return out.empty() ? std::string("Catalog") : out;
 }
 
-std::string progressLine(const std::string& verb, const CatalogHelperConfigurationOption& option) {
+std::string progressLine(const std::string& change, const CatalogHelperConfigurationOption& option) {
   const std::string rule(41, '-');
-  return "\n" + rule + "\nCatalog Access Modification\n - " + verb + ": " + option.description() + "\n" + rule;
+  return "\n" + rule + "\nCatalog Access Modification\n" + change + option.description() + "\n" + rule;
 }
 
 }  // namespace
@@ -294,6 +294,7 @@ void SQLiteDatabaseCatalogHelper::reload(CatalogLoadingHint hint) {
                  TREMOLINE_LOG_SITE);
     try {
       dbQueue_ = std::make_shared<core::db::DatabaseQueue>(*databaseUrl_, configuration);
+      logger().log(LogLevel::info, "Retry successful!", TREMOLINE_LOG_SITE);
     } catch (const std::exception& queueError) {
       throw CatalogError::cannotLoad(*databaseUrl_ + ": " + localizedDescriptionOf(queueError));
     }
@@ -578,13 +579,13 @@ size_t SQLiteDatabaseCatalogHelper::progressBlockCount() const {
 // ---- configuration ----
 
 void SQLiteDatabaseCatalogHelper::addConfigurationOption(const CatalogHelperConfigurationOption& option) {
-  logger().log(LogLevel::info, progressLine("adding", option), TREMOLINE_LOG_SITE);
+  logger().log(LogLevel::info, progressLine(" - adding: ", option), TREMOLINE_LOG_SITE);
   configuration_.add(option, true);
 }
 
 void SQLiteDatabaseCatalogHelper::removeConfigurationOption(const CatalogHelperConfigurationOption& option) {
   while (configuration_.contains(option)) {
-    logger().log(LogLevel::info, progressLine("removing", option), TREMOLINE_LOG_SITE);
+    logger().log(LogLevel::info, progressLine(" - removing: ", option), TREMOLINE_LOG_SITE);
     configuration_.remove(option);
   }
 }

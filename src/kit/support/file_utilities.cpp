@@ -94,8 +94,10 @@ std::uint64_t allocatedSizeOfDirectory(const std::filesystem::path& folder, cons
       // their own extensions.
       if (S_ISREG(info.st_mode)) total += static_cast<std::uint64_t>(info.st_blocks) * 512u;
     } else if (!extension.empty()) {
-      TREMOLINE_KIT_LOG(platform::LogLevel::warning,
-                        extension + " HAS BEEN IGNORED IN " + item.string() + " for types " + setText(extensions));
+      KespCatalogKitModule::log(
+          platform::LogLevel::warning,
+          [&] { return extension + " HAS BEEN IGNORED IN " + item.string() + " for types " + setText(extensions); },
+          {"allocatedSizeOfDirectory(at:forTypes:)", __FILE__, __LINE__});
     }
     it.increment(error);
     if (error) {

@@ -103,8 +103,8 @@ Location& on1Database() {
 }  // namespace
 
 KitResourceBundleError::KitResourceBundleError(std::string tried)
-    : KitError("unable to find bundle named " + std::string(KespCatalogKitModule::bundleName) +
-               " (tried: " + (tried.empty() ? std::string("nothing") : tried) + ")"),
+    : KitError("unable to find bundle named KespCatalogKit_KespCatalogKit (tried: " +
+               (tried.empty() ? std::string("nothing") : tried) + ")"),
       tried_(std::move(tried)) {}
 
 std::string KitResourceBundleError::localizedDescription() const {

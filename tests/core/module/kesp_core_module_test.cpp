@@ -102,6 +102,7 @@ TEST(TimeTrackerTest, LogsElapsedTimeOnlyOnceMeasured) {
   ASSERT_EQ(lines.lines.size(), 1u);
   EXPECT_EQ(lines.lines[0].first, LogLevel::debug);
   EXPECT_NE(lines.lines[0].second.find("[Sync] elapsed time 0.25s"), std::string::npos);
+  EXPECT_NE(lines.lines[0].second.find("logDuration(_:)"), std::string::npos) << lines.lines[0].second;
   EXPECT_EQ(TimeTracker::secondsText(2), "2.0");
   EXPECT_EQ(TimeTracker::secondsText(0.1), "0.1");
 }

@@ -127,12 +127,14 @@ TEST(SQLiteStoreConnectionFactoryTest, DebugRequestTracesStatementsWithArguments
 }
 
 TEST(SQLiteStoreConnectionFactoryTest, FailedDeleteIsReportedAndStops) {
+  CapturedLog log;
   TemporaryFolder folder;
   SQLiteStoreConnectionFactory factory(folder.path(), "store", std::nullopt, "sqlite");
   // A main "file" that cannot be removed (a folder with content, also for a privileged user).
   fs::create_directories(folder.path() / "store.sqlite" / "inside");
   std::ofstream(folder.file("store.sqlite-wal")) << "log";
   EXPECT_THROW(factory.deleteDatabaseFiles(), fs::filesystem_error);
+  EXPECT_TRUE(log.contains("Deleting Cache File error : "));
   // The main file could not go, so its log was kept too.
   EXPECT_TRUE(fs::exists(folder.file("store.sqlite")));
   EXPECT_TRUE(fs::exists(folder.file("store.sqlite-wal")));

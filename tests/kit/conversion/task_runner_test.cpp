@@ -16,6 +16,7 @@
 #include "kit/conversion/file_tasks.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/engine/engine_fixtures.h"
+#include "support/kit/kit_log_lines.h"
 
 namespace tremoline::kit {
 namespace {
@@ -618,6 +619,57 @@ TEST(TaskRunner, UnwritableDestinationFailsPreparationCleanly) {
     EXPECT_NE(e.localizedDescription().find("blocker"), std::string::npos) << e.localizedDescription();
   }
   EXPECT_FALSE(creator.isPrepared());
+}
+
+// Each phase's failure leaves its own error line in the run's log.
+TEST(TaskRunner, FailuresLogTheirPhasesTexts) {
+  struct Case {
+    const char* name;
+    std::function<void(Harness&)> setUp;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"pre-task throws",
+       [](Harness& h) {
+         h.tasks([&h](ConversionCoordinator& c) {
+           c.addTask(
+               std::make_shared<PreTask>(h.log, "p", [](ConversionCoordinator&) { throw std::runtime_error("boom"); }),
+               CoordinatorTaskType::preTask);
+         });
+       },
+       "Unexpected error when running the preparation task 'NamedTask p': boom"},
+      {"core task throws",
+       [](Harness& h) {
+         h.tasks([&h](ConversionCoordinator& c) {
+           c.addTask(std::make_shared<InsertTask>(h.log, "a", true), CoordinatorTaskType::coreTask);
+         });
+       },
+       "Unexpected error when running a core task 'InsertTask a': "},
+      {"core task cannot run",
+       [](Harness& h) {
+         h.tasks([&h](ConversionCoordinator& c) {
+           c.addTask(std::make_shared<InsertTask>(h.log, "a", false, true), CoordinatorTaskType::coreTask);
+         });
+       },
+       "Catalog creation error in core task 'Writer a': no space for a"},
+      {"post task throws",
+       [](Harness& h) {
+         h.tasks([&h](ConversionCoordinator& c) {
+           c.addTask(std::make_shared<InsertTask>(h.log, "b", true), CoordinatorTaskType::postTask);
+         });
+       },
+       "Unexpected error when running a Post-DB task 'InsertTask b': broken b"},
+      {"destination cannot be opened", [](Harness& h) { h.creator->setOpenFailure("disk gone"); },
+       "Failed to open database because of error "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    c.setUp(h);
+    testing::KitLogLines log;
+    testing::runExport(*h.coordinator);
+    EXPECT_TRUE(log.has(platform::LogLevel::error, {c.text})) << log.all();
+  }
 }
 
 }  // namespace

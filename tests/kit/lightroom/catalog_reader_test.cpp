@@ -18,6 +18,7 @@
 #include "kit/reader/catalog_signature.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/engine/blank_definitions.h"
+#include "support/kit/kit_log_lines.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
 #include "tremoline_test_paths.h"
@@ -683,6 +684,52 @@ std::shared_ptr<LightroomCatalogHelper> damagedCatalog(const tests::TemporaryFol
   auto reader = LightroomCatalogHelper::make(path, {});
   reader->load(CatalogLoadingHint::failable);
   return reader;
+}
+
+// A damaged catalog's read leaves the reader's own error line, naming the operation.
+TEST(LightroomDamagedCatalog, DamageLogsTheReadersErrorLines) {
+  struct Case {
+    const char* name;
+    std::function<void(LightroomFixture&)> damage;
+    std::vector<std::string_view> parts;
+  };
+  const Case cases[] = {
+      {"develop text that is no settings table",
+       [](LightroomFixture& f) {
+         f.db().execute(
+             "UPDATE Adobe_imageDevelopSettings SET text = 's = { Exposure2012 = ' WHERE image = (SELECT id_local "
+             "FROM Adobe_images WHERE id_global = 'M2')");
+       },
+       {"Cannot build the adjustements for LR virtual copy 'uuid=M2' (master = M2", ") because of ",
+        "buildAdjustmentsFromData(_:isRaw:skipReadMetadataFromDisk:)"}},
+      {"develop row that cannot be decoded",
+       [](LightroomFixture& f) {
+         f.db().execute(
+             "UPDATE Adobe_imageDevelopSettings SET grayscale = X'01' WHERE image = (SELECT id_local FROM "
+             "Adobe_images WHERE id_global = 'M2')");
+       },
+       {"Cannot build the adjustements for LR virtual copy 'uuid=M2' (master = M2",
+        ") because of an unexpected error. The error was : "}},
+      {"folder table missing",
+       [](LightroomFixture& f) { f.db().execute("DROP TABLE AgLibraryFolder"); },
+       {"Cannot create the database helper for Lightroom", "load(database:)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    testing::KitLogLines log;
+    try {
+      damagedCatalog(folder, c.damage)->versions(nullptr);
+    } catch (const std::exception&) {
+      // A reader that refuses the catalog has logged why already.
+    }
+    bool found = false;
+    for (platform::LogLevel level : {platform::LogLevel::error}) {
+      found = found || (c.parts.size() == 2 ? log.has(level, {c.parts[0], c.parts[1]})
+                                            : log.has(level, {c.parts[0], c.parts[1], c.parts[2]}));
+    }
+    EXPECT_TRUE(found) << log.all();
+  }
 }
 
 TEST(LightroomDamagedCatalog, DevelopRowThatCannotBeReadLeavesOnlyThatVersionUnedited) {

@@ -98,7 +98,7 @@ TEST(ExivBridge, ReadsWithoutGPSOrEXIF) {
   EXPECT_FALSE(ExivLib().readGPSFrom(folder.file("missing.jpg")));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   logger->removeAllDestinations();
-  EXPECT_NE(messages.find("Exiv2: " + bare + ": no properties found"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Exiv2: " + bare + ": no props found in file " + bare), std::string::npos) << messages;
   EXPECT_NE(messages.find("Exiv2: " + bare + ": no metadata found"), std::string::npos) << messages;
   EXPECT_NE(messages.find("Exiv2: " + folder.file("missing.jpg") + ": "), std::string::npos) << messages;
   EXPECT_FALSE(ExivLib().readMetaDataFrom(folder.file("missing.jpg")));

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -47,14 +48,6 @@ void setNonBlocking(int fd) {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void fiveDigits(int number, char* out) {
-  for (int i = 4; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  }
-  out[5] = '\0';
 }
 
 std::string unescape(const std::string& text) {
@@ -324,9 +317,10 @@ int ExifTool::sendCommand(const std::optional<std::string>& text) {
   if (flushPending() < 0) return -2;
   if (!text) return pending_.empty() ? 0 : commandNumber_;
   int number = nextCommandNumber(commandNumber_);
-  char digits[6];
-  fiveDigits(number, digits);
-  std::string block = *text + "\n-echo4\n{ready" + digits + "}\n-execute" + digits + "\n";
+  // The command number, five digits, twice: the ready mark to wait for, and the execution.
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, "\n-echo4\n{ready%.5d}\n-execute%.5d\n", number, number);
+  std::string block = *text + suffix;
   if (!pending_.empty()) {
     pending_ += block;
   } else {

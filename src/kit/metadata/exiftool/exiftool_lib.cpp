@@ -116,7 +116,8 @@ std::unique_ptr<TagInfo> ExifToolLib::read(const std::string& file, const std::o
   if (!fileExists(file)) return nullptr;
   auto tags = tool_->readInfo(file, options, readTimeoutSeconds);
   if (!tags && tool_->lastResult() < 1) {
-    core::logLibraryMessage("exiftool", platform::LogLevel::warning, std::string("cannot run ") + operation, file);
+    core::logLibraryMessage("exiftool", platform::LogLevel::warning,
+                            std::string("Error executing exiftool:") + operation + "!", file);
   }
   if (tool_->lastResult() >= 1 && !tool_->errorAnswer().empty()) {
     core::logLibraryMessage("exiftool", platform::LogLevel::warning, tool_->errorAnswer(), file);

@@ -149,9 +149,9 @@ Result guarded(Result fallback, Step step) {
   try {
     return step();
   } catch (const Exiv2::AnyError& error) {
-    exivMessage(platform::LogLevel::warning, error.what());
+    exivMessage(platform::LogLevel::warning, std::string("*** error exiv2 exception '") + error.what() + "' ***");
   } catch (...) {
-    exivMessage(platform::LogLevel::warning, "unexpected exception");
+    exivMessage(platform::LogLevel::warning, "*** error exception ***");
   }
   return fallback;
 }
@@ -541,7 +541,7 @@ std::optional<std::vector<uint8_t>> ExivLib::withProperties(const std::vector<ui
     if (size > 0 && io.read(bytes.data(), static_cast<long>(size)) != static_cast<long>(size)) return std::nullopt;
     return bytes;
   } catch (const Exiv2::AnyError& error) {
-    exivMessage(platform::LogLevel::warning, error.what());
+    exivMessage(platform::LogLevel::warning, std::string("*** error exiv2 exception '") + error.what() + "' ***");
     return std::nullopt;
   }
 }
@@ -668,7 +668,7 @@ std::optional<ExivMetaData> ExivLib::readMetaDataFrom(const std::string& path) c
     auto image = openImage(path);
     const Exiv2::ExifData& data = image->exifData();
     if (data.empty()) {
-      exivMessage(platform::LogLevel::debug, "no properties found");
+      exivMessage(platform::LogLevel::debug, "no props found in file " + path);
       return std::nullopt;
     }
     metadata.emplace();
@@ -677,7 +677,7 @@ std::optional<ExivMetaData> ExivLib::readMetaDataFrom(const std::string& path) c
     metadata->fileMetadata = getImagePropertiesFrom(data);
     fillPixelSize(*metadata->fileMetadata, *image);
   } catch (...) {
-    exivMessage(platform::LogLevel::warning, "unexpected exception");
+    exivMessage(platform::LogLevel::warning, "*** error exception ***");
   }
   return metadata;
 }
@@ -689,7 +689,7 @@ std::optional<ExivImageProperties> ExivLib::readImagePropertiesFrom(const std::s
     auto image = openImage(path);
     const Exiv2::ExifData& data = image->exifData();
     if (data.empty()) {
-      exivMessage(platform::LogLevel::debug, "no properties found");
+      exivMessage(platform::LogLevel::debug, "no props found in file " + path);
       return std::nullopt;
     }
     auto properties = getImagePropertiesFrom(data);
@@ -718,7 +718,7 @@ std::optional<ExivGearMetaData> ExivLib::readGearMetaDataFrom(const std::string&
   return guarded<std::optional<ExivGearMetaData>>(std::nullopt, [&]() -> std::optional<ExivGearMetaData> {
     auto image = openImage(path);
     if (image->exifData().empty()) {
-      exivMessage(platform::LogLevel::debug, "no properties found");
+      exivMessage(platform::LogLevel::debug, "no props found in file " + path);
       return std::nullopt;
     }
     return getGearFrom(image->exifData());
@@ -731,7 +731,7 @@ std::optional<ExivGPSMetaData> ExivLib::readGPSFrom(const std::string& path) con
   return guarded<std::optional<ExivGPSMetaData>>(std::nullopt, [&]() -> std::optional<ExivGPSMetaData> {
     auto image = openImage(path);
     if (image->exifData().empty()) {
-      exivMessage(platform::LogLevel::debug, "no metadata found");
+      exivMessage(platform::LogLevel::debug, "no metadata found in file " + path);
       return std::nullopt;
     }
     return getGPSFrom(image->exifData());
@@ -801,7 +801,10 @@ std::optional<std::vector<float>> ExivLib::readAsShotFrom(const std::string& pat
     if (image.get() == nullptr) return std::nullopt;
     image->readMetadata();
     const Exiv2::ExifData& data = image->exifData();
-    if (data.empty()) return std::nullopt;
+    if (data.empty()) {
+      exivMessage(platform::LogLevel::debug, "no metadata found in file " + path);
+      return std::nullopt;
+    }
     const auto* neutral = findExif(data, "Exif.Image.AsShotNeutral");
     if (!neutral || neutral->typeId() != Exiv2::unsignedRational) return std::vector<float>{};
     std::vector<float> multipliers;

@@ -44,10 +44,11 @@ std::vector<float> matrixRows(const float (&matrix)[4][3], int colors) {
   return values;
 }
 
-// LibRaw's troubles with a file go to the log, never to a standard stream.
-void rawMessage(platform::LogLevel level, const std::string& text, const std::string& path) {
-  core::logLibraryMessage("LibRaw", level, text, path);
-}
+// LibRaw's troubles with a file go to the log, never to a standard stream: "%s" of a text stands
+// for the path, then LibRaw's error.
+void rawMessage(platform::LogLevel level, const std::string& text) { core::logLibraryMessage("LibRaw", level, text); }
+
+std::string rawError(const std::string& path, int status) { return path + " (error " + libraw_strerror(status) + ")"; }
 
 }  // namespace
 
@@ -82,12 +83,12 @@ bool LibRawHelper::setFile(const std::string& path) {
   impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
   // LibRaw opens whatever it is given, a pipe included.
   if (!isOpenableMasterFile(path)) {
-    rawMessage(platform::LogLevel::warning, "not a regular file", path);
+    rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": not a regular file");
     return false;
   }
   int status = impl_->processor.open_file(path.c_str());
   if (status != LIBRAW_SUCCESS) {
-    rawMessage(platform::LogLevel::warning, std::string("cannot decode: ") + libraw_strerror(status), path);
+    rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": " + libraw_strerror(status));
     return false;
   }
   impl_->opened = true;
@@ -98,11 +99,11 @@ int LibRawHelper::getVersion() { return LibRaw::versionNumber(); }
 
 bool LibRawHelper::ready(const char* /*operation*/) {
   if (!impl_) {
-    rawMessage(platform::LogLevel::error, "the helper has not been initialised", filePath_);
+    rawMessage(platform::LogLevel::error, "Error Object LibRaw has not been initialized.");
     return false;
   }
   if (filePath_.empty() || !impl_->opened) {
-    rawMessage(platform::LogLevel::error, "no file was opened before reading it", filePath_);
+    rawMessage(platform::LogLevel::error, "Error, call setFile(FilePath) before calling this method.");
     return false;
   }
   return true;
@@ -136,7 +137,7 @@ std::vector<float> LibRawHelper::cam_mul_XYZ() {
   if (!ready("cam_mul_XYZ")) return {};
   const auto& mul = impl_->processor.imgdata.color.cam_mul;
   if (mul[1] == 0) {
-    rawMessage(platform::LogLevel::warning, "zero green component in the white balance", filePath_);
+    rawMessage(platform::LogLevel::warning, "Error, zero  G component in WB.");
     return {};
   }
   return {mul[0] / mul[1], mul[1] / mul[1], mul[2] / mul[1]};
@@ -154,7 +155,7 @@ std::map<int, std::vector<float>> LibRawHelper::wb_coeff() {
 std::optional<std::vector<float>> LibRawHelper::wb_coeffForCameraWB(int code) {
   if (!ready("wb_coeffForCameraWB")) return std::nullopt;
   if (code < 0 || code >= 256) {
-    rawMessage(platform::LogLevel::warning, "white-balance code outside the valid range", filePath_);
+    rawMessage(platform::LogLevel::warning, "Error, trying to get a WB code outside the valid range.");
     return std::nullopt;
   }
   const auto& entry = impl_->processor.imgdata.color.WB_Coeffs[code];
@@ -169,7 +170,7 @@ bool LibRawHelper::unpackRaw() {
   if (impl_->unpacked) return true;
   int status = impl_->processor.unpack();
   if (status != LIBRAW_SUCCESS) {
-    rawMessage(platform::LogLevel::warning, std::string("cannot unpack raw: ") + libraw_strerror(status), filePath_);
+    rawMessage(platform::LogLevel::warning, "Cannot unpack raw for " + rawError(filePath_, status));
     return false;
   }
   impl_->unpacked = true;
@@ -201,14 +202,14 @@ std::optional<LibRawImage> LibRawHelper::rawImage(bool halfSize) {
   processor.imgdata.params.user_qual = 3;
   int status = processor.dcraw_process();
   if (status != LIBRAW_SUCCESS) {
-    rawMessage(platform::LogLevel::warning, std::string("cannot process raw: ") + libraw_strerror(status), filePath_);
+    rawMessage(platform::LogLevel::warning, "Cannot process raw for " + rawError(filePath_, status));
     processor.free_image();
     return std::nullopt;
   }
   int error = 0;
   libraw_processed_image_t* processed = processor.dcraw_make_mem_image(&error);
   if (!processed) {
-    rawMessage(platform::LogLevel::warning, std::string("cannot process raw: ") + libraw_strerror(error), filePath_);
+    rawMessage(platform::LogLevel::warning, "Cannot process raw for " + rawError(filePath_, error));
     processor.free_image();
     return std::nullopt;
   }
@@ -234,8 +235,7 @@ std::pair<double, double> LibRawHelper::thumbnailSize() {
   if (!impl_->thumbUnpacked) {
     int status = impl_->processor.unpack_thumb();
     if (status != LIBRAW_SUCCESS) {
-      rawMessage(platform::LogLevel::warning, std::string("cannot unpack thumbnail: ") + libraw_strerror(status),
-                 filePath_);
+      rawMessage(platform::LogLevel::warning, "Cannot unpack thumbnail for " + rawError(filePath_, status));
       return {0, 0};
     }
     impl_->thumbUnpacked = true;
@@ -249,8 +249,7 @@ std::optional<LibRawImage> LibRawHelper::thumbnail() {
   if (!impl_->thumbUnpacked) {
     int status = impl_->processor.unpack_thumb();
     if (status != LIBRAW_SUCCESS) {
-      rawMessage(platform::LogLevel::warning, std::string("cannot unpack thumbnail: ") + libraw_strerror(status),
-                 filePath_);
+      rawMessage(platform::LogLevel::warning, "Cannot unpack thumbnail for " + rawError(filePath_, status));
       return std::nullopt;
     }
     impl_->thumbUnpacked = true;
