@@ -25,6 +25,22 @@ class ModelUsage {
   std::set<std::string> usedMembers() const;
   std::set<std::string> missingMembers() const;
 
+  /// While alive, collects the members recorded missing on this thread, by any usage: what one
+  /// item of a conversion went without, so that the report can name the item.
+  class ItemScope {
+   public:
+    ItemScope();
+    ~ItemScope();
+    ItemScope(const ItemScope&) = delete;
+    ItemScope& operator=(const ItemScope&) = delete;
+    const std::set<std::string>& missingMembers() const { return missing_; }
+
+   private:
+    friend class ModelUsage;
+    std::set<std::string> missing_;
+    ItemScope* outer_;
+  };
+
  private:
   mutable std::mutex mutex_;
   std::set<std::string> used_;
@@ -97,6 +113,21 @@ class ModelHolder {
   std::string member_;
   mutable std::once_flag once_;
   mutable std::shared_ptr<const ConversionModel> model_;
+};
+
+/// One member of a family fed by setting name: a caller names its values without the family's
+/// feature prefix ("temp", "bw.red", "exp"), and the member takes those of its own inputs.
+class ModelSlot {
+ public:
+  ModelSlot(std::shared_ptr<const ModelLibrary> library, std::string member, std::string featurePrefix);
+  /// No value (recorded as missing) when the member has no model; throws ConversionModelError when
+  /// it cannot predict or lacks a value for one of its inputs.
+  std::optional<double> predict(const std::map<std::string, double>& settings) const;
+  const ModelHolder& holder() const { return holder_; }
+
+ private:
+  std::string featurePrefix_;
+  ModelHolder holder_;
 };
 
 }  // namespace tremoline::kit
