@@ -50,7 +50,7 @@ struct SettingGroup {
 };
 constexpr SettingGroup kSettingGroups[] = {
     {"white balance", "carried as recorded"},
-    {"white balance offset", "left as shot"},
+    {"white balance offset", "carried as recorded"},
     {"exposure", "carried as recorded"},
     {"contrast", "carried as recorded"},
     {"saturation", "carried as recorded"},

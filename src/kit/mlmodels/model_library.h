@@ -49,8 +49,7 @@ class ModelUsage {
 
 /// What a conversion said of the settings that went without their model, one line per setting and
 /// pair of applications, in a fixed order: "white balance: carried as recorded, no model for
-/// Aperture → Lightroom Classic". Members of the white-balance offset ("nRGB") leave the white
-/// balance as shot, which the line says. Members outside the trained families are left out.
+/// Aperture → Lightroom Classic". Members outside the trained families are left out.
 std::vector<std::string> modelShortfallTexts(const std::set<std::string>& missingMembers);
 /// The lines for every setting group of a pair whose writer converts no setting through a model.
 /// `source` and `destination` are the families' two-letter codes ("LR", "CO"); none for a pair the

@@ -278,7 +278,7 @@ TEST(ModelUsage, SettingsWithoutTheirModel) {
       {{"LR_AP_TemperatureTuri", "LR_AP_TintTuri"},
        {"white balance: carried as recorded, no model for Lightroom Classic → Apple Photos"}},
       {{"AA_LR_nRGBTemperatureTuri"},
-       {"white balance offset: left as shot, no model for Aperture → Lightroom Classic"}},
+       {"white balance offset: carried as recorded, no model for Aperture → Lightroom Classic"}},
       {{"AA_LR_GrayMixRedTuri", "AA_LR_GrayMixBlueTuri", "AA_LR_GrayMixContrastTuri"},
        {"black-and-white mix: carried as recorded, no model for Aperture → Lightroom Classic",
         "black-and-white contrast: carried as recorded, no model for Aperture → Lightroom Classic"}},
