@@ -874,6 +874,7 @@ std::optional<std::string> asShotWhiteBalance(const MasterDefinition& master) {
   if (!path) return std::nullopt;
   std::error_code error;
   if (!std::filesystem::is_regular_file(*path, error)) return std::nullopt;
+  TREMOLINE_KIT_LOG(LogLevel::alert, "*** reading exiv2 asShot for file " + *path);
   try {
     const auto values = ExivLib().readAsShotFrom(*path);
     if (values && values->size() == 3) return captureOneWhiteBalanceString((*values)[0], (*values)[1], (*values)[2]);
