@@ -954,6 +954,11 @@ std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator
 
 }  // namespace
 
+CatalogObjectProxy versionIssueItem(const VersionDefinition& version, const ConversionCoordinator& coordinator,
+                                    const std::string& what) {
+  return versionItem(version, coordinator, what);
+}
+
 std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinator& coordinator,
                                                        const DestinationCapabilities& capabilities) {
   using Case = CatalogObjectProxy::Case;

@@ -122,4 +122,9 @@ void addDestinationLosses(CatalogCreatorResult& result, const std::vector<Destin
 /// The Markdown table of the README's section "What each destination keeps".
 std::string destinationCapabilitiesMarkdown();
 
+/// A version as the report names it: its master's file name, and its own name when it is not the
+/// master's version; `what`, when given, follows after ": ".
+CatalogObjectProxy versionIssueItem(const VersionDefinition& version, const ConversionCoordinator& coordinator,
+                                    const std::string& what = {});
+
 }  // namespace tremoline::kit

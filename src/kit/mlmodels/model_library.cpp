@@ -14,7 +14,15 @@ void ModelUsage::recordPrediction(std::string_view member) {
   used_.emplace(member);
 }
 
+namespace {
+thread_local ModelUsage::ItemScope* currentItemScope = nullptr;
+}  // namespace
+
+ModelUsage::ItemScope::ItemScope() : outer_(currentItemScope) { currentItemScope = this; }
+ModelUsage::ItemScope::~ItemScope() { currentItemScope = outer_; }
+
 void ModelUsage::recordMissing(std::string_view member) {
+  for (auto* scope = currentItemScope; scope; scope = scope->outer_) scope->missing_.emplace(member);
   std::lock_guard lock(mutex_);
   missing_.emplace(member);
 }
@@ -42,7 +50,7 @@ struct SettingGroup {
 };
 constexpr SettingGroup kSettingGroups[] = {
     {"white balance", "carried as recorded"},
-    {"white balance offset", "left as shot"},
+    {"white balance offset", "carried as recorded"},
     {"exposure", "carried as recorded"},
     {"contrast", "carried as recorded"},
     {"saturation", "carried as recorded"},
@@ -207,6 +215,26 @@ std::optional<double> ModelHolder::predict(const std::map<std::string, double>& 
   double value = loaded->prediction(ModelInput::fromNamedValues(loaded->member(), namedValues)).value();
   if (library_->usage()) library_->usage()->recordPrediction(member_);
   return value;
+}
+
+ModelSlot::ModelSlot(std::shared_ptr<const ModelLibrary> library, std::string member, std::string featurePrefix)
+    : featurePrefix_(std::move(featurePrefix)), holder_(std::move(library), std::move(member)) {}
+
+std::optional<double> ModelSlot::predict(const std::map<std::string, double>& settings) const {
+  const auto* loaded = holder_.model();
+  if (!loaded) {
+    holder_.noteMissing();
+    return std::nullopt;
+  }
+  // Each input takes the value of its own name; a value the member does not take is left aside.
+  std::map<std::string, double> features;
+  for (const auto& feature : loaded->member().inputs) {
+    const std::string name(feature);
+    if (name.rfind(featurePrefix_, 0) != 0) continue;
+    const auto value = settings.find(name.substr(featurePrefix_.size()));
+    if (value != settings.end()) features[name] = value->second;
+  }
+  return holder_.predict(features);
 }
 
 }  // namespace tremoline::kit

@@ -25,6 +25,22 @@ class ModelUsage {
   std::set<std::string> usedMembers() const;
   std::set<std::string> missingMembers() const;
 
+  /// While alive, collects the members recorded missing on this thread, by any usage: what one
+  /// item of a conversion went without, so that the report can name the item.
+  class ItemScope {
+   public:
+    ItemScope();
+    ~ItemScope();
+    ItemScope(const ItemScope&) = delete;
+    ItemScope& operator=(const ItemScope&) = delete;
+    const std::set<std::string>& missingMembers() const { return missing_; }
+
+   private:
+    friend class ModelUsage;
+    std::set<std::string> missing_;
+    ItemScope* outer_;
+  };
+
  private:
   mutable std::mutex mutex_;
   std::set<std::string> used_;
@@ -33,8 +49,7 @@ class ModelUsage {
 
 /// What a conversion said of the settings that went without their model, one line per setting and
 /// pair of applications, in a fixed order: "white balance: carried as recorded, no model for
-/// Aperture → Lightroom Classic". Members of the white-balance offset ("nRGB") leave the white
-/// balance as shot, which the line says. Members outside the trained families are left out.
+/// Aperture → Lightroom Classic". Members outside the trained families are left out.
 std::vector<std::string> modelShortfallTexts(const std::set<std::string>& missingMembers);
 /// The lines for every setting group of a pair whose writer converts no setting through a model.
 /// `source` and `destination` are the families' two-letter codes ("LR", "CO"); none for a pair the
@@ -97,6 +112,21 @@ class ModelHolder {
   std::string member_;
   mutable std::once_flag once_;
   mutable std::shared_ptr<const ConversionModel> model_;
+};
+
+/// One member of a family fed by setting name: a caller names its values without the family's
+/// feature prefix ("temp", "bw.red", "exp"), and the member takes those of its own inputs.
+class ModelSlot {
+ public:
+  ModelSlot(std::shared_ptr<const ModelLibrary> library, std::string member, std::string featurePrefix);
+  /// No value (recorded as missing) when the member has no model; throws ConversionModelError when
+  /// it cannot predict or lacks a value for one of its inputs.
+  std::optional<double> predict(const std::map<std::string, double>& settings) const;
+  const ModelHolder& holder() const { return holder_; }
+
+ private:
+  std::string featurePrefix_;
+  ModelHolder holder_;
 };
 
 }  // namespace tremoline::kit

@@ -242,10 +242,9 @@ TEST(ModelLibrary, ShippedWhitePointModelsFollowThePlanckianLocus) {
     std::vector<double> inputs;
     double expected;
   } physical[] = {
-      {"AA_LR_TemperatureTuri", {6500, 40, 0.8}, 6500},
-      {"AA_LR_TintTuri", {6500, 40, 0.8}, 60},
-      {"AA_LR_TintTuri", {6500, -120, 0.8}, -150},
-      {"AA_LR_ExposureTuri", {6500, 40, -1.25, 30}, -1.25},
+      {"AA_LR_TemperatureTuri", {6500, 40, 0.8}, 6500}, {"AA_LR_TintTuri", {6500, 40, 0.8}, 60},
+      {"AA_LR_TintTuri", {6500, -120, 0.8}, -150},      {"AA_LR_ExposureTuri", {6500, 40, -1.25, 30}, -1.25},
+      {"AA_CO_ExposureTuri", {6500, 40, 1.5, 30}, 1.5}, {"LR_CO_ExposureTuri", {5200, -10, -0.75, 12}, -0.75},
   };
   for (const auto& c : physical) {
     ModelHolder holder(library, c.member);
@@ -253,8 +252,13 @@ TEST(ModelLibrary, ShippedWhitePointModelsFollowThePlanckianLocus) {
     EXPECT_DOUBLE_EQ(*holder.predict(std::span<const double>(c.inputs)), c.expected) << c.member;
   }
   // No other member ships a model: their values need training data.
-  const std::set<std::string_view> shipped{"CaptureOneXFromTempAndTintTuri", "CaptureOneZFromTempAndTintTuri",
-                                           "AA_LR_TemperatureTuri", "AA_LR_TintTuri", "AA_LR_ExposureTuri"};
+  const std::set<std::string_view> shipped{"CaptureOneXFromTempAndTintTuri",
+                                           "CaptureOneZFromTempAndTintTuri",
+                                           "AA_LR_TemperatureTuri",
+                                           "AA_LR_TintTuri",
+                                           "AA_LR_ExposureTuri",
+                                           "AA_CO_ExposureTuri",
+                                           "LR_CO_ExposureTuri"};
   for (const auto& each : allModelMembers()) {
     if (shipped.count(each.name)) continue;
     EXPECT_EQ(library->load(each.name), nullptr) << each.name;
@@ -278,7 +282,7 @@ TEST(ModelUsage, SettingsWithoutTheirModel) {
       {{"LR_AP_TemperatureTuri", "LR_AP_TintTuri"},
        {"white balance: carried as recorded, no model for Lightroom Classic → Apple Photos"}},
       {{"AA_LR_nRGBTemperatureTuri"},
-       {"white balance offset: left as shot, no model for Aperture → Lightroom Classic"}},
+       {"white balance offset: carried as recorded, no model for Aperture → Lightroom Classic"}},
       {{"AA_LR_GrayMixRedTuri", "AA_LR_GrayMixBlueTuri", "AA_LR_GrayMixContrastTuri"},
        {"black-and-white mix: carried as recorded, no model for Aperture → Lightroom Classic",
         "black-and-white contrast: carried as recorded, no model for Aperture → Lightroom Classic"}},

@@ -19,6 +19,7 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/copied_file_names.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/exif_burn_gps_task.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
@@ -690,6 +691,47 @@ struct ExportRun {
   }
 };
 
+// Capture One takes an edited white only as a white point: one the models cannot give leaves the
+// photo's white as it was shot.
+std::vector<std::string> captureOneShortfallTexts(const std::set<std::string>& members) {
+  auto lines = modelShortfallTexts(members);
+  const std::string carried = "white balance: carried as recorded, ";
+  for (auto& line : lines)
+    if (line.rfind(carried, 0) == 0) line = "white balance: left as shot, " + line.substr(carried.size());
+  return lines;
+}
+
+// What went without its conversion model: one line per setting and pair for the run, each listing
+// the versions it concerns.
+void addModelShortfallIssues(CatalogCreatorResult& result, const CaptureOneTaskContext& context,
+                             const ConversionCoordinator& coordinator, bool modelsAsked, const std::string& name) {
+  const auto byVersion = context.modelShortfallsByVersion();
+  const auto byPreset = context.modelShortfallsByPreset();
+  std::set<std::string> all;
+  for (const auto& [uuid, members] : byVersion) all.insert(members.begin(), members.end());
+  for (const auto& [preset, members] : byPreset) all.insert(members.begin(), members.end());
+  result.addModelShortfalls(captureOneShortfallTexts(all), name);
+  const auto& versions = coordinator.versionPhotoUuids();
+  for (const auto& [uuid, members] : byVersion) {
+    const auto version = versions.find(uuid);
+    const auto item = version != versions.end() && version->second
+                          ? versionIssueItem(*version->second, coordinator)
+                          : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, uuid);
+    for (const auto& line : captureOneShortfallTexts(members))
+      result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
+  }
+  for (const auto& [preset, members] : byPreset) {
+    const auto item = CatalogObjectProxy::named(CatalogObjectProxy::Case::preset, preset);
+    for (const auto& line : captureOneShortfallTexts(members))
+      result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
+  }
+  // A source the trained families cover but whose kind gets the identity models (Luminar Neo, a
+  // migrated Aperture library) carries its values as recorded: said for the pair.
+  if (modelsAsked && context.shouldTransferDevelopSettings && !context.modelUsage()) {
+    if (const auto code = modelFamilyCode(context.sourceCatalogType))
+      result.addModelShortfalls(modelShortfallTexts(*code, "CO"), name);
+  }
+}
 }  // namespace
 
 void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
@@ -816,10 +858,7 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   removeEmptyFolders({_masterFolderURL, _videoFolderURL, _previewFolderURL});
   const std::string name = coordinator.sourceCatalogName();
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
-  // No conversion model into Capture One is part of this build: what was asked of them is carried.
-  if (mlState == CatalogCreatorMLUsageState::On && _options.shouldTransferDevelopSettings()) {
-    if (const auto code = modelFamilyCode(source)) result.addModelShortfalls(modelShortfallTexts(*code, "CO"), name);
-  }
+  addModelShortfallIssues(result, context, coordinator, mlState == CatalogCreatorMLUsageState::On, name);
   result.addMismatchCountIssues(name, std::vector<CatalogObjectType>{CatalogObjectType::face});
   result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
   const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);

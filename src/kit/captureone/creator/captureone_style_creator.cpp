@@ -12,6 +12,8 @@
 
 #include "core/util/number_date_helpers.h"
 #include "kit/adjustments/develop_settings_xmp.h"
+#include "kit/captureone/creator/captureone_ml_models.h"
+#include "kit/captureone/creator/captureone_task_context.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/export_location.h"
@@ -102,7 +104,7 @@ std::optional<std::string> CaptureOneStyleCreator::existingStyleUUID(const std::
 std::string CaptureOneStyleCreator::escaped(const std::string& text) { return metadata_detail::xmlEscape(text); }
 
 std::string CaptureOneStyleCreator::styleText(const PhotoDevelopmentAdjustment& develop, const std::string& name,
-                                              const std::string& uuid) {
+                                              const std::string& uuid, std::shared_ptr<const ModelLibrary> models) {
   std::map<std::string, std::string> keys;
   keys["Name"] = name;
   keys["UUID"] = uuid;
@@ -111,11 +113,29 @@ std::string CaptureOneStyleCreator::styleText(const PhotoDevelopmentAdjustment& 
   if (light.contrast) keys["Contrast"] = number(*light.contrast);
   if (light.brightness) keys["Brightness"] = number(*light.brightness);
   if (develop.color.saturation) keys["Saturation"] = number(*develop.color.saturation);
-  // No trained conversion models ship: the recovery values pass through as they are.
-  if (light.blacks) keys["BlackRecovery"] = number(*light.blacks);
-  if (light.whites) keys["WhiteRecovery"] = number(*light.whites);
-  if (light.shadows) keys["ShadowRecovery"] = number(*light.shadows);
-  if (light.highlights) keys["HighlightRecoveryEx"] = number(*light.highlights);
+  {
+    // A holder of this style's own: its models load afresh, on first use.
+    if (!models)
+      models = std::make_shared<const ModelLibrary>(ModelLibrary::standardFolder(), std::make_shared<ModelUsage>());
+    const LR_CO_DynamicRangeMLModel range(models);
+    // A model that is not there keeps the preset's value (and is said); one that fails drops its key.
+    const auto recovery = [&](const char* key, double source, auto&& predict) {
+      try {
+        keys[key] = number(predict().value_or(source));
+      } catch (const std::exception&) {
+      }
+    };
+    if (light.blacks)
+      recovery("BlackRecovery", *light.blacks, [&] { return range.predictBlacks(0, 0, 0, 0, *light.blacks, 0); });
+    if (light.whites)
+      recovery("WhiteRecovery", *light.whites, [&] { return range.predictWhites(0, 0, 0, 0, 0, *light.whites); });
+    if (light.shadows)
+      recovery("ShadowRecovery", *light.shadows, [&] { return range.predictShadows(0, 0, 0, *light.shadows, 0, 0); });
+    if (light.highlights) {
+      recovery("HighlightRecoveryEx", *light.highlights,
+               [&] { return range.predictHighlights(0, 0, *light.highlights, 0, 0, 0); });
+    }
+  }
   if (develop.effects.clarity) {
     keys["Clarity"] = number(*develop.effects.clarity);
     keys["ClarityMethod"] = "2";
@@ -176,11 +196,14 @@ CaptureOneStyleDocument CaptureOneStyleCreator::makeStyle(const PresetDefinition
   return {styleText(develop, preset.name, uuid), preset.name, destinationFolder(preset.collection)};
 }
 
-std::unique_ptr<TaskResult> CaptureOneStyleCreationTask::run(CoordinatorTaskContext&,
+std::unique_ptr<TaskResult> CaptureOneStyleCreationTask::run(CoordinatorTaskContext& context,
                                                              ConversionCoordinator& coordinator) {
   try {
     const CaptureOneStyleCreator creator(stylesFolder_);
+    ModelUsage::ItemScope asked;
     const auto style = creator.makeStyle(preset_, uuid_);
+    if (auto* captureOne = dynamic_cast<CaptureOneTaskContext*>(&context))
+      captureOne->recordPresetModelShortfall(preset_.name, asked.missingMembers());
     coordinator.requireInsideDestination(style.filePath().string());
     style.save();
     return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());

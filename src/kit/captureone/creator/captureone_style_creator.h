@@ -15,6 +15,8 @@
 
 namespace tremoline::kit {
 
+class ModelLibrary;
+
 /// Why a style was not made.
 class CaptureOneStyleCreatorError : public KitError {
  public:
@@ -57,9 +59,11 @@ class CaptureOneStyleCreator {
   /// The style of a Lightroom preset definition.
   CaptureOneStyleDocument makeStyle(const PresetDefinition& preset, const std::string& uuid) const;
 
-  /// The style's XML text from develop settings.
+  /// The style's XML text from develop settings. The four recoveries go through a Lightroom →
+  /// Capture One dynamic-range holder of its own over `models` (the standard models when null); a
+  /// recovery without its model keeps the preset's value, one whose model fails is left out.
   static std::string styleText(const PhotoDevelopmentAdjustment& develop, const std::string& name,
-                               const std::string& uuid);
+                               const std::string& uuid, std::shared_ptr<const ModelLibrary> models = nullptr);
   /// "&", "<", ">", "'", '"' and line feeds as XML escapes.
   static std::string escaped(const std::string& text);
 

@@ -7,6 +7,7 @@
 #include "core/util/date_formatter.h"
 #include "core/util/machine_zone.h"
 #include "kit/captureone/captureone_constants.h"
+#include "kit/captureone/creator/captureone_ml_models.h"
 
 namespace tremoline::kit {
 
@@ -21,6 +22,69 @@ CaptureOneTaskContext::CaptureOneTaskContext(CatalogType sourceType, CaptureOneL
       catalogRootPath(std::move(rootPath)),
       adjustDevelopSettingsUsingML(useModels),
       options(std::move(runOptions)) {}
+
+namespace {
+std::mutex& factoryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+CaptureOneModelFactory& factorySlot() {
+  static CaptureOneModelFactory factory = [](const CatalogType& source) -> std::shared_ptr<const MLModelContext> {
+    return CaptureOneMLModelContext::make(source);
+  };
+  return factory;
+}
+}  // namespace
+
+CaptureOneModelFactory CaptureOneTaskContext::setModelFactory(CaptureOneModelFactory factory) {
+  std::lock_guard lock(factoryMutex());
+  auto previous = std::move(factorySlot());
+  factorySlot() = std::move(factory);
+  return previous;
+}
+
+const MLModelContext& CaptureOneTaskContext::models() const {
+  std::call_once(modelsOnce_, [this] {
+    CaptureOneModelFactory factory;
+    {
+      std::lock_guard lock(factoryMutex());
+      factory = factorySlot();
+    }
+    if (factory) models_ = factory(sourceCatalogType);
+    if (!models_) models_ = std::make_shared<EyeMLModelContext>(sourceCatalogType);
+  });
+  return *models_;
+}
+
+const WhiteBalanceMLModel& CaptureOneTaskContext::whiteBalanceMLModel() const { return models().whiteBalanceMLModel(); }
+const ExposureMLModel& CaptureOneTaskContext::exposureMLModel() const { return models().exposureMLModel(); }
+const DynamicRangeMLModel& CaptureOneTaskContext::dynamicRangeMLModel() const { return models().dynamicRangeMLModel(); }
+const ColorMixMLModel& CaptureOneTaskContext::grayMixMLModel() const { return models().grayMixMLModel(); }
+const ExposureGreyMLModel& CaptureOneTaskContext::exposureGreyMLModel() const { return models().exposureGreyMLModel(); }
+std::shared_ptr<const ModelUsage> CaptureOneTaskContext::modelUsage() const { return models().modelUsage(); }
+
+void CaptureOneTaskContext::recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members) {
+  if (members.empty()) return;
+  std::lock_guard lock(shortfallMutex_);
+  shortfalls_[versionUuid].insert(members.begin(), members.end());
+}
+
+std::map<std::string, std::set<std::string>> CaptureOneTaskContext::modelShortfallsByVersion() const {
+  std::lock_guard lock(shortfallMutex_);
+  return shortfalls_;
+}
+
+void CaptureOneTaskContext::recordPresetModelShortfall(const std::string& presetName,
+                                                       const std::set<std::string>& members) {
+  if (members.empty()) return;
+  std::lock_guard lock(shortfallMutex_);
+  presetShortfalls_[presetName].insert(members.begin(), members.end());
+}
+
+std::map<std::string, std::set<std::string>> CaptureOneTaskContext::modelShortfallsByPreset() const {
+  std::lock_guard lock(shortfallMutex_);
+  return presetShortfalls_;
+}
 
 std::string CaptureOneTaskContext::description() const {
   return "CaptureOneTaskContext with catalogRootPath " + catalogRootPath + " for version " +

@@ -2,12 +2,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
+#include "kit/adjustments/ml_model_context.h"
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/model/catalog_type.h"
@@ -15,10 +20,13 @@
 
 namespace tremoline::kit {
 
+/// Makes the conversion models of a source kind into Capture One.
+using CaptureOneModelFactory = std::function<std::shared_ptr<const MLModelContext>(const CatalogType& source)>;
+
 /// What every Capture One writer task is given besides its own data: the generation written, how
 /// develop settings travel, the source kind, the entity generator and the collection counters the
-/// collection and import-session tasks share.
-class CaptureOneTaskContext final : public CoordinatorTaskContext {
+/// collection and import-session tasks share, and the conversion models of the source.
+class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLModelContext {
  public:
   CaptureOneTaskContext(CatalogType sourceCatalogType, CaptureOneLibraryVersion targetLibraryVersion,
                         std::shared_ptr<GenericEntityGenerator> entityGenerator, std::string catalogRootPath,
@@ -42,6 +50,26 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext {
   /// finds its members' folders here instead of searching every membership.
   std::unordered_map<std::int64_t, std::pair<std::int64_t, std::int64_t>> folderPlacementOfImage;
 
+  /// The models of the pair (source kind, Capture One), made on first use, once, under a lock;
+  /// every later call gives the same objects.
+  const WhiteBalanceMLModel& whiteBalanceMLModel() const override;
+  const ExposureMLModel& exposureMLModel() const override;
+  const DynamicRangeMLModel& dynamicRangeMLModel() const override;
+  const ColorMixMLModel& grayMixMLModel() const override;
+  const ExposureGreyMLModel& exposureGreyMLModel() const override;
+  std::shared_ptr<const ModelUsage> modelUsage() const override;
+  /// Installs the maker of the models (tests give one over their own model folder); returns the
+  /// one installed before.
+  static CaptureOneModelFactory setModelFactory(CaptureOneModelFactory factory);
+
+  /// Notes that a version's develop settings asked these members without a model. Thread-safe.
+  void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members);
+  /// The members each version went without, by version uuid.
+  std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
+  /// The same for the style made from a preset, by the preset's name.
+  void recordPresetModelShortfall(const std::string& presetName, const std::set<std::string>& members);
+  std::map<std::string, std::set<std::string>> modelShortfallsByPreset() const;
+
   /// "CaptureOneTaskContext with catalogRootPath <path> for version <name>".
   std::string description() const override;
   /// The day folder ("yyyy/MM/dd", on the machine's clock) of an image imported at `date`; a
@@ -49,6 +77,13 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext {
   const std::string& sidecarDay(std::chrono::system_clock::time_point date);
 
  private:
+  const MLModelContext& models() const;
+
+  mutable std::once_flag modelsOnce_;
+  mutable std::shared_ptr<const MLModelContext> models_;
+  mutable std::mutex shortfallMutex_;
+  std::map<std::string, std::set<std::string>> shortfalls_;
+  std::map<std::string, std::set<std::string>> presetShortfalls_;
   std::optional<std::chrono::system_clock::time_point> lastSidecarDate_;
   std::string lastSidecarDay_;
 };

@@ -23,6 +23,8 @@
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/raw/cct.h"
+#include "kit/mlmodels/capture_one_white_point.h"
+#include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
 #include "kit/model/untitled_version_name.h"
@@ -872,6 +874,7 @@ std::optional<std::string> asShotWhiteBalance(const MasterDefinition& master) {
   if (!path) return std::nullopt;
   std::error_code error;
   if (!std::filesystem::is_regular_file(*path, error)) return std::nullopt;
+  TREMOLINE_KIT_LOG(LogLevel::alert, "*** reading exiv2 asShot for file " + *path);
   try {
     const auto values = ExivLib().readAsShotFrom(*path);
     if (values && values->size() == 3) return captureOneWhiteBalanceString((*values)[0], (*values)[1], (*values)[2]);
@@ -1077,7 +1080,8 @@ std::optional<std::pair<std::string, std::string>> appliedStyle(CaptureOneTaskRu
 VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const MasterDefinition& master,
                                   const std::shared_ptr<MetaContainer>& masterContainer,
                                   const std::shared_ptr<MetaContainer>& versionContainer, bool transferDevelopSettings,
-                                  bool useIPTCStatusForVersionName, bool isPreview) {
+                                  bool useIPTCStatusForVersionName, bool isPreview,
+                                  const CaptureOneTaskContext* context) {
   std::optional<EXIF> exif;
   if (masterContainer) exif = masterContainer->exif;
   const Recipe recipe = recipeFor(master.fileFormat(), exif);
@@ -1085,13 +1089,28 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
   VariantRowsAhead rows;
   // A preview shows the edits already rendered: applying them again would edit it twice.
   rows.settings = isPreview ? VariantLayerSettings{} : variantLayerSettings(version, transferDevelopSettings);
+  const auto stack = version.adjustments();
+  const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+  // What the models are asked for this version without having a model is the version's shortfall.
+  ModelUsage::ItemScope asked;
+  if (context && context->adjustDevelopSettingsUsingML && !isPreview)
+    applyConversionModels(rows.settings, develop, *context, transferDevelopSettings);
   const auto& settings = rows.settings;
   const double rotation = static_cast<double>(version.rotation().value_or(0));
-  const auto stack = version.adjustments();
-  const auto whiteBalance =
-      captureOneWhiteBalanceTexts(stack ? stack->developAdjustment() : std::nullopt, transferDevelopSettings,
-                                  recipe.isRawLikeFile, master.fileFormat() == ImageType::TIFF, isPreview,
-                                  recipe.isRawLikeFile && !isPreview ? asShotWhiteBalance(master) : std::nullopt);
+  CaptureOneWhiteBalanceModels models;
+  if (context) {
+    models.whiteBalance = &context->whiteBalanceMLModel();
+    models.whitePoint = &CaptureOneWhitePointModels::shared();
+    models.cameraMake = exif ? exif->photo.cameraMake() : EXIF::CameraMake::Unknown;
+    models.masterPath = master.masterPath();
+    models.masterFileName = master.masterFileName();
+    models.versionName = version.versionName();
+    models.exposure = settings.exposure;
+  }
+  const auto whiteBalance = captureOneWhiteBalanceTexts(
+      develop, transferDevelopSettings, recipe.isRawLikeFile, master.fileFormat() == ImageType::TIFF, isPreview,
+      recipe.isRawLikeFile && !isPreview ? asShotWhiteBalance(master) : std::nullopt, models);
+  rows.modelsMissing = asked.missingMembers();
   rows.metadata = metadataRowAhead(version, versionContainer, version.versionName(), nameAsTitle, version.colorTag(),
                                    useIPTCStatusForVersionName)
                       .values();
@@ -1164,8 +1183,10 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
     ahead.variantOf = nullptr;
   } else {
     rows = variantRowsAhead(version, master, run.metaContainer(master), run.metaContainer(version),
-                            run.context.shouldTransferDevelopSettings, useIPTCStatusForVersionName, isPreview);
+                            run.context.shouldTransferDevelopSettings, useIPTCStatusForVersionName, isPreview,
+                            &run.context);
   }
+  run.context.recordModelShortfall(uuid, rows.modelsMissing);
   const auto& settings = rows.settings;
 
   std::map<std::int64_t, std::int64_t> layers;

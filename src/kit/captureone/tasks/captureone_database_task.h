@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,8 @@ struct VariantRowsAhead {
   std::array<std::vector<core::db::DatabaseValue>, 3> layers;
   VariantLayerSettings settings;
   std::optional<std::string> productID;
+  /// The conversion-model members the version's settings were asked of without a model.
+  std::set<std::string> modelsMissing;
 };
 
 }  // namespace captureone_tasks
@@ -156,11 +159,14 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
 captureone_detail::ZIMAGE imageRowAhead(const PhotoDefinition& definition, const std::string& fileName,
                                         const std::shared_ptr<MetaContainer>& container, CatalogHelper* reader);
 /// The rows of a version's variant that need no database, from the master's and the version's
-/// metadata containers.
+/// metadata containers. `context`, when given, supplies the conversion models of the pair: the
+/// white balance always goes through them, the tone and black-and-white values when the run
+/// adjusts develop settings with the models.
 VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const MasterDefinition& master,
                                   const std::shared_ptr<MetaContainer>& masterContainer,
                                   const std::shared_ptr<MetaContainer>& versionContainer, bool transferDevelopSettings,
-                                  bool useIPTCStatusForVersionName, bool isPreview);
+                                  bool useIPTCStatusForVersionName, bool isPreview,
+                                  const CaptureOneTaskContext* context = nullptr);
 /// The variant of a video version: its combined layer and metadata only.
 std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, const VideoVersionDefinition& version,
                                                       const VideoMasterDefinition& video);

@@ -10,6 +10,7 @@
 #include "kit/adjustments/number_text.h"
 #include "kit/lightroom/creator/lightroom_conversion_quality.h"
 #include "kit/metadata/raw/cct.h"
+#include "kit/mlmodels/capture_one_white_point.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/dg_control_point.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -167,9 +168,140 @@ std::optional<std::string> captureOneWhiteBalanceFromXYZ(double x, double y, dou
   return captureOneWhiteBalanceString(x / y, 1.0, z / y);
 }
 
+namespace {
+
+const char* caseName(EXIF::CameraMake make) {
+  switch (make) {
+    case EXIF::CameraMake::Unknown:
+      return "Unknown";
+    case EXIF::CameraMake::Other:
+      return "Other";
+    case EXIF::CameraMake::Sony:
+      return "Sony";
+    case EXIF::CameraMake::Canon:
+      return "Canon";
+    case EXIF::CameraMake::Nikon:
+      return "Nikon";
+    case EXIF::CameraMake::Leica:
+      return "Leica";
+    case EXIF::CameraMake::Panasonic:
+      return "Panasonic";
+    case EXIF::CameraMake::Olympus:
+      return "Olympus";
+    case EXIF::CameraMake::Pentax:
+      return "Pentax";
+    case EXIF::CameraMake::Sigma:
+      return "Sigma";
+    case EXIF::CameraMake::DJI:
+      return "DJI";
+    case EXIF::CameraMake::Fuji:
+      return "Fuji";
+    case EXIF::CameraMake::Ricoh:
+      return "Ricoh";
+  }
+  return "Unknown";
+}
+
+std::string optionalText(const std::optional<std::string>& text) {
+  return text ? "Optional(\"" + *text + "\")" : "nil";
+}
+
+std::optional<std::string> textOf(const std::optional<core::XYZColor>& xyz) {
+  if (!xyz) return std::nullopt;
+  return captureOneWhiteBalanceFromXYZ(xyz->X(), xyz->Y(), xyz->Z());
+}
+
+// The white of a temperature and a tint given on the usual ±150 scale.
+std::optional<std::string> planckianText(double temperature, double tint) {
+  const auto xyz = CCT::planckianXYZ(temperature, tint / -3000.0);
+  return xyz ? captureOneWhiteBalanceFromXYZ(xyz->X(), xyz->Y(), xyz->Z()) : std::nullopt;
+}
+
+// A JPEG's edited white: an increment through the pair's model, an absolute temperature through
+// the shared white point. No text when neither applies.
+std::optional<std::optional<std::string>> jpegWhite(const PhotoDevelopmentAdjustment::WB& wb,
+                                                    const CaptureOneWhiteBalanceModels& models) {
+  using adjustments_detail::shortest;
+  const auto offset = wb.temperatureOffset();
+  if (wb.hasTemperatureTintOffset() && offset && wb.tint()) {
+    const double Tinc = *offset, tinc = *wb.tint();
+    TREMOLINE_KIT_LOG(platform::LogLevel::debug,
+                      "Computing JPEG XY from Tinc=" + shortest(Tinc) + "K and tinc=" + shortest(tinc));
+    std::optional<double> x, z;
+    if (models.whiteBalance) {
+      try {
+        x = models.whiteBalance->predictIncrementalTristimulusX(Tinc, tinc, models.exposure);
+        z = models.whiteBalance->predictIncrementalTristimulusZ(Tinc, tinc, models.exposure);
+      } catch (const std::exception&) {
+        TREMOLINE_KIT_LOG(platform::LogLevel::error, "Cannot X and Z WB tristimulus from incremental temp=" +
+                                                         shortest(Tinc) + " and tint=" + shortest(tinc));
+        return std::optional<std::string>(kCaptureOneNeutralWhiteBalance);
+      }
+    }
+    return captureOneWhiteBalanceFromXYZ(x.value_or(1), 1, z.value_or(1));
+  }
+  if (wb.isCustomized() && wb.temperature() && wb.tint()) {
+    const double T = *wb.temperature(), t = *wb.tint();
+    TREMOLINE_KIT_LOG(platform::LogLevel::debug, "Computing JPEG XY from T=" + shortest(T) + "K and t=" + shortest(t));
+    if (!models.whitePoint || !models.whitePoint->xModel().isAvailable() || !models.whitePoint->zModel().isAvailable())
+      return std::optional<std::string>(kCaptureOneNeutralWhiteBalance);
+    const auto [tempInput, tintInput] = CaptureOneWhitePointModels::modelInputs(T, t);
+    try {
+      const auto white = models.whitePoint->whitePoint(T, t);
+      if (!white) return std::optional<std::string>(kCaptureOneNeutralWhiteBalance);
+      return captureOneWhiteBalanceFromXYZ(white->X, 1, white->Z);
+    } catch (const std::exception&) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, "Cannot X and Z WB tristimulus from incremental temp=" +
+                                                       shortest(tempInput) + " and tint=" + shortest(tintInput));
+      return std::optional<std::string>(kCaptureOneNeutralWhiteBalance);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void applyConversionModels(VariantLayerSettings& settings, const std::optional<PhotoDevelopmentAdjustment>& adjustment,
+                           const MLModelContext& models, bool transferDevelopSettings) {
+  if (!settings.toneIsAbsent) {
+    try {
+      const auto tone = models.exposureMLModel().allPredictions(adjustment);
+      const auto range = models.dynamicRangeMLModel().allPredictions(adjustment);
+      // The predicted exposure is Capture One's own and is kept as it is.
+      settings.exposure = tone.exposure;
+      settings.contrast = tone.contrast * 50 / 100;
+      settings.saturation = std::clamp(tone.saturation, -100.0, 100.0);
+      settings.highlightRecovery = std::clamp(range.highlights, -100.0, 100.0);
+      settings.shadowRecovery = std::clamp(range.shadows, -100.0, 100.0);
+      settings.whiteRecovery = std::clamp(range.whites, -100.0, 100.0);
+      settings.blackRecovery = std::clamp(range.blacks, -100.0, 100.0);
+    } catch (const std::exception&) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::error, "failed to apply ML models");
+    }
+  }
+  if (!transferDevelopSettings || !adjustment || !adjustment->bwChannelMixer.bwColorMix) return;
+  const auto& mix = *adjustment->bwChannelMixer.bwColorMix;
+  try {
+    const auto predicted = models.grayMixMLModel().prediction(
+        mix.redValue, mix.greenValue, mix.blueValue, mix.cyanValue, mix.yellowValue, mix.magentaValue, mix.orangeValue,
+        mix.purpleValue, settings.exposure, settings.contrast);
+    if (!predicted) return;
+    const auto clamped = [](double value) { return std::clamp(value, -100.0, 100.0); };
+    settings.bwRed = clamped(predicted->redValue);
+    settings.bwGreen = clamped(predicted->greenValue);
+    settings.bwBlue = clamped(predicted->blueValue);
+    settings.bwCyan = clamped(predicted->cyanValue);
+    settings.bwMagenta = clamped(predicted->magentaValue);
+    settings.bwYellow = clamped(predicted->yellowValue);
+  } catch (const std::exception&) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "failed to apply ML model for BW mix");
+  }
+}
+
 CaptureOneWhiteBalanceTexts captureOneWhiteBalanceTexts(const std::optional<PhotoDevelopmentAdjustment>& develop,
                                                         bool transferDevelopSettings, bool rawLike, bool isTIFF,
-                                                        bool isPreview, const std::optional<std::string>& asShot) {
+                                                        bool isPreview, const std::optional<std::string>& asShot,
+                                                        const CaptureOneWhiteBalanceModels& models) {
   const std::string neutral = kCaptureOneNeutralWhiteBalance;
   if (isPreview) return {neutral, std::nullopt, neutral};
   const auto* wb = develop ? &develop->color.wb : nullptr;
@@ -180,25 +312,51 @@ CaptureOneWhiteBalanceTexts captureOneWhiteBalanceTexts(const std::optional<Phot
   }
   if (!rawLike) {
     CaptureOneWhiteBalanceTexts texts{neutral, neutral, neutral};
-    // An edited white of a JPEG would come from the trained models: without them it stays neutral.
-    const bool edited =
-        wb && (wb->hasTemperatureTintOffset() || (wb->isCustomized() && wb->temperature() && wb->tint()));
-    if (!transferDevelopSettings || !edited) texts.adjustment.reset();
+    if (!transferDevelopSettings || !wb) {
+      texts.adjustment.reset();
+      return texts;
+    }
+    const auto white = jpegWhite(*wb, models);
+    if (!white) {
+      texts.adjustment.reset();
+    } else if (*white) {
+      texts.adjustment = texts.combined = **white;
+    }
     return texts;
   }
   const std::string shot = asShot.value_or(kCaptureOneFallbackAsShotWhiteBalance);
   if (!transferDevelopSettings || !wb || wb->isAsShot()) return {shot, std::nullopt, shot};
   if (isTIFF) {
     std::optional<std::string> white;
-    if (wb->temperature() && wb->tint()) {
-      if (const auto xyz = CCT::planckianXYZ(wb->temperature(), *wb->tint() / -3000.0))
-        white = captureOneWhiteBalanceFromXYZ(xyz->X(), xyz->Y(), xyz->Z());
-    }
+    if (wb->temperature() && wb->tint()) white = planckianText(*wb->temperature(), *wb->tint());
     const std::string text = white.value_or(kCaptureOneFallbackAsShotWhiteBalance);
     return {shot, text, text};
   }
-  // A raw file's white needs the trained models and the camera's matrices: none is written.
-  return {shot, std::nullopt, std::nullopt};
+  // A raw file's white: the pair's prediction, mapped through the camera's matrix when the file
+  // gives one; none without a model.
+  if (!models.whiteBalance) return {shot, std::nullopt, std::nullopt};
+  try {
+    std::optional<std::string> white;
+    if (const auto corrected =
+            models.whiteBalance->allXYZCameraCorrectedPredictions(develop, models.cameraMake, models.masterPath)) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::debug, std::string("Made CamCorrected prediction with make=") +
+                                                       caseName(models.cameraMake) + " for version with master " +
+                                                       optionalText(models.masterFileName));
+      white = textOf(corrected);
+    } else if (const auto plain = models.whiteBalance->allXYZPredictions(develop, models.cameraMake)) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::debug, std::string("Made fallback prediction with make=") +
+                                                       caseName(models.cameraMake) + " for version " +
+                                                       optionalText(models.versionName));
+      white = textOf(plain);
+    }
+    return {shot, white, white};
+  } catch (const std::exception&) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "Cannot compute X and Z WB tristimulus");
+    std::optional<std::string> white;
+    if (wb->temperature() && wb->tint()) white = planckianText(*wb->temperature(), *wb->tint());
+    const std::string text = white.value_or(shot);
+    return {shot, text, text};
+  }
 }
 
 std::optional<std::string> captureOneCropString(const CropAdjustment& crop, const core::CGSize& masterSize,

@@ -11,12 +11,14 @@
 
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/ml_model_context.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/metadata/file_types.h"
 
 namespace tremoline::kit {
 
 class VersionDefinition;
+class CaptureOneWhitePointModels;
 
 /// What the variant's adjustment layer and combined settings receive; absent values stay as the
 /// layer's initial row has them.
@@ -81,16 +83,39 @@ inline constexpr const char* kCaptureOneNeutralWhiteBalance = "1.000000;1.000000
 /// The as-shot white of a raw file whose own is not at hand.
 inline constexpr const char* kCaptureOneFallbackAsShotWhiteBalance = "0.981000;1.000000;0.863000";
 
+/// The model step of a version's settings: with tone values to carry, exposure, contrast,
+/// saturation and the four recoveries become the predictions of the pair's models (a setting
+/// without its model keeps the source's value); with a black-and-white mix, its six channels too.
+/// A failing model is logged and leaves the values it would have replaced.
+void applyConversionModels(VariantLayerSettings& settings, const std::optional<PhotoDevelopmentAdjustment>& adjustment,
+                           const MLModelContext& models, bool transferDevelopSettings);
+
+/// What the white balance of a variant is predicted with: the pair's white-balance model, the
+/// shared white point of a temperature, the master's camera make and file, and the variant's
+/// exposure after the model step. Without a model the white is left as the texts say.
+struct CaptureOneWhiteBalanceModels {
+  const WhiteBalanceMLModel* whiteBalance = nullptr;
+  const CaptureOneWhitePointModels* whitePoint = nullptr;
+  EXIF::CameraMake cameraMake = EXIF::CameraMake::Unknown;
+  std::optional<std::string> masterPath;
+  std::optional<std::string> masterFileName;
+  std::optional<std::string> versionName;
+  double exposure = 0;
+};
+
 /// The white-balance texts of a variant's default layer, adjustment layer and combined settings.
 struct CaptureOneWhiteBalanceTexts {
   std::optional<std::string> defaultLayer, adjustment, combined;
 };
 /// The texts of a version from its develop settings. `asShot` is the camera's as-shot text of a
-/// raw-like master (the generic one when absent). No trained white-balance model ships: where one
-/// would predict the white, a JPEG keeps the neutral text and a raw file none.
+/// raw-like master (the generic one when absent). An edited white of a JPEG comes from the pair's
+/// incremental model or, for an absolute temperature, from the shared white point; that of a raw
+/// file from the pair's tristimulus models. Where no model answers, a JPEG keeps the neutral text
+/// and a raw file none.
 CaptureOneWhiteBalanceTexts captureOneWhiteBalanceTexts(const std::optional<PhotoDevelopmentAdjustment>& develop,
                                                         bool transferDevelopSettings, bool rawLike, bool isTIFF,
-                                                        bool isPreview, const std::optional<std::string>& asShot);
+                                                        bool isPreview, const std::optional<std::string>& asShot,
+                                                        const CaptureOneWhiteBalanceModels& models = {});
 
 /// A crop in Capture One's form "cx;cy;w;h": pixels of the master (`masterSize`, the file's own
 /// sides; the crop's original size when unknown), centre-based, y from the bottom, the centre on the

@@ -18,7 +18,7 @@ std::shared_ptr<MetaContainer> CaptureOneSharedMetaContainer::get() {
   return container_;
 }
 
-void CaptureOneTaskPreparation::prepare(ConversionCoordinator& coordinator) {
+void CaptureOneTaskPreparation::prepare(ConversionCoordinator& coordinator, const CaptureOneTaskContext* context) {
   const auto& p = photos_;
   if (!p.master || !p.masterContainer) return;
   rows_ = std::make_unique<CaptureOneRowsAhead>();
@@ -37,7 +37,7 @@ void CaptureOneTaskPreparation::prepare(ConversionCoordinator& coordinator) {
       const auto versionContainer = MetaUtilities::makeMetaContainer(*p.version, false, std::nullopt, std::nullopt);
       rows_->variant =
           captureone_tasks::variantRowsAhead(*p.version, *p.master, p.masterContainer->get(), versionContainer,
-                                             p.transferDevelopSettings, p.useIPTCStatusForVersionName, false);
+                                             p.transferDevelopSettings, p.useIPTCStatusForVersionName, false, context);
     } catch (...) {
       rows_->variantError = std::current_exception();
     }
@@ -46,15 +46,15 @@ void CaptureOneTaskPreparation::prepare(ConversionCoordinator& coordinator) {
   photos_.masterContainer.reset();
 }
 
-std::unique_ptr<TaskResult> CaptureOneTaskPreparation::run(CoordinatorTaskContext&,
+std::unique_ptr<TaskResult> CaptureOneTaskPreparation::run(CoordinatorTaskContext& context,
                                                            ConversionCoordinator& coordinator) {
-  prepare(coordinator);
+  prepare(coordinator, dynamic_cast<const CaptureOneTaskContext*>(&context));
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }
 
 void CaptureOneTaskPreparation::supply(CaptureOneTaskRun& run) {
   if (claimRun()) {
-    prepare(run.coordinator);
+    prepare(run.coordinator, &run.context);
     endRun();
   } else {
     awaitRun();

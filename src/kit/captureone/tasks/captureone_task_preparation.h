@@ -57,7 +57,7 @@ class CaptureOneTaskPreparation final : public ConcurrentCoordinatorTask {
   void supply(CaptureOneTaskRun& run);
 
  private:
-  void prepare(ConversionCoordinator& coordinator);
+  void prepare(ConversionCoordinator& coordinator, const CaptureOneTaskContext* context);
 
   Photos photos_;
   // Held apart from the task, which the runner keeps to the end of the run: given away with the rows.

@@ -371,18 +371,20 @@ LRWhiteBalanceConversion lightroomWhiteBalanceEntries(const std::optional<PhotoD
         case WBModel::RGBTemperatureAndTint: {
           result.name = "Custom";
           result.kind = WBAdjustmentType::incremental;
-          result.temperature = 0;
-          result.tint = 0;
+          // An offset no model converts is carried as recorded: a 0 would put the photo back to
+          // its white as shot.
+          const double offset = wb.temperatureOffset().value_or(0);
+          const double tint = wb.tint().value_or(0);
+          result.temperature = offset;
+          result.tint = tint;
           if (options.adjustDevelopSettingsUsingML) {
             const auto& model = models.whiteBalanceMLModel();
-            const double offset = wb.temperatureOffset().value_or(0);
-            const double tint = wb.tint().value_or(0);
             result.temperature = predicted("RGB temperature", [&] {
                                    return model.predictRGBTemperature(offset, tint, exposure, saturation, vibrance);
-                                 }).value_or(0);
+                                 }).value_or(offset);
             result.tint = predicted("RGB tint", [&] {
                             return model.predictRGBTint(offset, tint, exposure, saturation, vibrance);
-                          }).value_or(0);
+                          }).value_or(tint);
           }
           break;
         }

@@ -23,6 +23,10 @@ class ConversionCoordinator;
 class LuminarFolderHelper;
 
 /// The writer of a new Luminar 4, Luminar AI or Luminar Neo catalog.
+/// The model state of a run into Luminar: off unless asked for; asked for, on, but for a Luminar 4
+/// or Luminar AI source (its values are already Luminar's), for which the creator disables them.
+CatalogCreatorMLUsageState luminarModelUsageState(bool asked, const CatalogType& source);
+
 class LuminarCatalogCreator final : public DatabaseCatalogCreator {
  public:
   /// None for absent options or the options of another writer.

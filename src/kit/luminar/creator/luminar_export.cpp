@@ -36,6 +36,14 @@
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
+CatalogCreatorMLUsageState luminarModelUsageState(bool asked, const CatalogType& source) {
+  if (!asked) return CatalogCreatorMLUsageState::Off;
+  const auto raw = source.rawValue();
+  if (raw == CatalogType::luminar4().rawValue() || raw == CatalogType::luminarAI().rawValue())
+    return CatalogCreatorMLUsageState::disabledByCreator;
+  return CatalogCreatorMLUsageState::On;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -428,11 +436,9 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   _versionsWithHistory = 0;
   _plannedCopies.clear();
   const CatalogType source = reader.getCatalogType();
-  // No edit history is written, so no model is ever asked: the result says so.
-  CatalogCreatorMLUsageState mlState = CatalogCreatorMLUsageState::Off;
-  if (_options._adjustDevelopSettingsUsingML && (source.rawValue() == CatalogType::luminar4().rawValue() ||
-                                                 source.rawValue() == CatalogType::luminarAI().rawValue()))
-    mlState = CatalogCreatorMLUsageState::disabledByCreator;
+  // Asked for, the models are on but for a Luminar 4 or AI source, whose values are Luminar's own;
+  // what went without a model the result says line by line.
+  const CatalogCreatorMLUsageState mlState = luminarModelUsageState(_options._adjustDevelopSettingsUsingML, source);
   const auto& configuration = reader.configuration();
   CatalogCreatorResult result(info->expectedMasterCount(configuration), info->expectedVersionCount(configuration),
                               info->videoCount->masterVideoCount(), info->videoCount->versionCount, info->albumCount,
@@ -638,10 +644,12 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
   // The edits written into histories take their values as recorded: no model into Luminar is part
   // of this build.
-  if (_options._adjustDevelopSettingsUsingML && _versionsWithHistory > 0) {
+  if (isOn(mlState) && _versionsWithHistory > 0) {
     if (const auto code = modelFamilyCode(source); code && *code != "LU")
       result.addModelShortfalls(modelShortfallTexts(*code, "LU"), name);
   }
+  if (const auto usage = context.modelUsage())
+    result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.L4.MissingMetadata")),
                   library);

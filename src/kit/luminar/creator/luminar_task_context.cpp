@@ -3,8 +3,49 @@
 #include <filesystem>
 
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
+#include "kit/luminar/creator/luminar_ml_models.h"
 
 namespace tremoline::kit {
+
+namespace {
+std::mutex& factoryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+LuminarModelFactory& factorySlot() {
+  static LuminarModelFactory factory = [](const CatalogType& source) -> std::shared_ptr<const MLModelContext> {
+    return LuminarMLModelContext::make(source);
+  };
+  return factory;
+}
+}  // namespace
+
+LuminarModelFactory LuminarTaskContext::setModelFactory(LuminarModelFactory factory) {
+  std::lock_guard lock(factoryMutex());
+  auto previous = std::move(factorySlot());
+  factorySlot() = std::move(factory);
+  return previous;
+}
+
+const MLModelContext& LuminarTaskContext::models() const {
+  std::call_once(modelsOnce_, [this] {
+    LuminarModelFactory factory;
+    {
+      std::lock_guard lock(factoryMutex());
+      factory = factorySlot();
+    }
+    if (factory) models_ = factory(sourceCatalogType);
+    if (!models_) models_ = std::make_shared<EyeMLModelContext>(sourceCatalogType);
+  });
+  return *models_;
+}
+
+const WhiteBalanceMLModel& LuminarTaskContext::whiteBalanceMLModel() const { return models().whiteBalanceMLModel(); }
+const ExposureMLModel& LuminarTaskContext::exposureMLModel() const { return models().exposureMLModel(); }
+const DynamicRangeMLModel& LuminarTaskContext::dynamicRangeMLModel() const { return models().dynamicRangeMLModel(); }
+const ColorMixMLModel& LuminarTaskContext::grayMixMLModel() const { return models().grayMixMLModel(); }
+const ExposureGreyMLModel& LuminarTaskContext::exposureGreyMLModel() const { return models().exposureGreyMLModel(); }
+std::shared_ptr<const ModelUsage> LuminarTaskContext::modelUsage() const { return models().modelUsage(); }
 
 std::string LuminarTaskContext::description() const {
   return "LuminarTaskContext with catalogRootPath='" + catalogRootPath + "', history path='" +

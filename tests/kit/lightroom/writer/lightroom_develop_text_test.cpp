@@ -118,12 +118,13 @@ TEST_F(LightroomDevelopTextTest, WhiteBalanceCases) {
        "As Shot",
        {"WhiteBalance = \"As Shot\"", "CustomTemperature =  4800.00", "CustomTint =  -15.00"},
        {"Temperature =  4800", "Tint =  -15"}},
+      // An offset no model converts keeps its values: a 0 would be the white as shot.
       {"RGB without models",
        withWhiteBalance(WBModel::RGBTemperatureAndTint, WhiteBalance::custom, 12, 3),
        true,
        "Custom",
-       {"CustomIncrementalTemperature =  0.00", "CustomIncrementalTint =  0.00", "IncrementalTemperature =  0",
-        "IncrementalTint =  0"},
+       {"CustomIncrementalTemperature =  12.00", "CustomIncrementalTint =  3.00", "IncrementalTemperature =  12",
+        "IncrementalTint =  3"},
        {"CustomTemperature =  5500.00"}},
       {"transfer off",
        withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40),
@@ -142,6 +143,24 @@ TEST_F(LightroomDevelopTextTest, WhiteBalanceCases) {
     for (const auto& entry : c.entries) EXPECT_TRUE(hasEntry(settings.text, entry)) << entry;
     for (const auto& entry : c.absent) EXPECT_FALSE(hasEntry(settings.text, entry)) << entry;
   }
+}
+
+// Asked to use the models, a family without its offset models keeps the offset and says so.
+TEST_F(LightroomDevelopTextTest, AnOffsetWithoutItsModelIsCarriedAndSaid) {
+  tests::TemporaryFolder empty;
+  auto usage = std::make_shared<ModelUsage>();
+  models = std::make_shared<LightroomMLModelContext>(LightroomModelFamily::aperture,
+                                                     std::make_shared<const ModelLibrary>(empty.path(), usage));
+  options.adjustDevelopSettingsUsingML = true;
+  FixtureAdjustmentStack stack;
+  stack.develop = withWhiteBalance(WBModel::RGBTemperatureAndTint, WhiteBalance::custom, -8, 4);
+  const auto settings = build(stack);
+  EXPECT_EQ(settings.whiteBalance, "Custom");
+  EXPECT_TRUE(hasEntry(settings.text, "IncrementalTemperature =  -8")) << settings.text;
+  EXPECT_TRUE(hasEntry(settings.text, "IncrementalTint =  4")) << settings.text;
+  EXPECT_EQ(
+      modelShortfallTexts(usage->missingMembers()),
+      std::vector<std::string>{"white balance offset: carried as recorded, no model for Aperture → Lightroom Classic"});
 }
 
 TEST_F(LightroomDevelopTextTest, UnsupportedWhiteBalanceModelStaysAsShot) {

@@ -245,8 +245,9 @@ TEST(LuminarConversion, SameNamedMastersAreBothCopiedAndTheCatalogHoldsItsRules)
   for (const auto& album : reader->albums()) names.insert(album->name());
   EXPECT_TRUE(names.count("Paris")) << ::testing::PrintToString(names);
   EXPECT_TRUE(names.count("Best"));
-  // No model ships, so none was used.
-  EXPECT_EQ(result.stateOfML(), CatalogCreatorMLUsageState::Off);
+  // Asked for, the models are on for a Lightroom source; what went without one the result's lines
+  // say.
+  EXPECT_EQ(result.stateOfML(), CatalogCreatorMLUsageState::On);
 }
 
 TEST(LuminarConversion, ReferencedMastersKeepTheirFoldersAsReferenceFolders) {
