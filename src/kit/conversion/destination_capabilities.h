@@ -20,14 +20,18 @@ class ConversionCoordinator;
 /// The parts of a conversion a destination may be unable to hold.
 enum class DestinationFeature {
   developSettings,
+  catalogMetadata,
   extraVersions,
   albums,
   albumSets,
   smartAlbums,
   stacks,
   faces,
+  faceScores,
   keywords,
   keywordHierarchy,
+  keywordSynonyms,
+  keywordSpellings,
   favourites,
   pickFlags,
   colorLabels,
@@ -35,6 +39,7 @@ enum class DestinationFeature {
   creatorAndCopyright,
   positions,
   timeOffsets,
+  timeZoneNames,
   videos,
   videoDurations,
 };

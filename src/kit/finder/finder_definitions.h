@@ -259,15 +259,17 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties {
   std::optional<std::string> videoPath() const override { return path_; }
   VideoType videoFormat() const override { return videoFormat_; }
   std::optional<bool> isSupportedFormat() const override { return videoFormat_ != VideoType::Unknown; }
-  std::optional<double> duration() const override { return std::nullopt; }
+  /// The duration and size of the file's first video track, as its metadata read them.
+  std::optional<double> duration() const override;
   std::optional<std::uint64_t> fileSize() const override { return fileSize_; }
   std::optional<std::string> originalFileName() const override { return std::nullopt; }
-  std::optional<CGFloat> fileWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> fileHeight() const override { return std::nullopt; }
+  std::optional<CGFloat> fileWidth() const override;
+  std::optional<CGFloat> fileHeight() const override;
   std::optional<int> rotation() const override { return 0; }
-  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
-  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
+  /// The file's size: the master applies no rotation.
+  std::optional<CGFloat> pixelWidth() const override { return fileWidth(); }
+  std::optional<CGFloat> pixelHeight() const override { return fileHeight(); }
+  std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelWidth(), pixelHeight()); }
 
   std::shared_ptr<FinderFileMetadata> fsMetadata;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -438,10 +439,11 @@ std::string faceRegionsDescription(const PhotoDefinition& definition, Conversion
     for (const auto& keyword : *keywords)
       if (keyword.type == CatalogKeywordType::person && keyword.name) names.emplace(keyword.uuid(), *keyword.name);
   }
+  // XMP's reals have a decimal point whatever the machine's locale.
   const auto number = [](double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return std::string(text);
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr;
+    return std::string(text, end);
   };
   XMLElement list{"rdf:Bag", std::nullopt, {}, {}};
   for (const auto& face : faces) {
@@ -498,6 +500,39 @@ std::string withFaceRegions(std::string packet, const std::string& regions) {
   return packet;
 }
 
+// A turn the catalog keeps of its own (not the file's) is the sidecar's orientation: a version's
+// rotation is the turn it is shown with. A mirrored file stays mirrored.
+void withShownTurn(MetaContainer& container, const PhotoDefinition& definition) {
+  const auto* version = dynamic_cast<const VersionDefinition*>(&definition);
+  if (!version) return;
+  const auto turn = version->rotation();
+  if (!turn) return;
+  const auto recorded = container.exif ? container.exif->image.orientation : std::nullopt;
+  if (recorded && rotationDegrees(*recorded) == *turn) return;
+  auto orientation = orientationFromRotationDegrees(*turn);
+  const bool mirrored =
+      recorded && (*recorded == EXIF::EXIFOrientation::TopRight || *recorded == EXIF::EXIFOrientation::BottomLeft ||
+                   *recorded == EXIF::EXIFOrientation::LeftTop || *recorded == EXIF::EXIFOrientation::RightBottom);
+  if (mirrored) {
+    switch (orientation) {
+      case EXIF::EXIFOrientation::RightTop:
+        orientation = EXIF::EXIFOrientation::LeftTop;
+        break;
+      case EXIF::EXIFOrientation::BottomRight:
+        orientation = EXIF::EXIFOrientation::BottomLeft;
+        break;
+      case EXIF::EXIFOrientation::LeftBottom:
+        orientation = EXIF::EXIFOrientation::RightBottom;
+        break;
+      default:
+        orientation = EXIF::EXIFOrientation::TopRight;
+        break;
+    }
+  }
+  if (!container.exif) container.exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+  container.exif->image.orientation = orientation;
+}
+
 // The sidecar document of a definition; absent when nothing can be said of it. With
 // `folderTreeOnly`, only for folder-tree sources, whose values are plain copies that any thread
 // may read.
@@ -522,6 +557,7 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
     if (!container) container = plainContainer(definition);
   }
   if (!container) return std::nullopt;
+  withShownTurn(*container, definition);
   // The person keywords are the people the photo shows, which a folder reader takes back.
   if (keywords && container->iptc &&
       (!container->iptc->extended.peopleShown || container->iptc->extended.peopleShown->empty())) {

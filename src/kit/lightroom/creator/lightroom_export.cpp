@@ -408,6 +408,14 @@ struct ExportRun {
   std::shared_ptr<LRUnarrivedCopyRemovalTask> unarrivedCopyRemoval;
   // The file row of each master, and the JPEGs of RAW+JPEG pairs with the uuid of their raw.
   std::unordered_map<std::string, std::int64_t> fileOfMaster;
+  // Where each master's file went: its library folder, the folder of a copy, its file's name. A
+  // Live Photo's motion goes beside its still.
+  struct StillPlace {
+    GenericEntity folder;
+    std::optional<std::string> copyFolder;
+    std::string name;
+  };
+  std::unordered_map<std::string, StillPlace> stillPlaces;
   struct Companion {
     std::int64_t fileIdLocal;
     std::string rawUuid;
@@ -603,6 +611,8 @@ struct ExportRun {
       // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
       const bool companion = isPairCompanion(*master, coordinator);
       fileOfMaster[master->uuid()] = fileEntity->id_local;
+      stillPlaces.insert_or_assign(
+          master->uuid(), StillPlace{*folder, copied ? masterHelper.absolutePath(location) : std::nullopt, name});
       if (companion) {
         if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get()))
           companions.push_back({fileEntity->id_local, alternate->alternateMasterUuid().value_or(""),
@@ -868,7 +878,17 @@ struct ExportRun {
         const bool copied = !video->fileIsReference() || copyMasters;
         std::shared_ptr<ExportLocation> location;
         std::optional<GenericEntity> folder;
-        if (copied) {
+        // A Live Photo's motion lies beside its still under the still's name, as Lightroom imports
+        // the pair; the Live Photo counts as its still.
+        const StillPlace* still = nullptr;
+        if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
+          if (const auto stillUuid = ofStill->stillMasterUuid())
+            if (const auto found = stillPlaces.find(*stillUuid);
+                found != stillPlaces.end() && (!copied || found->second.copyFolder))
+              still = &found->second;
+        if (still && copied) {
+          folder = still->folder;
+        } else if (copied) {
           location = helper.location(*video, root);
           folder = genericEntity(location);
         } else {
@@ -883,6 +903,7 @@ struct ExportRun {
           continue;
         }
         std::string fileName = copied ? copiedFileName(*name, *path) : fs::path(*path).filename().string();
+        if (still && copied) fileName = fs::path(still->name).stem().string() + fs::path(*path).extension().string();
         const auto fileEntity = fileRow("VideoFile", *folder, fileName, *path, copied, std::nullopt, "video");
         if (!fileEntity) {
           issue(CatalogCreatorIssueCategory::catalogContent,
@@ -896,7 +917,7 @@ struct ExportRun {
         if (const auto importUuid = video->importUuid())
           core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), video->uuid(), *importUuid));
         if (copied) {
-          if (const auto folderPath = helper.absolutePath(location)) {
+          if (const auto folderPath = still ? still->copyFolder : helper.absolutePath(location)) {
             const std::string copyPath = *folderPath + "/" + fileName;
             core(std::make_shared<FileManagerCopyItemTask>(*path, copyPath));
             unarrivedCopies().add({fileEntity->id_local, copyPath, true, true});
@@ -923,7 +944,8 @@ struct ExportRun {
           log(platform::LogLevel::debug,
               [&] { return "Importing version " + version->description() + " for master " + video->uuid(); });
           core(lightroom_export_tasks::videoVirtualCopyCreation(imageId, version->masterUuid(), version->uuid(),
-                                                                version->uuid() == masterVersionUuid, *fileEntity));
+                                                                version->uuid() == masterVersionUuid, *fileEntity,
+                                                                still == nullptr));
           videosCollection->addVersionUuid(version->uuid());
           // A virtual copy shares its video's file: an edited copy's own picture is not carried.
           if (const auto* own = dynamic_cast<const VersionWithOwnFile*>(version.get())) {
