@@ -58,7 +58,7 @@ std::vector<AllowedLoss> with(std::vector<AllowedLoss> losses, const std::vector
 // the capability table.
 std::vector<AllowedLoss> photosIntoLightroomLosses() {
   return testing::joined(
-      testing::capabilityLosses(CatalogType::lightroom()),
+      testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
       {
           {"masters", "name",
            "Lightroom names a master by the asset's title (its copy name), Photos by the stored file"},
@@ -68,10 +68,7 @@ std::vector<AllowedLoss> photosIntoLightroomLosses() {
           {"masters", "resolvedPath", "the managed originals are copied into the catalog's folder"},
           {"videos", "size", "Lightroom records the copied file's size, Photos the size it recorded at import"},
           {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
-          {"videos", "rating", "an unrated video has 0 stars in Lightroom"},
           {"videos", "title", "the Lightroom writer writes no title for a video"},
-          {"videos", "keywords", "the Lightroom writer writes no keywords for a video"},
-          {"versions", "rating", "an unrated photo has 0 stars in Lightroom"},
           // The texts a writer takes from a Photos asset are its title and caption: the creator and
           // the stars Photos keeps with an edited IPTC record stay in the library.
           {"versions", "creator", "a Photos asset's metadata for writers carries no creator", "IMG_1005.jpeg|master"},
@@ -92,9 +89,6 @@ std::vector<AllowedLoss> photosIntoLightroomLosses() {
           {"folders", "parent", "the library's top folders hang below the writer's \"All Albums\" set", "Travel"},
           {"keywords", "", "the writer's keywords of the preview collections", "Missing Photos preview", true},
           {"timeline", "", "Photos counts its timeline by day, Lightroom by capture moment"},
-          {"versions", "name", "Lightroom names only virtual copies: a master's own version has no name there"},
-          {"faces", "", "Lightroom keeps a face on the image it was found on, its rectangle in single precision"},
-          {"people", "", "Lightroom keeps people as person keywords"},
       });
 }
 
@@ -126,9 +120,7 @@ TEST(PhotosRoundTrip, IntoLightroomEveryFieldLightroomHoldsIsKept) {
   ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
   const auto source = open();
   ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
-  testing::expectSameContent(source, written,
-                             with(testing::newLightroomCatalogAdditions(), photosIntoLightroomLosses()),
-                             withoutAllAlbums(originalNames(source)));
+  testing::expectSameContent(source, written, photosIntoLightroomLosses(), withoutAllAlbums(originalNames(source)));
 }
 
 // The sunset turned right in the library only, the harbour photo, whose file is turned already,
@@ -178,8 +170,7 @@ TEST(PhotosRoundTrip, IntoLightroomATurnKeptOnlyInTheLibraryArrives) {
     for (const std::string section : {"masters", "versions"})
       for (const char* field : {"orientation", "width", "height"})
         turned.push_back({section, field, "Lightroom keeps the turn on the image, which is its master", row});
-  testing::expectSameContent(source, written,
-                             with(with(testing::newLightroomCatalogAdditions(), photosIntoLightroomLosses()), turned),
+  testing::expectSameContent(source, written, with(photosIntoLightroomLosses(), turned),
                              withoutAllAlbums(originalNames(source)));
 }
 
