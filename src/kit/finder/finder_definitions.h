@@ -292,7 +292,10 @@ class FinderVideoVersionDefinition final : public VideoVersionDefinition {
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return path_; }
   PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
-  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  /// The label its sidecar gives.
+  PhotoColorTag colorTag() const override {
+    return fsMetadata_ && fsMetadata_->colorTag ? *fsMetadata_->colorTag : PhotoColorTag::clear;
+  }
   std::string masterUuid() const override { return uuid_; }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;

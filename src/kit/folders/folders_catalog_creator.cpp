@@ -567,10 +567,17 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
     if (!people.empty()) container->iptc->extended.peopleShown = people;
   }
   std::optional<PhotoColorTag> label = container->colorTag;
-  if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) {
+  const HasFlags* flags = dynamic_cast<const HasFlags*>(&definition);
+  // A video's label is its master version's.
+  VideoVersionDefinitionPtr videoVersion;
+  if (const auto* video = dynamic_cast<const VideoMasterDefinition*>(&definition); video && !flags)
+    if (auto* reader = capability<HasVideoVersions>(coordinator.readerPointer()))
+      if ((videoVersion = reader->masterVideoVersion(*video))) flags = videoVersion.get();
+  if (flags) {
     label = flags->colorTag();
-    // XMP has no pick or reject: a marker keyword carries it, which the folder reader takes back.
-    if (flags->flagStatus() != PhotoStatusFlag::none)
+    // XMP has no pick or reject: a marker keyword carries it, which the folder reader takes back
+    // for photos.
+    if (flags->flagStatus() != PhotoStatusFlag::none && !videoVersion)
       keywordPaths = replacingFlagKeyword(flags->flagStatus(), keywordPaths);
   }
   return withFaceRegions(withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label),
