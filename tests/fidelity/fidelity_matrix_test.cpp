@@ -118,8 +118,13 @@ const std::vector<Source>& sources() {
   static const std::vector<Source> all{
       {"Lightroom", CatalogType::lightroom(),
        [](const fs::path& folder) { return testing::buildFullLightroomCatalog(folder); }, skipFileMetadata()},
-      {"Aperture", CatalogType::aperture(),
-       [](const fs::path& folder) { return tests::writeGoldenApertureLibrary(folder.string()); }},
+      {"Aperture",
+       CatalogType::aperture(),
+       [](const fs::path& folder) { return tests::writeGoldenApertureLibrary(folder.string()); },
+       {},
+       byFileNames(),
+       {{"masters", "", "the referenced files are on a disk that is not mounted: there is nothing to copy",
+         "Cafe\u0301_0002"}}},
       {"Photos",
        CatalogType::newApplePhotos(),
        [](const fs::path& folder) {
@@ -129,9 +134,27 @@ const std::vector<Source>& sources() {
        {},
        byOriginalNames(),
        {{"masters", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
-        {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"}}},
-      {"OlderPhotos", CatalogType::photosLegacy(),
-       [](const fs::path& folder) { return tests::writeTripLegacyPhotosLibrary(folder.string()); }},
+        {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
+        {"versions", "width", "the raw file of the pair is a stand-in that holds no image", "IMG_1003.cr2"},
+        {"versions", "height", "the raw file of the pair is a stand-in that holds no image", "IMG_1003.cr2"}}},
+      {"OlderPhotos",
+       CatalogType::photosLegacy(),
+       [](const fs::path& folder) { return tests::writeTripLegacyPhotosLibrary(folder.string()); },
+       {},
+       byFileNames(),
+       {{"masters", "", "the photo written last has no file: there is nothing to copy", "late.jpg"},
+        {"versions", "", "the photo written last has no file: there is nothing to copy", "late.jpg"},
+        {"masters", "", "the referenced file is on a disk that is not mounted: there is nothing to copy",
+         "IMG_0042.jpg"},
+        {"videos", "", "the referenced file is on a disk that is not mounted: there is nothing to copy", "boat.mp4"},
+        // The library records processed sizes (4032 x 3024) its masters (6000 x 4000) do not have, and
+        // its files are stand-ins that hold no image.
+        {"versions", "width", "the library's processed sizes are not its stand-in files'"},
+        {"versions", "height", "the library's processed sizes are not its stand-in files'"},
+        {"masters", "captureDate",
+         "the library's master row records no zone, its version does: the master's time is "
+         "the UTC clock",
+         "IMG_0001.JPG"}}},
       {"CaptureOne", CatalogType::captureOne(),
        [](const fs::path& folder) { return tremoline::testing::writeGoldenCaptureOneCatalog(folder, 1600).string(); }},
       {"CaptureOneSession", CatalogType::captureOneSession(),
@@ -153,7 +176,8 @@ const std::vector<Source>& sources() {
        byFileNames(),
        {},
        true},
-      {"IView", CatalogType::iViewMedia(),
+      {"IView",
+       CatalogType::iViewMedia(),
        [](const fs::path& folder) {
          namespace fx = tremoline::testing::iview;
          const auto catalog = folder / "source/Photos.ivc";
@@ -162,7 +186,15 @@ const std::vector<Source>& sources() {
          catalogVolumeService().addVolumeMapping("Macintosh HD", (folder / "media/Macintosh HD").string());
          catalogVolumeService().addVolumeMapping("Photos", (folder / "media/Photos").string());
          return catalog.string();
-       }},
+       },
+       {},
+       byFileNames(),
+       // The media files are small stand-ins: their sizes are not the catalog's, and one holds a
+       // date the catalog does not record.
+       {{"versions", "width", "the catalog records sizes its stand-in files do not have"},
+        {"versions", "height", "the catalog records sizes its stand-in files do not have"},
+        {"versions", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"},
+        {"masters", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"}}},
   };
   return all;
 }
@@ -219,6 +251,32 @@ std::string treeCopyNames(const std::string& section, const std::string& key) {
     }
   }
   return testing::fileNameMatchKey(section, key);
+}
+
+// The Lightroom writer files the source's top albums and projects under sets of its own: its albums
+// and folders pair by their paths below those.
+std::string withoutWritersSets(const std::string& section, const std::string& key) {
+  auto rewritten = testing::fileNameMatchKey(section, key);
+  if (section != "albums" && section != "folders") return rewritten;
+  for (const std::string set : {"All Albums/", "All Projects/"}) {
+    const auto colon = section == "albums" ? rewritten.find(':') + 1 : 0;
+    if (rewritten.compare(colon, set.size(), set) == 0) return rewritten.erase(colon, set.size());
+  }
+  return rewritten;
+}
+
+// Lightroom has no projects: a project, or a set that holds photos only, is a collection of its
+// photos there, which the listing compares as an album.
+std::vector<testing::ContentDifference> withoutProjectsAsCollections(
+    std::vector<testing::ContentDifference> differences, const CatalogListing& written) {
+  std::set<std::string> albums;
+  if (const auto* section = written.section("albums"))
+    for (const auto& row : section->rows) albums.insert(row.matchKey);
+  std::erase_if(differences, [&](const testing::ContentDifference& difference) {
+    return difference.section == "folders" && difference.field.empty() && !difference.added &&
+           albums.count("album:" + difference.row);
+  });
+  return differences;
 }
 
 // ---- one conversion -----------------------------------------------------------------------------
@@ -365,6 +423,7 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                                    // The catalog's own rotation is written into the sidecar: the tree's
                                    // master is the file as it is, its version shows the rotation.
                                    {"masters", "orientation", "a tree's master is its file as it is"},
+                                   {"masters", "captureDate", "a tree's master is its file as it is"},
                                    {"masters", "width", "a tree's master is its file as it is"},
                                    {"masters", "height", "a tree's master is its file as it is"},
                                    {"videos", "duration", "a tree reads a video's duration from the file itself"},
@@ -406,6 +465,36 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
       own.push_back({"versions", field, "Luminar reads camera values from the master file; the fixtures' hold none"});
   }
   return own;
+}
+
+// What a destination records its own way of one fixture's rows.
+struct PairRecording {
+  std::string source;
+  /// A prefix of the destination's name, as for the known faults.
+  std::string destination;
+  AllowedLoss difference;
+};
+
+const std::vector<PairRecording>& pairRecordings() {
+  static const std::vector<PairRecording> recordings{
+      {"Photos",
+       "Foldertree",
+       {"masters", "", "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own", "IMG_1003.jpeg",
+        true}},
+      {"IView",
+       "Foldertree",
+       {"keywords", "person", "a tree knows as people the keywords its photos name as shown, not their parents",
+        "People"}},
+  };
+  return recordings;
+}
+
+std::vector<AllowedLoss> pairRecordingsOf(const std::string& source, const std::string& destination) {
+  std::vector<AllowedLoss> out;
+  for (const auto& recording : pairRecordings())
+    if (recording.source == source && destination.rfind(recording.destination, 0) == 0)
+      out.push_back(recording.difference);
+  return out;
 }
 
 // ---- known faults -------------------------------------------------------------------------------
@@ -848,60 +937,6 @@ const std::vector<KnownFault>& knownFaults() {
        "Foldertree",
        {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
         "東京 夜.jpg|master"}},
-      {"Aperture", "Foldertree", {"masters", "", "masters Café_0002.CR2: missing", "Café_0002.CR2"}},
-      {"Aperture", "Foldertree", {"masters", "", "masters Café_0002.JPG: missing", "Café_0002.JPG"}},
-      {"Aperture",
-       "LightroomClassic",
-       {"versions", "unsupportedAdjustments",
-        "versions IMG_0001.JPG|copy:Schwarzweiß unsupportedAdjustments: true -> (no field)",
-        "IMG_0001.JPG|copy:Schwarzweiß"}},
-      {"Aperture", "LightroomClassic", {"albums", "", "albums album:Beste Bilder: missing", "album:Beste Bilder"}},
-      {"Aperture", "LightroomClassic", {"folders", "", "folders Reisen: missing", "Reisen"}},
-      {"Aperture", "LightroomClassic", {"folders", "", "folders Reisen/Ísland 2013: missing", "Reisen/Ísland 2013"}},
-      {"Aperture", "LightroomClassic", {"folders", "", "folders 東京: missing", "東京"}},
-      {"Photos", "Foldertree", {"masters", "", "masters IMG_1003.jpeg: added", "IMG_1003.jpeg"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"versions", "captureDate",
-        "versions IMG_1001.jpeg|master captureDate: 2023-07-14T18:30:00+01:00 -> 2023-07-14T18:30:00",
-        "IMG_1001.jpeg|master"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"versions", "captureDateOffset", "versions IMG_1001.jpeg|master captureDateOffset: +01:00 -> null",
-        "IMG_1001.jpeg|master"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"versions", "captureDate",
-        "versions IMG_1002.heic|master captureDate: 2021-06-01T12:00:00 -> 2020-01-01T10:00:00",
-        "IMG_1002.heic|master"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"versions", "flash", "versions IMG_1003.cr2|master flash: 0 -> null", "IMG_1003.cr2|master"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"versions", "height", "versions IMG_1003.cr2|master height: 12 -> null", "IMG_1003.cr2|master"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"versions", "width", "versions IMG_1003.cr2|master width: 16 -> null", "IMG_1003.cr2|master"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"versions", "creator", "versions IMG_1005.jpeg|master creator: Anna -> null", "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"versions", "rating", "versions IMG_1005.jpeg|master rating: 3 -> null", "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"videos", "captureDate", "videos IMG_1007.mov captureDate: 2023-07-15T12:00:00+02:00 -> 2023-07-15T12:00:00",
-        "IMG_1007.mov"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"videos", "captureDateOffset", "videos IMG_1007.mov captureDateOffset: +02:00 -> null", "IMG_1007.mov"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"videos", "keywords", "videos IMG_1007.mov keywords: [\"Val d'Isère\"] -> []", "IMG_1007.mov"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "creator", "versions IMG_1005.jpeg|master creator: Anna -> null", "IMG_1005.jpeg|master"}},
       {"Photos",
        "LightroomClassic",
        {"versions", "curves.blue",
@@ -946,122 +981,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"Photos",
        "LightroomClassic",
        {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
-      {"Photos", "LightroomClassic", {"albums", "", "albums album:Travel/Trip: missing", "album:Travel/Trip"}},
-      {"Photos", "LightroomClassic", {"albums", "", "albums album:Trip: missing", "album:Trip"}},
-      {"Photos", "LightroomClassic", {"folders", "", "folders Travel: missing", "Travel"}},
-      {"OlderPhotos", "Foldertree", {"masters", "", "masters IMG_0042.jpg: missing", "IMG_0042.jpg"}},
-      {"OlderPhotos", "Foldertree", {"masters", "", "masters late.jpg: missing", "late.jpg"}},
-      {"OlderPhotos", "Foldertree", {"videos", "", "videos boat.mp4: missing", "boat.mp4"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "captureDate", "masters IMG_0001.JPG captureDate: 2019-07-05T06:13:20 -> 2019-07-05T02:13:20",
-        "IMG_0001.JPG"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "flash", "versions IMG_0001.CR2|master flash: 0 -> null", "IMG_0001.CR2|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "height", "versions IMG_0001.CR2|master height: 3024 -> null", "IMG_0001.CR2|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "width", "versions IMG_0001.CR2|master width: 4032 -> null", "IMG_0001.CR2|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "camera", "versions IMG_0001.JPG|master camera: \"Canon EOS R\" -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "caption", "versions IMG_0001.JPG|master caption: \"Evening at the lake\" -> null",
-        "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "copyright", "versions IMG_0001.JPG|master copyright: \"Anna 2019\" -> null",
-        "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "creator", "versions IMG_0001.JPG|master creator: Anna -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "flash", "versions IMG_0001.JPG|master flash: 25 -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "height", "versions IMG_0001.JPG|master height: 3024 -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "iso", "versions IMG_0001.JPG|master iso: 400 -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "latitude", "versions IMG_0001.JPG|master latitude: 47.5 -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "longitude", "versions IMG_0001.JPG|master longitude: -122.25 -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "make", "versions IMG_0001.JPG|master make: Canon -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "orientation", "versions IMG_0001.JPG|master orientation: 6 -> 1", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "shutter", "versions IMG_0001.JPG|master shutter: 0.004 -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "width", "versions IMG_0001.JPG|master width: 4032 -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"videos", "caption", "videos clip.mov caption: \"Crossing at noon\" -> null", "clip.mov"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"people", "", "people Anna: missing", "Anna"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"people", "", "people Björn: missing", "Björn"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"masters", "height", "masters IMG_0001.CR2 height: 6000 -> 4000", "IMG_0001.CR2"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"masters", "orientation", "masters IMG_0001.CR2 orientation: 6 -> 1", "IMG_0001.CR2"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"masters", "width", "masters IMG_0001.CR2 width: 4000 -> 6000", "IMG_0001.CR2"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"masters", "height", "masters IMG_0001.JPG height: 6000 -> 4000", "IMG_0001.JPG"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"masters", "orientation", "masters IMG_0001.JPG orientation: 6 -> 1", "IMG_0001.JPG"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"masters", "width", "masters IMG_0001.JPG width: 4000 -> 6000", "IMG_0001.JPG"}},
-      {"OlderPhotos", "LightroomClassic", {"masters", "", "masters late.jpg: missing", "late.jpg"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"versions", "height", "versions IMG_0001.CR2|master height: 3024 -> 4000", "IMG_0001.CR2|master"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"versions", "width", "versions IMG_0001.CR2|master width: 4032 -> 6000", "IMG_0001.CR2|master"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"versions", "height", "versions IMG_0001.JPG|copy: height: 3024 -> 4000", "IMG_0001.JPG|copy:"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"versions", "orientation", "versions IMG_0001.JPG|copy: orientation: 6 -> 1", "IMG_0001.JPG|copy:"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"versions", "width", "versions IMG_0001.JPG|copy: width: 4032 -> 6000", "IMG_0001.JPG|copy:"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"versions", "creator", "versions IMG_0001.JPG|master creator: Anna -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"versions", "height", "versions IMG_0001.JPG|master height: 3024 -> 4000", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"versions", "orientation", "versions IMG_0001.JPG|master orientation: 6 -> 1", "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"versions", "width", "versions IMG_0001.JPG|master width: 4032 -> 6000", "IMG_0001.JPG|master"}},
-      {"OlderPhotos", "LightroomClassic", {"versions", "", "versions late.jpg|master: missing", "late.jpg|master"}},
-      {"OlderPhotos", "LightroomClassic", {"videos", "", "videos boat.mp4: missing", "boat.mp4"}},
       {"CaptureOne", "Foldertree", {"masters", "", "masters Amélie.jpg: missing", "Amélie.jpg"}},
       {"CaptureOne", "Foldertree", {"masters", "", "masters IMG_0002.CR3: missing", "IMG_0002.CR3"}},
       {"CaptureOne",
@@ -1156,10 +1075,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"CaptureOne",
        "LightroomClassic",
        {"albums", "members", "albums album:京都 members: [Amélie.jpg|master] -> []", "album:京都"}},
-      {"CaptureOne", "LightroomClassic", {"folders", "kind", "folders Portfolio kind: project -> folder", "Portfolio"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"keywords", "referenced", "keywords Animals referenced: true -> false", "Animals"}},
       {"CaptureOneSession",
        "LightroomClassic",
        {"versions", "whiteBalance.enabled", "versions SHOOT_001.JPG|master whiteBalance.enabled: true -> (no field)",
@@ -1310,120 +1225,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"FolderTree",
        "LightroomClassic",
        {"versions", "width", "versions IMG_2.jpg|master width: 16 -> 0.49999999999999994", "IMG_2.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "unsupportedAdjustments", "versions IMG_4.jpg|master unsupportedAdjustments: true -> (no field)",
-        "IMG_4.jpg|master"}},
-      {"FolderTree", "LightroomClassic", {"folders", "", "folders dxo: missing", "dxo"}},
-      {"FolderTree", "LightroomClassic", {"folders", "", "folders exiftool: missing", "exiftool"}},
-      {"FolderTree", "LightroomClassic", {"folders", "", "folders lightroom: missing", "lightroom"}},
-      {"FolderTree", "LightroomClassic", {"folders", "", "folders on1: missing", "on1"}},
-      {"Takeout", "LightroomClassic", {"folders", "", "folders Photos from 2020: missing", "Photos from 2020"}},
-      {"Takeout", "LightroomClassic", {"folders", "", "folders Photos from 2021: missing", "Photos from 2021"}},
-      {"Takeout", "LightroomClassic", {"folders", "", "folders Trip: missing", "Trip"}},
-      {"Takeout",
-       "FoldertreeXMPsidecars",
-       {"videos", "captureDate", "videos clip.mp4 captureDate: 2020-09-15T20:00:00+00:00 -> 2020-09-15T20:00:00",
-        "clip.mp4"}},
-      {"Takeout",
-       "FoldertreeXMPsidecars",
-       {"videos", "captureDateOffset", "videos clip.mp4 captureDateOffset: +00:00 -> null", "clip.mp4"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"masters", "captureDate", "masters 写真.tif captureDate: null -> 2004-07-01T10:00:00", "写真.tif"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"masters", "captureDate", "masters IMG_0006.jpg captureDate: 2004-07-01T10:30:00 -> 2004-07-05T09:00:00",
-        "IMG_0006.jpg"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "caption", "versions 写真.tif|master caption: \"\" -> null", "写真.tif|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "captureDate", "versions 写真.tif|master captureDate: null -> 2004-07-01T10:00:00",
-        "写真.tif|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "people", "versions 写真.tif|master people: [People|London] -> []", "写真.tif|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "height", "versions IMG_0001.JPG|master height: 3000 -> 12", "IMG_0001.JPG|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "people", "versions IMG_0001.JPG|master people: [People|Anna,People|Ben] -> []",
-        "IMG_0001.JPG|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "width", "versions IMG_0001.JPG|master width: 4000 -> 16", "IMG_0001.JPG|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "caption", "versions IMG_0002.CR2|master caption: \"\" -> null", "IMG_0002.CR2|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "flash", "versions IMG_0002.CR2|master flash: 0 -> null", "IMG_0002.CR2|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "height", "versions IMG_0002.CR2|master height: 3072 -> null", "IMG_0002.CR2|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "people", "versions IMG_0002.CR2|master people: [People|Anna] -> []", "IMG_0002.CR2|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "width", "versions IMG_0002.CR2|master width: 2048 -> null", "IMG_0002.CR2|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "caption", "versions IMG_0006.jpg|master caption: \"\" -> null", "IMG_0006.jpg|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "captureDate",
-        "versions IMG_0006.jpg|master captureDate: 2004-07-01T10:30:00 -> 2004-07-05T09:00:00", "IMG_0006.jpg|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "height", "versions IMG_0006.jpg|master height: 640 -> 12", "IMG_0006.jpg|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "width", "versions IMG_0006.jpg|master width: 480 -> 16", "IMG_0006.jpg|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "caption", "versions scan.png|master caption: \"\" -> null", "scan.png|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "height", "versions scan.png|master height: 100 -> 10", "scan.png|master"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "width", "versions scan.png|master width: 100 -> 10", "scan.png|master"}},
-      {"IView", "FoldertreeXMPsidecars", {"videos", "caption", "videos clip.MOV caption: \"\" -> null", "clip.MOV"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"videos", "keywords", "videos clip.MOV keywords: [\"Events|Summer trip\"] -> []", "clip.MOV"}},
-      {"IView", "FoldertreeXMPsidecars", {"keywords", "person", "keywords People person: true -> false", "People"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"keywords", "person", "keywords People|Anna person: true -> false", "People|Anna"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"keywords", "person", "keywords People|Ben person: true -> false", "People|Ben"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"keywords", "person", "keywords People|London person: true -> false", "People|London"}},
-      {"IView", "LightroomClassic", {"videos", "caption", "videos clip.MOV caption: \"\" -> null", "clip.MOV"}},
-      {"IView", "LightroomClassic", {"folders", "", "folders Empty/Sub: missing", "Empty/Sub"}},
-      {"IView", "LightroomClassic", {"folders", "", "folders Favourites: missing", "Favourites"}},
-      {"IView", "LightroomClassic", {"folders", "", "folders Trips/2004: missing", "Trips/2004"}},
-      {"IView", "LightroomClassic", {"keywords", "referenced", "keywords Events referenced: true -> false", "Events"}},
-      {"IView",
-       "LightroomClassic",
-       {"keywords", "referenced", "keywords Keywords referenced: true -> false", "Keywords"}},
-      {"IView", "LightroomClassic", {"keywords", "referenced", "keywords People referenced: true -> false", "People"}},
-      {"IView",
-       "LightroomClassic",
-       {"keywords", "referenced", "keywords UserDefined referenced: true -> false", "UserDefined"}},
-      {"IView",
-       "LightroomClassic",
-       {"keywords", "referenced", "keywords UserDefined|Client referenced: true -> false", "UserDefined|Client"}},
-      {"IView",
-       "LightroomClassic",
-       {"keywords", "referenced", "keywords UserDefined|Job referenced: true -> false", "UserDefined|Job"}},
       {"Aperture", "Luminar", {"masters", "", "Café_0002.CR2: missing in the written catalog", "Café_0002.CR2"}},
       {"Aperture", "Luminar", {"masters", "", "Café_0002.JPG: missing in the written catalog", "Café_0002.JPG"}},
       {"Aperture",
@@ -1838,19 +1639,23 @@ TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
 
   const auto expectedReader = open();
   auto expected = testing::rewrittenMatchKeys(catalogListing(expectedReader), pair.source->rewrite(open()));
+  const auto raw = pair.destination.kind.rawValue();
   auto actual = testing::rewrittenMatchKeys(catalogListing(written.reader),
-                                            pair.destination.kind.rawValue() == CatalogType::fileSystem().rawValue()
-                                                ? treeCopyNames
+                                            raw == CatalogType::fileSystem().rawValue() ? treeCopyNames
+                                            : raw == CatalogType::lightroom().rawValue()
+                                                ? withoutWritersSets
                                                 : testing::MatchKeyRewrite(testing::fileNameMatchKey));
   if (pair.source->sharesFileNames) {
     expected = testing::withDistinctMatchKeys(std::move(expected));
     actual = testing::withDistinctMatchKeys(std::move(actual));
   }
-  const auto differences = testing::listingDifferences(expected, actual);
+  auto differences = testing::listingDifferences(expected, actual);
+  if (raw == CatalogType::lightroom().rawValue()) differences = withoutProjectsAsCollections(differences, actual);
 
   const auto table = testing::capabilityLosses(pair.destination.kind, pair.destination.generation);
   const auto faults = knownFaultsOf(pair);
-  const auto own = testing::joined(recordedByTheDestination(pair.destination), pair.source->fixture);
+  const auto own = testing::joined(testing::joined(recordedByTheDestination(pair.destination), pair.source->fixture),
+                                   pairRecordingsOf(pair.source->name, pair.destination.name));
   const auto allowed = testing::joined(testing::joined(table, own), faults);
   for (const auto& difference : testing::unexpectedDifferences(differences, allowed)) {
     // The entry that would list it as a known fault, for a difference still to be mended.

@@ -111,6 +111,10 @@ DestinationCapabilities folderTree(bool sidecars) {
       }};
   if (sidecars) {
     row.losses.push_back(faceScoresLoss("an MWG face region holds no detection score"));
+    row.losses.push_back({Feature::peopleWithoutPhotos,
+                          "People no photo shows",
+                          "a tree names people only in the sidecars of the photos that show them",
+                          {{"people", ""}}});
   } else {
     row.losses.insert(
         row.losses.begin() + 1,
@@ -128,6 +132,11 @@ DestinationCapabilities lightroom() {
           "",
           "Lightroom Classic",
           {
+              {Feature::untranslatedAdjustments,
+               "Adjustments of the source's own kind",
+               "they have no Lightroom setting (an Aperture black-and-white operation, a sidecar's tool no reader "
+               "knows): the rest of the edit is carried",
+               {{"versions", "unsupportedAdjustments"}}},
               favouritesLoss("Lightroom Classic has no favourite flag"),
               faceScoresLoss("Lightroom keeps a face region without its detection score"),
               {Feature::keywordSpellings,
@@ -238,6 +247,8 @@ std::string displayName(DestinationFeature feature) {
   switch (feature) {
     case Feature::developSettings:
       return "Develop settings";
+    case Feature::untranslatedAdjustments:
+      return "Adjustments without translation";
     case Feature::catalogMetadata:
       return "Catalog metadata";
     case Feature::extraVersions:
@@ -254,6 +265,8 @@ std::string displayName(DestinationFeature feature) {
       return "Faces and people";
     case Feature::faceScores:
       return "Face detection scores";
+    case Feature::peopleWithoutPhotos:
+      return "People without photos";
     case Feature::keywords:
       return "Keywords";
     case Feature::keywordHierarchy:
@@ -287,17 +300,30 @@ std::string displayName(DestinationFeature feature) {
 }
 
 const std::vector<DestinationFeature>& allDestinationFeatures() {
-  static const std::vector<DestinationFeature> features{Feature::developSettings,  Feature::catalogMetadata,
-                                                        Feature::extraVersions,    Feature::albums,
-                                                        Feature::albumSets,        Feature::smartAlbums,
-                                                        Feature::stacks,           Feature::faces,
-                                                        Feature::faceScores,       Feature::keywords,
-                                                        Feature::keywordHierarchy, Feature::keywordSynonyms,
-                                                        Feature::keywordSpellings, Feature::favourites,
-                                                        Feature::pickFlags,        Feature::colorLabels,
-                                                        Feature::starRatings,      Feature::creatorAndCopyright,
-                                                        Feature::positions,        Feature::timeOffsets,
-                                                        Feature::timeZoneNames,    Feature::videos,
+  static const std::vector<DestinationFeature> features{Feature::developSettings,
+                                                        Feature::untranslatedAdjustments,
+                                                        Feature::catalogMetadata,
+                                                        Feature::extraVersions,
+                                                        Feature::albums,
+                                                        Feature::albumSets,
+                                                        Feature::smartAlbums,
+                                                        Feature::stacks,
+                                                        Feature::faces,
+                                                        Feature::faceScores,
+                                                        Feature::peopleWithoutPhotos,
+                                                        Feature::keywords,
+                                                        Feature::keywordHierarchy,
+                                                        Feature::keywordSynonyms,
+                                                        Feature::keywordSpellings,
+                                                        Feature::favourites,
+                                                        Feature::pickFlags,
+                                                        Feature::colorLabels,
+                                                        Feature::starRatings,
+                                                        Feature::creatorAndCopyright,
+                                                        Feature::positions,
+                                                        Feature::timeOffsets,
+                                                        Feature::timeZoneNames,
+                                                        Feature::videos,
                                                         Feature::videoDurations};
   return features;
 }
@@ -416,6 +442,11 @@ std::function<bool(const VersionDefinition&)> versionTest(Feature feature, Catal
   switch (feature) {
     case Feature::developSettings:
       return isEdited;
+    case Feature::untranslatedAdjustments:
+      return [](const VersionDefinition& v) {
+        const auto stack = v.adjustments();
+        return stack && stack->hasNonSupportedAdjustments();
+      };
     case Feature::extraVersions:
       return [](const VersionDefinition& v) { return !v.isMasterVersion(); };
     case Feature::favourites:
@@ -509,6 +540,9 @@ std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper&
         for (const auto& stack : stacks->stacks())
           if (stack) add(Case::stack, stack->uuid());
       break;
+    case Feature::peopleWithoutPhotos:
+      // Filled in by `destinationLossItems`, which knows the photos' person keywords.
+      break;
     case Feature::faceScores:
       if (auto* faces = capability<HasFaces>(&reader)) {
         auto* keywords = capability<HasKeywords>(&reader);
@@ -592,6 +626,22 @@ std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coor
   return items;
 }
 
+// The people of the reader that no photo names, by a face or a person keyword.
+std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* people = capability<HasPeople>(&coordinator.reader());
+  if (!people) return items;
+  std::set<std::string> shown;
+  for (const auto& item : personKeywords(coordinator)) shown.insert(item.name);
+  if (auto* faces = capability<HasFaces>(&coordinator.reader()))
+    for (const auto& face : faces->detectedFaces())
+      if (face) shown.insert(face->faceUuid());
+  for (const auto& person : people->people())
+    if (person && !shown.count(person->name()) && !shown.count(person->uuid()))
+      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, person->name()));
+  return items;
+}
+
 // The folders of the source's organisation tree (a folder tree's own folders among them).
 std::vector<CatalogObjectProxy> organizationFolders(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
@@ -632,6 +682,7 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
     } else {
       entry.items = organizableItems(loss.feature, reader);
       if (loss.feature == Feature::faces && entry.items.empty()) entry.items = personKeywords(coordinator);
+      if (loss.feature == Feature::peopleWithoutPhotos) entry.items = peopleWithoutPhotos(coordinator);
       if (loss.feature == Feature::albumSets)
         for (auto& folder : organizationFolders(coordinator)) entry.items.push_back(std::move(folder));
     }

@@ -20,6 +20,7 @@ class ConversionCoordinator;
 /// The parts of a conversion a destination may be unable to hold.
 enum class DestinationFeature {
   developSettings,
+  untranslatedAdjustments,
   catalogMetadata,
   extraVersions,
   albums,
@@ -28,6 +29,7 @@ enum class DestinationFeature {
   stacks,
   faces,
   faceScores,
+  peopleWithoutPhotos,
   keywords,
   keywordHierarchy,
   keywordSynonyms,

@@ -149,6 +149,8 @@ void FinderFileMetadata::merge(const FinderFileMetadata& other) {
   if (other.usageTerms_) usageTerms_ = other.usageTerms_;
   if (other.rating_) rating_ = other.rating_;
   if (other.colorTag) colorTag = other.colorTag;
+  // A file whose own metadata could not be read (a raw format no reader knows) takes the sidecar's.
+  if (!exif && (other.sideCarExif || other.exif)) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
   if (exif) {
     // The sidecar's date is the photo's original date; a sidecar without one leaves none.
     std::optional<MetaDate> original;
@@ -556,6 +558,10 @@ std::optional<std::string> FinderVideoMasterDefinition::fileName() const { retur
 std::optional<Date> FinderVideoMasterDefinition::captureDate() const {
   if (!fsMetadata || !fsMetadata->exif) return std::nullopt;
   return fsMetadata->exif->captureDate();
+}
+std::optional<int> FinderVideoMasterDefinition::captureDateOffset() const {
+  if (!fsMetadata || !fsMetadata->exif) return std::nullopt;
+  return fsMetadata->exif->utcOffset;
 }
 std::optional<double> FinderVideoMasterDefinition::duration() const {
   if (!fsMetadata || !fsMetadata->exif) return std::nullopt;

@@ -252,6 +252,8 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties {
   std::optional<std::string> masterPath() const override { return path_; }
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override;
+  /// The offset its sidecar's date names.
+  std::optional<int> captureDateOffset() const override;
   std::optional<std::string> importUuid() const override { return std::nullopt; }
   std::optional<std::string> projectName() const override;
   bool fileIsReference() const override { return true; }

@@ -527,10 +527,13 @@ std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std:
         keywordIdByPath_[prefix] = id;
         // Applied as such when it is the leaf, or has the leaf's name ("A|B|A"); the first record
         // of a keyword stays.
-        const bool person = pieces.size() == 1 && std::find(people.begin(), people.end(), name) != people.end();
-        keywordManager_->add(CatalogKeyword(
-            id, platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix), name, parent, name,
-            name == pieces.back(), person ? std::optional(CatalogKeywordType::person) : std::nullopt));
+        // A person is the leaf a photo names as shown ("People|Anna" with Anna in the image).
+        const bool person = name == pieces.back() && std::find(people.begin(), people.end(), name) != people.end();
+        const auto uuid = platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix);
+        keywordManager_->add(CatalogKeyword(id, uuid, name, parent, name, name == pieces.back(),
+                                            person ? std::optional(CatalogKeywordType::person) : std::nullopt));
+        // The people of a tree are those its photos show, with or without a region.
+        if (person) personNames_.emplace(uuid, name);
       }
       parent = id;
     }
@@ -899,6 +902,9 @@ std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationTo
       video->readIOProperties();
       readVideos_.insert(uuid);
       videoVersions_[uuid] = std::make_shared<FinderVideoVersionDefinition>(*video);
+      // The keywords its sidecar names, for the video and its one version (which shares its uuid).
+      if (video->fsMetadata && video->fsMetadata->keywords)
+        keywordIdsByPhoto_[uuid] = keywordIds(*video->fsMetadata->keywords, peopleShown(*video->fsMetadata));
     }
     list.push_back(video);
   }

@@ -132,6 +132,7 @@ class MetaContainer {
   void _loadAperture();
   void _loadApplePhotos();
   void _loadNewApplePhotos();
+  void completeIPTCTexts();
   void _loadLightroom();
   void _loadCaptureOne();
   void _loadLuminar();

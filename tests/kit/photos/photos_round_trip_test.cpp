@@ -69,10 +69,6 @@ std::vector<AllowedLoss> photosIntoLightroomLosses() {
           {"videos", "size", "Lightroom records the copied file's size, Photos the size it recorded at import"},
           {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
           {"videos", "title", "the Lightroom writer writes no title for a video"},
-          // The texts a writer takes from a Photos asset are its title and caption: the creator and
-          // the stars Photos keeps with an edited IPTC record stay in the library.
-          {"versions", "creator", "a Photos asset's metadata for writers carries no creator", "IMG_1005.jpeg|master"},
-          {"versions", "rating", "a Photos asset's metadata for writers carries no stars", "IMG_1005.jpeg|master"},
           {"versions", "width", "Lightroom gives an edited version its cropped size", "IMG_1005.jpeg|master"},
           {"versions", "height", "Lightroom gives an edited version its cropped size", "IMG_1005.jpeg|master"},
           {"versions", "curves.*", "Lightroom steps its curve points by 1/255", "IMG_1005.jpeg|master"},
@@ -228,8 +224,6 @@ std::vector<AllowedLoss> photosIntoFolderTreeLosses() {
            "IMG_1002.heic|master"},
           {"versions", "captureDateOffset", "the tree's reader prefers the file's date, which has no offset",
            "IMG_1001.jpeg|master"},
-          {"versions", "creator", "a Photos asset's metadata for writers carries no creator", edited},
-          {"versions", "rating", "a Photos asset's metadata for writers carries no stars", edited},
           {"videos", "name", "a tree names a video by its file name"},
           {"videos", "path", "the tree holds a copy of the video"},
           {"videos", "size", "the tree reads the copied file's size, Photos records the size it imported"},

@@ -875,7 +875,20 @@ struct ExportRun {
                 CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
           continue;
         }
-        const bool copied = !video->fileIsReference() || copyMasters;
+        bool copied = !video->fileIsReference() || copyMasters;
+        const auto videoObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, *name);
+        // As a photo's: a referenced video on a disk that is not mounted stays referenced where it is.
+        if (video->fileIsReference() && copyMasters && !fileExists(*path)) {
+          const auto videoVolume = volumeOfMissingFile(*path);
+          if (videoVolume && videoVolume->isOnline()) {
+            issue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingDataInDestination(
+                      lightroomText("CatalogCreator.Error.MasterIsMissingInSourceLocation")),
+                  CatalogObjectProxy::fileOnDisk(videoObject, *path));
+            continue;
+          }
+          copied = false;
+        }
         std::shared_ptr<ExportLocation> location;
         std::optional<GenericEntity> folder;
         // A Live Photo's motion lies beside its still under the still's name, as Lightroom imports
@@ -894,7 +907,6 @@ struct ExportRun {
         } else {
           folder = creator._getLibraryFolderEntityFrom(path, volume, coordinator, true, false);
         }
-        const auto videoObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, *name);
         if (!folder) {
           issue(CatalogCreatorIssueCategory::catalogContent,
                 CatalogCreatorIssueSubCategory::missingDataInDestination(

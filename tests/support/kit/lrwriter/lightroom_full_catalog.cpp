@@ -233,6 +233,12 @@ std::vector<AllowedLoss> lightroomCatalogRecording() {
       {"videos", "rating", "Lightroom writes an absent rating as 0"},
       {"versions", "caption", "an absent caption is the empty text in Lightroom's metadata container"},
       {"people", "", "Lightroom keeps people as person keywords"},
+      {"folders", "kind", "Lightroom has no projects: a project that holds albums is a collection set"},
+      {"keywords", "referenced", "Lightroom counts a keyword as used only where a photo carries it itself"},
+      // Lightroom's master is its image: it is turned as the photo is shown, whatever the file says.
+      {"masters", "orientation", "Lightroom keeps the photo's turn on its image, which is the master"},
+      {"masters", "width", "Lightroom keeps the photo's turn on its image, which is the master"},
+      {"masters", "height", "Lightroom keeps the photo's turn on its image, which is the master"},
   };
   own.insert(own.end(), more.begin(), more.end());
   return own;
