@@ -155,8 +155,18 @@ const std::vector<Source>& sources() {
          "the library's master row records no zone, its version does: the master's time is "
          "the UTC clock",
          "IMG_0001.JPG"}}},
-      {"CaptureOne", CatalogType::captureOne(),
-       [](const fs::path& folder) { return tremoline::testing::writeGoldenCaptureOneCatalog(folder, 1600).string(); }},
+      {"CaptureOne",
+       CatalogType::captureOne(),
+       [](const fs::path& folder) { return tremoline::testing::writeGoldenCaptureOneCatalog(folder, 1600).string(); },
+       {},
+       byFileNames(),
+       // Its referenced files lie on a disk and in a folder of another machine, which the matrix maps
+       // to nothing: offline, they are referenced where a catalog can, and copied nowhere.
+       {{"masters", "", "the referenced file is not on this machine: there is nothing to copy", "IMG_0002.CR3"},
+        {"masters", "", "the referenced file is not on this machine: there is nothing to copy", "Ame\u0301lie.jpg"},
+        {"versions", "", "the referenced file is not on this machine: there is nothing to copy", "Ame\u0301lie.jpg"},
+        {"albums", "members", "the referenced file is not on this machine: there is nothing to copy",
+         "album:\u4eac\u90fd"}}},
       {"CaptureOneSession", CatalogType::captureOneSession(),
        [](const fs::path& folder) { return tremoline::testing::writeGoldenCaptureOneSession(folder).string(); }},
       // A Luminar catalog with its files is one our writer made: the way into Luminar and back out.
@@ -981,13 +991,7 @@ const std::vector<KnownFault>& knownFaults() {
       {"Photos",
        "LightroomClassic",
        {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
-      {"CaptureOne", "Foldertree", {"masters", "", "masters Amélie.jpg: missing", "Amélie.jpg"}},
-      {"CaptureOne", "Foldertree", {"masters", "", "masters IMG_0002.CR3: missing", "IMG_0002.CR3"}},
-      {"CaptureOne",
-       "FoldertreeXMPsidecars",
-       {"videos", "captureDate", "videos CLIP_0001.MOV captureDate: 2021-07-04T18:05:00 -> null", "CLIP_0001.MOV"}},
-      {"CaptureOne", "LightroomClassic", {"masters", "", "masters Amélie.jpg: missing", "Amélie.jpg"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "", "versions Amélie.jpg|master: missing", "Amélie.jpg|master"}},
+
       {"CaptureOne",
        "LightroomClassic",
        {"versions", "crop.enabled", "versions IMG_0002.CR3|master crop.enabled: (no field) -> true",
@@ -1072,9 +1076,7 @@ const std::vector<KnownFault>& knownFaults() {
        "LightroomClassic",
        {"versions", "whiteBalance.setting",
         "versions IMG_0001.JPG|master whiteBalance.setting: \"As Shot\" -> (no field)", "IMG_0001.JPG|master"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"albums", "members", "albums album:京都 members: [Amélie.jpg|master] -> []", "album:京都"}},
+
       {"CaptureOneSession",
        "LightroomClassic",
        {"versions", "whiteBalance.enabled", "versions SHOOT_001.JPG|master whiteBalance.enabled: true -> (no field)",

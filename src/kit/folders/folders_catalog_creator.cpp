@@ -533,6 +533,25 @@ void withShownTurn(MetaContainer& container, const PhotoDefinition& definition) 
   container.exif->image.orientation = orientation;
 }
 
+// A capture time the catalog keeps where the packet's metadata has none (a video's, whose file
+// says nothing): its wall clock with the offset the catalog recorded.
+void withCatalogDate(MetaContainer& container, const PhotoDefinition& definition) {
+  if (container.exif && container.exif->captureDate()) return;
+  std::optional<Date> date;
+  std::optional<int> offset;
+  if (const auto* version = dynamic_cast<const VersionDefinition*>(&definition)) {
+    date = version->captureDate();
+    offset = version->captureDateOffset();
+  } else if (const auto* master = dynamic_cast<const MasterCatalogObject*>(&definition)) {
+    date = master->captureDate();
+    offset = master->captureDateOffset();
+  }
+  if (!date) return;
+  if (!container.exif) container.exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+  container.exif->setCaptureDate(*date);
+  container.exif->utcOffset = offset;
+}
+
 // The sidecar document of a definition; absent when nothing can be said of it. With
 // `folderTreeOnly`, only for folder-tree sources, whose values are plain copies that any thread
 // may read.
@@ -558,6 +577,7 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
   }
   if (!container) return std::nullopt;
   withShownTurn(*container, definition);
+  withCatalogDate(*container, definition);
   // The person keywords are the people the photo shows, which a folder reader takes back.
   if (keywords && container->iptc &&
       (!container->iptc->extended.peopleShown || container->iptc->extended.peopleShown->empty())) {
