@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
-#include "kit/folders/finder_catalog_integrity.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/iview/iview_catalog_helper.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"

@@ -13,9 +13,9 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/image_fixtures.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {

@@ -49,6 +49,8 @@ std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::run(core::db::Database& 
     if (!coordinator.wasWrittenByRun(copy.copyPath)) {
       missing.push_back(&copy);
       missingFiles.insert(copy.fileIdLocal);
+      // The counts of its images are taken back here, with the rows.
+      coordinator.forgetCountsAwaiting(copy.copyPath);
     }
   }
   // The JPEG of a pair whose raw did not arrive stands for the photo: the raw's images move to it.
@@ -69,8 +71,10 @@ void LRUnarrivedCopyRemovalTask::removeRowsWithoutImages(core::db::Database& db)
   db.execute("DROP TABLE IF EXISTS " + files);
   db.execute("CREATE TABLE " + files + " (id INTEGER PRIMARY KEY)");
   for (const auto id : fileRows_) db.execute("INSERT OR IGNORE INTO " + files + " VALUES (?)", {id});
+  // The image table's index on its file is set aside while the export writes: its files are
+  // gathered in one scan rather than looked for once per file row.
   db.execute("DELETE FROM main.AgLibraryFile WHERE id_local IN (SELECT id FROM " + files +
-             ") AND NOT EXISTS (SELECT 1 FROM main.Adobe_images i WHERE i.rootFile = AgLibraryFile.id_local)");
+             " WHERE id NOT IN (SELECT rootFile FROM main.Adobe_images WHERE rootFile IS NOT NULL))");
   db.execute("DROP TABLE " + files);
   // A membership of an import session names an image by id; one whose image was never written or
   // was taken back names nothing.
@@ -89,10 +93,11 @@ std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::removeMissing(core::db::
     db.execute("INSERT OR IGNORE INTO " + files + " VALUES (?, ?, ?)",
                {copy->fileIdLocal, copy->isVideo ? 1 : 0, copy->countsMaster ? 1 : 0});
   }
-  // Through the rootFile index: only the images of the missing files are read.
+  // One scan of the images, each probing the missing files by key: the image table's index on
+  // its file is set aside while the export writes.
   db.execute("CREATE TABLE " + images + " (id INTEGER PRIMARY KEY, file INTEGER)");
-  db.execute("INSERT INTO " + images + " SELECT a.id_local, a.rootFile FROM " + files +
-             " f JOIN Adobe_images a ON a.rootFile = f.id");
+  db.execute("INSERT INTO " + images + " SELECT a.id_local, a.rootFile FROM main.Adobe_images a WHERE a.rootFile IN " +
+             "(SELECT id FROM " + files + ")");
 
   std::int64_t masters = 0, versions = 0, videoMasters = 0, videoVersions = 0;
   for (const auto& row : db.fetchAll("SELECT f.isVideo, f.countsMaster, count(i.id) FROM " + files + " f JOIN " +
